@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test. Exit code = test result.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup-deps.sh
+
+build=${VELMORA_BUILD_DIR:-$root/build/asan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+cmake --build "$build"
+
+config_dir=$(mktemp -d -t vltest.XXXXXX)
+trap 'rm -rf "$config_dir"' EXIT
+
+export QT_QPA_PLATFORM=offscreen
+export QT_FONT_DPI=96
+export FONTCONFIG_FILE="$root/tests/fonts.conf"
+export VELMORA_CONFIG_DIR="$config_dir"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
