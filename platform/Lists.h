@@ -13,6 +13,8 @@ namespace velmora {
 using TListSortCompare = std::function<int(void* item1, void* item2)>;
 
 class TList : public TObject {
+  VELMORA_CLASS(TList, TObject)
+
  public:
   TList();
   ~TList() override;

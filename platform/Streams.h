@@ -30,6 +30,8 @@ constexpr uint16_t fmShareDenyRead = 0x0030;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 
 class TStream : public TObject {
+  VELMORA_CLASS(TStream, TObject)
+
  public:
   ~TStream() override;
 
@@ -69,6 +71,8 @@ class TStream : public TObject {
 // A stream over a growable block of memory. Writing past the end grows the
 // block; a gap between the old end and the position reads as zero bytes.
 class TMemoryStream : public TStream {
+  VELMORA_CLASS(TMemoryStream, TStream)
+
  public:
   TMemoryStream();
   ~TMemoryStream() override;
@@ -105,12 +109,16 @@ class TMemoryStream : public TStream {
 
 // A memory stream made from a byte array.
 class TBytesStream : public TMemoryStream {
+  VELMORA_CLASS(TBytesStream, TMemoryStream)
+
  public:
   explicit TBytesStream(const QByteArray& bytes = QByteArray());
 };
 
 // A stream over an open file handle.
 class THandleStream : public TStream {
+  VELMORA_CLASS(THandleStream, TStream)
+
  public:
   explicit THandleStream(int handle) : FHandle(handle) {}
 
@@ -131,6 +139,8 @@ class THandleStream : public TStream {
 // the file for reading and writing; the open modes never create a file.
 // Failures raise EFCreateError / EFOpenError naming the file and the reason.
 class TFileStream : public THandleStream {
+  VELMORA_CLASS(TFileStream, THandleStream)
+
  public:
   TFileStream(const QString& fileName, uint16_t mode);
   ~TFileStream() override;

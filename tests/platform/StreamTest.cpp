@@ -47,6 +47,8 @@ TEST(StreamMemory, TwoCharacterTextIsFourBytes)
   EXPECT_EQ(stream.Size(), 4);
   EXPECT_EQ(stream.Position(), 4);
   EXPECT_EQ(stream.Bytes(), QByteArray("a\0b\0", 4));
+  EXPECT_EQ(stream.ClassName(), QStringLiteral("TMemoryStream"));
+  EXPECT_TRUE(stream.InheritsFrom(TStream::StaticClass()));
 }
 
 TEST(StreamMemory, SeekOriginsAndLimits)
