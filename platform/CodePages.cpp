@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <QStringDecoder>
 #include <QStringView>
 #include <QtEndian>
 #include <algorithm>
@@ -539,6 +540,20 @@ QByteArray TextToEncoding(const QString& text, const QByteArray& iconvName, bool
   if (text.isEmpty()) return QByteArray();
   if (IsUtf8Name(iconvName) && QStringView(text).isValidUtf16()) return text.toUtf8();
   return ThreadConverters().Get(iconvName).Encode(text, usedDefaultChar);
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = decoder.decode(bytes);
+  return !decoder.hasError();
+}
+
+QString Utf8OrAnsiToText(const QByteArray& bytes)
+{
+  if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
+  const QByteArray ansi = CodePageIconvName(CP_ACP);
+  return EncodingToText(bytes, IsUtf8Name(ansi) ? QByteArray("CP1252") : ansi);
 }
 
 QString CodePageToText(const QByteArray& bytes, int codePage)

@@ -103,6 +103,12 @@ QByteArray TextToCodePage(const QString& text, int codePage, bool* usedDefaultCh
 QString EncodingToText(const QByteArray& bytes, const QByteArray& iconvName);
 QByteArray TextToEncoding(const QString& text, const QByteArray& iconvName, bool* usedDefaultChar = nullptr);
 
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(const QByteArray& bytes);
+// Bytes whose encoding is not recorded: UTF-8 when valid, else the ANSI code
+// page (windows-1252 when the ANSI code page is UTF-8 itself).
+QString Utf8OrAnsiToText(const QByteArray& bytes);
+
 // Shorthands for the ANSI and OEM code pages.
 inline QString AnsiToText(const QByteArray& bytes)
 {

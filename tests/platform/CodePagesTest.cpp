@@ -117,6 +117,12 @@ TEST_F(CodePagesTest, UndefinedAndInvalidBytes)
                            CP_UTF8),
             QString(u'a') + QChar(0xFFFD) + u'b');
   EXPECT_EQ(CodePageToText(QByteArray(), 932), QString());
+  EXPECT_TRUE(IsValidUtf8(QByteArray("a\xc3\xa9")));
+  EXPECT_FALSE(IsValidUtf8(QByteArray("a\xc3")));
+  EXPECT_FALSE(IsValidUtf8(QByteArray("\xe9t\xe9")));
+  EXPECT_EQ(Utf8OrAnsiToText(QByteArray("\xe9t\xe9")), QString::fromUtf8("été"));
+  SetAnsiCodePageName(QStringLiteral("CP1251"));
+  EXPECT_EQ(Utf8OrAnsiToText(QByteArray("\xe9")), QString::fromUtf8("й"));
   EXPECT_EQ(TextToCodePage(QString(), 932), QByteArray());
 }
 
