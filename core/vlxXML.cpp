@@ -1,0 +1,932 @@
+#include "core/vlxXML.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "platform/Streams.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kBufferSize = 4096;
+constexpr std::size_t kMaxCachedNames = 4096;
+constexpr std::int64_t kMaxOffset = (std::int64_t(1) << 40) - 1;
+
+// The fixed, length-preserving case mapping used for names.
+inline char16_t upperUnit(char16_t c)
+{
+  if (c < 128)
+    return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+  return QChar(c).toUpper().unicode();
+}
+
+bool sameText(const QChar* a, const QChar* b, qsizetype n)
+{
+  for (qsizetype i = 0; i < n; ++i)
+    if (a[i] != b[i] && upperUnit(a[i].unicode()) != upperUnit(b[i].unicode()))
+      return false;
+  return true;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+  return a.size() == b.size() && sameText(a.constData(), b.constData(), a.size());
+}
+
+bool isAscii(const char* s, qsizetype n)
+{
+  for (qsizetype i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80)
+      return false;
+  return true;
+}
+
+// Removes the unload marker ld="0" (with the blank before it) from an
+// element's attribute text; true when it was there.
+bool removeLoadMarker(QString& text)
+{
+  static const char kMarker[] = "ld=\"0\"";
+  const qsizetype n = text.size();
+  const QChar* t = text.constData();
+  for (qsizetype i = 0; i + 6 <= n; ++i) {
+    if ((t[i] != QLatin1Char('l') && t[i] != QLatin1Char('L')) || (i > 0 && t[i - 1] != QLatin1Char(' ')))
+      continue;
+    bool match = true;
+    for (int k = 1; k < 6 && match; ++k)
+      match = upperUnit(t[i + k].unicode()) == upperUnit(char16_t(kMarker[k]));
+    if (match) {
+      const qsizetype start = i > 0 ? i - 1 : 0;
+      text.remove(start, i + 6 - start);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Appends the UTF-8 form of a text; a lone surrogate becomes U+FFFD.
+void appendUtf8(QByteArray& out, const QString& text)
+{
+  const qsizetype n = text.size();
+  if (n == 0)
+    return;
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype start = out.size();
+  out.resize(start + 3 * n);
+  auto* o = reinterpret_cast<unsigned char*>(out.data()) + start;
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = s[i];
+    if (c < 0x80) {
+      *o++ = static_cast<unsigned char>(c);
+      continue;
+    }
+    if (c < 0x800) {
+      *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+      *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        // A pair takes two units and four bytes, within the 3 * n reserved.
+        *o++ = static_cast<unsigned char>(0xF0 | c >> 18);
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        continue;
+      }
+      c = 0xFFFD;
+    }
+    *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+    *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  }
+  out.truncate(reinterpret_cast<char*>(o) - out.data());
+}
+
+// Output-only stream over an atomic file writer.
+class TAtomicWriteStream : public TStream {
+ public:
+  explicit TAtomicWriteStream(TAtomicFileWriter& writer) : FWriter(writer) {}
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* buffer, int64_t count) override
+  {
+    FWriter.Write(buffer, count);
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override
+  {
+    if ((origin == soCurrent || origin == soEnd) && offset == 0)
+      return FWriter.Size();
+    if (origin == soBeginning && offset == FWriter.Size())
+      return offset;
+    throw EStreamError(QStringLiteral("Stream seek not supported"));
+  }
+
+ private:
+  TAtomicFileWriter& FWriter;
+};
+
+}  // namespace
+
+// ---- exception and text functions ------------------------------------------
+
+TvlxInvalidXMLException::TvlxInvalidXMLException() : Exception(QStringLiteral("Invalid file format")) {}
+
+bool TvlxInvalidXMLException::InheritsFrom(const QString& name) const
+{
+  return name.compare(QLatin1String("TvlxInvalidXMLException"), Qt::CaseInsensitive) == 0 ||
+         Exception::InheritsFrom(name);
+}
+
+QString vlxEscapeXMLText(const QString& Text)
+{
+  const QChar* p = Text.constData();
+  const qsizetype n = Text.size();
+  auto special = [](char16_t c) { return c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>'; };
+  qsizetype i = 0;
+  while (i < n && !special(p[i].unicode()))
+    ++i;
+  if (i == n)
+    return Text;
+  QString out;
+  out.reserve(n + 32);
+  out.append(p, i);
+  for (; i < n; ++i) {
+    const char16_t c = p[i].unicode();
+    switch (c) {
+      case 10:
+        out += u"&#10;";
+        break;
+      case 13:
+        out += u"&#13;";
+        break;
+      case '"':
+        out += u"&#34;";
+        break;
+      case '<':
+        out += u"&#60;";
+        break;
+      case '>':
+        out += u"&#62;";
+        break;
+      case '&':
+        if (QStringView(p + i, n - i).startsWith(u"&quot;")) {
+          out += u"&#34;";
+          i += 5;
+        } else {
+          out += u"&#38;";
+        }
+        break;
+      default:
+        out += QChar(c);
+    }
+  }
+  return out;
+}
+
+QString vlxUnescapeXMLText(const QString& Text)
+{
+  const qsizetype n = Text.size();
+  qsizetype amp = Text.indexOf(QLatin1Char('&'));
+  if (amp < 0 || amp >= n - 1)
+    return Text;
+  const QChar* p = Text.constData();
+  QString out;
+  out.reserve(n);
+  out.append(p, amp);
+  qsizetype i = amp;
+  while (i < n) {
+    const QChar c = p[i];
+    if (c != QLatin1Char('&') || i == n - 1) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const QStringView rest(p + i, n - i);
+    if (p[i + 1] == QLatin1Char('#')) {
+      const qsizetype semi = i + 3 <= n ? Text.indexOf(QLatin1Char(';'), i + 3) : -1;
+      if (semi < 0) {  // no end of the reference: the text stays as it is
+        out += c;
+        ++i;
+        continue;
+      }
+      const QStringView digits(p + i + 2, semi - i - 2);
+      char32_t code = 0;
+      bool ok = !digits.isEmpty();
+      for (QChar d : digits) {
+        if (d < QLatin1Char('0') || d > QLatin1Char('9') || code > 0x10FFFF) {
+          ok = false;
+          break;
+        }
+        code = code * 10 + char32_t(d.unicode() - '0');
+      }
+      if (!ok || code > 0x10FFFF)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
+      if (code > 0xFFFF) {
+        out += QChar(QChar::highSurrogate(code));
+        out += QChar(QChar::lowSurrogate(code));
+      } else {
+        out += QChar(char16_t(code));
+      }
+      i = semi + 1;
+    } else if (rest.startsWith(u"&quot;")) {
+      out += QLatin1Char('"');
+      i += 6;
+    } else if (rest.startsWith(u"&amp;")) {
+      out += QLatin1Char('&');
+      i += 5;
+    } else if (rest.startsWith(u"&lt;")) {
+      out += QLatin1Char('<');
+      i += 4;
+    } else if (rest.startsWith(u"&gt;")) {
+      out += QLatin1Char('>');
+      i += 4;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// ---- TvlxXMLItem ------------------------------------------------------------
+
+TvlxXMLItem::TvlxXMLItem() = default;
+
+TvlxXMLItem::~TvlxXMLItem()
+{
+  Clear();
+  Detach();
+}
+
+void TvlxXMLItem::Detach()
+{
+  if (!FParent)
+    return;
+  auto& siblings = *FParent->FItems;
+  const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
+  if (it != siblings.rend())
+    siblings.erase(std::next(it).base());
+  FParent = nullptr;
+}
+
+void TvlxXMLItem::Clear()
+{
+  if (FItems) {
+    // Children are detached first so that freeing them does not search the
+    // list once per child.
+    std::unique_ptr<std::vector<TvlxXMLItem*>> items = std::move(FItems);
+    for (TvlxXMLItem* child : *items) {
+      child->FParent = nullptr;
+      delete child;
+    }
+  }
+  if (FUnloadable)
+    FLoaded = false;
+}
+
+TvlxXMLItem* TvlxXMLItem::Add()
+{
+  auto* item = new TvlxXMLItem;
+  AddItem(item);
+  return item;
+}
+
+TvlxXMLItem* TvlxXMLItem::Add(const QString& Name)
+{
+  TvlxXMLItem* item = Add();
+  item->FName = Name;
+  return item;
+}
+
+void TvlxXMLItem::AddItem(TvlxXMLItem* Item)
+{
+  for (const TvlxXMLItem* p = this; p; p = p->FParent)
+    if (p == Item)
+      throw EInvalidOperation(QStringLiteral("An XML item cannot become a child of itself or of its descendant"));
+  Item->Detach();
+  if (!FItems)
+    FItems = std::make_unique<std::vector<TvlxXMLItem*>>();
+  FItems->push_back(Item);
+  Item->FParent = this;
+}
+
+void TvlxXMLItem::InsertItem(int Index, TvlxXMLItem* Item)
+{
+  AddItem(Item);
+  auto& items = *FItems;
+  if (Index < 0 || std::size_t(Index) >= items.size())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  std::rotate(items.begin() + Index, items.end() - 1, items.end());
+}
+
+int TvlxXMLItem::Find(const QString& Name) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (sameText((*FItems)[std::size_t(i)]->FName, Name))
+      return i;
+  return -1;
+}
+
+TvlxXMLItem* TvlxXMLItem::FindItem(const QString& Name)
+{
+  const int i = Find(Name);
+  return i >= 0 ? GetItem(i) : Add(Name);
+}
+
+int TvlxXMLItem::IndexOf(const TvlxXMLItem* Item) const
+{
+  if (!FItems)
+    return -1;
+  const auto it = std::find(FItems->begin(), FItems->end(), Item);
+  return it == FItems->end() ? -1 : int(it - FItems->begin());
+}
+
+TvlxXMLItem* TvlxXMLItem::Root()
+{
+  TvlxXMLItem* item = this;
+  while (item->FParent)
+    item = item->FParent;
+  return item;
+}
+
+void TvlxXMLItem::SetOffset(std::int64_t Value)
+{
+  if (Value < 0 || Value > kMaxOffset)
+    throw ERangeError(QStringLiteral("XML item offset %1 out of range").arg(Value));
+  FHiOffset = std::uint8_t(Value >> 32);
+  FLoOffset = std::uint32_t(Value);
+}
+
+qsizetype TvlxXMLItem::PropStart(const QString& Name) const
+{
+  const qsizetype n = Name.size();
+  const qsizetype len = FText.size();
+  const QChar* t = FText.constData();
+  const QChar* name = Name.constData();
+  for (qsizetype i = 0; i + n + 2 <= len; ++i) {
+    if (i > 0 && t[i - 1] != QLatin1Char(' '))
+      continue;
+    if (t[i + n] != QLatin1Char('=') || t[i + n + 1] != QLatin1Char('"'))
+      continue;
+    if (sameText(t + i, name, n))
+      return i;
+  }
+  return -1;
+}
+
+bool TvlxXMLItem::PropExists(const QString& Name) const { return PropStart(Name) >= 0; }
+
+QString TvlxXMLItem::GetProp(const QString& Name) const
+{
+  const qsizetype start = PropStart(Name);
+  if (start < 0)
+    return QString();
+  const qsizetype valueStart = start + Name.size() + 2;
+  qsizetype end = FText.indexOf(QLatin1Char('"'), valueStart);
+  if (end < 0)
+    end = FText.size();
+  return vlxUnescapeXMLText(FText.mid(valueStart, end - valueStart));
+}
+
+void TvlxXMLItem::SetProp(const QString& Name, const QString& Value)
+{
+  const qsizetype start = PropStart(Name);
+  qsizetype at = FText.size(), after = FText.size();
+  if (start >= 0) {
+    at = start;
+    const qsizetype close = FText.indexOf(QLatin1Char('"'), start + Name.size() + 2);
+    after = close < 0 ? FText.size() : close + 1;
+  }
+  const QString escaped = vlxEscapeXMLText(Value);
+  QString text;
+  text.reserve(FText.size() - (after - at) + Name.size() + escaped.size() + 4);
+  text.append(FText.constData(), at);
+  if (at > 0 && FText[at - 1] != QLatin1Char(' '))
+    text += QLatin1Char(' ');
+  text += Name;
+  text += u"=\"";
+  text += escaped;
+  text += QLatin1Char('"');
+  text.append(FText.constData() + after, FText.size() - after);
+  FText = std::move(text);
+}
+
+void TvlxXMLItem::DeleteProp(const QString& Name)
+{
+  if (PropStart(Name) < 0)
+    return;
+  SetProp(Name, QString());
+  const qsizetype start = PropStart(Name);
+  FText.remove(start, Name.size() + 4);  // name="" and the character after it
+}
+
+// ---- TvlxXMLReader ----------------------------------------------------------
+
+struct TvlxXMLReader::NameCache {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> names;
+};
+
+TvlxXMLReader::TvlxXMLReader(TStream& Stream)
+    : FStream(Stream), FBuffer(new char[kBufferSize]), FNames(std::make_unique<NameCache>())
+{
+  FBufStart = FStream.Position();
+  FSize = FStream.Size();
+}
+
+TvlxXMLReader::~TvlxXMLReader()
+{
+  try {
+    FStream.SetPosition(Position());
+  } catch (const Exception&) {
+    // The stream cannot seek back; nothing more can be done while unwinding.
+  }
+}
+
+void TvlxXMLReader::SetPosition(std::int64_t Value)
+{
+  FStream.SetPosition(Value);
+  FBufStart = Value;
+  FBufPos = FBufEnd = 0;
+}
+
+void TvlxXMLReader::RaiseException() { throw TvlxInvalidXMLException(); }
+
+void TvlxXMLReader::ReadDeferredItem(TStream& Stream, TvlxXMLItem* Item)
+{
+  const QString text = Item->FText;
+  try {
+    TvlxXMLReader reader(Stream);
+    reader.SetPosition(Item->Offset());
+    reader.ReadRootItem(Item, true);
+  } catch (...) {
+    Item->Clear();
+    Item->FText = text;
+    throw;
+  }
+  Item->FText = text;
+  Item->FLoaded = true;
+}
+
+bool TvlxXMLReader::Fill()
+{
+  FBufStart += FBufEnd;
+  FBufPos = FBufEnd = 0;
+  if (FBufStart >= FSize)
+    return false;
+  FStream.SetPosition(FBufStart);
+  const std::int64_t n = FStream.Read(FBuffer.get(), std::min<std::int64_t>(kBufferSize, FSize - FBufStart));
+  if (n <= 0)
+    return false;
+  FBufEnd = int(n);
+  return true;
+}
+
+void TvlxXMLReader::SkipComment()
+{
+  int dashes = 0;
+  for (;;) {
+    if (FBufPos >= FBufEnd && !Fill())
+      RaiseException();
+    const char c = FBuffer[FBufPos++];
+    if (c == '-') {
+      dashes = dashes == 2 ? 0 : dashes + 1;
+    } else if (c == '>' && dashes == 2) {
+      return;
+    } else {
+      dashes = 0;
+    }
+  }
+}
+
+bool TvlxXMLReader::ReadTagBytes()
+{
+  for (;;) {
+    FTag.clear();
+    // Outside a tag: everything up to the next "<" is skipped.
+    for (;;) {
+      if (FBufPos >= FBufEnd && !Fill())
+        return false;
+      const char* b = FBuffer.get();
+      const void* lt = std::memchr(b + FBufPos, '<', std::size_t(FBufEnd - FBufPos));
+      if (lt) {
+        FBufPos = int(static_cast<const char*>(lt) - b) + 1;
+        break;
+      }
+      FBufPos = FBufEnd;
+    }
+    // Inside a tag: bytes up to the next ">"; a tag that begins "!--" is a
+    // comment, skipped up to "-->".
+    bool comment = false;
+    for (;;) {
+      if (FBufPos >= FBufEnd && !Fill())
+        RaiseException();
+      const char* b = FBuffer.get();
+      if (FTag.size() < 3) {
+        const char c = b[FBufPos++];
+        if (c == '>')
+          return true;
+        if (c == '<')
+          RaiseException();
+        FTag.push_back(c);
+        if (FTag.size() == 3 && FTag == "!--") {
+          SkipComment();
+          comment = true;
+          break;
+        }
+        continue;
+      }
+      int i = FBufPos;
+      while (i < FBufEnd && b[i] != '>' && b[i] != '<')
+        ++i;
+      FTag.append(b + FBufPos, std::size_t(i - FBufPos));
+      if (i < FBufEnd) {
+        FBufPos = i + 1;
+        if (b[i] == '<')
+          RaiseException();
+        return true;
+      }
+      FBufPos = FBufEnd;
+    }
+    if (!comment)
+      return true;
+  }
+}
+
+void TvlxXMLReader::SplitTag(const char*& name, qsizetype& nameLen, const char*& text, qsizetype& textLen) const
+{
+  const char* s = FTag.data();
+  qsizetype len = qsizetype(FTag.size());
+  if (len > 0 && s[len - 1] == ' ')
+    --len;
+  const void* blank = std::memchr(s, ' ', std::size_t(len));
+  name = s;
+  if (blank) {
+    nameLen = static_cast<const char*>(blank) - s;
+    text = s + nameLen + 1;
+    textLen = len - nameLen - 1;
+  } else {
+    nameLen = len;
+    text = s + len;
+    textLen = 0;
+  }
+}
+
+QString TvlxXMLReader::InternName(const char* name, qsizetype len)
+{
+  const std::string_view key(name, std::size_t(len));
+  const auto it = FNames->names.find(key);
+  if (it != FNames->names.end())
+    return it->second;
+  QString value = isAscii(name, len) ? QString::fromLatin1(name, len) : AnsiToText(QByteArray(name, len));
+  if (FNames->names.size() < kMaxCachedNames)
+    FNames->names.emplace(std::string(key), value);
+  return value;
+}
+
+QString TvlxXMLReader::DecodeText(const char* text, qsizetype len) const
+{
+  if (len == 0)
+    return QString();
+  if (FOldFormat && !isAscii(text, len))
+    return AnsiToText(QByteArray(text, len));
+  return QString::fromUtf8(text, len);
+}
+
+void TvlxXMLReader::ReadHeader()
+{
+  if (!ReadTagBytes())
+    RaiseException();
+  const char *name, *text;
+  qsizetype nameLen, textLen;
+  SplitTag(name, nameLen, text, textLen);
+  if (nameLen < 4 || std::memcmp(name, "?xml", 4) != 0)
+    RaiseException();
+  const std::string_view attributes(text, std::size_t(textLen));
+  const std::size_t version = attributes.find("version=");
+  if (version != std::string_view::npos) {
+    const std::string_view value = attributes.substr(version + 9, 3);
+    FOldFormat = value == "1.0" && attributes.find("standalone=") == std::string_view::npos;
+  }
+}
+
+void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
+{
+  // Open elements, innermost last; `item` is null inside a subtree that is
+  // left in the stream, whose tags are only checked.
+  struct Frame {
+    TvlxXMLItem* item;
+    QString name;
+  };
+  std::vector<Frame> open;
+  for (;;) {
+    const std::int64_t tagPos = Position();
+    // The end of the data before the root element is closed is a truncated
+    // document.
+    if (!ReadTagBytes())
+      RaiseException();
+    const char *name, *text;
+    qsizetype nameLen, textLen;
+    SplitTag(name, nameLen, text, textLen);
+    if (nameLen == 0)
+      RaiseException();
+    if (name[0] == '/') {
+      if (open.empty() || !sameText(InternName(name + 1, nameLen - 1), open.back().name))
+        RaiseException();
+      open.pop_back();
+      if (open.empty())
+        return;
+      continue;
+    }
+    bool complete = false;
+    if (name[nameLen - 1] == '/') {
+      --nameLen;
+      complete = true;
+    }
+    if (textLen > 0 && text[textLen - 1] == '/') {
+      --textLen;
+      complete = true;
+    }
+    if (open.size() >= std::size_t(MaxDepth))
+      RaiseException();
+    const QString elementName = InternName(name, nameLen);
+    if (!open.empty() && !open.back().item) {
+      if (!complete)
+        open.push_back({nullptr, elementName});
+      continue;
+    }
+    TvlxXMLItem* item = open.empty() ? Item : open.back().item->Add();
+    item->FName = elementName;
+    item->FText = DecodeText(text, textLen);
+    if (complete) {
+      if (open.empty())
+        return;
+      continue;
+    }
+    if (removeLoadMarker(item->FText) && !ReadChildren) {
+      item->Clear();
+      item->SetOffset(tagPos);
+      item->FUnloadable = true;
+      item->FLoaded = false;
+      item->FDeferredIn = TvlxXMLItem::TDeferredIn::Source;
+      open.push_back({nullptr, elementName});
+    } else {
+      open.push_back({item, elementName});
+    }
+  }
+}
+
+// ---- TvlxXMLWriter ----------------------------------------------------------
+
+TvlxXMLWriter::TvlxXMLWriter(TStream& Stream) : FStream(Stream) { FBuffer.reserve(2 * kBufferSize); }
+
+TvlxXMLWriter::~TvlxXMLWriter() = default;
+
+void TvlxXMLWriter::Flush()
+{
+  if (FBuffer.isEmpty())
+    return;
+  FStream.WriteBuffer(FBuffer.constData(), FBuffer.size());
+  FBuffer.resize(0);
+}
+
+void TvlxXMLWriter::EndLine()
+{
+  if (FAutoIndent)
+    FBuffer += "\r\n";
+  if (FBuffer.size() > kBufferSize)
+    Flush();
+}
+
+void TvlxXMLWriter::AppendText(const QString& Text) { appendUtf8(FBuffer, Text); }
+
+void TvlxXMLWriter::AppendName(const QString& Name)
+{
+  const char16_t* s = reinterpret_cast<const char16_t*>(Name.constData());
+  for (qsizetype i = 0; i < Name.size(); ++i) {
+    if (s[i] >= 0x80) {
+      FBuffer += TextToAnsi(Name);
+      return;
+    }
+  }
+  const qsizetype start = FBuffer.size();
+  FBuffer.resize(start + Name.size());
+  for (qsizetype i = 0; i < Name.size(); ++i)
+    FBuffer[start + i] = char(s[i]);
+}
+
+void TvlxXMLWriter::WriteHeader()
+{
+  FBuffer += "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
+  EndLine();
+}
+
+void TvlxXMLWriter::WriteOpenTag(const TvlxXMLItem* Item, int Level)
+{
+  if (FAutoIndent)
+    FBuffer.append(Level, ' ');
+  FBuffer += '<';
+  AppendName(Item->FName);
+  if (!Item->FText.isEmpty()) {
+    if (Item->FText[0] != QLatin1Char(' '))
+      FBuffer += ' ';
+    AppendText(Item->FText);
+  }
+  if (Item->FUnloadable)
+    FBuffer += " ld=\"0\"";
+  if (Item->Count() > 0) {
+    FBuffer += '>';
+  } else if (!Item->FValue.isEmpty()) {
+    FBuffer += '>';
+    AppendText(Item->FValue);
+    FBuffer += "</";
+    AppendName(Item->FName);
+    FBuffer += '>';
+  } else {
+    FBuffer += "/>";
+  }
+  EndLine();
+}
+
+void TvlxXMLWriter::WriteElement(TvlxXMLItem* Item, int Level)
+{
+  TStream* deferred = nullptr;
+  if (Item->FUnloadable && !Item->FLoaded) {
+    if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::Source)
+      deferred = FSourceStream;
+    else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
+      deferred = FTempStream;
+  }
+  if (deferred)
+    TvlxXMLReader::ReadDeferredItem(*deferred, Item);
+  try {
+    WriteOpenTag(Item, Level);
+    const int childLevel = FAutoIndent ? Level + 2 : 0;
+    for (int i = 0; i < Item->Count(); ++i)
+      WriteElement(Item->GetItem(i), childLevel);
+    if (Item->Count() > 0) {
+      if (FAutoIndent)
+        FBuffer.append(Level, ' ');
+      FBuffer += "</";
+      AppendName(Item->FName);
+      FBuffer += '>';
+      EndLine();
+    }
+  } catch (...) {
+    if (deferred)
+      Item->Clear();
+    throw;
+  }
+  if (deferred)
+    Item->Clear();
+}
+
+void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
+{
+  WriteElement(RootItem, 0);
+  Flush();
+}
+
+// ---- TvlxXMLDocument --------------------------------------------------------
+
+TvlxXMLDocument::TvlxXMLDocument() : FRoot(std::make_unique<TvlxXMLItem>()) {}
+
+TvlxXMLDocument::~TvlxXMLDocument()
+{
+  FRoot.reset();
+  DropTempStore();
+}
+
+void TvlxXMLDocument::Clear()
+{
+  FRoot->Clear();
+  DropTempStore();
+}
+
+void TvlxXMLDocument::Load(TStream& Stream, bool AllowPartialLoading)
+{
+  FRoot->Clear();
+  FRoot->SetOffset(0);
+  FRoot->FText.clear();
+  FRoot->FValue.clear();
+  FRoot->FUnloadable = false;
+  FRoot->FLoaded = true;
+  FRoot->FDeferredIn = TvlxXMLItem::TDeferredIn::None;
+  FOldVersion = false;
+  TvlxXMLReader reader(Stream);
+  reader.ReadHeader();
+  FOldVersion = reader.OldFormat();
+  reader.ReadRootItem(FRoot.get(), !AllowPartialLoading);
+}
+
+void TvlxXMLDocument::LoadFromStream(TStream& Stream)
+{
+  DropTempStore();
+  Load(Stream, false);
+}
+
+void TvlxXMLDocument::LoadFromStream(std::unique_ptr<TStream> Stream, bool AllowPartialLoading)
+{
+  DropTempStore();
+  if (!AllowPartialLoading) {
+    Load(*Stream, false);
+    return;
+  }
+  // The document holds the stream from now on, also when reading fails, so
+  // that what was read stays consistent.
+  FSourceStream = std::move(Stream);
+  Load(*FSourceStream, true);
+}
+
+void TvlxXMLDocument::SaveToStream(TStream& Stream)
+{
+  TvlxXMLWriter writer(Stream);
+  writer.SetTempStream(FTempStream.get());
+  writer.SetSourceStream(FSourceStream.get());
+  writer.SetAutoIndent(FAutoIndent);
+  writer.WriteHeader();
+  writer.WriteRootItem(FRoot.get());
+}
+
+void TvlxXMLDocument::LoadFromFile(const QString& FileName)
+{
+  LoadFromStream(std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite), true);
+}
+
+void TvlxXMLDocument::SaveToFile(const QString& FileName)
+{
+  {
+    TAtomicFileWriter file(FileName);
+    TAtomicWriteStream stream(file);
+    SaveToStream(stream);
+    file.Commit();
+  }
+  DropTempStore();
+  LoadFromFile(FileName);
+}
+
+void TvlxXMLDocument::OpenTempStore()
+{
+  if (FTempStream)
+    return;
+  const QString folder = !FTempDir.isEmpty() && DirectoryExists(FTempDir) ? FTempDir : GetTempPath();
+  FTempFile = CreateTempFile(folder, QStringLiteral("vl"));
+  FTempFileCreated = true;
+  FTempStream = std::make_unique<TFileStream>(FTempFile, fmCreate);
+}
+
+void TvlxXMLDocument::DropTempStore()
+{
+  FTempStream.reset();
+  if (FTempFileCreated) {
+    DeleteFile(FTempFile);
+    FTempFileCreated = false;
+    FTempFile.clear();
+  }
+  FSourceStream.reset();
+}
+
+void TvlxXMLDocument::UnloadItem(TvlxXMLItem* Item)
+{
+  if (!Item || !Item->FUnloadable || !Item->FLoaded)
+    return;
+  OpenTempStore();
+  // The subtree is written to memory first: writing it may read nested
+  // deferred items back from the temporary store itself.
+  TMemoryStream buffer;
+  {
+    TvlxXMLWriter writer(buffer);
+    writer.SetTempStream(FTempStream.get());
+    writer.SetSourceStream(FSourceStream.get());
+    writer.WriteRootItem(Item);
+  }
+  const std::int64_t end = FTempStream->Seek(0, soEnd);
+  FTempStream->WriteBuffer(buffer.Memory(), buffer.Size());
+  Item->SetOffset(end);
+  Item->FDeferredIn = TvlxXMLItem::TDeferredIn::TempStore;
+  Item->Clear();
+}
+
+void TvlxXMLDocument::LoadItem(TvlxXMLItem* Item)
+{
+  if (!Item || !Item->FUnloadable || Item->FLoaded)
+    return;
+  TStream* stream = nullptr;
+  if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::Source)
+    stream = FSourceStream.get();
+  else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
+    stream = FTempStream.get();
+  if (stream)
+    TvlxXMLReader::ReadDeferredItem(*stream, Item);
+}
+
+}  // namespace velmora

@@ -1,0 +1,470 @@
+#include "core/vlxXML.h"
+#include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "platform/Streams.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::test::runTool;
+
+namespace {
+
+const QByteArray kHeader = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)";
+
+// Loads bytes fully into a document (raises like the reader does).
+void load(TvlxXMLDocument& doc, const QByteArray& bytes)
+{
+  TBytesStream stream(bytes);
+  doc.LoadFromStream(stream);
+}
+
+QByteArray save(TvlxXMLDocument& doc)
+{
+  TMemoryStream stream;
+  doc.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+bool invalid(const QByteArray& bytes)
+{
+  TvlxXMLDocument doc;
+  try {
+    load(doc, bytes);
+  } catch (const TvlxInvalidXMLException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid file format"));
+    return true;
+  }
+  return false;
+}
+
+// The tree as text: name[attribute text](children...).
+QString shape(const TvlxXMLItem* item)
+{
+  QString s = item->Name();
+  if (!item->Text().isEmpty())
+    s += QLatin1Char('[') + item->Text() + QLatin1Char(']');
+  if (item->Count()) {
+    s += QLatin1Char('(');
+    for (int i = 0; i < item->Count(); ++i)
+      s += (i ? QStringLiteral(",") : QString()) + shape(item->GetItem(i));
+    s += QLatin1Char(')');
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(XMLText, EscapeAndUnescapeTable)
+{
+  const QString longPrefix(40, QLatin1Char('x'));
+  struct Case {
+    QString plain, escaped;
+  } escapes[] = {
+      {u"a&b"_qs, u"a&#38;b"_qs},
+      {longPrefix + u"a&b"_qs, longPrefix + u"a&#38;b"_qs},
+      {u"&quot;"_qs, u"&#34;"_qs},
+      {u"\r\n"_qs, u"&#13;&#10;"_qs},
+      {u"<\">'"_qs, u"&#60;&#34;&#62;'"_qs},
+      {u"\u0416\u00e9 \U0001F600"_qs, u"\u0416\u00e9 \U0001F600"_qs},
+  };
+  for (const Case& c : escapes)
+    EXPECT_EQ(vlxEscapeXMLText(c.plain), c.escaped) << c.plain.toStdString();
+  EXPECT_EQ(vlxUnescapeXMLText(vlxEscapeXMLText(u"&quot;"_qs)), u"\""_qs);
+
+  const Case unescapes[] = {
+      {u"&lt;"_qs, u"&amp;lt;"_qs}, {u"A"_qs, u"&#65;"_qs},      {u"a&"_qs, u"a&"_qs},
+      {u"\"&<>"_qs, u"&quot;&amp;&lt;&gt;"_qs},                  {u"&x;"_qs, u"&x;"_qs},
+      {u"&#12"_qs, u"&#12"_qs},  {u"\U0001F600"_qs, u"&#128512;"_qs}, {u"\u0416"_qs, u"&#1046;"_qs},
+  };
+  for (const Case& c : unescapes)
+    EXPECT_EQ(vlxUnescapeXMLText(c.escaped), c.plain) << c.escaped.toStdString();
+  EXPECT_THROW(vlxUnescapeXMLText(u"&#1x;"_qs), EConvertError);
+  EXPECT_THROW(vlxUnescapeXMLText(u"&#;;"_qs), EConvertError);
+}
+
+TEST(XMLItem, AttributeAccess)
+{
+  TvlxXMLItem item;
+  item.SetText(uR"(a="1" b="2")"_qs);
+  item.SetProp(u"A"_qs, u"x"_qs);
+  EXPECT_EQ(item.Text(), uR"(A="x" b="2")"_qs);
+  item.DeleteProp(u"b"_qs);
+  EXPECT_EQ(item.Text(), uR"(A="x" )"_qs);
+  item.SetProp(u"Memo.Text"_qs, u"line1\r\n\"q\" & <t>"_qs);
+  EXPECT_EQ(item.Text(), uR"(A="x" Memo.Text="line1&#13;&#10;&#34;q&#34; &#38; &#60;t&#62;")"_qs);
+  EXPECT_EQ(item.GetProp(u"memo.text"_qs), u"line1\r\n\"q\" & <t>"_qs);
+  EXPECT_TRUE(item.PropExists(u"a"_qs));
+  EXPECT_FALSE(item.PropExists(u"Text"_qs));  // a name that merely ends with it
+  EXPECT_EQ(item.GetProp(u"missing"_qs), QString());
+
+  TvlxXMLItem other;
+  other.SetProp(u"n"_qs, u"1"_qs);
+  other.SetProp(u"m"_qs, u"2"_qs);
+  other.SetProp(u"n"_qs, u"3"_qs);
+  EXPECT_EQ(other.Text(), uR"(n="3" m="2")"_qs);
+  other.DeleteProp(u"m"_qs);
+  other.DeleteProp(u"none"_qs);
+  EXPECT_EQ(other.Text(), uR"(n="3" )"_qs);
+}
+
+TEST(XMLItem, TreeOperations)
+{
+  TvlxXMLItem root;
+  TvlxXMLItem* a = root.Add(u"a"_qs);
+  TvlxXMLItem* b = root.Add(u"B"_qs);
+  TvlxXMLItem* c = a->Add(u"c"_qs);
+  EXPECT_EQ(root.Find(u"b"_qs), 1);
+  EXPECT_EQ(root.FindItem(u"b"_qs), b);
+  EXPECT_EQ(root.Find(u"z"_qs), -1);
+  EXPECT_EQ(root.FindItem(u"z"_qs)->Name(), u"z"_qs);
+  EXPECT_EQ(root.Count(), 3);
+  EXPECT_EQ(c->Root(), &root);
+  EXPECT_EQ(b->IndexOf(a), -1);
+
+  root.AddItem(c);  // moves from a to the end of root
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_EQ(root.IndexOf(c), 3);
+  root.AddItem(a);  // re-adding to its own parent moves it to the end
+  EXPECT_EQ(shape(&root), u"(B,z,c,a)"_qs);
+  root.InsertItem(0, a);
+  EXPECT_EQ(shape(&root), u"(a,B,z,c)"_qs);
+  EXPECT_THROW(c->AddItem(&root), EInvalidOperation);
+  delete b;  // leaves its parent's list
+  EXPECT_EQ(shape(&root), u"(a,z,c)"_qs);
+
+  c->SetUnloadable(true);
+  c->Add(u"d"_qs);
+  c->Clear();
+  EXPECT_FALSE(c->Loaded());
+
+  const std::int64_t threeGiB = std::int64_t(3) << 30;
+  c->SetOffset(threeGiB);
+  EXPECT_EQ(c->Offset(), threeGiB);
+  c->SetOffset((std::int64_t(1) << 40) - 1);
+  EXPECT_EQ(c->Offset(), (std::int64_t(1) << 40) - 1);
+  EXPECT_THROW(c->SetOffset(std::int64_t(1) << 40), ERangeError);
+}
+
+TEST(XMLReader, ElementsCommentsAndErrors)
+{
+  struct Case {
+    QByteArray body;
+    QString shape;  // empty: "Invalid file format" expected
+  } cases[] = {
+      {R"(<a x="1"/>)", uR"(a[x="1"])"_qs},
+      {"<a/>", u"a"_qs},
+      {"<a></a>", u"a"_qs},
+      {"<a x=\"1\" />", u"a[x=\"1\" ]"_qs},
+      {"\r\n  <a>text<b/>more<!-- <c/> --><d></D></a>trailing", u"a(b,d)"_qs},
+      {"<a><!-- x ---><e/> --><b/></a>", u"a(b)"_qs},
+      {"<a><!----><b/></a>", u"a(b)"_qs},
+      {"<a><b></a>", QString()},
+      {"<a><b/>", QString()},  // truncated: the root is never closed
+      {"<a><b", QString()},
+      {"<a><b <c/></a>", QString()},
+      {"<a><!-- open", QString()},
+      {"", QString()},  // header only: no root element
+      {"</a>", QString()},
+      {"<a><></a>", QString()},
+  };
+  for (const Case& c : cases) {
+    const QByteArray input = kHeader + c.body;
+    if (c.shape.isEmpty()) {
+      EXPECT_TRUE(invalid(input)) << c.body.constData();
+      continue;
+    }
+    TvlxXMLDocument doc;
+    load(doc, input);
+    EXPECT_EQ(shape(doc.Root()), c.shape) << c.body.constData();
+  }
+  EXPECT_TRUE(invalid("<a/>"));  // no header
+  EXPECT_TRUE(invalid(""));
+}
+
+TEST(XMLReader, HeaderVersions)
+{
+  struct Case {
+    QByteArray header;
+    bool old;
+  } cases[] = {
+      {R"(<?xml version="1.0" encoding="windows-1251"?>)", true},
+      {R"(<?xml version="1.0"?>)", true},
+      {R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)", false},
+      {R"(<?xml version="1.1" encoding="utf-8"?>)", false},
+  };
+  for (const Case& c : cases) {
+    TvlxXMLDocument doc;
+    load(doc, c.header + "<a/>");
+    EXPECT_EQ(doc.OldVersion(), c.old) << c.header.constData();
+  }
+}
+
+TEST(XMLReader, DepthIsBounded)
+{
+  const auto nested = [](int depth) {
+    QByteArray s = kHeader;
+    for (int i = 0; i < depth; ++i)
+      s += "<e>";
+    for (int i = 0; i < depth; ++i)
+      s += "</e>";
+    return s;
+  };
+  TvlxXMLDocument doc;
+  load(doc, nested(TvlxXMLReader::MaxDepth));
+  EXPECT_EQ(doc.Root()->Count(), 1);
+  EXPECT_TRUE(invalid(nested(TvlxXMLReader::MaxDepth + 1)));
+  EXPECT_TRUE(invalid(nested(100000)));
+}
+
+TEST(XMLReader, LeavesStreamAfterTheRootElement)
+{
+  TBytesStream stream(kHeader + "<a><b/></a>TAIL");
+  {
+    TvlxXMLReader reader(stream);
+    reader.ReadHeader();
+    TvlxXMLItem item;
+    reader.ReadRootItem(&item, true);
+  }
+  EXPECT_EQ(stream.ReadToEnd(), QByteArray("TAIL"));
+}
+
+TEST(XMLWriter, IndentedAndCompactForms)
+{
+  TvlxXMLDocument doc;
+  TvlxXMLItem* root = doc.Root();
+  root->SetName(u"root"_qs);
+  root->SetProp(u"v"_qs, u"1"_qs);
+  TvlxXMLItem* page = root->Add(u"page0"_qs);
+  page->SetUnloadable(true);
+  page->Add(u"m"_qs)->SetText(u" x=\"2\""_qs);
+  root->Add(u"s"_qs)->SetValue(u"raw"_qs);
+  EXPECT_EQ(save(doc), kHeader + R"(<root v="1"><page0 ld="0"><m x="2"/></page0><s>raw</s></root>)");
+  doc.SetAutoIndent(true);
+  EXPECT_EQ(save(doc), kHeader +
+                           "\r\n<root v=\"1\">\r\n  <page0 ld=\"0\">\r\n    <m x=\"2\"/>\r\n  </page0>\r\n"
+                           "  <s>raw</s>\r\n</root>\r\n");
+}
+
+// Attribute values with line breaks, quotes, markup characters and
+// non-Latin text are written as well-formed XML that another parser reads
+// back exactly.
+TEST(XMLWriter, OutputPassesXmllintAndElementTree)
+{
+  const QString values[] = {
+      u"plain"_qs,
+      u"CR\rLF\nCRLF\r\n"_qs,
+      u"\"double\" 'single'"_qs,
+      u"a & b < c > d &amp; &lt;"_qs,
+      u"\u041f\u0440\u0438\u0432\u0435\u0442 \u65e5\u672c\u8a9e \u00e9\u00e8 \U0001F600"_qs,
+      QString(5000, QLatin1Char('z')) + u"&<"_qs,
+  };
+  TvlxXMLDocument doc;
+  doc.Root()->SetName(u"report"_qs);
+  QJsonArray expected;
+  for (int i = 0; i < 300; ++i) {
+    TvlxXMLItem* item = doc.Root()->Add(u"item"_qs);
+    QJsonObject attributes;
+    for (int k = 0; k < 3; ++k) {
+      const QString name = u"a%1"_qs.arg(k);
+      const QString value = values[(i + k) % std::size(values)] + QString::number(i);
+      item->SetProp(name, value);
+      attributes[name] = value;
+    }
+    expected.append(attributes);
+  }
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"out.xml"_qs);
+  for (bool indent : {false, true}) {
+    doc.SetAutoIndent(indent);
+    TFileStream(file, fmCreate).WriteBytes(save(doc));
+    const auto lint = runTool(u"xmllint"_qs, {u"--noout"_qs, file});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    const auto py = runTool(u"python3"_qs, {u"-c"_qs, uR"(
+import json, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+json.dump([dict(e.attrib) for e in root], sys.stdout))"_qs,
+                                            file});
+    ASSERT_EQ(py.exitCode, 0) << py.err.constData();
+    EXPECT_TRUE(QJsonDocument::fromJson(py.out).array() == expected) << "indent " << indent;
+  }
+  // And our own reader gives the same values back.
+  TvlxXMLDocument back;
+  back.LoadFromFile(file);
+  ASSERT_EQ(back.Root()->Count(), 300);
+  for (int i = 0; i < 300; ++i)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(back.Root()->GetItem(i)->GetProp(u"a%1"_qs.arg(k)).toStdString(),
+                expected[i].toObject()[u"a%1"_qs.arg(k)].toString().toStdString());
+}
+
+namespace {
+
+// A prepared-pages-like document: pages from the third on are unloadable.
+void buildPages(TvlxXMLDocument& doc, int pages)
+{
+  doc.Root()->SetName(u"preparedreport"_qs);
+  TvlxXMLItem* list = doc.Root()->Add(u"previewpages"_qs);
+  for (int p = 0; p < pages; ++p) {
+    TvlxXMLItem* page = list->Add(u"page0"_qs);
+    page->SetUnloadable(p >= 2);
+    if (p % 2)
+      page->SetProp(u"n"_qs, QString::number(p));
+    for (int m = 0; m < 3; ++m) {
+      TvlxXMLItem* memo = page->Add(u"m%1"_qs.arg(m));
+      memo->SetProp(u"t"_qs, u"page %1 memo %2 \u00e9&\""_qs.arg(p).arg(m));
+      memo->Add(u"sub"_qs)->SetProp(u"x"_qs, QString::number(p * 10 + m));
+    }
+  }
+  doc.Root()->Add(u"outline"_qs);
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+
+}  // namespace
+
+TEST(XMLDocument, PartialLoadingKeepsMarkedSubtreesInTheSource)
+{
+  TvlxXMLDocument full;
+  buildPages(full, 5);
+  const QByteArray original = save(full);
+  EXPECT_TRUE(original.contains(R"(<page0 ld="0">)"));
+
+  TvlxXMLDocument doc;
+  doc.LoadFromStream(std::make_unique<TBytesStream>(original), true);
+  TvlxXMLItem* list = doc.Root()->GetItem(0);
+  ASSERT_EQ(list->Count(), 5);
+  EXPECT_TRUE(list->GetItem(0)->Loaded());
+  EXPECT_EQ(list->GetItem(0)->Count(), 3);
+  for (int p = 2; p < 5; ++p) {
+    TvlxXMLItem* page = list->GetItem(p);
+    EXPECT_FALSE(page->Loaded());
+    EXPECT_TRUE(page->Unloadable());
+    EXPECT_EQ(page->Count(), 0);
+    EXPECT_EQ(page->Text(), p % 2 ? u"n=\"3\""_qs : QString());
+  }
+  // Saving reads the deferred subtrees back and leaves them deferred.
+  EXPECT_EQ(save(doc), original);
+  EXPECT_FALSE(list->GetItem(3)->Loaded());
+
+  doc.LoadItem(list->GetItem(3));
+  EXPECT_TRUE(list->GetItem(3)->Loaded());
+  EXPECT_EQ(shape(list->GetItem(3)), shape(full.Root()->GetItem(0)->GetItem(3)));
+
+  // A full load drops the marker and keeps everything in memory.
+  TvlxXMLDocument whole;
+  load(whole, original);
+  EXPECT_EQ(shape(whole.Root()), shape(full.Root()));
+}
+
+// Items deferred in the partially loaded source and items moved to the
+// temporary store live side by side; each is read back from its own stream.
+TEST(XMLDocument, SourceAndTemporaryStoreItemsStayReadable)
+{
+  QTemporaryDir tempDir;
+  TvlxXMLDocument full;
+  buildPages(full, 6);
+  const QByteArray original = save(full);
+
+  TvlxXMLDocument doc;
+  doc.SetTempDir(tempDir.path());
+  doc.LoadFromStream(std::make_unique<TBytesStream>(original), true);
+  TvlxXMLItem* list = doc.Root()->GetItem(0);
+  TvlxXMLItem* fullList = full.Root()->GetItem(0);
+
+  // Page 2 is loaded, changed and moved to the temporary store; pages 3..5
+  // stay in the source stream.
+  doc.LoadItem(list->GetItem(2));
+  list->GetItem(2)->GetItem(1)->SetProp(u"t"_qs, u"changed"_qs);
+  fullList->GetItem(2)->GetItem(1)->SetProp(u"t"_qs, u"changed"_qs);
+  doc.UnloadItem(list->GetItem(2));
+  EXPECT_FALSE(list->GetItem(2)->Loaded());
+  EXPECT_EQ(filesIn(tempDir.path()).size(), 1);
+
+  // Page 0 becomes unloadable and is unloaded too.
+  list->GetItem(0)->SetUnloadable(true);
+  fullList->GetItem(0)->SetUnloadable(true);
+  doc.UnloadItem(list->GetItem(0));
+
+  EXPECT_EQ(save(doc), save(full));
+  for (int p : {0, 2, 4}) {
+    doc.LoadItem(list->GetItem(p));
+    EXPECT_EQ(shape(list->GetItem(p)), shape(fullList->GetItem(p))) << p;
+  }
+  EXPECT_EQ(save(doc), save(full));
+
+  doc.Clear();
+  EXPECT_EQ(doc.Root()->Name(), u"preparedreport"_qs);
+  EXPECT_EQ(doc.Root()->Count(), 0);
+  EXPECT_TRUE(filesIn(tempDir.path()).isEmpty());
+}
+
+TEST(XMLDocument, UnloadNestedDeferredItems)
+{
+  TvlxXMLDocument doc;
+  buildPages(doc, 4);
+  TvlxXMLItem* list = doc.Root()->GetItem(0);
+  const QString before = shape(doc.Root());
+  // Unload an inner item first, then an outer one that contains it: the
+  // outer subtree is written with the inner one read back.
+  TvlxXMLItem* inner = list->GetItem(3)->GetItem(0);
+  inner->SetUnloadable(true);
+  doc.UnloadItem(inner);
+  list->SetUnloadable(true);
+  doc.UnloadItem(list);
+  EXPECT_EQ(list->Count(), 0);
+  doc.LoadItem(list);
+  EXPECT_EQ(shape(doc.Root()), before);
+}
+
+TEST(XMLDocument, SaveToFileIsAtomicAndReloadsPartially)
+{
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"report.vp3"_qs);
+  TvlxXMLDocument full;
+  buildPages(full, 4);
+  full.SaveToFile(file);
+  EXPECT_EQ(filesIn(dir.path()), QStringList{u"report.vp3"_qs});
+  EXPECT_FALSE(full.Root()->GetItem(0)->GetItem(3)->Loaded());  // reloaded partially
+
+  // Saving over the file the document was partially loaded from reads the
+  // deferred pages from the old file while the new one is written.
+  TvlxXMLDocument doc;
+  doc.LoadFromFile(file);
+  doc.Root()->SetProp(u"saved"_qs, u"2"_qs);
+  doc.SaveToFile(file);
+  EXPECT_EQ(filesIn(dir.path()), QStringList{u"report.vp3"_qs});
+
+  TvlxXMLDocument expected;
+  buildPages(expected, 4);
+  expected.Root()->SetProp(u"saved"_qs, u"2"_qs);
+  TvlxXMLDocument reread;
+  reread.LoadFromFile(file);
+  EXPECT_EQ(save(reread), save(expected));
+
+  // A failed save leaves the old file as it was.
+  const QByteArray old = LoadFileBytes(file);
+  EXPECT_ANY_THROW(doc.SaveToFile(dir.filePath(u"missing/sub/x.vp3"_qs)));
+  EXPECT_EQ(LoadFileBytes(file), old);
+}
+
+TEST(XMLDocument, OldFormatAttributesUseTheAnsiCodePage)
+{
+  const QString saved = AnsiCodePageName();
+  SetAnsiCodePageName(u"windows-1251"_qs);
+  const QByteArray body = QByteArray("<a t=\"") + char(0xC0) + char(0xE1) + "\"/>";
+  TvlxXMLDocument doc;
+  load(doc, R"(<?xml version="1.0"?>)" + body);
+  EXPECT_TRUE(doc.OldVersion());
+  EXPECT_EQ(doc.Root()->GetProp(u"t"_qs), u"\u0410\u0431"_qs);
+  load(doc, kHeader + QString(u"<a t=\"\u0410\u0431\"/>"_qs).toUtf8());
+  EXPECT_FALSE(doc.OldVersion());
+  EXPECT_EQ(doc.Root()->GetProp(u"t"_qs), u"\u0410\u0431"_qs);
+  SetAnsiCodePageName(saved);
+}
