@@ -6,8 +6,11 @@
 #include <unordered_map>
 
 #include "platform/CodePages.h"
+#include "platform/DateUtils.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "platform/SysUtils.h"
+#include "platform/Variant.h"
 
 namespace velmora {
 
@@ -20,16 +23,14 @@ constexpr std::int64_t kMaxOffset = (std::int64_t(1) << 40) - 1;
 // The fixed, length-preserving case mapping used for names.
 inline char16_t upperUnit(char16_t c)
 {
-  if (c < 128)
-    return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+  if (c < 128) return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
   return QChar(c).toUpper().unicode();
 }
 
 bool sameText(const QChar* a, const QChar* b, qsizetype n)
 {
   for (qsizetype i = 0; i < n; ++i)
-    if (a[i] != b[i] && upperUnit(a[i].unicode()) != upperUnit(b[i].unicode()))
-      return false;
+    if (a[i] != b[i] && upperUnit(a[i].unicode()) != upperUnit(b[i].unicode())) return false;
   return true;
 }
 
@@ -41,8 +42,7 @@ bool sameText(const QString& a, const QString& b)
 bool isAscii(const char* s, qsizetype n)
 {
   for (qsizetype i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(s[i]) >= 0x80)
-      return false;
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -72,8 +72,7 @@ bool removeLoadMarker(QString& text)
 void appendUtf8(QByteArray& out, const QString& text)
 {
   const qsizetype n = text.size();
-  if (n == 0)
-    return;
+  if (n == 0) return;
   const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
   const qsizetype start = out.size();
   out.resize(start + 3 * n);
@@ -120,10 +119,8 @@ class TAtomicWriteStream : public TStream {
   }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override
   {
-    if ((origin == soCurrent || origin == soEnd) && offset == 0)
-      return FWriter.Size();
-    if (origin == soBeginning && offset == FWriter.Size())
-      return offset;
+    if ((origin == soCurrent || origin == soEnd) && offset == 0) return FWriter.Size();
+    if (origin == soBeginning && offset == FWriter.Size()) return offset;
     throw EStreamError(QStringLiteral("Stream seek not supported"));
   }
 
@@ -147,12 +144,13 @@ QString vlxEscapeXMLText(const QString& Text)
 {
   const QChar* p = Text.constData();
   const qsizetype n = Text.size();
-  auto special = [](char16_t c) { return c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>'; };
+  auto special = [](char16_t c) {
+    return c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>';
+  };
   qsizetype i = 0;
   while (i < n && !special(p[i].unicode()))
     ++i;
-  if (i == n)
-    return Text;
+  if (i == n) return Text;
   QString out;
   out.reserve(n + 32);
   out.append(p, i);
@@ -193,8 +191,7 @@ QString vlxUnescapeXMLText(const QString& Text)
 {
   const qsizetype n = Text.size();
   qsizetype amp = Text.indexOf(QLatin1Char('&'));
-  if (amp < 0 || amp >= n - 1)
-    return Text;
+  if (amp < 0 || amp >= n - 1) return Text;
   const QChar* p = Text.constData();
   QString out;
   out.reserve(n);
@@ -254,6 +251,36 @@ QString vlxUnescapeXMLText(const QString& Text)
   return out;
 }
 
+QString vlxValueToXMLText(const Variant& Value)
+{
+  switch (Value.VarType()) {
+    case varShortInt:
+    case varByte:
+    case varSmallint:
+    case varWord:
+    case varInteger:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+      return Value.AsString();
+    case varSingle:
+    case varDouble:
+      return FloatToStrF(Value.AsDouble(), ffGeneral, 15, 0);
+    case varCurrency:
+      return FloatToStrF(Extended(Value.AsCurrencyScaled()) / 10000, ffGeneral, 15, 0);
+    case varDate:
+      return DateToStr(Value.AsDate());
+    case varOleStr:
+    case varString:
+    case varUString:
+      return vlxEscapeXMLText(Value.AsString());
+    case varBoolean:
+      return Value.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+      return QString();
+  }
+}
+
 // ---- TvlxXMLItem ------------------------------------------------------------
 
 TvlxXMLItem::TvlxXMLItem() = default;
@@ -266,12 +293,10 @@ TvlxXMLItem::~TvlxXMLItem()
 
 void TvlxXMLItem::Detach()
 {
-  if (!FParent)
-    return;
+  if (!FParent) return;
   auto& siblings = *FParent->FItems;
   const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
-  if (it != siblings.rend())
-    siblings.erase(std::next(it).base());
+  if (it != siblings.rend()) siblings.erase(std::next(it).base());
   FParent = nullptr;
 }
 
@@ -286,8 +311,7 @@ void TvlxXMLItem::Clear()
       delete child;
     }
   }
-  if (FUnloadable)
-    FLoaded = false;
+  if (FUnloadable) FLoaded = false;
 }
 
 TvlxXMLItem* TvlxXMLItem::Add()
@@ -308,10 +332,10 @@ void TvlxXMLItem::AddItem(TvlxXMLItem* Item)
 {
   for (const TvlxXMLItem* p = this; p; p = p->FParent)
     if (p == Item)
-      throw EInvalidOperation(QStringLiteral("An XML item cannot become a child of itself or of its descendant"));
+      throw EInvalidOperation(
+          QStringLiteral("An XML item cannot become a child of itself or of its descendant"));
   Item->Detach();
-  if (!FItems)
-    FItems = std::make_unique<std::vector<TvlxXMLItem*>>();
+  if (!FItems) FItems = std::make_unique<std::vector<TvlxXMLItem*>>();
   FItems->push_back(Item);
   Item->FParent = this;
 }
@@ -328,8 +352,7 @@ void TvlxXMLItem::InsertItem(int Index, TvlxXMLItem* Item)
 int TvlxXMLItem::Find(const QString& Name) const
 {
   for (int i = 0; i < Count(); ++i)
-    if (sameText((*FItems)[std::size_t(i)]->FName, Name))
-      return i;
+    if (sameText((*FItems)[std::size_t(i)]->FName, Name)) return i;
   return -1;
 }
 
@@ -341,8 +364,7 @@ TvlxXMLItem* TvlxXMLItem::FindItem(const QString& Name)
 
 int TvlxXMLItem::IndexOf(const TvlxXMLItem* Item) const
 {
-  if (!FItems)
-    return -1;
+  if (!FItems) return -1;
   const auto it = std::find(FItems->begin(), FItems->end(), Item);
   return it == FItems->end() ? -1 : int(it - FItems->begin());
 }
@@ -370,27 +392,25 @@ qsizetype TvlxXMLItem::PropStart(const QString& Name) const
   const QChar* t = FText.constData();
   const QChar* name = Name.constData();
   for (qsizetype i = 0; i + n + 2 <= len; ++i) {
-    if (i > 0 && t[i - 1] != QLatin1Char(' '))
-      continue;
-    if (t[i + n] != QLatin1Char('=') || t[i + n + 1] != QLatin1Char('"'))
-      continue;
-    if (sameText(t + i, name, n))
-      return i;
+    if (i > 0 && t[i - 1] != QLatin1Char(' ')) continue;
+    if (t[i + n] != QLatin1Char('=') || t[i + n + 1] != QLatin1Char('"')) continue;
+    if (sameText(t + i, name, n)) return i;
   }
   return -1;
 }
 
-bool TvlxXMLItem::PropExists(const QString& Name) const { return PropStart(Name) >= 0; }
+bool TvlxXMLItem::PropExists(const QString& Name) const
+{
+  return PropStart(Name) >= 0;
+}
 
 QString TvlxXMLItem::GetProp(const QString& Name) const
 {
   const qsizetype start = PropStart(Name);
-  if (start < 0)
-    return QString();
+  if (start < 0) return QString();
   const qsizetype valueStart = start + Name.size() + 2;
   qsizetype end = FText.indexOf(QLatin1Char('"'), valueStart);
-  if (end < 0)
-    end = FText.size();
+  if (end < 0) end = FText.size();
   return vlxUnescapeXMLText(FText.mid(valueStart, end - valueStart));
 }
 
@@ -407,8 +427,7 @@ void TvlxXMLItem::SetProp(const QString& Name, const QString& Value)
   QString text;
   text.reserve(FText.size() - (after - at) + Name.size() + escaped.size() + 4);
   text.append(FText.constData(), at);
-  if (at > 0 && FText[at - 1] != QLatin1Char(' '))
-    text += QLatin1Char(' ');
+  if (at > 0 && FText[at - 1] != QLatin1Char(' ')) text += QLatin1Char(' ');
   text += Name;
   text += u"=\"";
   text += escaped;
@@ -419,8 +438,7 @@ void TvlxXMLItem::SetProp(const QString& Name, const QString& Value)
 
 void TvlxXMLItem::DeleteProp(const QString& Name)
 {
-  if (PropStart(Name) < 0)
-    return;
+  if (PropStart(Name) < 0) return;
   SetProp(Name, QString());
   const qsizetype start = PropStart(Name);
   FText.remove(start, Name.size() + 4);  // name="" and the character after it
@@ -459,7 +477,10 @@ void TvlxXMLReader::SetPosition(std::int64_t Value)
   FBufPos = FBufEnd = 0;
 }
 
-void TvlxXMLReader::RaiseException() { throw TvlxInvalidXMLException(); }
+void TvlxXMLReader::RaiseException()
+{
+  throw TvlxInvalidXMLException();
+}
 
 void TvlxXMLReader::ReadDeferredItem(TStream& Stream, TvlxXMLItem* Item)
 {
@@ -481,12 +502,10 @@ bool TvlxXMLReader::Fill()
 {
   FBufStart += FBufEnd;
   FBufPos = FBufEnd = 0;
-  if (FBufStart >= FSize)
-    return false;
+  if (FBufStart >= FSize) return false;
   FStream.SetPosition(FBufStart);
   const std::int64_t n = FStream.Read(FBuffer.get(), std::min<std::int64_t>(kBufferSize, FSize - FBufStart));
-  if (n <= 0)
-    return false;
+  if (n <= 0) return false;
   FBufEnd = int(n);
   return true;
 }
@@ -495,8 +514,7 @@ void TvlxXMLReader::SkipComment()
 {
   int dashes = 0;
   for (;;) {
-    if (FBufPos >= FBufEnd && !Fill())
-      RaiseException();
+    if (FBufPos >= FBufEnd && !Fill()) RaiseException();
     const char c = FBuffer[FBufPos++];
     if (c == '-') {
       dashes = dashes == 2 ? 0 : dashes + 1;
@@ -514,8 +532,7 @@ bool TvlxXMLReader::ReadTagBytes()
     FTag.clear();
     // Outside a tag: everything up to the next "<" is skipped.
     for (;;) {
-      if (FBufPos >= FBufEnd && !Fill())
-        return false;
+      if (FBufPos >= FBufEnd && !Fill()) return false;
       const char* b = FBuffer.get();
       const void* lt = std::memchr(b + FBufPos, '<', std::size_t(FBufEnd - FBufPos));
       if (lt) {
@@ -528,15 +545,12 @@ bool TvlxXMLReader::ReadTagBytes()
     // comment, skipped up to "-->".
     bool comment = false;
     for (;;) {
-      if (FBufPos >= FBufEnd && !Fill())
-        RaiseException();
+      if (FBufPos >= FBufEnd && !Fill()) RaiseException();
       const char* b = FBuffer.get();
       if (FTag.size() < 3) {
         const char c = b[FBufPos++];
-        if (c == '>')
-          return true;
-        if (c == '<')
-          RaiseException();
+        if (c == '>') return true;
+        if (c == '<') RaiseException();
         FTag.push_back(c);
         if (FTag.size() == 3 && FTag == "!--") {
           SkipComment();
@@ -551,23 +565,21 @@ bool TvlxXMLReader::ReadTagBytes()
       FTag.append(b + FBufPos, std::size_t(i - FBufPos));
       if (i < FBufEnd) {
         FBufPos = i + 1;
-        if (b[i] == '<')
-          RaiseException();
+        if (b[i] == '<') RaiseException();
         return true;
       }
       FBufPos = FBufEnd;
     }
-    if (!comment)
-      return true;
+    if (!comment) return true;
   }
 }
 
-void TvlxXMLReader::SplitTag(const char*& name, qsizetype& nameLen, const char*& text, qsizetype& textLen) const
+void TvlxXMLReader::SplitTag(const char*& name, qsizetype& nameLen, const char*& text,
+                             qsizetype& textLen) const
 {
   const char* s = FTag.data();
   qsizetype len = qsizetype(FTag.size());
-  if (len > 0 && s[len - 1] == ' ')
-    --len;
+  if (len > 0 && s[len - 1] == ' ') --len;
   const void* blank = std::memchr(s, ' ', std::size_t(len));
   name = s;
   if (blank) {
@@ -585,32 +597,26 @@ QString TvlxXMLReader::InternName(const char* name, qsizetype len)
 {
   const std::string_view key(name, std::size_t(len));
   const auto it = FNames->names.find(key);
-  if (it != FNames->names.end())
-    return it->second;
+  if (it != FNames->names.end()) return it->second;
   QString value = isAscii(name, len) ? QString::fromLatin1(name, len) : AnsiToText(QByteArray(name, len));
-  if (FNames->names.size() < kMaxCachedNames)
-    FNames->names.emplace(std::string(key), value);
+  if (FNames->names.size() < kMaxCachedNames) FNames->names.emplace(std::string(key), value);
   return value;
 }
 
 QString TvlxXMLReader::DecodeText(const char* text, qsizetype len) const
 {
-  if (len == 0)
-    return QString();
-  if (FOldFormat && !isAscii(text, len))
-    return AnsiToText(QByteArray(text, len));
+  if (len == 0) return QString();
+  if (FOldFormat && !isAscii(text, len)) return AnsiToText(QByteArray(text, len));
   return QString::fromUtf8(text, len);
 }
 
 void TvlxXMLReader::ReadHeader()
 {
-  if (!ReadTagBytes())
-    RaiseException();
+  if (!ReadTagBytes()) RaiseException();
   const char *name, *text;
   qsizetype nameLen, textLen;
   SplitTag(name, nameLen, text, textLen);
-  if (nameLen < 4 || std::memcmp(name, "?xml", 4) != 0)
-    RaiseException();
+  if (nameLen < 4 || std::memcmp(name, "?xml", 4) != 0) RaiseException();
   const std::string_view attributes(text, std::size_t(textLen));
   const std::size_t version = attributes.find("version=");
   if (version != std::string_view::npos) {
@@ -632,19 +638,15 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
     const std::int64_t tagPos = Position();
     // The end of the data before the root element is closed is a truncated
     // document.
-    if (!ReadTagBytes())
-      RaiseException();
+    if (!ReadTagBytes()) RaiseException();
     const char *name, *text;
     qsizetype nameLen, textLen;
     SplitTag(name, nameLen, text, textLen);
-    if (nameLen == 0)
-      RaiseException();
+    if (nameLen == 0) RaiseException();
     if (name[0] == '/') {
-      if (open.empty() || !sameText(InternName(name + 1, nameLen - 1), open.back().name))
-        RaiseException();
+      if (open.empty() || !sameText(InternName(name + 1, nameLen - 1), open.back().name)) RaiseException();
       open.pop_back();
-      if (open.empty())
-        return;
+      if (open.empty()) return;
       continue;
     }
     bool complete = false;
@@ -656,20 +658,17 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
       --textLen;
       complete = true;
     }
-    if (open.size() >= std::size_t(MaxDepth))
-      RaiseException();
+    if (open.size() >= std::size_t(MaxDepth)) RaiseException();
     const QString elementName = InternName(name, nameLen);
     if (!open.empty() && !open.back().item) {
-      if (!complete)
-        open.push_back({nullptr, elementName});
+      if (!complete) open.push_back({nullptr, elementName});
       continue;
     }
     TvlxXMLItem* item = open.empty() ? Item : open.back().item->Add();
     item->FName = elementName;
     item->FText = DecodeText(text, textLen);
     if (complete) {
-      if (open.empty())
-        return;
+      if (open.empty()) return;
       continue;
     }
     if (removeLoadMarker(item->FText) && !ReadChildren) {
@@ -687,27 +686,30 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
 
 // ---- TvlxXMLWriter ----------------------------------------------------------
 
-TvlxXMLWriter::TvlxXMLWriter(TStream& Stream) : FStream(Stream) { FBuffer.reserve(2 * kBufferSize); }
+TvlxXMLWriter::TvlxXMLWriter(TStream& Stream) : FStream(Stream)
+{
+  FBuffer.reserve(2 * kBufferSize);
+}
 
 TvlxXMLWriter::~TvlxXMLWriter() = default;
 
 void TvlxXMLWriter::Flush()
 {
-  if (FBuffer.isEmpty())
-    return;
+  if (FBuffer.isEmpty()) return;
   FStream.WriteBuffer(FBuffer.constData(), FBuffer.size());
   FBuffer.resize(0);
 }
 
 void TvlxXMLWriter::EndLine()
 {
-  if (FAutoIndent)
-    FBuffer += "\r\n";
-  if (FBuffer.size() > kBufferSize)
-    Flush();
+  if (FAutoIndent) FBuffer += "\r\n";
+  if (FBuffer.size() > kBufferSize) Flush();
 }
 
-void TvlxXMLWriter::AppendText(const QString& Text) { appendUtf8(FBuffer, Text); }
+void TvlxXMLWriter::AppendText(const QString& Text)
+{
+  appendUtf8(FBuffer, Text);
+}
 
 void TvlxXMLWriter::AppendName(const QString& Name)
 {
@@ -732,17 +734,14 @@ void TvlxXMLWriter::WriteHeader()
 
 void TvlxXMLWriter::WriteOpenTag(const TvlxXMLItem* Item, int Level)
 {
-  if (FAutoIndent)
-    FBuffer.append(Level, ' ');
+  if (FAutoIndent) FBuffer.append(Level, ' ');
   FBuffer += '<';
   AppendName(Item->FName);
   if (!Item->FText.isEmpty()) {
-    if (Item->FText[0] != QLatin1Char(' '))
-      FBuffer += ' ';
+    if (Item->FText[0] != QLatin1Char(' ')) FBuffer += ' ';
     AppendText(Item->FText);
   }
-  if (Item->FUnloadable)
-    FBuffer += " ld=\"0\"";
+  if (Item->FUnloadable) FBuffer += " ld=\"0\"";
   if (Item->Count() > 0) {
     FBuffer += '>';
   } else if (!Item->FValue.isEmpty()) {
@@ -766,28 +765,24 @@ void TvlxXMLWriter::WriteElement(TvlxXMLItem* Item, int Level)
     else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
       deferred = FTempStream;
   }
-  if (deferred)
-    TvlxXMLReader::ReadDeferredItem(*deferred, Item);
+  if (deferred) TvlxXMLReader::ReadDeferredItem(*deferred, Item);
   try {
     WriteOpenTag(Item, Level);
     const int childLevel = FAutoIndent ? Level + 2 : 0;
     for (int i = 0; i < Item->Count(); ++i)
       WriteElement(Item->GetItem(i), childLevel);
     if (Item->Count() > 0) {
-      if (FAutoIndent)
-        FBuffer.append(Level, ' ');
+      if (FAutoIndent) FBuffer.append(Level, ' ');
       FBuffer += "</";
       AppendName(Item->FName);
       FBuffer += '>';
       EndLine();
     }
   } catch (...) {
-    if (deferred)
-      Item->Clear();
+    if (deferred) Item->Clear();
     throw;
   }
-  if (deferred)
-    Item->Clear();
+  if (deferred) Item->Clear();
 }
 
 void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
@@ -876,8 +871,7 @@ void TvlxXMLDocument::SaveToFile(const QString& FileName)
 
 void TvlxXMLDocument::OpenTempStore()
 {
-  if (FTempStream)
-    return;
+  if (FTempStream) return;
   const QString folder = !FTempDir.isEmpty() && DirectoryExists(FTempDir) ? FTempDir : GetTempPath();
   FTempFile = CreateTempFile(folder, QStringLiteral("vl"));
   FTempFileCreated = true;
@@ -897,8 +891,7 @@ void TvlxXMLDocument::DropTempStore()
 
 void TvlxXMLDocument::UnloadItem(TvlxXMLItem* Item)
 {
-  if (!Item || !Item->FUnloadable || !Item->FLoaded)
-    return;
+  if (!Item || !Item->FUnloadable || !Item->FLoaded) return;
   OpenTempStore();
   // The subtree is written to memory first: writing it may read nested
   // deferred items back from the temporary store itself.
@@ -918,15 +911,13 @@ void TvlxXMLDocument::UnloadItem(TvlxXMLItem* Item)
 
 void TvlxXMLDocument::LoadItem(TvlxXMLItem* Item)
 {
-  if (!Item || !Item->FUnloadable || Item->FLoaded)
-    return;
+  if (!Item || !Item->FUnloadable || Item->FLoaded) return;
   TStream* stream = nullptr;
   if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::Source)
     stream = FSourceStream.get();
   else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
     stream = FTempStream.get();
-  if (stream)
-    TvlxXMLReader::ReadDeferredItem(*stream, Item);
+  if (stream) TvlxXMLReader::ReadDeferredItem(*stream, Item);
 }
 
 }  // namespace velmora

@@ -1,15 +1,19 @@
-#include "core/vlxXML.h"
-#include "platform/CodePages.h"
-#include "platform/Files.h"
-#include "platform/Streams.h"
-#include "support/TestSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include "core/vlxXML.h"
+#include "platform/CodePages.h"
+#include "platform/DateUtils.h"
+#include "platform/Files.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+#include "platform/Variant.h"
+#include "support/TestSupport.h"
 
 using namespace velmora;
 using velmora::test::runTool;
@@ -48,8 +52,7 @@ bool invalid(const QByteArray& bytes)
 QString shape(const TvlxXMLItem* item)
 {
   QString s = item->Name();
-  if (!item->Text().isEmpty())
-    s += QLatin1Char('[') + item->Text() + QLatin1Char(']');
+  if (!item->Text().isEmpty()) s += QLatin1Char('[') + item->Text() + QLatin1Char(']');
   if (item->Count()) {
     s += QLatin1Char('(');
     for (int i = 0; i < item->Count(); ++i)
@@ -79,14 +82,47 @@ TEST(XMLText, EscapeAndUnescapeTable)
   EXPECT_EQ(vlxUnescapeXMLText(vlxEscapeXMLText(u"&quot;"_qs)), u"\""_qs);
 
   const Case unescapes[] = {
-      {u"&lt;"_qs, u"&amp;lt;"_qs}, {u"A"_qs, u"&#65;"_qs},      {u"a&"_qs, u"a&"_qs},
-      {u"\"&<>"_qs, u"&quot;&amp;&lt;&gt;"_qs},                  {u"&x;"_qs, u"&x;"_qs},
-      {u"&#12"_qs, u"&#12"_qs},  {u"\U0001F600"_qs, u"&#128512;"_qs}, {u"\u0416"_qs, u"&#1046;"_qs},
+      {u"&lt;"_qs, u"&amp;lt;"_qs},
+      {u"A"_qs, u"&#65;"_qs},
+      {u"a&"_qs, u"a&"_qs},
+      {u"\"&<>"_qs, u"&quot;&amp;&lt;&gt;"_qs},
+      {u"&x;"_qs, u"&x;"_qs},
+      {u"&#12"_qs, u"&#12"_qs},
+      {u"\U0001F600"_qs, u"&#128512;"_qs},
+      {u"\u0416"_qs, u"&#1046;"_qs},
   };
   for (const Case& c : unescapes)
     EXPECT_EQ(vlxUnescapeXMLText(c.escaped), c.plain) << c.escaped.toStdString();
   EXPECT_THROW(vlxUnescapeXMLText(u"&#1x;"_qs), EConvertError);
   EXPECT_THROW(vlxUnescapeXMLText(u"&#;;"_qs), EConvertError);
+}
+
+TEST(XMLText, ValuesAsText)
+{
+  TFormatSettings& settings = FormatSettings();
+  const QChar separator = settings.DecimalSeparator;
+  settings.DecimalSeparator = u',';
+  struct Case {
+    Variant value;
+    QString text;
+  } cases[] = {
+      {Variant(-5), u"-5"_qs},
+      {Variant(qint64(1) << 40), u"1099511627776"_qs},
+      {Variant(static_cast<unsigned char>(200)), u"200"_qs},
+      {Variant(2.5), u"2,5"_qs},
+      {Variant(1.0 / 3), u"0,333333333333333"_qs},
+      {Variant(0.1f), u"0,100000001490116"_qs},
+      {Variant::FromCurrencyScaled(12345678), u"1234,5678"_qs},
+      {Variant(true), u"1"_qs},
+      {Variant(false), u"0"_qs},
+      {Variant(u"a\"b&"_qs), u"a&#34;b&#38;"_qs},
+      {Variant(), QString()},
+      {Variant::Null(), QString()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vlxValueToXMLText(c.value), c.text) << c.text.toStdString();
+  EXPECT_EQ(vlxValueToXMLText(Variant::FromDate(45000.75)), DateToStr(45000.75));
+  settings.DecimalSeparator = separator;
 }
 
 TEST(XMLItem, AttributeAccess)
@@ -286,7 +322,8 @@ TEST(XMLWriter, OutputPassesXmllintAndElementTree)
     TFileStream(file, fmCreate).WriteBytes(save(doc));
     const auto lint = runTool(u"xmllint"_qs, {u"--noout"_qs, file});
     EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
-    const auto py = runTool(u"python3"_qs, {u"-c"_qs, uR"(
+    const auto py = runTool(u"python3"_qs, {u"-c"_qs,
+                                            uR"(
 import json, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 json.dump([dict(e.attrib) for e in root], sys.stdout))"_qs,
@@ -314,8 +351,7 @@ void buildPages(TvlxXMLDocument& doc, int pages)
   for (int p = 0; p < pages; ++p) {
     TvlxXMLItem* page = list->Add(u"page0"_qs);
     page->SetUnloadable(p >= 2);
-    if (p % 2)
-      page->SetProp(u"n"_qs, QString::number(p));
+    if (p % 2) page->SetProp(u"n"_qs, QString::number(p));
     for (int m = 0; m < 3; ++m) {
       TvlxXMLItem* memo = page->Add(u"m%1"_qs.arg(m));
       memo->SetProp(u"t"_qs, u"page %1 memo %2 \u00e9&\""_qs.arg(p).arg(m));
@@ -325,7 +361,10 @@ void buildPages(TvlxXMLDocument& doc, int pages)
   doc.Root()->Add(u"outline"_qs);
 }
 
-QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
+QStringList filesIn(const QString& folder)
+{
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
 
 }  // namespace
 
