@@ -1,8 +1,5 @@
 #include "platform/Variant.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -12,72 +9,57 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/DateUtils.h"
 #include "platform/ObjectHandles.h"
+#include "platform/Rounding.h"
+#include "platform/SysUtils.h"
 
 namespace velmora {
 
 VariantInterface::~VariantInterface() = default;
 
 // ===========================================================================
-// Text forms of numbers and dates
+// Text forms of numbers and dates (through the process-wide format settings)
 // ===========================================================================
 namespace {
 namespace text {
 
-qint64 RoundHalfEven(double value)
-{
-  return static_cast<qint64>(std::nearbyint(value));
-}
-
 QString FromDouble(double value)
 {
-  QString s = QString::number(value, 'g', 15);
-  s.replace(QLatin1Char('e'), QLatin1Char('E'));
-  s.replace(QLatin1String("E+"), QLatin1String("E"));
-  return s;
+  return FloatToStr(value);
 }
 
 QString FromCurrency(qint64 scaled)
 {
-  return FromDouble(static_cast<double>(scaled) / CurrencyScale);
+  return CurrToStr(Currency::FromScaled(scaled));
 }
 
 QString FromDate(double value)
 {
-  const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-  const qint64 ms = RoundHalfEven(value * 86400000.0);
-  return base.addMSecs(ms).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  return DateTimeToStr(value);
 }
 
 bool ToInt64(const QString& s, qint64& value)
 {
-  bool ok = false;
-  value = s.trimmed().toLongLong(&ok);
-  return ok;
+  return TryStrToInt64(s, value);
 }
 
 bool ToDouble(const QString& s, double& value)
 {
-  bool ok = false;
-  value = s.trimmed().toDouble(&ok);
-  return ok;
+  return TryStrToFloat(s, value);
 }
 
 bool ToCurrency(const QString& s, qint64& scaled)
 {
-  double value = 0;
-  if (!ToDouble(s, value) || std::fabs(value) >= 922337203685477.0) return false;
-  scaled = RoundHalfEven(value * CurrencyScale);
+  Currency c;
+  if (!TryStrToCurr(s, c)) return false;
+  scaled = c.Scaled;
   return true;
 }
 
 bool ToDate(const QString& s, double& value)
 {
-  const QDateTime dt = QDateTime::fromString(s.trimmed(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-  if (!dt.isValid()) return false;
-  const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-  value = static_cast<double>(base.msecsTo(dt)) / 86400000.0;
-  return true;
+  return TryStrToDateTime(s, value);
 }
 
 }  // namespace text
@@ -259,7 +241,7 @@ bool IsValidElementType(TVarType t)
 qint64 RoundToRange(double value, double lo, double hi, TVarType from, TVarType to)
 {
   if (!(value >= lo - 0.5 && value < hi + 0.5)) OverflowError(from, to);
-  const qint64 r = text::RoundHalfEven(value);
+  const qint64 r = RoundHalfEven(value);
   if (static_cast<double>(r) < lo || static_cast<double>(r) > hi) OverflowError(from, to);
   return r;
 }
@@ -419,6 +401,16 @@ Variant Variant::Null() noexcept
   return VA::Make(varNull, 0);
 }
 
+Variant::Variant(Currency value) noexcept : FType(varCurrency)
+{
+  FData.I64 = value.Scaled;
+}
+
+Currency Variant::AsCurrency() const
+{
+  return Currency::FromScaled(AsCurrencyScaled());
+}
+
 Variant Variant::FromCurrencyScaled(qint64 scaled) noexcept
 {
   return VA::Make(varCurrency, scaled);
@@ -427,7 +419,7 @@ Variant Variant::FromCurrencyScaled(qint64 scaled) noexcept
 Variant Variant::FromCurrency(double value)
 {
   if (!(std::fabs(value) <= kCurrencyLimit)) OverflowError(varDouble, varCurrency);
-  return VA::Make(varCurrency, text::RoundHalfEven(value * CurrencyScale));
+  return VA::Make(varCurrency, RoundHalfEven(value * CurrencyScale));
 }
 
 Variant Variant::FromDate(double dateTime) noexcept
@@ -670,7 +662,7 @@ qint64 Variant::AsCurrencyScaled() const
     case varDate: {
       const double d = FType == varSingle ? double(FData.Sgl) : FData.Dbl;
       if (!(std::fabs(d) <= kCurrencyLimit)) OverflowError(FType, varCurrency);
-      return text::RoundHalfEven(d * CurrencyScale);
+      return RoundHalfEven(d * CurrencyScale);
     }
     case varOleStr:
     case varString:
@@ -792,7 +784,9 @@ Variant Variant::AsType(TVarType type) const
       if (FType == varSingle || FType == varDouble || FType == varDate) {
         const double d = FType == varSingle ? double(FData.Sgl) : FData.Dbl;
         if (!(d > -0.5 && d < 18446744073709551616.0)) OverflowError(own, type);
-        return Variant(static_cast<unsigned long long>(std::nearbyint(d)));
+        // Reals from 2^63 up are whole numbers already.
+        return Variant(d < 9223372036854775808.0 ? static_cast<unsigned long long>(RoundHalfEven(d))
+                                                 : static_cast<unsigned long long>(d));
       }
       const qint64 v = AsInt64();
       if (v < 0) OverflowError(own, type);

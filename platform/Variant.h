@@ -33,6 +33,7 @@
 namespace velmora {
 
 class TObject;
+struct Currency;  // platform/SysUtils.h
 
 using TVarType = quint16;
 
@@ -115,6 +116,8 @@ class Variant {
   Variant(QString&& value) noexcept;
   // UTF-8 text as a Unicode string (keeps string literals from turning into Booleans).
   Variant(const char* utf8);
+  // A currency value (varCurrency).
+  Variant(Currency value) noexcept;
   // An object reference: the object's handle as an integer Variant; nullptr gives 0.
   Variant(TObject* object);
 
@@ -156,6 +159,7 @@ class Variant {
   bool AsBoolean() const;
   // The text form through the process-wide format settings; Null raises (use VarToStr).
   QString AsString() const;
+  Currency AsCurrency() const;
   // Currency in its scaled form (value * 10,000).
   qint64 AsCurrencyScaled() const;
   // Date-time as days since 1899-12-30.
