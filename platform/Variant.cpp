@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Exceptions.h"
 #include "platform/DateUtils.h"
+#include "platform/Exceptions.h"
 #include "platform/ObjectHandles.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
@@ -152,7 +152,6 @@ using VA = VariantAccess;
 namespace {
 
 constexpr qint64 kMaxArrayElements = qint64(1) << 24;
-constexpr double kCurrencyLimit = 922337203685477.5807;
 
 bool IsStringType(TVarType t)
 {
@@ -418,8 +417,9 @@ Variant Variant::FromCurrencyScaled(qint64 scaled) noexcept
 
 Variant Variant::FromCurrency(double value)
 {
-  if (!(std::fabs(value) <= kCurrencyLimit)) OverflowError(varDouble, varCurrency);
-  return VA::Make(varCurrency, RoundHalfEven(value * CurrencyScale));
+  Currency c;
+  if (!TryFloatToCurr(value, c)) OverflowError(varDouble, varCurrency);
+  return Variant(c);
 }
 
 Variant Variant::FromDate(double dateTime) noexcept
@@ -660,9 +660,10 @@ qint64 Variant::AsCurrencyScaled() const
     case varSingle:
     case varDouble:
     case varDate: {
-      const double d = FType == varSingle ? double(FData.Sgl) : FData.Dbl;
-      if (!(std::fabs(d) <= kCurrencyLimit)) OverflowError(FType, varCurrency);
-      return RoundHalfEven(d * CurrencyScale);
+      Currency c;
+      if (!TryFloatToCurr(FType == varSingle ? double(FData.Sgl) : FData.Dbl, c))
+        OverflowError(FType, varCurrency);
+      return c.Scaled;
     }
     case varOleStr:
     case varString:
