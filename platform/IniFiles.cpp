@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 QString Fold(const QString& name)
 {
-  return name.toCaseFolded();
+  return NameKey(name);
 }
 
 bool IsQuote(QChar c)
@@ -24,26 +25,6 @@ bool IsQuote(QChar c)
 bool HasLineBreak(const QString& text)
 {
   return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}
-
-// windows-1252 characters for the bytes 0x80 to 0x9F (0 = undefined, read as
-// the byte's Latin-1 control character).
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-QString DecodeCp1252(const QByteArray& bytes)
-{
-  QString text;
-  text.reserve(bytes.size());
-  for (char byte : bytes) {
-    const auto b = static_cast<unsigned char>(byte);
-    const char16_t mapped = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : 0;
-    text += QChar(mapped ? mapped : char16_t(b));
-  }
-  return text;
 }
 
 }  // namespace
@@ -80,7 +61,7 @@ QString TIniContents::DecodeBytes(const QByteArray& bytes)
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (!decoder.hasError()) return text;
-  return DecodeCp1252(bytes);
+  return CodePageToText(bytes, 1252);
 }
 
 void TIniContents::Clear()

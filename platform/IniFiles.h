@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/Object.h"
+
 namespace velmora {
 
 // The parsed lines of an ini file. Lines that are no key (comments, blank
@@ -83,12 +85,12 @@ class TIniContents {
 };
 
 // The settings-store interface shared by ini files and registry keys.
-class TCustomIniFile {
+class TCustomIniFile : public TObject {
+  VELMORA_CLASS(TCustomIniFile, TObject)
+
  public:
   explicit TCustomIniFile(const QString& fileName);
-  virtual ~TCustomIniFile();
-  TCustomIniFile(const TCustomIniFile&) = delete;
-  TCustomIniFile& operator=(const TCustomIniFile&) = delete;
+  ~TCustomIniFile() override;
 
   // The file name given to the constructor.
   const QString& FileName() const { return FFileName; }
@@ -121,6 +123,8 @@ class TCustomIniFile {
 // Ini semantics over a TIniContents, shared by the two file classes. The
 // derived class decides when the contents are loaded and saved.
 class TIniContentsFile : public TCustomIniFile {
+  VELMORA_CLASS(TIniContentsFile, TCustomIniFile)
+
  public:
   using TCustomIniFile::TCustomIniFile;
 
@@ -145,6 +149,8 @@ class TIniContentsFile : public TCustomIniFile {
 // An ini file held in memory: loaded when created, written by UpdateFile.
 // Destroying it without UpdateFile drops unsaved changes.
 class TMemIniFile : public TIniContentsFile {
+  VELMORA_CLASS(TMemIniFile, TIniContentsFile)
+
  public:
   // Loads the file when it exists; raises EFOpenError when it exists but
   // cannot be read.
@@ -168,6 +174,8 @@ class TMemIniFile : public TIniContentsFile {
 
 // An ini file read on every call and written through on every change.
 class TIniFile : public TIniContentsFile {
+  VELMORA_CLASS(TIniFile, TIniContentsFile)
+
  public:
   explicit TIniFile(const QString& fileName);
 
