@@ -1,0 +1,55 @@
+// zlib streams (deflate and inflate come from the zlib library) and the
+// reader of the gzip members the library's image strips are stored as.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+namespace velmora {
+
+VELMORA_DECLARE_EXCEPTION(EZCompressionError, Exception)
+VELMORA_DECLARE_EXCEPTION(EZDecompressionError, Exception)
+
+// zlib levels 0, 1, 6 and 9.
+enum class TvlxCompressionLevel { clNone, clFastest, clDefault, clMax };
+
+// A write-only stream that compresses what is written to it into Dest as one
+// zlib stream (header, deflate data, Adler-32 trailer). Finish completes the
+// stream; the destructor finishes one that was not finished, dropping errors,
+// so call Finish where errors matter.
+class TvlxCompressionStream : public TStream {
+ public:
+  TvlxCompressionStream(TvlxCompressionLevel Level, TStream& Dest);
+  ~TvlxCompressionStream() override;
+
+  // Raises EZCompressionError: the stream only writes.
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  // Only the current position (the bytes taken in so far) can be asked for.
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void Finish();
+
+ private:
+  void Deflate(int flush);
+
+  struct State;
+  std::unique_ptr<State> FState;
+  TStream& FDest;
+  bool FFinished = false;
+};
+
+// Writes the whole of Source (from its first byte) to Dest as a zlib stream.
+void vlxZlibCompressStream(TStream& Source, TStream& Dest, TvlxCompressionLevel Level);
+
+// Unpacks a gzip member from Source's position into Dest and returns the
+// member's file name (empty without one). The MTIME field must hold the
+// Adler-32 of the uncompressed data (big-endian), which is checked in place
+// of the CRC-32: a member with an ordinary time stamp does not unpack.
+// Damaged data raises EZDecompressionError.
+QString vlxUnpackGzipStream(TStream& Source, TStream& Dest);
+
+}  // namespace velmora
