@@ -248,6 +248,29 @@ TBytesStream::TBytesStream(const QByteArray& bytes)
   SetPosition(0);
 }
 
+// TStringStream
+
+TStringStream::TStringStream(const QString& text) : TStringStream(text, TEncoding::Default()) {}
+
+TStringStream::TStringStream(const QString& text, const TEncoding& encoding)
+    : TBytesStream(encoding.GetBytes(text)), FEncoding(encoding)
+{
+}
+
+TStringStream::TStringStream(const QByteArray& bytes) : TBytesStream(bytes), FEncoding(TEncoding::Default())
+{
+}
+
+QString TStringStream::ReadString(int64_t byteCount)
+{
+  return FEncoding.GetString(ReadBytes(byteCount));
+}
+
+void TStringStream::WriteString(const QString& text)
+{
+  WriteBytes(FEncoding.GetBytes(text));
+}
+
 // THandleStream
 
 int64_t THandleStream::Read(void* buffer, int64_t count)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/Encoding.h"
 #include "platform/Object.h"
 
 namespace velmora {
@@ -113,6 +114,27 @@ class TBytesStream : public TMemoryStream {
 
  public:
   explicit TBytesStream(const QByteArray& bytes = QByteArray());
+};
+
+// A memory stream of encoded text: `DataString` decodes the bytes with the
+// stream's encoding (the library's ANSI code page unless given).
+class TStringStream : public TBytesStream {
+  VELMORA_CLASS(TStringStream, TBytesStream)
+
+ public:
+  explicit TStringStream(const QString& text = QString());
+  TStringStream(const QString& text, const TEncoding& encoding);
+  explicit TStringStream(const QByteArray& bytes);
+
+  const TEncoding& Encoding() const { return FEncoding; }
+  QString DataString() const { return FEncoding.GetString(Bytes()); }
+  // Reads up to `byteCount` bytes and decodes them.
+  QString ReadString(int64_t byteCount);
+  // Encodes the text and writes it at the position.
+  void WriteString(const QString& text);
+
+ private:
+  TEncoding FEncoding;
 };
 
 // A stream over an open file handle.

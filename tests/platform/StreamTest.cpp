@@ -273,3 +273,21 @@ TEST(StreamMemory, LoadAndSaveFiles)
   EXPECT_EQ(copy.Bytes(), QByteArray("xyz"));
   EXPECT_THROW(stream.LoadFromFile(dir.filePath(QStringLiteral("missing"))), EFOpenError);
 }
+
+TEST(StreamString, EncodedText)
+{
+  TStringStream ansi(QString::fromUtf16(u"\u00e9"));
+  EXPECT_EQ(ansi.Bytes(), QByteArray("\xC3\xA9"));  // ANSI is UTF-8 by default
+  EXPECT_EQ(ansi.Position(), 0);
+  TStringStream cyrillic(QString::fromUtf16(u"\u0416\u20ac"), TEncoding::GetEncoding(1251));
+  EXPECT_EQ(cyrillic.Bytes(), QByteArray("\xC6\x88"));
+  EXPECT_EQ(cyrillic.DataString(), QString::fromUtf16(u"\u0416\u20ac"));
+  EXPECT_EQ(cyrillic.Encoding().EncodingName(), QStringLiteral("CP1251"));
+  cyrillic.Seek(0, soEnd);
+  cyrillic.WriteString(QStringLiteral("?"));
+  cyrillic.SetPosition(1);
+  EXPECT_EQ(cyrillic.ReadString(5), QString::fromUtf16(u"\u20ac?"));
+  TStringStream big(QStringLiteral("ab"), TEncoding::BigEndianUnicode());
+  EXPECT_EQ(big.Bytes(), QByteArray("\0a\0b", 4));
+  EXPECT_THROW(TEncoding::GetEncoding(12345), EOSError);
+}
