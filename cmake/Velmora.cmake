@@ -16,8 +16,11 @@ function(velmora_library target folder)
 endfunction()
 
 # velmora_test(<folder> <library>)
-# One GoogleTest executable per test folder, built from every .cpp in it;
-# each test case becomes a CTest test.
+# One GoogleTest executable per test folder, built from every .cpp in it.
+# CTest runs it as VELMORA_TEST_SHARDS shards in parallel (GoogleTest's own
+# sharding): starting a sanitized Qt test process costs about a second, so a
+# process per test case would cost more than the tests themselves.
+set(VELMORA_TEST_SHARDS 8 CACHE STRING "CTest shards per test executable")
 function(velmora_test folder library)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -29,7 +32,11 @@ function(velmora_test folder library)
   target_compile_definitions(${name} PRIVATE
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/${folder}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+  math(EXPR last "${VELMORA_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name}/${shard} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELMORA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+  endforeach()
 endfunction()
