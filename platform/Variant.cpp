@@ -68,6 +68,8 @@ bool ToDate(const QString& s, double& value)
 // ===========================================================================
 // Storage access
 // ===========================================================================
+static_assert(sizeof(Variant) <= 32, "a Variant stays small: scalars inline, strings and arrays shared");
+
 struct Variant::ArrayData {
   struct Bound {
     int Low;
@@ -291,6 +293,11 @@ Variant::Variant(const Variant& other)
 
 Variant::Variant(Variant&& other) noexcept
 {
+  MoveFrom(other);
+}
+
+void Variant::MoveFrom(Variant& other) noexcept
+{
   FType = other.FType;
   switch (FType) {
     case varOleStr:
@@ -325,7 +332,7 @@ Variant& Variant::operator=(Variant&& other) noexcept
 {
   if (this != &other) {
     if (NeedsRelease()) Release();
-    new (this) Variant(std::move(other));
+    MoveFrom(other);
   }
   return *this;
 }
@@ -343,6 +350,11 @@ Variant::Variant(QString&& value) noexcept : FType(varUString)
 Variant::Variant(const char* utf8) : FType(varUString)
 {
   new (FData.Str) QString(QString::fromUtf8(utf8));
+}
+
+Variant::Variant(QChar ch) : FType(varUString)
+{
+  new (FData.Str) QString(ch);
 }
 
 Variant::Variant(TObject* object)
@@ -970,6 +982,15 @@ Variant VarArrayCreate(std::span<const int> bounds, TVarType elementType)
   return result;
 }
 
+Variant VarArrayCreate(const Variant& bounds, TVarType elementType)
+{
+  if (bounds.DimCount() != 1) ArrayCreateError();
+  std::vector<int> values;
+  for (int i = bounds.LowBound(1); i <= bounds.HighBound(1); ++i)
+    values.push_back(bounds.GetElement({i}).AsInteger());
+  return VarArrayCreate(std::span<const int>(values), elementType);
+}
+
 Variant VarArrayOf(std::span<const Variant> values)
 {
   if (qint64(values.size()) > kMaxArrayElements) ArrayCreateError();
@@ -1142,6 +1163,11 @@ Variant Arithmetic(Arith op, const Variant& a, const Variant& b)
     const qint64 y = VA::Data(b).I64;
     return IntResult(op == Arith::Add ? x + y : op == Arith::Sub ? x - y : x * y, false);
   }
+  if (ta == varDouble && tb == varDouble) {
+    const double x = VA::Data(a).Dbl;
+    const double y = VA::Data(b).Dbl;
+    return Variant(op == Arith::Add ? x + y : op == Arith::Sub ? x - y : x * y);
+  }
   CheckOperand(a);
   CheckOperand(b);
   if (ta == varNull || tb == varNull) return Variant::Null();
@@ -1284,6 +1310,7 @@ Rel Compare(const Variant& a, const Variant& b)
   const TVarType ta = VA::Type(a);
   const TVarType tb = VA::Type(b);
   if (ta == varInteger && tb == varInteger) return Order(VA::Data(a).I64, VA::Data(b).I64);
+  if (ta == varDouble && tb == varDouble) return Order(VA::Data(a).Dbl, VA::Data(b).Dbl);
   CheckOperand(a);
   CheckOperand(b);
   // Empty is below everything, then Null.

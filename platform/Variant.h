@@ -23,7 +23,6 @@
 // (Y)"), values out of a target's range EVariantOverflowError.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <initializer_list>
@@ -116,6 +115,12 @@ class Variant {
   Variant(QString&& value) noexcept;
   // UTF-8 text as a Unicode string (keeps string literals from turning into Booleans).
   Variant(const char* utf8);
+  // A character is a one-character Unicode string, as the platform's Char.
+  Variant(QChar ch);
+  Variant(char16_t ch) : Variant(QChar(ch)) {}
+  Variant(char ch) : Variant(QChar(QLatin1Char(ch))) {}
+  // No other pointer turns into a Boolean by accident.
+  Variant(const void*) = delete;
   // A currency value (varCurrency).
   Variant(Currency value) noexcept;
   // An object reference: the object's handle as an integer Variant; nullptr gives 0.
@@ -215,12 +220,14 @@ class Variant {
   }
   void Release() noexcept;
   void CopyFrom(const Variant& other);
+  // Takes over `other`'s value (this holds nothing yet) and leaves `other` Empty.
+  void MoveFrom(Variant& other) noexcept;
 
   TVarType FType;
   union Data {
     bool Bool;
-    qint64
-        I64;  // every signed and unsigned integer kind up to 32 bits, Int64, Currency (scaled), error codes
+    // Every integer kind up to 32 bits (either sign), Int64, Currency (scaled) and error codes.
+    qint64 I64;
     quint64 U64;
     float Sgl;
     double Dbl;  // Double and Date
@@ -233,12 +240,20 @@ class Variant {
 // --- arithmetic and logic (the platform's rules for mixed kinds) ---------
 // Null in any operand gives Null, except that Null and False is False and
 // Null or True is True; Empty counts as the integer 0 (the empty text beside
-// a text).
-// Integers keep their kind while the result fits and widen to Int64 (then to
-// Double) where they would overflow. Errors: EVariantTypeCastError for a
-// value that cannot take part (a text that is not a number), EDivByZero for
-// integer division by zero, EZeroDivide for real division by zero,
-// EVariantInvalidOpError for arrays and interfaces.
+// a text); True counts as -1.
+// Result kinds of + - *: two texts add by concatenation; otherwise texts
+// take part as Double. Integers of up to 32 bits give Integer while the
+// result fits and Int64 where it would overflow; Int64 (and LongWord)
+// operands give Int64, and Double where Int64 would overflow. Single and
+// Double give Double; Currency with any number gives Currency (exact for
+// integers); a Date plus or minus a number gives a Date, a Date minus a Date
+// and a Date times anything a Double. div, mod, shifts and bitwise
+// operations work on integers (reals round half to even).
+// Errors: EVariantTypeCastError for a value that cannot take part (a text
+// that is not a number), EDivByZero for integer division by zero,
+// EZeroDivide for real division by zero (EInvalidOp for 0 / 0),
+// EVariantOverflowError beyond the Currency range, EVariantInvalidOpError
+// for arrays, interfaces and error values.
 Variant operator+(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a, const Variant& b);
 Variant operator*(const Variant& a, const Variant& b);
@@ -257,7 +272,9 @@ Variant VarNot(const Variant& a);
 
 // --- comparison ---------------------------------------------------------
 // Numbers compare by value across kinds, a text against a number as a
-// number, texts by UTF-16 code units (case-sensitive), Booleans as -1 / 0.
+// number and against a Date as a date, texts by UTF-16 code units
+// (case-sensitive), two Booleans (or a Boolean and a text) as False < True,
+// a Boolean and a number with True as -1.
 // Null equals only Null and is less than every other value but Empty;
 // Empty equals only Empty and is less than everything else. A text that is
 // not a number against a number raises EVariantTypeCastError.
@@ -302,6 +319,9 @@ inline Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elemen
 {
   return VarArrayCreate(std::span<const int>(bounds.begin(), bounds.size()), elementType);
 }
+// The same with the bounds in a one-dimensional variant array (as scripts
+// pass them), each element converted to an integer.
+Variant VarArrayCreate(const Variant& bounds, TVarType elementType);
 // A one-dimensional array of variants indexed from 0.
 Variant VarArrayOf(std::span<const Variant> values);
 inline Variant VarArrayOf(std::initializer_list<Variant> values)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "platform/DateUtils.h"
@@ -90,6 +91,12 @@ TEST(Variant, KindsOfConstructedValues)
   };
   for (const auto& [v, kind] : cases)
     EXPECT_EQ(VarType(v), kind) << VarTypeAsText(kind).toStdString();
+  EXPECT_EQ(Show(Variant('A')), "UnicodeString:A");
+  EXPECT_EQ(Show(Variant(u'\u00e9')), "UnicodeString:\xC3\xA9");
+  EXPECT_EQ(Show(Variant(QChar(u'z'))), "UnicodeString:z");
+  static_assert(!std::is_constructible_v<Variant, int*>, "a pointer must not become a Boolean");
+  static_assert(!std::is_constructible_v<Variant, const TObject*>);
+  static_assert(std::is_constructible_v<Variant, TObject*>);
   EXPECT_TRUE(VarIsEmpty(Variant()));
   EXPECT_TRUE(VarIsNull(N()));
   EXPECT_FALSE(VarIsNull(Variant()));
@@ -499,6 +506,11 @@ TEST(Variant, ArrayElementKindsAndCreationErrors)
         << VarTypeAsText(c.Kind).toStdString();
 
   EXPECT_EQ(VarArrayHighBound(VarArrayCreate({0, -1}, varVariant), 1), -1);  // empty array
+  const Variant fromScript = VarArrayCreate(VarArrayOf({0, "4", 1, 2.0}), varDouble);
+  EXPECT_EQ(fromScript.HighBound(1) - fromScript.LowBound(1) + 1, 5);
+  EXPECT_EQ(fromScript.LowBound(2), 1);
+  EXPECT_THROW(VarArrayCreate(Variant(4), varVariant), EVariantArrayCreateError);
+  EXPECT_THROW(VarArrayCreate(VarArrayOf({0, "x"}), varVariant), EVariantTypeCastError);
   for (const std::vector<int>& bounds :
        std::vector<std::vector<int>>{{}, {0}, {0, -2}, {0, 1, 5}, {0, 100000, 0, 1000}})
     EXPECT_THROW(VarArrayCreate(std::span<const int>(bounds), varVariant), EVariantArrayCreateError);
