@@ -191,8 +191,9 @@ TDateTime Date()
 
 TDateTime Time()
 {
-  const TDateTime now = Now();
-  return std::fabs(now - std::trunc(now));
+  int hour, min, sec, msec;
+  DecodeTime(Now(), hour, min, sec, msec);
+  return EncodeTime(hour, min, sec, msec);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,14 +8,9 @@ namespace velmora {
 
 namespace {
 
-enum class CaseMode { None, Upper, Lower };
-
-// One position of a mask: a literal or a place for an entered character.
-struct MaskCell {
-  bool Literal = false;
-  QChar Char;  // the literal
-  CaseMode Case = CaseMode::None;
-};
+// One position of a mask: a literal character, or a place (null character)
+// for an entered one.
+using MaskCell = QChar;
 
 struct ParsedMask {
   std::vector<MaskCell> Cells;
@@ -45,64 +40,29 @@ ParsedMask ParseMask(const QString& mask)
 {
   ParsedMask parsed;
   const TFormatSettings& fs = FormatSettings();
-  CaseMode mode = CaseMode::None;
   qsizetype i = 0;
   const qsizetype n = mask.size();
-  for (; i < n; ++i) {
+  for (; i < n && mask[i] != u';'; ++i) {
     const QChar c = mask[i];
-    if (c == u';') break;
     if (c == u'\\') {
-      if (i + 1 < n) {
-        ++i;
-        parsed.Cells.push_back({true, mask[i], CaseMode::None});
-      }
-      continue;
-    }
-    if (c == u'!') {
+      if (i + 1 < n) parsed.Cells.push_back(mask[++i]);
+    } else if (c == u'!') {
       parsed.Reverse = true;
-      continue;
+    } else if (c == u'>' || c == u'<') {
+      // Case directives act while text is typed; laying out a value keeps it.
+    } else if (IsInputChar(c)) {
+      parsed.Cells.push_back(QChar());
+    } else if (c == u':') {
+      parsed.Cells.push_back(fs.TimeSeparator);
+    } else if (c == u'/') {
+      parsed.Cells.push_back(fs.DateSeparator);
+    } else {
+      parsed.Cells.push_back(c);
     }
-    if (c == u'<' && i + 1 < n && mask[i + 1] == u'>') {
-      mode = CaseMode::None;
-      ++i;
-      continue;
-    }
-    if (c == u'>') {
-      mode = CaseMode::Upper;
-      continue;
-    }
-    if (c == u'<') {
-      mode = CaseMode::Lower;
-      continue;
-    }
-    if (IsInputChar(c)) {
-      parsed.Cells.push_back({false, QChar(), mode});
-      continue;
-    }
-    QChar literal = c;
-    if (c == u'_')
-      literal = u' ';
-    else if (c == u':')
-      literal = fs.TimeSeparator;
-    else if (c == u'/')
-      literal = fs.DateSeparator;
-    parsed.Cells.push_back({true, literal, CaseMode::None});
   }
-  // Second field: "0" means the value carries no literals.
-  if (i < n && mask[i] == u';' && i + 1 < n && mask[i + 1] == u'0') parsed.SaveLiterals = false;
+  // Second field: "0" means the value holds only the entered characters.
+  if (i + 1 < n && mask[i + 1] == u'0') parsed.SaveLiterals = false;
   return parsed;
-}
-
-QChar ApplyCase(QChar c, CaseMode mode)
-{
-  switch (mode) {
-    case CaseMode::Upper:
-      return c.toUpper();
-    case CaseMode::Lower:
-      return c.toLower();
-    default:
-      return c;
-  }
 }
 
 }  // namespace
@@ -111,33 +71,24 @@ QString FormatMaskText(const QString& editMask, const QString& value)
 {
   const ParsedMask mask = ParseMask(editMask);
   const QChar blank = u' ';
-  const auto cellCount = static_cast<qsizetype>(mask.Cells.size());
-  if (!mask.Reverse) {
-    QString out;
-    qsizetype j = 0;
-    for (const MaskCell& cell : mask.Cells) {
-      if (cell.Literal) {
-        if (mask.SaveLiterals && j < value.size() && value[j] == cell.Char) ++j;
-        out += cell.Char;
-      } else {
-        out += j < value.size() ? ApplyCase(value[j++], cell.Case) : blank;
-      }
-    }
-    return out + value.mid(j);
-  }
-  // Right-aligned: fill from the end, blanks at the start.
-  QString out;
-  qsizetype j = value.size() - 1;
-  for (qsizetype k = cellCount - 1; k >= 0; --k) {
-    const MaskCell& cell = mask.Cells[k];
-    if (cell.Literal) {
-      if (mask.SaveLiterals && j >= 0 && value[j] == cell.Char) --j;
-      out.prepend(cell.Char);
-    } else {
-      out.prepend(j >= 0 ? ApplyCase(value[j--], cell.Case) : blank);
+  const auto count = static_cast<qsizetype>(mask.Cells.size());
+  QString out(count, blank);
+  // Left to right, or right to left with "!" (blanks then gather at the
+  // start); characters beyond the mask are dropped.
+  const int step = mask.Reverse ? -1 : 1;
+  qsizetype j = mask.Reverse ? value.size() - 1 : 0;
+  auto haveValue = [&]() { return j >= 0 && j < value.size(); };
+  for (qsizetype k = mask.Reverse ? count - 1 : 0; k >= 0 && k < count; k += step) {
+    const MaskCell cell = mask.Cells[k];
+    if (!cell.isNull()) {
+      if (mask.SaveLiterals && haveValue() && value[j] == cell) j += step;
+      out[k] = cell;
+    } else if (haveValue()) {
+      out[k] = value[j];
+      j += step;
     }
   }
-  return value.left(j + 1) + out;
+  return out;
 }
 
 }  // namespace velmora

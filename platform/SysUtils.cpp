@@ -949,20 +949,20 @@ QString FormatFloat(const QString& format, Extended value, const TFormatSettings
     const qsizetype b = sectionBegin(k), e = sectionEnd(k);
     const PictureInfo info = AnalysePicture(format, b, e);
     if (info.Scientific) {
-      FloatRec rec = FloatToDecimal(v, std::max(1, std::min(info.DigitCount, MaxPrecision)), 9999);
-      return std::make_pair(rec, ApplyPicture(format, b, e, rec, info, settings));
+      const FloatRec rec = FloatToDecimal(v, std::clamp(info.DigitCount, 1, MaxPrecision), 9999);
+      return ApplyPicture(format, b, e, rec, info, settings);
     }
-    FloatRec rec = FloatToDecimal(v, MaxPrecision, info.DigitCount - info.DecimalIndex);
-    if (rec.Exponent > MaxPrecision) return std::make_pair(rec, FloatToStr(v, settings));
-    return std::make_pair(rec, ApplyPicture(format, b, e, rec, info, settings));
+    const FloatRec rec = FloatToDecimal(v, MaxPrecision, info.DigitCount - info.DecimalIndex);
+    if (rec.Exponent >= MaxPrecision) return FloatToStr(v, settings);
+    return ApplyPicture(format, b, e, rec, info, settings);
   };
 
-  int section = 0;
-  if (value < 0 && !sectionEmpty(1)) section = 1;
-  auto [rec, text] = render(section, section == 1 ? std::fabs(value) : value);
-  if (rec.Digits.empty() && !sectionEmpty(2)) return render(2, 0.0).second;
-  if (section == 0 && rec.Negative && !rec.Digits.empty()) text.prepend(QLatin1Char('-'));
-  return text;
+  // The section follows the sign of the value; an empty negative or zero
+  // section falls back to the first one.
+  if (value > 0 || (value < 0 && sectionEmpty(1)))
+    return value < 0 ? QLatin1Char('-') + render(0, std::fabs(value)) : render(0, value);
+  if (value < 0) return render(1, std::fabs(value));
+  return render(sectionEmpty(2) ? 0 : 2, 0.0);
 }
 
 QString FormatFloat(const QString& format, Extended value)
