@@ -1290,12 +1290,15 @@ bool IsBoolValue(const Variant& v, bool value)
   return VA::Type(v) == varBoolean && VA::Data(v).Bool == value;
 }
 
-enum class Rel { Less, Equal, Greater };
+// Unordered: a NaN took part; it equals nothing and orders with nothing.
+enum class Rel { Less, Equal, Greater, Unordered };
 
 template <typename T>
 Rel Order(T x, T y)
 {
-  return x < y ? Rel::Less : (y < x ? Rel::Greater : Rel::Equal);
+  if (x < y) return Rel::Less;
+  if (y < x) return Rel::Greater;
+  return x == y ? Rel::Equal : Rel::Unordered;
 }
 
 bool IsExactInteger(const Variant& v)
@@ -1512,7 +1515,8 @@ bool operator<(const Variant& a, const Variant& b)
 
 bool operator<=(const Variant& a, const Variant& b)
 {
-  return Compare(a, b) != Rel::Greater;
+  const Rel r = Compare(a, b);
+  return r == Rel::Less || r == Rel::Equal;
 }
 
 bool operator>(const Variant& a, const Variant& b)
@@ -1522,7 +1526,8 @@ bool operator>(const Variant& a, const Variant& b)
 
 bool operator>=(const Variant& a, const Variant& b)
 {
-  return Compare(a, b) != Rel::Less;
+  const Rel r = Compare(a, b);
+  return r == Rel::Greater || r == Rel::Equal;
 }
 
 }  // namespace velmora

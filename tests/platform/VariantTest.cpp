@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -423,6 +424,8 @@ TEST(Variant, ComparisonsAcrossKinds)
       {Variant::FromDate(1.5), Variant(1.5), "100011"},
       {Variant(1ULL << 63), Variant(1LL), "010101"},
       {Variant(1ULL << 63), Variant((1ULL << 63) + 1), "011010"},
+      {Variant(std::nan("")), Variant(std::nan("")), "010000"},
+      {Variant(std::nan("")), Variant(1), "010000"},
   };
   for (const Case& c : cases) {
     std::string got;
