@@ -4,6 +4,8 @@
 #include <QMutex>
 
 #include "platform/Exceptions.h"
+#include "platform/ObjectHandles.h"
+#include "platform/TypInfo.h"
 
 namespace velmora {
 
@@ -28,7 +30,7 @@ bool SameName(QStringView a, QStringView b)
 // --- TClassInfo ---------------------------------------------------------
 
 TClassInfo::TClassInfo(const QString& name, TClass parent, TCreateFunc create, TDeclareFunc declare)
-    : FName(name), FParent(parent), FCreate(create), FDeclare(declare)
+    : FName(name), FParent(parent), FCreate(create), FDeclare(declare), FTypeInfo(TTypeInfo::Class(this))
 {
 }
 
@@ -60,7 +62,10 @@ TObject* TClassInfo::Create(TComponent* AOwner) const
 
 // --- TObject ------------------------------------------------------------
 
-TObject::~TObject() = default;
+TObject::~TObject()
+{
+  ReleaseObjectHandle(this);
+}
 
 TClass TObject::StaticClass()
 {

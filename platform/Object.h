@@ -75,7 +75,7 @@ class TClassInfo {
   // on first use.
   const TPropList& PropList() const;
   // The type information of a property of this class type (kind tkClass).
-  const TTypeInfo* TypeInfo() const;
+  const TTypeInfo* TypeInfo() const { return FTypeInfo.get(); }
 
   template <class T>
   static TCreateFunc CreatorFor()
@@ -92,15 +92,15 @@ class TClassInfo {
   }
 
  private:
-  void BuildTypeData() const;
+  void BuildPropList() const;
 
   QString FName;
   TClass FParent;
   TCreateFunc FCreate;
   TDeclareFunc FDeclare;
-  mutable std::once_flag FBuilt;
-  mutable std::shared_ptr<const TPropList> FPropList;
-  mutable std::shared_ptr<const TTypeInfo> FTypeInfo;
+  std::unique_ptr<const TTypeInfo> FTypeInfo;
+  mutable std::once_flag FPropListBuilt;
+  mutable std::unique_ptr<TPropList> FPropList;
 };
 
 #define VELMORA_CLASS(Name, Parent)                                                       \
