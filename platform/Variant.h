@@ -130,8 +130,8 @@ class Variant {
   static Variant Unassigned() noexcept { return Variant(); }
   // Currency from its scaled 64-bit form (value * 10,000).
   static Variant FromCurrencyScaled(qint64 scaled) noexcept;
-  // Currency from a real value, rounded half-to-even to 4 decimals; raises
-  // EVariantOverflowError outside the currency range.
+  // Currency from a real value: its exact value rounded to 4 decimals, halves
+  // to even; raises EVariantOverflowError outside the currency range.
   static Variant FromCurrency(double value);
   // A date-time value: days since 1899-12-30, time of day as the fraction.
   static Variant FromDate(double dateTime) noexcept;
