@@ -7,6 +7,8 @@
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
 
 namespace velmora {
 
@@ -20,6 +22,15 @@ QString Fold(const QString& name)
 bool IsQuote(QChar c)
 {
   return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+int HexDigitValue(QChar c)
+{
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
 }
 
 bool HasLineBreak(const QString& text)
@@ -317,6 +328,78 @@ bool TCustomIniFile::ReadBool(const QString& section, const QString& ident, bool
 void TCustomIniFile::WriteBool(const QString& section, const QString& ident, bool value)
 {
   WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TCustomIniFile::ReadFloat(const QString& section, const QString& name, double defaultValue)
+{
+  double value = defaultValue;
+  const QString text = ReadString(section, name, QString());
+  return !text.isEmpty() && TryStrToFloat(text, value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteFloat(const QString& section, const QString& name, double value)
+{
+  WriteString(section, name, FloatToStr(value));
+}
+
+TDateTime TCustomIniFile::ReadDate(const QString& section, const QString& name, TDateTime defaultValue)
+{
+  TDateTime value = defaultValue;
+  const QString text = ReadString(section, name, QString());
+  return !text.isEmpty() && TryStrToDate(text, value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteDate(const QString& section, const QString& name, TDateTime value)
+{
+  WriteString(section, name, DateToStr(value));
+}
+
+TDateTime TCustomIniFile::ReadTime(const QString& section, const QString& name, TDateTime defaultValue)
+{
+  TDateTime value = defaultValue;
+  const QString text = ReadString(section, name, QString());
+  return !text.isEmpty() && TryStrToTime(text, value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteTime(const QString& section, const QString& name, TDateTime value)
+{
+  WriteString(section, name, TimeToStr(value));
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue)
+{
+  TDateTime value = defaultValue;
+  const QString text = ReadString(section, name, QString());
+  return !text.isEmpty() && TryStrToDateTime(text, value) ? value : defaultValue;
+}
+
+void TCustomIniFile::WriteDateTime(const QString& section, const QString& name, TDateTime value)
+{
+  WriteString(section, name, DateTimeToStr(value));
+}
+
+int TCustomIniFile::ReadBinaryStream(const QString& section, const QString& name, TStream* value)
+{
+  if (!value) return 0;
+  const QString text = ReadString(section, name, QString());
+  QByteArray bytes;
+  bytes.reserve(text.size() / 2);
+  for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+    const int high = HexDigitValue(text[i]);
+    const int low = HexDigitValue(text[i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes += char(high * 16 + low);
+  }
+  const int64_t start = value->Position();
+  value->WriteBytes(bytes);
+  value->SetPosition(start);
+  return static_cast<int>(bytes.size());
+}
+
+void TCustomIniFile::WriteBinaryStream(const QString& section, const QString& name, TStream* value)
+{
+  if (!value) return;
+  WriteString(section, name, QString::fromLatin1(value->ReadToEnd().toHex().toUpper()));
 }
 
 QStringList TCustomIniFile::ReadSectionValues(const QString& section)

@@ -15,9 +15,12 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/DateUtils.h"
 #include "platform/Object.h"
 
 namespace velmora {
+
+class TStream;
 
 // The parsed lines of an ini file. Lines that are no key (comments, blank
 // lines, lines without "=", lines before the first section) are kept so that
@@ -103,6 +106,24 @@ class TCustomIniFile : public TObject {
   // An integer value other than 0 is true; written as "1" or "0".
   virtual bool ReadBool(const QString& section, const QString& ident, bool defaultValue);
   virtual void WriteBool(const QString& section, const QString& ident, bool value);
+  // Numbers, dates and times as text in the process-wide format settings
+  // (FloatToStr, DateToStr, TimeToStr, DateTimeToStr); text that does not
+  // convert reads as the default.
+  virtual double ReadFloat(const QString& section, const QString& name, double defaultValue);
+  virtual void WriteFloat(const QString& section, const QString& name, double value);
+  virtual TDateTime ReadDate(const QString& section, const QString& name, TDateTime defaultValue);
+  virtual void WriteDate(const QString& section, const QString& name, TDateTime value);
+  virtual TDateTime ReadTime(const QString& section, const QString& name, TDateTime defaultValue);
+  virtual void WriteTime(const QString& section, const QString& name, TDateTime value);
+  virtual TDateTime ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue);
+  virtual void WriteDateTime(const QString& section, const QString& name, TDateTime value);
+  // Bytes as upper-case hexadecimal text. Reading writes the bytes (up to
+  // the first pair that is no hexadecimal number) at the stream's position,
+  // leaves the position at their start and returns their count; writing
+  // takes the stream from its position to its end. A null stream reads 0
+  // bytes and writes nothing.
+  virtual int ReadBinaryStream(const QString& section, const QString& name, TStream* value);
+  virtual void WriteBinaryStream(const QString& section, const QString& name, TStream* value);
 
   // Key names of a section, all section names, and "name=value" lines of a
   // section, in file order.

@@ -11,6 +11,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
 
 namespace velmora {
 
@@ -772,9 +774,7 @@ QString TRegistryIniFile::ReadString(const QString& section, const QString& iden
 
 void TRegistryIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-  if (!OpenSection(section, TAccess::Create)) {
-    throw ERegistryException(ErrorText("Failed to create key %1", FKeyPath + QLatin1Char('\\') + section));
-  }
+  OpenSectionForWriting(section);
   FRegistry.WriteString(ident, value);
 }
 
@@ -787,9 +787,7 @@ int TRegistryIniFile::ReadInteger(const QString& section, const QString& ident, 
 
 void TRegistryIniFile::WriteInteger(const QString& section, const QString& ident, int value)
 {
-  if (!OpenSection(section, TAccess::Create)) {
-    throw ERegistryException(ErrorText("Failed to create key %1", FKeyPath + QLatin1Char('\\') + section));
-  }
+  OpenSectionForWriting(section);
   const TRegDataType type = FRegistry.GetDataType(ident);
   if (type == rdString || type == rdExpandString) {
     FRegistry.WriteString(ident, QString::number(value));
@@ -801,6 +799,93 @@ void TRegistryIniFile::WriteInteger(const QString& section, const QString& ident
 void TRegistryIniFile::WriteBool(const QString& section, const QString& ident, bool value)
 {
   WriteInteger(section, ident, value ? 1 : 0);
+}
+
+void TRegistryIniFile::OpenSectionForWriting(const QString& section)
+{
+  if (!OpenSection(section, TAccess::Create)) {
+    throw ERegistryException(ErrorText("Failed to create key %1", FKeyPath + QLatin1Char('\\') + section));
+  }
+}
+
+std::optional<double> TRegistryIniFile::ReadBinaryDouble(const QString& section, const QString& name)
+{
+  if (OpenSection(section, TAccess::Read) && FRegistry.GetDataType(name) == rdBinary &&
+      FRegistry.GetDataSize(name) == 8) {
+    return FRegistry.ReadFloat(name);
+  }
+  return std::nullopt;
+}
+
+bool TRegistryIniFile::IsTextValue(const QString& section, const QString& name)
+{
+  if (!OpenSection(section, TAccess::Read)) return false;
+  const TRegDataType type = FRegistry.GetDataType(name);
+  return type == rdString || type == rdExpandString;
+}
+
+void TRegistryIniFile::WriteDouble(const QString& section, const QString& name, double value,
+                                   const QString& text)
+{
+  OpenSectionForWriting(section);
+  const TRegDataType type = FRegistry.GetDataType(name);
+  if (type == rdString || type == rdExpandString) {
+    FRegistry.WriteString(name, text);
+  } else {
+    FRegistry.WriteFloat(name, value);
+  }
+}
+
+double TRegistryIniFile::ReadFloat(const QString& section, const QString& name, double defaultValue)
+{
+  if (const auto value = ReadBinaryDouble(section, name)) return *value;
+  return IsTextValue(section, name) ? TCustomIniFile::ReadFloat(section, name, defaultValue) : defaultValue;
+}
+
+void TRegistryIniFile::WriteFloat(const QString& section, const QString& name, double value)
+{
+  WriteDouble(section, name, value, FloatToStr(value));
+}
+
+TDateTime TRegistryIniFile::ReadDate(const QString& section, const QString& name, TDateTime defaultValue)
+{
+  if (const auto value = ReadBinaryDouble(section, name)) return *value;
+  return IsTextValue(section, name) ? TCustomIniFile::ReadDate(section, name, defaultValue) : defaultValue;
+}
+
+void TRegistryIniFile::WriteDate(const QString& section, const QString& name, TDateTime value)
+{
+  WriteDouble(section, name, value, DateToStr(value));
+}
+
+TDateTime TRegistryIniFile::ReadTime(const QString& section, const QString& name, TDateTime defaultValue)
+{
+  if (const auto value = ReadBinaryDouble(section, name)) return *value;
+  return IsTextValue(section, name) ? TCustomIniFile::ReadTime(section, name, defaultValue) : defaultValue;
+}
+
+void TRegistryIniFile::WriteTime(const QString& section, const QString& name, TDateTime value)
+{
+  WriteDouble(section, name, value, TimeToStr(value));
+}
+
+TDateTime TRegistryIniFile::ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue)
+{
+  if (const auto value = ReadBinaryDouble(section, name)) return *value;
+  return IsTextValue(section, name) ? TCustomIniFile::ReadDateTime(section, name, defaultValue)
+                                    : defaultValue;
+}
+
+void TRegistryIniFile::WriteDateTime(const QString& section, const QString& name, TDateTime value)
+{
+  WriteDouble(section, name, value, DateTimeToStr(value));
+}
+
+void TRegistryIniFile::WriteBinaryStream(const QString& section, const QString& name, TStream* value)
+{
+  if (!value) return;
+  OpenSectionForWriting(section);
+  FRegistry.WriteBinaryData(name, value->ReadToEnd());
 }
 
 QStringList TRegistryIniFile::ReadSection(const QString& section)

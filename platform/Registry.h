@@ -160,6 +160,18 @@ class TRegistryIniFile : public TCustomIniFile {
   // An existing string value stays a string; otherwise an integer value.
   void WriteInteger(const QString& section, const QString& ident, int value) override;
   void WriteBool(const QString& section, const QString& ident, bool value) override;
+  // 8-byte binary values (what TRegistry writes), or string values read as
+  // text; anything else reads as the default. An existing string value is written as text, otherwise binary.
+  double ReadFloat(const QString& section, const QString& name, double defaultValue) override;
+  void WriteFloat(const QString& section, const QString& name, double value) override;
+  TDateTime ReadDate(const QString& section, const QString& name, TDateTime defaultValue) override;
+  void WriteDate(const QString& section, const QString& name, TDateTime value) override;
+  TDateTime ReadTime(const QString& section, const QString& name, TDateTime defaultValue) override;
+  void WriteTime(const QString& section, const QString& name, TDateTime value) override;
+  TDateTime ReadDateTime(const QString& section, const QString& name, TDateTime defaultValue) override;
+  void WriteDateTime(const QString& section, const QString& name, TDateTime value) override;
+  // Binary values (string values holding hexadecimal text read too).
+  void WriteBinaryStream(const QString& section, const QString& name, TStream* value) override;
   QStringList ReadSection(const QString& section) override;
   QStringList ReadSections() override;
   void EraseSection(const QString& section) override;
@@ -175,6 +187,13 @@ class TRegistryIniFile : public TCustomIniFile {
   // Opens the key of a section (the store's key for an empty section):
   // read-only, for writing, or for writing and created when missing.
   bool OpenSection(const QString& section, TAccess access);
+  // Opens (creating) the key of a section, or raises ERegistryException.
+  void OpenSectionForWriting(const QString& section);
+  // The value as an 8-byte binary number, if it is one.
+  std::optional<double> ReadBinaryDouble(const QString& section, const QString& name);
+  bool IsTextValue(const QString& section, const QString& name);
+  // Writes an 8-byte binary number, or text when the value is a string now.
+  void WriteDouble(const QString& section, const QString& name, double value, const QString& text);
 
   QString FKeyPath;
   TRegistry FRegistry;

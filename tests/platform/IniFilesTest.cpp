@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/Streams.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
@@ -374,4 +375,49 @@ TEST(IniFiles, TextEncodings)
     ini.UpdateFile();
     EXPECT_EQ(LoadFileBytes(fileName), "[S]\r\nk=" + text.toUtf8() + "\r\n");
   }
+}
+
+TEST(IniFiles, FloatsDatesTimesAndBinary)
+{
+  TMemIniFile ini{QString()};
+  ini.WriteFloat(QStringLiteral("V"), QStringLiteral("f"), 3.25);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("V"), QStringLiteral("f"), QString()), QStringLiteral("3.25"));
+  EXPECT_EQ(ini.ReadFloat(QStringLiteral("V"), QStringLiteral("f"), 0), 3.25);
+  const TDateTime date = EncodeDate(2024, 2, 29);
+  const TDateTime time = EncodeTime(13, 45, 30, 0);
+  ini.WriteDate(QStringLiteral("V"), QStringLiteral("d"), date);
+  ini.WriteTime(QStringLiteral("V"), QStringLiteral("t"), time);
+  ini.WriteDateTime(QStringLiteral("V"), QStringLiteral("dt"), date + time);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("V"), QStringLiteral("d"), QString()), DateToStr(date));
+  EXPECT_EQ(ini.ReadDate(QStringLiteral("V"), QStringLiteral("d"), 0), date);
+  EXPECT_NEAR(ini.ReadTime(QStringLiteral("V"), QStringLiteral("t"), 0), time, 1e-9);
+  EXPECT_NEAR(ini.ReadDateTime(QStringLiteral("V"), QStringLiteral("dt"), 0), date + time, 1e-9);
+  ini.WriteString(QStringLiteral("V"), QStringLiteral("bad"), QStringLiteral("not a number"));
+  for (const char* key : {"bad", "missing"}) {
+    const QString name = QString::fromUtf8(key);
+    EXPECT_EQ(ini.ReadFloat(QStringLiteral("V"), name, -1.5), -1.5);
+    EXPECT_EQ(ini.ReadDate(QStringLiteral("V"), name, 7), 7);
+    EXPECT_EQ(ini.ReadTime(QStringLiteral("V"), name, 0.5), 0.5);
+    EXPECT_EQ(ini.ReadDateTime(QStringLiteral("V"), name, 8), 8);
+  }
+
+  TMemoryStream source;
+  source.WriteBytes(QByteArray("\x00\x01\xab\xff", 4));
+  source.SetPosition(1);
+  ini.WriteBinaryStream(QStringLiteral("B"), QStringLiteral("data"), &source);
+  EXPECT_EQ(source.Position(), 4);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("data"), QString()), QStringLiteral("01ABFF"));
+  TMemoryStream target;
+  target.WriteBytes("xy");
+  EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("B"), QStringLiteral("data"), &target), 3);
+  EXPECT_EQ(target.Position(), 2);
+  EXPECT_EQ(target.Bytes(), QByteArray("xy\x01\xab\xff", 5));
+  ini.WriteString(QStringLiteral("B"), QStringLiteral("partly"), QStringLiteral("0aZZ11"));
+  TMemoryStream partly;
+  EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("B"), QStringLiteral("partly"), &partly), 1);
+  EXPECT_EQ(partly.Bytes(), QByteArray("\x0a"));
+  EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("B"), QStringLiteral("missing"), &partly), 0);
+  EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("B"), QStringLiteral("data"), nullptr), 0);
+  ini.WriteBinaryStream(QStringLiteral("B"), QStringLiteral("none"), nullptr);
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("B"), QStringLiteral("none")));
 }

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "platform/Streams.h"
 
 using namespace velmora;
 
@@ -338,4 +339,34 @@ TEST_F(RegistryTest, SettingsStoreFactory)
   file->WriteBool(QStringLiteral("DMP"), QStringLiteral("PageBreaks"), false);
   EXPECT_EQ(LoadFileBytes(FConfig.FilePath(QStringLiteral("Software/Kavrin"))),
             QByteArray("[DMP]\r\nPageBreaks=0\r\n"));
+}
+
+TEST_F(RegistryTest, RegistryIniFileNumbersAndBinary)
+{
+  TRegistryIniFile ini(QStringLiteral("\\Software\\Kavrin"));
+  ini.WriteFloat(QStringLiteral("V"), QStringLiteral("f"), 2.75);
+  ini.WriteDateTime(QStringLiteral("V"), QStringLiteral("dt"), 45000.5);
+  ini.WriteString(QStringLiteral("V"), QStringLiteral("s"), QStringLiteral("1.5"));
+  ini.WriteFloat(QStringLiteral("V"), QStringLiteral("s"), 4.5);  // stays text
+  TMemoryStream bytes;
+  bytes.WriteBytes(QByteArray("\x10\x20", 2));
+  bytes.SetPosition(0);
+  ini.WriteBinaryStream(QStringLiteral("V"), QStringLiteral("b"), &bytes);
+
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Kavrin\\V")));
+  EXPECT_EQ(reg.GetDataType(QStringLiteral("f")), rdBinary);
+  EXPECT_EQ(reg.ReadFloat(QStringLiteral("f")), 2.75);
+  EXPECT_EQ(reg.ReadDateTime(QStringLiteral("dt")), 45000.5);
+  EXPECT_EQ(reg.ReadString(QStringLiteral("s")), QStringLiteral("4.5"));
+  EXPECT_EQ(reg.ReadBinaryData(QStringLiteral("b")), QByteArray("\x10\x20", 2));
+
+  EXPECT_EQ(ini.ReadFloat(QStringLiteral("V"), QStringLiteral("f"), 0), 2.75);
+  EXPECT_EQ(ini.ReadFloat(QStringLiteral("V"), QStringLiteral("s"), 0), 4.5);
+  EXPECT_EQ(ini.ReadDateTime(QStringLiteral("V"), QStringLiteral("dt"), 0), 45000.5);
+  EXPECT_EQ(ini.ReadDate(QStringLiteral("V"), QStringLiteral("missing"), 3), 3);
+  EXPECT_EQ(ini.ReadFloat(QStringLiteral("V"), QStringLiteral("b"), -1), -1);  // 2 bytes are no number
+  TMemoryStream back;
+  EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("V"), QStringLiteral("b"), &back), 2);
+  EXPECT_EQ(back.Bytes(), QByteArray("\x10\x20", 2));
 }
