@@ -222,11 +222,9 @@ QString GroupThousands(const QString& digits, QChar separator)
   return s;
 }
 
-QString CurrencyText(const QString& number, bool negative, int decimals, const TFormatSettings& fs)
+QString CurrencyText(const QString& n, bool negative, const TFormatSettings& fs)
 {
-  Q_UNUSED(decimals);
   const QString& c = fs.CurrencyString;
-  const QString n = number;
   if (!negative) {
     switch (fs.CurrencyFormat) {
       case 1:
@@ -329,7 +327,7 @@ QString FloatToText(const Number& value, TFloatFormat format, int precision, int
       if (format != ffFixed) integer = GroupThousands(integer, fs.ThousandSeparator);
       QString number = integer;
       if (digits > 0) number += fs.DecimalSeparator + FractionDigits(rec, digits);
-      if (format == ffCurrency) return CurrencyText(number, rec.Negative, digits, fs);
+      if (format == ffCurrency) return CurrencyText(number, rec.Negative, fs);
       return rec.Negative ? QLatin1Char('-') + number : number;
     }
     case ffGeneral:
@@ -841,35 +839,33 @@ QString ApplyPicture(const QString& s, qsizetype begin, qsizetype end, const Flo
   QString out;
   int placeholder = 0;  // index of the next digit placeholder
   const int intCount = static_cast<int>(integer.size());
+  int intEmitted = 0;  // integer digits written so far
   bool pointDone = false;
-  auto emitIntegerDigit = [&](int digitIndex) {
-    out += integer[digitIndex];
-    const int remaining = intCount - digitIndex - 1;
-    if (info.Thousands && remaining > 0 && remaining % 3 == 0 && !fs.ThousandSeparator.isNull())
-      out += fs.ThousandSeparator;
+  // Writes the integer digits up to `last`, with thousands separators.
+  auto emitIntegerDigits = [&](int last) {
+    for (; intEmitted <= last && intEmitted < intCount; ++intEmitted) {
+      out += integer[intEmitted];
+      const int remaining = intCount - intEmitted - 1;
+      if (info.Thousands && remaining > 0 && remaining % 3 == 0 && !fs.ThousandSeparator.isNull())
+        out += fs.ThousandSeparator;
+    }
   };
   for (qsizetype i = begin; i < end;) {
     const QChar c = s[i];
     if (c == u'"' || c == u'\'') {
       const qsizetype close = SkipQuoted(s, i, end);
-      const qsizetype textEnd = (close <= end && close > i + 1 && s[close - 1] == c) ? close - 1 : close;
-      out += s.mid(i + 1, textEnd - i - 1);
+      const bool closed = close - 1 > i && s[close - 1] == c;
+      out += s.mid(i + 1, close - i - 1 - (closed ? 1 : 0));
       i = close;
       continue;
     }
     if (c == u'#' || c == u'0') {
       if (placeholder < info.DecimalIndex) {
-        // Integer placeholder k maps to integer digit k + (intCount - DecimalIndex);
-        // the first one also takes every extra leading digit.
-        const int offset = intCount - info.DecimalIndex;
-        const int digitIndex = placeholder + offset;
-        if (placeholder == 0 && offset > 0) {
-          for (int d = 0; d <= offset; ++d)
-            emitIntegerDigit(d);
-        } else if (digitIndex >= 0) {
-          emitIntegerDigit(digitIndex);
-        }
+        // Integer placeholder k shows integer digit k + (intCount - DecimalIndex);
+        // the first one also shows every extra leading digit.
+        emitIntegerDigits(placeholder + intCount - info.DecimalIndex);
       } else {
+        emitIntegerDigits(intCount - 1);
         const int k = placeholder - info.DecimalIndex;
         if (k < fraction.size()) out += fraction[k];
       }
@@ -877,6 +873,7 @@ QString ApplyPicture(const QString& s, qsizetype begin, qsizetype end, const Flo
     } else if (c == u'.') {
       if (!pointDone) {
         pointDone = true;
+        emitIntegerDigits(intCount - 1);
         if (!fraction.isEmpty()) out += fs.DecimalSeparator;
       }
     } else if (c == u',') {
@@ -1035,9 +1032,11 @@ class Formatter {
       ++i;
       const FormatArg& arg = NextArg();
       if (arg.ArgKind() != FormatArg::Kind::Integer) Invalid();
-      const qint64 v = arg.IntValue();
+      // A negative width or precision taken from the arguments counts by
+      // its absolute value.
+      const qint64 v = std::abs(arg.IntValue());
       if (v > MaxFormatWidth) Invalid();
-      return static_cast<int>(std::max<qint64>(v, -1));
+      return static_cast<int>(v);
     }
     if (i >= n || F[i] < u'0' || F[i] > u'9') return -1;
     qint64 v = 0;
