@@ -132,6 +132,7 @@ TComponent* TComponent::FindComponent(QStringView AName) const
 
 void TComponent::InsertComponent(TComponent* AComponent)
 {
+  if (!AComponent) return;
   for (const TComponent* c = this; c; c = c->FOwner) {
     if (c == AComponent) throw EComponentError(QStringLiteral("A component cannot own itself"));
   }

@@ -89,7 +89,9 @@ class TComponent : public TPersistent {
   // that this one owns or asked to be told about. The base version forgets
   // a removed component's free notification and passes the call on to every
   // owned component. During opRemove of a component being freed, that
-  // component is still whole when it was freed with Free().
+  // component is still whole when it was freed with Free(). The opInsert
+  // sent from TComponent's constructor comes before the derived
+  // constructors ran: only the new component's address means anything then.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Called after the component was read; clears csLoading.
   virtual void Loaded();

@@ -592,7 +592,8 @@ bool IsDefaultPropValue(const TObject* Instance, const TPropInfo* Prop)
       if (Prop->IsComponentRef()) return access.GetObject(Instance) == nullptr;
       if (Prop->IsStringList()) {
         const TObject* list = access.GetObject(Instance);
-        return !list || GetPropText(list, GetPropInfo(list, u"Text")).isEmpty();
+        const TPropInfo* text = list ? GetPropInfo(list, u"Text") : nullptr;
+        return !text || GetPropText(list, text).isEmpty();
       }
       return false;
     case tkMethod:

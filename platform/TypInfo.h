@@ -40,7 +40,8 @@
 // A named alias of one of those (TColor, TDateTime, TvlxNotifyEvent,
 // TNotifyEvent) is declared once with VELMORA_TYPE(TColor, qint32), which
 // defines the C++ alias and TypeInfo_TColor(), and named on the property with
-// .Type(TypeInfo_TColor()); several Parts decide by the type's name.
+// .Type(TypeInfo_TColor()): editors, bindings and the serializer decide by
+// the type's name.
 // Modifiers:
 //   .Default(v)  the declared default of an ordinal property (omitted when equal)
 //   .NoDefault() no default (cancels an inherited one when republishing)
@@ -327,7 +328,7 @@ const TTypeInfo* TypeInfoOf()
     return &info;                                                                                        \
   }
 
-// Named platform types the Parts decide by.
+// Named platform types that editors and bindings decide by.
 VELMORA_TYPE(TDate, double)
 VELMORA_TYPE(TTime, double)
 VELMORA_TYPE(TComponentName, QString)
@@ -602,7 +603,7 @@ class TPublisher {
   TPropBuilder Prop(const QString& name, R (CG::*getter)() const, void (CS::*setter)(A))
   {
     using V = std::remove_cvref_t<R>;
-    static_assert(std::is_same_v<V, std::remove_cvref_t<A>>, "getter and setter types differ");
+    static_assert(std::is_convertible_v<const V&, A>, "the setter does not take the getter's type");
     return Add(name, TypeInfoOf<V>(),
                std::make_shared<typinfo_detail::TMemberAccess<V, CG, R, CS, A>>(getter, setter));
   }
