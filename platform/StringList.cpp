@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/Exceptions.h"
+#include "platform/Filer.h"
 #include "platform/Streams.h"
 
 namespace velmora {
@@ -430,6 +431,39 @@ void TStrings::Assign(TPersistent* Source)
     return;
   }
   TPersistent::Assign(Source);
+}
+
+void TStrings::DefineProperties(TFiler* Filer)
+{
+  bool hasData = GetCount() > 0;
+  if (Filer->Ancestor()) {
+    auto* ancestor = dynamic_cast<TStrings*>(Filer->Ancestor());
+    hasData = !ancestor || !Equals(*ancestor);
+  }
+  Filer->DefineProperty(
+      QStringLiteral("Strings"),
+      [this](TReader& Reader) {
+        Reader.ReadListBegin();
+        BeginUpdate();
+        try {
+          Clear();
+          while (!Reader.EndOfList())
+            Add(Reader.ReadString());
+        } catch (...) {
+          EndUpdate();
+          throw;
+        }
+        EndUpdate();
+        Reader.ReadListEnd();
+      },
+      [this](TWriter& Writer) {
+        Writer.WriteListBegin();
+        const int count = GetCount();
+        for (int i = 0; i < count; ++i)
+          Writer.WriteString(Get(i));
+        Writer.WriteListEnd();
+      },
+      hasData);
 }
 
 void TStrings::LoadFromStream(TStream& stream, const std::optional<TEncoding>& encoding)

@@ -98,6 +98,9 @@ class TStrings : public TPersistent {
 
   // From another string list: its lines, objects and text settings.
   void Assign(TPersistent* Source) override;
+  // Declares "Strings", the lines as a list of strings, written when the list
+  // has lines (or, against an ancestor list, when the lines differ).
+  void DefineProperties(TFiler* Filer) override;
 
   // Loading reads the rest of the stream. With no encoding given, a UTF-8 or
   // UTF-16 byte-order mark chooses the encoding, else `DefaultEncoding`; a

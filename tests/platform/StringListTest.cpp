@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Exceptions.h"
+#include "platform/Filer.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 #include "support/TestSupport.h"
@@ -737,4 +738,36 @@ TEST(StringListBase, DefaultsOfTheAbstractList)
   plain.Clear();
   plain.Assign(&list);
   EXPECT_EQ(plain.Text(), list.Text());
+}
+
+TEST(StringListStreams, DefinedPropertyStrings)
+{
+  TStringList list;
+  list.SetCommaText(QStringLiteral("alpha,\"with blank\","));
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    writer.WriteProperties(&list);
+  }
+  EXPECT_TRUE(stream.Bytes().startsWith(QByteArray("\x07Strings\x01", 9)));
+  stream.SetPosition(0);
+  TStringList read;
+  read.Add(QStringLiteral("replaced"));
+  {
+    TReader reader(stream);
+    reader.ReadProperties(&read);
+  }
+  EXPECT_TRUE(read.Equals(list));
+
+  // Against an equal ancestor nothing is written; an empty list writes nothing.
+  TMemoryStream empty;
+  {
+    TWriter writer(empty);
+    writer.SetAncestor(&read);
+    writer.WriteProperties(&list);
+    TStringList none;
+    writer.SetAncestor(nullptr);
+    writer.WriteProperties(&none);
+  }
+  EXPECT_EQ(empty.Size(), 0);
 }
