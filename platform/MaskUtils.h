@@ -7,11 +7,13 @@ namespace velmora {
 
 // The mask has up to three fields separated by ";": the mask characters,
 // the save-literals flag ("0" means Value holds only the entered characters,
-// so literals are inserted) and the blank character. Mask characters:
-// "0" "9" "#" "L" "l" "A" "a" "C" "c" (required/optional character
-// positions), ">" "<" "<>" (case conversion), "!" (blanks at the start
-// instead of the end), "\" (the next character is a literal), "_" (a blank),
-// ":" and "/" (the time and date separators), anything else a literal.
+// so the literals are inserted; otherwise Value holds them already) and the
+// blank character (used while typing; here missing characters are blanks).
+// Mask characters: "0" "9" "#" "L" "l" "A" "a" "C" "c" take one character
+// of Value each; ">" "<" "<>" (case while typing) take none; "!" aligns
+// Value to the right; "\" makes the next character a literal; ":" and "/"
+// are the time and date separators; anything else is a literal. Characters
+// of Value beyond the mask are dropped.
 QString FormatMaskText(const QString& editMask, const QString& value);
 
 }  // namespace velmora
