@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
 namespace velmora {
@@ -22,6 +23,42 @@ QString Fold(const QString& name)
 bool IsQuote(QChar c)
 {
   return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+void AddLines(TStrings& strings, const QStringList& lines)
+{
+  strings.BeginUpdate();
+  try {
+    for (const QString& line : lines)
+      strings.Add(line);
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
+
+void AssignLines(TStrings& strings, const QStringList& lines)
+{
+  strings.BeginUpdate();
+  try {
+    strings.Clear();
+    for (const QString& line : lines)
+      strings.Add(line);
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
+
+QStringList LinesOf(const TStrings& strings)
+{
+  QStringList lines;
+  lines.reserve(strings.Count());
+  for (int i = 0; i < strings.Count(); ++i)
+    lines.append(strings.Strings(i));
+  return lines;
 }
 
 int HexDigitValue(QChar c)
@@ -411,6 +448,21 @@ QStringList TCustomIniFile::ReadSectionValues(const QString& section)
   return lines;
 }
 
+void TCustomIniFile::ReadSection(const QString& section, TStrings& strings)
+{
+  AssignLines(strings, ReadSection(section));
+}
+
+void TCustomIniFile::ReadSections(TStrings& strings)
+{
+  AssignLines(strings, ReadSections());
+}
+
+void TCustomIniFile::ReadSectionValues(const QString& section, TStrings& strings)
+{
+  AssignLines(strings, ReadSectionValues(section));
+}
+
 bool TCustomIniFile::SectionExists(const QString& section)
 {
   return !ReadSection(section).isEmpty();
@@ -503,9 +555,19 @@ QStringList TMemIniFile::GetStrings() const
   return FContents.Lines();
 }
 
+void TMemIniFile::GetStrings(TStrings& list) const
+{
+  AddLines(list, FContents.Lines());
+}
+
 void TMemIniFile::SetStrings(const QStringList& lines)
 {
   FContents.SetLines(lines);
+}
+
+void TMemIniFile::SetStrings(const TStrings& list)
+{
+  FContents.SetLines(LinesOf(list));
 }
 
 void TMemIniFile::Rename(const QString& fileName, bool reload)

@@ -21,6 +21,7 @@
 namespace velmora {
 
 class TStream;
+class TStrings;
 
 // The parsed lines of an ini file. Lines that are no key (comments, blank
 // lines, lines without "=", lines before the first section) are kept so that
@@ -130,6 +131,10 @@ class TCustomIniFile : public TObject {
   virtual QStringList ReadSection(const QString& section) = 0;
   virtual QStringList ReadSections() = 0;
   virtual QStringList ReadSectionValues(const QString& section);
+  // The same into a string list, which is cleared first.
+  void ReadSection(const QString& section, TStrings& strings);
+  void ReadSections(TStrings& strings);
+  void ReadSectionValues(const QString& section, TStrings& strings);
   virtual void EraseSection(const QString& section) = 0;
   virtual void DeleteKey(const QString& section, const QString& ident) = 0;
   // Makes sure everything written has reached the storage.
@@ -147,6 +152,8 @@ class TIniContentsFile : public TCustomIniFile {
   VELMORA_CLASS(TIniContentsFile, TCustomIniFile)
 
  public:
+  using TCustomIniFile::ReadSection;
+  using TCustomIniFile::ReadSections;
   using TCustomIniFile::TCustomIniFile;
 
   QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) override;
@@ -182,10 +189,13 @@ class TMemIniFile : public TIniContentsFile {
   void UpdateFile() override;
 
   void Clear();
-  // The whole contents as lines ("[section]", "name=value", ...).
+  // The whole contents as lines ("[section]", "name=value", ...); the
+  // string-list form appends them.
   QStringList GetStrings() const;
+  void GetStrings(TStrings& list) const;
   // Replaces the whole contents by lines.
   void SetStrings(const QStringList& lines);
+  void SetStrings(const TStrings& list);
   // Takes another file name; with `reload` the contents are read from it.
   void Rename(const QString& fileName, bool reload);
 

@@ -172,6 +172,8 @@ class TRegistryIniFile : public TCustomIniFile {
   void WriteDateTime(const QString& section, const QString& name, TDateTime value) override;
   // Binary values (string values holding hexadecimal text read too).
   void WriteBinaryStream(const QString& section, const QString& name, TStream* value) override;
+  using TCustomIniFile::ReadSection;
+  using TCustomIniFile::ReadSections;
   QStringList ReadSection(const QString& section) override;
   QStringList ReadSections() override;
   void EraseSection(const QString& section) override;

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
@@ -420,4 +421,31 @@ TEST(IniFiles, FloatsDatesTimesAndBinary)
   EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("B"), QStringLiteral("data"), nullptr), 0);
   ini.WriteBinaryStream(QStringLiteral("B"), QStringLiteral("none"), nullptr);
   EXPECT_FALSE(ini.ValueExists(QStringLiteral("B"), QStringLiteral("none")));
+}
+
+TEST(IniFiles, StringLists)
+{
+  TStringList lines;
+  lines.Add(QStringLiteral("[Sec]"));
+  lines.Add(QStringLiteral("a=1"));
+  lines.Add(QStringLiteral("b=2"));
+  TMemIniFile ini{QString()};
+  ini.SetStrings(lines);
+
+  TStringList out;
+  out.Add(QStringLiteral("old"));
+  ini.ReadSection(QStringLiteral("sec"), out);
+  EXPECT_EQ(out.Text(), QStringLiteral("a\r\nb\r\n"));
+  ini.ReadSectionValues(QStringLiteral("sec"), out);
+  EXPECT_EQ(out.Text(), QStringLiteral("a=1\r\nb=2\r\n"));
+  EXPECT_EQ(out.Values(QStringLiteral("b")), QStringLiteral("2"));
+  ini.ReadSections(out);
+  EXPECT_EQ(out.Text(), QStringLiteral("Sec\r\n"));
+  ini.GetStrings(out);  // appends
+  EXPECT_EQ(out.Text(), QStringLiteral("Sec\r\n[Sec]\r\na=1\r\nb=2\r\n"));
+
+  // Through the base class.
+  TCustomIniFile& base = ini;
+  base.ReadSection(QStringLiteral("missing"), out);
+  EXPECT_EQ(out.Count(), 0);
 }

@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 
 using namespace velmora;
 
@@ -308,6 +309,9 @@ TEST_F(RegistryTest, RegistryIniFile)
   EXPECT_EQ(again.ReadSectionValues(QStringLiteral("Form4.TvlxDesignerForm")),
             (QStringList{QStringLiteral("Units=2"), QStringLiteral("Maximized=1"),
                          QStringLiteral("Dock4=DockLeft")}));
+  TStringList names;
+  again.ReadSection(QStringLiteral("Form4.TvlxDesignerForm"), names);
+  EXPECT_EQ(names.CommaText(), QStringLiteral("Units,Maximized,Dock4"));
   EXPECT_TRUE(again.SectionExists(QStringLiteral("EMAILEXPORT.PROPERTIES")));
   EXPECT_TRUE(again.ValueExists(QStringLiteral("EmailExport.Properties"), QStringLiteral("port")));
   EXPECT_FALSE(again.ValueExists(QStringLiteral("Nothing"), QStringLiteral("port")));
