@@ -620,7 +620,9 @@ void TvlxXMLReader::ReadHeader()
   const std::string_view attributes(text, std::size_t(textLen));
   const std::size_t version = attributes.find("version=");
   if (version != std::string_view::npos) {
-    const std::string_view value = attributes.substr(version + 9, 3);
+    // The three characters after the opening quote.
+    const std::size_t start = std::min(attributes.size(), version + 9);
+    const std::string_view value = attributes.substr(start, 3);
     FOldFormat = value == "1.0" && attributes.find("standalone=") == std::string_view::npos;
   }
 }

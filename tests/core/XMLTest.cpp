@@ -234,6 +234,8 @@ TEST(XMLReader, HeaderVersions)
       {R"(<?xml version="1.0"?>)", true},
       {R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)", false},
       {R"(<?xml version="1.1" encoding="utf-8"?>)", false},
+      {R"(<?xml version=>)", false},
+      {R"(<?xml version="1?>)", false},
   };
   for (const Case& c : cases) {
     TvlxXMLDocument doc;
