@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <cstring>
 
 #include "core/vlxChecksum.h"
 #include "core/vlxGZip.h"
@@ -32,15 +33,36 @@ QByteArray compress(const QByteArray& data, TvlxCompressionLevel level)
   return dest.Bytes();
 }
 
-QByteArray pythonInflate(const QByteArray& zlibData)
+// Applies a python expression over `d` (bytes) to each input in one run.
+QList<QByteArray> pythonMap(const QString& expression, const QList<QByteArray>& inputs)
 {
-  const auto r = runTool(
-      QStringLiteral("python3"),
-      {QStringLiteral("-c"),
-       QStringLiteral("import sys, zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))")},
-      zlibData);
+  QByteArray framed;
+  for (const QByteArray& input : inputs) {
+    const quint64 n = quint64(input.size());
+    framed.append(reinterpret_cast<const char*>(&n), 8);
+    framed += input;
+  }
+  const QString script =
+      QStringLiteral(
+          "import sys, struct, zlib, gzip\n"
+          "data = sys.stdin.buffer.read(); i = 0; out = []\n"
+          "while i < len(data):\n"
+          "    n = struct.unpack('<Q', data[i:i + 8])[0]; d = data[i + 8:i + 8 + n]; i += 8 + n\n"
+          "    r = %1\n"
+          "    out.append(struct.pack('<Q', len(r)) + r)\n"
+          "sys.stdout.buffer.write(b''.join(out))\n")
+          .arg(expression);
+  const auto r = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script}, framed);
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-  return r.out;
+  QList<QByteArray> results;
+  for (qsizetype i = 0; i + 8 <= r.out.size();) {
+    quint64 n;
+    std::memcpy(&n, r.out.constData() + i, 8);
+    results.append(r.out.mid(i + 8, qsizetype(n)));
+    i += 8 + qsizetype(n);
+  }
+  EXPECT_EQ(results.size(), inputs.size());
+  return results;
 }
 
 QByteArray bigEndian(std::uint32_t v)
@@ -55,26 +77,33 @@ QByteArray littleEndian(std::uint32_t v)
   return QByteArray(b, 4);
 }
 
-// A gzip member as the library's image strips are stored: the raw deflate
-// data (made by python's zlib), the Adler-32 in MTIME, the name "1".
-QByteArray stripMember(const QByteArray& data, std::uint32_t mtime, bool withName = true)
+// Raw deflate data of each input, made by python's zlib.
+QList<QByteArray> rawDeflate(const QList<QByteArray>& inputs)
 {
-  const auto r =
-      runTool(QStringLiteral("python3"),
-              {QStringLiteral("-c"),
-               QStringLiteral("import sys, zlib; c = zlib.compressobj(9, zlib.DEFLATED, -15); "
-                              "sys.stdout.buffer.write(c.compress(sys.stdin.buffer.read()) + c.flush())")},
-              data);
-  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  return pythonMap(
+      QStringLiteral("(lambda c: c.compress(d) + c.flush())(zlib.compressobj(9, zlib.DEFLATED, -15))"),
+      inputs);
+}
+
+// A gzip member as the library's image strips are stored: raw deflate data,
+// the Adler-32 in MTIME, the name "1".
+QByteArray stripMember(const QByteArray& data, const QByteArray& deflated, std::uint32_t mtime,
+                       bool withName = true)
+{
   QByteArray member("\x1f\x8b\x08", 3);
   member += char(withName ? 0x08 : 0x00);
   member += bigEndian(mtime);
   member += QByteArray("\x02\x00", 2);
   if (withName) member += QByteArray("1", 2);  // with its zero byte
-  member += r.out;
+  member += deflated;
   member += littleEndian(vlxCRC32(data.constData(), size_t(data.size())));
   member += littleEndian(std::uint32_t(data.size()));
   return member;
+}
+
+std::uint32_t adler(const QByteArray& data)
+{
+  return vlxAdler32(data.constData(), size_t(data.size()));
 }
 
 }  // namespace
@@ -91,17 +120,20 @@ TEST(GZip, EveryLevelInflatesWithPythonZlib)
       {TvlxCompressionLevel::clDefault, QByteArray("\x78\x9c")},
       {TvlxCompressionLevel::clMax, QByteArray("\x78\xda")},
   };
-  QList<qsizetype> sizes;
+  QList<QByteArray> packed;
   for (const Case& c : cases) {
-    const QByteArray packed = compress(data, c.level);
-    EXPECT_EQ(packed.left(2).toHex(), c.header.toHex());
-    EXPECT_EQ(packed.right(4), bigEndian(vlxAdler32(data.constData(), size_t(data.size()))));
-    EXPECT_EQ(pythonInflate(packed), data);
-    sizes.append(packed.size());
+    packed.append(compress(data, c.level));
+    EXPECT_EQ(packed.last().left(2).toHex(), c.header.toHex());
+    EXPECT_EQ(packed.last().right(4), bigEndian(adler(data)));
   }
-  EXPECT_GT(sizes[0], data.size());  // stored blocks
-  EXPECT_LT(sizes[3], sizes[0] / 4);
-  EXPECT_EQ(pythonInflate(compress(QByteArray(), TvlxCompressionLevel::clNone)), QByteArray());
+  packed.append(compress(QByteArray(), TvlxCompressionLevel::clNone));
+  const QList<QByteArray> inflated = pythonMap(QStringLiteral("zlib.decompress(d)"), packed);
+  ASSERT_EQ(inflated.size(), 5);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(inflated[i], data) << i;
+  EXPECT_EQ(inflated[4], QByteArray());
+  EXPECT_GT(packed[0].size(), data.size());  // stored blocks
+  EXPECT_LT(packed[3].size(), packed[0].size() / 4);
 }
 
 TEST(GZip, CompressionStreamCountsInputAndRejectsReading)
@@ -115,29 +147,30 @@ TEST(GZip, CompressionStreamCountsInputAndRejectsReading)
     char c;
     EXPECT_THROW(z.Read(&c, 1), EZCompressionError);
   }  // released unfinished: the destructor completes the stream
-  EXPECT_EQ(pythonInflate(dest.Bytes()), QByteArray("hello world"));
+  EXPECT_EQ(pythonMap(QStringLiteral("zlib.decompress(d)"), {dest.Bytes()}).value(0),
+            QByteArray("hello world"));
 }
 
 TEST(GZip, UnpacksMembersWhoseMtimeIsTheAdler32)
 {
-  for (qsizetype n : {0, 1, 19254, 200000}) {
-    const QByteArray data = sample(n);
-    TBytesStream source(stripMember(data, vlxAdler32(data.constData(), size_t(data.size()))));
-    TMemoryStream dest;
-    EXPECT_EQ(vlxUnpackGzipStream(source, dest), QStringLiteral("1"));
-    EXPECT_EQ(dest.Bytes(), data) << n;
+  QList<QByteArray> datas;
+  for (qsizetype n : {0, 1, 19254, 200000})
+    datas.append(sample(n));
+  const QList<QByteArray> deflated = rawDeflate(datas);
+  ASSERT_EQ(deflated.size(), datas.size());
+  for (int i = 0; i < datas.size(); ++i) {
+    for (bool named : {true, false}) {
+      TBytesStream source(stripMember(datas[i], deflated[i], adler(datas[i]), named));
+      TMemoryStream dest;
+      EXPECT_EQ(vlxUnpackGzipStream(source, dest), named ? QStringLiteral("1") : QString());
+      EXPECT_EQ(dest.Bytes(), datas[i]) << datas[i].size();
+    }
   }
-  const QByteArray data = sample(1000);
-  TBytesStream unnamed(stripMember(data, vlxAdler32(data.constData(), size_t(data.size())), false));
-  TMemoryStream dest;
-  EXPECT_EQ(vlxUnpackGzipStream(unnamed, dest), QString());
-  EXPECT_EQ(dest.Bytes(), data);
 }
 
 TEST(GZip, RejectsTimeStampsAndDamage)
 {
   const QByteArray data = sample(5000);
-  const std::uint32_t adler = vlxAdler32(data.constData(), size_t(data.size()));
   const auto fails = [](const QByteArray& member) {
     TBytesStream source(member);
     TMemoryStream dest;
@@ -151,20 +184,22 @@ TEST(GZip, RejectsTimeStampsAndDamage)
     return false;
   };
   // An ordinary gzip file: its MTIME is a time stamp, its CRC-32 is right.
-  const auto gz = runTool(
-      QStringLiteral("python3"),
-      {QStringLiteral("-c"), QStringLiteral("import sys, gzip; sys.stdout.buffer.write("
-                                            "gzip.compress(sys.stdin.buffer.read(), mtime=1700000000))")},
-      data);
-  ASSERT_EQ(gz.exitCode, 0);
-  EXPECT_TRUE(fails(gz.out));
-  EXPECT_TRUE(fails(stripMember(data, adler ^ 1)));
+  EXPECT_TRUE(fails(pythonMap(QStringLiteral("gzip.compress(d, mtime=1700000000)"), {data}).value(0)));
 
-  const QByteArray good = stripMember(data, adler);
+  const QByteArray good = stripMember(data, rawDeflate({data}).value(0), adler(data));
+  QByteArray wrongAdler = good;
+  wrongAdler[7] = char(wrongAdler[7] ^ 1);
+  EXPECT_TRUE(fails(wrongAdler));
   QByteArray flipped = good;
   flipped[20] = char(flipped[20] ^ 0x55);
   EXPECT_TRUE(fails(flipped));
   EXPECT_TRUE(fails(good.left(good.size() / 2)));
   EXPECT_TRUE(fails(good.left(12)));
   EXPECT_TRUE(fails(QByteArray("\x1f\x8b", 2)));
+  {
+    TBytesStream source(good);
+    TMemoryStream dest;
+    EXPECT_EQ(vlxUnpackGzipStream(source, dest), QStringLiteral("1"));
+    EXPECT_EQ(dest.Bytes(), data);
+  }
 }
