@@ -1,7 +1,5 @@
 #include "platform/TypInfo.h"
 
-#include <cctype>
-#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -760,9 +758,10 @@ std::optional<qint64> ParseInteger(QStringView text)
   }
   if (text.isEmpty()) return std::nullopt;
   for (QChar c : text) {
-    if (!(c.isDigit() && c.unicode() < 128) && !(base == 16 && isxdigit(c.unicode()) && c.unicode() < 128)) {
-      return std::nullopt;
-    }
+    const char16_t u = c.unicode();
+    const bool digit = u >= u'0' && u <= u'9';
+    const bool hex = base == 16 && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
+    if (!digit && !hex) return std::nullopt;
   }
   bool ok = false;
   const quint64 magnitude = text.toULongLong(&ok, base);

@@ -341,6 +341,8 @@ TEST(TypInfoText, RoundTripsEveryKindByName)
       {"Tag", "42", "42"},
       {"Tag", " -7 ", "-7"},
       {"Tag", "$FF", "255"},
+      {"Tag", "$FFFFFFFF", "-1"},
+      {"Tag", "-0x10", "-16"},
       {"Left", "12,5", "12.5"},
       {"Left", "12.25", "12.25"},
       {"Left", "1E20", "1E20"},
@@ -394,6 +396,8 @@ TEST(TypInfoText, BadTextsRaiseClearErrors)
   const Case cases[] = {
       {"Tag", "4x", "'4x' is not a valid integer value"},
       {"Tag", "3000000000", "'3000000000' is not a valid integer value"},
+      {"Tag", "\u0663", "'\u0663' is not a valid integer value"},
+      {"Tag", "$", "'$' is not a valid integer value"},
       {"Left", "1.2.3", "'1.2.3' is not a valid floating point value"},
       {"Visible", "Maybe", "Invalid property value"},
       {"Frame.Style", "tsHeavy", "Invalid property value"},
@@ -412,10 +416,10 @@ TEST(TypInfoText, BadTextsRaiseClearErrors)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {
-      SetPropText(&view, QString::fromLatin1(c.path), QString::fromLatin1(c.text));
+      SetPropText(&view, QString::fromUtf8(c.path), QString::fromUtf8(c.text));
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
     }
   }
   EXPECT_EQ(view.Tag(), 0);
