@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
 namespace velmora {
@@ -267,7 +268,7 @@ bool TPropInfo::IsComponentRef() const
 
 bool TPropInfo::IsStringList() const
 {
-  return Kind() == tkClass && FType->ClassType()->InheritsFrom(u"TStrings");
+  return Kind() == tkClass && FType->ClassType()->InheritsFrom(TStrings::StaticClass());
 }
 
 TPropBuilder& TPropBuilder::Type(const TTypeInfo* TypeInfo)
@@ -589,9 +590,8 @@ bool IsDefaultPropValue(const TObject* Instance, const TPropInfo* Prop)
     case tkClass:
       if (Prop->IsComponentRef()) return access.GetObject(Instance) == nullptr;
       if (Prop->IsStringList()) {
-        const TObject* list = access.GetObject(Instance);
-        const TPropInfo* text = list ? GetPropInfo(list, u"Text") : nullptr;
-        return !text || GetPropText(list, text).isEmpty();
+        const auto* list = static_cast<const TStrings*>(access.GetObject(Instance));
+        return !list || list->Count() == 0;
       }
       return false;
     case tkMethod:
@@ -876,9 +876,7 @@ QString GetPropText(const TObject* Instance, const TPropInfo* Prop)
       const TObject* object = access.GetObject(Instance);
       if (!object) return QString();
       if (Prop->IsComponentRef()) return static_cast<const TComponent*>(object)->Name();
-      if (Prop->IsStringList()) {
-        if (const TPropInfo* text = GetPropInfo(object, u"Text")) return GetStrProp(object, text);
-      }
+      if (Prop->IsStringList()) return static_cast<const TStrings*>(object)->Text();
       return QLatin1Char('(') + object->ClassName() + QLatin1Char(')');
     }
     default:
@@ -921,10 +919,9 @@ void SetPropText(TObject* Instance, const TPropInfo* Prop, const QString& Text)
         break;
       }
       if (Prop->IsStringList()) {
-        TObject* list = GetObjectProp(Instance, Prop);
-        const TPropInfo* text = list ? GetPropInfo(list, u"Text") : nullptr;
-        if (text) {
-          SetStrProp(list, text, Text);
+        // The list is assigned, not replaced.
+        if (auto* list = static_cast<TStrings*>(GetObjectProp(Instance, Prop))) {
+          list->SetText(Text);
           break;
         }
       }

@@ -382,7 +382,8 @@ class TPropInfo {
   // A class-typed property that refers to a component (kind tkClass, class
   // derived from TComponent): stored as the component's name.
   bool IsComponentRef() const;
-  // A class-typed property holding a string list (class derived from TStrings).
+  // A class-typed property holding a string list (class derived from
+  // TStrings): stored as its text, set by replacing its lines.
   bool IsStringList() const;
   // A class-typed property holding a sub-object with properties of its own.
   bool IsSubObject() const { return Kind() == tkClass && !IsComponentRef(); }
@@ -648,9 +649,9 @@ TPropTarget FindPropPath(TObject* Instance, QStringView Path);
 
 bool IsStoredProp(const TObject* Instance, const TPropInfo* Prop);
 // True when the value would be omitted from a template without ancestor: an
-// ordinal equal to its declared default, an empty string, an unassigned
-// component reference or method. Floating-point, variant and sub-object
-// values never count as default.
+// ordinal equal to its declared default, an empty string, an empty string
+// list, an unassigned component reference or method. Floating-point, variant
+// and sub-object values never count as default.
 bool IsDefaultPropValue(const TObject* Instance, const TPropInfo* Prop);
 
 // Typed access. Each raises EPropertyError "Invalid property type: T" when
@@ -694,7 +695,8 @@ void SetPropValue(TObject* Instance, QStringView PropPath, const Variant& Value)
 // decimal code; enumerations by member name ("True", "fsSolid"); sets as
 // "[a,b]"; floats in the general format with 15 significant digits and ".";
 // strings as they are; variants as their text; component references by name
-// (empty for none); string lists as their Text; other objects as "(TClass)".
+// (empty for none); string lists as their Text (each line followed by CR LF);
+// other objects as "(TClass)".
 QString GetPropText(const TObject* Instance, const TPropInfo* Prop);
 // Sets from text: integers in decimal (or "$" hexadecimal); characters from
 // a decimal code, "#code" or the single character; enumerations by member
@@ -702,7 +704,8 @@ QString GetPropText(const TObject* Instance, const TPropInfo* Prop);
 // "[a,b]" or their bits in decimal; floats with "." or "," as decimal
 // separator; component references by name among the components of the
 // instance's owner and then its own ("" or "nil" for none); string lists by
-// their Text. Raises EConvertError or EPropertyError for a bad text.
+// their Text (the list object stays, its lines are replaced). Raises
+// EConvertError or EPropertyError for a bad text.
 void SetPropText(TObject* Instance, const TPropInfo* Prop, const QString& Text);
 QString GetPropText(TObject* Instance, QStringView PropPath);
 void SetPropText(TObject* Instance, QStringView PropPath, const QString& Text);

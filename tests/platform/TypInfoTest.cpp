@@ -4,6 +4,7 @@
 
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 #include "platform/TypInfo.h"
 
 using namespace velmora;
@@ -117,6 +118,7 @@ class TTstView : public TComponent {
     VELMORA_PROP(ParentFont).Default(true);
     VELMORA_PROP(Frame);
     VELMORA_PROP(Link);
+    VELMORA_PROP(Lines);
     VELMORA_PROP_READONLY(Serial);
     VELMORA_PROP(OnBeforePrint).Type(TypeInfo_TvlxTstNotifyEvent());
     VELMORA_PROP(OnClick).Type(TypeInfo_TNotifyEvent());
@@ -148,6 +150,8 @@ class TTstView : public TComponent {
     FLink = Value;
     if (Value) Value->FreeNotification(this);
   }
+  TStrings* Lines() const { return FLines.get(); }
+  void SetLines(TStrings* Value) { FLines->Assign(Value); }
   int Serial() const { return 7; }
   const QString& OnBeforePrint() const { return FOnBeforePrint; }
   void SetOnBeforePrint(const QString& Value) { FOnBeforePrint = Value; }
@@ -174,6 +178,7 @@ class TTstView : public TComponent {
   bool FParentFont = true;
   std::unique_ptr<TTstFrame, TObjectFree> FFrame{new TTstFrame};
   TTstView* FLink = nullptr;
+  std::unique_ptr<TStringList, TObjectFree> FLines{new TStringList};
   QString FOnBeforePrint;
   TNotifyEvent FOnClick;
 };
@@ -229,9 +234,9 @@ QStringList Names(const TPropList& list)
 
 TEST(TypInfoRegistry, ListsPropertiesBaseFirstInDeclarationOrder)
 {
-  const QStringList view = {"Name",    "Tag",    "Left",          "Visible", "Count64",    "Letter",
-                            "Caption", "Value",  "Created",       "Font",    "ParentFont", "Frame",
-                            "Link",    "Serial", "OnBeforePrint", "OnClick"};
+  const QStringList view = {"Name",    "Tag",   "Left",    "Visible",       "Count64",    "Letter",
+                            "Caption", "Value", "Created", "Font",          "ParentFont", "Frame",
+                            "Link",    "Lines", "Serial",  "OnBeforePrint", "OnClick"};
   EXPECT_EQ(Names(GetPropList(TTstView::StaticClass())), view);
   EXPECT_EQ(Names(GetPropList(TTstMemo::StaticClass())), view + QStringList{"WordWrap"});
   EXPECT_EQ(Names(GetPropList(TTstPlainMemo::StaticClass())), view + QStringList{"WordWrap"});
@@ -260,13 +265,21 @@ TEST(TypInfoRegistry, KindsTypeNamesAndClassification)
     const char* typeName;
   };
   const Case cases[] = {
-      {"Name", tkUString, "TComponentName"}, {"Tag", tkInteger, "Integer"},
-      {"Left", tkFloat, "Extended"},         {"Visible", tkEnumeration, "Boolean"},
-      {"Count64", tkInt64, "Int64"},         {"Letter", tkWChar, "Char"},
-      {"Caption", tkUString, "String"},      {"Value", tkVariant, "Variant"},
-      {"Created", tkFloat, "TDateTime"},     {"Font", tkClass, "TTstFont"},
-      {"Frame", tkClass, "TTstFrame"},       {"Link", tkClass, "TTstView"},
-      {"Serial", tkInteger, "Integer"},      {"OnBeforePrint", tkUString, "TvlxTstNotifyEvent"},
+      {"Name", tkUString, "TComponentName"},
+      {"Tag", tkInteger, "Integer"},
+      {"Left", tkFloat, "Extended"},
+      {"Visible", tkEnumeration, "Boolean"},
+      {"Count64", tkInt64, "Int64"},
+      {"Letter", tkWChar, "Char"},
+      {"Caption", tkUString, "String"},
+      {"Value", tkVariant, "Variant"},
+      {"Created", tkFloat, "TDateTime"},
+      {"Font", tkClass, "TTstFont"},
+      {"Frame", tkClass, "TTstFrame"},
+      {"Link", tkClass, "TTstView"},
+      {"Serial", tkInteger, "Integer"},
+      {"Lines", tkClass, "TStrings"},
+      {"OnBeforePrint", tkUString, "TvlxTstNotifyEvent"},
       {"OnClick", tkMethod, "TNotifyEvent"},
   };
   for (const Case& c : cases) {
@@ -280,6 +293,8 @@ TEST(TypInfoRegistry, KindsTypeNamesAndClassification)
   EXPECT_TRUE(link->IsComponentRef());
   EXPECT_FALSE(link->IsSubObject());
   EXPECT_TRUE(GetPropInfo(TTstView::StaticClass(), u"Font")->IsSubObject());
+  EXPECT_TRUE(GetPropInfo(TTstView::StaticClass(), u"Lines")->IsStringList());
+  EXPECT_FALSE(GetPropInfo(TTstView::StaticClass(), u"Font")->IsStringList());
   EXPECT_TRUE(GetPropInfo(TTstView::StaticClass(), u"OnBeforePrint")->IsScriptEvent());
   EXPECT_FALSE(GetPropInfo(TTstView::StaticClass(), u"Caption")->IsScriptEvent());
   EXPECT_FALSE(GetPropInfo(TTstView::StaticClass(), u"Serial")->IsWritable());
@@ -381,6 +396,13 @@ TEST(TypInfoText, RoundTripsEveryKindByName)
   EXPECT_EQ(view.Frame()->LeftLine()->Width(), 0.75);
   EXPECT_EQ(view.Font()->Style(), TTstFontStyles());
   EXPECT_EQ(GetPropText(&view, u"Serial"), QStringLiteral("7"));
+
+  // A string list is assigned through its text; the list object stays.
+  const TStrings* lines = view.Lines();
+  SetPropText(&view, u"Lines", QStringLiteral("one\r\ntwo\nthree"));
+  EXPECT_EQ(view.Lines(), lines);
+  EXPECT_EQ(lines->Count(), 3);
+  EXPECT_EQ(GetPropText(&view, u"Lines"), QStringLiteral("one\r\ntwo\r\nthree\r\n"));
   EXPECT_EQ(GetPropText(&view, u"Font"), QStringLiteral("(TTstFont)"));
 }
 
@@ -487,6 +509,12 @@ TEST(TypInfoVariant, RoundTripsEveryKindByName)
   EXPECT_EQ(view.Link(), nullptr);
   EXPECT_EQ(GetPropValue(&view, u"Link").AsObject(), nullptr);
 
+  TStringList source;
+  source.Add(QStringLiteral("copied"));
+  SetPropValue(&view, u"Lines", Variant(static_cast<TObject*>(&source)));
+  EXPECT_NE(view.Lines(), &source);
+  EXPECT_EQ(view.Lines()->Strings(0), QStringLiteral("copied"));
+
   // An object of the wrong class, a method property and an unknown property raise.
   TTstFont font;
   EXPECT_THROW(SetPropValue(&view, u"Link", Variant(static_cast<TObject*>(&font))), EPropertyError);
@@ -532,6 +560,9 @@ TEST(TypInfoDefaults, StoredAndDefaultState)
   view.SetLink(&memo);
   EXPECT_FALSE(IsDefaultPropValue(&view, prop(&view, "Link")));
   EXPECT_FALSE(IsDefaultPropValue(&view, prop(&view, "Value")));
+  EXPECT_TRUE(IsDefaultPropValue(&view, prop(&view, "Lines")));
+  view.Lines()->Add(QStringLiteral("x"));
+  EXPECT_FALSE(IsDefaultPropValue(&view, prop(&view, "Lines")));
   EXPECT_TRUE(IsDefaultPropValue(&view, prop(&view, "OnClick")));
 
   const TObject* font = view.Font();
