@@ -349,6 +349,13 @@ void TvlxXMLItem::InsertItem(int Index, TvlxXMLItem* Item)
   std::rotate(items.begin() + Index, items.end() - 1, items.end());
 }
 
+TvlxXMLItem* TvlxXMLItem::GetItem(int Index) const
+{
+  if (Index < 0 || Index >= Count())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return (*FItems)[std::size_t(Index)];
+}
+
 int TvlxXMLItem::Find(const QString& Name) const
 {
   for (int i = 0; i < Count(); ++i)

@@ -67,7 +67,8 @@ class TvlxXMLItem {
   void DeleteProp(const QString& Name);
 
   int Count() const { return FItems ? int(FItems->size()) : 0; }
-  TvlxXMLItem* GetItem(int Index) const { return (*FItems)[std::size_t(Index)]; }
+  // Raises EListError for an index out of bounds.
+  TvlxXMLItem* GetItem(int Index) const;
   TvlxXMLItem* operator[](int Index) const { return GetItem(Index); }
 
   void* Data() const { return FData; }

@@ -163,6 +163,8 @@ TEST(XMLItem, TreeOperations)
   EXPECT_EQ(root.Count(), 3);
   EXPECT_EQ(c->Root(), &root);
   EXPECT_EQ(b->IndexOf(a), -1);
+  EXPECT_THROW(root.GetItem(3), EListError);
+  EXPECT_THROW(b->GetItem(0), EListError);
 
   root.AddItem(c);  // moves from a to the end of root
   EXPECT_EQ(a->Count(), 0);
