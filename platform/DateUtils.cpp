@@ -1,6 +1,7 @@
 #include "platform/DateUtils.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Exceptions.h"

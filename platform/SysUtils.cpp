@@ -1,5 +1,6 @@
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -908,42 +909,30 @@ QString ApplyPicture(const QString& s, qsizetype begin, qsizetype end, const Flo
 
 QString FormatFloat(const QString& format, Extended value, const TFormatSettings& settings)
 {
-  if (std::isnan(value) || std::isinf(value) || format.isEmpty()) return FloatToStr(value, settings);
-  // Sections: positive;negative;zero.
-  qsizetype bounds[4] = {0, -1, -1, -1};
-  int sections = 1;
-  for (qsizetype i = 0; i < format.size() && sections < 4;) {
-    const QChar c = format[i];
-    if (c == u'"' || c == u'\'') {
+  // Sections: positive;negative;zero. A ";" inside quotes does not count;
+  // text after a third ";" is ignored.
+  struct Section {
+    qsizetype Begin = 0;
+    qsizetype End = 0;
+  };
+  Section sections[3];
+  int count = 0;
+  for (qsizetype i = 0, start = 0;;) {
+    if (i >= format.size() || format[i] == u';') {
+      sections[count++] = {start, i};
+      if (i >= format.size() || count == 3) break;
+      start = ++i;
+    } else if (format[i] == u'"' || format[i] == u'\'') {
       i = SkipQuoted(format, i, format.size());
-      continue;
-    }
-    if (c == u';') {
-      bounds[sections] = i;
-      ++sections;
-      if (sections == 3) break;
-    }
-    ++i;
-  }
-  auto sectionBegin = [&](int k) { return k == 0 ? qsizetype(0) : bounds[k] + 1; };
-  auto sectionEnd = [&](int k) {
-    if (k + 1 < sections) return bounds[k + 1];
-    // The last section ends at the next ";" or the end of the text.
-    qsizetype i = sectionBegin(k);
-    while (i < format.size()) {
-      if (format[i] == u'"' || format[i] == u'\'') {
-        i = SkipQuoted(format, i, format.size());
-        continue;
-      }
-      if (format[i] == u';') break;
+    } else {
       ++i;
     }
-    return i;
-  };
-  auto sectionEmpty = [&](int k) { return k >= sections || sectionBegin(k) >= sectionEnd(k); };
+  }
+  auto sectionEmpty = [&](int k) { return k >= count || sections[k].Begin == sections[k].End; };
+  if (std::isnan(value) || std::isinf(value)) return FloatToStr(value, settings);
 
   auto render = [&](int k, double v) {
-    const qsizetype b = sectionBegin(k), e = sectionEnd(k);
+    const qsizetype b = sections[k].Begin, e = sections[k].End;
     const PictureInfo info = AnalysePicture(format, b, e);
     if (info.Scientific) {
       const FloatRec rec = FloatToDecimal(v, std::clamp(info.DigitCount, 1, MaxPrecision), 9999);
@@ -955,11 +944,13 @@ QString FormatFloat(const QString& format, Extended value, const TFormatSettings
   };
 
   // The section follows the sign of the value; an empty negative or zero
-  // section falls back to the first one.
-  if (value > 0 || (value < 0 && sectionEmpty(1)))
-    return value < 0 ? QLatin1Char('-') + render(0, std::fabs(value)) : render(0, value);
-  if (value < 0) return render(1, std::fabs(value));
-  return render(sectionEmpty(2) ? 0 : 2, 0.0);
+  // section falls back to the first one, and an empty first one to the
+  // general form.
+  int section = value > 0 ? 0 : value < 0 ? 1 : 2;
+  if (sectionEmpty(section)) section = 0;
+  if (sectionEmpty(section)) return FloatToStr(value, settings);
+  if (section == 0 && value < 0) return QLatin1Char('-') + render(0, std::fabs(value));
+  return render(section, std::fabs(value));
 }
 
 QString FormatFloat(const QString& format, Extended value)

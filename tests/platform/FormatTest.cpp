@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/Exceptions.h"
@@ -76,7 +77,7 @@ TEST(Format, GeneralFormOfReals)
   EXPECT_EQ(FormatFloat("#,##0.00", 1e25), "1E25");
   EXPECT_EQ(FormatFloat("0.00", std::nan("")), "NAN");
   EXPECT_EQ(FormatFloat("", 1234.5), "1234.5");
-  EXPECT_EQ(FormatFloat(";;", 0), "");
+  EXPECT_EQ(FormatFloat(";;", 0), "0");
   EXPECT_EQ(FloatToStrF(2.5, ffExponent, 1, 0), "2.5E+0");
   EXPECT_EQ(FloatToStrF(1.5, ffFixed, 15, 40), "1.500000000000000000");
 }
