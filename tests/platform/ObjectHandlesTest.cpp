@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/Object.h"
 #include "platform/ObjectHandles.h"
 #include "platform/Variant.h"
 
 using namespace velmora;
-
-namespace {
-
-// The table never dereferences an object, so distinct addresses of scratch
-// storage stand in for objects here.
-struct FakeObjects {
-  alignas(16) unsigned char Storage[4][16] = {};
-  TObject* At(int i) { return reinterpret_cast<TObject*>(Storage[i]); }
-};
-
-}  // namespace
 
 TEST(ObjectHandles, NullIsZeroBothWays)
 {
@@ -29,35 +22,37 @@ TEST(ObjectHandles, NullIsZeroBothWays)
 
 TEST(ObjectHandles, SameObjectSameHandleAndLookup)
 {
-  FakeObjects objs;
-  const qint64 h1 = ObjectToHandle(objs.At(0));
-  const qint64 h2 = ObjectToHandle(objs.At(1));
+  TObject a;
+  TObject b;
+  const qint64 h1 = ObjectToHandle(&a);
+  const qint64 h2 = ObjectToHandle(&b);
   EXPECT_GT(h1, 0);
   EXPECT_NE(h1, h2);
-  EXPECT_EQ(ObjectToHandle(objs.At(0)), h1);
-  EXPECT_EQ(HandleToObject(h1), objs.At(0));
-  EXPECT_EQ(TryHandleToObject(h2), objs.At(1));
-  ReleaseObjectHandle(objs.At(0));
-  ReleaseObjectHandle(objs.At(1));
+  EXPECT_EQ(ObjectToHandle(&a), h1);
+  EXPECT_EQ(HandleToObject(h1), &a);
+  EXPECT_EQ(TryHandleToObject(h2), &b);
 }
 
 TEST(ObjectHandles, FreedObjectRaisesAndHandlesAreNotReused)
 {
-  FakeObjects objs;
-  const qint64 h = ObjectToHandle(objs.At(2));
-  ReleaseObjectHandle(objs.At(2));
+  auto obj = std::make_unique<TObject>();
+  const TObject* address = obj.get();
+  const qint64 h = ObjectToHandle(obj.get());
+  obj.reset();  // the destructor takes the object out of the table
   EXPECT_EQ(TryHandleToObject(h), nullptr);
   try {
     HandleToObject(h);
     FAIL() << "a freed object's handle must raise";
   } catch (const EInvalidPointer& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("freed"))) << e.what();
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid object reference %1: the object has been freed").arg(h));
   }
-  // The same address registered again (a new object there) gets a new handle.
-  const qint64 again = ObjectToHandle(objs.At(2));
-  EXPECT_NE(again, h);
-  EXPECT_EQ(TryHandleToObject(h), nullptr);
-  ReleaseObjectHandle(objs.At(2));
+  // New objects, even one at the freed address, get new handles.
+  for (int i = 0; i < 8; ++i) {
+    auto next = std::make_unique<TObject>();
+    const qint64 again = ObjectToHandle(next.get());
+    EXPECT_GT(again, h) << (next.get() == address ? "same address" : "other address");
+    EXPECT_EQ(TryHandleToObject(h), nullptr);
+  }
 }
 
 TEST(ObjectHandles, UnknownHandleRaises)
@@ -69,15 +64,41 @@ TEST(ObjectHandles, UnknownHandleRaises)
 
 TEST(ObjectHandles, VariantHoldsTheHandleAsAnInteger)
 {
-  FakeObjects objs;
-  const Variant v(objs.At(3));
+  auto obj = std::make_unique<TObject>();
+  const Variant v(obj.get());
   EXPECT_EQ(v.VarType(), varInteger);
-  EXPECT_EQ(v.AsInt64(), ObjectToHandle(objs.At(3)));
-  EXPECT_EQ(v.AsObject(), objs.At(3));
+  EXPECT_EQ(v.AsInt64(), ObjectToHandle(obj.get()));
+  EXPECT_EQ(v.AsObject(), obj.get());
   // An integer of the same number names the same object; no address is ever exposed.
-  EXPECT_EQ(Variant(static_cast<int>(v.AsInteger())).AsObject(), objs.At(3));
+  EXPECT_NE(v.AsInt64(), static_cast<qint64>(reinterpret_cast<quintptr>(obj.get())));
+  EXPECT_EQ(Variant(v.AsInteger()).AsObject(), obj.get());
   EXPECT_EQ(Variant(static_cast<TObject*>(nullptr)).AsInteger(), 0);
+  EXPECT_EQ(Variant(0).AsObject(), nullptr);
   EXPECT_EQ(Variant::Null().AsObject(), nullptr);
-  ReleaseObjectHandle(objs.At(3));
+  EXPECT_EQ(Variant().AsObject(), nullptr);
+  obj.reset();
   EXPECT_THROW(v.AsObject(), EInvalidPointer);
+  // A number nobody was given cannot reach memory either.
+  EXPECT_THROW(Variant(123456789).AsObject(), EInvalidPointer);
+}
+
+TEST(ObjectHandles, ObjectsComeAndGoOnSeveralThreads)
+{
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 500; ++i) {
+        auto obj = std::make_unique<TObject>();
+        const qint64 h = ObjectToHandle(obj.get());
+        if (TryHandleToObject(h) != obj.get()) ++failures[t];
+        obj.reset();
+        if (TryHandleToObject(h) != nullptr) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& th : threads)
+    th.join();
+  for (int f : failures)
+    EXPECT_EQ(f, 0);
 }
