@@ -25,31 +25,17 @@ bool IsQuote(QChar c)
   return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
 
-void AddLines(TStrings& strings, const QStringList& lines)
+// Adds lines to a string list inside one update (which ends on errors too).
+void AddLines(TStrings& strings, const QStringList& lines, bool clearFirst)
 {
-  strings.BeginUpdate();
-  try {
-    for (const QString& line : lines)
-      strings.Add(line);
-  } catch (...) {
-    strings.EndUpdate();
-    throw;
-  }
-  strings.EndUpdate();
-}
-
-void AssignLines(TStrings& strings, const QStringList& lines)
-{
-  strings.BeginUpdate();
-  try {
-    strings.Clear();
-    for (const QString& line : lines)
-      strings.Add(line);
-  } catch (...) {
-    strings.EndUpdate();
-    throw;
-  }
-  strings.EndUpdate();
+  struct UpdateScope {
+    TStrings& list;
+    explicit UpdateScope(TStrings& l) : list(l) { list.BeginUpdate(); }
+    ~UpdateScope() { list.EndUpdate(); }
+  } scope(strings);
+  if (clearFirst) strings.Clear();
+  for (const QString& line : lines)
+    strings.Add(line);
 }
 
 QStringList LinesOf(const TStrings& strings)
@@ -85,6 +71,13 @@ void TIniContents::Section::Reindex()
   keyIndex.clear();
   for (qsizetype i = lines.size() - 1; i >= 0; --i) {
     if (lines[i].isKey) keyIndex.insert(Fold(lines[i].key), i);
+  }
+}
+
+void TIniContents::Section::SplitTail()
+{
+  while (!lines.isEmpty() && !lines.last().isKey && lines.last().raw.trimmed().isEmpty()) {
+    tail.prepend(lines.takeLast());
   }
 }
 
@@ -135,7 +128,7 @@ void TIniContents::SetLines(const QStringList& lines)
   for (const QString& source : lines) {
     const QString text = source.trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
-      FSections.append(Section{text.mid(1, text.size() - 2).trimmed(), {}, {}});
+      FSections.append(Section{text.mid(1, text.size() - 2).trimmed(), {}, {}, {}});
       continue;
     }
     Line line;
@@ -165,6 +158,7 @@ QStringList TIniContents::Lines() const
   for (const Section& section : FSections) {
     result.append(QLatin1Char('[') + section.name + QLatin1Char(']'));
     addLines(section.lines);
+    addLines(section.tail);
   }
   return result;
 }
@@ -240,13 +234,8 @@ void TIniContents::SetValue(const QString& section, const QString& key, const QS
   Section* target = FindSection(sectionName);
   if (!target) {
     // A blank line ends the section before, as the file form has it.
-    if (!FSections.isEmpty()) {
-      QList<Line>& previous = FSections.last().lines;
-      if (previous.isEmpty() || previous.last().isKey || !previous.last().raw.trimmed().isEmpty()) {
-        previous.append(Line{});
-      }
-    }
-    FSections.append(Section{sectionName, {}, {}});
+    if (!FSections.isEmpty() && FSections.last().tail.isEmpty()) FSections.last().tail.append(Line{});
+    FSections.append(Section{sectionName, {}, {}, {}});
     FSectionIndex.insert(Fold(sectionName), FSections.size() - 1);
     target = &FSections.last();
   }
@@ -255,23 +244,14 @@ void TIniContents::SetValue(const QString& section, const QString& key, const QS
     target->lines[*it].value = stored;
     return;
   }
-  // A new key follows the section's last key (or its last non-blank line),
-  // ahead of the blank lines that separate it from the next section.
-  qsizetype position = target->lines.size();
-  while (position > 0 && !target->lines[position - 1].isKey &&
-         target->lines[position - 1].raw.trimmed().isEmpty()) {
-    --position;
-  }
+  // A new key follows the section's last line, ahead of the blank lines
+  // that separate it from the next section.
   Line line;
   line.key = keyName;
   line.value = stored;
   line.isKey = true;
-  target->lines.insert(position, line);
-  if (position == target->lines.size() - 1) {
-    target->keyIndex.insert(Fold(keyName), position);
-  } else {
-    target->Reindex();
-  }
+  target->lines.append(line);
+  target->keyIndex.insert(Fold(keyName), target->lines.size() - 1);
 }
 
 bool TIniContents::DeleteKey(const QString& section, const QString& key)
@@ -450,17 +430,17 @@ QStringList TCustomIniFile::ReadSectionValues(const QString& section)
 
 void TCustomIniFile::ReadSection(const QString& section, TStrings& strings)
 {
-  AssignLines(strings, ReadSection(section));
+  AddLines(strings, ReadSection(section), true);
 }
 
 void TCustomIniFile::ReadSections(TStrings& strings)
 {
-  AssignLines(strings, ReadSections());
+  AddLines(strings, ReadSections(), true);
 }
 
 void TCustomIniFile::ReadSectionValues(const QString& section, TStrings& strings)
 {
-  AssignLines(strings, ReadSectionValues(section));
+  AddLines(strings, ReadSectionValues(section), true);
 }
 
 bool TCustomIniFile::SectionExists(const QString& section)
@@ -557,7 +537,7 @@ QStringList TMemIniFile::GetStrings() const
 
 void TMemIniFile::GetStrings(TStrings& list) const
 {
-  AddLines(list, FContents.Lines());
+  AddLines(list, FContents.Lines(), false);
 }
 
 void TMemIniFile::SetStrings(const QStringList& lines)

@@ -75,8 +75,11 @@ class TIniContents {
   struct Section {
     QString name;
     QList<Line> lines;
+    QList<Line> tail;                    // the blank lines after the last line, kept apart so new keys append
     QHash<QString, qsizetype> keyIndex;  // folded key -> first line of that key
     void Reindex();
+    // Moves trailing blank lines from `lines` to `tail`.
+    void SplitTail();
   };
 
   const Section* FindSection(const QString& name) const;

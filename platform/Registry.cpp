@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
 namespace velmora {
@@ -568,6 +569,20 @@ QStringList TRegistry::GetValueNames()
       names.append(value.name);
   }
   return names;
+}
+
+void TRegistry::GetKeyNames(TStrings& strings)
+{
+  strings.Clear();
+  for (const QString& name : GetKeyNames())
+    strings.Add(name);
+}
+
+void TRegistry::GetValueNames(TStrings& strings)
+{
+  strings.Clear();
+  for (const QString& name : GetValueNames())
+    strings.Add(name);
 }
 
 bool TRegistry::ValueExists(const QString& name)

@@ -33,6 +33,8 @@
 
 namespace velmora {
 
+class TStrings;
+
 // Root keys. Only the current user's and the local machine's are backed by
 // hives; opening a key below any other root fails.
 using HKEY = quint32;
@@ -93,6 +95,9 @@ class TRegistry : public TObject {
   // its values (in the order they were created).
   QStringList GetKeyNames();
   QStringList GetValueNames();
+  // The same into a string list, which is cleared first.
+  void GetKeyNames(TStrings& strings);
+  void GetValueNames(TStrings& strings);
 
   bool ValueExists(const QString& name);
   bool DeleteValue(const QString& name);

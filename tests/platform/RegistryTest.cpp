@@ -168,6 +168,12 @@ TEST_F(RegistryTest, KeysAndPaths)
   EXPECT_EQ(reg.GetKeyNames(), (QStringList{QStringLiteral("connections"), QStringLiteral("Resources"),
                                             QStringLiteral("Talvex")}));
   EXPECT_TRUE(reg.HasSubKeys());
+  TStringList names;
+  names.Add(QStringLiteral("stale"));
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names.CommaText(), QStringLiteral("connections,Resources,Talvex"));
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.Count(), 0);
   // Relative names go below the open key.
   ASSERT_TRUE(reg.OpenKey(QStringLiteral("Talvex\\Report"), false));
   EXPECT_EQ(reg.CurrentPath(), QStringLiteral("Software\\Kavrin\\Talvex\\report"));
