@@ -1,0 +1,28 @@
+// Finds installed font files for face names and gives raw fonts for measuring
+// and drawing. Face names resolve through fontconfig, so aliases such as
+// "Arial" -> "Liberation Sans" follow the machine's (or the test suite's)
+// fontconfig set-up. The PDF writer embeds the same files.
+#pragma once
+
+#include <QRawFont>
+#include <QString>
+
+namespace velmora {
+
+struct TFontFace {
+  QString FileName;  // empty when nothing matched
+  int Index = 0;     // face index inside a collection file
+  QString Family;    // the family fontconfig chose
+  bool Bold = false;
+  bool Italic = false;
+};
+
+// The installed face that best matches a face name and style (cached).
+TFontFace ResolveFontFace(const QString& name, bool bold, bool italic);
+
+// A raw font of that face with an em size of `pixelSize` device pixels, with
+// design metrics (no hinting), so that positions scale linearly between
+// resolutions. Cached per thread: raw fonts are not shared between threads.
+QRawFont RawFontFor(const QString& name, bool bold, bool italic, double pixelSize);
+
+}  // namespace velmora

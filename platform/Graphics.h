@@ -1,0 +1,159 @@
+// Fonts, pens and brushes with the platform's semantics: persistent objects
+// that tell their owner (a canvas, a view) when they change.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "platform/Colors.h"
+#include "platform/Method.h"
+#include "platform/Object.h"
+
+namespace velmora {
+
+// Font charsets (the platform's numbering, kept because templates store it).
+using TFontCharset = quint8;
+constexpr TFontCharset ANSI_CHARSET = 0;
+constexpr TFontCharset DEFAULT_CHARSET = 1;
+constexpr TFontCharset SYMBOL_CHARSET = 2;
+constexpr TFontCharset MAC_CHARSET = 77;
+constexpr TFontCharset SHIFTJIS_CHARSET = 128;
+constexpr TFontCharset HANGEUL_CHARSET = 129;
+constexpr TFontCharset JOHAB_CHARSET = 130;
+constexpr TFontCharset GB2312_CHARSET = 134;
+constexpr TFontCharset CHINESEBIG5_CHARSET = 136;
+constexpr TFontCharset GREEK_CHARSET = 161;
+constexpr TFontCharset TURKISH_CHARSET = 162;
+constexpr TFontCharset VIETNAMESE_CHARSET = 163;
+constexpr TFontCharset HEBREW_CHARSET = 177;
+constexpr TFontCharset ARABIC_CHARSET = 178;
+constexpr TFontCharset BALTIC_CHARSET = 186;
+constexpr TFontCharset RUSSIAN_CHARSET = 204;
+constexpr TFontCharset THAI_CHARSET = 222;
+constexpr TFontCharset EASTEUROPE_CHARSET = 238;
+constexpr TFontCharset OEM_CHARSET = 255;
+
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+// A set of TFontStyle: bit k is member k (fsBold 1, fsItalic 2, ...).
+using TFontStyles = quint8;
+constexpr TFontStyles FontStyleBit(TFontStyle s) { return TFontStyles(1u << s); }
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum TPenMode {
+  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+};
+// End caps of geometric pens (pens wider than one pixel, or user patterns).
+enum TPenEndCap { pecRound, pecSquare, pecFlat };
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
+// Base of fonts, pens and brushes: change notification to one listener.
+class TGraphicsObject : public TPersistent {
+  VELMORA_CLASS(TGraphicsObject, TPersistent)
+
+ public:
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed();
+};
+
+class TFont : public TGraphicsObject {
+  VELMORA_CLASS(TFont, TGraphicsObject)
+
+ public:
+  TFont();
+  void Assign(TPersistent* Source) override;
+
+  const QString& Name() const { return FName; }
+  void SetName(const QString& value);
+  // Points; derived from Height and PixelsPerInch.
+  int Size() const;
+  void SetSize(int value);
+  // Pixels: negative = character (em) height, positive = cell height.
+  int Height() const { return FHeight; }
+  void SetHeight(int value);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles value);
+  bool HasStyle(TFontStyle s) const { return FStyle & FontStyleBit(s); }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  TFontCharset Charset() const { return FCharset; }
+  void SetCharset(TFontCharset value);
+  TFontPitch Pitch() const { return FPitch; }
+  void SetPitch(TFontPitch value);
+  // The resolution Size converts with (96 for screen fonts).
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int value) { FPixelsPerInch = value > 0 ? value : 96; }
+  // Text angle in tenths of a degree, counter-clockwise (the escapement of
+  // rotated text). Not published: layouts set it while drawing.
+  int Orientation() const { return FOrientation; }
+  void SetOrientation(int value);
+
+  bool SameAs(const TFont& other) const;
+
+  static void DeclareProperties(TPublisher& P);
+
+ private:
+  QString FName = QStringLiteral("MS Sans Serif");
+  int FHeight = -11;
+  TFontStyles FStyle = 0;
+  TColor FColor = clWindowText;
+  TFontCharset FCharset = DEFAULT_CHARSET;
+  TFontPitch FPitch = fpDefault;
+  int FPixelsPerInch = 96;
+  int FOrientation = 0;
+};
+
+class TPen : public TGraphicsObject {
+  VELMORA_CLASS(TPen, TGraphicsObject)
+
+ public:
+  void Assign(TPersistent* Source) override;
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  int Width() const { return FWidth; }
+  void SetWidth(int value);
+  TPenStyle Style() const { return FStyle; }
+  void SetStyle(TPenStyle value);
+  TPenMode Mode() const { return FMode; }
+  void SetMode(TPenMode value);
+  // Geometric pen extras: end caps, and a user dash pattern of on/off
+  // lengths in pixels (empty = the style's own pattern).
+  TPenEndCap EndCap() const { return FEndCap; }
+  void SetEndCap(TPenEndCap value);
+  const std::vector<int>& UserPattern() const { return FUserPattern; }
+  void SetUserPattern(const std::vector<int>& value);
+
+  static void DeclareProperties(TPublisher& P);
+
+ private:
+  TColor FColor = clBlack;
+  int FWidth = 1;
+  TPenStyle FStyle = psSolid;
+  TPenMode FMode = pmCopy;
+  TPenEndCap FEndCap = pecRound;
+  std::vector<int> FUserPattern;
+};
+
+class TBrush : public TGraphicsObject {
+  VELMORA_CLASS(TBrush, TGraphicsObject)
+
+ public:
+  void Assign(TPersistent* Source) override;
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  TBrushStyle Style() const { return FStyle; }
+  void SetStyle(TBrushStyle value);
+
+  static void DeclareProperties(TPublisher& P);
+
+ private:
+  TColor FColor = clWhite;
+  TBrushStyle FStyle = bsSolid;
+};
+
+}  // namespace velmora
