@@ -2,6 +2,7 @@
 
 #include <QGlyphRun>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -21,25 +22,38 @@ namespace {
 QList<qreal> DashPattern(TPenStyle style)
 {
   switch (style) {
-    case psDash: return {18, 6};
-    case psDot: return {3, 3};
-    case psDashDot: return {9, 6, 3, 6};
-    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
-    default: return {};
+    case psDash:
+      return {18, 6};
+    case psDot:
+      return {3, 3};
+    case psDashDot:
+      return {9, 6, 3, 6};
+    case psDashDotDot:
+      return {9, 3, 3, 3, 3, 3};
+    default:
+      return {};
   }
 }
 
 Qt::BrushStyle HatchStyle(TBrushStyle style)
 {
   switch (style) {
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
-    case bsClear: return Qt::NoBrush;
-    case bsSolid: break;
+    case bsHorizontal:
+      return Qt::HorPattern;
+    case bsVertical:
+      return Qt::VerPattern;
+    case bsFDiagonal:
+      return Qt::FDiagPattern;
+    case bsBDiagonal:
+      return Qt::BDiagPattern;
+    case bsCross:
+      return Qt::CrossPattern;
+    case bsDiagCross:
+      return Qt::DiagCrossPattern;
+    case bsClear:
+      return Qt::NoBrush;
+    case bsSolid:
+      break;
   }
   return Qt::SolidPattern;
 }
@@ -47,31 +61,33 @@ Qt::BrushStyle HatchStyle(TBrushStyle style)
 QPainter::CompositionMode RasterMode(TPenMode mode)
 {
   switch (mode) {
-    case pmNot: return QPainter::RasterOp_NotDestination;
-    case pmNotCopy: return QPainter::RasterOp_NotSource;
-    case pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
-    case pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
-    case pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
-    case pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
-    case pmMerge: return QPainter::RasterOp_SourceOrDestination;
-    case pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case pmMask: return QPainter::RasterOp_SourceAndDestination;
-    case pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case pmXor: return QPainter::RasterOp_SourceXorDestination;
-    case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
-    default: return QPainter::CompositionMode_SourceOver;
+    case pmNot:
+      return QPainter::RasterOp_NotDestination;
+    case pmNotCopy:
+      return QPainter::RasterOp_NotSource;
+    case pmMergePenNot:
+      return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMaskPenNot:
+      return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergeNotPen:
+      return QPainter::RasterOp_NotSourceOrDestination;
+    case pmMaskNotPen:
+      return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMerge:
+      return QPainter::RasterOp_SourceOrDestination;
+    case pmNotMerge:
+      return QPainter::RasterOp_NotSourceAndNotDestination;
+    case pmMask:
+      return QPainter::RasterOp_SourceAndDestination;
+    case pmNotMask:
+      return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmXor:
+      return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor:
+      return QPainter::RasterOp_NotSourceXorDestination;
+    default:
+      return QPainter::CompositionMode_SourceOver;
   }
-}
-
-// The end point of a thin line with its last pixel left out: the line stops
-// one step short along its major axis.
-QPointF ShortenedEnd(QPoint from, QPoint to)
-{
-  const int dx = to.x() - from.x(), dy = to.y() - from.y();
-  const int steps = std::max(std::abs(dx), std::abs(dy));
-  if (steps == 0) return from;
-  const double k = double(steps - 1) / steps;
-  return QPointF(from.x() + dx * k, from.y() + dy * k);
 }
 
 }  // namespace
@@ -125,7 +141,8 @@ void TCanvas::ApplyMode(QPainter& p) const
 {
   const QPainter::CompositionMode mode = RasterMode(FPen->Mode());
   // Raster operations exist only on raster devices; elsewhere they draw plainly.
-  if (mode == QPainter::CompositionMode_SourceOver || p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
+  if (mode == QPainter::CompositionMode_SourceOver ||
+      p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
     p.setCompositionMode(mode);
   else
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -146,13 +163,20 @@ void TCanvas::ApplyPen(QPainter& p, bool forFill) const
   pen.setJoinStyle(Qt::RoundJoin);
   const bool geometric = width > 1 || !FPen->UserPattern().empty();
   switch (FPen->EndCap()) {
-    case pecRound: pen.setCapStyle(geometric ? Qt::RoundCap : Qt::FlatCap); break;
-    case pecSquare: pen.setCapStyle(Qt::SquareCap); break;
-    case pecFlat: pen.setCapStyle(Qt::FlatCap); break;
+    case pecRound:
+      pen.setCapStyle(geometric ? Qt::RoundCap : Qt::FlatCap);
+      break;
+    case pecSquare:
+      pen.setCapStyle(Qt::SquareCap);
+      break;
+    case pecFlat:
+      pen.setCapStyle(Qt::FlatCap);
+      break;
   }
   if (!FPen->UserPattern().empty()) {
     QList<qreal> pattern;
-    for (int length : FPen->UserPattern()) pattern.append(std::max(0.0, double(length)) / width);
+    for (int length : FPen->UserPattern())
+      pattern.append(std::max(0.0, double(length)) / width);
     if (pattern.size() % 2) pattern.append(pattern.back());
     pen.setDashPattern(pattern);
   } else if (width == 1 && !forFill) {
@@ -225,16 +249,19 @@ void TCanvas::LineTo(int X, int Y)
 {
   QPainter& p = Painter();
   ApplyMode(p);
+  // A thin pen has flat caps, which leave the last pixel out as the
+  // platform does.
   const QPoint from(FPenPos.X, FPenPos.Y), to(X, Y);
   const bool thin = FPen->Width() <= 1 && FPen->UserPattern().empty();
-  const QPointF end = thin ? ShortenedEnd(from, to) : QPointF(to);
   if (thin && FPen->Style() != psSolid && FPen->Style() != psClear && BackgroundOpaque()) {
     // The gaps of a dashed line show the background colour.
-    p.setPen(QPen(ColorToQColor(FBrush->Color()), 1));
-    p.drawLine(QPointF(from), end);
+    QPen gaps(ColorToQColor(FBrush->Color()), 1);
+    gaps.setCapStyle(Qt::FlatCap);
+    p.setPen(gaps);
+    p.drawLine(from, to);
   }
   ApplyPen(p, false);
-  if (from != to) p.drawLine(QPointF(from), end);
+  if (from != to) p.drawLine(from, to);
   FPenPos = {X, Y};
 }
 
@@ -245,7 +272,8 @@ void TCanvas::Polyline(const std::vector<TPoint>& Points)
   ApplyMode(p);
   ApplyPen(p, false);
   QPolygon polygon;
-  for (const TPoint& point : Points) polygon << QPoint(point.X, point.Y);
+  for (const TPoint& point : Points)
+    polygon << QPoint(point.X, point.Y);
   p.drawPolyline(polygon);
 }
 
@@ -257,7 +285,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points)
   ApplyPen(p, true);
   ApplyBrush(p);
   QPolygon polygon;
-  for (const TPoint& point : Points) polygon << QPoint(point.X, point.Y);
+  for (const TPoint& point : Points)
+    polygon << QPoint(point.X, point.Y);
   p.drawPolygon(polygon, Qt::OddEvenFill);
 }
 
@@ -415,14 +444,16 @@ std::vector<int> TCanvas::TextExtents(const QString& Text)
 {
   std::vector<int> extents = CharAdvances(Text);
   int sum = 0;
-  for (int& e : extents) e = (sum += e);
+  for (int& e : extents)
+    e = (sum += e);
   return extents;
 }
 
 int TCanvas::TextWidth(const QString& Text)
 {
   int sum = 0;
-  for (int advance : CharAdvances(Text)) sum += advance;
+  for (int advance : CharAdvances(Text))
+    sum += advance;
   return sum;
 }
 

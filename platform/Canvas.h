@@ -17,6 +17,8 @@
 // its device must be read.
 #pragma once
 
+#include <QImage>
+#include <QPainter>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -24,10 +26,6 @@
 
 #include "platform/Graphics.h"
 #include "platform/Types.h"
-
-class QPainter;
-class QImage;
-class QRawFont;
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "platform/Colors.h"
 
-#include "platform/Exceptions.h"
-
 #include <array>
+
+#include "platform/Exceptions.h"
 
 namespace velmora {
 

@@ -38,7 +38,10 @@ constexpr TColor clTransparent = clNone;
 constexpr TColor clDefault = 0x20000000;
 
 // System colours: the sign bit set plus the system colour index.
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0xFF000000u | unsigned(index)); }
+constexpr TColor SystemColor(int index)
+{
+  return static_cast<TColor>(0xFF000000u | unsigned(index));
+}
 constexpr TColor clScrollBar = SystemColor(0);
 constexpr TColor clBackground = SystemColor(1);
 constexpr TColor clActiveCaption = SystemColor(2);
@@ -83,10 +86,22 @@ const std::vector<TColorIdent>& ColorIdents();
 // the same on every machine); other colours pass through unchanged.
 TColor ColorToRGB(TColor color);
 
-inline int GetRValue(TColor c) { return c & 0xFF; }
-inline int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-inline int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
-inline TColor RGB(int r, int g, int b) { return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16)); }
+inline int GetRValue(TColor c)
+{
+  return c & 0xFF;
+}
+inline int GetGValue(TColor c)
+{
+  return (c >> 8) & 0xFF;
+}
+inline int GetBValue(TColor c)
+{
+  return (c >> 16) & 0xFF;
+}
+inline TColor RGB(int r, int g, int b)
+{
+  return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
 
 // The colour as a Qt colour (system colours resolved); clNone gives a fully
 // transparent colour.

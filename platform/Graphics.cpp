@@ -80,7 +80,7 @@ void TFont::SetHeight(int value)
 
 void TFont::SetStyle(TFontStyles value)
 {
-  value &= 0x0F;
+  value = value * TFontStyles{fsBold, fsItalic, fsUnderline, fsStrikeOut};
   if (value == FStyle) return;
   FStyle = value;
   Changed();

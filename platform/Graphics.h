@@ -8,45 +8,46 @@
 #include "platform/Colors.h"
 #include "platform/Method.h"
 #include "platform/Object.h"
+#include "platform/TypInfo.h"
 
 namespace velmora {
 
+VELMORA_TYPE(TColor, qint32)
+VELMORA_TYPE(TFontName, QString)
 // Font charsets (the platform's numbering, kept because templates store it).
-using TFontCharset = quint8;
-constexpr TFontCharset ANSI_CHARSET = 0;
-constexpr TFontCharset DEFAULT_CHARSET = 1;
-constexpr TFontCharset SYMBOL_CHARSET = 2;
-constexpr TFontCharset MAC_CHARSET = 77;
-constexpr TFontCharset SHIFTJIS_CHARSET = 128;
-constexpr TFontCharset HANGEUL_CHARSET = 129;
-constexpr TFontCharset JOHAB_CHARSET = 130;
-constexpr TFontCharset GB2312_CHARSET = 134;
-constexpr TFontCharset CHINESEBIG5_CHARSET = 136;
-constexpr TFontCharset GREEK_CHARSET = 161;
-constexpr TFontCharset TURKISH_CHARSET = 162;
-constexpr TFontCharset VIETNAMESE_CHARSET = 163;
-constexpr TFontCharset HEBREW_CHARSET = 177;
-constexpr TFontCharset ARABIC_CHARSET = 178;
-constexpr TFontCharset BALTIC_CHARSET = 186;
-constexpr TFontCharset RUSSIAN_CHARSET = 204;
-constexpr TFontCharset THAI_CHARSET = 222;
-constexpr TFontCharset EASTEUROPE_CHARSET = 238;
-constexpr TFontCharset OEM_CHARSET = 255;
+VELMORA_TYPE(TFontCharset, int)
+constexpr int ANSI_CHARSET = 0;
+constexpr int DEFAULT_CHARSET = 1;
+constexpr int SYMBOL_CHARSET = 2;
+constexpr int MAC_CHARSET = 77;
+constexpr int SHIFTJIS_CHARSET = 128;
+constexpr int HANGEUL_CHARSET = 129;
+constexpr int JOHAB_CHARSET = 130;
+constexpr int GB2312_CHARSET = 134;
+constexpr int CHINESEBIG5_CHARSET = 136;
+constexpr int GREEK_CHARSET = 161;
+constexpr int TURKISH_CHARSET = 162;
+constexpr int VIETNAMESE_CHARSET = 163;
+constexpr int HEBREW_CHARSET = 177;
+constexpr int ARABIC_CHARSET = 178;
+constexpr int BALTIC_CHARSET = 186;
+constexpr int RUSSIAN_CHARSET = 204;
+constexpr int THAI_CHARSET = 222;
+constexpr int EASTEUROPE_CHARSET = 238;
+constexpr int OEM_CHARSET = 255;
 
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-// A set of TFontStyle: bit k is member k (fsBold 1, fsItalic 2, ...).
-using TFontStyles = quint8;
-constexpr TFontStyles FontStyleBit(TFontStyle s) { return TFontStyles(1u << s); }
-enum TFontPitch { fpDefault, fpVariable, fpFixed };
+VELMORA_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
+// Bit k is member k: fsBold 1, fsItalic 2, fsUnderline 4, fsStrikeOut 8.
+VELMORA_SET(TFontStyles, TFontStyle)
+VELMORA_ENUM(TFontPitch, fpDefault, fpVariable, fpFixed)
 
-enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum TPenMode {
-  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
-};
+VELMORA_ENUM(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame)
+VELMORA_ENUM(TPenMode, pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+             pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor)
 // End caps of geometric pens (pens wider than one pixel, or user patterns).
 enum TPenEndCap { pecRound, pecSquare, pecFlat };
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+VELMORA_ENUM(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
+             bsDiagCross)
 
 // Base of fonts, pens and brushes: change notification to one listener.
 class TGraphicsObject : public TPersistent {
@@ -76,7 +77,7 @@ class TFont : public TGraphicsObject {
   void SetHeight(int value);
   TFontStyles Style() const { return FStyle; }
   void SetStyle(TFontStyles value);
-  bool HasStyle(TFontStyle s) const { return FStyle & FontStyleBit(s); }
+  bool HasStyle(TFontStyle s) const { return FStyle.Contains(s); }
   TColor Color() const { return FColor; }
   void SetColor(TColor value);
   TFontCharset Charset() const { return FCharset; }
@@ -93,12 +94,21 @@ class TFont : public TGraphicsObject {
 
   bool SameAs(const TFont& other) const;
 
-  static void DeclareProperties(TPublisher& P);
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Charset).Type(TypeInfo_TFontCharset());
+    VELMORA_PROP(Color).Type(TypeInfo_TColor());
+    VELMORA_PROP(Height);
+    VELMORA_PROP(Name).Type(TypeInfo_TFontName());
+    VELMORA_PROP(Pitch).Default(fpDefault);
+    VELMORA_PROP(Size).Stored(false);
+    VELMORA_PROP(Style);
+  }
 
  private:
   QString FName = QStringLiteral("MS Sans Serif");
   int FHeight = -11;
-  TFontStyles FStyle = 0;
+  TFontStyles FStyle;
   TColor FColor = clWindowText;
   TFontCharset FCharset = DEFAULT_CHARSET;
   TFontPitch FPitch = fpDefault;
@@ -127,7 +137,13 @@ class TPen : public TGraphicsObject {
   const std::vector<int>& UserPattern() const { return FUserPattern; }
   void SetUserPattern(const std::vector<int>& value);
 
-  static void DeclareProperties(TPublisher& P);
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Color).Type(TypeInfo_TColor()).Default(clBlack);
+    VELMORA_PROP(Mode).Default(pmCopy);
+    VELMORA_PROP(Style).Default(psSolid);
+    VELMORA_PROP(Width).Default(1);
+  }
 
  private:
   TColor FColor = clBlack;
@@ -149,7 +165,11 @@ class TBrush : public TGraphicsObject {
   TBrushStyle Style() const { return FStyle; }
   void SetStyle(TBrushStyle value);
 
-  static void DeclareProperties(TPublisher& P);
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Color).Type(TypeInfo_TColor()).Default(clWhite);
+    VELMORA_PROP(Style).Default(bsSolid);
+  }
 
  private:
   TColor FColor = clWhite;

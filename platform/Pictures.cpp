@@ -142,7 +142,8 @@ void TBitmap::SetPixelFormat(TPixelFormat value)
   if (FImage.isNull()) return;
   if (FCanvas) FCanvas->ReleaseHandle();
   if (value == pf1bit)
-    FImage = FImage.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).convertToFormat(QImage::Format_RGB32);
+    FImage = FImage.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                 .convertToFormat(QImage::Format_RGB32);
   else if (value == pf32bit)
     FImage = FImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   else
@@ -196,12 +197,24 @@ void TBitmap::LoadFromData(const QByteArray& Data)
   QImage image;
   if (!image.loadFromData(Data, "BMP")) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
   switch (image.depth()) {
-    case 1: FPixelFormat = pf1bit; break;
-    case 4: FPixelFormat = pf4bit; break;
-    case 8: FPixelFormat = pf8bit; break;
-    case 16: FPixelFormat = pf16bit; break;
-    case 32: FPixelFormat = image.hasAlphaChannel() ? pf32bit : pf24bit; break;
-    default: FPixelFormat = pf24bit; break;
+    case 1:
+      FPixelFormat = pf1bit;
+      break;
+    case 4:
+      FPixelFormat = pf4bit;
+      break;
+    case 8:
+      FPixelFormat = pf8bit;
+      break;
+    case 16:
+      FPixelFormat = pf16bit;
+      break;
+    case 32:
+      FPixelFormat = image.hasAlphaChannel() ? pf32bit : pf24bit;
+      break;
+    default:
+      FPixelFormat = pf24bit;
+      break;
   }
   if (FCanvas) FCanvas->ReleaseHandle();
   FImage = image.convertToFormat(FPixelFormat == pf32bit ? QImage::Format_ARGB32_Premultiplied
@@ -215,11 +228,19 @@ QByteArray TBitmap::SaveToData() const
   if (image.isNull()) throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty bitmap"));
   QImage out;
   switch (FPixelFormat) {
-    case pf1bit: out = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither); break;
+    case pf1bit:
+      out = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+      break;
     case pf4bit:
-    case pf8bit: out = image.convertToFormat(QImage::Format_Indexed8); break;
-    case pf32bit: out = image.convertToFormat(QImage::Format_ARGB32); break;
-    default: out = image.convertToFormat(QImage::Format_RGB888); break;
+    case pf8bit:
+      out = image.convertToFormat(QImage::Format_Indexed8);
+      break;
+    case pf32bit:
+      out = image.convertToFormat(QImage::Format_ARGB32);
+      break;
+    default:
+      out = image.convertToFormat(QImage::Format_RGB888);
+      break;
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -283,7 +304,8 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
     return QImage();
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
   gray = info.jpeg_color_space == JCS_GRAYSCALE;
   info.out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
@@ -350,7 +372,8 @@ QByteArray EncodeJpeg(const QImage& image, int quality, bool gray, bool progress
     const uchar* line = rgb.constScanLine(int(info.next_scanline));
     if (gray) {
       for (int x = 0; x < rgb.width(); ++x)
-        row[x] = static_cast<unsigned char>((line[3 * x] * 299 + line[3 * x + 1] * 587 + line[3 * x + 2] * 114) / 1000);
+        row[x] = static_cast<unsigned char>(
+            (line[3 * x] * 299 + line[3 * x + 1] * 587 + line[3 * x + 2] * 114) / 1000);
     } else {
       std::copy(line, line + row.size(), row.begin());
     }
@@ -493,7 +516,8 @@ QByteArray TRasterGraphic::SaveToData() const
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (FImage.isNull() || !FImage.save(&buffer, FormatName()))
-    throw EInvalidGraphicOperation(QStringLiteral("Cannot write the %1 image").arg(QString::fromLatin1(FormatName())));
+    throw EInvalidGraphicOperation(
+        QStringLiteral("Cannot write the %1 image").arg(QString::fromLatin1(FormatName())));
   return bytes;
 }
 
@@ -666,7 +690,8 @@ void TPicture::LoadFromFile(const QString& FileName)
 {
   const TClass graphicClass = GraphicClassForExtension(ExtractFileExt(FileName));
   if (!graphicClass)
-    throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (%1)").arg(ExtractFileExt(FileName)));
+    throw EInvalidGraphic(
+        QStringLiteral("Unknown picture file extension (%1)").arg(ExtractFileExt(FileName)));
   std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(graphicClass->Create()));
   graphic->LoadFromFile(FileName);
   Adopt(std::move(graphic));

@@ -54,10 +54,11 @@ class TGraphic : public TPersistent {
 
   TNotifyEvent OnChange;
 
- protected:
-  friend class TCanvas;
+ public:
   // Draws the graphic stretched into R.
   virtual void Draw(QPainter& Painter, const TRect& R) const;
+
+ protected:
   void Changed();
 
  private:
@@ -123,7 +124,6 @@ class TBitmap : public TGraphic {
   QString DefaultExtension() const override { return QStringLiteral("bmp"); }
   QImage ToImage() const override { return Image(); }
 
- protected:
   void Draw(QPainter& Painter, const TRect& R) const override;
 
  private:
@@ -242,7 +242,6 @@ class TMetafile : public TGraphic {
   QString DefaultExtension() const override { return QStringLiteral("emf"); }
   QImage ToImage() const override;
 
- protected:
   void Draw(QPainter& Painter, const TRect& R) const override;
 
  private:

@@ -30,12 +30,24 @@ struct TRect {
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   // The covered pixels as a Qt rectangle (right/bottom exclusive -> size).
   QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
-  static TRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+  static TRect FromQRect(const QRect& r)
+  {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  }
   bool operator==(const TRect&) const = default;
 };
 
-inline TPoint Point(int X, int Y) { return {X, Y}; }
-inline TRect Rect(int Left, int Top, int Right, int Bottom) { return {Left, Top, Right, Bottom}; }
-inline TRect Bounds(int Left, int Top, int Width, int Height) { return {Left, Top, Left + Width, Top + Height}; }
+inline TPoint Point(int X, int Y)
+{
+  return {X, Y};
+}
+inline TRect Rect(int Left, int Top, int Right, int Bottom)
+{
+  return {Left, Top, Right, Bottom};
+}
+inline TRect Bounds(int Left, int Top, int Width, int Height)
+{
+  return {Left, Top, Left + Width, Top + Height};
+}
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "platform/Colors.h"
 #include "platform/Exceptions.h"
-
-#include <gtest/gtest.h>
 
 using namespace velmora;
 

@@ -1,6 +1,6 @@
-#include "platform/FontResolver.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/FontResolver.h"
 
 using namespace velmora;
 
