@@ -341,6 +341,17 @@ QString TReader::ReadString()
   }
 }
 
+QByteArray TReader::ReadByteString()
+{
+  const TValueType type = NextValue();
+  if (type != vaString && type != vaLString) return TextToAnsi(ReadString());
+  ReadValue();
+  const int64_t length = type == vaString ? ReadByte() : ReadLength(1);
+  QByteArray bytes(length, Qt::Uninitialized);
+  Read(bytes.data(), length);
+  return bytes;
+}
+
 QChar TReader::ReadChar()
 {
   const QString text = ReadString();

@@ -151,6 +151,9 @@ class TReader : public TFiler {
   // when that is UTF-8).
   QString ReadString();
   QString ReadWideString() { return ReadString(); }
+  // The same as bytes: a byte string as stored, a wide or UTF-8 string in the
+  // library's ANSI code page.
+  QByteArray ReadByteString();
   // The first character of a one-character string.
   QChar ReadChar();
   // vaIdent, or vaFalse / vaTrue / vaNil / vaNull as "False", "True", "nil", "Null".

@@ -234,6 +234,15 @@ TEST(Filer, StringAndIdentForms)
   EXPECT_EQ(reader.ReadIdent(), QStringLiteral("abc"));
   EXPECT_EQ(reader.ReadIdent(), QStringLiteral("False"));
   EXPECT_EQ(reader.ReadIdent(), QStringLiteral("nil"));
+
+  // Byte strings as stored; wide and UTF-8 strings in the ANSI code page.
+  TBytesStream raw(Hex("06 02 C3 28 0C 01 00 00 00 E9 14 02 00 00 00 C3 A9 12 01 00 00 00 E9 00 02 05"));
+  TReader rawReader(raw);
+  EXPECT_EQ(rawReader.ReadByteString(), Hex("C3 28"));
+  EXPECT_EQ(rawReader.ReadByteString(), Hex("E9"));
+  EXPECT_EQ(rawReader.ReadByteString(), Hex("C3 A9"));
+  EXPECT_EQ(rawReader.ReadByteString(), Hex("C3 A9"));
+  EXPECT_THROW(rawReader.ReadByteString(), EReadError);
 }
 
 TEST(Filer, Extended80Conversion)
