@@ -1,0 +1,485 @@
+#include "script/zs_ilparser.h"
+
+#include "platform/CodePages.h"
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "script/zs_grammar.h"
+#include "script/zs_languages.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kUsesNode = QStringLiteral("uses");
+const QString kExprNode = QStringLiteral("expr");
+
+// Raised inside the matcher when the rule nesting exceeds its bound.
+struct TNestingError {
+  int Position;
+};
+
+QString NestingMessage()
+{
+  return QStringLiteral("Statements or expressions nested too deeply");
+}
+QString UnitNestingMessage()
+{
+  return QStringLiteral("Used units nested too deeply");
+}
+
+QString DecodeUnitText(const QByteArray& bytes)
+{
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  if (bytes.startsWith("\xFF\xFE"))
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                              (bytes.size() - 2) / 2);
+  return AnsiToText(bytes);
+}
+
+}  // namespace
+
+// One emitted line of the intermediate form: an opening tag, a closing tag
+// or an empty element (a token).
+struct TzsILParser::TLine {
+  enum TKind : uint8_t { lkOpen, lkClose, lkEmpty };
+  TKind Kind;
+  QString Name;
+  QString Attrs;
+  QString Token;  // a token's text, unescaped
+};
+
+// State of one MakeILScript run.
+struct TzsILParser::TRun {
+  std::vector<TLine> Lines;
+  bool HasError = false;
+  QString ErrorMsg;
+  QString ErrorPos;
+  bool ErrorTerm = false;  // the recorded error ends loops quietly
+  int Depth = 0;
+};
+
+TzsCompileHost::~TzsCompileHost() = default;
+
+bool TzsCompileState::GetUnit(const QString& unitName, QString& text)
+{
+  if (!FOnGetUnit) return false;
+  FOnGetUnit(unitName, text);
+  return true;
+}
+
+TzsILParser::TzsILParser(TzsCompileHost* AProgram)
+    : FILScript(std::make_unique<TzsXMLDocument>()), FProgram(AProgram)
+{
+}
+
+TzsILParser::~TzsILParser() = default;
+
+const TzsXMLDocument* TzsILParser::Grammar() const
+{
+  return FGrammar ? &FGrammar->Document() : nullptr;
+}
+
+void TzsILParser::SelectLanguage(const QString& LangName)
+{
+  FParser.Clear();
+  FLangName = LangName;
+  FNeedDeclareVars = true;
+  FGrammar = zsLanguageCompiledGrammar(LangName);
+  for (const QString& keyword : FGrammar->Keywords())
+    FParser.AddKeyword(keyword);
+  for (const auto& [name, text] : FGrammar->Settings()) {
+    if (name == QLatin1String("identchars")) {
+      FParser.ConstructCharset(text);
+    } else if (name == QLatin1String("commentline1")) {
+      FParser.SetCommentLine1(text);
+    } else if (name == QLatin1String("commentline2")) {
+      FParser.SetCommentLine2(text);
+    } else if (name == QLatin1String("commentblock1")) {
+      FParser.SetCommentBlock1(text);
+    } else if (name == QLatin1String("commentblock2")) {
+      FParser.SetCommentBlock2(text);
+    } else if (name == QLatin1String("stringquotes")) {
+      FParser.SetStringQuotes(text);
+    } else if (name == QLatin1String("hexsequence")) {
+      FParser.SetHexSequence(text);
+    } else if (name == QLatin1String("specstrchar")) {
+      if (text == QLatin1String("1")) FParser.SetSpecStrChar(true);
+    } else if (name == QLatin1String("casesensitive")) {
+      if (text == QLatin1String("1")) FParser.SetCaseSensitive(true);
+    } else if (name == QLatin1String("skipeol")) {
+      if (text == QLatin1String("0")) FParser.SetSkipEOL(false);
+    } else if (name == QLatin1String("skipchar")) {
+      FParser.SetSkiPChar(text);
+    } else if (name == QLatin1String("declarevars")) {
+      if (text == QLatin1String("0")) FNeedDeclareVars = false;
+    }
+  }
+  if (FProgram && FProgram->ExtendedCharset()) FParser.IncludeExtendedCharset();
+}
+
+bool TzsILParser::MakeILScript(const QString& Text)
+{
+  FILScript->Clear();
+  FParser.SetText(Text);
+
+  // A first line "#language <name>" selects the dialect of this text.
+  int startPosition = 1;
+  if (FParser.GetChar() == QLatin1String("#") &&
+      FParser.GetWord().compare(QLatin1String("language"), Qt::CaseInsensitive) == 0) {
+    const int from = FParser.Position();
+    int end = from;
+    while (end <= Text.size() && Text.at(end - 1) != QLatin1Char('\r') &&
+           Text.at(end - 1) != QLatin1Char('\n'))
+      ++end;
+    SelectLanguage(Text.mid(from - 1, end - from).trimmed());
+    startPosition = end;
+    if (end <= Text.size())
+      startPosition +=
+          (Text.at(end - 1) == QLatin1Char('\r') && end < Text.size() && Text.at(end) == QLatin1Char('\n'))
+              ? 2
+              : 1;
+  }
+  FParser.SetPosition(startPosition);
+
+  TRun run;
+  run.Depth = FBaseRuleDepth;
+  bool matched = true;
+  try {
+    if (FGrammar && FGrammar->ProgramRule()) matched = Match(FGrammar->ProgramRule(), run);
+  } catch (const TNestingError& error) {
+    matched = false;
+    run.HasError = true;
+    run.ErrorMsg = NestingMessage();
+    run.ErrorPos = PositionText(error.Position);
+  } catch (const EConvertError& error) {
+    // A character code in a string literal that is no valid number.
+    matched = false;
+    run.HasError = true;
+    run.ErrorMsg = error.Message();
+    run.ErrorPos = PositionText(FParser.LastPosition());
+  }
+
+  const bool ok = matched && !run.HasError;
+  if (ok) {
+    BuildDocument(run);
+    run.ErrorMsg.clear();
+    run.ErrorPos.clear();
+  }
+  if (FProgram) {
+    FProgram->SetErrorMsg(run.ErrorMsg);
+    FProgram->SetErrorPos(run.ErrorPos);
+  }
+  return ok;
+}
+
+bool TzsILParser::MatchChildren(const TzsGrammarNode* e, TRun& run)
+{
+  for (const TzsGrammarNode* child : e->Children)
+    if (!Match(child, run)) return false;
+  return true;
+}
+
+bool TzsILParser::Match(const TzsGrammarNode* e, TRun& run)
+{
+  const int start = FParser.Position();
+  const size_t startLine = run.Lines.size();
+  bool matched = false;
+  bool terminal = false;
+  QString token;
+
+  switch (e->Kind) {
+    case TzsGrammarNode::gkRule:
+      if (++run.Depth > kMaxRuleDepth) throw TNestingError{start};
+      matched = true;
+      break;
+    case TzsGrammarNode::gkChar:
+      if (!e->NoSkip) FParser.SkipSpaces();
+      token = FParser.GetChar();
+      terminal = true;
+      break;
+    case TzsGrammarNode::gkKeyword:
+      token = FParser.GetWord();
+      terminal = true;
+      break;
+    case TzsGrammarNode::gkIdent:
+      token = FParser.GetIdent();
+      terminal = true;
+      break;
+    case TzsGrammarNode::gkNumber:
+      token = FParser.GetNumber();
+      terminal = true;
+      break;
+    case TzsGrammarNode::gkString:
+      token = FParser.GetString();
+      terminal = true;
+      break;
+    case TzsGrammarNode::gkVLString:
+      token = FParser.GetVLString();
+      EmitGetCall(token, run);
+      terminal = true;
+      break;
+    case TzsGrammarNode::gkEol:
+      matched = FParser.GetEOL();
+      break;
+    case TzsGrammarNode::gkSequence:
+      matched = true;
+      break;
+    case TzsGrammarNode::gkSwitch:
+    case TzsGrammarNode::gkOptionalSwitch:
+      for (const TzsGrammarNode* child : e->Children)
+        if (Match(child, run)) return true;
+      if (e->Kind == TzsGrammarNode::gkOptionalSwitch) return true;
+      if (e->HasErr) RecordError(e, start, run);
+      FParser.SetPosition(start);
+      return false;
+    case TzsGrammarNode::gkLoop:
+    case TzsGrammarNode::gkOptionalLoop:
+      return MatchLoop(e, run);
+    case TzsGrammarNode::gkOptional:
+      if (!MatchChildren(e, run)) FParser.SetPosition(start);
+      return true;
+    case TzsGrammarNode::gkReference:
+      if (!e->Target) throw Exception(zsMessage(TzsMessage::SInvalidLanguage));
+      matched = Match(e->Target, run);
+      break;
+  }
+
+  if (terminal) {
+    matched = !token.isEmpty() &&
+              (!e->HasText || (FParser.CaseSensitive() ? token == e->Text
+                                                       : token.compare(e->Text, Qt::CaseInsensitive) == 0));
+  }
+  if (matched) {
+    if (e->Kind != TzsGrammarNode::gkRule && !e->Node.isEmpty()) WrapNode(e->Node, start, startLine, run);
+    if (e->HasAdd) EmitToken(e->Add, e->HasAddText ? e->AddText : token, run);
+    if (!MatchChildren(e, run)) matched = false;
+  }
+  if (!matched) {
+    if (e->HasErr) RecordError(e, start, run);
+    FParser.SetPosition(start);
+  }
+  if (e->Kind == TzsGrammarNode::gkRule) {
+    --run.Depth;
+    if (!e->Node.isEmpty()) {
+      // A failed rule takes back what it emitted; a used-units rule
+      // includes the units it named in either case.
+      if (matched || e->Node == kUsesNode) {
+        WrapNode(e->Node, start, startLine, run);
+      } else {
+        run.Lines.resize(startLine);
+      }
+    }
+  }
+  return matched;
+}
+
+bool TzsILParser::MatchLoop(const TzsGrammarNode* e, TRun& run)
+{
+  const int start = FParser.Position();
+  int runs = 0;
+  bool lastRunMatched = false;
+  for (;;) {
+    const int runStart = FParser.Position();
+    ++runs;
+    if (!MatchChildren(e, run)) break;
+    lastRunMatched = true;
+    if (e->HasText) {
+      const int afterChildren = FParser.Position();
+      FParser.SkipSpaces();
+      if (FParser.GetChar() != e->Text) {
+        FParser.SetPosition(afterChildren);
+        break;
+      }
+    }
+    if (FParser.Position() == runStart) break;
+    lastRunMatched = false;
+  }
+  if (runs > 1) {
+    if (e->DropErrors || run.ErrorTerm) {
+      run.HasError = false;
+      run.ErrorMsg.clear();
+      run.ErrorPos.clear();
+      run.ErrorTerm = false;
+    }
+    return true;
+  }
+  if (lastRunMatched) return true;
+  FParser.SetPosition(start);
+  return e->Kind == TzsGrammarNode::gkOptionalLoop;
+}
+
+void TzsILParser::RecordError(const TzsGrammarNode* e, int start, TRun& run)
+{
+  if (run.HasError) return;
+  run.HasError = true;
+  run.ErrorMsg = e->ErrMessage;
+  run.ErrorPos = PositionAfterBlanks(start);
+  run.ErrorTerm = e->Term;
+}
+
+QString TzsILParser::PositionText(int position) const
+{
+  const TzsPoint pt = FParser.PositionToPoint(position);
+  return QString::number(pt.Y) + QLatin1Char(':') + QString::number(pt.X);
+}
+
+QString TzsILParser::PositionAfterBlanks(int position)
+{
+  const int current = FParser.Position();
+  FParser.SetPosition(position);
+  FParser.SkipSpaces();
+  const int after = FParser.Position();
+  FParser.SetPosition(current);
+  return PositionText(after);
+}
+
+void TzsILParser::WrapNode(const QString& node, int start, size_t startLine, TRun& run)
+{
+  if (node == kUsesNode) {
+    ProcessUnits(startLine, run);
+    return;
+  }
+  QString attrs = QStringLiteral("pos=\"") + PositionAfterBlanks(start) + QLatin1Char('"');
+  if (node == kExprNode)
+    attrs += QStringLiteral(" pos1=\"") + PositionText(FParser.Position()) + QLatin1Char('"');
+  run.Lines.insert(run.Lines.begin() + qsizetype(startLine), TLine{TLine::lkOpen, node, attrs, QString()});
+  run.Lines.push_back(TLine{TLine::lkClose, node, QString(), QString()});
+}
+
+void TzsILParser::EmitToken(const QString& name, const QString& text, TRun& run)
+{
+  QString attrs = QStringLiteral("text=\"") + zsXMLEscape(text) + QStringLiteral("\" pos=\"") +
+                  PositionText(FParser.Position()) + QLatin1Char('"');
+  run.Lines.push_back(TLine{TLine::lkEmpty, name, attrs, text});
+}
+
+// An embedded report expression becomes a call of Get with the expression's
+// text as its string argument.
+void TzsILParser::EmitGetCall(const QString& expression, TRun& run)
+{
+  const QString pos = QStringLiteral("pos=\"") + PositionText(FParser.Position()) + QLatin1Char('"');
+  const QString dsgn = QStringLiteral("dsgn");
+  run.Lines.push_back(TLine{TLine::lkOpen, dsgn, pos, QString()});
+  run.Lines.push_back(
+      TLine{TLine::lkEmpty, QStringLiteral("node"), QStringLiteral("text=\"Get\" ") + pos, QString()});
+  run.Lines.push_back(TLine{TLine::lkOpen, kExprNode, pos, QString()});
+  const QString literal = QLatin1Char('\'') + expression + QLatin1Char('\'');
+  run.Lines.push_back(TLine{TLine::lkEmpty, QStringLiteral("string"),
+                            QStringLiteral("text=\"") + zsXMLEscape(literal) + QStringLiteral("\" ") + pos,
+                            literal});
+  run.Lines.push_back(TLine{TLine::lkClose, kExprNode, QString(), QString()});
+  run.Lines.push_back(TLine{TLine::lkClose, dsgn, QString(), QString()});
+}
+
+void TzsILParser::ProcessUnits(size_t startLine, TRun& run)
+{
+  // The file tokens are taken from the last; each unit goes in at the
+  // insertion point, so the units of one clause stand in reverse order.
+  size_t insertAt = startLine;
+  while (run.Lines.size() > insertAt) {
+    const TLine last = std::move(run.Lines.back());
+    run.Lines.pop_back();
+    if (last.Kind != TLine::lkEmpty) continue;
+    QString name = last.Token;
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
+      name = name.mid(1, name.size() - 2);
+    insertAt += IncludeUnit(name, insertAt, run);
+  }
+}
+
+size_t TzsILParser::IncludeUnit(const QString& unitName, size_t insertAt, TRun& run)
+{
+  for (const QString& used : FUsesList)
+    if (used.compare(unitName, Qt::CaseInsensitive) == 0) return 0;
+  FUsesList.append(unitName);
+
+  QString text;
+  if (!FProgram || !FProgram->GetUnit(unitName, text)) text = LoadUnitText(unitName);
+
+  std::vector<TLine> lines;
+  lines.push_back(TLine{TLine::lkOpen, kUsesNode,
+                        QStringLiteral("unit=\"") + zsXMLEscape(unitName) + QLatin1Char('"'), QString()});
+  if (!text.isEmpty()) {
+    if (FUnitDepth >= kMaxUnitDepth) {
+      if (!run.HasError) {
+        run.HasError = true;
+        run.ErrorMsg = UnitNestingMessage();
+        run.ErrorPos = PositionText(FParser.Position());
+        run.ErrorTerm = false;
+      }
+    } else {
+      TzsILParser unit(FProgram);
+      unit.FUnitName = unitName;
+      unit.FUnitDepth = FUnitDepth + 1;
+      unit.FBaseRuleDepth = run.Depth;
+      unit.SelectLanguage(FLangName);
+      unit.FUsesList = FUsesList;
+      if (unit.MakeILScript(text)) {
+        FUsesList = unit.FUsesList;
+        AppendItemLines(unit.ILScript()->Root(), lines);
+      } else {
+        run.HasError = true;
+        run.ErrorTerm = false;
+        if (FProgram) {
+          run.ErrorMsg = FProgram->ErrorMsg();
+          run.ErrorPos = FProgram->ErrorPos();
+          if (FProgram->ErrorUnit().isEmpty()) FProgram->SetErrorUnit(unitName);
+        }
+      }
+    }
+  }
+  lines.push_back(TLine{TLine::lkClose, kUsesNode, QString(), QString()});
+  run.Lines.insert(run.Lines.begin() + qsizetype(insertAt), std::make_move_iterator(lines.begin()),
+                   std::make_move_iterator(lines.end()));
+  return lines.size();
+}
+
+QString TzsILParser::LoadUnitText(const QString& unitName)
+{
+  const QString fileName = NormalizePathDelimiters(unitName);
+  QString candidate = fileName;
+  if (!IsAbsolutePath(fileName) && FProgram) {
+    for (const QString& folder : FProgram->IncludePath()) {
+      candidate = folder.isEmpty() ? fileName
+                                   : IncludeTrailingPathDelimiter(NormalizePathDelimiters(folder)) + fileName;
+      if (FileExists(candidate)) break;
+    }
+  }
+  return DecodeUnitText(LoadFileBytes(candidate));
+}
+
+void TzsILParser::AppendItemLines(const TzsXMLItem* item, std::vector<TLine>& lines)
+{
+  if (item->Count() == 0) {
+    lines.push_back(TzsILParser::TLine{TzsILParser::TLine::lkEmpty, item->Name(), item->Text(), QString()});
+    return;
+  }
+  lines.push_back(TzsILParser::TLine{TzsILParser::TLine::lkOpen, item->Name(), item->Text(), QString()});
+  for (int i = 0; i < item->Count(); ++i)
+    AppendItemLines(item->Items(i), lines);
+  lines.push_back(TzsILParser::TLine{TzsILParser::TLine::lkClose, item->Name(), QString(), QString()});
+}
+
+void TzsILParser::BuildDocument(TRun& run)
+{
+  TzsXMLItem* root = FILScript->Root();
+  root->SetName(QStringLiteral("program"));
+  std::vector<TzsXMLItem*> open{root};
+  for (TLine& line : run.Lines) {
+    if (line.Kind == TLine::lkClose) {
+      if (open.size() > 1) open.pop_back();
+      continue;
+    }
+    TzsXMLItem* item = open.back()->Add();
+    item->SetName(line.Name);
+    item->SetText(line.Attrs);
+    if (line.Kind == TLine::lkOpen) open.push_back(item);
+  }
+  TzsXMLItem* types = root->Add();
+  if (FGrammar && FGrammar->Types())
+    types->Assign(FGrammar->Types());
+  else
+    types->SetName(QStringLiteral("types"));
+}
+
+}  // namespace velmora
