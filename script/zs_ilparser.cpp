@@ -39,13 +39,15 @@ QString DecodeUnitText(const QByteArray& bytes)
 }  // namespace
 
 // One emitted line of the intermediate form: an opening tag, a closing tag
-// or an empty element (a token).
+// or an empty element. Positions stay numbers until the document is built;
+// lines taken over from a used unit carry their attribute text as it is.
 struct TzsILParser::TLine {
-  enum TKind : uint8_t { lkOpen, lkClose, lkEmpty };
+  enum TKind : uint8_t { lkOpen, lkClose, lkToken, lkRawOpen, lkRawEmpty };
   TKind Kind;
+  int Pos = 0;   // lexer position of `pos`
+  int Pos1 = 0;  // lexer position of `pos1` (expressions), 0 for none
   QString Name;
-  QString Attrs;
-  QString Token;  // a token's text, unescaped
+  QString Text;  // a token's text (unescaped), or the raw attribute text
 };
 
 // State of one MakeILScript run.
@@ -185,8 +187,8 @@ bool TzsILParser::Match(const TzsGrammarNode* e, TRun& run)
   const size_t startLine = run.Lines.size();
   bool matched = false;
   bool terminal = false;
+  QStringView view;  // a token still inside the lexer's text
   QString token;
-
   switch (e->Kind) {
     case TzsGrammarNode::gkRule:
       if (++run.Depth > kMaxRuleDepth) throw TNestingError{start};
@@ -194,27 +196,30 @@ bool TzsILParser::Match(const TzsGrammarNode* e, TRun& run)
       break;
     case TzsGrammarNode::gkChar:
       if (!e->NoSkip) FParser.SkipSpaces();
-      token = FParser.GetChar();
+      view = FParser.CharView();
       terminal = true;
       break;
     case TzsGrammarNode::gkKeyword:
-      token = FParser.GetWord();
+      view = FParser.WordView();
       terminal = true;
       break;
     case TzsGrammarNode::gkIdent:
-      token = FParser.GetIdent();
+      view = FParser.IdentView();
       terminal = true;
       break;
     case TzsGrammarNode::gkNumber:
       token = FParser.GetNumber();
+      view = token;
       terminal = true;
       break;
     case TzsGrammarNode::gkString:
       token = FParser.GetString();
+      view = token;
       terminal = true;
       break;
     case TzsGrammarNode::gkVLString:
       token = FParser.GetVLString();
+      view = token;
       EmitGetCall(token, run);
       terminal = true;
       break;
@@ -245,13 +250,14 @@ bool TzsILParser::Match(const TzsGrammarNode* e, TRun& run)
   }
 
   if (terminal) {
-    matched = !token.isEmpty() &&
-              (!e->HasText || (FParser.CaseSensitive() ? token == e->Text
-                                                       : token.compare(e->Text, Qt::CaseInsensitive) == 0));
+    matched = !view.isEmpty() &&
+              (!e->HasText ||
+               (FParser.CaseSensitive() ? view == e->Text : view.compare(e->Text, Qt::CaseInsensitive) == 0));
   }
   if (matched) {
     if (e->Kind != TzsGrammarNode::gkRule && !e->Node.isEmpty()) WrapNode(e->Node, start, startLine, run);
-    if (e->HasAdd) EmitToken(e->Add, e->HasAddText ? e->AddText : token, run);
+    if (e->HasAdd)
+      EmitToken(e->Add, e->HasAddText ? e->AddText : token.isNull() ? view.toString() : token, run);
     if (!MatchChildren(e, run)) matched = false;
   }
   if (!matched) {
@@ -286,7 +292,7 @@ bool TzsILParser::MatchLoop(const TzsGrammarNode* e, TRun& run)
     if (e->HasText) {
       const int afterChildren = FParser.Position();
       FParser.SkipSpaces();
-      if (FParser.GetChar() != e->Text) {
+      if (FParser.CharView() != e->Text) {
         FParser.SetPosition(afterChildren);
         break;
       }
@@ -339,36 +345,37 @@ void TzsILParser::WrapNode(const QString& node, int start, size_t startLine, TRu
     ProcessUnits(startLine, run);
     return;
   }
-  QString attrs = QStringLiteral("pos=\"") + PositionAfterBlanks(start) + QLatin1Char('"');
-  if (node == kExprNode)
-    attrs += QStringLiteral(" pos1=\"") + PositionText(FParser.Position()) + QLatin1Char('"');
-  run.Lines.insert(run.Lines.begin() + qsizetype(startLine), TLine{TLine::lkOpen, node, attrs, QString()});
-  run.Lines.push_back(TLine{TLine::lkClose, node, QString(), QString()});
+  const int current = FParser.Position();
+  FParser.SetPosition(start);
+  FParser.SkipSpaces();
+  const int pos = FParser.Position();
+  FParser.SetPosition(current);
+  run.Lines.insert(run.Lines.begin() + qsizetype(startLine),
+                   TLine{TLine::lkOpen, pos, node == kExprNode ? current : 0, node, QString()});
+  run.Lines.push_back(TLine{TLine::lkClose, 0, 0, node, QString()});
 }
 
 void TzsILParser::EmitToken(const QString& name, const QString& text, TRun& run)
 {
-  QString attrs = QStringLiteral("text=\"") + zsXMLEscape(text) + QStringLiteral("\" pos=\"") +
-                  PositionText(FParser.Position()) + QLatin1Char('"');
-  run.Lines.push_back(TLine{TLine::lkEmpty, name, attrs, text});
+  run.Lines.push_back(TLine{TLine::lkToken, FParser.Position(), 0, name, text});
 }
 
 // An embedded report expression becomes a call of Get with the expression's
 // text as its string argument.
 void TzsILParser::EmitGetCall(const QString& expression, TRun& run)
 {
-  const QString pos = QStringLiteral("pos=\"") + PositionText(FParser.Position()) + QLatin1Char('"');
-  const QString dsgn = QStringLiteral("dsgn");
-  run.Lines.push_back(TLine{TLine::lkOpen, dsgn, pos, QString()});
+  static const QString dsgn = QStringLiteral("dsgn");
+  static const QString node = QStringLiteral("node");
+  static const QString get = QStringLiteral("Get");
+  static const QString string = QStringLiteral("string");
+  const int pos = FParser.Position();
+  run.Lines.push_back(TLine{TLine::lkOpen, pos, 0, dsgn, QString()});
+  run.Lines.push_back(TLine{TLine::lkToken, pos, 0, node, get});
+  run.Lines.push_back(TLine{TLine::lkOpen, pos, 0, kExprNode, QString()});
   run.Lines.push_back(
-      TLine{TLine::lkEmpty, QStringLiteral("node"), QStringLiteral("text=\"Get\" ") + pos, QString()});
-  run.Lines.push_back(TLine{TLine::lkOpen, kExprNode, pos, QString()});
-  const QString literal = QLatin1Char('\'') + expression + QLatin1Char('\'');
-  run.Lines.push_back(TLine{TLine::lkEmpty, QStringLiteral("string"),
-                            QStringLiteral("text=\"") + zsXMLEscape(literal) + QStringLiteral("\" ") + pos,
-                            literal});
-  run.Lines.push_back(TLine{TLine::lkClose, kExprNode, QString(), QString()});
-  run.Lines.push_back(TLine{TLine::lkClose, dsgn, QString(), QString()});
+      TLine{TLine::lkToken, pos, 0, string, QLatin1Char('\'') + expression + QLatin1Char('\'')});
+  run.Lines.push_back(TLine{TLine::lkClose, 0, 0, kExprNode, QString()});
+  run.Lines.push_back(TLine{TLine::lkClose, 0, 0, dsgn, QString()});
 }
 
 void TzsILParser::ProcessUnits(size_t startLine, TRun& run)
@@ -379,8 +386,8 @@ void TzsILParser::ProcessUnits(size_t startLine, TRun& run)
   while (run.Lines.size() > insertAt) {
     const TLine last = std::move(run.Lines.back());
     run.Lines.pop_back();
-    if (last.Kind != TLine::lkEmpty) continue;
-    QString name = last.Token;
+    if (last.Kind != TLine::lkToken) continue;
+    QString name = last.Text;
     if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
       name = name.mid(1, name.size() - 2);
     insertAt += IncludeUnit(name, insertAt, run);
@@ -397,8 +404,8 @@ size_t TzsILParser::IncludeUnit(const QString& unitName, size_t insertAt, TRun& 
   if (!FProgram || !FProgram->GetUnit(unitName, text)) text = LoadUnitText(unitName);
 
   std::vector<TLine> lines;
-  lines.push_back(TLine{TLine::lkOpen, kUsesNode,
-                        QStringLiteral("unit=\"") + zsXMLEscape(unitName) + QLatin1Char('"'), QString()});
+  lines.push_back(TLine{TLine::lkRawOpen, 0, 0, kUsesNode,
+                        QStringLiteral("unit=\"") + zsXMLEscape(unitName) + QLatin1Char('"')});
   if (!text.isEmpty()) {
     if (FUnitDepth >= kMaxUnitDepth) {
       if (!run.HasError) {
@@ -428,7 +435,7 @@ size_t TzsILParser::IncludeUnit(const QString& unitName, size_t insertAt, TRun& 
       }
     }
   }
-  lines.push_back(TLine{TLine::lkClose, kUsesNode, QString(), QString()});
+  lines.push_back(TLine{TLine::lkClose, 0, 0, kUsesNode, QString()});
   run.Lines.insert(run.Lines.begin() + qsizetype(insertAt), std::make_move_iterator(lines.begin()),
                    std::make_move_iterator(lines.end()));
   return lines.size();
@@ -451,13 +458,30 @@ QString TzsILParser::LoadUnitText(const QString& unitName)
 void TzsILParser::AppendItemLines(const TzsXMLItem* item, std::vector<TLine>& lines)
 {
   if (item->Count() == 0) {
-    lines.push_back(TzsILParser::TLine{TzsILParser::TLine::lkEmpty, item->Name(), item->Text(), QString()});
+    lines.push_back(TLine{TLine::lkRawEmpty, 0, 0, item->Name(), item->Text()});
     return;
   }
-  lines.push_back(TzsILParser::TLine{TzsILParser::TLine::lkOpen, item->Name(), item->Text(), QString()});
+  lines.push_back(TLine{TLine::lkRawOpen, 0, 0, item->Name(), item->Text()});
   for (int i = 0; i < item->Count(); ++i)
     AppendItemLines(item->Items(i), lines);
-  lines.push_back(TzsILParser::TLine{TzsILParser::TLine::lkClose, item->Name(), QString(), QString()});
+  lines.push_back(TLine{TLine::lkClose, 0, 0, item->Name(), QString()});
+}
+
+void TzsILParser::AppendPosition(QString& out, int position) const
+{
+  const TzsPoint pt = FParser.PositionToPoint(position);
+  char16_t digits[24];
+  int n = 0;
+  for (unsigned value : {unsigned(pt.X), unsigned(pt.Y)}) {
+    if (n) digits[n++] = ':';
+    do {
+      digits[n++] = char16_t('0' + value % 10);
+      value /= 10;
+    } while (value);
+  }
+  // Written backwards: column, colon, line.
+  for (int i = n - 1; i >= 0; --i)
+    out.append(QChar(digits[i]));
 }
 
 void TzsILParser::BuildDocument(TRun& run)
@@ -472,8 +496,30 @@ void TzsILParser::BuildDocument(TRun& run)
     }
     TzsXMLItem* item = open.back()->Add();
     item->SetName(line.Name);
-    item->SetText(line.Attrs);
-    if (line.Kind == TLine::lkOpen) open.push_back(item);
+    if (line.Kind == TLine::lkRawOpen || line.Kind == TLine::lkRawEmpty) {
+      item->SetText(line.Text);
+    } else {
+      QString attrs;
+      if (line.Kind == TLine::lkToken) {
+        const QString text = zsXMLEscape(line.Text);
+        attrs.reserve(text.size() + 32);
+        attrs.append(QLatin1String("text=\""));
+        attrs.append(text);
+        attrs.append(QLatin1String("\" pos=\""));
+      } else {
+        attrs.reserve(32);
+        attrs.append(QLatin1String("pos=\""));
+      }
+      AppendPosition(attrs, line.Pos);
+      attrs.append(QLatin1Char('"'));
+      if (line.Pos1 > 0) {
+        attrs.append(QLatin1String(" pos1=\""));
+        AppendPosition(attrs, line.Pos1);
+        attrs.append(QLatin1Char('"'));
+      }
+      item->SetText(attrs);
+    }
+    if (line.Kind == TLine::lkOpen || line.Kind == TLine::lkRawOpen) open.push_back(item);
   }
   TzsXMLItem* types = root->Add();
   if (FGrammar && FGrammar->Types())

@@ -120,6 +120,7 @@ class TzsILParser : public TObject {
   QString LoadUnitText(const QString& unitName);
   void BuildDocument(TRun& run);
   static void AppendItemLines(const TzsXMLItem* item, std::vector<TLine>& lines);
+  void AppendPosition(QString& out, int position) const;
 
   QString FErrorPos;
   std::shared_ptr<const TzsGrammar> FGrammar;

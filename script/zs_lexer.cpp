@@ -120,12 +120,13 @@ void TzsParser::AddKeyword(const QString& keyword)
   FKeywords.insert(it, keyword);
 }
 
-bool TzsParser::IsKeyWord(const QString& s) const
+bool TzsParser::IsKeyWord(QStringView s) const
 {
   if (FCaseSensitive) return std::find(FKeywords.begin(), FKeywords.end(), s) != FKeywords.end();
-  auto it = std::lower_bound(FKeywords.begin(), FKeywords.end(), s,
-                             [](const QString& a, const QString& b) { return CompareNoCase(a, b) < 0; });
-  return it != FKeywords.end() && CompareNoCase(*it, s) == 0;
+  auto it = std::lower_bound(FKeywords.begin(), FKeywords.end(), s, [](const QString& a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return it != FKeywords.end() && it->compare(s, Qt::CaseInsensitive) == 0;
 }
 
 void TzsParser::ConstructCharset(const QString& s)
@@ -228,7 +229,7 @@ bool TzsParser::GetEOL()
   return true;
 }
 
-QString TzsParser::ScanIdentifier()
+QStringView TzsParser::ScanIdentifier()
 {
   const int start = FPosition;
   const char16_t first = At(start);
@@ -237,23 +238,41 @@ QString TzsParser::ScanIdentifier()
   while (p <= FSize && IsIdentChar(At(p)))
     ++p;
   FPosition = p;
-  return FText.mid(start - 1, p - start);
+  return QStringView(FData + start - 1, p - start);
 }
 
-QString TzsParser::GetIdent()
+QStringView TzsParser::IdentView()
 {
   if (FSkipSpace) SkipSpaces();
   FLastPosition = FPosition;
-  QString word = ScanIdentifier();
+  const QStringView word = ScanIdentifier();
   if (!word.isEmpty() && IsKeyWord(word)) return {};
   return word;
 }
 
-QString TzsParser::GetWord()
+QStringView TzsParser::WordView()
 {
   if (FSkipSpace) SkipSpaces();
   FLastPosition = FPosition;
   return ScanIdentifier();
+}
+
+QStringView TzsParser::CharView()
+{
+  const char16_t c = At(FPosition);
+  if (FPosition > FSize || !IsPunctuation(c)) return {};
+  ++FPosition;
+  return QStringView(FData + FPosition - 2, 1);
+}
+
+QString TzsParser::GetIdent()
+{
+  return IdentView().toString();
+}
+
+QString TzsParser::GetWord()
+{
+  return WordView().toString();
 }
 
 bool TzsParser::ScanUnsignedInteger()
@@ -422,10 +441,7 @@ QString TzsParser::GetString()
 
 QString TzsParser::GetChar()
 {
-  const char16_t c = At(FPosition);
-  if (FPosition > FSize || !IsPunctuation(c)) return {};
-  ++FPosition;
-  return QString(QChar(c));
+  return CharView().toString();
 }
 
 QString TzsParser::GetVLString()

@@ -80,7 +80,7 @@ class TzsParser {
   // The dialect's keywords, sorted without regard to case, no duplicates.
   const std::vector<QString>& Keywords() const { return FKeywords; }
   void AddKeyword(const QString& keyword);
-  bool IsKeyWord(const QString& s) const;
+  bool IsKeyWord(QStringView s) const;
 
   // Empties the identifier set, then adds each character of `s` by its code
   // modulo 256.
@@ -98,6 +98,11 @@ class TzsParser {
   QString GetChar();
   QString GetVLString();
   bool GetEOL();
+  // The same reads as views into the text (valid until the text changes),
+  // for callers that compare tokens without keeping them.
+  QStringView IdentView();
+  QStringView WordView();
+  QStringView CharView();
 
   void SkipSpaces();
 
@@ -114,7 +119,7 @@ class TzsParser {
   bool IsLineEnd(int position) const;
   bool StartsWith(int position, const QString& marker) const;
   void SkipLineComment();
-  QString ScanIdentifier();
+  QStringView ScanIdentifier();
   bool ScanUnsignedInteger();
   bool ScanUnsignedReal();
   bool ReadQuotedPart(QString& value);

@@ -351,7 +351,7 @@ int TzsXMLReader::ReadByte()
 
 TzsXMLReader::Tag TzsXMLReader::ReadTag()
 {
-  QByteArray bytes;
+  QByteArray& bytes = FTagBuffer;
   for (;;) {
     int c;
     do {
@@ -359,7 +359,7 @@ TzsXMLReader::Tag TzsXMLReader::ReadTag()
       if (c < 0) return Tag{};
     } while (c != '<');
 
-    bytes.clear();
+    bytes.resize(0);
     bool comment = false;
     for (;;) {
       c = ReadByte();
@@ -389,7 +389,12 @@ TzsXMLReader::Tag TzsXMLReader::ReadTag()
   qsizetype blank = 0;
   while (blank < end && !IsTagBlank(char16_t(uint8_t(bytes[blank]))))
     ++blank;
-  tag.Name = QString::fromUtf8(bytes.constData(), blank);
+  // Element names repeat throughout a document: they share one string each.
+  const QByteArray nameBytes = QByteArray::fromRawData(bytes.constData(), blank);
+  auto known = FNames.constFind(nameBytes);
+  if (known == FNames.constEnd())
+    known = FNames.insert(QByteArray(nameBytes.constData(), blank), QString::fromUtf8(nameBytes));
+  tag.Name = *known;
   if (blank < end) tag.Text = QString::fromUtf8(bytes.constData() + blank + 1, end - blank - 1);
   return tag;
 }

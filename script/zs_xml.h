@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -157,6 +158,8 @@ class TzsXMLReader : public TObject {
   int ReadByte();
   Tag ReadTag();
 
+  QByteArray FTagBuffer;
+  QHash<QByteArray, QString> FNames;
   char FBuffer[4096];
   int FBufPos = 0;
   int FBufEnd = 0;

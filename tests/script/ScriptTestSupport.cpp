@@ -46,7 +46,8 @@ const TzsXMLItem* FindElement(const TzsXMLItem* item, const QString& name)
 int CountElements(const TzsXMLItem* item, const QString& name)
 {
   int count = item->Name() == name ? 1 : 0;
-  for (int i = 0; i < item->Count(); ++i) count += CountElements(item->Items(i), name);
+  for (int i = 0; i < item->Count(); ++i)
+    count += CountElements(item->Items(i), name);
   return count;
 }
 

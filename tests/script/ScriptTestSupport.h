@@ -4,10 +4,17 @@
 
 #include <QString>
 #include <memory>
+#include <ostream>
 
 #include "script/zs_ilparser.h"
 #include "script/zs_languages.h"
 #include "script/zs_xml.h"
+
+// Lets test failures show QString values as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace velmora::test {
 
