@@ -64,7 +64,8 @@ class TClassInfo {
   // The same by class name (case-insensitive): this class or an ancestor is named `name`.
   bool InheritsFrom(QStringView name) const;
   bool ClassNameIs(QStringView name) const { return SameName(FName, name); }
-  // False for abstract classes and classes without a default constructor.
+  // False for abstract classes, components without a constructor from the
+  // owner and other classes without a default constructor.
   bool CanCreate() const { return FCreate != nullptr; }
 
   // Virtual construction. A component class gets `AOwner` as owner; other
@@ -83,7 +84,11 @@ class TClassInfo {
     if constexpr (std::is_abstract_v<T>) {
       return nullptr;
     } else if constexpr (std::is_base_of_v<TComponent, T>) {
-      return [](TComponent* AOwner) -> TObject* { return new T(AOwner); };
+      if constexpr (std::is_constructible_v<T, TComponent*>) {
+        return [](TComponent* AOwner) -> TObject* { return new T(AOwner); };
+      } else {
+        return nullptr;
+      }
     } else if constexpr (std::is_default_constructible_v<T>) {
       return [](TComponent*) -> TObject* { return new T(); };
     } else {
