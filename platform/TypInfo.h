@@ -294,6 +294,8 @@ const TTypeInfo* TypeInfoOf()
 
 // Declares an enumeration and its type information in one go; the members
 // get the ordinals 0, 1, ...:  VELMORA_ENUM(TvlxFrameStyle, fsSolid, fsDash)
+// These macros and VELMORA_SET belong at namespace scope (the type
+// information is found by argument-dependent lookup).
 #define VELMORA_ENUM(Type, ...) \
   enum Type { __VA_ARGS__ };    \
   VELMORA_ENUM_TYPEINFO(Type, #__VA_ARGS__)
