@@ -6,8 +6,12 @@
 #include <limits>
 
 #include "platform/CodePages.h"
+#include "platform/Collection.h"
+#include "platform/Component.h"
 #include "platform/Exceptions.h"
+#include "platform/ObjectHandles.h"
 #include "platform/Streams.h"
+#include "platform/TypInfo.h"
 
 namespace velmora {
 
@@ -258,6 +262,9 @@ double TReader::ReadFloat()
     case vaSingle:
       Read(raw, 4);
       return qFromLittleEndian<float>(raw);
+    case vaCurrency:
+      Read(raw, 8);
+      return double(qFromLittleEndian<int64_t>(raw)) / 10000.0;
     default:
       return double(ReadIntegerPayload(type));
   }
@@ -477,9 +484,23 @@ void TReader::SkipProperty()
 
 void TReader::ReadProperty(TPersistent* Instance)
 {
-  const QString name = ReadStr();
-  if (name.isEmpty()) throw EReadError(QStringLiteral("Invalid property name in property stream"));
+  const QString path = ReadStr();
+  if (path.isEmpty()) throw EReadError(QStringLiteral("Invalid property name in property stream"));
   if (FDepth >= kMaxFilerDepth) throw EReadError(QStringLiteral("Property stream nested too deeply"));
+  auto unknown = [&path]() -> EReadError {
+    return EReadError(QStringLiteral("Property %1 does not exist").arg(path));
+  };
+  // Walk the sub-objects of a dotted name.
+  TObject* target = Instance;
+  const QStringList segments = path.split(QLatin1Char('.'));
+  for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+    const TPropInfo* prop = target ? GetPropInfo(target, segments[i]) : nullptr;
+    if (!prop || !prop->IsSubObject()) throw unknown();
+    target = GetObjectProp(target, prop);
+  }
+  if (!target) throw unknown();
+  const QString name = segments.last();
+
   // Saved and restored, so that a declaration may read nested properties.
   const QString outerName = FPropName;
   const bool outerHandled = FPropHandled;
@@ -491,15 +512,185 @@ void TReader::ReadProperty(TPersistent* Instance)
     FPropName = outerName;
     FPropHandled = outerHandled;
   };
+  bool handled = false;
   try {
-    if (Instance) Instance->DefineProperties(this);
+    if (const TPropInfo* prop = GetPropInfo(target, name)) {
+      ReadPropValue(target, prop);
+      handled = true;
+    } else if (auto* persistent = dynamic_cast<TPersistent*>(target)) {
+      persistent->DefineProperties(this);
+      handled = FPropHandled;
+    }
   } catch (...) {
     restore();
     throw;
   }
-  const bool handled = FPropHandled;
   restore();
-  if (!handled) throw EReadError(QStringLiteral("Property %1 does not exist").arg(name));
+  if (!handled) throw unknown();
+}
+
+void TReader::ReadPropValue(TObject* Instance, const TPropInfo* Prop)
+{
+  const TTypeKind kind = Prop->Kind();
+  if (kind == tkMethod) {
+    // Code events cannot be bound from a stream.
+    SkipValue();
+    return;
+  }
+  if (kind != tkClass && !Prop->IsWritable())
+    throw EReadError(QStringLiteral("Property %1 is read-only").arg(Prop->Name()));
+  try {
+    switch (kind) {
+      case tkInteger:
+        if (NextValue() == vaIdent)
+          SetPropText(Instance, Prop, ReadIdent());
+        else
+          SetOrdProp(Instance, Prop, ReadInteger());
+        break;
+      case tkChar:
+      case tkWChar: {
+        const TValueType next = NextValue();
+        if (next == vaString || next == vaLString || next == vaWString || next == vaUTF8String)
+          SetOrdProp(Instance, Prop, ReadChar().unicode());
+        else
+          SetOrdProp(Instance, Prop, ReadInteger());
+        break;
+      }
+      case tkEnumeration: {
+        const QString ident = ReadIdent();
+        const int value = GetEnumValue(Prop->PropType(), ident);
+        if (value < 0) PropValueError();
+        SetOrdProp(Instance, Prop, value);
+        break;
+      }
+      case tkSet:
+        SetOrdProp(Instance, Prop, StringToSet(Prop->PropType(), ReadSet().join(QLatin1Char(','))));
+        break;
+      case tkFloat:
+        SetFloatProp(Instance, Prop, ReadFloat());
+        break;
+      case tkInt64:
+        SetInt64Prop(Instance, Prop, ReadInt64());
+        break;
+      case tkString:
+      case tkLString:
+      case tkWString:
+      case tkUString:
+        SetStrProp(Instance, Prop, ReadString());
+        break;
+      case tkVariant:
+        SetVariantProp(Instance, Prop, ReadVariant());
+        break;
+      case tkClass: {
+        const TValueType next = NextValue();
+        if (next == vaCollection) {
+          auto* collection = dynamic_cast<TCollection*>(GetObjectProp(Instance, Prop));
+          if (!collection) PropValueError();
+          ReadCollection(collection);
+        } else if (Prop->IsComponentRef() && Prop->IsWritable()) {
+          if (next == vaNil) {
+            ReadValue();
+            SetObjectProp(Instance, Prop, nullptr);
+          } else {
+            CheckValue(vaIdent);
+            const QString name = ReadStr();
+            FFixups.push_back({ObjectToHandle(Instance), Instance, Prop, name});
+          }
+        } else {
+          PropValueError();
+        }
+        break;
+      }
+      default:
+        PropValueError();
+    }
+  } catch (const EPropertyError& e) {
+    throw EReadError(e.Message());
+  } catch (const EConvertError& e) {
+    throw EReadError(e.Message());
+  }
+}
+
+void TReader::FixupReferences()
+{
+  std::vector<TFixup> fixups;
+  fixups.swap(FFixups);
+  TComponent* root = Root();
+  for (const TFixup& fixup : fixups) {
+    if (TryHandleToObject(fixup.Handle) != fixup.Instance) continue;
+    TComponent* found = nullptr;
+    if (root && SameName(root->Name(), fixup.Name)) found = root;
+    if (!found && root) found = root->FindComponent(fixup.Name);
+    if (!found && FOnFindComponent) found = FOnFindComponent(fixup.Name);
+    if (!found) continue;
+    try {
+      SetObjectProp(fixup.Instance, fixup.Prop, found);
+    } catch (const EPropertyError&) {
+      // A component of another class than the property's is not assigned.
+    }
+  }
+}
+
+Variant TReader::ReadVariant()
+{
+  switch (NextValue()) {
+    case vaNil:
+      ReadValue();
+      return Variant();
+    case vaNull:
+      ReadValue();
+      return Variant::Null();
+    case vaInt8:
+      return Variant(static_cast<signed char>(ReadInteger()));
+    case vaInt16:
+      return Variant(static_cast<short>(ReadInteger()));
+    case vaInt32:
+      return Variant(static_cast<int>(ReadInteger()));
+    case vaInt64:
+      return Variant(static_cast<long long>(ReadInt64()));
+    case vaExtended:
+    case vaDouble:
+      return Variant(ReadFloat());
+    case vaSingle:
+      return Variant(ReadSingle());
+    case vaCurrency:
+      return Variant::FromCurrencyScaled(ReadCurrency());
+    case vaDate:
+      return Variant::FromDate(ReadDate());
+    case vaString:
+    case vaLString:
+    case vaWString:
+    case vaUTF8String:
+      return Variant(ReadString());
+    case vaFalse:
+    case vaTrue:
+      return Variant(ReadBoolean());
+    default:
+      PropValueError();
+  }
+}
+
+void TReader::ReadCollection(TCollection* Collection)
+{
+  CheckValue(vaCollection);
+  Collection->BeginUpdate();
+  try {
+    Collection->Clear();
+    while (!EndOfList()) {
+      const TValueType next = NextValue();
+      if (next == vaInt8 || next == vaInt16 || next == vaInt32) ReadInteger();  // the item's order, not used
+      TCollectionItem* item = Collection->Add();
+      ReadListBegin();
+      while (!EndOfList())
+        ReadProperty(item);
+      ReadListEnd();
+    }
+    ReadListEnd();
+  } catch (...) {
+    Collection->EndUpdate();
+    throw;
+  }
+  Collection->EndUpdate();
 }
 
 void TReader::ReadProperties(TPersistent* Instance)
@@ -706,9 +897,250 @@ void TWriter::WriteStr(const QString& Value)
   Write(bytes.constData(), bytes.size());
 }
 
+void TWriter::WriteVariant(const Variant& Value)
+{
+  switch (Value.VarType()) {
+    case varEmpty:
+      WriteValue(vaNil);
+      break;
+    case varNull:
+      WriteValue(vaNull);
+      break;
+    case varShortInt:
+    case varByte:
+    case varSmallint:
+    case varWord:
+    case varInteger:
+    case varLongWord:
+    case varInt64:
+      WriteInteger(Value.AsInt64());
+      break;
+    case varSingle:
+      WriteSingle(float(Value.AsDouble()));
+      break;
+    case varDouble:
+      WriteDouble(Value.AsDouble());
+      break;
+    case varCurrency:
+      WriteCurrency(Value.AsCurrencyScaled());
+      break;
+    case varDate:
+      WriteDate(Value.AsDate());
+      break;
+    case varBoolean:
+      WriteBoolean(Value.AsBoolean());
+      break;
+    case varOleStr:
+    case varString:
+    case varUString:
+      WriteString(Value.AsString());
+      break;
+    default:
+      throw EWriteError(QStringLiteral("A variant of type %1 cannot be written to a property stream")
+                            .arg(Value.VarType(), 4, 16, QLatin1Char('0')));
+  }
+}
+
+void TWriter::WriteCollection(TCollection* Value)
+{
+  if (FDepth >= kMaxFilerDepth)
+    throw EWriteError(QStringLiteral("Objects nested too deeply for the property stream"));
+  WriteValue(vaCollection);
+  if (Value) {
+    const QString outerPath = FPropPath;
+    TPersistent* outerAncestor = Ancestor();
+    FPropPath.clear();
+    SetAncestor(nullptr);
+    ++FDepth;
+    try {
+      for (int i = 0; i < Value->Count(); ++i) {
+        WriteListBegin();
+        WriteProperties(Value->Items(i));
+        WriteListEnd();
+      }
+    } catch (...) {
+      --FDepth;
+      FPropPath = outerPath;
+      SetAncestor(outerAncestor);
+      throw;
+    }
+    --FDepth;
+    FPropPath = outerPath;
+    SetAncestor(outerAncestor);
+  }
+  WriteListEnd();
+}
+
 void TWriter::WriteProperties(TPersistent* Instance)
 {
+  if (!Instance) return;
+  // Read-only values could not be read back; sub-objects are filled in place.
+  for (const auto& prop : GetPropList(Instance))
+    if (prop->Kind() != tkMethod && (prop->IsWritable() || prop->Kind() == tkClass) &&
+        IsStoredProp(Instance, prop.get()) && !IsDefaultValue(Instance, prop.get()))
+      WriteProperty(Instance, prop.get());
+  Instance->DefineProperties(this);
+}
+
+void TWriter::WriteDefinedProperties(TPersistent* Instance)
+{
   if (Instance) Instance->DefineProperties(this);
+}
+
+bool TWriter::IsDefaultValue(TPersistent* Instance, const TPropInfo* Prop) const
+{
+  TPersistent* ancestor = Ancestor();
+  if (!ancestor || ancestor->ClassType() != Instance->ClassType()) {
+    // Besides the declared defaults, zero numbers and unassigned variants
+    // are left out, as the stream's readers start from them.
+    switch (Prop->Kind()) {
+      case tkFloat: {
+        const double value = GetFloatProp(Instance, Prop);
+        return value == 0 && !std::signbit(value);
+      }
+      case tkInt64:
+        return !Prop->HasDefault() ? GetInt64Prop(Instance, Prop) == 0 : IsDefaultPropValue(Instance, Prop);
+      case tkVariant:
+        return GetVariantProp(Instance, Prop).IsEmpty();
+      default:
+        return IsDefaultPropValue(Instance, Prop);
+    }
+  }
+  switch (Prop->Kind()) {
+    case tkClass: {
+      TObject* value = GetObjectProp(Instance, Prop);
+      TObject* other = GetObjectProp(ancestor, Prop);
+      if (Prop->IsComponentRef()) {
+        auto* a = static_cast<TComponent*>(value);
+        auto* b = static_cast<TComponent*>(other);
+        return a == b || (a && b && SameName(a->Name(), b->Name()));
+      }
+      if (auto* collection = dynamic_cast<TCollection*>(value)) {
+        // Equal when both write the same bytes.
+        auto bytesOf = [this](TCollection* c) {
+          TMemoryStream stream;
+          TWriter writer(stream);
+          writer.SetRoot(Root());
+          writer.WriteCollection(c);
+          return stream.Bytes();
+        };
+        return bytesOf(collection) == bytesOf(dynamic_cast<TCollection*>(other));
+      }
+      return false;  // sub-objects are compared property by property
+    }
+    case tkFloat:
+      return GetFloatProp(Instance, Prop) == GetFloatProp(ancestor, Prop);
+    case tkVariant:
+      return GetVariantProp(Instance, Prop).IsIdentical(GetVariantProp(ancestor, Prop));
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+      return GetStrProp(Instance, Prop) == GetStrProp(ancestor, Prop);
+    case tkInt64:
+      return GetInt64Prop(Instance, Prop) == GetInt64Prop(ancestor, Prop);
+    default:
+      return GetOrdProp(Instance, Prop) == GetOrdProp(ancestor, Prop);
+  }
+}
+
+void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo* Prop)
+{
+  switch (Prop->Kind()) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+      WritePropName(Prop->Name());
+      WriteInteger(GetOrdProp(Instance, Prop));
+      break;
+    case tkEnumeration:
+      WritePropName(Prop->Name());
+      WriteIdent(GetEnumName(Prop->PropType(), int(GetOrdProp(Instance, Prop))));
+      break;
+    case tkSet: {
+      const QString names = SetToString(Prop->PropType(), quint32(GetOrdProp(Instance, Prop)), false);
+      WritePropName(Prop->Name());
+      WriteSet(names.isEmpty() ? QStringList() : names.split(QLatin1Char(',')));
+      break;
+    }
+    case tkFloat: {
+      const double value = GetFloatProp(Instance, Prop);
+      const QString& type = Prop->TypeName();
+      WritePropName(Prop->Name());
+      if (SameName(type, u"TDateTime") || SameName(type, u"TDate") || SameName(type, u"TTime"))
+        WriteDate(value);
+      else
+        WriteFloat(value);
+      break;
+    }
+    case tkInt64:
+      WritePropName(Prop->Name());
+      WriteInteger(GetInt64Prop(Instance, Prop));
+      break;
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+      WritePropName(Prop->Name());
+      WriteString(GetStrProp(Instance, Prop));
+      break;
+    case tkVariant:
+      WritePropName(Prop->Name());
+      WriteVariant(GetVariantProp(Instance, Prop));
+      break;
+    case tkClass:
+      WriteSubObject(Instance, Prop);
+      break;
+    default:
+      break;
+  }
+}
+
+void TWriter::WriteSubObject(TPersistent* Instance, const TPropInfo* Prop)
+{
+  TObject* value = GetObjectProp(Instance, Prop);
+  if (Prop->IsComponentRef()) {
+    WritePropName(Prop->Name());
+    auto* component = static_cast<TComponent*>(value);
+    if (!component || component->Name().isEmpty()) {
+      WriteValue(vaNil);
+    } else {
+      QString name = component->Name();
+      TComponent* owner = component->Owner();
+      if (owner && owner != Root() && component != Root() && !owner->Name().isEmpty())
+        name = owner->Name() + QLatin1Char('.') + name;
+      WriteIdent(name);
+    }
+    return;
+  }
+  if (auto* collection = dynamic_cast<TCollection*>(value)) {
+    WritePropName(Prop->Name());
+    WriteCollection(collection);
+    return;
+  }
+  auto* sub = dynamic_cast<TPersistent*>(value);
+  if (!sub) return;
+  if (FDepth >= kMaxFilerDepth)
+    throw EWriteError(QStringLiteral("Objects nested too deeply for the property stream"));
+  const QString outerPath = FPropPath;
+  TPersistent* outerAncestor = Ancestor();
+  TPersistent* subAncestor = nullptr;
+  if (outerAncestor && outerAncestor->ClassType() == Instance->ClassType())
+    subAncestor = dynamic_cast<TPersistent*>(GetObjectProp(outerAncestor, Prop));
+  FPropPath += Prop->Name() + QLatin1Char('.');
+  SetAncestor(subAncestor);
+  ++FDepth;
+  try {
+    WriteProperties(sub);
+  } catch (...) {
+    --FDepth;
+    FPropPath = outerPath;
+    SetAncestor(outerAncestor);
+    throw;
+  }
+  --FDepth;
+  FPropPath = outerPath;
+  SetAncestor(outerAncestor);
 }
 
 }  // namespace velmora

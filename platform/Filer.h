@@ -18,6 +18,12 @@
 //   vaCollection                           items up to vaNull; each item an optional
 //                                          integer (its order), then a vaList of properties
 //
+// An object's properties are its published properties (platform/TypInfo.h),
+// each under its name, a sub-object's under "Sub.Name", then the values it
+// declares in DefineProperties. Enumerations are written as identifiers, sets
+// as member names, component references as the component's name (resolved
+// when reading by FixupReferences), collections as vaCollection.
+//
 // The reader checks every length against the bytes left in the stream and
 // raises EReadError for truncated data ("Stream read error"), a value of the
 // wrong kind ("Invalid property value"), an unknown tag and lists nested deeper
@@ -29,11 +35,15 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/Object.h"
+#include "platform/Variant.h"
 
 namespace velmora {
 
+class TCollection;
+class TPropInfo;
 class TStream;
 class TReader;
 class TWriter;
@@ -162,6 +172,11 @@ class TReader : public TFiler {
   QStringList ReadSet();
   // vaBinary: the bytes.
   QByteArray ReadBinary();
+  // vaNil gives Empty, vaNull Null; numbers, strings, Booleans, dates and
+  // currency values their Variant kinds.
+  Variant ReadVariant();
+  // vaCollection: the collection's items are replaced by the items read.
+  void ReadCollection(TCollection* Collection);
   // A name: one-byte length and its bytes, without a tag.
   QString ReadStr();
 
@@ -172,13 +187,26 @@ class TReader : public TFiler {
 
   // The name of the property being read (empty once a declaration took it).
   const QString& PropName() const { return FPropName; }
-  // Reads one property (name and value) into `Instance` through its
-  // DefineProperties. A name no declaration takes raises EReadError
-  // "Property X does not exist".
+  // Reads one property (name and value) into `Instance`: a published
+  // property of that name, else a value the object declares in its
+  // DefineProperties. A dotted name first walks published sub-objects (never
+  // into other components). An unknown name raises EReadError "Property X
+  // does not exist".
   void ReadProperty(TPersistent* Instance);
   // Reads properties into `Instance` until the stream ends or a vaNull
   // (which is read) closes them.
   void ReadProperties(TPersistent* Instance);
+  // Sets a published property from the next value.
+  void ReadPropValue(TObject* Instance, const TPropInfo* Prop);
+
+  // Component references read so far wait for FixupReferences, which looks
+  // each name up as Root itself, among Root's components, then through
+  // OnFindComponent. An unresolved reference leaves the property as it was;
+  // a reference whose object was freed meanwhile is dropped.
+  using TFindComponentEvent = std::function<TComponent*(const QString& Name)>;
+  void SetOnFindComponent(const TFindComponentEvent& Value) { FOnFindComponent = Value; }
+  void FixupReferences();
+  int PendingReferences() const { return static_cast<int>(FFixups.size()); }
 
   // Reads exactly `Count` bytes, or raises "Stream read error".
   void Read(void* Buffer, int64_t Count);
@@ -191,9 +219,18 @@ class TReader : public TFiler {
   void SkipValueAt(int depth);
   void SkipBytes(int64_t count);
 
+  struct TFixup {
+    qint64 Handle;
+    TObject* Instance;
+    const TPropInfo* Prop;
+    QString Name;
+  };
+
   QString FPropName;
   bool FPropHandled = false;
   int FDepth = 0;
+  std::vector<TFixup> FFixups;
+  TFindComponentEvent FOnFindComponent;
 };
 
 class TWriter : public TFiler {
@@ -237,12 +274,30 @@ class TWriter : public TFiler {
   void WriteBinary(const QByteArray& Bytes);
   // A name without a tag. Raises EWriteError above 255 UTF-8 bytes.
   void WriteStr(const QString& Value);
-  void WritePropName(const QString& Name) { WriteStr(Name); }
+  // The name with the path of the sub-object being written ("Font.Name").
+  void WritePropName(const QString& Name) { WriteStr(FPropPath + Name); }
+  // Empty: nil; Null: vaNull; integers in their smallest form; Single,
+  // Double, Currency and Date in their own tags; Booleans; strings. Other
+  // kinds raise EWriteError.
+  void WriteVariant(const Variant& Value);
+  void WriteCollection(TCollection* Value);
 
-  // Writes the values `Instance` declares in its DefineProperties.
+  // Writes the stored published properties that differ from their default
+  // (or, with an Ancestor of the same class, from the ancestor's value), then
+  // the values `Instance` declares in DefineProperties.
   void WriteProperties(TPersistent* Instance);
+  // Only the values `Instance` declares in DefineProperties.
+  void WriteDefinedProperties(TPersistent* Instance);
+  void WriteProperty(TPersistent* Instance, const TPropInfo* Prop);
 
   void Write(const void* Buffer, int64_t Count);
+
+ private:
+  bool IsDefaultValue(TPersistent* Instance, const TPropInfo* Prop) const;
+  void WriteSubObject(TPersistent* Instance, const TPropInfo* Prop);
+
+  QString FPropPath;
+  int FDepth = 0;
 };
 
 }  // namespace velmora
