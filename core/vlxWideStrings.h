@@ -90,7 +90,8 @@ class TvlxWideStrings : public TWideStrings {
   void PutObject(int index, TObject* object) override;
   QString GetTextStr() const override;
   // Lines end at CR, LF or U+2028; after a line one CR, then one LF, then
-  // one U+2028 are skipped. A final line break adds no empty line.
+  // one U+2028 are skipped. A final line break adds no empty line; a zero
+  // character is kept as part of its line.
   void SetTextStr(const QString& value) override;
   void AssignTo(TPersistent* Dest) override;
 

@@ -150,15 +150,16 @@ TEST_F(WideStringsTest, ListOperations)
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(list.Add(QStringLiteral("line %1").arg(i)), i);
   list.SetTag(2, 7);
-  list.SetStrings(5, QStringLiteral("sixth"));
-  EXPECT_EQ(list.Count(), 6);
-  EXPECT_EQ(list.Strings(5), QStringLiteral("sixth"));
   try {
-    list.SetStrings(7, QStringLiteral("x"));
+    list.SetStrings(6, QStringLiteral("x"));
     ADD_FAILURE();
   } catch (const EStringListError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Wide String Out of Bounds"));
   }
+  EXPECT_EQ(list.Count(), 5);
+  list.SetStrings(5, QStringLiteral("sixth"));
+  EXPECT_EQ(list.Count(), 6);
+  EXPECT_EQ(list.Strings(5), QStringLiteral("sixth"));
   EXPECT_THROW(list.Insert(-1, QStringLiteral("x")), EStringListError);
   // Insert below Count replaces the text and keeps the tag.
   list.Insert(2, QStringLiteral("replaced"));
