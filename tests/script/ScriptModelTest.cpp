@@ -1,0 +1,391 @@
+// The script's name table, registration, owner marks, binding modules,
+// procedures called from outside, termination, the line hook, executable
+// lines, and Evaluate through an installed compiler.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "ScriptRtSupport.h"
+#include "platform/Exceptions.h"
+
+namespace zstest {
+namespace {
+
+TEST(ZsScriptModel, NameTableLookups)
+{
+  TzsScript parent(nullptr);
+  TzsScript script(nullptr);
+  script.SetParent(&parent);
+
+  auto* first = new TzsVariable("Total", fvtInt, QString());
+  auto* second = new TzsVariable("TOTAL", fvtInt, QString());
+  script.Add("Total", first);
+  script.Add("TOTAL", second);
+  EXPECT_EQ(script.Find("total"), second);
+  EXPECT_EQ(script.Count(), 2);
+  script.Remove(second);
+  EXPECT_EQ(script.FindLocal("total"), first);
+  second->Free();
+
+  parent.AddVariable("Shared", "Variant", Variant(1));
+  script.AddVariable("shared", "Variant", Variant(2));
+  EXPECT_EQ(script.FindLocal("Shared"), nullptr);
+  EXPECT_TRUE(script.GetVariableValue("SHARED").IsIdentical(Variant(1)));
+  script.SetVariableValue("Shared", Variant(3));
+  EXPECT_TRUE(parent.GetVariableValue("Shared").IsIdentical(Variant(3)));
+  script.SetVariableValue("Fresh", Variant("new"));
+  EXPECT_TRUE(script.FindLocal("Fresh"));
+  EXPECT_TRUE(script.GetVariableValue("nothing").IsNull());
+
+  // Entries under the empty name and non-items are not found by name.
+  script.Add(QString(), new TzsClassReference());
+  EXPECT_EQ(script.FindLocal(QString()), nullptr);
+
+  const auto sorted = script.SortedItems();
+  ASSERT_EQ(sorted.size(), 3u);
+  EXPECT_EQ(sorted[0].first, "");
+  EXPECT_EQ(sorted[1].first, "Fresh");
+  EXPECT_EQ(sorted[2].first, "Total");
+}
+
+TEST(ZsScriptModel, RegistrationOperations)
+{
+  TzsScript script(nullptr);
+  script.AddType("Integer", fvtInt);
+  script.AddType("String", fvtString);
+  script.AddEnum("TAlign", "alLeft, alRight , alTop");
+  script.AddEnumSet("TAligns", "akLeft,akRight,akTop");
+  EXPECT_TRUE(script.GetVariableValue("alTop").IsIdentical(Variant(2)));
+  EXPECT_TRUE(script.GetVariableValue("alRight").IsIdentical(Variant(1)));
+  EXPECT_TRUE(script.GetVariableValue("akLeft").IsIdentical(Variant(1)));
+  EXPECT_TRUE(script.GetVariableValue("akTop").IsIdentical(Variant(4)));
+  EXPECT_EQ(script.Find("alTop")->TypeName(), "TAlign");
+  EXPECT_EQ(script.Find("TAlign")->Typ(), fvtEnum);
+
+  script.AddConst("Limit", "Integer", Variant("12"));
+  TzsCustomVariable* limit = script.Find("Limit");
+  EXPECT_TRUE(limit->Value().IsIdentical(Variant(12)));
+  limit->SetValue(Variant(13));  // constants ignore assignments
+  EXPECT_TRUE(limit->Value().IsIdentical(Variant(12)));
+  script.AddConst("Limit", "Integer", Variant(99));
+  EXPECT_TRUE(script.GetVariableValue("Limit").IsIdentical(Variant(12)));
+
+  script.AddVariable("Name", "String", Variant(5));
+  EXPECT_TRUE(script.GetVariableValue("Name").IsIdentical(Variant("5")));
+  EXPECT_EQ(script.Find("Name")->GetFullTypeName(), "String");
+  EXPECT_THROW(script.AddVariable("Bad", "Integer", Variant("x")), EVariantTypeCastError);
+  EXPECT_EQ(script.Find("Bad"), nullptr);
+
+  TZsWidget widget(nullptr);
+  script.AddObject("Obj", &widget);
+  EXPECT_EQ(script.Find("Obj")->Typ(), fvtClass);
+  EXPECT_EQ(script.Find("Obj")->GetFullTypeName(), "TZsWidget");
+  EXPECT_EQ(script.GetVariableValue("Obj").AsObject(), &widget);
+
+  // A class is added once.
+  EXPECT_TRUE(script.AddClass(TZsWidget::StaticClass(), "TObject"));
+  EXPECT_EQ(script.AddClass(TZsWidget::StaticClass(), "TObject"), nullptr);
+
+  // The value hook of AddVariable answers unless it gives Null.
+  struct Hook {
+    Variant Get(const QString& name, TzsVarType, const Variant& old)
+    {
+      return name == "Hooked" ? Variant("from hook") : (name == "Passed" ? Variant::Null() : old);
+    }
+  } hook;
+  script.SetOnGetVarValue(TzsGetVariableValueEvent(&hook, &Hook::Get));
+  script.AddVariable("Hooked", "Variant", Variant(1));
+  script.AddVariable("Passed", "Variant", Variant(2));
+  EXPECT_TRUE(script.GetVariableValue("Hooked").IsIdentical(Variant("from hook")));
+  EXPECT_TRUE(script.GetVariableValue("Passed").IsIdentical(Variant(2)));
+}
+
+TEST(ZsScriptModel, BindingModulesSurviveClearAndLeaveWithClearRTTI)
+{
+  TModuleRegistration registration;
+  TzsScript script(nullptr);
+  script.AddRTTI();
+  script.AddRTTI();  // once per script
+  EXPECT_TRUE(script.HasRTTI());
+  EXPECT_TRUE(script.Find("Twice"));
+  EXPECT_EQ(script.Find("Twice")->AddedBy(), zsBindingsMark());
+  auto* twice = dynamic_cast<TzsMethodHelper*>(script.Find("Twice"));
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->Category(), "Math");
+  EXPECT_EQ(twice->Description(), "Twice");
+  EXPECT_EQ(twice->Syntax(), "function Twice(x: Integer): Integer");
+  EXPECT_EQ(dynamic_cast<TzsMethodHelper*>(script.Find("Quote"))->Description(), "Quotes its argument");
+
+  script.AddVariable("Mine", "Integer", Variant(1));
+  script.Clear();
+  EXPECT_TRUE(script.Find("Twice"));
+  EXPECT_EQ(script.Find("Mine"), nullptr);
+
+  script.ClearRTTI();
+  EXPECT_EQ(script.Find("Twice"), nullptr);
+  EXPECT_EQ(script.Count(), 0);
+  script.AddRTTI();
+  EXPECT_TRUE(script.Find("Twice"));
+
+  // A child of a script with bindings sees them without instantiating modules.
+  TzsScript child(nullptr);
+  child.SetParent(&script);
+  EXPECT_TRUE(child.FindClass("TZsWidget"));
+  EXPECT_EQ(child.Count(), 0);
+}
+
+TEST(ZsScriptModel, ClearItemsRemovesOnlyTheOwnersItems)
+{
+  TzsScript script(nullptr);
+  int report = 0;
+  int other = 0;
+  script.SetAddedBy(&report);
+  script.AddVariable("A", "Variant", Variant(1));
+  script.AddVariable("B", "Variant", Variant(2));
+  script.SetAddedBy(&other);
+  script.AddVariable("C", "Variant", Variant(3));
+  script.SetAddedBy(nullptr);
+  script.AddVariable("D", "Variant", Variant(4));
+  script.AddCodeLine(QString(), "3:1");
+
+  script.ClearItems(&report);
+  EXPECT_EQ(script.Find("A"), nullptr);
+  EXPECT_EQ(script.Find("B"), nullptr);
+  EXPECT_TRUE(script.Find("C"));
+  EXPECT_TRUE(script.Find("D"));
+  EXPECT_FALSE(script.IsExecutableLine(3));
+}
+
+TEST(ZsScriptModel, CallFunctionAssignsParametersFromTheArray)
+{
+  TzsScript script(nullptr);
+  AddProc(&script, "Join", {"a", "b", "c"}, true, [](TzsProcVariable* self) {
+    self->RefItem()->SetValue(VarToStr(self->Params(0)->Value()) + VarToStr(self->Params(1)->Value()) +
+                              VarToStr(self->Params(2)->Value()));
+  });
+  EXPECT_TRUE(script.CallFunction("Join", VarArrayOf({"x", "y", "z"})).IsIdentical(Variant("xyz")));
+  // The third parameter keeps its previous value.
+  EXPECT_TRUE(script.CallFunction("join", VarArrayOf({"p", "q"})).IsIdentical(Variant("pqz")));
+  EXPECT_THROW(script.CallFunction("Join", VarArrayOf({1, 2, 3, 4})), EListError);
+  EXPECT_TRUE(script.CallFunction("NoSuch", Variant::Null()).IsNull());
+  script.AddVariable("NotAProc", "Variant", Variant(1));
+  EXPECT_TRUE(script.CallFunction("NotAProc", Variant::Null()).IsNull());
+  EXPECT_TRUE(script.CallFunction2(nullptr, Variant::Null()).IsNull());
+
+  // CallFunction1 writes every parameter's final value back.
+  AddProc(&script, "Inc2", {"var a", "var b"}, false, [](TzsProcVariable* self) {
+    self->Params(0)->SetValue(self->Params(0)->Value() + Variant(1));
+    self->Params(1)->SetValue(self->Params(1)->Value() + Variant(2));
+  });
+  Variant args = VarArrayOf({10, 20});
+  EXPECT_TRUE(script.CallFunction1("Inc2", args).IsNull());
+  EXPECT_TRUE(args.GetElement({0}).IsIdentical(Variant(11)));
+  EXPECT_TRUE(args.GetElement({1}).IsIdentical(Variant(22)));
+
+  // Procedures are not called from a parent's table.
+  TzsScript child(nullptr);
+  child.SetParent(&script);
+  EXPECT_TRUE(child.CallFunction("Join", VarArrayOf({"a", "b", "c"})).IsNull());
+}
+
+TEST(ZsScriptModel, TerminateEndsTheProgramAtTheNextStatement)
+{
+  TzsScript script(nullptr);
+  script.SetMainProg(true);
+  int inner = 0;
+  int after = 0;
+  TzsProcVariable* loop = AddProc(&script, "Loop", {}, false, [&](TzsProcVariable* self) {
+    // A "loop" of statements inside the procedure: the third one stops the script.
+    TzsStatement block(self->Prog(), QString(), QString());
+    for (int i = 0; i < 5; ++i)
+      block.Add(new TLambdaStmt(self->Prog(), [&, i] {
+        ++inner;
+        if (i == 2) script.Terminate();
+      }));
+    block.Execute();
+  });
+  TzsStatement* main = script.Statement();
+  main->Add(new TLambdaStmt(&script, [&] { loop->Value(); }));
+  main->Add(new TLambdaStmt(&script, [&] { ++after; }));
+  script.Execute();
+  EXPECT_EQ(inner, 3);
+  EXPECT_EQ(after, 0);
+  EXPECT_FALSE(script.Terminated());
+  EXPECT_FALSE(script.IsRunning());
+
+  // The next Execute runs normally (the procedure's flags were cleared).
+  inner = 0;
+  script.Statement()->Clear();
+  script.Statement()->Add(new TLambdaStmt(&script, [&] { ++after; }));
+  script.Execute();
+  EXPECT_EQ(after, 1);
+}
+
+TEST(ZsScriptModel, ExceptionsPassAndFlagsAreRestored)
+{
+  TzsScript script(nullptr);
+  TzsProcVariable* failing =
+      AddProc(&script, "Fail", {}, false, [](TzsProcVariable*) { throw EConvertError("bad value"); });
+  script.Statement()->Add(new TLambdaStmt(&script, [&] { failing->Value(); }));
+  EXPECT_THROW(script.Execute(), EConvertError);
+  EXPECT_FALSE(script.IsRunning());
+  EXPECT_FALSE(failing->Executing());
+  EXPECT_FALSE(failing->Prog()->IsRunning());
+  EXPECT_EQ(script.ProgRunning(), nullptr);
+}
+
+TEST(ZsScriptModel, RunLineReachesTheFirstHookUpTheParentChain)
+{
+  struct Hook {
+    QStringList Seen;
+    void Run(TzsScript* sender, const QString& unit, const QString& pos)
+    {
+      Seen << sender->Name() + "|" + unit + "|" + pos;
+    }
+  } hook;
+  TzsScript main(nullptr);
+  main.SetName("Main");
+  TzsScript child(nullptr);
+  child.SetName("Child");
+  child.SetParent(&main);
+  child.RunLine("U", "1:1");  // no hook anywhere: nothing
+  main.SetOnRunLine(TzsRunLineEvent(&hook, &Hook::Run));
+  child.RunLine("U", "4:2");
+  EXPECT_EQ(hook.Seen, QStringList{"Child|U|4:2"});
+}
+
+TEST(ZsScriptModel, ExecutableLines)
+{
+  TzsScript script(nullptr);
+  script.AddCodeLine(QString(), "12:5");
+  script.AddCodeLine("Unit1", "3:1");
+  EXPECT_TRUE(script.IsExecutableLine(12));
+  EXPECT_FALSE(script.IsExecutableLine(5));
+  EXPECT_TRUE(script.IsExecutableLine(3, "Unit1"));
+  EXPECT_FALSE(script.IsExecutableLine(3, "Other"));
+  script.Clear();
+  EXPECT_FALSE(script.IsExecutableLine(12));
+}
+
+// A compiler for the evaluation wrappers only: "a*b" of integers, a bare
+// name (looked up at run time), or an error for an expression ending in an
+// operator.
+class TWrapperCompiler : public TzsCompiler {
+ public:
+  void Compile(TzsScript& script) override
+  {
+    ++Compiles;
+    const QString text = script.Lines().join("\r\n");
+    static const QRegularExpression pascal("Result := (.*) end; begin end\\.$");
+    static const QRegularExpression cpp("return (.*); \\} \\{\\}$");
+    QRegularExpressionMatch m = pascal.match(text);
+    if (!m.hasMatch()) m = cpp.match(text);
+    if (!m.hasMatch()) {
+      script.SetErrorMsg("unsupported");
+      return;
+    }
+    const QString expr = m.captured(1).trimmed();
+    if (expr.isEmpty() || QString("+-*/").contains(expr.back())) {
+      script.SetErrorMsg("Expression expected");
+      script.SetErrorPos("1:60");
+      return;
+    }
+    AddProc(&script, "zsEvaluateFUNC", {}, true, [expr](TzsProcVariable* self) {
+      const QStringList factors = expr.split('*');
+      Variant v;
+      if (factors.size() == 2)
+        v = Variant(factors[0].trimmed().toInt() * factors[1].trimmed().toInt());
+      else
+        v = self->Prog()->GetVariableValue(expr);
+      self->RefItem()->SetValue(v);
+    });
+  }
+  bool GetILCode(TzsScript&, TStream&) override { return false; }
+  bool SetILCode(TzsScript&, TStream&) override { return false; }
+  std::unique_ptr<TzsDesignator> BuildLateDesignator(TzsDesignator&) override { return nullptr; }
+
+  int Compiles = 0;
+};
+
+class ZsEvaluate : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    auto owned = std::make_unique<TWrapperCompiler>();
+    compiler = owned.get();
+    zsSetCompiler(std::move(owned));
+  }
+  void TearDown() override { zsSetCompiler(nullptr); }
+  TWrapperCompiler* compiler = nullptr;
+};
+
+TEST_F(ZsEvaluate, CompileErrorsGiveTheirTextAndSetTheFlag)
+{
+  TzsScript script(nullptr);
+  EXPECT_TRUE(script.Evaluate("2 * 3").IsIdentical(Variant(6)));
+  EXPECT_FALSE(script.EvaluteRiseError());
+  EXPECT_TRUE(script.Evaluate("2 *").IsIdentical(Variant("Expression expected")));
+  EXPECT_TRUE(script.EvaluteRiseError());
+  EXPECT_TRUE(script.Evaluate("2 * 3").IsIdentical(Variant(6)));
+  EXPECT_FALSE(script.EvaluteRiseError());
+  // The temporary script's items are gone with it.
+  EXPECT_EQ(script.Find("zsEvaluateFUNC"), nullptr);
+
+  script.SetSyntaxType("c++script");
+  EXPECT_TRUE(script.Evaluate("4 * 5").IsIdentical(Variant(20)));
+
+  // Compile reports through the error fields and keeps the position on failure only.
+  script.SetSyntaxType("PascalScript");
+  script.SetLines({"function zsEvaluateFUNC: Variant; begin Result := 1 + end; begin end."});
+  EXPECT_FALSE(script.Compile());
+  EXPECT_EQ(script.ErrorMsg(), "Expression expected");
+  EXPECT_EQ(script.ErrorPos(), "1:60");
+  script.Clear();
+  EXPECT_TRUE(script.ErrorPos().isEmpty());
+}
+
+TEST_F(ZsEvaluate, SeesTheLocalsOfTheRunningProcedure)
+{
+  TzsScript script(nullptr);
+  script.SetMainProg(true);
+  script.AddVariable("Global", "Variant", Variant("g"));
+  Variant seen;
+  Variant seenGlobal;
+  struct Hook {
+    int Count = 0;
+    void Run(TzsScript*, const QString&, const QString&) { ++Count; }
+  } hook;
+  script.SetOnRunLine(TzsRunLineEvent(&hook, &Hook::Run));
+  AddProc(&script, "P", {"Arg"}, false, [&](TzsProcVariable*) {
+    const int before = hook.Count;
+    seen = script.Evaluate("Arg");
+    seenGlobal = script.Evaluate("Global");
+    EXPECT_EQ(hook.Count, before);  // the line hook is off during Evaluate
+  });
+  script.CallFunction("P", VarArrayOf({"local"}));
+  EXPECT_TRUE(seen.IsIdentical(Variant("local")));
+  EXPECT_TRUE(seenGlobal.IsIdentical(Variant("g")));
+  EXPECT_TRUE(script.OnRunLine().Assigned());
+}
+
+TEST(ZsScriptModel, CompileWithoutACompilerRaises)
+{
+  TzsScript script(nullptr);
+  EXPECT_THROW(script.Compile(), EInvalidOperation);
+}
+
+TEST(ZsScriptModel, GlobalBindingsScriptServesAsParent)
+{
+  TModuleRegistration registration;
+  TzsScript* global = zsGlobalBindingsScript();
+  ASSERT_TRUE(global);
+  EXPECT_EQ(global, zsGlobalBindingsScript());
+  EXPECT_TRUE(global->HasRTTI());
+  ASSERT_TRUE(zsBindingModuleClasses());
+  const int count = zsBindingModuleClasses()->Count();
+  zsRegisterBindingModule<TZsTestModule>();  // listed once
+  EXPECT_EQ(zsBindingModuleClasses()->Count(), count);
+}
+
+}  // namespace
+}  // namespace zstest
