@@ -181,83 +181,57 @@ bool TzsILParser::MatchChildren(const TzsGrammarNode* e, TRun& run)
   return true;
 }
 
+// The matcher recurses once per grammar element, so the elements on the
+// recursive path keep small frames: token text lives only in MatchTerminal.
 bool TzsILParser::Match(const TzsGrammarNode* e, TRun& run)
 {
-  const int start = FParser.Position();
-  const size_t startLine = run.Lines.size();
-  bool matched = false;
-  bool terminal = false;
-  QStringView view;  // a token still inside the lexer's text
-  QString token;
   switch (e->Kind) {
-    case TzsGrammarNode::gkRule:
-      if (++run.Depth > kMaxRuleDepth) throw TNestingError{start};
-      matched = true;
-      break;
     case TzsGrammarNode::gkChar:
-      if (!e->NoSkip) FParser.SkipSpaces();
-      view = FParser.CharView();
-      terminal = true;
-      break;
     case TzsGrammarNode::gkKeyword:
-      view = FParser.WordView();
-      terminal = true;
-      break;
     case TzsGrammarNode::gkIdent:
-      view = FParser.IdentView();
-      terminal = true;
-      break;
     case TzsGrammarNode::gkNumber:
-      token = FParser.GetNumber();
-      view = token;
-      terminal = true;
-      break;
     case TzsGrammarNode::gkString:
-      token = FParser.GetString();
-      view = token;
-      terminal = true;
-      break;
     case TzsGrammarNode::gkVLString:
-      token = FParser.GetVLString();
-      view = token;
-      EmitGetCall(token, run);
-      terminal = true;
-      break;
-    case TzsGrammarNode::gkEol:
-      matched = FParser.GetEOL();
-      break;
-    case TzsGrammarNode::gkSequence:
-      matched = true;
-      break;
+      return MatchTerminal(e, run);
     case TzsGrammarNode::gkSwitch:
-    case TzsGrammarNode::gkOptionalSwitch:
+    case TzsGrammarNode::gkOptionalSwitch: {
+      const int start = FParser.Position();
       for (const TzsGrammarNode* child : e->Children)
         if (Match(child, run)) return true;
       if (e->Kind == TzsGrammarNode::gkOptionalSwitch) return true;
       if (e->HasErr) RecordError(e, start, run);
       FParser.SetPosition(start);
       return false;
+    }
     case TzsGrammarNode::gkLoop:
     case TzsGrammarNode::gkOptionalLoop:
       return MatchLoop(e, run);
-    case TzsGrammarNode::gkOptional:
+    case TzsGrammarNode::gkOptional: {
+      const int start = FParser.Position();
       if (!MatchChildren(e, run)) FParser.SetPosition(start);
       return true;
+    }
+    case TzsGrammarNode::gkRule:
+    case TzsGrammarNode::gkEol:
+    case TzsGrammarNode::gkSequence:
     case TzsGrammarNode::gkReference:
-      if (!e->Target) throw Exception(zsMessage(TzsMessage::SInvalidLanguage));
-      matched = Match(e->Target, run);
       break;
   }
 
-  if (terminal) {
-    matched = !view.isEmpty() &&
-              (!e->HasText ||
-               (FParser.CaseSensitive() ? view == e->Text : view.compare(e->Text, Qt::CaseInsensitive) == 0));
+  const int start = FParser.Position();
+  const size_t startLine = run.Lines.size();
+  bool matched = true;
+  if (e->Kind == TzsGrammarNode::gkRule) {
+    if (++run.Depth > kMaxRuleDepth) throw TNestingError{start};
+  } else if (e->Kind == TzsGrammarNode::gkEol) {
+    matched = FParser.GetEOL();
+  } else if (e->Kind == TzsGrammarNode::gkReference) {
+    if (!e->Target) throw Exception(zsMessage(TzsMessage::SInvalidLanguage));
+    matched = Match(e->Target, run);
   }
   if (matched) {
     if (e->Kind != TzsGrammarNode::gkRule && !e->Node.isEmpty()) WrapNode(e->Node, start, startLine, run);
-    if (e->HasAdd)
-      EmitToken(e->Add, e->HasAddText ? e->AddText : token.isNull() ? view.toString() : token, run);
+    if (e->HasAdd) EmitToken(e->Add, e->AddText, run);
     if (!MatchChildren(e, run)) matched = false;
   }
   if (!matched) {
@@ -275,6 +249,53 @@ bool TzsILParser::Match(const TzsGrammarNode* e, TRun& run)
         run.Lines.resize(startLine);
       }
     }
+  }
+  return matched;
+}
+
+bool TzsILParser::MatchTerminal(const TzsGrammarNode* e, TRun& run)
+{
+  const int start = FParser.Position();
+  const size_t startLine = run.Lines.size();
+  QStringView view;  // a token still inside the lexer's text
+  QString token;
+  switch (e->Kind) {
+    case TzsGrammarNode::gkChar:
+      if (!e->NoSkip) FParser.SkipSpaces();
+      view = FParser.CharView();
+      break;
+    case TzsGrammarNode::gkKeyword:
+      view = FParser.WordView();
+      break;
+    case TzsGrammarNode::gkIdent:
+      view = FParser.IdentView();
+      break;
+    case TzsGrammarNode::gkNumber:
+      token = FParser.GetNumber();
+      view = token;
+      break;
+    case TzsGrammarNode::gkString:
+      token = FParser.GetString();
+      view = token;
+      break;
+    default:  // gkVLString
+      token = FParser.GetVLString();
+      view = token;
+      EmitGetCall(token, run);
+      break;
+  }
+  bool matched = !view.isEmpty() &&
+                 (!e->HasText || (FParser.CaseSensitive() ? view == e->Text
+                                                          : view.compare(e->Text, Qt::CaseInsensitive) == 0));
+  if (matched) {
+    if (!e->Node.isEmpty()) WrapNode(e->Node, start, startLine, run);
+    if (e->HasAdd)
+      EmitToken(e->Add, e->HasAddText ? e->AddText : token.isNull() ? view.toString() : token, run);
+    if (!MatchChildren(e, run)) matched = false;
+  }
+  if (!matched) {
+    if (e->HasErr) RecordError(e, start, run);
+    FParser.SetPosition(start);
   }
   return matched;
 }

@@ -107,6 +107,7 @@ class TzsILParser : public TObject {
   struct TRun;
 
   bool Match(const TzsGrammarNode* e, TRun& run);
+  [[gnu::noinline]] bool MatchTerminal(const TzsGrammarNode* e, TRun& run);
   bool MatchChildren(const TzsGrammarNode* e, TRun& run);
   bool MatchLoop(const TzsGrammarNode* e, TRun& run);
   void RecordError(const TzsGrammarNode* e, int start, TRun& run);

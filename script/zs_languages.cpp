@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/Exceptions.h"
+#include "platform/StringList.h"
 #include "script/zs_grammar.h"
 
 namespace velmora {

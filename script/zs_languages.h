@@ -8,6 +8,7 @@
 
 namespace velmora {
 
+class TStrings;
 class TzsGrammar;
 
 // Adds a dialect, or replaces the grammar of the one with the same name (its
@@ -19,6 +20,8 @@ QString zsLanguageGrammar(const QString& name);
 // The registered names in registration order, without those that begin
 // with "@" (registered but hidden from choosers).
 std::vector<QString> zsListLanguages();
+// The same into a string list, which is cleared first.
+void zsListLanguages(TStrings& list);
 // The parsed grammar of a dialect, shared and kept until the dialect is
 // registered again; raises like zsLanguageGrammar.
 std::shared_ptr<const TzsGrammar> zsLanguageCompiledGrammar(const QString& name);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ScriptTestSupport.h"
+#include "platform/StringList.h"
 #include "script/zs_grammar.h"
 #include "support/TestSupport.h"
 
@@ -25,6 +26,11 @@ TEST(Languages, FourDialectsInRegistrationOrder)
   ASSERT_GE(listed.size(), 4u);
   EXPECT_EQ(std::vector<QString>(listed.begin(), listed.begin() + 4),
             Names({"JScript", "BasicScript", "C++Script", "PascalScript"}));
+  TStringList list;
+  list.Add(QStringLiteral("stale"));
+  zsListLanguages(list);
+  ASSERT_EQ(list.Count(), int(listed.size()));
+  EXPECT_EQ(list.Strings(3), QStringLiteral("PascalScript"));
 }
 
 TEST(Languages, NamesFoundInAnyCase)
