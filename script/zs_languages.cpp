@@ -129,6 +129,12 @@ std::vector<QString> zsListLanguages()
   return Registry().Names();
 }
 
+void zsListLanguages(TStrings& list)
+{
+  list.Clear();
+  for (const QString& name : Registry().Names()) list.Add(name);
+}
+
 std::shared_ptr<const TzsGrammar> zsLanguageCompiledGrammar(const QString& name)
 {
   return Registry().Compiled(name);
