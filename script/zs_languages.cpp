@@ -132,7 +132,8 @@ std::vector<QString> zsListLanguages()
 void zsListLanguages(TStrings& list)
 {
   list.Clear();
-  for (const QString& name : Registry().Names()) list.Add(name);
+  for (const QString& name : Registry().Names())
+    list.Add(name);
 }
 
 std::shared_ptr<const TzsGrammar> zsLanguageCompiledGrammar(const QString& name)

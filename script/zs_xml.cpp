@@ -1,6 +1,7 @@
 #include "script/zs_xml.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Files.h"
 #include "platform/Streams.h"
@@ -337,49 +338,76 @@ void TzsXMLReader::RaiseException() const
 
 int TzsXMLReader::ReadByte()
 {
-  if (FBufPos >= FBufEnd) {
-    FBufEnd = int(FStream.Read(FBuffer, sizeof(FBuffer)));
-    FBufPos = 0;
-    if (FBufEnd <= 0) {
-      FBufEnd = 0;
-      return -1;
-    }
-  }
+  if (FBufPos >= FBufEnd && !FillBuffer()) return -1;
   ++FPosition;
   return uint8_t(FBuffer[FBufPos++]);
+}
+
+bool TzsXMLReader::FillBuffer()
+{
+  FBufEnd = int(std::max<int64_t>(FStream.Read(FBuffer, sizeof(FBuffer)), 0));
+  FBufPos = 0;
+  return FBufEnd > 0;
+}
+
+void TzsXMLReader::SkipComment()
+{
+  // A comment runs to "-->", whatever it contains.
+  int dashes = 0;
+  for (;;) {
+    const int c = ReadByte();
+    if (c < 0) RaiseException();
+    if (c == '>' && dashes >= 2) return;
+    dashes = c == '-' ? dashes + 1 : 0;
+  }
 }
 
 TzsXMLReader::Tag TzsXMLReader::ReadTag()
 {
   QByteArray& bytes = FTagBuffer;
   for (;;) {
-    int c;
-    do {
-      c = ReadByte();
-      if (c < 0) return Tag{};
-    } while (c != '<');
+    // Skip everything up to the next "<".
+    for (;;) {
+      if (FBufPos >= FBufEnd && !FillBuffer()) return Tag{};
+      const void* found = memchr(FBuffer + FBufPos, '<', size_t(FBufEnd - FBufPos));
+      const int next = found ? int(static_cast<const char*>(found) - FBuffer) + 1 : FBufEnd;
+      FPosition += next - FBufPos;
+      FBufPos = next;
+      if (found) break;
+    }
 
     bytes.resize(0);
-    bool comment = false;
-    for (;;) {
-      c = ReadByte();
+    bool closed = false;
+    while (!closed && bytes.size() < 3) {
+      const int c = ReadByte();
       if (c < 0 || c == '<') RaiseException();
-      if (c == '>') break;
-      bytes.append(char(c));
-      if (bytes.size() == 3 && bytes == "!--") {
-        // A comment runs to "-->", whatever it contains.
-        int dashes = 0;
-        for (;;) {
-          c = ReadByte();
-          if (c < 0) RaiseException();
-          if (c == '>' && dashes >= 2) break;
-          dashes = c == '-' ? dashes + 1 : 0;
-        }
-        comment = true;
-        break;
+      if (c == '>') {
+        closed = true;
+      } else {
+        bytes.append(char(c));
       }
     }
-    if (!comment) break;
+    if (!closed && bytes == "!--") {
+      SkipComment();
+      continue;
+    }
+    // Collect the rest of the tag a buffer at a time.
+    while (!closed) {
+      if (FBufPos >= FBufEnd && !FillBuffer()) RaiseException();
+      int i = FBufPos;
+      while (i < FBufEnd && FBuffer[i] != '>' && FBuffer[i] != '<')
+        ++i;
+      bytes.append(FBuffer + FBufPos, i - FBufPos);
+      FPosition += i - FBufPos;
+      FBufPos = i;
+      if (i < FBufEnd) {
+        if (FBuffer[i] == '<') RaiseException();
+        ++FBufPos;
+        ++FPosition;
+        closed = true;
+      }
+    }
+    break;
   }
 
   Tag tag;
@@ -466,7 +494,7 @@ void TzsXMLWriter::Flush()
 
 void TzsXMLWriter::WriteLine(const QByteArray& line, int level)
 {
-  if (FAutoIndent) FBuffer.append(QByteArray(2 * level, ' '));
+  if (FAutoIndent) FBuffer.append(2 * level, ' ');
   FBuffer.append(line);
   if (FAutoIndent) FBuffer.append("\r\n");
   if (FBuffer.size() > 4096) Flush();

@@ -155,7 +155,9 @@ class TzsXMLReader : public TObject {
     QString Name;
     QString Text;
   };
+  bool FillBuffer();
   int ReadByte();
+  void SkipComment();
   Tag ReadTag();
 
   QByteArray FTagBuffer;
