@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "script/zs_languages.h"
 
 namespace velmora {
 
@@ -52,12 +53,6 @@ QChar FirstChar(const Variant& value)
   const QString text = VarToStr(value);
   if (text.isEmpty()) throw EConvertError(QStringLiteral("Cannot assign an empty text to a character"));
   return text[0];
-}
-
-const QString& EventHandlerError()
-{
-  static const QString text = QStringLiteral("Event handler must be a procedure");
-  return text;
 }
 
 }  // namespace
@@ -280,7 +275,7 @@ void TzsEventHelper::SetValue(const Variant& AValue)
     return;
   }
   auto* handler = dynamic_cast<TzsProcVariable*>(FProgram ? FProgram->Find(text) : nullptr);
-  if (!handler) throw Exception(EventHandlerError());
+  if (!handler) throw Exception(zsMessage(TzsMessage::SEventError));
   if (!FEvent) return;
   TzsCustomEvent* adapter = FEvent(instance, handler);
   FProgram->Add(QString(), adapter);
@@ -418,7 +413,7 @@ void TzsDesignator::Borrow(TzsDesignator& ADesignator)
 void TzsDesignator::BindLate()
 {
   if (!FLateBindingXmlSource) return;
-  std::unique_ptr<TzsDesignator> built = zsCompiler().BuildLateDesignator(*this);
+  std::unique_ptr<TzsDesignator> built = zsProgramBuilder().BuildLateDesignator(*this);
   Borrow(*built);
   FLateBindingXmlSource.reset();
 }

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 #include "script/zs_designators.h"
+#include "script/zs_xml.h"
 
 namespace velmora {
 
@@ -524,7 +525,7 @@ namespace {
 struct TEngineState {
   std::unique_ptr<TzsBindingModuleList> Modules;
   std::unique_ptr<TzsScript, TObjectFree> GlobalScript;
-  std::unique_ptr<TzsCompiler> Compiler;
+  std::unique_ptr<TzsProgramBuilder> Builder;
   bool Finalized = false;
 };
 
@@ -581,22 +582,22 @@ void zsFinalizeScriptEngine()
   TEngineState& engine = Engine();
   engine.GlobalScript.reset();
   engine.Modules.reset();
-  engine.Compiler.reset();
+  engine.Builder.reset();
   engine.Finalized = true;
 }
 
-TzsCompiler::~TzsCompiler() = default;
+TzsProgramBuilder::~TzsProgramBuilder() = default;
 
-void zsSetCompiler(std::unique_ptr<TzsCompiler> Compiler)
+void zsSetProgramBuilder(std::unique_ptr<TzsProgramBuilder> Builder)
 {
-  Engine().Compiler = std::move(Compiler);
+  Engine().Builder = std::move(Builder);
 }
 
-TzsCompiler& zsCompiler()
+TzsProgramBuilder& zsProgramBuilder()
 {
-  TzsCompiler* compiler = Engine().Compiler.get();
-  if (!compiler) throw EInvalidOperation(QStringLiteral("No script compiler is installed"));
-  return *compiler;
+  TzsProgramBuilder* builder = Engine().Builder.get();
+  if (!builder) throw EInvalidOperation(QStringLiteral("No script program builder is installed"));
+  return *builder;
 }
 
 // --- TzsScript: name table ---------------------------------------------------------------
@@ -869,10 +870,27 @@ void TzsScript::AddVariable(const QString& Name, const QString& Typ, const Varia
 
 // --- TzsScript: compiling and running -------------------------------------------------------
 
+QString TzsScript::Text() const
+{
+  QString text;
+  for (const QString& line : FLines)
+    text += line + QStringLiteral("\r\n");
+  return text;
+}
+
+bool TzsScript::GetUnit(const QString& UnitName, QString& Text)
+{
+  if (!FOnGetUnit) return false;
+  FOnGetUnit(this, UnitName, Text);
+  return true;
+}
+
 bool TzsScript::Compile()
 {
   FErrorMsg.clear();
-  zsCompiler().Compile(*this);
+  TzsILParser parser(this);
+  parser.SelectLanguage(FSyntaxType);
+  if (parser.MakeILScript(Text())) zsProgramBuilder().BuildProgram(*this, parser);
   if (!FErrorMsg.isEmpty()) return false;
   FErrorPos.clear();
   return true;
@@ -901,12 +919,27 @@ bool TzsScript::Run()
 
 bool TzsScript::GetILCode(TStream& Stream)
 {
-  return zsCompiler().GetILCode(*this, Stream);
+  TzsILParser parser(this);
+  parser.SelectLanguage(FSyntaxType);
+  if (!parser.MakeILScript(Text())) return false;
+  parser.ILScript()->SaveToStream(Stream);
+  return true;
 }
 
 bool TzsScript::SetILCode(TStream& Stream)
 {
-  return zsCompiler().SetILCode(*this, Stream);
+  FErrorMsg.clear();
+  TzsILParser parser(this);
+  try {
+    parser.ILScript()->LoadFromStream(Stream);
+  } catch (const Exception& e) {
+    FErrorMsg = e.Message();
+    return false;
+  }
+  zsProgramBuilder().BuildProgram(*this, parser);
+  if (!FErrorMsg.isEmpty()) return false;
+  FErrorPos.clear();
+  return true;
 }
 
 Variant TzsScript::CallProc(TzsProcVariable* Func, const Variant* Params, Variant* Back)

@@ -27,6 +27,7 @@
 #include "platform/Method.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
+#include "script/zs_ilparser.h"
 #include "script/zs_typeutils.h"
 
 namespace velmora {
@@ -41,6 +42,7 @@ class TzsDesignator;
 class TzsProcVariable;
 class TzsClassVariable;
 class TzsXMLItem;
+class TzsILParser;
 
 // The owner mark of registered items (see TzsScript::AddedBy): whoever
 // registered them. zsBindingsMark() marks what binding modules registered.
@@ -466,32 +468,27 @@ TzsScript* zsGlobalBindingsScript();
 // calls of the two functions above give nullptr.
 void zsFinalizeScriptEngine();
 
-// The compiler seam: translating a script's Lines into the intermediate
-// form and building the program from it. The program builder registers its
-// implementation at start-up; TzsScript drives it.
-class TzsCompiler {
+// The program builder seam: the builder (which turns the intermediate form
+// into run-time items) registers its implementation at start-up; TzsScript
+// translates the source with TzsILParser and hands the result over.
+class TzsProgramBuilder {
  public:
-  virtual ~TzsCompiler();
-  // Translates Script.Lines in Script.SyntaxType and builds the program into
-  // the script; fills ErrorMsg, ErrorPos and ErrorUnit on a failure. An
-  // unregistered dialect raises.
-  virtual void Compile(TzsScript& Script) = 0;
-  // The intermediate form of Script.Lines into the stream; false on an error.
-  virtual bool GetILCode(TzsScript& Script, TStream& Stream) = 0;
-  // Builds the program from an intermediate form; false on an error.
-  virtual bool SetILCode(TzsScript& Script, TStream& Stream) = 0;
+  virtual ~TzsProgramBuilder();
+  // Builds the program held in Parser.ILScript() into Script. A build error
+  // fills Script's ErrorMsg, ErrorPos and ErrorUnit instead of raising.
+  virtual void BuildProgram(TzsScript& Script, TzsILParser& Parser) = 0;
   // Builds, in the designator's script, a designator from the element the
   // designator kept for late binding.
   virtual std::unique_ptr<TzsDesignator> BuildLateDesignator(TzsDesignator& Waiting) = 0;
 };
-// Installs the compiler (replacing any before); nullptr removes it.
-void zsSetCompiler(std::unique_ptr<TzsCompiler> Compiler);
-// The installed compiler; raises EInvalidOperation when none is installed.
-TzsCompiler& zsCompiler();
+// Installs the builder (replacing any before); nullptr removes it.
+void zsSetProgramBuilder(std::unique_ptr<TzsProgramBuilder> Builder);
+// The installed builder; raises EInvalidOperation when none is installed.
+TzsProgramBuilder& zsProgramBuilder();
 
 // The script engine: a name table, source lines and dialect, the compiled
 // main block and an optional parent whose items it sees.
-class TzsScript : public TComponent {
+class TzsScript : public TComponent, public TzsCompileHost {
   VELMORA_CLASS(TzsScript, TComponent)
 
  public:
@@ -521,6 +518,9 @@ class TzsScript : public TComponent {
   void RemoveItems(TzsOwnerMark Owner);
 
   // --- compiling and running ---
+  // Translates Lines in SyntaxType and builds the program; false with
+  // ErrorMsg, ErrorPos and ErrorUnit set on a syntax or build error. An
+  // unregistered dialect raises.
   bool Compile();
   void Execute();
   bool Run();
@@ -572,17 +572,19 @@ class TzsScript : public TComponent {
   void SetExitCalled(bool Value) { FExitCalled = Value; }
   bool Terminated() const { return FTerminated; }
   void SetTerminated(bool Value) { FTerminated = Value; }
-  const QString& ErrorMsg() const { return FErrorMsg; }
-  void SetErrorMsg(const QString& Value) { FErrorMsg = Value; }
-  const QString& ErrorPos() const { return FErrorPos; }
-  void SetErrorPos(const QString& Value) { FErrorPos = Value; }
-  const QString& ErrorUnit() const { return FErrorUnit; }
-  void SetErrorUnit(const QString& Value) { FErrorUnit = Value; }
-  bool ExtendedCharset() const { return FExtendedCharset; }
+  QString ErrorMsg() const override { return FErrorMsg; }
+  void SetErrorMsg(const QString& Value) override { FErrorMsg = Value; }
+  QString ErrorPos() const override { return FErrorPos; }
+  void SetErrorPos(const QString& Value) override { FErrorPos = Value; }
+  QString ErrorUnit() const override { return FErrorUnit; }
+  void SetErrorUnit(const QString& Value) override { FErrorUnit = Value; }
+  bool ExtendedCharset() const override { return FExtendedCharset; }
   void SetExtendedCharset(bool Value) { FExtendedCharset = Value; }
   bool IsRunning() const { return FIsRunning; }
   void SetIsRunning(bool Value) { FIsRunning = Value; }
   const QStringList& Lines() const { return FLines; }
+  // The lines as one text, each ended by CR LF.
+  QString Text() const;
   void SetLines(const QStringList& Value) { FLines = Value; }
   QStringList& Macros() { return FMacros; }
   bool MainProg() const { return FMainProg; }
@@ -602,7 +604,10 @@ class TzsScript : public TComponent {
   TzsStatement* Statement() const { return FStatement.get(); }
   const QString& SyntaxType() const { return FSyntaxType; }
   void SetSyntaxType(const QString& Value) { FSyntaxType = Value; }
-  QStringList& IncludePath() { return FIncludePath; }
+  QStringList IncludePath() const override { return FIncludePath; }
+  void SetIncludePath(const QStringList& Value) { FIncludePath = Value; }
+  // The source of a used unit from OnGetUnit; false when it is not assigned.
+  bool GetUnit(const QString& UnitName, QString& Text) override;
   bool UseClassLateBinding() const { return FUseClassLateBinding; }
   void SetUseClassLateBinding(bool Value) { FUseClassLateBinding = Value; }
   bool EvaluteRiseError() const { return FEvaluteRiseError; }

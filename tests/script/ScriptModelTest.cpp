@@ -3,10 +3,11 @@
 // lines, and Evaluate through an installed compiler.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include "ScriptRtSupport.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "script/zs_languages.h"
+#include "script/zs_xml.h"
 
 namespace zstest {
 namespace {
@@ -267,56 +268,69 @@ TEST(ZsScriptModel, ExecutableLines)
   EXPECT_FALSE(script.IsExecutableLine(12));
 }
 
-// A compiler for the evaluation wrappers only: "a*b" of integers, a bare
-// name (looked up at run time), or an error for an expression ending in an
-// operator.
-class TWrapperCompiler : public TzsCompiler {
+// A builder for the evaluation wrappers only: it finds the first expression
+// of the intermediate form and makes zsEvaluateFUNC compute it from numbers,
+// "*" and names (looked up when the function runs).
+class TWrapperBuilder : public TzsProgramBuilder {
  public:
-  void Compile(TzsScript& script) override
+  void BuildProgram(TzsScript& script, TzsILParser& parser) override
   {
-    ++Compiles;
-    const QString text = script.Lines().join("\r\n");
-    static const QRegularExpression pascal("Result := (.*) end; begin end\\.$");
-    static const QRegularExpression cpp("return (.*); \\} \\{\\}$");
-    QRegularExpressionMatch m = pascal.match(text);
-    if (!m.hasMatch()) m = cpp.match(text);
-    if (!m.hasMatch()) {
-      script.SetErrorMsg("unsupported");
+    ++Builds;
+    const TzsXMLItem* expr = FindExpr(parser.ILScript()->Root());
+    if (!expr) {
+      script.SetErrorMsg("no expression");
       return;
     }
-    const QString expr = m.captured(1).trimmed();
-    if (expr.isEmpty() || QString("+-*/").contains(expr.back())) {
-      script.SetErrorMsg("Expression expected");
-      script.SetErrorPos("1:60");
-      return;
-    }
-    AddProc(&script, "zsEvaluateFUNC", {}, true, [expr](TzsProcVariable* self) {
-      const QStringList factors = expr.split('*');
-      Variant v;
-      if (factors.size() == 2)
-        v = Variant(factors[0].trimmed().toInt() * factors[1].trimmed().toInt());
-      else
-        v = self->Prog()->GetVariableValue(expr);
+    std::vector<std::pair<QString, QString>> tokens;  // (element, text)
+    CollectTokens(expr, tokens);
+    AddProc(&script, "zsEvaluateFUNC", {}, true, [tokens](TzsProcVariable* self) {
+      Variant v = Variant(1);
+      for (const auto& [kind, text] : tokens) {
+        if (kind == "number")
+          v = v * zsLiteralToVariant(text);
+        else if (kind == "dsgn")
+          v = v.IsIdentical(Variant(1)) ? self->Prog()->GetVariableValue(text)
+                                        : v * self->Prog()->GetVariableValue(text);
+      }
       self->RefItem()->SetValue(v);
     });
   }
-  bool GetILCode(TzsScript&, TStream&) override { return false; }
-  bool SetILCode(TzsScript&, TStream&) override { return false; }
   std::unique_ptr<TzsDesignator> BuildLateDesignator(TzsDesignator&) override { return nullptr; }
 
-  int Compiles = 0;
+  int Builds = 0;
+
+ private:
+  // Operands of an expression and of the expressions in its parentheses.
+  static void CollectTokens(const TzsXMLItem* expr, std::vector<std::pair<QString, QString>>& tokens)
+  {
+    for (int i = 0; i < expr->Count(); ++i) {
+      const TzsXMLItem* e = expr->Items(i);
+      if (e->Name() == "expr")
+        CollectTokens(e, tokens);
+      else
+        tokens.emplace_back(e->Name(), e->Name() == "dsgn" ? e->Items(0)->Prop("text") : e->Prop("text"));
+    }
+  }
+  static const TzsXMLItem* FindExpr(const TzsXMLItem* item)
+  {
+    if (item->Name() == "expr") return item;
+    for (int i = 0; i < item->Count(); ++i)
+      if (const TzsXMLItem* found = FindExpr(item->Items(i))) return found;
+    return nullptr;
+  }
 };
 
 class ZsEvaluate : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    auto owned = std::make_unique<TWrapperCompiler>();
-    compiler = owned.get();
-    zsSetCompiler(std::move(owned));
+    zsRegisterStandardLanguages();
+    auto owned = std::make_unique<TWrapperBuilder>();
+    builder = owned.get();
+    zsSetProgramBuilder(std::move(owned));
   }
-  void TearDown() override { zsSetCompiler(nullptr); }
-  TWrapperCompiler* compiler = nullptr;
+  void TearDown() override { zsSetProgramBuilder(nullptr); }
+  TWrapperBuilder* builder = nullptr;
 };
 
 TEST_F(ZsEvaluate, CompileErrorsGiveTheirTextAndSetTheFlag)
@@ -324,24 +338,49 @@ TEST_F(ZsEvaluate, CompileErrorsGiveTheirTextAndSetTheFlag)
   TzsScript script(nullptr);
   EXPECT_TRUE(script.Evaluate("2 * 3").IsIdentical(Variant(6)));
   EXPECT_FALSE(script.EvaluteRiseError());
-  EXPECT_TRUE(script.Evaluate("2 *").IsIdentical(Variant("Expression expected")));
+  const Variant error = script.Evaluate("2 *");
   EXPECT_TRUE(script.EvaluteRiseError());
+  EXPECT_EQ(error.VarType(), varUString);
+  EXPECT_FALSE(error.AsString().isEmpty());
   EXPECT_TRUE(script.Evaluate("2 * 3").IsIdentical(Variant(6)));
   EXPECT_FALSE(script.EvaluteRiseError());
   // The temporary script's items are gone with it.
   EXPECT_EQ(script.Find("zsEvaluateFUNC"), nullptr);
 
-  script.SetSyntaxType("c++script");
-  EXPECT_TRUE(script.Evaluate("4 * 5").IsIdentical(Variant(20)));
+  for (const char* dialect : {"c++script", "BasicScript", "JScript"}) {
+    script.SetSyntaxType(dialect);
+    EXPECT_TRUE(script.Evaluate("4 * 5").IsIdentical(Variant(20))) << dialect;
+    EXPECT_FALSE(script.EvaluteRiseError()) << dialect;
+  }
 
   // Compile reports through the error fields and keeps the position on failure only.
   script.SetSyntaxType("PascalScript");
-  script.SetLines({"function zsEvaluateFUNC: Variant; begin Result := 1 + end; begin end."});
+  script.SetLines({"begin", "  x := 1 +", "end."});
   EXPECT_FALSE(script.Compile());
-  EXPECT_EQ(script.ErrorMsg(), "Expression expected");
-  EXPECT_EQ(script.ErrorPos(), "1:60");
+  EXPECT_FALSE(script.ErrorMsg().isEmpty());
+  EXPECT_FALSE(script.ErrorPos().isEmpty());
+  EXPECT_EQ(builder->Builds, 5);  // syntax errors never reach the builder
   script.Clear();
   EXPECT_TRUE(script.ErrorPos().isEmpty());
+
+  script.SetSyntaxType("NoSuchDialect");
+  EXPECT_THROW(script.Compile(), Exception);
+}
+
+TEST_F(ZsEvaluate, IntermediateFormRoundTrip)
+{
+  TzsScript script(nullptr);
+  script.SetLines({"begin", "  x := 6 * 7;", "end."});
+  TMemoryStream il;
+  ASSERT_TRUE(script.GetILCode(il));
+  il.SetPosition(0);
+  TzsScript other(nullptr);
+  EXPECT_TRUE(other.SetILCode(il));
+  EXPECT_TRUE(other.CallFunction("zsEvaluateFUNC", Variant::Null()).IsIdentical(Variant(42)));
+
+  TStringStream broken(QByteArray("no intermediate form"));
+  EXPECT_FALSE(other.SetILCode(broken));
+  EXPECT_FALSE(other.ErrorMsg().isEmpty());
 }
 
 TEST_F(ZsEvaluate, SeesTheLocalsOfTheRunningProcedure)
@@ -368,9 +407,11 @@ TEST_F(ZsEvaluate, SeesTheLocalsOfTheRunningProcedure)
   EXPECT_TRUE(script.OnRunLine().Assigned());
 }
 
-TEST(ZsScriptModel, CompileWithoutACompilerRaises)
+TEST(ZsScriptModel, CompileWithoutABuilderRaises)
 {
+  zsRegisterStandardLanguages();
   TzsScript script(nullptr);
+  script.SetLines({"begin end."});
   EXPECT_THROW(script.Compile(), EInvalidOperation);
 }
 
