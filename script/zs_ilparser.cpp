@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "script/zs_grammar.h"
+#include "script/zs_iinterpreter.h"
 #include "script/zs_languages.h"
 
 namespace velmora {
@@ -62,6 +63,35 @@ struct TzsILParser::TRun {
 
 TzsCompileHost::~TzsCompileHost() = default;
 
+namespace {
+
+// A script as the host of its own compile.
+class TzsScriptCompileHost final : public TzsCompileHost {
+ public:
+  explicit TzsScriptCompileHost(TzsScript& script) : FScript(script) {}
+
+  QString ErrorMsg() const override { return FScript.ErrorMsg(); }
+  void SetErrorMsg(const QString& value) override { FScript.SetErrorMsg(value); }
+  QString ErrorPos() const override { return FScript.ErrorPos(); }
+  void SetErrorPos(const QString& value) override { FScript.SetErrorPos(value); }
+  QString ErrorUnit() const override { return FScript.ErrorUnit(); }
+  void SetErrorUnit(const QString& value) override { FScript.SetErrorUnit(value); }
+  bool ExtendedCharset() const override { return FScript.ExtendedCharset(); }
+  bool GetUnit(const QString& unitName, QString& text) override
+  {
+    const TzsGetUnitEvent handler = FScript.OnGetUnit();
+    if (!handler) return false;
+    handler(&FScript, unitName, text);
+    return true;
+  }
+  QStringList IncludePath() const override { return FScript.IncludePath(); }
+
+ private:
+  TzsScript& FScript;
+};
+
+}  // namespace
+
 bool TzsCompileState::GetUnit(const QString& unitName, QString& text)
 {
   if (!FOnGetUnit) return false;
@@ -72,6 +102,15 @@ bool TzsCompileState::GetUnit(const QString& unitName, QString& text)
 TzsILParser::TzsILParser(TzsCompileHost* AProgram)
     : FILScript(std::make_unique<TzsXMLDocument>()), FProgram(AProgram)
 {
+}
+
+TzsILParser::TzsILParser(TzsScript* AProgram)
+    : FILScript(std::make_unique<TzsXMLDocument>()),
+      FProgram(nullptr),
+      FScript(AProgram),
+      FScriptHost(AProgram ? std::make_unique<TzsScriptCompileHost>(*AProgram) : nullptr)
+{
+  FProgram = FScriptHost.get();
 }
 
 TzsILParser::~TzsILParser() = default;
@@ -437,6 +476,7 @@ size_t TzsILParser::IncludeUnit(const QString& unitName, size_t insertAt, TRun& 
       }
     } else {
       TzsILParser unit(FProgram);
+      unit.FScript = FScript;
       unit.FUnitName = unitName;
       unit.FUnitDepth = FUnitDepth + 1;
       unit.FBaseRuleDepth = run.Depth;

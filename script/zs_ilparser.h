@@ -19,6 +19,7 @@ namespace velmora {
 
 class TzsGrammar;
 struct TzsGrammarNode;
+class TzsScript;
 
 // What a compile needs of the script being compiled: the error fields it
 // fills and the sources of used units.
@@ -82,7 +83,11 @@ class TzsILParser : public TObject {
   static constexpr int kMaxUnitDepth = 32;
 
   TzsILParser() = delete;
+  // Compiles for a host that receives the errors and supplies units.
   explicit TzsILParser(TzsCompileHost* AProgram);
+  // Compiles for a script: its error fields, ExtendedCharset, OnGetUnit and
+  // IncludePath serve as the host.
+  explicit TzsILParser(TzsScript* AProgram);
   ~TzsILParser() override;
 
   // Loads the dialect's grammar and sets up the lexer; an unknown name
@@ -98,6 +103,8 @@ class TzsILParser : public TObject {
   // The selected grammar's document (empty before SelectLanguage).
   const TzsXMLDocument* Grammar() const;
   TzsParser& Parser() { return FParser; }
+  // The script being compiled, when the parser was made for one.
+  TzsScript* Program() const { return FScript; }
   const QString& UnitName() const { return FUnitName; }
   // Names of the units already included in this compile.
   const QStringList& UsesList() const { return FUsesList; }
@@ -130,6 +137,8 @@ class TzsILParser : public TObject {
   bool FNeedDeclareVars = true;
   TzsParser FParser;
   TzsCompileHost* FProgram;
+  TzsScript* FScript = nullptr;
+  std::unique_ptr<TzsCompileHost> FScriptHost;  // the host made for FScript
   QString FUnitName;
   QStringList FUsesList;
   // Nesting already used by the including parsers (units parse inside the

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "ScriptTestSupport.h"
+#include "script/zs_iinterpreter.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -456,6 +457,47 @@ TEST(ILParser, LargeScriptsParse)
   const ILResult result = CompileIL(QStringLiteral("PascalScript"), text);
   ASSERT_TRUE(result.Ok);
   EXPECT_EQ(CountElements(result.Document->Root(), QStringLiteral("assignstmt")), 5000);
+}
+
+// Supplies used units to a script through its OnGetUnit event.
+struct UnitSupplier {
+  void GetUnit(TzsScript*, const QString& unitName, QString& text)
+  {
+    Asked << unitName;
+    text = QStringLiteral("var FromUnit: Integer; begin end.");
+  }
+  QStringList Asked;
+};
+
+TEST(ILParser, CompilesForAScript)
+{
+  RegisterDialects();
+  TzsScript script(nullptr);
+  UnitSupplier supplier;
+  script.SetOnGetUnit(TzsGetUnitEvent(&supplier, &UnitSupplier::GetUnit));
+  TzsILParser parser(&script);
+  EXPECT_EQ(parser.Program(), &script);
+  parser.SelectLanguage(QStringLiteral("PascalScript"));
+  ASSERT_TRUE(parser.MakeILScript(QStringLiteral("uses 'lib.pas'; begin x := 1; end.")));
+  EXPECT_EQ(supplier.Asked, QStringList{QStringLiteral("lib.pas")});
+  EXPECT_TRUE(script.ErrorMsg().isEmpty());
+
+  EXPECT_FALSE(parser.MakeILScript(QStringLiteral("begin x := ; end.")));
+  EXPECT_EQ(script.ErrorMsg(), QStringLiteral("Expression expected"));
+  EXPECT_EQ(script.ErrorPos(), QStringLiteral("1:12"));
+}
+
+TEST(ILParser, BasicIfWithEmptyThenPartKeepsItsElseBranch)
+{
+  const ILResult result =
+      CompileIL(QStringLiteral("BasicScript"),
+                QStringLiteral("If a Then\r\nElse\r\n  b = 1\r\nEnd If\r\nIf a Then b = 2\r\n"));
+  ASSERT_TRUE(result.Ok) << qPrintable(result.ErrorMsg);
+  EXPECT_TRUE(OutlineOf(result).contains(QStringLiteral(
+      "ifstmt(expr(dsgn(node=a)) elsestmt(compoundstmt(assignstmt(dsgn(node=b) expr(number=1)))))")))
+      << qPrintable(OutlineOf(result));
+  EXPECT_TRUE(OutlineOf(result).contains(
+      QStringLiteral("ifstmt(expr(dsgn(node=a)) thenstmt(assignstmt(dsgn(node=b) expr(number=2))))")));
 }
 
 }  // namespace
