@@ -37,34 +37,6 @@ QString DecodeUnitText(const QByteArray& bytes)
   return AnsiToText(bytes);
 }
 
-}  // namespace
-
-// One emitted line of the intermediate form: an opening tag, a closing tag
-// or an empty element. Positions stay numbers until the document is built;
-// lines taken over from a used unit carry their attribute text as it is.
-struct TzsILParser::TLine {
-  enum TKind : uint8_t { lkOpen, lkClose, lkToken, lkRawOpen, lkRawEmpty };
-  TKind Kind;
-  int Pos = 0;   // lexer position of `pos`
-  int Pos1 = 0;  // lexer position of `pos1` (expressions), 0 for none
-  QString Name;
-  QString Text;  // a token's text (unescaped), or the raw attribute text
-};
-
-// State of one MakeILScript run.
-struct TzsILParser::TRun {
-  std::vector<TLine> Lines;
-  bool HasError = false;
-  QString ErrorMsg;
-  QString ErrorPos;
-  bool ErrorTerm = false;  // the recorded error ends loops quietly
-  int Depth = 0;
-};
-
-TzsCompileHost::~TzsCompileHost() = default;
-
-namespace {
-
 // A script as the host of its own compile.
 class TzsScriptCompileHost final : public TzsCompileHost {
  public:
@@ -91,6 +63,30 @@ class TzsScriptCompileHost final : public TzsCompileHost {
 };
 
 }  // namespace
+
+// One emitted line of the intermediate form: an opening tag, a closing tag
+// or an empty element. Positions stay numbers until the document is built;
+// lines taken over from a used unit carry their attribute text as it is.
+struct TzsILParser::TLine {
+  enum TKind : uint8_t { lkOpen, lkClose, lkToken, lkRawOpen, lkRawEmpty };
+  TKind Kind;
+  int Pos = 0;   // lexer position of `pos`
+  int Pos1 = 0;  // lexer position of `pos1` (expressions), 0 for none
+  QString Name;
+  QString Text;  // a token's text (unescaped), or the raw attribute text
+};
+
+// State of one MakeILScript run.
+struct TzsILParser::TRun {
+  std::vector<TLine> Lines;
+  bool HasError = false;
+  QString ErrorMsg;
+  QString ErrorPos;
+  bool ErrorTerm = false;  // the recorded error ends loops quietly
+  int Depth = 0;
+};
+
+TzsCompileHost::~TzsCompileHost() = default;
 
 bool TzsCompileState::GetUnit(const QString& unitName, QString& text)
 {
