@@ -279,7 +279,11 @@ void TzsEventHelper::SetValue(const Variant& AValue)
   if (!FEvent) return;
   TzsCustomEvent* adapter = FEvent(instance, handler);
   FProgram->Add(QString(), adapter);
-  if (prop && prop->Kind() == tkMethod) SetMethodProp(instance, prop, adapter->GetMethod());
+  if (prop && prop->Kind() == tkMethod) {
+    const TMethod method = adapter->GetMethod();
+    SetMethodProp(instance, prop, method);
+    adapter->Bind(prop, method);
+  }
 }
 
 TzsArrayHelper::TzsArrayHelper(const QString& AName, int DimCount, TzsVarType ATyp, const QString& ATypeName)

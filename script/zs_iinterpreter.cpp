@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/ObjectHandles.h"
 #include "platform/SysUtils.h"
+#include "platform/TypInfo.h"
 #include "script/zs_designators.h"
+#include "script/zs_languages.h"
 #include "script/zs_xml.h"
 
 namespace velmora {
@@ -518,6 +521,41 @@ TzsCustomHelper* TzsClassVariable::Find(const QString& Name) const
   return nullptr;
 }
 
+// --- event adapters ---------------------------------------------------------------------
+
+TzsCustomEvent::TzsCustomEvent(TObject* AObject, TzsProcVariable* AHandler)
+    : FHandler(AHandler), FInstance(AObject), FInstanceHandle(ObjectToHandle(AObject))
+{
+}
+
+TzsCustomEvent::~TzsCustomEvent()
+{
+  if (!FBoundProp) return;
+  TObject* instance = TryHandleToObject(FInstanceHandle);
+  if (instance && GetMethodProp(instance, FBoundProp) == FBoundMethod)
+    SetMethodProp(instance, FBoundProp, TMethod());
+}
+
+void TzsCustomEvent::Bind(const TPropInfo* Prop, const TMethod& Method)
+{
+  FBoundProp = Prop;
+  FBoundMethod = Method;
+}
+
+void TzsCustomEvent::InvokeHandler(std::span<const TzsConst> Args)
+{
+  if (!FHandler || FHandler->Executing()) return;
+  const int count = FHandler->ParamCount();
+  if (count > int(Args.size()))
+    throw EInvalidOperation(QStringLiteral("Event handler %1 declares %2 parameters; the event passes %3")
+                                .arg(FHandler->Name())
+                                .arg(count)
+                                .arg(Args.size()));
+  for (int i = 0; i < count; ++i)
+    FHandler->Params(i)->SetValue(zsConstToVariant(Args[size_t(i)]));
+  FHandler->Value();
+}
+
 // --- module list, global script, compiler ----------------------------------------------
 
 namespace {
@@ -575,6 +613,13 @@ TzsScript* zsGlobalBindingsScript()
     engine.GlobalScript = std::move(script);
   }
   return engine.GlobalScript.get();
+}
+
+void zsStartScriptEngine()
+{
+  Engine().Finalized = false;
+  zsRegisterStandardLanguages();
+  zsBindingModuleClasses();
 }
 
 void zsFinalizeScriptEngine()

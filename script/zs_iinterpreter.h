@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,7 @@ class TzsProcVariable;
 class TzsClassVariable;
 class TzsXMLItem;
 class TzsILParser;
+class TPropInfo;
 
 // The owner mark of registered items (see TzsScript::AddedBy): whoever
 // registered them. zsBindingsMark() marks what binding modules registered.
@@ -393,20 +395,35 @@ class TzsClassVariable : public TzsCustomVariable {
 
 // The base of event adapters: holds the native object and the script
 // procedure; concrete adapters (one per native event signature) provide the
-// native handler.
+// native handler. An adapter that is freed while its object still holds its
+// handler clears that event property, so the object never calls a freed
+// adapter.
 class TzsCustomEvent : public TObject {
   VELMORA_CLASS(TzsCustomEvent, TObject)
 
  public:
-  TzsCustomEvent(TObject* AObject, TzsProcVariable* AHandler) : FHandler(AHandler), FInstance(AObject) {}
+  TzsCustomEvent(TObject* AObject, TzsProcVariable* AHandler);
+  ~TzsCustomEvent() override;
   // The native handler bound to this adapter, as the event property takes it.
   virtual TMethod GetMethod() = 0;
   TzsProcVariable* Handler() const { return FHandler; }
   TObject* Instance() const { return FInstance; }
 
+  // Runs the procedure with the event's arguments (argument I goes to
+  // parameter I); nothing when the procedure is running already. A
+  // procedure that declares more parameters than the event passes raises.
+  void InvokeHandler(std::span<const TzsConst> Args);
+  // Records that the event property `Prop` of the instance now holds `Method`.
+  void Bind(const TPropInfo* Prop, const TMethod& Method);
+
  protected:
   TzsProcVariable* FHandler;
   TObject* FInstance;
+
+ private:
+  qint64 FInstanceHandle;
+  const TPropInfo* FBoundProp = nullptr;
+  TMethod FBoundMethod;
 };
 
 // A binding module: its constructor declares types, constants,
@@ -464,6 +481,10 @@ void zsRegisterBindingModule()
 // A script that has run AddRTTI, created on first use; others take it as
 // parent to see every binding. nullptr after zsFinalizeScriptEngine.
 TzsScript* zsGlobalBindingsScript();
+// Start-up of the script engine, the first step of the library's ordered
+// start-up: registers the four dialects and creates the module list. The
+// binding units' modules are registered right after it, in unit order.
+void zsStartScriptEngine();
 // Shutdown: frees the global bindings script, then the module list; later
 // calls of the two functions above give nullptr.
 void zsFinalizeScriptEngine();

@@ -2,7 +2,9 @@
 
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
+#include "script/zs_designators.h"
 #include "script/zs_iinterpreter.h"
+#include "script/zs_xml.h"
 
 namespace velmora {
 
@@ -392,6 +394,97 @@ std::vector<TzsConst> zsVariantArrayToConsts(const Variant& values)
     result.push_back(std::move(c));
   }
   return result;
+}
+
+namespace {
+
+TzsXMLItem* AddTreeItem(TzsXMLItem* parent, const QString& text)
+{
+  TzsXMLItem* item = parent->Add();
+  item->SetName(QStringLiteral("item"));
+  item->SetProp(QStringLiteral("text"), text);
+  return item;
+}
+
+// The declaration text of a class member; empty for members not listed.
+QString MemberText(const TzsCustomHelper* member)
+{
+  if (auto* property = dynamic_cast<const TzsPropertyHelper*>(member))
+    return QStringLiteral("property ") + property->Name() + QStringLiteral(": ") +
+           property->GetFullTypeName();
+  if (auto* method = dynamic_cast<const TzsMethodHelper*>(member)) {
+    if (!method->IndexMethod()) return method->Syntax();
+    const QString syntax = method->Syntax().trimmed();
+    const qsizetype blank = syntax.indexOf(u' ');
+    return QStringLiteral("index property") + (blank < 0 ? QString() : syntax.mid(blank));
+  }
+  if (dynamic_cast<const TzsEventHelper*>(member)) return QStringLiteral("event ") + member->Name();
+  return QString();
+}
+
+void AddMembers(const TzsClassVariable* cls, TzsXMLItem* parent)
+{
+  for (int i = 0; i < cls->MembersCount(); ++i) {
+    const QString text = MemberText(cls->Members(i));
+    if (!text.isEmpty()) AddTreeItem(parent, text);
+  }
+}
+
+}  // namespace
+
+void zsBuildContentsTree(const TzsScript* Script, TzsXMLItem* Tree, bool FunctionsOnly)
+{
+  TzsXMLItem* functions = Tree->FindItem(QStringLiteral("Functions"));
+  TzsXMLItem* classes = Tree->FindItem(QStringLiteral("Classes"));
+  TzsXMLItem* types = Tree->FindItem(QStringLiteral("Types"));
+  TzsXMLItem* variables = Tree->FindItem(QStringLiteral("Variables"));
+  TzsXMLItem* constants = Tree->FindItem(QStringLiteral("Constants"));
+
+  for (const auto& [name, object] : Script->SortedItems()) {
+    if (auto* method = dynamic_cast<const TzsMethodHelper*>(object)) {
+      TzsXMLItem* category = functions->FindItem(method->Category());
+      category->SetProp(QStringLiteral("text"), method->Category());
+      TzsXMLItem* item = AddTreeItem(category, method->Syntax());
+      item->SetProp(QStringLiteral("description"), method->Description());
+    } else if (FunctionsOnly) {
+      continue;
+    } else if (auto* cls = dynamic_cast<const TzsClassVariable*>(object)) {
+      TzsXMLItem* item = AddTreeItem(
+          classes, cls->Name() + QStringLiteral(" = class(") + cls->Ancestor() + QStringLiteral(")"));
+      AddMembers(cls, item);
+    } else if (auto* variable = dynamic_cast<const TzsVariable*>(object)) {
+      if (variable->Typ() == fvtEnum) {
+        if (variable->Name() == variable->TypeName()) continue;
+        TzsXMLItem* type = types->FindItem(variable->TypeName());
+        const QString values = type->Prop(QStringLiteral("text"));
+        type->SetProp(QStringLiteral("text"),
+                      values.isEmpty() ? variable->Name() : values + QStringLiteral(",") + variable->Name());
+      } else if (variable->IsReadOnly()) {
+        AddTreeItem(constants, variable->Name() + QStringLiteral(": ") + variable->GetFullTypeName() +
+                                   QStringLiteral(" = ") +
+                                   VarToStr(const_cast<TzsVariable*>(variable)->Value()));
+      } else {
+        AddTreeItem(variables, variable->Name() + QStringLiteral(": ") + variable->GetFullTypeName());
+      }
+    }
+  }
+
+  for (int i = 0; i < types->Count(); ++i) {
+    TzsXMLItem* type = types->Items(i);
+    if (type->Name() == QLatin1String("item")) continue;
+    const QString text = type->Name() + QStringLiteral(": (") + type->Prop(QStringLiteral("text")) + u')';
+    type->SetName(QStringLiteral("item"));
+    type->SetText(QString());
+    type->SetProp(QStringLiteral("text"), text);
+  }
+}
+
+void zsBuildClassMembersTree(const TzsScript* Script, const TClassInfo* AClass, TzsXMLItem* Tree)
+{
+  if (!AClass) return;
+  for (const auto& [name, object] : Script->SortedItems())
+    if (auto* cls = dynamic_cast<const TzsClassVariable*>(object))
+      if (cls->ClassRef() && AClass->InheritsFrom(cls->ClassRef())) AddMembers(cls, Tree);
 }
 
 }  // namespace velmora

@@ -13,8 +13,10 @@
 namespace velmora {
 
 class TObject;
+class TClassInfo;
 class TzsScript;
 class TzsCustomVariable;
+class TzsXMLItem;
 
 // The static type of a script item (order fixed: stored forms use ordinals).
 enum TzsVarType {
@@ -126,5 +128,15 @@ Variant zsConstToVariant(const TzsConst& arg);
 // other kinds → vtInteger 0. The arguments own their values (no separate
 // freeing step is needed).
 std::vector<TzsConst> zsVariantArrayToConsts(const Variant& values);
+
+// The code editor's tree of a script: children "Functions" (by category),
+// "Classes" (with their members), "Types" (enumerations with their values),
+// "Variables" and "Constants" of `Tree`, each entry an "item" child whose
+// "text" attribute holds its declaration. With `FunctionsOnly` only the
+// functions are listed.
+void zsBuildContentsTree(const TzsScript* Script, TzsXMLItem* Tree, bool FunctionsOnly);
+// One "item" per member of every class of the script that `AClass` is or
+// derives from.
+void zsBuildClassMembersTree(const TzsScript* Script, const TClassInfo* AClass, TzsXMLItem* Tree);
 
 }  // namespace velmora

@@ -372,13 +372,19 @@ TEST_F(DesignatorTest, RecursiveCallsRestoreLocalsAndEvaluateArgumentsFirst)
 TEST_F(DesignatorTest, EventPropertiesBindProceduresThroughAdapters)
 {
   int runs = 0;
-  AddProc(&script, "Changed", {}, false, [&](TzsProcVariable*) { ++runs; });
+  Variant sender;
+  AddProc(&script, "Changed", {"Sender"}, false, [&](TzsProcVariable* self) {
+    ++runs;
+    sender = self->Params(0)->Value();
+    widget->OnChange()(widget);  // firing again from inside the handler is dropped
+  });
   auto onChange = Designator(&script, {Var("w"), Member("OnChange")});
   EXPECT_TRUE(onChange->Value().IsIdentical(Variant("")));
   onChange->SetValue(Variant("changed"));
   ASSERT_TRUE(widget->OnChange().Assigned());
   widget->OnChange()(widget);
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(sender.AsObject(), widget);
 
   onChange->SetValue(Variant("0"));
   EXPECT_FALSE(widget->OnChange().Assigned());
@@ -390,6 +396,20 @@ TEST_F(DesignatorTest, EventPropertiesBindProceduresThroughAdapters)
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Event handler must be a procedure");
   }
+
+  // Clearing the script frees its adapters, and the object no longer calls them.
+  onChange->SetValue(Variant("Changed"));
+  ASSERT_TRUE(widget->OnChange().Assigned());
+  onChange.reset();
+  script.Clear();
+  EXPECT_FALSE(widget->OnChange().Assigned());
+
+  // A handler that declares more parameters than the event passes is an error.
+  AddProc(&script, "TooMany", {"Sender", "Extra"}, false, [](TzsProcVariable*) {});
+  script.AddObject("w", widget);
+  auto again = Designator(&script, {Var("w"), Member("OnChange")});
+  again->SetValue(Variant("TooMany"));
+  EXPECT_THROW(widget->OnChange()(widget), EInvalidOperation);
 }
 
 TEST_F(DesignatorTest, AddComponentMakesOwnedComponentsMembersOfTheFormClass)

@@ -415,6 +415,61 @@ TEST(ZsScriptModel, CompileWithoutABuilderRaises)
   EXPECT_THROW(script.Compile(), EInvalidOperation);
 }
 
+TEST(ZsScriptModel, ContentsTreeListsFunctionsClassesTypesVariablesAndConstants)
+{
+  TModuleRegistration registration;
+  TzsScript script(nullptr);
+  script.AddRTTI();
+  script.AddVariable("Counter", "Integer", Variant(0));
+  script.AddConst("Limit", "Integer", Variant(12));
+
+  TzsXMLItem tree;
+  zsBuildContentsTree(&script, &tree, false);
+  ASSERT_EQ(tree.Count(), 5);
+  EXPECT_EQ(tree.Items(0)->Name(), "Functions");
+  TzsXMLItem* math = tree.Items(0)->Items(tree.Items(0)->Find("Math"));
+  EXPECT_EQ(math->Prop("text"), "Math");
+  EXPECT_EQ(math->Items(0)->Prop("text"), "function Twice(x: Integer): Integer");
+  EXPECT_EQ(math->Items(0)->Prop("description"), "Twice");
+
+  QStringList classes;
+  for (int i = 0; i < tree.Items(1)->Count(); ++i)
+    classes << tree.Items(1)->Items(i)->Prop("text");
+  EXPECT_EQ(classes,
+            QStringList({"TObject = class()", "TZsGadget = class(TZsWidget)", "TZsWidget = class(TObject)"}));
+  QStringList members;
+  const TzsXMLItem* widgetItem = tree.Items(1)->Items(2);
+  for (int i = 0; i < widgetItem->Count(); ++i)
+    members << widgetItem->Items(i)->Prop("text");
+  EXPECT_TRUE(members.contains("property Caption: String"));
+  EXPECT_TRUE(members.contains("property Buddy: TZsWidget"));
+  EXPECT_TRUE(members.contains("function Sum(a, b: Integer): Integer"));
+  EXPECT_TRUE(members.contains("index property Items(p0: Integer): String"));
+  EXPECT_TRUE(members.contains("event OnChange"));
+
+  ASSERT_EQ(tree.Items(2)->Count(), 1);
+  EXPECT_EQ(tree.Items(2)->Items(0)->Name(), "item");
+  EXPECT_EQ(tree.Items(2)->Items(0)->Prop("text"), "TZsShade: (shDark,shDeep,shLight)");
+  EXPECT_EQ(tree.Items(3)->Items(0)->Prop("text"), "Counter: Integer");
+  QStringList constants;
+  for (int i = 0; i < tree.Items(4)->Count(); ++i)
+    constants << tree.Items(4)->Items(i)->Prop("text");
+  EXPECT_EQ(constants, QStringList({"Limit: Integer = 12", "True: Boolean = True"}));
+
+  TzsXMLItem onlyFunctions;
+  zsBuildContentsTree(&script, &onlyFunctions, true);
+  EXPECT_EQ(onlyFunctions.Items(1)->Count(), 0);
+  EXPECT_EQ(onlyFunctions.Items(0)->Count(), 2);
+
+  TzsXMLItem gadgetMembers;
+  zsBuildClassMembersTree(&script, TZsGadget::StaticClass(), &gadgetMembers);
+  QStringList seen;
+  for (int i = 0; i < gadgetMembers.Count(); ++i)
+    seen << gadgetMembers.Items(i)->Prop("text");
+  EXPECT_TRUE(seen.contains("procedure Free"));
+  EXPECT_TRUE(seen.contains("function Sum(a, b: Integer): Integer"));
+}
+
 TEST(ZsScriptModel, GlobalBindingsScriptServesAsParent)
 {
   TModuleRegistration registration;

@@ -174,7 +174,11 @@ class TZsNotifyAdapter : public TzsCustomEvent {
     return new TZsNotifyAdapter(object, handler);
   }
   TMethod GetMethod() override { return TNotifyEvent(this, &TZsNotifyAdapter::DoEvent).Method(); }
-  void DoEvent(TObject*) { FHandler->Value(); }
+  void DoEvent(TObject* Sender)
+  {
+    const TzsConst args[] = {TzsConst::ObjectRef(Sender)};
+    InvokeHandler(args);
+  }
 };
 
 // What the test module's callbacks saw.
