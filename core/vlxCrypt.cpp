@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/vlxAES.h"
+#include "core/vlxResources.h"
 #include "platform/CodePages.h"
 
 namespace velmora {
@@ -71,9 +72,21 @@ QByteArray TvlxCrypt::ObtainKey(const QByteArray& Key)
   return QByteArray();
 }
 
-// The texts are those of the string table's keys 5000 and 5001.
+namespace {
+
+// The string table's text of Id, or the English text while no table that
+// has the key is loaded (the built-in table lacks it).
+QString textOr(int Id, const QString& English)
+{
+  const QString text = vlxTextById(Id);
+  return text == QString::number(Id) ? English : text;
+}
+
+}  // namespace
+
 TvlxPasswordForm::TvlxPasswordForm()
-    : FCaption(QStringLiteral("Password")), FPrompt(QStringLiteral("Enter the password:"))
+    : FCaption(textOr(5000, QStringLiteral("Password"))),
+      FPrompt(textOr(5001, QStringLiteral("Enter the password:")))
 {
 }
 

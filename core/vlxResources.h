@@ -1,0 +1,101 @@
+// The interface texts by key (the language tables), the image lists of the
+// tool buttons, object icons and wizards, cut lazily from bitmap strips
+// stored gzip-packed among the embedded resources, and the help lookup.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "core/vlxImageList.h"
+#include "platform/StringList.h"
+#include "platform/TypInfo.h"
+
+namespace velmora {
+
+class TBitmap;
+class TObject;
+class TStream;
+
+class TvlxResources {
+ public:
+  TvlxResources();
+  ~TvlxResources();
+  TvlxResources(const TvlxResources&) = delete;
+  TvlxResources& operator=(const TvlxResources&) = delete;
+
+  // The text of the key (the key itself when missing), without a leading "!".
+  QString Get(const QString& StrName) const;
+  // A new key is appended; an existing key's text is replaced in place.
+  void Add(const QString& Ref, const QString& Str);
+  void AddW(const QString& Ref, const QString& Str) { Add(Ref, Str); }
+  // Lines "key=text" (split at the first "=") with both parts non-empty.
+  void AddStrings(const QString& Str);
+  // A language table as UTF-8 XML bytes.
+  void AddXML(const QByteArray& Str);
+  // A language table file; a missing file changes nothing.
+  void LoadFromFile(const QString& FileName);
+  // A language table: root "Resources" with "CodePage", children "StrRes"
+  // with "Name" and "Text" (decoded twice). Refreshes the script messages.
+  // A "CodePage" that is not a decimal number raises EConvertError and adds
+  // nothing.
+  void LoadFromStream(TStream& Stream);
+  void Clear();
+  // Hands the script engine's 17 message texts their current translations.
+  void UpdateZSResources();
+  // The keys of those messages, in their fixed order.
+  static const QStringList& ZSMessageKeys();
+
+  // Opens the help file at the topic of the sender's window class.
+  void Help(const TObject* Sender);
+  void Help(const QString& SenderClassName);
+  // The path (with "::/" and the page for a listed window class) Help opens.
+  QString HelpPath(const QString& SenderClassName) const;
+
+  // Filled from their strips on first use.
+  TvlxImageList& MainButtonImages();
+  TvlxImageList& DisabledButtonImages() { return FDisabledButtonImages; }
+  TvlxImageList& PreviewButtonImages();
+  TvlxImageList& ObjectImages();
+  TvlxImageList& WizardImages();
+  // Slices Images into the list(s); with Clear the list(s) are emptied first.
+  void SetButtonImages(TBitmap& Images, bool Clear);
+  void SetObjectImages(TBitmap& Images, bool Clear);
+  void SetPreviewButtonImages(TBitmap& Images, bool Clear);
+  void SetWizardImages(TBitmap& Images, bool Clear);
+
+  // The "*.vlc" language files of the library's folder ("German" for
+  // GERMAN.VLC), sorted; scanned when the table is created.
+  const TStringList& Languages() const { return FLanguages; }
+  void ScanLanguageFiles();
+  const QString& HelpFile() const { return FHelpFile; }
+  void SetHelpFile(const QString& Value) { FHelpFile = Value; }
+  // The code page named by the last table loaded.
+  quint32 CP() const { return FCP; }
+  int Count() const { return int(FValues.size()); }
+
+ private:
+  void LoadStrip(const char* Name, void (TvlxResources::*Setter)(TBitmap&, bool));
+
+  TvlxImageList FDisabledButtonImages{16, 16};
+  TvlxImageList FMainButtonImages{16, 16};
+  TNameMap<int> FNames;
+  TvlxImageList FObjectImages{16, 16};
+  TvlxImageList FPreviewButtonImages{16, 16};
+  QStringList FValues;
+  TvlxImageList FWizardImages{32, 32};
+  TStringList FLanguages;
+  QString FHelpFile = QStringLiteral("VEZizo.did");
+  quint32 FCP = 0;
+};
+
+// The process-wide table, created on first use with the built-in English
+// texts loaded; freed when the library unloads.
+TvlxResources& vlxGlobalResources();
+// The text of the decimal key Id.
+QString vlxTextById(int Id);
+// The built-in English table (":/lang/English.xml").
+QByteArray vlxBuiltInEnglishTable();
+
+}  // namespace velmora

@@ -1,0 +1,179 @@
+// Small shared functions of the object model, the engine, the exports and
+// the designer: overlap tests of object rectangles, a CRC-32 of streams,
+// component lookup and naming for references, text splitting, float parsing
+// and formatting that accept either decimal separator, the three message
+// boxes, bitmap drawing for screen and printer, page-range expansion,
+// temporary files and the library's own folder.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Colors.h"
+#include "platform/TypInfo.h"
+#include "platform/Types.h"
+#include "platform/UIServices.h"
+
+namespace velmora {
+
+class TCanvas;
+class TBitmap;
+class TGraphic;
+class TStream;
+class TMemoryStream;
+class TStrings;
+class TComponent;
+class TvlxImageList;
+
+// Floating-point rectangle and point in report pixels.
+struct TvlxRect {
+  Extended Left = 0;
+  Extended Top = 0;
+  Extended Right = 0;
+  Extended Bottom = 0;
+  bool operator==(const TvlxRect&) const = default;
+};
+
+struct TvlxPoint {
+  Extended X = 0;
+  Extended Y = 0;
+  bool operator==(const TvlxPoint&) const = default;
+};
+
+TvlxRect vlxMakeRect(Extended Left, Extended Top, Extended Right, Extended Bottom);
+TvlxPoint vlxMakePoint(Extended X, Extended Y);
+
+// ---- rectangles ------------------------------------------------------------
+
+// A rectangle in page pixels: left X, top Y, right X1, bottom Y1.
+class TvlxRectArea {
+ public:
+  TvlxRectArea(Extended Left, Extended Top, Extended Right, Extended Bottom);
+  // The absolute bounds of a report object (its AbsLeft, AbsTop, Width and
+  // Height, passed by the caller that knows the component).
+  static TvlxRectArea FromBounds(Extended AbsLeft, Extended AbsTop, Extended Width, Extended Height);
+
+  Extended X, Y, X1, Y1;
+
+  // The extents overlap by more than 0.0001 (touching edges do not).
+  bool InterceptsX(const TvlxRectArea& a) const;
+  bool InterceptsY(const TvlxRectArea& a) const;
+  // The common horizontal extent (Y = Y1 = 0), or none.
+  std::unique_ptr<TvlxRectArea> InterceptX(const TvlxRectArea& a) const;
+  // The common vertical extent (X = X1 = 0), or none.
+  std::unique_ptr<TvlxRectArea> InterceptY(const TvlxRectArea& a) const;
+
+  // x1 when equal.
+  static Extended Max(Extended x1, Extended x2) { return x1 >= x2 ? x1 : x2; }
+  // x2 when equal.
+  static Extended Min(Extended x1, Extended x2) { return x1 < x2 ? x1 : x2; }
+};
+
+// ---- streams and text --------------------------------------------------------
+
+// The standard CRC-32 of the whole stream from its first byte; the stream's
+// position is put back afterwards.
+std::uint32_t vlxCRC32OfStream(TStream& Stream);
+// The whole stream from its start, two upper-case hexadecimal digits a byte.
+QString vlxStreamToHex(TMemoryStream& Stream);
+// Pairs of hexadecimal digits (either case) written to the stream from its
+// start; a pair that is not hexadecimal gives a zero byte; an odd last digit
+// is ignored.
+void vlxHexToStream(const QString& Text, TStream& Stream);
+// Fields between separators: none for an empty text; a leading separator
+// gives an empty first field, two in a row an empty field, a trailing one no
+// empty last field.
+void vlxSplitToStrings(const QString& Text, TStrings& List, QChar Separator);
+QString vlxReplaceChar(const QString& Text, QChar From, QChar To);
+QString vlxSlashToBackslash(const QString& Text);
+
+// ---- numbers -------------------------------------------------------------------
+
+// "," and "." both stand for the decimal separator and blanks are ignored;
+// other text raises EConvertError.
+Extended vlxParseFloat(const QString& Text);
+bool vlxIsFloatText(const QString& Text);
+// A whole number without decimals, any other value with two decimals.
+QString vlxFloatToShortStr(Extended Value);
+// Fixed-point text with exactly Decimals decimals and the given separator,
+// without thousands separators, whatever the current settings.
+QString vlxFloatToFixed(Extended Value, int Decimals, QChar DecimalSeparator);
+// Expands "1,3-5,7-" (LastPage 9) into 1 3 4 5 7 8 9, one decimal text per
+// entry, in the order given. Raises EConvertError for text that is not
+// numbers, "," and "-", and for more than vlxMaxExpandedPages entries.
+void vlxExpandPageRanges(const QString& Text, TStrings& List, int LastPage);
+inline constexpr int vlxMaxExpandedPages = 1000000;
+// "#rrggbb" in lower case, system colours resolved.
+QString vlxColorToHexRGB(TColor Color);
+
+// ---- bracketed expressions ---------------------------------------------------
+
+// The text between the opening bracket at Start (1-based) and its matching
+// closing bracket; brackets inside single or double quotes do not count.
+// End receives the position of the closing bracket's last character. When
+// Start does not point at an opening bracket, or the bracket is not closed,
+// the result is empty and End = Start.
+QString vlxExtractBracketed(const QString& Text, const QString& OpenBracket, const QString& CloseBracket,
+                            int& Start, int& End);
+
+// ---- components ------------------------------------------------------------------
+
+// The global lookup of forms, data modules and frames by name. The window
+// layer installs it; without one no global component is found.
+using TvlxFindGlobalComponent = std::function<TComponent*(const QString& Name)>;
+// Installs the lookup and returns the previous one.
+TvlxFindGlobalComponent vlxSetFindGlobalComponent(TvlxFindGlobalComponent Lookup);
+
+// Finds a referenced component: "Form.Component" and "Form.Frame.Component"
+// through the global lookup, a plain name among Owner's components (and,
+// when Owner is a report with an owner, among that owner's). nullptr when
+// nothing is found; a failing lookup raises EClassNotFound "Missing <name>".
+TComponent* vlxLocateComponent(TComponent* Owner, const QString& Name);
+// The name under which Owner's templates refer to Component.
+QString vlxComponentFullName(TComponent* Owner, TComponent* Component);
+
+// ---- message boxes -------------------------------------------------------------
+
+void vlxShowErrorBox(const QString& Text);
+void vlxShowInfoBox(const QString& Text);
+// Buttons: MB_* button flags; returns the ID* of the answer.
+int vlxAskConfirm(const QString& Text, int Buttons);
+
+// ---- files and folders -----------------------------------------------------------
+
+// With a trailing "/".
+QString vlxSystemTempFolder();
+// A new empty file (mode 0600) named "vl..." in the temporary folder; the
+// caller removes it when done.
+QString vlxNewTempFileName();
+// The same in Folder; an empty Folder means the temporary folder.
+QString vlxNewTempFileIn(const QString& Folder);
+// The library's own file and its folder (with a trailing "/").
+QString vlxModuleFileName();
+QString vlxModuleFolder();
+
+// ---- bitmaps and pictures ------------------------------------------------------
+
+// Unscaled at (X, Y), leaving out the bitmap's transparent colour (the colour
+// of its bottom-left pixel). Nothing for no bitmap.
+void vlxDrawBitmapTransparent(TCanvas& Canvas, int X, int Y, TBitmap* Bitmap);
+// Stretched into Rect with half-tone (smooth) stretching.
+void vlxStretchBitmap(TCanvas& Canvas, const TRect& Rect, TBitmap* Bitmap);
+// The same through a device-independent 32-bit copy (printers).
+void vlxStretchBitmapForPrint(TCanvas& Canvas, const TRect& Rect, TBitmap* Bitmap);
+// Stretched into Rect leaving out every pixel of TransparentColor. A
+// two-colour bitmap is stretched by dropping lines, others smoothly.
+void vlxDrawMaskedBitmap(TCanvas& Canvas, const TRect& Rect, TBitmap* Bitmap, bool UseDIB,
+                         TColor TransparentColor);
+// Draws a picture of any class into Rect, for screen or printer.
+void vlxDrawGraphic(TCanvas& Canvas, const TRect& Rect, TGraphic* Graphic, TColor TransparentColor,
+                    bool Transparent, bool HighQuality, bool IsPrinting);
+// Cuts a strip into cells, row by row from the top left, into MainList; with
+// a DisabledList every second cell of a row goes there. Each cell is masked
+// by its bottom-left pixel's colour.
+void vlxSliceImageStrip(TBitmap& Strip, int CellWidth, int CellHeight, TvlxImageList& MainList,
+                        TvlxImageList* DisabledList);
+
+}  // namespace velmora
