@@ -391,6 +391,14 @@ TEST(ILParser, UndefinedRuleRaisesInvalidLanguage)
   } catch (const Exception& error) {
     EXPECT_EQ(error.Message(), QStringLiteral("Invalid language definition"));
   }
+  // A rule that refers to itself before consuming anything ends at the
+  // nesting bound instead of exhausting the stack.
+  zsRegisterLanguage(QStringLiteral("@Loop"),
+                     QStringLiteral("<?xml version=\"1.0\"?><language text=\"@Loop\"><program><program/>"
+                                    "</program></language>"));
+  parser.SelectLanguage(QStringLiteral("@Loop"));
+  EXPECT_FALSE(parser.MakeILScript(QStringLiteral("x")));
+  EXPECT_EQ(state.ErrorMsg(), QStringLiteral("Statements or expressions nested too deeply"));
   // A grammar without a program rule matches nothing and succeeds.
   zsRegisterLanguage(QStringLiteral("@Empty"),
                      QStringLiteral("<?xml version=\"1.0\"?><language text=\"@Empty\"/>"));
