@@ -55,6 +55,17 @@ QChar FirstChar(const Variant& value)
   return text[0];
 }
 
+// The object a member is used on. A class reference (what a bare class name
+// gives) stands for an object only where a constructor is called on it;
+// any other member would hand the callback an object of the wrong class.
+TObject* MemberInstance(const Variant& parent, const QString& member, bool constructor)
+{
+  TObject* instance = parent.AsObject();
+  if (!constructor && instance && instance->ClassType() == TzsClassReference::StaticClass())
+    throw EInvalidOperation(QStringLiteral("Member %1 needs an object, not a class").arg(member));
+  return instance;
+}
+
 }  // namespace
 
 // --- helpers ------------------------------------------------------------------------------
@@ -84,7 +95,7 @@ const TPropInfo* TzsPropertyHelper::PublishedProp(const TObject* Instance)
 Variant TzsPropertyHelper::Value()
 {
   Variant result = Variant::Null();
-  TObject* instance = FParentValue.AsObject();
+  TObject* instance = MemberInstance(FParentValue, FName, false);
   if (FIsPublished && instance) {
     if (const TPropInfo* prop = PublishedProp(instance)) {
       switch (prop->Kind()) {
@@ -132,7 +143,7 @@ Variant TzsPropertyHelper::Value()
 void TzsPropertyHelper::SetValue(const Variant& AValue)
 {
   if (FIsReadOnly) return;
-  TObject* instance = FParentValue.AsObject();
+  TObject* instance = MemberInstance(FParentValue, FName, false);
   if (FIsPublished) {
     if (!instance) throw EInvalidOperation(QStringLiteral("Cannot assign property %1: no object").arg(FName));
     const TPropInfo* prop = PublishedProp(instance);
@@ -199,7 +210,10 @@ void TzsMethodHelper::SetIndexMethod(bool Value)
 
 TObject* TzsMethodHelper::Instance() const
 {
-  return FParentValue.IsNull() ? nullptr : FParentValue.AsObject();
+  if (FParentValue.IsNull()) return nullptr;
+  const bool constructor =
+      FTyp == fvtConstructor || FTypeName.compare(QLatin1String("Constructor"), Qt::CaseInsensitive) == 0;
+  return MemberInstance(FParentValue, FName, constructor);
 }
 
 Variant TzsMethodHelper::Value()
@@ -266,7 +280,7 @@ TzsEventHelper::TzsEventHelper(const QString& AName, TClass AClassRef, TzsEventC
 
 void TzsEventHelper::SetValue(const Variant& AValue)
 {
-  TObject* instance = FParentValue.AsObject();
+  TObject* instance = MemberInstance(FParentValue, FName, false);
   if (!instance) throw EInvalidOperation(QStringLiteral("Cannot assign event %1: no object").arg(FName));
   const TPropInfo* prop = GetPropInfo(instance, FName);
   const QString text = VarToStr(AValue);

@@ -11,6 +11,7 @@
 
 #include "platform/TypInfo.h"
 #include "script/zs_iinterpreter.h"
+#include "script/zs_xml.h"
 
 namespace velmora {
 
@@ -232,8 +233,9 @@ class TzsDesignator : public TzsCustomVariable {
   TzsScript* Prog() const { return FProgram; }
   TzsCustomVariable* Ref1() const { return FRef1; }
   TzsDesignatorItem* Ref2() const { return FRef2; }
-  const std::shared_ptr<TzsXMLItem>& LateBindingXmlSource() const { return FLateBindingXmlSource; }
-  void SetLateBindingXmlSource(std::shared_ptr<TzsXMLItem> Value)
+  // The intermediate-form element kept for late binding (owned); none once built.
+  TzsXMLItem* LateBindingXmlSource() const { return FLateBindingXmlSource.get(); }
+  void SetLateBindingXmlSource(std::unique_ptr<TzsXMLItem, TObjectFree> Value)
   {
     FLateBindingXmlSource = std::move(Value);
   }
@@ -248,7 +250,7 @@ class TzsDesignator : public TzsCustomVariable {
   TzsScript* FProgram;
   TzsCustomVariable* FRef1 = nullptr;
   TzsDesignatorItem* FRef2 = nullptr;
-  std::shared_ptr<TzsXMLItem> FLateBindingXmlSource;
+  std::unique_ptr<TzsXMLItem, TObjectFree> FLateBindingXmlSource;
 };
 
 // A designator naming one variable.

@@ -451,6 +451,7 @@ TzsPropertyHelper* TzsClassVariable::AddPropertyEx(const QString& Name, const QS
 
 QString TzsClassVariable::IndexSyntax(const QString& Name, const QString& Params, const QString& Typ) const
 {
+  if (Params.trimmed().isEmpty()) return QStringLiteral("function ") + Name + QStringLiteral(": ") + Typ;
   QString syntax = QStringLiteral("function ") + Name + u'(';
   const QStringList types = Params.split(u',');
   for (qsizetype i = 0; i < types.size(); ++i) {

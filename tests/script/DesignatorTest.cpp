@@ -245,6 +245,15 @@ TEST_F(DesignatorTest, ClassNamesGiveClassReferencesAndConstructorsTheNamedClass
   freeIt->Value();
   EXPECT_THROW(made.AsObject(), EInvalidPointer);
 
+  // Other members used on a class reference are errors, not calls on a wrong object.
+  auto sumOnClass = Designator(&script, {gadgetClass, gadgetClass->Find("Sum")}, {Variant(1), Variant(2)});
+  EXPECT_THROW(sumOnClass->Value(), EInvalidOperation);
+  auto noteOnClass = Designator(&script, {gadgetClass, gadgetClass->Find("Note")});
+  EXPECT_THROW(noteOnClass->Value(), EInvalidOperation);
+  EXPECT_THROW(noteOnClass->SetValue(Variant("x")), EInvalidOperation);
+  auto freeOnClass = Designator(&script, {gadgetClass, gadgetClass->Find("Free")});
+  EXPECT_THROW(freeOnClass->Value(), EInvalidOperation);
+
   // The type-cast form returns its value unchanged, once.
   auto cast = Designator(&script, {gadgetClass});
   cast->Elements(0)->AddArg(new TConstExpr(Variant(7)));

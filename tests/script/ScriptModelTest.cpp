@@ -295,9 +295,18 @@ class TWrapperBuilder : public TzsProgramBuilder {
       self->RefItem()->SetValue(v);
     });
   }
-  std::unique_ptr<TzsDesignator> BuildLateDesignator(TzsDesignator&) override { return nullptr; }
+  // The kept element's first node names a variable of the designator's script chain.
+  std::unique_ptr<TzsDesignator> BuildLateDesignator(TzsDesignator& waiting) override
+  {
+    ++LateBuilds;
+    auto built = std::make_unique<TzsDesignator>(waiting.Prog());
+    built->AddElement(waiting.Prog()->Find(waiting.LateBindingXmlSource()->Items(0)->Prop("text")));
+    built->Finalize();
+    return built;
+  }
 
   int Builds = 0;
+  int LateBuilds = 0;
 
  private:
   // Operands of an expression and of the expressions in its parentheses.
@@ -365,6 +374,25 @@ TEST_F(ZsEvaluate, CompileErrorsGiveTheirTextAndSetTheFlag)
 
   script.SetSyntaxType("NoSuchDialect");
   EXPECT_THROW(script.Compile(), Exception);
+}
+
+TEST_F(ZsEvaluate, LateBoundDesignatorsAreBuiltOnFirstUse)
+{
+  TzsScript script(nullptr);
+  TzsDesignator late(&script);
+  std::unique_ptr<TzsXMLItem, TObjectFree> element(new TzsXMLItem);
+  element->SetName("dsgn");
+  TzsXMLItem* node = element->Add();
+  node->SetName("node");
+  node->SetProp("text", "Later");
+  late.SetLateBindingXmlSource(std::move(element));
+  script.AddVariable("Later", "Variant", Variant(5));
+
+  EXPECT_TRUE(late.Value().IsIdentical(Variant(5)));
+  EXPECT_EQ(late.LateBindingXmlSource(), nullptr);
+  late.SetValue(Variant(6));
+  EXPECT_TRUE(script.GetVariableValue("Later").IsIdentical(Variant(6)));
+  EXPECT_EQ(builder->LateBuilds, 1);
 }
 
 TEST_F(ZsEvaluate, IntermediateFormRoundTrip)
