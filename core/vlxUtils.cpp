@@ -9,8 +9,10 @@
 #include "core/vlxImageList.h"
 #include "core/vlxResources.h"
 #include "platform/Canvas.h"
+#include "platform/Collection.h"
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
+#include "platform/Filer.h"
 #include "platform/Files.h"
 #include "platform/Pictures.h"
 #include "platform/Streams.h"
@@ -353,7 +355,100 @@ QString vlxComponentFullName(TComponent* Owner, TComponent* Component)
   return QString();
 }
 
-// ---- message boxes -------------------------------------------------------------
+// ---- stored collection blocks -----------------------------------------------------
+
+void vlxWriteCollectionXML(TCollection& Collection, TWriter& Writer, const TvlxObjToXML& ObjToXML)
+{
+  if (!ObjToXML) {
+    Writer.WriteCollection(&Collection);
+    return;
+  }
+  Writer.WriteListBegin();
+  for (int i = 0; i < Collection.Count(); ++i) {
+    Writer.WriteListBegin();
+    Writer.WriteString(ObjToXML(Collection.Items(i)));
+    Writer.WriteListEnd();
+  }
+  Writer.WriteListEnd();
+}
+
+namespace {
+
+// Native blocks keep characters above 127 as code 1 followed by the code
+// less 128.
+QString decodeHighCharacters(const QString& Text)
+{
+  if (!Text.contains(QChar(1))) return Text;
+  QString result;
+  result.reserve(Text.size());
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    if (Text[i] == QChar(1) && i + 1 < Text.size()) {
+      result += QChar(char16_t(Text[++i].unicode() + 128));
+      continue;
+    }
+    result += Text[i];
+  }
+  return result;
+}
+
+void decodeItemStrings(TPersistent* Item)
+{
+  const TPropList& props = GetPropList(Item);
+  for (int i = 0; i < props.Count(); ++i) {
+    const TPropInfo* prop = props[i];
+    if (!prop->IsWritable()) continue;
+    if (prop->PropType()->IsString()) {
+      SetStrProp(Item, prop, decodeHighCharacters(GetStrProp(Item, prop)));
+    } else if (prop->Kind() == tkVariant) {
+      const Variant value = GetVariantProp(Item, prop);
+      if (value.IsString()) SetVariantProp(Item, prop, Variant(decodeHighCharacters(value.AsString())));
+    }
+  }
+}
+
+}  // namespace
+
+void vlxReadCollectionXML(TCollection& Collection, TReader& Reader, const TvlxXMLToObj& XMLToObj)
+{
+  if (Reader.NextValue() == vaCollection) {
+    Reader.ReadCollection(&Collection);
+    for (int i = 0; i < Collection.Count(); ++i)
+      decodeItemStrings(Collection.Items(i));
+    return;
+  }
+  Reader.ReadListBegin();
+  Collection.BeginUpdate();
+  try {
+    Collection.Clear();
+    while (!Reader.EndOfList()) {
+      Reader.ReadListBegin();
+      TCollectionItem* item = Collection.Add();
+      while (!Reader.EndOfList())
+        XMLToObj(Reader.ReadString(), item);
+      Reader.ReadListEnd();
+    }
+    Reader.ReadListEnd();
+  } catch (...) {
+    Collection.EndUpdate();
+    throw;
+  }
+  Collection.EndUpdate();
+}
+
+// ---- messages and errors -------------------------------------------------------
+
+void vlxHandleReportError(TvlxSilentMode Mode, const QString& Msg)
+{
+  switch (Mode) {
+    case simMessageBoxes:
+      vlxShowErrorBox(Msg);
+      break;
+    case simSilent:
+      break;
+    case simReThrow:
+      throw Exception(Msg);
+  }
+}
 
 void vlxShowErrorBox(const QString& Text)
 {

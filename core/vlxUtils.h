@@ -20,6 +20,10 @@ namespace velmora {
 
 class TCanvas;
 class TBitmap;
+class TCollection;
+class TPersistent;
+class TReader;
+class TWriter;
 class TGraphic;
 class TStream;
 class TMemoryStream;
@@ -134,7 +138,34 @@ TComponent* vlxLocateComponent(TComponent* Owner, const QString& Name);
 // The name under which Owner's templates refer to Component.
 QString vlxComponentFullName(TComponent* Owner, TComponent* Component);
 
-// ---- message boxes -------------------------------------------------------------
+// ---- stored collection blocks -----------------------------------------------------
+
+// The template serializer's attribute text of an item, and the setting of an
+// item's properties from such a text (the report supplies its serializer).
+using TvlxObjToXML = std::function<QString(TPersistent* Item)>;
+using TvlxXMLToObj = std::function<void(const QString& Text, TPersistent* Item)>;
+
+// Writes a stored collection block. With ObjToXML (the component is being
+// written by the template serializer): a list holding, per item, a list of
+// one string, the item's attribute text. Without: the platform's native
+// collection form.
+void vlxWriteCollectionXML(TCollection& Collection, TWriter& Writer, const TvlxObjToXML& ObjToXML);
+// Reads a block in either form. XML form: the collection is cleared and each
+// string is applied to a new item with XMLToObj. Native form: the collection
+// is read natively, then in every item each string property and each
+// string-valued variant property has the pair (code 1, c) decoded to the one
+// character of code c + 128.
+void vlxReadCollectionXML(TCollection& Collection, TReader& Reader, const TvlxXMLToObj& XMLToObj);
+
+// ---- messages and errors -------------------------------------------------------
+
+// How a report reports its collected errors (the engine option NewSilentMode).
+VELMORA_ENUM(TvlxSilentMode, simMessageBoxes, simSilent, simReThrow)
+
+// The one place where a report's error text is shown in an error box
+// (simMessageBoxes), dropped (simSilent) or raised as Exception (simReThrow).
+// The report passes its NewSilentMode.
+void vlxHandleReportError(TvlxSilentMode Mode, const QString& Msg);
 
 void vlxShowErrorBox(const QString& Text);
 void vlxShowInfoBox(const QString& Text);

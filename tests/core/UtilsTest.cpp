@@ -305,6 +305,24 @@ TEST(UtilsMessages, BoxesUseTableCaptions)
   EXPECT_EQ(r[2].Text, QStringLiteral("sure?"));
 }
 
+TEST(UtilsMessages, ReportErrorPolicy)
+{
+  ScriptedUI ui;
+  vlxHandleReportError(simSilent, QStringLiteral("quiet"));
+  EXPECT_TRUE(ui->Requests().isEmpty());
+  vlxHandleReportError(simMessageBoxes, QStringLiteral("shown"));
+  ASSERT_EQ(ui->Requests().size(), 1);
+  EXPECT_EQ(ui->Requests()[0].Text, QStringLiteral("shown"));
+  EXPECT_EQ(ui->Requests()[0].Flags & MB_ICONMASK, MB_ICONERROR);
+  try {
+    vlxHandleReportError(simReThrow, QStringLiteral("raised"));
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("raised"));
+  }
+  EXPECT_EQ(GetEnumName(TypeInfoOf<TvlxSilentMode>(), simReThrow), QStringLiteral("simReThrow"));
+}
+
 TEST(UtilsFiles, TempFilesAndModule)
 {
   EXPECT_EQ(vlxSystemTempFolder(), GetTempPath());

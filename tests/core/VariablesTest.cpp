@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
 #include "core/vlxXML.h"
 #include "platform/Exceptions.h"
+#include "platform/Filer.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
@@ -171,6 +173,65 @@ TEST(Variables, AssignAndArray)
   EXPECT_EQ(array.Items(QStringLiteral("10")), Variant(QStringLiteral("ten")));
   EXPECT_EQ(array.IndexOf(10), 1);
   EXPECT_EQ(array.IndexOf(11), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace velmora;
+
+QByteArray writeBlock(TvlxVariables& v, const TvlxObjToXML& objToXML)
+{
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    vlxWriteCollectionXML(v, writer, objToXML);
+  }
+  return stream.Bytes();
+}
+
+void readBlock(TvlxVariables& v, const QByteArray& bytes)
+{
+  TBytesStream stream(bytes);
+  TReader reader(stream);
+  vlxReadCollectionXML(v, reader, [](const QString& text, TPersistent* item) {
+    TvlxXMLItem element;
+    element.SetText(text);
+    static_cast<TvlxVariable*>(item)->ReadXML(element);
+  });
+}
+
+TEST(VariablesBlock, XMLAndNativeForms)
+{
+  TvlxVariables v;
+  fill(v);
+  const QByteArray xml =
+      writeBlock(v, [](TPersistent* item) { return static_cast<TvlxVariable*>(item)->XMLText(); });
+  // A list (1) of one-string lists, each closed by 0.
+  ASSERT_TRUE(xml.startsWith("\x01\x01"));
+  EXPECT_TRUE(xml.endsWith(QByteArray("\x00\x00", 2)));
+  EXPECT_TRUE(xml.contains("Name=\"A\" Value=\"1 + 1\""));
+  TvlxVariables back;
+  add(back, QStringLiteral("dropped"));
+  readBlock(back, xml);
+  EXPECT_EQ(names(back), names(v));
+  EXPECT_EQ(back.Variables(QStringLiteral("B")), v.Variables(QStringLiteral("B")));
+
+  // The native form; characters above 127 stored as code 1 and the code less 128.
+  v.Items(1)->SetName(QStringLiteral("K\x01") + QChar(0x64));
+  v.Items(2)->SetValue(QStringLiteral("\x01") + QChar(0x7C) + QStringLiteral("1"));
+  const QByteArray native = writeBlock(v, nullptr);
+  EXPECT_EQ(native.at(0), char(vaCollection));
+  readBlock(back, native);
+  ASSERT_EQ(back.Count(), v.Count());
+  EXPECT_EQ(back.Items(1)->Name(), QStringLiteral("K") + QChar(0xE4));
+  EXPECT_EQ(back.Items(2)->Value(), Variant(QString(QChar(0xFC)) + QStringLiteral("1")));
+  EXPECT_EQ(back.Items(4)->Value(), Variant(42));
+
+  TBytesStream truncated(xml.left(xml.size() - 3));
+  TReader reader(truncated);
+  EXPECT_THROW(vlxReadCollectionXML(back, reader, [](const QString&, TPersistent*) {}), EReadError);
 }
 
 }  // namespace
