@@ -21,16 +21,6 @@
 
 namespace velmora {
 
-TvlxRect vlxMakeRect(Extended Left, Extended Top, Extended Right, Extended Bottom)
-{
-  return {Left, Top, Right, Bottom};
-}
-
-TvlxPoint vlxMakePoint(Extended X, Extended Y)
-{
-  return {X, Y};
-}
-
 // ---- rectangles ------------------------------------------------------------
 
 TvlxRectArea::TvlxRectArea(Extended Left, Extended Top, Extended Right, Extended Bottom)

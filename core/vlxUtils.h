@@ -31,24 +31,6 @@ class TStrings;
 class TComponent;
 class TvlxImageList;
 
-// Floating-point rectangle and point in report pixels.
-struct TvlxRect {
-  Extended Left = 0;
-  Extended Top = 0;
-  Extended Right = 0;
-  Extended Bottom = 0;
-  bool operator==(const TvlxRect&) const = default;
-};
-
-struct TvlxPoint {
-  Extended X = 0;
-  Extended Y = 0;
-  bool operator==(const TvlxPoint&) const = default;
-};
-
-TvlxRect vlxMakeRect(Extended Left, Extended Top, Extended Right, Extended Bottom);
-TvlxPoint vlxMakePoint(Extended X, Extended Y);
-
 // ---- rectangles ------------------------------------------------------------
 
 // A rectangle in page pixels: left X, top Y, right X1, bottom Y1.

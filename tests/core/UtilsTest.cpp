@@ -171,8 +171,6 @@ TEST(UtilsNumbers, ShortAndFixedForms)
   EXPECT_EQ(vlxFloatToFixed(1234.5678, 2, u'.'), QStringLiteral("1234.57"));
   EXPECT_EQ(vlxFloatToFixed(1234567.5, 3, u';'), QStringLiteral("1234567;500"));
   EXPECT_EQ(vlxFloatToFixed(7, 0, u'.'), QStringLiteral("7"));
-  EXPECT_EQ(vlxMakeRect(1, 2, 3, 4), (TvlxRect{1, 2, 3, 4}));
-  EXPECT_EQ(vlxMakePoint(1.5, 2), (TvlxPoint{1.5, 2}));
 }
 
 TEST(UtilsNumbers, ExpandPageRanges)
