@@ -250,8 +250,18 @@ TzsProcVariable::~TzsProcVariable()
   FProgram->Free();
 }
 
+namespace {
+thread_local int gCallDepth = 0;
+}  // namespace
+
 Variant TzsProcVariable::Value()
 {
+  if (gCallDepth >= kMaxCallDepth)
+    throw EzsStackOverflow(QStringLiteral("Stack overflow: script calls nested deeper than %1 levels in %2")
+                               .arg(kMaxCallDepth)
+                               .arg(FName));
+  ++gCallDepth;
+  TFinally leave([] { --gCallDepth; });
   const bool wasExecuting = FExecuting;
   FExecuting = true;
   if (FIsFunc && FRefItem) FRefItem->SetStoredValue(Variant());

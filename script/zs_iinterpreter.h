@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Exceptions.h"
 #include "platform/Method.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
@@ -276,11 +277,19 @@ class TzsStatement : public TzsItemList {
   QString FUnitName;
 };
 
+// Raised when script procedures nest deeper than TzsProcVariable::kMaxCallDepth
+// (endless recursion in a script), before the native stack runs out.
+VELMORA_DECLARE_EXCEPTION(EzsStackOverflow, Exception)
+
 // A script procedure or function with its own local script.
 class TzsProcVariable : public TzsCustomVariable {
   VELMORA_CLASS(TzsProcVariable, TzsCustomVariable)
 
  public:
+  // Script calls nested at most this deep on one thread (each level takes
+  // a few kilobytes of native stack through statements and expressions).
+  static constexpr int kMaxCallDepth = 512;
+
   TzsProcVariable(const QString& AName, TzsVarType ATyp, const QString& ATypeName, TzsScript* AParent,
                   bool AIsFunc);
   ~TzsProcVariable() override;

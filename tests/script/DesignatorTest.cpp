@@ -378,6 +378,26 @@ TEST_F(DesignatorTest, RecursiveCallsRestoreLocalsAndEvaluateArgumentsFirst)
   EXPECT_TRUE(result.IsIdentical(Variant(309)));
 }
 
+TEST_F(DesignatorTest, EndlessRecursionRaisesInsteadOfExhaustingTheStack)
+{
+  // Down(n): if n > 0 then Down(n - 1); the deepest level counts the calls.
+  std::unique_ptr<TzsDesignator, TObjectFree> inner;
+  int deepest = 0;
+  TzsProcVariable* down = AddProc(&script, "Down", {"n"}, false, [&](TzsProcVariable* self) {
+    const int n = self->Params(0)->Value().AsInteger();
+    deepest = std::max(deepest, n);
+    if (n > 0) inner->Value();
+  });
+  inner.reset(MakeDesignator(down->Prog(), {down}));
+  inner->Elements(0)->AddArg(new TFuncExpr([&] { return down->Params(0)->Value() - Variant(1); }));
+
+  EXPECT_NO_THROW(script.CallFunction("Down", VarArrayOf({TzsProcVariable::kMaxCallDepth - 1})));
+  EXPECT_THROW(script.CallFunction("Down", VarArrayOf({TzsProcVariable::kMaxCallDepth})), EzsStackOverflow);
+  EXPECT_FALSE(down->Executing());
+  // The script stays usable.
+  EXPECT_NO_THROW(script.CallFunction("Down", VarArrayOf({3})));
+}
+
 TEST_F(DesignatorTest, EventPropertiesBindProceduresThroughAdapters)
 {
   int runs = 0;
