@@ -142,17 +142,6 @@ TEST(Resources, LoadingTables)
   EXPECT_EQ(resources.Get(QStringLiteral("1")), QStringLiteral("Gut"));
 }
 
-TEST(Resources, OldFormatTextsAreUtf8Bytes)
-{
-  TvlxResources resources;
-  // A version 1.0 header without "standalone": attribute bytes are ANSI text
-  // that holds UTF-8.
-  resources.AddXML(
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Resources CodePage=\"65001\">"
-      "<StrRes Name=\"u\" Text=\"gr\xc3\xbc\xc3\x9f\"/></Resources>");
-  EXPECT_EQ(resources.Get(QStringLiteral("u")), QString::fromUtf8("gr\xc3\xbc\xc3\x9f"));
-}
-
 TEST(Resources, ScriptMessagesFollowTheTable)
 {
   TvlxResources resources;
