@@ -567,7 +567,7 @@ void TzsCustomEvent::InvokeHandler(std::span<const TzsConst> Args)
   FHandler->Value();
 }
 
-// --- module list, global script, compiler ----------------------------------------------
+// --- module list, global script, program builder --------------------------------------
 
 namespace {
 

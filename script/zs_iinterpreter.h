@@ -2,7 +2,7 @@
 // table of named items (variables, constants, types, enumeration values,
 // native classes, native functions, script procedures, binding modules), the
 // item classes, the binding contract (TzsRTTIModule, the process-wide list of
-// binding module classes, the callback types) and the compiler seam.
+// binding module classes, the callback types) and the program builder seam.
 //
 // Object references in Variants are handles from the process-wide handle
 // table (platform/ObjectHandles.h): a callback's Instance is always a live
@@ -13,6 +13,27 @@
 // object owned by the class item), never to an object whose construction has
 // not run. A constructor callback receives that reference as Instance and
 // asks zsConstructedClass(Instance) which class the script named.
+//
+// A binding module declares into the script in its constructor and answers
+// in its callbacks by the registering class and the upper-case member name:
+//
+//   class TzsIniRTTI : public TzsRTTIModule {
+//     VELMORA_CLASS(TzsIniRTTI, TzsRTTIModule)
+//    public:
+//     explicit TzsIniRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
+//     {
+//       TzsClassVariable* c = AScript->AddClass(TIniFile::StaticClass(), "TObject");
+//       c->AddConstructor("constructor Create(const FileName: String)",
+//                         TzsCallMethodEvent(this, &TzsIniRTTI::CallMethod));
+//       c->AddMethod("function ReadString(const Section, Ident, Default: String): String",
+//                    TzsCallMethodEvent(this, &TzsIniRTTI::CallMethod));
+//     }
+//    private:
+//     Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
+//   };
+//
+// The library's ordered start-up calls zsStartScriptEngine() and then
+// zsRegisterBindingModule<...>() for each module in unit order.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The script's name table, registration, owner marks, binding modules,
 // procedures called from outside, termination, the line hook, executable
-// lines, and Evaluate through an installed compiler.
+// lines, and compiling and Evaluate through an installed program builder.
 #include <gtest/gtest.h>
 
 #include "ScriptRtSupport.h"
