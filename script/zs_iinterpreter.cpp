@@ -580,8 +580,11 @@ struct TEngineState {
 
 TEngineState& Engine()
 {
-  static TEngineState state;
-  return state;
+  // Never destroyed: static destruction would free the global script after
+  // class information it refers to. The library's shutdown frees the
+  // contents through zsFinalizeScriptEngine.
+  static TEngineState* state = new TEngineState;
+  return *state;
 }
 
 }  // namespace
