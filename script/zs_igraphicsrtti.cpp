@@ -1,0 +1,321 @@
+#include "script/zs_igraphicsrtti.h"
+
+#include <algorithm>
+
+#include "platform/Canvas.h"
+#include "platform/Colors.h"
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+#include "platform/Graphics.h"
+#include "platform/ObjectHandles.h"
+#include "platform/Pictures.h"
+#include "script/zs_designators.h"
+
+namespace velmora {
+
+namespace {
+
+// The object a member is used on, of the class the member was registered for.
+template <class T>
+T& Self(TObject* Instance)
+{
+  if (!Instance)
+    throw EInvalidPointer(QStringLiteral("%1 member used on nil").arg(T::StaticClass()->ClassName()));
+  auto* self = dynamic_cast<T*>(Instance);
+  if (!self)
+    throw EInvalidCast(
+        QStringLiteral("%1 is not a %2").arg(Instance->ClassName(), T::StaticClass()->ClassName()));
+  return *self;
+}
+
+// An object argument or value of class T; nil stays nil.
+template <class T>
+T* ObjectAs(const Variant& Value)
+{
+  TObject* object = Value.AsObject();
+  return object ? &Self<T>(object) : nullptr;
+}
+
+// The class a constructor creates: the one the script named, which is the
+// registering class or one of its descendants.
+TClass NamedClass(TObject* Instance, TClass ClassType)
+{
+  const TClass named = zsConstructedClass(Instance);
+  if (!named) throw EInvalidOperation(QStringLiteral("A constructor needs a class, not an object"));
+  if (!named->InheritsFrom(ClassType))
+    throw EInvalidCast(QStringLiteral("%1 is not a %2").arg(named->ClassName(), ClassType->ClassName()));
+  return named;
+}
+
+QString FileNameArg(const Variant& Value)
+{
+  return NormalizePathDelimiters(VarToStr(Value));
+}
+
+// Hands a metafile canvas's recording to the script's metafile only when that
+// metafile still lives: the canvas records into a metafile of its own, and
+// this base, destroyed after the canvas, passes the recording on. A script
+// that frees the metafile before its canvas so loses the drawing instead of
+// writing into freed memory.
+class TMetafileHandover {
+ protected:
+  explicit TMetafileHandover(TMetafile* ATarget) : FTarget(ObjectToHandle(ATarget)) {}
+  ~TMetafileHandover()
+  {
+    if (TMetafile* target = Target(); target && !FProxy.Empty())
+      target->SetRecording(FProxy.Recording(), FProxy.Width(), FProxy.Height());
+  }
+  TMetafile* Target() const { return dynamic_cast<TMetafile*>(TryHandleToObject(FTarget)); }
+
+  TMetafile FProxy;
+
+ private:
+  qint64 FTarget;
+};
+
+// A metafile canvas as scripts create it; its class is TMetafileCanvas.
+class TzsMetafileCanvas : private TMetafileHandover, public TMetafileCanvas {
+ public:
+  TzsMetafileCanvas(TMetafile* AMetafile, qint64 ReferenceDevice)
+      : TMetafileHandover(AMetafile), TMetafileCanvas(&FProxy, ReferenceDevice)
+  {
+  }
+  ~TzsMetafileCanvas() override
+  {
+    // The canvas sizes the recording by its metafile: give it the target's size.
+    if (TMetafile* target = Target()) {
+      FProxy.SetWidth(target->Width());
+      FProxy.SetHeight(target->Height());
+    }
+  }
+};
+
+// Draws the graphic stretched into R. A bitmap drawn onto its own canvas is
+// drawn from a copy: reading the bitmap ends the drawing the canvas is doing.
+void DrawGraphic(TCanvas& Canvas, const TRect& R, TGraphic* Graphic)
+{
+  auto* own = dynamic_cast<TBitmapCanvas*>(&Canvas);
+  if (own && Graphic && own->Bitmap() == Graphic) {
+    TBitmap copy;
+    copy.Assign(Graphic);
+    Canvas.StretchDraw(R, &copy);
+    return;
+  }
+  Canvas.StretchDraw(R, Graphic);
+}
+
+}  // namespace
+
+TzsGraphicsModule::TzsGraphicsModule(TzsScript* AScript) : TzsRTTIModule(AScript)
+{
+  TzsScript* s = AScript;
+  const TzsCallMethodNewEvent call(this, &TzsGraphicsModule::CallMethod);
+  const TzsGetValueEvent get(this, &TzsGraphicsModule::GetProp);
+  const TzsSetValueEvent set(this, &TzsGraphicsModule::SetProp);
+  const QString integer = QStringLiteral("Integer");
+
+  for (const TColorIdent& color : ColorIdents())
+    s->AddConst(QString::fromLatin1(color.Name), integer, Variant(qint32(color.Value)));
+
+  s->AddEnumSet(QStringLiteral("TFontStyles"), QStringLiteral("fsBold, fsItalic, fsUnderline, fsStrikeout"));
+  s->AddEnum(QStringLiteral("TFontPitch"), QStringLiteral("fpDefault, fpVariable, fpFixed"));
+  s->AddEnum(QStringLiteral("TPenStyle"),
+             QStringLiteral("psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame"));
+  s->AddEnum(
+      QStringLiteral("TPenMode"),
+      QStringLiteral("pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, "
+                     "pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor"));
+  s->AddEnum(QStringLiteral("TBrushStyle"), QStringLiteral("bsSolid, bsClear, bsHorizontal, bsVertical, "
+                                                           "bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross"));
+
+  const QString persistent = QStringLiteral("TPersistent");
+  for (TClass cls : {TFont::StaticClass(), TPen::StaticClass(), TBrush::StaticClass()})
+    if (TzsClassVariable* c = s->AddClass(cls, persistent))
+      c->AddConstructor(QStringLiteral("constructor Create"), call);
+
+  if (TzsClassVariable* c = s->AddClass(TCanvas::StaticClass(), persistent)) {
+    c->AddConstructor(QStringLiteral("constructor Create"), call);
+    static const char* const methods[] = {
+        "procedure Draw(X, Y: Integer; Graphic: TGraphic)",
+        "procedure Ellipse(X1, Y1, X2, Y2: Integer)",
+        "procedure LineTo(X, Y: Integer)",
+        "procedure MoveTo(X, Y: Integer)",
+        "procedure Rectangle(X1, Y1, X2, Y2: Integer)",
+        "procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
+        "procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
+        "function TextHeight(const Text: string): Integer",
+        "procedure TextOut(X, Y: Integer; const Text: string)",
+        "function TextWidth(const Text: string): Integer",
+    };
+    for (const char* method : methods)
+      c->AddMethod(QString::fromLatin1(method), call);
+    c->AddIndexProperty(QStringLiteral("Pixels"), QStringLiteral("Integer, Integer"),
+                        QStringLiteral("TColor"), call);
+    // Our canvas does not publish its drawing tools, so they are bound here
+    // (a published property of the same name would take precedence).
+    c->AddProperty(QStringLiteral("Brush"), QStringLiteral("TBrush"), get, set);
+    c->AddProperty(QStringLiteral("Font"), QStringLiteral("TFont"), get, set);
+    c->AddProperty(QStringLiteral("Pen"), QStringLiteral("TPen"), get, set);
+  }
+  if (TzsClassVariable* c = s->AddClass(TGraphic::StaticClass(), persistent)) {
+    c->AddConstructor(QStringLiteral("constructor Create"), call);
+    c->AddMethod(QStringLiteral("procedure LoadFromFile(const Filename: string)"), call);
+    c->AddMethod(QStringLiteral("procedure SaveToFile(const Filename: string)"), call);
+    c->AddProperty(QStringLiteral("Height"), integer, get, set);
+    c->AddProperty(QStringLiteral("Width"), integer, get, set);
+  }
+  if (TzsClassVariable* c = s->AddClass(TPicture::StaticClass(), persistent)) {
+    c->AddMethod(QStringLiteral("procedure LoadFromFile(const Filename: string)"), call);
+    c->AddMethod(QStringLiteral("procedure SaveToFile(const Filename: string)"), call);
+    c->AddProperty(QStringLiteral("Height"), integer, get);
+    c->AddProperty(QStringLiteral("Width"), integer, get);
+  }
+  s->AddClass(TMetafile::StaticClass(), QStringLiteral("TGraphic"));
+  if (TzsClassVariable* c = s->AddClass(TMetafileCanvas::StaticClass(), QStringLiteral("TCanvas")))
+    c->AddConstructor(QStringLiteral("constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)"),
+                      call);
+  if (TzsClassVariable* c = s->AddClass(TBitmap::StaticClass(), QStringLiteral("TGraphic")))
+    c->AddProperty(QStringLiteral("Canvas"), QStringLiteral("TCanvas"), get);
+}
+
+Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName,
+                                      TzsMethodHelper* Caller)
+{
+  Variant result = Variant(0);
+  const QString& m = MethodName;
+  const auto num = [Caller](int n) { return Caller->ArgValue(n).AsInteger(); };
+
+  if (ClassType == TFont::StaticClass() || ClassType == TPen::StaticClass() ||
+      ClassType == TBrush::StaticClass() || ClassType == TGraphic::StaticClass()) {
+    // TGraphic's constructor is virtual: TBitmap.Create makes a bitmap.
+    if (m == u"CREATE") {
+      result = Variant(NamedClass(Instance, ClassType)->Create());
+    } else if (ClassType == TGraphic::StaticClass()) {
+      if (m == u"LOADFROMFILE")
+        Self<TGraphic>(Instance).LoadFromFile(FileNameArg(Caller->ArgValue(0)));
+      else if (m == u"SAVETOFILE")
+        Self<TGraphic>(Instance).SaveToFile(FileNameArg(Caller->ArgValue(0)));
+    }
+  } else if (ClassType == TCanvas::StaticClass()) {
+    if (m == u"CREATE") return Variant(NamedClass(Instance, ClassType)->Create());
+    TCanvas& canvas = Self<TCanvas>(Instance);
+    if (m == u"DRAW") {
+      if (TGraphic* graphic = ObjectAs<TGraphic>(Caller->ArgValue(2)))
+        DrawGraphic(canvas, Bounds(num(0), num(1), graphic->Width(), graphic->Height()), graphic);
+    } else if (m == u"ELLIPSE") {
+      canvas.Ellipse(num(0), num(1), num(2), num(3));
+    } else if (m == u"LINETO") {
+      canvas.LineTo(num(0), num(1));
+    } else if (m == u"MOVETO") {
+      canvas.MoveTo(num(0), num(1));
+    } else if (m == u"RECTANGLE") {
+      canvas.Rectangle(num(0), num(1), num(2), num(3));
+    } else if (m == u"ROUNDRECT") {
+      canvas.RoundRect(num(0), num(1), num(2), num(3), num(4), num(5));
+    } else if (m == u"STRETCHDRAW") {
+      DrawGraphic(canvas, Rect(num(0), num(1), num(2), num(3)), ObjectAs<TGraphic>(Caller->ArgValue(4)));
+    } else if (m == u"TEXTHEIGHT") {
+      result = Variant(qint32(canvas.TextHeight(VarToStr(Caller->ArgValue(0)))));
+    } else if (m == u"TEXTOUT") {
+      canvas.TextOut(num(0), num(1), VarToStr(Caller->ArgValue(2)));
+    } else if (m == u"TEXTWIDTH") {
+      result = Variant(qint32(canvas.TextWidth(VarToStr(Caller->ArgValue(0)))));
+    } else if (m == u"PIXELS.GET") {
+      result = Variant(qint32(canvas.Pixels(num(0), num(1))));
+    } else if (m == u"PIXELS.SET") {
+      canvas.SetPixels(num(0), num(1), TColor(num(2)));
+    }
+  } else if (ClassType == TPicture::StaticClass()) {
+    if (m == u"LOADFROMFILE")
+      Self<TPicture>(Instance).LoadFromFile(FileNameArg(Caller->ArgValue(0)));
+    else if (m == u"SAVETOFILE")
+      Self<TPicture>(Instance).SaveToFile(FileNameArg(Caller->ArgValue(0)));
+  } else if (ClassType == TMetafileCanvas::StaticClass()) {
+    if (m == u"CREATE") {
+      NamedClass(Instance, ClassType);
+      result = Variant(
+          new TzsMetafileCanvas(ObjectAs<TMetafile>(Caller->ArgValue(0)), Caller->ArgValue(1).AsInt64()));
+    }
+  }
+  return result;
+}
+
+int TzsGraphicsModule::BitmapSide(TBitmap& Bitmap, bool Width) const
+{
+  if (Bitmap.Empty())
+    if (const auto pending = FPendingSizes.find(ObjectToHandle(&Bitmap)); pending != FPendingSizes.end())
+      return Width ? pending->second.cx : pending->second.cy;
+  return Width ? Bitmap.Width() : Bitmap.Height();
+}
+
+void TzsGraphicsModule::SetBitmapSide(TBitmap& Bitmap, bool Width, int Value)
+{
+  const qint64 handle = ObjectToHandle(&Bitmap);
+  TSize size{BitmapSide(Bitmap, true), BitmapSide(Bitmap, false)};
+  (Width ? size.cx : size.cy) = std::max(0, Value);
+  Bitmap.SetSize(size.cx, size.cy);
+  if (Bitmap.Empty() && (size.cx || size.cy))
+    FPendingSizes[handle] = size;
+  else
+    FPendingSizes.erase(handle);
+}
+
+Variant TzsGraphicsModule::GetProp(TObject* Instance, TClass ClassType, const QString& PropName)
+{
+  const QString& p = PropName;
+  if (ClassType == TGraphic::StaticClass()) {
+    TGraphic& graphic = Self<TGraphic>(Instance);
+    const bool width = p == u"WIDTH";
+    if (!width && p != u"HEIGHT") return Variant(0);
+    if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic)) return Variant(qint32(BitmapSide(*bitmap, width)));
+    return Variant(qint32(width ? graphic.Width() : graphic.Height()));
+  } else if (ClassType == TPicture::StaticClass()) {
+    if (p == u"HEIGHT") return Variant(qint32(Self<TPicture>(Instance).Height()));
+    if (p == u"WIDTH") return Variant(qint32(Self<TPicture>(Instance).Width()));
+  } else if (ClassType == TBitmap::StaticClass()) {
+    if (p == u"CANVAS") return Variant(static_cast<TObject*>(Self<TBitmap>(Instance).Canvas()));
+  } else if (ClassType == TCanvas::StaticClass()) {
+    if (p == u"BRUSH") return Variant(static_cast<TObject*>(Self<TCanvas>(Instance).Brush()));
+    if (p == u"FONT") return Variant(static_cast<TObject*>(Self<TCanvas>(Instance).Font()));
+    if (p == u"PEN") return Variant(static_cast<TObject*>(Self<TCanvas>(Instance).Pen()));
+  }
+  return Variant(0);
+}
+
+void TzsGraphicsModule::SetProp(TObject* Instance, TClass ClassType, const QString& PropName,
+                                const Variant& Value)
+{
+  const QString& p = PropName;
+  if (ClassType == TGraphic::StaticClass()) {
+    TGraphic& graphic = Self<TGraphic>(Instance);
+    const bool width = p == u"WIDTH";
+    if (!width && p != u"HEIGHT") return;
+    const int value = Value.AsInteger();
+    if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic))
+      SetBitmapSide(*bitmap, width, value);
+    else if (width)
+      graphic.SetWidth(value);
+    else
+      graphic.SetHeight(value);
+  } else if (ClassType == TCanvas::StaticClass()) {
+    // The canvas copies the tool it is given, as its own setters do.
+    if (p == u"BRUSH")
+      Self<TCanvas>(Instance).SetBrush(ObjectAs<TBrush>(Value));
+    else if (p == u"FONT")
+      Self<TCanvas>(Instance).SetFont(ObjectAs<TFont>(Value));
+    else if (p == u"PEN")
+      Self<TCanvas>(Instance).SetPen(ObjectAs<TPen>(Value));
+  }
+}
+
+void zsRegisterGraphicsBindings()
+{
+  zsRegisterBindingModule<TzsGraphicsModule>();
+}
+
+void zsUnregisterGraphicsBindings()
+{
+  zsUnregisterBindingModule(zsModuleClassOf<TzsGraphicsModule>());
+}
+
+}  // namespace velmora
