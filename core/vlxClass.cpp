@@ -1,0 +1,856 @@
+#include "core/vlxClass.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "core/vlxRegistries.h"
+#include "core/vlxReport.h"
+#include "core/vlxStandIns.h"
+#include "core/vlxXML.h"
+#include "core/vlxXMLSerializer.h"
+#include "platform/Canvas.h"
+#include "platform/Filer.h"
+#include "platform/Rounding.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+
+namespace velmora {
+
+namespace {
+
+QString Attr(const QString& Name, const QString& Value)
+{
+  return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
+}
+
+QString BoolText(bool Value)
+{
+  return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Names of report objects compare with ASCII case folding.
+bool SameAsciiText(QStringView A, QStringView B)
+{
+  if (A.size() != B.size()) return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t a = A[i].unicode(), b = B[i].unicode();
+    if (a >= u'a' && a <= u'z') a -= 32;
+    if (b >= u'a' && b <= u'z') b -= 32;
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The "Align" value of a view (baNone .. baClient), -1 for anything else.
+enum { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient };
+
+int AlignOf(TvlxComponent* Obj)
+{
+  if (!Obj->ClassType()->InheritsFrom(u"TvlxView")) return -1;
+  const TPropInfo* prop = GetPropInfo(Obj, u"Align");
+  if (!prop || prop->Kind() != tkEnumeration) return -1;
+  return int(GetOrdProp(Obj, prop));
+}
+
+}  // namespace
+
+bool vlxValuesDiffer(Extended A, Extended B)
+{
+  return std::fabs(A - B) > 0.0001;
+}
+
+Extended vlxRoundTo8Places(Extended X)
+{
+  return double(RoundHalfEven(X * 100000000.0)) / 100000000.0;
+}
+
+quint8 vlxShiftStateByte(TShiftState Shift)
+{
+  return quint8(Shift.ToInt() & 0xFF);
+}
+
+QString vlxFontAttributesDiff(const TFont* Font, const TFont* Other)
+{
+  QString result;
+  if (Font->Name() != Other->Name())
+    result += Attr(QStringLiteral("Font.Name"), vlxEscapeXMLText(Font->Name()));
+  if (Font->Size() != Other->Size()) result += Attr(QStringLiteral("Font.Size"), IntToStr(Font->Size()));
+  if (Font->Color() != Other->Color()) result += Attr(QStringLiteral("Font.Color"), IntToStr(Font->Color()));
+  if (Font->Style() != Other->Style())
+    result += Attr(QStringLiteral("Font.Style"), IntToStr(Font->Style().ToInt()));
+  if (Font->Charset() != Other->Charset())
+    result += Attr(QStringLiteral("Font.Charset"), IntToStr(Font->Charset()));
+  return result;
+}
+
+// ---------------------------------------------------------------- TvlxFrameLine
+
+TvlxFrameLine::TvlxFrameLine(TvlxFrame* AFrame) : FFrame(AFrame) {}
+
+void TvlxFrameLine::Assign(TPersistent* Source)
+{
+  if (auto* line = dynamic_cast<TvlxFrameLine*>(Source)) {
+    FColor = line->FColor;
+    FStyle = line->FStyle;
+    FWidth = line->FWidth;
+    return;
+  }
+  inherited::Assign(Source);
+}
+
+bool TvlxFrameLine::IsColorStored() const
+{
+  return !FFrame || FColor != FFrame->Color();
+}
+
+bool TvlxFrameLine::IsStyleStored() const
+{
+  return !FFrame || FStyle != FFrame->Style();
+}
+
+bool TvlxFrameLine::IsWidthStored() const
+{
+  return !FFrame || FWidth != FFrame->Width();
+}
+
+QString TvlxFrameLine::Diff(const TvlxFrameLine* ALine, const QString& LineName, bool ColorChanged,
+                            bool StyleChanged, bool WidthChanged) const
+{
+  QString result;
+  const bool colorDiffers = ColorChanged ? IsColorStored() : FColor != ALine->FColor;
+  if (colorDiffers) result += Attr(LineName + QStringLiteral(".Color"), IntToStr(FColor));
+  const bool styleDiffers = StyleChanged ? IsStyleStored() : FStyle != ALine->FStyle;
+  if (styleDiffers) result += Attr(LineName + QStringLiteral(".Style"), IntToStr(int(FStyle)));
+  const bool widthDiffers = WidthChanged ? (FFrame && vlxValuesDiffer(FWidth, FFrame->Width()))
+                                         : vlxValuesDiffer(FWidth, ALine->FWidth);
+  if (widthDiffers) result += Attr(LineName + QStringLiteral(".Width"), FloatToStr(FWidth));
+  return result;
+}
+
+// ---------------------------------------------------------------- TvlxFrame
+
+TvlxFrame::TvlxFrame()
+    : FLeftLine(new TvlxFrameLine(this)),
+      FTopLine(new TvlxFrameLine(this)),
+      FRightLine(new TvlxFrameLine(this)),
+      FBottomLine(new TvlxFrameLine(this))
+{
+}
+
+TvlxFrame::~TvlxFrame()
+{
+  FLeftLine->Free();
+  FTopLine->Free();
+  FRightLine->Free();
+  FBottomLine->Free();
+}
+
+void TvlxFrame::Assign(TPersistent* Source)
+{
+  if (auto* frame = dynamic_cast<TvlxFrame*>(Source)) {
+    FColor = frame->FColor;
+    FDropShadow = frame->FDropShadow;
+    FShadowWidth = frame->FShadowWidth;
+    FShadowColor = frame->FShadowColor;
+    FStyle = frame->FStyle;
+    FTyp = frame->FTyp;
+    FWidth = frame->FWidth;
+    FLeftLine->Assign(frame->FLeftLine);
+    FTopLine->Assign(frame->FTopLine);
+    FRightLine->Assign(frame->FRightLine);
+    FBottomLine->Assign(frame->FBottomLine);
+    return;
+  }
+  inherited::Assign(Source);
+}
+
+void TvlxFrame::SetColor(TColor Value)
+{
+  FColor = Value;
+  for (TvlxFrameLine* line : {FLeftLine, FTopLine, FRightLine, FBottomLine})
+    line->SetColor(Value);
+}
+
+void TvlxFrame::SetStyle(TvlxFrameStyle Value)
+{
+  FStyle = Value;
+  for (TvlxFrameLine* line : {FLeftLine, FTopLine, FRightLine, FBottomLine})
+    line->SetStyle(Value);
+}
+
+void TvlxFrame::SetWidth(Extended Value)
+{
+  FWidth = Value;
+  for (TvlxFrameLine* line : {FLeftLine, FTopLine, FRightLine, FBottomLine})
+    line->SetWidth(Value);
+}
+
+QString TvlxFrame::Diff(const TvlxFrame* AFrame) const
+{
+  QString result;
+  const bool colorChanged = FColor != AFrame->FColor;
+  const bool styleChanged = FStyle != AFrame->FStyle;
+  const bool widthChanged = vlxValuesDiffer(FWidth, AFrame->FWidth);
+  if (colorChanged) result += Attr(QStringLiteral("Frame.Color"), IntToStr(FColor));
+  if (FDropShadow != AFrame->FDropShadow)
+    result += Attr(QStringLiteral("Frame.DropShadow"), BoolText(FDropShadow));
+  if (FShadowColor != AFrame->FShadowColor)
+    result += Attr(QStringLiteral("Frame.ShadowColor"), IntToStr(FShadowColor));
+  if (vlxValuesDiffer(FShadowWidth, AFrame->FShadowWidth))
+    result += Attr(QStringLiteral("Frame.ShadowWidth"), FloatToStr(FShadowWidth));
+  if (styleChanged) result += Attr(QStringLiteral("Frame.Style"), IntToStr(int(FStyle)));
+  if (FTyp != AFrame->FTyp) result += Attr(QStringLiteral("Frame.Typ"), IntToStr(FTyp.ToInt()));
+  if (widthChanged) result += Attr(QStringLiteral("Frame.Width"), FloatToStr(FWidth));
+  result += FLeftLine->Diff(AFrame->FLeftLine, QStringLiteral("Frame.LeftLine"), colorChanged, styleChanged,
+                            widthChanged);
+  result += FTopLine->Diff(AFrame->FTopLine, QStringLiteral("Frame.TopLine"), colorChanged, styleChanged,
+                           widthChanged);
+  result += FRightLine->Diff(AFrame->FRightLine, QStringLiteral("Frame.RightLine"), colorChanged,
+                             styleChanged, widthChanged);
+  result += FBottomLine->Diff(AFrame->FBottomLine, QStringLiteral("Frame.BottomLine"), colorChanged,
+                              styleChanged, widthChanged);
+  return result;
+}
+
+// ---------------------------------------------------------------- TvlxComponent
+
+namespace {
+
+TComponent* PlatformOwnerFor(TComponent* AOwner)
+{
+  if (auto* component = dynamic_cast<TvlxComponent*>(AOwner)) return component->Report();
+  return AOwner;
+}
+
+QString BaseNameOf(const QString& ClassName, QStringView Suffix)
+{
+  QString name = ClassName;
+  const qsizetype prefix = name.indexOf(QLatin1String("Tvlx"));
+  if (prefix >= 0) name.remove(prefix, 4);
+  const qsizetype suffix = name.indexOf(Suffix);
+  if (suffix >= 0) name.remove(suffix, Suffix.size());
+  return name;
+}
+
+}  // namespace
+
+TvlxComponent::TvlxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(AOwner)), FFont(new TFont())
+{
+  FComponentStyle = TvlxComponentStyle{csPreviewVisible};
+  FFont->SetPixelsPerInch(96);
+  FFont->SetName(QStringLiteral("Arial"));
+  FFont->SetSize(10);
+  FFont->SetColor(clBlack);
+  FFont->SetCharset(DEFAULT_CHARSET);
+  FFont->OnChange = TNotifyEvent(this, &TvlxComponent::DoFontChange);
+  FVisible = true;
+  FParentFont = true;
+  if (auto* parent = dynamic_cast<TvlxComponent*>(AOwner)) SetParent(parent);
+}
+
+TvlxComponent::~TvlxComponent()
+{
+  SetParent(nullptr);
+  // Children that Clear spares (they come from a parent template) would
+  // outlive their parent: free them too.
+  FreeChildren(false);
+  FFont->Free();
+}
+
+QString TvlxComponent::BaseName() const
+{
+  return BaseNameOf(ClassName(), BaseNameWord());
+}
+
+TvlxComponent* TvlxComponent::DesignCreate(TClass AClass, TComponent* AOwner, quint16 Flags)
+{
+  if (!AClass || !AClass->InheritsFrom(TvlxComponent::StaticClass()) || !AClass->CanCreate())
+    throw EInvalidOperation(QStringLiteral("Cannot create an object of class %1")
+                                .arg(AClass ? AClass->ClassName() : QStringLiteral("nil")));
+  auto* component = static_cast<TvlxComponent*>(AClass->Create(AOwner));
+  try {
+    component->DesignCreate(Flags);
+  } catch (...) {
+    component->Free();
+    throw;
+  }
+  return component;
+}
+
+void TvlxComponent::DesignCreate(quint16 Flags)
+{
+  (void)Flags;
+  FIsDesigning = true;
+}
+
+void TvlxComponent::DoFontChange(TObject*)
+{
+  FontChanged();
+}
+
+void TvlxComponent::FontChanged()
+{
+  FParentFont = false;
+  for (TvlxComponent* child : std::vector<TvlxComponent*>(FObjects))
+    if (child->FParentFont) child->SetParentFont(true);
+}
+
+void TvlxComponent::SetFont(TFont* Value)
+{
+  FFont->Assign(Value);
+  FParentFont = false;
+}
+
+void TvlxComponent::SetParentFont(bool Value)
+{
+  if (Value && FParent) SetFont(FParent->FFont);
+  FParentFont = Value;
+}
+
+void TvlxComponent::SetParent(TvlxComponent* Value)
+{
+  if (Value != FParent) {
+    // A component cannot become its own descendant.
+    for (TvlxComponent* p = Value; p; p = p->FParent)
+      if (p == this) throw EInvalidOperation(QStringLiteral("A component cannot be its own parent"));
+    if (FParent) {
+      auto& siblings = FParent->FObjects;
+      siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    }
+    if (Value) Value->FObjects.push_back(this);
+  }
+  FParent = Value;
+  if (Value) SetParentFont(FParentFont);
+}
+
+void TvlxComponent::FreeChildren(bool SpareAncestors)
+{
+  size_t i = 0;
+  while (i < FObjects.size()) {
+    TvlxComponent* child = FObjects[i];
+    if (SpareAncestors && child->ComponentState().Contains(csAncestor)) {
+      child->Clear();
+      ++i;
+    } else {
+      child->Free();  // leaves FObjects
+    }
+  }
+}
+
+void TvlxComponent::Clear()
+{
+  FreeChildren(true);
+}
+
+const std::vector<TvlxComponent*>& TvlxComponent::AllObjects()
+{
+  FAllObjects.clear();
+  std::vector<std::pair<const TvlxComponent*, size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->FObjects.size()) {
+      stack.pop_back();
+      continue;
+    }
+    TvlxComponent* child = node->FObjects[next++];
+    FAllObjects.push_back(child);
+    stack.emplace_back(child, 0);
+  }
+  return FAllObjects;
+}
+
+TvlxComponent* TvlxComponent::FindObject(const QString& AName) const
+{
+  std::vector<std::pair<const TvlxComponent*, size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->FObjects.size()) {
+      stack.pop_back();
+      continue;
+    }
+    TvlxComponent* child = node->FObjects[next++];
+    if (SameAsciiText(child->Name(), AName)) return child;
+    stack.emplace_back(child, 0);
+  }
+  return nullptr;
+}
+
+TvlxComponent* TvlxComponent::Page() const
+{
+  for (const TvlxComponent* c = this; c; c = c->FParent)
+    if (c->HasClass(u"TvlxPage")) return const_cast<TvlxComponent*>(c);
+  return nullptr;
+}
+
+TvlxReport* TvlxComponent::Report() const
+{
+  for (const TvlxComponent* c = this; c; c = c->FParent)
+    if (auto* report = dynamic_cast<const TvlxReport*>(c)) return const_cast<TvlxReport*>(report);
+  return nullptr;
+}
+
+bool TvlxComponent::IsAncestor() const
+{
+  return FAncestor || ComponentState().Contains(csAncestor);
+}
+
+bool TvlxComponent::IsLoading() const
+{
+  return FIsLoading || ComponentState().Contains(csLoading);
+}
+
+void TvlxComponent::SetLeft(Extended Value)
+{
+  if (FIsDesigning && FRestrictions.Contains(rfDontMove)) return;
+  FLeft = Value;
+}
+
+void TvlxComponent::SetTop(Extended Value)
+{
+  if (FIsDesigning && FRestrictions.Contains(rfDontMove)) return;
+  FTop = Value;
+}
+
+void TvlxComponent::SetWidth(Extended Value)
+{
+  if (FIsDesigning && FRestrictions.Contains(rfDontSize)) return;
+  FWidth = Value;
+}
+
+void TvlxComponent::SetHeight(Extended Value)
+{
+  if (FIsDesigning && FRestrictions.Contains(rfDontSize)) return;
+  FHeight = Value;
+}
+
+void TvlxComponent::SetBounds(Extended ALeft, Extended ATop, Extended AWidth, Extended AHeight)
+{
+  SetLeft(ALeft);
+  SetTop(ATop);
+  SetWidth(AWidth);
+  SetHeight(AHeight);
+}
+
+Extended TvlxComponent::AbsLeft() const
+{
+  Extended result = FLeft;
+  for (const TvlxComponent* p = FParent; p && !p->HasClass(u"TvlxDialogPage"); p = p->FParent)
+    result += p->FLeft;
+  return result;
+}
+
+Extended TvlxComponent::AbsTop() const
+{
+  Extended result = FTop;
+  for (const TvlxComponent* p = FParent; p && !p->HasClass(u"TvlxDialogPage"); p = p->FParent)
+    result += p->FTop;
+  return result;
+}
+
+void TvlxComponent::SetVisible(bool Value)
+{
+  FVisible = Value;
+}
+
+void TvlxComponent::SetName(const QString& Value)
+{
+  if (SameAsciiText(Value, Name())) return;
+  if (!Value.isEmpty()) {
+    if (TvlxReport* report = Report()) {
+      TvlxComponent* other = report->FindObject(Value);
+      if (other && other != this) throw EDuplicateName(standin::ResText(QStringLiteral("prDupl")));
+      if (IsAncestor())
+        throw EComponentError(Format(standin::ResText(QStringLiteral("clCantRen")), {Name()}));
+    }
+  }
+  inherited::SetName(Value);
+}
+
+void TvlxComponent::CreateUniqueName()
+{
+  TvlxComponent* scope = Report();
+  if (!scope) scope = FParent;
+  QSet<QString> taken;
+  if (scope) {
+    for (TvlxComponent* c : scope->AllObjects())
+      if (c != this) taken.insert(c->Name().toUpper());
+  }
+  const QString base = BaseName();
+  for (qint64 n = 1;; ++n) {
+    const QString candidate = base + QString::number(n);
+    if (!taken.contains(candidate.toUpper())) {
+      SetName(candidate);
+      return;
+    }
+  }
+}
+
+void TvlxComponent::Assign(TPersistent* Source)
+{
+  auto* source = dynamic_cast<TvlxComponent*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  TMemoryStream stream;
+  source->SaveToStream(stream, false, true, false);
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
+void TvlxComponent::AssignAll(TvlxComponent* Source, bool Streaming)
+{
+  TMemoryStream stream;
+  Source->SaveToStream(stream, true, true, Streaming);
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
+void TvlxComponent::LoadFromStream(TStream& Stream)
+{
+  Clear();
+  TvlxReport* report = Report();
+  TvlxXMLSerializer serializer(Stream);
+  serializer.SetOwner(report);
+  struct SlotGuard {
+    TvlxReport* report;
+    ~SlotGuard()
+    {
+      if (report) report->SetXMLSerializer(nullptr);
+    }
+  } guard{report};
+  if (report) report->SetXMLSerializer(&serializer);
+  if (report && report->EnableThreadSafe()) {
+    std::lock_guard<std::recursive_mutex> lock(vlxTemplateLock());
+    serializer.ReadRootComponent(this, nullptr);
+  } else {
+    serializer.ReadRootComponent(this, nullptr);
+  }
+  if (report) report->Errors()->AddStrings(*serializer.Errors());
+}
+
+void TvlxComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming)
+{
+  TvlxXMLSerializer serializer(Stream);
+  serializer.SetOwner(Report());
+  serializer.SetSerializeDefaultValues(SaveDefaultValues);
+  if (auto* report = dynamic_cast<TvlxReport*>(this)) {
+    serializer.OnGetAncestor = [report](const QString& Name, TPersistent*& Ancestor) {
+      Ancestor = report->GetAncestor(Name);
+    };
+  }
+  serializer.WriteRootComponent(this, SaveChildren, nullptr, Streaming);
+}
+
+QString TvlxComponent::Diff(TvlxComponent* AComponent)
+{
+  return BaseDiff(AComponent);
+}
+
+QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
+{
+  if (!AComponent) return QString();
+  QString result;
+  if (vlxValuesDiffer(FLeft, AComponent->FLeft)) result += Attr(QStringLiteral("l"), FloatToStr(FLeft));
+  if (HasClass(u"TvlxBand") || vlxValuesDiffer(FTop, AComponent->FTop))
+    result += Attr(QStringLiteral("t"), FloatToStr(FTop));
+  bool autoWidth = false;
+  if (HasClass(u"TvlxCustomMemoView")) {
+    const TPropInfo* prop = GetPropInfo(this, u"AutoWidth");
+    autoWidth = prop && prop->Kind() == tkEnumeration && GetOrdProp(this, prop) != 0;
+  }
+  if (!autoWidth && vlxValuesDiffer(FWidth, AComponent->FWidth))
+    result += Attr(QStringLiteral("w"), FloatToStr(FWidth));
+  if (vlxValuesDiffer(FHeight, AComponent->FHeight)) result += Attr(QStringLiteral("h"), FloatToStr(FHeight));
+  if (FVisible != AComponent->FVisible) result += Attr(QStringLiteral("Visible"), BoolText(FVisible));
+  if (!FParentFont) result += vlxFontAttributesDiff(FFont, AComponent->FFont);
+  if (FParentFont != AComponent->FParentFont)
+    result += Attr(QStringLiteral("ParentFont"), BoolText(FParentFont));
+  if (Tag() != AComponent->Tag()) result += Attr(QStringLiteral("Tag"), IntToStr(Tag()));
+  return result;
+}
+
+QString TvlxComponent::AllDiff(TvlxComponent* AComponent)
+{
+  TMemoryStream stream;
+  {
+    TvlxXMLSerializer serializer(stream);
+    serializer.SetOwner(Report());
+    serializer.WriteComponent(this);
+  }
+  QString result = QString::fromUtf8(stream.Bytes());
+  const qsizetype blank = result.indexOf(QLatin1Char(' '));
+  if (blank < 0) {
+    result.clear();
+  } else {
+    result = result.mid(blank + 1);
+    if (result.endsWith(QLatin1String("/>"))) result.chop(2);
+  }
+  if (AComponent) result += QLatin1Char(' ') + BaseDiff(AComponent);
+  if (HasClass(u"TvlxNullBand"))
+    result += Attr(QStringLiteral("l"), FloatToStr(FLeft)) + Attr(QStringLiteral("t"), FloatToStr(FTop));
+  return result;
+}
+
+void TvlxComponent::AlignChildren()
+{
+  struct Entry {
+    QString Key;
+    size_t Index;
+    TvlxComponent* View;
+  };
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < FObjects.size(); ++i) {
+    TvlxComponent* view = FObjects[i];
+    if (AlignOf(view) < 0) continue;
+    const Extended left = view->Left();
+    const QString key = left >= 0 ? QLatin1Char('1') + Format(QStringLiteral("%9.2f"), {left})
+                                  : QLatin1Char('0') + Format(QStringLiteral("%9.2f"), {-left});
+    entries.push_back({key, i, view});
+  }
+  // Equal keys: the later child first.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const int c = a.Key.compare(b.Key, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.Index > b.Index;
+  });
+  auto overlap = [](TvlxComponent* a, TvlxComponent* b) {
+    return a->AbsTop() < b->AbsTop() + b->Height() - 0.0001 &&
+           b->AbsTop() < a->AbsTop() + a->Height() - 0.0001;
+  };
+  const int count = int(entries.size());
+  for (int i = 0; i < count; ++i) {
+    TvlxComponent* view = entries[size_t(i)].View;
+    const int align = AlignOf(view);
+    if (align != baLeft && align != baWidth) continue;
+    TvlxComponent* neighbour = nullptr;
+    for (int j = i - 1; j >= 0 && !neighbour; --j) {
+      TvlxComponent* other = entries[size_t(j)].View;
+      if (other == view || !overlap(view, other)) continue;
+      if (align == baWidth && other->Left() > view->Left()) continue;
+      neighbour = other;
+    }
+    view->SetLeft(neighbour ? neighbour->Left() + neighbour->Width() : 0);
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    TvlxComponent* view = entries[size_t(i)].View;
+    const int align = AlignOf(view);
+    if (align != baRight && align != baWidth) continue;
+    TvlxComponent* neighbour = nullptr;
+    for (int j = i + 1; j < count && !neighbour; ++j) {
+      TvlxComponent* other = entries[size_t(j)].View;
+      if (other == view || !overlap(view, other)) continue;
+      if (align == baWidth && other->Left() + other->Width() < view->Left() + view->Width()) continue;
+      neighbour = other;
+    }
+    if (align == baRight)
+      view->SetLeft(neighbour ? neighbour->Left() - view->Width() : Width() - view->Width());
+    else
+      view->SetWidth(neighbour ? neighbour->Left() - view->Left() : Width() - view->Left());
+  }
+  for (TvlxComponent* view : std::vector<TvlxComponent*>(FObjects)) {
+    switch (AlignOf(view)) {
+      case baCenter:
+        view->SetLeft((Width() - view->Width()) / 2);
+        break;
+      case baBottom:
+        view->SetTop(Height() - view->Height());
+        break;
+      case baClient:
+        view->SetLeft(0);
+        view->SetTop(0);
+        view->SetWidth(Width());
+        view->SetHeight(Height());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- TvlxReportComponent
+
+TvlxReportComponent::TvlxReportComponent(TComponent* AOwner) : TvlxComponent(AOwner) {}
+
+TvlxReportComponent::~TvlxReportComponent() = default;
+
+void TvlxReportComponent::Draw(TCanvas*, Extended, Extended, Extended, Extended)
+{
+  throw EAbstractError(QStringLiteral("Abstract Error"));
+}
+
+void TvlxReportComponent::BeforePrint()
+{
+  FOriginalRect = TvlxRect{Left(), Top(), Width(), Height()};
+}
+
+void TvlxReportComponent::AfterPrint()
+{
+  SetBounds(FOriginalRect.Left, FOriginalRect.Top, FOriginalRect.Right, FOriginalRect.Bottom);
+}
+
+TvlxRect TvlxReportComponent::GetRealBounds()
+{
+  return TvlxRect{AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height()};
+}
+
+// ---------------------------------------------------------------- TvlxDialogComponent
+
+TvlxDialogComponent::TvlxDialogComponent(TComponent* AOwner) : TvlxReportComponent(AOwner)
+{
+  SetvlComponentStyle(vlComponentStyle() - TvlxComponentStyle{csPreviewVisible});
+  SetWidth(28);
+  SetHeight(28);
+}
+
+TvlxDialogComponent::~TvlxDialogComponent()
+{
+  if (FComponent) FComponent->Free();
+}
+
+void TvlxDialogComponent::SetComponent(TComponent* Value)
+{
+  if (Value == FComponent) return;
+  if (FComponent) FComponent->Free();
+  FComponent = Value;
+}
+
+void TvlxDialogComponent::DefineProperties(TFiler* Filer)
+{
+  inherited::DefineProperties(Filer);
+  const bool stored = Report() != nullptr;
+  Filer->DefineProperty(
+      QStringLiteral("pLeft"), [this](TReader& Reader) { SetLeft(double(Reader.ReadInt64())); },
+      [this](TWriter& Writer) { Writer.WriteInteger(RoundHalfEven(Left())); }, stored);
+  Filer->DefineProperty(
+      QStringLiteral("pTop"), [this](TReader& Reader) { SetTop(double(Reader.ReadInt64())); },
+      [this](TWriter& Writer) { Writer.WriteInteger(RoundHalfEven(Top())); }, stored);
+}
+
+void TvlxDialogComponent::Draw(TCanvas* Canvas, Extended, Extended, Extended, Extended)
+{
+  SetWidth(28);
+  SetHeight(28);
+  const int x = int(RoundHalfEven(Left()));
+  const int y = int(RoundHalfEven(Top()));
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(clBtnFace);
+  Canvas->FillRect(TRect{x, y, x + 28, y + 28});
+  // Raised edge: light top and left, dark bottom and right.
+  Canvas->Pen()->SetStyle(psSolid);
+  Canvas->Pen()->SetWidth(1);
+  Canvas->Pen()->SetColor(clBtnHighlight);
+  Canvas->MoveTo(x, y + 27);
+  Canvas->LineTo(x, y);
+  Canvas->LineTo(x + 27, y);
+  Canvas->Pen()->SetColor(clBtnShadow);
+  Canvas->LineTo(x + 27, y + 27);
+  Canvas->LineTo(x, y + 27);
+  Canvas->Font()->SetName(QStringLiteral("Tahoma"));
+  Canvas->Font()->SetSize(8);
+  Canvas->Font()->SetStyle(TFontStyles());
+  Canvas->Font()->SetColor(clBlack);
+  Canvas->Brush()->SetColor(clWindow);
+  const QString text = Name();
+  const int textWidth = Canvas->TextWidth(text);
+  Canvas->TextOut(x - (textWidth - 28) / 2, y + 28 + 4, text);
+}
+
+// ---------------------------------------------------------------- TvlxDialogControl
+
+TvlxDialogControl::TvlxDialogControl(TComponent* AOwner) : TvlxReportComponent(AOwner) {}
+
+void TvlxDialogControl::SetName(const QString& Value)
+{
+  const QString oldName = Name();
+  inherited::SetName(Value);
+  if (FCaptionFollowsName && FCaption == oldName && !IsLoading()) FCaption = Name();
+}
+
+void TvlxDialogControl::DoNotify(const TvlxNotifyEvent& Handler)
+{
+  if (TvlxReport* report = Report()) report->DoNotifyEvent(this, Handler, true);
+}
+
+void TvlxDialogControl::DoClick()
+{
+  DoNotify(FOnClick);
+}
+
+void TvlxDialogControl::DoDblClick()
+{
+  DoNotify(FOnDblClick);
+}
+
+void TvlxDialogControl::DoEnter()
+{
+  DoNotify(FOnEnter);
+}
+
+void TvlxDialogControl::DoExit()
+{
+  DoNotify(FOnExit);
+}
+
+void TvlxDialogControl::DoKey(const TvlxKeyEvent& Handler, quint16& Key, TShiftState Shift)
+{
+  TvlxReport* report = Report();
+  if (!report || Handler.isEmpty()) return;
+  std::vector<Variant> params{Variant(this), Variant(Key), Variant(vlxShiftStateByte(Shift))};
+  report->DoParamEvent(Handler, params, true);
+  Key = quint16(params[1].AsInteger());
+}
+
+void TvlxDialogControl::DoKeyDown(quint16& Key, TShiftState Shift)
+{
+  DoKey(FOnKeyDown, Key, Shift);
+}
+
+void TvlxDialogControl::DoKeyUp(quint16& Key, TShiftState Shift)
+{
+  DoKey(FOnKeyUp, Key, Shift);
+}
+
+void TvlxDialogControl::DoKeyPress(QChar& Key)
+{
+  TvlxReport* report = Report();
+  if (!report || FOnKeyPress.isEmpty()) return;
+  std::vector<Variant> params{Variant(this), Variant(QString(Key))};
+  report->DoParamEvent(FOnKeyPress, params, true);
+  const QString text = VarToStr(params[1]);
+  Key = text.isEmpty() ? QChar(0) : text[0];
+}
+
+void TvlxDialogControl::DoMouseDown(int Button, TShiftState Shift, int X, int Y)
+{
+  TvlxReport* report = Report();
+  if (!report) return;
+  std::vector<Variant> params{Variant(this), Variant(quint8(Button)), Variant(vlxShiftStateByte(Shift)),
+                              Variant(X), Variant(Y)};
+  report->DoParamEvent(FOnMouseDown, params, true);
+}
+
+void TvlxDialogControl::DoMouseMove(TShiftState Shift, int X, int Y)
+{
+  TvlxReport* report = Report();
+  if (!report) return;
+  if (!FHint.isEmpty() && FShowHint) {
+    // The long part of a hint follows its "|".
+    const qsizetype bar = FHint.indexOf(QLatin1Char('|'));
+    report->SetProgressMessage(bar >= 0 ? FHint.mid(bar + 1) : FHint, true);
+  }
+  std::vector<Variant> params{Variant(this), Variant(vlxShiftStateByte(Shift)), Variant(X), Variant(Y)};
+  report->DoParamEvent(FOnMouseMove, params, true);
+}
+
+void TvlxDialogControl::DoMouseUp(int Button, TShiftState Shift, int X, int Y)
+{
+  TvlxReport* report = Report();
+  if (!report) return;
+  std::vector<Variant> params{Variant(this), Variant(quint8(Button)), Variant(vlxShiftStateByte(Shift)),
+                              Variant(X), Variant(Y)};
+  report->DoParamEvent(FOnMouseUp, params, true);
+}
+
+}  // namespace velmora

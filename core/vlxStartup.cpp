@@ -1,0 +1,21 @@
+#include "core/vlxStartup.h"
+
+#include "core/vlxClass.h"
+#include "core/vlxRegistries.h"
+#include "core/vlxReport.h"
+#include "platform/Object.h"
+
+namespace velmora {
+
+void vlxObjectModelStartup()
+{
+  // The classes templates name, in the order they are registered.
+  RegisterClasses({TvlxFrame::StaticClass(), TvlxReport::StaticClass()});
+}
+
+void vlxObjectModelShutdown()
+{
+  vlxFreeRegistries();
+}
+
+}  // namespace velmora

@@ -1,0 +1,13 @@
+// Start-up and shutdown of the object model, run explicitly and in order by
+// the library (no static initialisers).
+#pragma once
+
+namespace velmora {
+
+// Registers the object model's classes with the class registry, so that
+// templates can name them. Running it again does nothing more.
+void vlxObjectModelStartup();
+// Frees the registries (the class registry keeps its classes).
+void vlxObjectModelShutdown();
+
+}  // namespace velmora

@@ -1,0 +1,653 @@
+#include "core/vlxXMLSerializer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/vlxChecksum.h"
+#include "core/vlxClass.h"
+#include "core/vlxReport.h"
+#include "core/vlxStandIns.h"
+#include "core/vlxXML.h"
+#include "platform/Component.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+
+namespace velmora {
+
+namespace {
+
+// Defined-property blocks nested inside defined-property blocks (collection
+// items carrying their own PropData) deeper than this are refused.
+constexpr int kMaxPropDataDepth = 8;
+
+bool IsMemo(const TObject* Obj)
+{
+  return Obj->ClassType()->InheritsFrom(u"TvlxCustomMemoView");
+}
+
+// The line list of a memo (its "Memo" property).
+TStrings* MemoLines(TObject* Memo)
+{
+  const TPropInfo* prop = GetPropInfo(Memo, u"Memo");
+  if (!prop || prop->Kind() != tkClass) return nullptr;
+  return dynamic_cast<TStrings*>(GetObjectProp(Memo, prop));
+}
+
+// A list's text without its final line break.
+QString ListText(const TStrings* List)
+{
+  QString text = List->Text();
+  if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
+  return text;
+}
+
+QString Attribute(const QString& Name, const QString& Value)
+{
+  return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
+}
+
+bool IsBlank(QChar c)
+{
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+qint64 ParseInteger(const QString& Text)
+{
+  qint64 value = 0;
+  if (!TryStrToInt64(Text, value))
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+  return value;
+}
+
+[[noreturn]] void InvalidValue(const QString& Name, const QString& Text)
+{
+  throw EPropertyError(QStringLiteral("Invalid property value %1=\"%2\"").arg(Name, Text));
+}
+
+// Keeps a component's IsWriting set while it is written.
+class TWritingGuard {
+ public:
+  explicit TWritingGuard(TPersistent* Obj) : FComponent(dynamic_cast<TvlxComponent*>(Obj))
+  {
+    if (FComponent) {
+      FPrevious = FComponent->IsWriting();
+      FComponent->SetIsWriting(true);
+    }
+  }
+  ~TWritingGuard()
+  {
+    if (FComponent) FComponent->SetIsWriting(FPrevious);
+  }
+  TWritingGuard(const TWritingGuard&) = delete;
+  TWritingGuard& operator=(const TWritingGuard&) = delete;
+
+ private:
+  TvlxComponent* FComponent;
+  bool FPrevious = false;
+};
+
+QString ObjectName(const TPersistent* Obj)
+{
+  if (auto* component = dynamic_cast<const TComponent*>(Obj)) return component->Name();
+  return Obj->ClassName();
+}
+
+}  // namespace
+
+TvlxXMLSerializer::TvlxXMLSerializer(TStream& Stream)
+    : FErrors(std::make_unique<TStringList>()), FStream(Stream)
+{
+  FErrors->SetSorted(true);
+  FErrors->SetDuplicates(dupIgnore);
+}
+
+TvlxXMLSerializer::~TvlxXMLSerializer() = default;
+
+void TvlxXMLSerializer::AddError(const QString& Text)
+{
+  FErrors->Add(Text);
+}
+
+// ---------------------------------------------------------------- writing
+
+QString TvlxXMLSerializer::ObjToXML(TPersistent* Obj, const QString& Add, TPersistent* Ancestor)
+{
+  return ObjToXMLAt(Obj, Add, Ancestor, 0);
+}
+
+QString TvlxXMLSerializer::ObjToXMLAt(TPersistent* Obj, const QString& Add, TPersistent* Ancestor, int Depth)
+{
+  if (!Obj) return QString();
+  TWritingGuard writing(Obj);
+  if (!Ancestor && Depth == 0 && OnGetAncestor) {
+    if (auto* component = dynamic_cast<TComponent*>(Obj)) OnGetAncestor(component->Name(), Ancestor);
+  }
+  TWritingGuard ancestorWriting(Ancestor);
+
+  const bool isComponent = dynamic_cast<TComponent*>(Obj) != nullptr;
+  const bool isMemo = IsMemo(Obj);
+  QString result;
+  for (const auto& prop : GetPropList(Obj)) {
+    if (prop->Kind() == tkMethod) continue;
+    if (isComponent && SameName(prop->Name(), u"Name")) continue;
+    // A memo's lines go into its Text attribute.
+    if (isMemo && SameName(prop->Name(), u"Memo")) continue;
+    if (!prop->IsStored(Obj)) continue;
+    result += PropText(Obj, prop.get(), Ancestor, Add, Depth);
+  }
+
+  if (isMemo) {
+    if (TStrings* lines = MemoLines(Obj)) {
+      const QString text = ListText(lines);
+      TStrings* ancestorLines = Ancestor && IsMemo(Ancestor) ? MemoLines(Ancestor) : nullptr;
+      if (FSerializeDefaultValues || !ancestorLines || ListText(ancestorLines) != text)
+        result += Attribute(Add + QStringLiteral("Text"), vlxEscapeXMLText(text));
+    }
+  }
+  result += PropDataText(Obj, Ancestor, Add);
+  return result;
+}
+
+QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPersistent* Ancestor,
+                                    const QString& Add, int Depth)
+{
+  const TPropInfo* ancestorProp = nullptr;
+  if (Ancestor) {
+    ancestorProp = Ancestor->ClassType() == Obj->ClassType() ? Prop : GetPropInfo(Ancestor, Prop->Name());
+    if (ancestorProp && ancestorProp->Kind() != Prop->Kind()) ancestorProp = nullptr;
+  }
+  const bool compare = !FSerializeDefaultValues;
+  const QString name = Add + Prop->Name();
+  QString text;
+  switch (Prop->Kind()) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkInt64: {
+      const qint64 value = GetOrdProp(Obj, Prop);
+      if (compare) {
+        if (ancestorProp) {
+          if (value == GetOrdProp(Ancestor, ancestorProp)) return QString();
+        } else if (Prop->HasDefault() && value == Prop->Default()) {
+          return QString();
+        }
+      }
+      if (Prop->Kind() == tkEnumeration) {
+        text = GetEnumName(Prop->PropType(), int(value));
+        if (text.isEmpty()) text = IntToStr(value);
+      } else if (Prop->Kind() == tkSet) {
+        text = IntToStr(qint64(quint32(value)));
+      } else {
+        text = IntToStr(value);
+      }
+      break;
+    }
+    case tkFloat: {
+      const double value = GetFloatProp(Obj, Prop);
+      if (compare && ancestorProp && std::fabs(value - GetFloatProp(Ancestor, ancestorProp)) < 0.000001)
+        return QString();
+      text = FloatToStr(value);
+      break;
+    }
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString: {
+      const QString value = GetStrProp(Obj, Prop);
+      if (compare && ancestorProp && value == GetStrProp(Ancestor, ancestorProp)) return QString();
+      text = vlxEscapeXMLText(value);
+      break;
+    }
+    case tkVariant: {
+      auto textOf = [](const Variant& v) {
+        try {
+          return VarToStr(v);
+        } catch (const Exception&) {
+          return QString();
+        }
+      };
+      const QString value = textOf(GetVariantProp(Obj, Prop));
+      if (compare && ancestorProp && value == textOf(GetVariantProp(Ancestor, ancestorProp)))
+        return QString();
+      text = vlxEscapeXMLText(value);
+      break;
+    }
+    case tkClass: {
+      TObject* value = GetObjectProp(Obj, Prop);
+      TObject* ancestorValue = ancestorProp ? GetObjectProp(Ancestor, ancestorProp) : nullptr;
+      if (Prop->IsComponentRef()) {
+        auto* component = static_cast<TComponent*>(value);
+        auto* ancestorComponent = static_cast<TComponent*>(ancestorValue);
+        if (ancestorProp) {
+          if (!component && !ancestorComponent) return QString();
+          if (component && ancestorComponent && SameName(component->Name(), ancestorComponent->Name()))
+            return QString();
+          text = component ? standin::ComponentFullName(component, FOwner) : QStringLiteral("nil");
+        } else {
+          if (!component) return QString();
+          text = standin::ComponentFullName(component, FOwner);
+        }
+        break;
+      }
+      if (Prop->IsStringList()) {
+        auto* list = dynamic_cast<TStrings*>(value);
+        if (!list) return QString();
+        const QString listText = ListText(list);
+        auto* ancestorList = dynamic_cast<TStrings*>(ancestorValue);
+        if (ancestorList && ListText(ancestorList) == listText) return QString();
+        if (listText.isEmpty()) return QString();
+        return Attribute(name + QStringLiteral(".Text"), vlxEscapeXMLText(listText));
+      }
+      auto* sub = dynamic_cast<TPersistent*>(value);
+      if (!sub || Depth >= MaxSubObjectDepth) return QString();
+      return ObjToXMLAt(sub, name + QLatin1Char('.'), dynamic_cast<TPersistent*>(ancestorValue), Depth + 1);
+    }
+    default:
+      return QString();
+  }
+  if (text.isEmpty()) return QString();
+  return Attribute(name, text);
+}
+
+QString TvlxXMLSerializer::PropDataText(TPersistent* Obj, TPersistent* Ancestor, const QString& Add)
+{
+  auto definedBytes = [this](TPersistent* Instance, TPersistent* Compared) {
+    TMemoryStream stream;
+    TWriter writer(stream);
+    writer.SetRoot(FOwner);
+    writer.SetAncestor(Compared);
+    writer.WriteProperties(Instance);
+    return stream.Bytes();
+  };
+  const QByteArray bytes = definedBytes(Obj, Ancestor);
+  if (bytes.isEmpty()) return QString();
+  if (Ancestor) {
+    const QByteArray ancestorBytes = definedBytes(Ancestor, nullptr);
+    if (vlxCRC32(bytes.constData(), size_t(bytes.size())) ==
+        vlxCRC32(ancestorBytes.constData(), size_t(ancestorBytes.size())))
+      return QString();
+  }
+  return Attribute(Add + QStringLiteral("PropData"), standin::BytesToHex(bytes));
+}
+
+void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren,
+                                 bool Streaming, int Depth)
+{
+  Item->SetName(Component->IsAncestor() && !Streaming ? QStringLiteral("inherited") : Component->ClassName());
+  if (IsRoot)
+    Item->SetText(ObjToXML(Component));
+  else
+    Item->SetText(Attribute(QStringLiteral("Name"), Component->Name()) + ObjToXML(Component));
+  if (!SaveChildren || Depth >= TvlxXMLReader::MaxDepth) return;
+  for (TvlxComponent* child : Component->Objects())
+    FillItem(Item->Add(), child, false, true, Streaming, Depth + 1);
+}
+
+void TvlxXMLSerializer::WriteRootComponent(TvlxComponent* Root, bool SaveChildren, TvlxXMLItem* XMLItem,
+                                           bool Streaming)
+{
+  if (!FOwner) FOwner = Root;
+  std::unique_ptr<TvlxXMLDocument> document;
+  if (!XMLItem) {
+    document = std::make_unique<TvlxXMLDocument>();
+    document->SetAutoIndent(true);
+    XMLItem = document->Root();
+  }
+  FillItem(XMLItem, Root, true, SaveChildren, Streaming, 0);
+  if (document) document->SaveToStream(FStream);
+}
+
+QString TvlxXMLSerializer::WriteComponentStr(TvlxComponent* Component)
+{
+  return Component->ClassName() + ObjToXML(Component);
+}
+
+void TvlxXMLSerializer::WriteComponent(TvlxComponent* Component)
+{
+  QByteArray bytes("<");
+  bytes += WriteComponentStr(Component).toUtf8();
+  bytes += "/>";
+  FStream.WriteBytes(bytes);
+}
+
+// ---------------------------------------------------------------- reading
+
+void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
+{
+  if (!Obj) return;
+  const qsizetype n = Text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    while (i < n && IsBlank(Text[i]))
+      ++i;
+    const qsizetype eq = Text.indexOf(QLatin1Char('='), i);
+    if (eq < 0) break;
+    const QString name = Text.mid(i, eq - i).trimmed();
+    if (name.isEmpty()) break;
+    const qsizetype open = Text.indexOf(QLatin1Char('"'), eq + 1);
+    if (open < 0) break;
+    const qsizetype close = Text.indexOf(QLatin1Char('"'), open + 1);
+    if (close < 0) break;
+    const QString value = vlxUnescapeXMLText(Text.mid(open + 1, close - open - 1));
+    i = close + 1;
+
+    // Dotted names walk into sub-objects from the left.
+    TPersistent* target = Obj;
+    QString finalName = name;
+    bool followed = true;
+    const QStringList segments = name.split(QLatin1Char('.'));
+    for (qsizetype k = 0; k + 1 < segments.size(); ++k) {
+      const TPropInfo* prop = GetPropInfo(target, segments[k]);
+      if (!prop) {
+        finalName = segments.mid(k).join(QLatin1Char('.'));
+        break;
+      }
+      auto* sub = prop->Kind() == tkClass && !prop->IsComponentRef()
+                      ? dynamic_cast<TPersistent*>(GetObjectProp(target, prop))
+                      : nullptr;
+      if (!sub) {
+        // A segment that holds no object cannot be followed: the attribute is skipped.
+        followed = false;
+        break;
+      }
+      target = sub;
+      finalName = segments[k + 1];
+    }
+    if (!followed) continue;
+    try {
+      ApplyAttribute(target, finalName, value);
+    } catch (const Exception& e) {
+      AddError(e.Message());
+    } catch (const std::exception& e) {
+      AddError(QString::fromUtf8(e.what()));
+    }
+  }
+}
+
+void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, const QString& Name, const QString& Value)
+{
+  auto* component = dynamic_cast<TvlxComponent*>(Obj);
+  if (Name.size() == 1 && component) {
+    switch (Name[0].unicode()) {
+      case u'l':
+        component->SetLeft(standin::ParseFloat(Value));
+        return;
+      case u't':
+        component->SetTop(standin::ParseFloat(Value));
+        return;
+      case u'w':
+        component->SetWidth(standin::ParseFloat(Value));
+        return;
+      case u'h':
+        component->SetHeight(standin::ParseFloat(Value));
+        return;
+      case u'u':
+      case u'x':
+        if (IsMemo(component)) {
+          if (TStrings* lines = MemoLines(component))
+            lines->SetText(Name[0] == u'u' && FOldFormat ? vlxDecodeOldFormatText(Value) : Value);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (SameName(Name, u"Text")) {
+    if (auto* list = dynamic_cast<TStrings*>(Obj)) {
+      list->SetText(Value);
+      return;
+    }
+    if (IsMemo(Obj)) {
+      if (TStrings* lines = MemoLines(Obj))
+        lines->SetText(FOldFormat ? vlxDecodeOldFormatText(Value) : Value);
+      return;
+    }
+  }
+  if (SameName(Name, u"PropData")) {
+    ReadPropData(Obj, Value);
+    return;
+  }
+  if (SameName(Name, u"Name") && dynamic_cast<TvlxReport*>(Obj)) return;
+  const TPropInfo* prop = GetPropInfo(Obj, Name);
+  if (!prop || !prop->IsWritable() || prop->Kind() == tkMethod) return;
+  SetPropFromText(Obj, prop, Value);
+}
+
+void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value)
+{
+  switch (Prop->Kind()) {
+    case tkInteger: {
+      const qint64 value = ParseInteger(Value);
+      if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        InvalidValue(Prop->Name(), Value);
+      SetOrdProp(Obj, Prop, value);
+      return;
+    }
+    case tkInt64:
+      SetOrdProp(Obj, Prop, ParseInteger(Value));
+      return;
+    case tkChar:
+    case tkWChar: {
+      const qint64 value = ParseInteger(Value);
+      if (value < 0 || value > 0xFFFF) InvalidValue(Prop->Name(), Value);
+      SetOrdProp(Obj, Prop, value);
+      return;
+    }
+    case tkSet: {
+      const qint64 value = ParseInteger(Value);
+      const TTypeInfo* element = Prop->PropType()->CompType();
+      const int members = element ? element->MaxValue() + 1 : 32;
+      const quint64 valid = members >= 32 ? 0xFFFFFFFFull : (1ull << members) - 1;
+      if (value < 0 || quint64(value) & ~valid) InvalidValue(Prop->Name(), Value);
+      SetOrdProp(Obj, Prop, value);
+      return;
+    }
+    case tkEnumeration: {
+      const TTypeInfo* type = Prop->PropType();
+      qint64 value = 0;
+      if (TryStrToInt64(Value, value)) {
+        if (value < type->MinValue() || value > type->MaxValue()) InvalidValue(Prop->Name(), Value);
+      } else {
+        value = GetEnumValue(type, Value);
+        if (value < 0) InvalidValue(Prop->Name(), Value);
+      }
+      SetOrdProp(Obj, Prop, value);
+      return;
+    }
+    case tkFloat: {
+      const double value = standin::ParseFloat(Value);
+      if (!std::isfinite(value)) InvalidValue(Prop->Name(), Value);
+      SetFloatProp(Obj, Prop, value);
+      return;
+    }
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+      SetStrProp(Obj, Prop, Value);
+      return;
+    case tkVariant:
+      SetVariantProp(Obj, Prop, Variant(Value));
+      return;
+    case tkClass:
+      if (Prop->IsComponentRef()) FFixups.push_back(TvlxFixupItem{Obj, Prop, Value});
+      return;
+    default:
+      return;
+  }
+}
+
+void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
+{
+  const QString where = QStringLiteral("PropData of %1: ").arg(ObjectName(Obj));
+  QByteArray bytes;
+  if (!standin::HexToBytes(Hex, bytes)) {
+    AddError(where + QStringLiteral("invalid hexadecimal text"));
+    return;
+  }
+  if (FPropDataDepth >= kMaxPropDataDepth) {
+    AddError(where + QStringLiteral("nested too deeply"));
+    return;
+  }
+  // A reader of its own: collection items read from this block may carry
+  // PropData blocks of their own.
+  TBytesStream stream(bytes);
+  TReader reader(stream);
+  reader.SetRoot(FOwner);
+  ++FPropDataDepth;
+  try {
+    while (!reader.EndOfStream())
+      reader.ReadProperty(Obj);
+  } catch (const Exception& e) {
+    AddError(where + e.Message());
+  }
+  --FPropDataDepth;
+}
+
+void TvlxXMLSerializer::ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxComponent* ParentObj,
+                                 bool IsRoot, std::vector<TvlxComponent*>& Loaded)
+{
+  const bool inherited = SameName(Item->Name(), u"inherited");
+  TClass cls = nullptr;
+  if (!inherited) {
+    cls = GetClass(Item->Name());
+    if (!cls) {
+      AddError(standin::ResText(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + Item->Name());
+      return;
+    }
+  }
+  TvlxComponent* obj = nullptr;
+  if (IsRoot) {
+    obj = Root;
+  } else {
+    const QString name = Item->GetProp(QStringLiteral("Name"));
+    TComponent* found = name.isEmpty() || !FOwner ? nullptr : FOwner->FindComponent(name);
+    obj = dynamic_cast<TvlxComponent*>(found);
+    if (!obj) {
+      if (inherited) return;
+      // Only report components can stand in the tree, and only one report at its root.
+      if (!cls->InheritsFrom(TvlxComponent::StaticClass()) || !cls->CanCreate() ||
+          cls->InheritsFrom(TvlxReport::StaticClass())) {
+        AddError(standin::ResText(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + Item->Name());
+        return;
+      }
+      obj = static_cast<TvlxComponent*>(cls->Create(ParentObj));
+    }
+  }
+  obj->SetIsLoading(true);
+  Loaded.push_back(obj);
+  XMLToObj(Item->Text(), obj);
+  for (int i = 0; i < Item->Count(); ++i)
+    ReadItem(Item->GetItem(i), Root, obj, false, Loaded);
+}
+
+void TvlxXMLSerializer::FinishLoading(const std::vector<TvlxComponent*>& Loaded)
+{
+  for (TvlxComponent* obj : Loaded) {
+    obj->SetIsLoading(false);
+    if (dynamic_cast<TvlxReport*>(obj)) continue;
+    try {
+      obj->Loaded();
+    } catch (const Exception& e) {
+      AddError(e.Message());
+    }
+  }
+}
+
+void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLItem)
+{
+  if (!FOwner) FOwner = Root;
+  std::unique_ptr<TvlxXMLDocument> document;
+  if (!XMLItem) {
+    document = std::make_unique<TvlxXMLDocument>();
+    document->LoadFromStream(FStream);
+    FOldFormat = document->OldVersion();
+    XMLItem = document->Root();
+  }
+  std::vector<TvlxComponent*> loaded;
+  ReadItem(XMLItem, Root, nullptr, true, loaded);
+  ResolveReferences();
+  FinishLoading(loaded);
+}
+
+TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QString& s, bool DontFixup)
+{
+  FOwner = Root;
+  const QString text = s.trimmed();
+  if (text.isEmpty()) return nullptr;
+  const qsizetype blank = text.indexOf(QLatin1Char(' '));
+  const QString className = blank < 0 ? text : text.left(blank);
+  TClass cls = FindClass(className);
+  if (!cls->InheritsFrom(TvlxComponent::StaticClass()) || !cls->CanCreate())
+    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(className));
+  auto* obj = static_cast<TvlxComponent*>(cls->Create(Root));
+  obj->SetIsLoading(true);
+  auto finish = [&] {
+    if (DontFixup)
+      ClearReferences();
+    else
+      ResolveReferences();
+    obj->SetIsLoading(false);
+    if (!dynamic_cast<TvlxReport*>(obj)) obj->Loaded();
+  };
+  try {
+    XMLToObj(blank < 0 ? QString() : text.mid(blank + 1), obj);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return obj;
+}
+
+TvlxComponent* TvlxXMLSerializer::ReadComponent(TvlxComponent* Root)
+{
+  TvlxXMLItem item;
+  {
+    TvlxXMLReader reader(FStream);
+    reader.ReadRootItem(&item, true);
+  }
+  return ReadComponentStr(Root, item.Name() + QLatin1Char(' ') + item.Text(), false);
+}
+
+void TvlxXMLSerializer::ReadPersistentStr(TvlxComponent* Root, TPersistent* Obj, const QString& s)
+{
+  if (!FOwner) FOwner = Root;
+  XMLToObj(s, Obj);
+  ResolveReferences();
+}
+
+void TvlxXMLSerializer::ResolveReferences()
+{
+  const std::vector<TvlxFixupItem> fixups = std::move(FFixups);
+  FFixups.clear();
+  auto* owner = dynamic_cast<TvlxComponent*>(FOwner);
+  for (const TvlxFixupItem& fixup : fixups) {
+    TComponent* component = nullptr;
+    if (owner) component = owner->FindObject(fixup.Value);
+    if (!component) component = standin::LocateComponent(FOwner, fixup.Value);
+    if (!component) continue;
+    try {
+      SetObjectProp(fixup.Obj, fixup.PropInfo, component);
+    } catch (const Exception& e) {
+      AddError(e.Message());
+    }
+  }
+}
+
+void TvlxXMLSerializer::ClearReferences()
+{
+  FFixups.clear();
+}
+
+void TvlxXMLSerializer::CopyFixupList(std::vector<TvlxFixupItem>* FixList) const
+{
+  if (!FixList) return;
+  FixList->insert(FixList->end(), FFixups.begin(), FFixups.end());
+}
+
+}  // namespace velmora

@@ -1,0 +1,136 @@
+// The template serializer: writes report components as XML elements whose
+// attributes are their published properties, and reads them back, with the
+// references between components resolved once the whole tree is read.
+//
+// The same attribute text serves templates (vl3), single objects for the
+// clipboard and undo, the object texts and short difference attributes of
+// prepared pages, and the items of report collections.
+//
+// Writing (ObjToXML): every stored published property in table order, by
+// kind: ordinals in decimal (enumerations by member name, sets as their
+// bits), floats in the general format with 15 digits, strings and variants
+// escaped, component references by name, string lists as "Prefix.Text",
+// other objects through their own properties under "Prefix.". A value is
+// left out when it equals the declared default (no ancestor) or the
+// ancestor's value; an empty value text is never written. A memo writes its
+// text as "Text", and defined properties travel hex-encoded in "PropData".
+//
+// Reading never raises for the template's content: conversion errors,
+// setters that refuse a value, unknown element classes and undecodable
+// PropData each add one line to Errors (sorted, each distinct message once);
+// unknown and read-only properties are skipped.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Filer.h"
+#include "platform/Object.h"
+#include "platform/StringList.h"
+#include "platform/TypInfo.h"
+
+namespace velmora {
+
+class TStream;
+class TMemoryStream;
+class TComponent;
+class TvlxComponent;
+class TvlxXMLItem;
+
+// A reference waiting to be resolved: Obj's property PropInfo names the
+// component Value.
+struct TvlxFixupItem {
+  TObject* Obj = nullptr;
+  const TPropInfo* PropInfo = nullptr;
+  QString Value;
+};
+
+// Supplies the object a component named `Name` is compared with while it is
+// written (nullptr: none).
+using TvlxGetAncestorEvent = std::function<void(const QString& Name, TPersistent*& Ancestor)>;
+
+class TvlxXMLSerializer : public TObject {
+  VELMORA_CLASS(TvlxXMLSerializer, TObject)
+
+ public:
+  explicit TvlxXMLSerializer(TStream& Stream);
+  ~TvlxXMLSerializer() override;
+
+  // The attribute text of one object, each attribute with a leading blank;
+  // `Add` prefixes the names (sub-objects), `Ancestor` is compared with.
+  QString ObjToXML(TPersistent* Obj, const QString& Add = QString(), TPersistent* Ancestor = nullptr);
+  // Sets an object's properties from an attribute text.
+  void XMLToObj(const QString& Text, TPersistent* Obj);
+
+  // Writes Root (with its children when asked) as an element into XMLItem,
+  // or as a whole document into Stream when XMLItem is nullptr.
+  void WriteRootComponent(TvlxComponent* Root, bool SaveChildren = true, TvlxXMLItem* XMLItem = nullptr,
+                          bool Streaming = false);
+  // Reads the element XMLItem (the whole document in Stream when nullptr)
+  // into Root, creating the components it names. A malformed document
+  // raises "Invalid file format"; everything else goes to Errors.
+  void ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLItem = nullptr);
+
+  // Class name and attribute text of one component (no Name, no children).
+  QString WriteComponentStr(TvlxComponent* Component);
+  // "<", that text in UTF-8, "/>" into Stream.
+  void WriteComponent(TvlxComponent* Component);
+  // Creates a component of the class `s` names under Root and applies the
+  // attributes; nullptr for an empty text. An unknown class raises
+  // EClassNotFound.
+  TvlxComponent* ReadComponentStr(TvlxComponent* Root, const QString& s, bool DontFixup);
+  // The same for the next element of Stream (its children are ignored).
+  TvlxComponent* ReadComponent(TvlxComponent* Root);
+  // Applies an attribute text to Obj and resolves its references.
+  void ReadPersistentStr(TvlxComponent* Root, TPersistent* Obj, const QString& s);
+
+  // Resolves the queued references by name and empties the queue; drops them.
+  void ResolveReferences();
+  void ClearReferences();
+  // Appends a copy of every pending reference (nothing for nullptr).
+  void CopyFixupList(std::vector<TvlxFixupItem>* FixList) const;
+
+  TStringList* Errors() const { return FErrors.get(); }
+  TComponent* Owner() const { return FOwner; }
+  void SetOwner(TComponent* Value) { FOwner = Value; }
+  TStream& Stream() const { return FStream; }
+  bool SerializeDefaultValues() const { return FSerializeDefaultValues; }
+  void SetSerializeDefaultValues(bool Value) { FSerializeDefaultValues = Value; }
+  bool OldFormat() const { return FOldFormat; }
+  void SetOldFormat(bool Value) { FOldFormat = Value; }
+  TvlxGetAncestorEvent OnGetAncestor;
+
+  // Sub-objects deeper than this are neither written nor followed.
+  static constexpr int MaxSubObjectDepth = 16;
+
+ private:
+  QString ObjToXMLAt(TPersistent* Obj, const QString& Add, TPersistent* Ancestor, int Depth);
+  QString PropText(TPersistent* Obj, const TPropInfo* Prop, TPersistent* Ancestor, const QString& Add,
+                   int Depth);
+  QString PropDataText(TPersistent* Obj, TPersistent* Ancestor, const QString& Add);
+  void ApplyAttribute(TPersistent* Obj, const QString& Name, const QString& Value);
+  void SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value);
+  void ReadPropData(TPersistent* Obj, const QString& Hex);
+  void ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxComponent* ParentObj, bool IsRoot,
+                std::vector<TvlxComponent*>& Loaded);
+  void FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren, bool Streaming,
+                int Depth);
+  void FinishLoading(const std::vector<TvlxComponent*>& Loaded);
+  void AddError(const QString& Text);
+
+  std::unique_ptr<TStringList> FErrors;
+  std::vector<TvlxFixupItem> FFixups;
+  TComponent* FOwner = nullptr;
+  bool FSerializeDefaultValues = false;
+  TStream& FStream;
+  bool FOldFormat = false;
+  int FPropDataDepth = 0;
+};
+
+// A text read from an old (ANSI) template holding UTF-8: taken back to the
+// ANSI bytes it was read from and decoded as UTF-8.
+QString vlxDecodeOldFormatText(const QString& Text);
+
+}  // namespace velmora
