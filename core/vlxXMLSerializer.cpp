@@ -331,7 +331,7 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
     if (open < 0) break;
     const qsizetype close = Text.indexOf(QLatin1Char('"'), open + 1);
     if (close < 0) break;
-    const QString value = vlxUnescapeXMLText(Text.mid(open + 1, close - open - 1));
+    const QString rawValue = Text.mid(open + 1, close - open - 1);
     i = close + 1;
 
     // Dotted names walk into sub-objects from the left.
@@ -358,7 +358,7 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
     }
     if (!followed) continue;
     try {
-      ApplyAttribute(target, finalName, value);
+      ApplyAttribute(target, finalName, vlxUnescapeXMLText(rawValue));
     } catch (const Exception& e) {
       AddError(e.Message());
     } catch (const std::exception& e) {
@@ -524,7 +524,13 @@ void TvlxXMLSerializer::ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxCom
   if (IsRoot) {
     obj = Root;
   } else {
-    const QString name = Item->GetProp(QStringLiteral("Name"));
+    QString name;
+    try {
+      name = Item->GetProp(QStringLiteral("Name"));
+    } catch (const Exception& e) {
+      AddError(e.Message());
+      return;
+    }
     TComponent* found = name.isEmpty() || !FOwner ? nullptr : FOwner->FindComponent(name);
     obj = dynamic_cast<TvlxComponent*>(found);
     if (!obj) {

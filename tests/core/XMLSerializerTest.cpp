@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <random>
+
+#include "TreeModel.h"
+#include "core/vlxXML.h"
+#include "core/vlxXMLSerializer.h"
+#include "platform/Filer.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+#include "support/TestSupport.h"
+
+namespace velmora {
+// From platform/CodePages.h, which cannot be included beside Graphics.h yet.
+QString AnsiCodePageName();
+void SetAnsiCodePageName(const QString& iconvName);
+}  // namespace velmora
+
+using namespace velmora;
+using namespace velmora::treetest;
+using velmora::test::fixturePath;
+using velmora::test::haveTool;
+using velmora::test::runTool;
+
+namespace {
+
+QByteArray ReadFixture(const QString& name)
+{
+  QFile file(fixturePath(QStringLiteral("core/templates/") + name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return file.readAll();
+}
+
+void LoadBytes(TvlxReport& report, const QByteArray& bytes)
+{
+  TBytesStream stream(bytes);
+  report.LoadFromStream(stream);
+}
+
+QByteArray SaveBytes(TvlxComponent& component)
+{
+  TMemoryStream stream;
+  component.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+template <class T>
+T* Find(TvlxComponent& root, const char* name)
+{
+  auto* found = dynamic_cast<T*>(root.FindObject(QString::fromLatin1(name)));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+// Every published property of an object (sub-objects by path), its memo
+// text and its defined-property bytes, one "path=value" per entry.
+void DumpObject(TObject* obj, const QString& prefix, QStringList& out, int depth = 0)
+{
+  for (const auto& prop : GetPropList(obj)) {
+    const QString name = prefix + prop->Name();
+    if (prop->Kind() == tkMethod) continue;
+    if (prop->Kind() == tkClass && prop->IsSubObject() && !prop->IsStringList()) {
+      if (TObject* sub = GetObjectProp(obj, prop.get()); sub && depth < 8)
+        DumpObject(sub, name + u'.', out, depth + 1);
+      continue;
+    }
+    out << name + u'=' + GetPropText(obj, prop.get());
+  }
+  if (auto* persistent = dynamic_cast<TPersistent*>(obj)) {
+    TMemoryStream stream;
+    TWriter writer(stream);
+    writer.WriteProperties(persistent);
+    out << prefix + QStringLiteral("#defined=") + QString::fromLatin1(stream.Bytes().toHex());
+  }
+}
+
+QStringList DumpTree(TvlxComponent* root)
+{
+  QStringList out;
+  std::vector<TvlxComponent*> all{root};
+  const auto& descendants = root->AllObjects();
+  all.insert(all.end(), descendants.begin(), descendants.end());
+  for (TvlxComponent* c : all) {
+    out << QStringLiteral("[%1 %2 parent=%3 children=%4]")
+               .arg(c->ClassName(), c->Name(), c->Parent() ? c->Parent()->Name() : QString())
+               .arg(c->Objects().size());
+    DumpObject(c, QString(), out);
+  }
+  return out;
+}
+
+class Serializer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterTreeModel(); }
+};
+
+TEST_F(Serializer, LoadsTheTemplateIntoATree)
+{
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("basic.vl3")));
+  EXPECT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text().toStdString();
+  EXPECT_EQ(report.Name(), QString());  // the root's Name is ignored
+  EXPECT_EQ(report.Tag(), 3);
+  ASSERT_EQ(report.Objects().size(), 2u);
+
+  auto* page = Find<TvlxReportPage>(report, "Page1");
+  EXPECT_EQ(page->Orientation(), poPortrait);
+  auto* band1 = Find<TvlxBand>(report, "Band1");
+  auto* band2 = Find<TvlxBand>(report, "Band2");
+  EXPECT_EQ(band1->Child(), band2);  // a reference to an element read later
+  EXPECT_EQ(band1->OnBeforePrint(), QStringLiteral("Band1OnBeforePrint"));
+  ASSERT_EQ(band1->Objects().size(), 4u);
+
+  auto* memo1 = Find<TvlxMemoView>(report, "Memo1");
+  EXPECT_EQ(memo1->Parent(), band1);
+  EXPECT_EQ(memo1->Left(), 12.5);
+  EXPECT_EQ(memo1->Height(), 18.9);
+  EXPECT_FALSE(memo1->ParentFont());
+  EXPECT_EQ(memo1->Font()->Name(), QStringLiteral("Times New Roman"));
+  EXPECT_EQ(memo1->Font()->Color(), 255);
+  EXPECT_EQ(memo1->Font()->Style(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_EQ(memo1->Frame()->Typ(), (TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom}));
+  EXPECT_EQ(memo1->Frame()->LeftLine()->Width(), 2);
+  EXPECT_EQ(memo1->Frame()->TopLine()->Width(), 1);
+  EXPECT_EQ(memo1->TagStr(), QStringLiteral("a & b"));
+  EXPECT_EQ(memo1->Text(), QStringLiteral("Line 1\r\nLine \"2\"\r\n"));
+
+  auto* memo2 = Find<TvlxMemoView>(report, "Memo2");
+  auto* memo3 = Find<TvlxMemoView>(report, "Memo3");
+  EXPECT_FALSE(memo2->Visible());
+  EXPECT_FALSE(memo3->Visible());
+  EXPECT_EQ(memo2->FlowTo(), memo3);
+  EXPECT_EQ(memo2->Lines()->Count(), 2);
+  EXPECT_TRUE(memo2->ParentFont());
+  EXPECT_EQ(memo3->Align(), baLeft);
+  EXPECT_EQ(memo3->Tag(), -4);
+  EXPECT_EQ(VarToStr(memo3->Value()), QStringLiteral("12"));
+
+  auto* blob = Find<TtstBlobView>(report, "Blob1");
+  EXPECT_EQ(blob->Big, 0x0102030405060708);
+  EXPECT_EQ(blob->Caption, QStringLiteral("Hi"));
+  EXPECT_EQ(blob->Items, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+
+  auto* button = Find<TvlxButtonControl>(report, "Button1");
+  EXPECT_EQ(button->Caption(), QStringLiteral("OK"));
+  EXPECT_EQ(button->OnClick(), QStringLiteral("Button1Click"));
+  EXPECT_EQ(button->AbsLeft(), 8);
+  auto* timer = Find<TvlxTimerComponent>(report, "Timer1");
+  EXPECT_EQ(timer->Left(), 12);
+  EXPECT_EQ(timer->Top(), 300);
+  for (TvlxComponent* c : report.AllObjects())
+    EXPECT_FALSE(c->IsLoading());
+}
+
+TEST_F(Serializer, SavedTemplateIsWellFormedXml)
+{
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("basic.vl3")));
+  const QByteArray saved = SaveBytes(report);
+  EXPECT_TRUE(
+      saved.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TvlxReport"));
+  EXPECT_TRUE(saved.contains("\r\n  <TvlxReportPage Name=\"Page1\""));
+  EXPECT_TRUE(saved.contains("\r\n    <TvlxBand Name=\"Band1\" Child=\"Band2\""));
+  // Defaults are left out; floats without a default are written.
+  EXPECT_FALSE(saved.contains("Orientation="));
+  EXPECT_TRUE(saved.contains("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\""));
+  // A memo with an empty text still carries Text.
+  EXPECT_TRUE(saved.contains("<TvlxMemoView Name=\"Memo2\"")) << saved.constData();
+  EXPECT_TRUE(saved.contains("Text=\"\""));
+  EXPECT_TRUE(saved.contains("Text=\"Line 1&#13;&#10;Line &#34;2&#34;\""));
+  EXPECT_TRUE(saved.contains("PropData=\"05704C656674020C0470546F70032C01\""));
+  EXPECT_TRUE(
+      saved.contains("PropData=\"034269671308070605040302010743617074696F6E06024869054974656D7301060161060162"
+                     "00\""));
+
+  if (haveTool(QStringLiteral("xmllint"))) {
+    const auto lint =
+        runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")}, saved);
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+  }
+  const QByteArray script =
+      "import sys, xml.etree.ElementTree as ET\n"
+      "root = ET.fromstring(sys.stdin.buffer.read())\n"
+      "memo = root.find('.//TvlxMemoView[@Name=\"Memo1\"]')\n"
+      "print(root.tag, len(root.findall('.//TvlxMemoView')), memo.get('Font.Style'), "
+      "repr(memo.get('Text')),\n"
+      "      root.find('.//TvlxBand[@Name=\"Band1\"]').get('Child'), memo.get('Left'))\n";
+  const auto py =
+      runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script)}, saved);
+  EXPECT_EQ(py.exitCode, 0) << py.err.constData();
+  EXPECT_EQ(py.out.trimmed(), QByteArray("TvlxReport 3 3 'Line 1\\r\\nLine \"2\"' Band2 12.5"));
+}
+
+TEST_F(Serializer, LoadOfSaveEqualsTheOriginalPropertyByProperty)
+{
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("basic.vl3")));
+  Find<TvlxMemoView>(report, "Memo3")->SetValue(Variant(QStringLiteral("x<y")));
+  const QByteArray saved = SaveBytes(report);
+  TvlxReport again;
+  LoadBytes(again, saved);
+  EXPECT_EQ(again.Errors()->Count(), 0) << again.Errors()->Text().toStdString();
+  EXPECT_EQ(DumpTree(&again), DumpTree(&report));
+  EXPECT_EQ(SaveBytes(again), saved);
+
+  // The same with every value written.
+  TMemoryStream full;
+  report.SaveToStream(full, true, true);
+  TvlxReport third;
+  LoadBytes(third, full.Bytes());
+  EXPECT_EQ(DumpTree(&third), DumpTree(&report));
+}
+
+// A report whose objects compare with those of a parent template.
+class InheritedReport : public TvlxReport {
+ public:
+  explicit InheritedReport(TvlxReport* Parent) : FParentReport(Parent) {}
+  TPersistent* GetAncestor(const QString& Name) override
+  {
+    if (Name.isEmpty()) return FParentReport;
+    return FParentReport->FindObject(Name);
+  }
+
+ private:
+  TvlxReport* FParentReport;
+};
+
+TEST_F(Serializer, InheritedSaveWritesOnlyDifferences)
+{
+  const QByteArray parentBytes = ReadFixture(QStringLiteral("basic.vl3"));
+  TvlxReport parent;
+  LoadBytes(parent, parentBytes);
+
+  auto loadInherited = [&](InheritedReport& child) {
+    LoadBytes(child, parentBytes);
+    for (TvlxComponent* c : child.AllObjects())
+      c->SetComponentState(csAncestor, true);
+  };
+  InheritedReport child(&parent);
+  loadInherited(child);
+  ASSERT_EQ(child.Errors()->Count(), 0) << child.Errors()->Text().toStdString();
+  ASSERT_EQ(child.AllObjects().size(), parent.AllObjects().size());
+  Find<TvlxMemoView>(child, "Memo1")->SetLeft(50);
+  Find<TvlxMemoView>(child, "Memo2")->SetText(QStringLiteral("changed"));
+  Find<TvlxBand>(child, "Band1")->SetChild(nullptr);
+  auto* added = new TvlxMemoView(Find<TvlxBand>(child, "Band2"));
+  added->SetName(QStringLiteral("Added"));
+
+  const QByteArray saved = SaveBytes(child);
+  const QString text = QString::fromUtf8(saved);
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo1\" Left=\"50\"/>"))) << saved.constData();
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo2\" Text=\"changed\"/>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo3\"/>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Band1\" Child=\"nil\">")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Timer1\"/>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<TvlxMemoView Name=\"Added\"")));
+  EXPECT_FALSE(text.contains(QStringLiteral("PaperWidth")));
+
+  // Read over the parent's objects, it gives the child back.
+  InheritedReport restored(&parent);
+  loadInherited(restored);
+  LoadBytes(restored, saved);
+  EXPECT_EQ(restored.Errors()->Count(), 0) << restored.Errors()->Text().toStdString();
+  EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo1")->Left(), 50);
+  EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo2")->Text(), QStringLiteral("changed\r\n"));
+  EXPECT_EQ(Find<TvlxMemoView>(restored, "Added")->Parent()->Name(), QStringLiteral("Band2"));
+  // "nil" leaves a reference as it was.
+  EXPECT_NE(Find<TvlxBand>(restored, "Band1")->Child(), nullptr);
+}
+
+TEST_F(Serializer, ValueTexts)
+{
+  struct Case {
+    const char* attributes;
+    std::function<bool(TvlxMemoView*)> check;
+  };
+  const std::vector<Case> cases{
+      {R"(Font.Style="3")",
+       [](TvlxMemoView* m) {
+         return m->Font()->Style() == TFontStyles{fsBold, fsItalic};
+       }},
+      {R"(Visible="0")", [](TvlxMemoView* m) { return !m->Visible(); }},
+      {R"(Visible="False")", [](TvlxMemoView* m) { return !m->Visible(); }},
+      {R"(Visible="false")", [](TvlxMemoView* m) { return !m->Visible(); }},
+      {R"(Left="12,5")", [](TvlxMemoView* m) { return m->Left() == 12.5; }},
+      {R"(Left=" 1 234.5 ")", [](TvlxMemoView* m) { return m->Left() == 1234.5; }},
+      {R"(l="7,25" t="1" w="2.5" h="3")",
+       [](TvlxMemoView* m) {
+         return m->Left() == 7.25 && m->Top() == 1 && m->Width() == 2.5 && m->Height() == 3;
+       }},
+      {R"(Align="2")", [](TvlxMemoView* m) { return m->Align() == baRight; }},
+      {R"(Restrictions="6")",
+       [](TvlxMemoView* m) {
+         return m->Restrictions() == TvlxRestrictions{rfDontSize, rfDontMove};
+       }},
+      {R"(x="a&#13;&#10;b")", [](TvlxMemoView* m) { return m->Text() == QStringLiteral("a\r\nb\r\n"); }},
+      {R"(Frame.LeftLine.Style="fsDot" Frame.Color="255")",
+       [](TvlxMemoView* m) {
+         return m->Frame()->LeftLine()->Style() == fsDot && m->Frame()->RightLine()->Color() == 255;
+       }},
+      {R"(  Tag = "5"   TagStr="q")", [](TvlxMemoView* m) { return m->Tag() == 5 && m->TagStr() == "q"; }},
+      {R"(Unknown.Sub="1" Font.Nope="2" Tag="6")", [](TvlxMemoView* m) { return m->Tag() == 6; }},
+      {R"(Tag="7" broken)", [](TvlxMemoView* m) { return m->Tag() == 7; }},
+  };
+  for (const Case& c : cases) {
+    TvlxMemoView memo(nullptr);
+    TMemoryStream dummy;
+    TvlxXMLSerializer serializer(dummy);
+    serializer.XMLToObj(QString::fromUtf8(c.attributes), &memo);
+    EXPECT_TRUE(c.check(&memo)) << c.attributes;
+    EXPECT_EQ(serializer.Errors()->Count(), 0) << c.attributes;
+  }
+}
+
+TEST_F(Serializer, WritingRules)
+{
+  TvlxMemoView memo(nullptr);
+  TMemoryStream dummy;
+  TvlxXMLSerializer serializer(dummy);
+  memo.SetText(QStringLiteral("one\r\ntwo\r\n"));
+  memo.SetColor(0x1FFFFFFF);
+  const QString text = serializer.ObjToXML(&memo);
+  EXPECT_EQ(text, QStringLiteral(" Left=\"0\" Top=\"0\" Width=\"0\" Height=\"0\" Text=\"one&#13;&#10;two\""));
+  EXPECT_EQ(serializer.WriteComponentStr(&memo), QStringLiteral("TvlxMemoView") + text);
+
+  TvlxMemoView other(nullptr);
+  other.SetLeft(0.0000005);
+  other.SetText(QStringLiteral("one\r\ntwo"));
+  other.Frame()->SetWidth(3);
+  // Against an ancestor: equal values and tiny float differences are left out.
+  EXPECT_EQ(serializer.ObjToXML(&other, QString(), &memo), QStringLiteral(" Frame.Width=\"3\""));
+  other.Frame()->TopLine()->SetWidth(2);
+  EXPECT_EQ(serializer.ObjToXML(&other, QString(), &memo),
+            QStringLiteral(" Frame.Width=\"3\" Frame.TopLine.Width=\"2\""));
+  serializer.SetSerializeDefaultValues(true);
+  EXPECT_TRUE(serializer.ObjToXML(&memo).contains(QStringLiteral(" Align=\"baNone\"")));
+}
+
+TEST_F(Serializer, OldFormatTemplates)
+{
+  const QString previous = AnsiCodePageName();
+  SetAnsiCodePageName(QStringLiteral("WINDOWS-1252"));
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("old.vl3")));
+  SetAnsiCodePageName(previous);
+  EXPECT_EQ(report.Errors()->Count(), 0);
+  EXPECT_EQ(Find<TvlxMemoView>(report, "Memo1")->TagStr(), QStringLiteral("caf\u00e9"));
+  EXPECT_EQ(Find<TvlxMemoView>(report, "Memo1")->Text(), QStringLiteral("Gr\u00fc\u00dfe\r\n"));
+  EXPECT_EQ(Find<TvlxMemoView>(report, "Memo2")->Text(), QStringLiteral("\u00e9t\u00e9\r\n"));
+  EXPECT_EQ(Find<TvlxMemoView>(report, "Memo3")->Text(), QStringLiteral("\u00e9\r\n"));
+  // Saving always writes the new format.
+  EXPECT_TRUE(SaveBytes(report).startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"));
+}
+
+TEST_F(Serializer, BadInputIsListedNotFatal)
+{
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("bad.vl3")));
+  const QStringList errors = report.Errors()->Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  auto has = [&](const QString& part) {
+    for (const QString& e : errors)
+      if (e.contains(part)) return true;
+    return false;
+  };
+  EXPECT_EQ(errors.count(QStringLiteral("Cannot find class TvlxUnknownView")), 1)
+      << errors.join('\n').toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("Cannot find class TvlxFrame")));
+  EXPECT_EQ(report.FindObject(QStringLiteral("GhostChild")), nullptr);
+  EXPECT_EQ(report.FindObject(QStringLiteral("Ghost2")), nullptr);
+  EXPECT_EQ(report.FindObject(QStringLiteral("Orphan")), nullptr);
+  EXPECT_TRUE(has(QStringLiteral("PropData of Memo1: invalid hexadecimal text")));
+  EXPECT_TRUE(has(QStringLiteral("PropData of Blob1: Property Now does not exist")));
+  EXPECT_TRUE(has(QStringLiteral("PropData of Blob2: ")));
+  EXPECT_TRUE(has(QStringLiteral("'x' is not a valid")));
+  EXPECT_TRUE(has(QStringLiteral("'wide' is not a valid")));
+  EXPECT_TRUE(has(QStringLiteral("Orientation=\"9\"")));
+  EXPECT_TRUE(has(QStringLiteral("Align=\"baNowhere\"")));
+  EXPECT_TRUE(has(QStringLiteral("Style=\"999\"")));
+  EXPECT_TRUE(has(QStringLiteral("Tag=\"99999999999\"")));
+  EXPECT_TRUE(has(QStringLiteral("Invalid property value")));  // FlowTo names a band
+  EXPECT_FALSE(has(QStringLiteral("NoSuchProperty")));
+  // Errors are sorted, each once.
+  QStringList sorted = errors;
+  sorted.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(errors, sorted);
+
+  // References in a cycle are simply set.
+  auto* band1 = Find<TvlxBand>(report, "Band1");
+  auto* band2 = Find<TvlxBand>(report, "Band2");
+  EXPECT_EQ(band1->Child(), band2);
+  EXPECT_EQ(band2->Child(), band1);
+  EXPECT_EQ(Find<TvlxMemoView>(report, "Memo1")->Left(), 3);
+  EXPECT_EQ(Find<TtstBlobView>(report, "Blob1")->Big, 0);
+  EXPECT_EQ(band1->Objects().size(), 4u);
+
+  // Malformed XML raises and collects nothing.
+  TvlxReport broken;
+  EXPECT_THROW(LoadBytes(broken, QByteArray("<?xml version=\"1.0\"?><TvlxReport><a")),
+               TvlxInvalidXMLException);
+  EXPECT_EQ(broken.Errors()->Count(), 0);
+}
+
+TEST_F(Serializer, SingleObjects)
+{
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("basic.vl3")));
+  auto* band = Find<TvlxBand>(report, "Band2");
+  TMemoryStream dummy;
+  TvlxXMLSerializer serializer(dummy);
+  TvlxComponent* made = serializer.ReadComponentStr(
+      band, QStringLiteral("TvlxMemoView Name=\"Fresh\" Left=\"4\" FlowTo=\"Memo1\""), false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Parent(), band);
+  EXPECT_EQ(made->Left(), 4);
+  EXPECT_EQ(static_cast<TvlxMemoView*>(made)->FlowTo(), nullptr);  // Memo1 is not below Band2
+  EXPECT_EQ(serializer.ReadComponentStr(band, QStringLiteral("   "), false), nullptr);
+  EXPECT_THROW(serializer.ReadComponentStr(band, QStringLiteral("TNoSuchClass Left=\"1\""), false),
+               EClassNotFound);
+
+  TvlxXMLSerializer fixups(dummy);
+  TvlxComponent* deferred =
+      fixups.ReadComponentStr(&report, QStringLiteral("TvlxMemoView FlowTo=\"Memo3\""), true);
+  EXPECT_EQ(static_cast<TvlxMemoView*>(deferred)->FlowTo(), nullptr);
+  fixups.XMLToObj(QStringLiteral("FlowTo=\"Memo3\""), deferred);
+  std::vector<TvlxFixupItem> copied;
+  fixups.CopyFixupList(&copied);
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_EQ(copied[0].Value, QStringLiteral("Memo3"));
+  fixups.ResolveReferences();
+  EXPECT_EQ(static_cast<TvlxMemoView*>(deferred)->FlowTo(), Find<TvlxMemoView>(report, "Memo3"));
+
+  TMemoryStream out;
+  TvlxXMLSerializer writer(out);
+  writer.WriteComponent(Find<TvlxMemoView>(report, "Memo3"));
+  EXPECT_TRUE(out.Bytes().startsWith("<TvlxMemoView Tag=\"-4\" Align=\"baLeft\" Left=\"0\""))
+      << out.Bytes().constData();
+  EXPECT_TRUE(out.Bytes().endsWith("/>"));
+  out.SetPosition(0);
+  TvlxXMLSerializer reader(out);
+  TvlxComponent* read = reader.ReadComponent(band);
+  EXPECT_FALSE(read->Visible());
+}
+
+// Random damage to a valid template: every load either reads or raises
+// "Invalid file format"; nothing crashes, hangs or leaks.
+TEST_F(Serializer, SurvivesRandomMutations)
+{
+  const QByteArray original = ReadFixture(QStringLiteral("basic.vl3"));
+  std::mt19937 random(20261216);
+  const QByteArray interesting("<>\"=&#;/. 0123456789-ABCDEFxz\r\n");
+  int raised = 0;
+  for (int round = 0; round < 10000; ++round) {
+    QByteArray bytes = original;
+    const int edits = 1 + int(random() % 4);
+    for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+      const qsizetype at = qsizetype(random() % quint32(bytes.size()));
+      switch (random() % 5) {
+        case 0:
+          bytes[at] = char(random() % 256);
+          break;
+        case 1:
+          bytes[at] = interesting[qsizetype(random() % quint32(interesting.size()))];
+          break;
+        case 2:
+          bytes.remove(at, qsizetype(1 + random() % 16));
+          break;
+        case 3:
+          bytes.insert(at, interesting[qsizetype(random() % quint32(interesting.size()))]);
+          break;
+        default: {
+          const qsizetype from = qsizetype(random() % quint32(bytes.size()));
+          bytes.insert(at, bytes.mid(from, qsizetype(1 + random() % 40)));
+          break;
+        }
+      }
+    }
+    TvlxReport report;
+    try {
+      LoadBytes(report, bytes);
+      if (round % 16 == 0) SaveBytes(report);
+    } catch (const TvlxInvalidXMLException&) {
+      ++raised;
+    }
+  }
+  EXPECT_GT(raised, 0);
+  EXPECT_LT(raised, 10000);
+}
+
+}  // namespace
