@@ -7,7 +7,7 @@
 
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
-#include "core/vlxStandIns.h"
+#include "core/vlxResources.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
 #include "platform/Canvas.h"
@@ -23,6 +23,13 @@ namespace {
 QString Attr(const QString& Name, const QString& Value)
 {
   return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
+}
+
+// The string table's text of a key, or the English text while the table has none.
+QString ResourceText(const QString& Key, const QString& English)
+{
+  const QString text = vlxGlobalResources().Get(Key);
+  return text == Key ? English : text;
 }
 
 QString BoolText(bool Value)
@@ -460,9 +467,13 @@ void TvlxComponent::SetName(const QString& Value)
   if (!Value.isEmpty()) {
     if (TvlxReport* report = Report()) {
       TvlxComponent* other = report->FindObject(Value);
-      if (other && other != this) throw EDuplicateName(standin::ResText(QStringLiteral("prDupl")));
+      if (other && other != this)
+        throw EDuplicateName(ResourceText(QStringLiteral("prDupl"), QStringLiteral("Duplicate name")));
       if (IsAncestor())
-        throw EComponentError(Format(standin::ResText(QStringLiteral("clCantRen")), {Name()}));
+        throw EComponentError(Format(
+            ResourceText(QStringLiteral("clCantRen"),
+                         QStringLiteral("Could not rename %s, it was introduced in the ancestor report")),
+            {Name()}));
     }
   }
   inherited::SetName(Value);

@@ -6,7 +6,8 @@
 #include "core/vlxChecksum.h"
 #include "core/vlxClass.h"
 #include "core/vlxReport.h"
-#include "core/vlxStandIns.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
 #include "core/vlxXML.h"
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
@@ -86,6 +87,17 @@ class TWritingGuard {
   TvlxComponent* FComponent;
   bool FPrevious = false;
 };
+
+// Pairs of hexadecimal digits and nothing else.
+bool IsHexText(const QString& Text)
+{
+  if (Text.size() % 2 != 0) return false;
+  for (QChar c : Text) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f'))) return false;
+  }
+  return true;
+}
 
 QString ObjectName(const TPersistent* Obj)
 {
@@ -225,10 +237,10 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
           if (!component && !ancestorComponent) return QString();
           if (component && ancestorComponent && SameName(component->Name(), ancestorComponent->Name()))
             return QString();
-          text = component ? standin::ComponentFullName(component, FOwner) : QStringLiteral("nil");
+          text = component ? vlxComponentFullName(FOwner, component) : QStringLiteral("nil");
         } else {
           if (!component) return QString();
-          text = standin::ComponentFullName(component, FOwner);
+          text = vlxComponentFullName(FOwner, component);
         }
         break;
       }
@@ -259,7 +271,7 @@ QString TvlxXMLSerializer::PropDataText(TPersistent* Obj, TPersistent* Ancestor,
     TWriter writer(stream);
     writer.SetRoot(FOwner);
     writer.SetAncestor(Compared);
-    writer.WriteProperties(Instance);
+    writer.WriteDefinedProperties(Instance);
     return stream.Bytes();
   };
   const QByteArray bytes = definedBytes(Obj, Ancestor);
@@ -270,7 +282,9 @@ QString TvlxXMLSerializer::PropDataText(TPersistent* Obj, TPersistent* Ancestor,
         vlxCRC32(ancestorBytes.constData(), size_t(ancestorBytes.size())))
       return QString();
   }
-  return Attribute(Add + QStringLiteral("PropData"), standin::BytesToHex(bytes));
+  TMemoryStream hex;
+  hex.WriteBytes(bytes);
+  return Attribute(Add + QStringLiteral("PropData"), vlxStreamToHex(hex));
 }
 
 void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren,
@@ -373,16 +387,16 @@ void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, const QString& Name, co
   if (Name.size() == 1 && component) {
     switch (Name[0].unicode()) {
       case u'l':
-        component->SetLeft(standin::ParseFloat(Value));
+        component->SetLeft(vlxParseFloat(Value));
         return;
       case u't':
-        component->SetTop(standin::ParseFloat(Value));
+        component->SetTop(vlxParseFloat(Value));
         return;
       case u'w':
-        component->SetWidth(standin::ParseFloat(Value));
+        component->SetWidth(vlxParseFloat(Value));
         return;
       case u'h':
-        component->SetHeight(standin::ParseFloat(Value));
+        component->SetHeight(vlxParseFloat(Value));
         return;
       case u'u':
       case u'x':
@@ -459,7 +473,7 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
       return;
     }
     case tkFloat: {
-      const double value = standin::ParseFloat(Value);
+      const double value = vlxParseFloat(Value);
       if (!std::isfinite(value)) InvalidValue(Prop->Name(), Value);
       SetFloatProp(Obj, Prop, value);
       return;
@@ -484,8 +498,7 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
 void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
 {
   const QString where = QStringLiteral("PropData of %1: ").arg(ObjectName(Obj));
-  QByteArray bytes;
-  if (!standin::HexToBytes(Hex, bytes)) {
+  if (!IsHexText(Hex)) {
     AddError(where + QStringLiteral("invalid hexadecimal text"));
     return;
   }
@@ -495,7 +508,9 @@ void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
   }
   // A reader of its own: collection items read from this block may carry
   // PropData blocks of their own.
-  TBytesStream stream(bytes);
+  TMemoryStream stream;
+  vlxHexToStream(Hex, stream);
+  stream.SetPosition(0);
   TReader reader(stream);
   reader.SetRoot(FOwner);
   ++FPropDataDepth;
@@ -516,7 +531,7 @@ void TvlxXMLSerializer::ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxCom
   if (!inherited) {
     cls = GetClass(Item->Name());
     if (!cls) {
-      AddError(standin::ResText(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + Item->Name());
+      AddError(vlxGlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + Item->Name());
       return;
     }
   }
@@ -538,7 +553,8 @@ void TvlxXMLSerializer::ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxCom
       // Only report components can stand in the tree, and only one report at its root.
       if (!cls->InheritsFrom(TvlxComponent::StaticClass()) || !cls->CanCreate() ||
           cls->InheritsFrom(TvlxReport::StaticClass())) {
-        AddError(standin::ResText(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') + Item->Name());
+        AddError(vlxGlobalResources().Get(QStringLiteral("xrCantFindClass")) + QLatin1Char(' ') +
+                 Item->Name());
         return;
       }
       obj = static_cast<TvlxComponent*>(cls->Create(ParentObj));
@@ -635,9 +651,9 @@ void TvlxXMLSerializer::ResolveReferences()
   for (const TvlxFixupItem& fixup : fixups) {
     TComponent* component = nullptr;
     if (owner) component = owner->FindObject(fixup.Value);
-    if (!component) component = standin::LocateComponent(FOwner, fixup.Value);
-    if (!component) continue;
     try {
+      if (!component) component = vlxLocateComponent(FOwner, fixup.Value);
+      if (!component) continue;
       SetObjectProp(fixup.Obj, fixup.PropInfo, component);
     } catch (const Exception& e) {
       AddError(e.Message());

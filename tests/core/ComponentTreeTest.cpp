@@ -394,13 +394,13 @@ TEST_F(ComponentTree, DialogComponentStoresItsPosition)
   timer->SetTop(300);
   TMemoryStream stream;
   TWriter writer(stream);
-  writer.WriteProperties(timer);
+  writer.WriteDefinedProperties(timer);
   EXPECT_EQ(stream.Bytes().toHex().toUpper(), QByteArray("05704C656674020C") + "0470546F70032C01");
 
   TvlxTimerComponent loose(nullptr);
   TMemoryStream none;
   TWriter noneWriter(none);
-  noneWriter.WriteProperties(&loose);
+  noneWriter.WriteDefinedProperties(&loose);
   EXPECT_EQ(none.Size(), 0);
 
   auto* owned = new TComponent(nullptr);

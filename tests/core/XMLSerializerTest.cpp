@@ -71,7 +71,7 @@ void DumpObject(TObject* obj, const QString& prefix, QStringList& out, int depth
   if (auto* persistent = dynamic_cast<TPersistent*>(obj)) {
     TMemoryStream stream;
     TWriter writer(stream);
-    writer.WriteProperties(persistent);
+    writer.WriteDefinedProperties(persistent);
     out << prefix + QStringLiteral("#defined=") + QString::fromLatin1(stream.Bytes().toHex());
   }
 }
