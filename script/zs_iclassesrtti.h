@@ -1,0 +1,37 @@
+// The binding of the platform's basic classes: the object root, persistent
+// objects, collections, pointer lists, string lists, streams, components and
+// the script engine's XML document, with the file-mode and seek constants.
+//
+// Scripts free only what they own: `Free` accepts objects that a script
+// constructor created (and the items of XML trees such an object holds), and
+// raises for everything else, so a script cannot free the report's or the
+// host's objects.
+#pragma once
+
+#include "script/zs_iinterpreter.h"
+
+namespace velmora {
+
+// Objects created by script constructors. Every binding module's
+// constructor callback records what it creates.
+void zsRecordScriptObject(TObject* Obj);
+// Whether a script may free the object (see the head of this file).
+bool zsScriptMayFree(TObject* Obj);
+// Frees an object for a script; EInvalidOperation when the script may not.
+void zsFreeScriptObject(TObject* Obj);
+// The file name of a script argument: "\" turned into "/".
+QString zsScriptFileName(const Variant& Value);
+
+class TzsClassesModule : public TzsRTTIModule {
+  VELMORA_CLASS(TzsClassesModule, TzsRTTIModule)
+
+ public:
+  explicit TzsClassesModule(TzsScript* AScript);
+
+ private:
+  Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
+  Variant GetProp(TObject* Instance, TClass ClassType, const QString& PropName);
+  void SetProp(TObject* Instance, TClass ClassType, const QString& PropName, const Variant& Value);
+};
+
+}  // namespace velmora
