@@ -7,8 +7,8 @@
 #include "platform/Files.h"
 #include "platform/Lists.h"
 #include "platform/ObjectHandles.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "script/zs_designators.h"
 #include "script/zs_xml.h"
 
@@ -45,9 +45,9 @@ T* As(TObject* Instance)
 {
   auto* result = dynamic_cast<T*>(Instance);
   if (!result)
-    throw EInvalidCast(QStringLiteral("%1 is not a %2")
-                           .arg(Instance ? Instance->ClassName() : QStringLiteral("nil"),
-                                T::StaticClass()->ClassName()));
+    throw EInvalidCast(
+        QStringLiteral("%1 is not a %2")
+            .arg(Instance ? Instance->ClassName() : QStringLiteral("nil"), T::StaticClass()->ClassName()));
   return result;
 }
 
@@ -110,7 +110,8 @@ bool zsScriptMayFree(TObject* Obj)
   if (auto* item = dynamic_cast<TzsXMLItem*>(Obj)) {
     if (!item->Parent()) return false;
     TzsXMLItem* top = item;
-    while (top->Parent()) top = top->Parent();
+    while (top->Parent())
+      top = top->Parent();
     return ScriptOwnsXmlTop(top);
   }
   return false;
@@ -142,9 +143,9 @@ TzsClassesModule::TzsClassesModule(TzsScript* AScript) : TzsRTTIModule(AScript)
     const char* Name;
     int Value;
   } constants[] = {
-      {"fmCreate", 0xFF00},       {"fmOpenRead", 0},         {"fmOpenWrite", 1},   {"fmOpenReadWrite", 2},
-      {"fmShareExclusive", 16},   {"fmShareDenyWrite", 32},  {"fmShareDenyNone", 64},
-      {"soFromBeginning", 0},     {"soFromCurrent", 1},      {"soFromEnd", 2},
+      {"fmCreate", 0xFF00},     {"fmOpenRead", 0},        {"fmOpenWrite", 1},      {"fmOpenReadWrite", 2},
+      {"fmShareExclusive", 16}, {"fmShareDenyWrite", 32}, {"fmShareDenyNone", 64}, {"soFromBeginning", 0},
+      {"soFromCurrent", 1},     {"soFromEnd", 2},
   };
   for (const auto& c : constants)
     s->AddConst(QString::fromLatin1(c.Name), QStringLiteral("Integer"), Variant(c.Value));
@@ -163,8 +164,8 @@ TzsClassesModule::TzsClassesModule(TzsScript* AScript) : TzsRTTIModule(AScript)
   if ((c = s->AddClass(TCollection::StaticClass(), QStringLiteral("TPersistent")))) {
     c->AddMethod(QStringLiteral("procedure Clear"), call);
     c->AddProperty(QStringLiteral("Count"), QStringLiteral("Integer"), get);
-    c->AddDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"), QStringLiteral("TCollectionItem"),
-                          call, true);
+    c->AddDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"),
+                          QStringLiteral("TCollectionItem"), call, true);
   }
   if ((c = s->AddClass(TList::StaticClass(), QStringLiteral("TObject")))) {
     c->AddMethod(QStringLiteral("function Add(Item: TObject): Integer"), call);
@@ -200,13 +201,14 @@ TzsClassesModule::TzsClassesModule(TzsScript* AScript) : TzsRTTIModule(AScript)
       c->AddMethod(QString::fromLatin1(members[i]), call);
     c->AddProperty(QStringLiteral("CommaText"), QStringLiteral("string"), get, set);
     c->AddProperty(QStringLiteral("Count"), QStringLiteral("Integer"), get);
-    c->AddIndexProperty(QStringLiteral("Names"), QStringLiteral("Integer"), QStringLiteral("string"), call, true);
+    c->AddIndexProperty(QStringLiteral("Names"), QStringLiteral("Integer"), QStringLiteral("string"), call,
+                        true);
     c->AddIndexProperty(QStringLiteral("Objects"), QStringLiteral("Integer"), QStringLiteral("TObject"), call,
                         false);
     c->AddIndexProperty(QStringLiteral("Values"), QStringLiteral("String"), QStringLiteral("string"), call,
                         false);
-    c->AddDefaultProperty(QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("string"), call,
-                          false);
+    c->AddDefaultProperty(QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("string"),
+                          call, false);
     c->AddProperty(QStringLiteral("Text"), QStringLiteral("string"), get, set);
   }
   if ((c = s->AddClass(TStringList::StaticClass(), QStringLiteral("TStrings")))) {
@@ -247,9 +249,10 @@ TzsClassesModule::TzsClassesModule(TzsScript* AScript) : TzsRTTIModule(AScript)
     c->AddMethod(QStringLiteral("function Root: TzsXMLItem"), call);
     c->AddProperty(QStringLiteral("Data"), QStringLiteral("Integer"), get, set);
     c->AddProperty(QStringLiteral("Count"), QStringLiteral("Integer"), get);
-    c->AddDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"), QStringLiteral("TzsXMLItem"), call,
-                          true);
-    c->AddIndexProperty(QStringLiteral("Prop"), QStringLiteral("String"), QStringLiteral("String"), call, false);
+    c->AddDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"), QStringLiteral("TzsXMLItem"),
+                          call, true);
+    c->AddIndexProperty(QStringLiteral("Prop"), QStringLiteral("String"), QStringLiteral("String"), call,
+                        false);
     c->AddProperty(QStringLiteral("Name"), QStringLiteral("String"), get, set);
     c->AddProperty(QStringLiteral("Parent"), QStringLiteral("TzsXMLItem"), get);
     c->AddProperty(QStringLiteral("Text"), QStringLiteral("String"), get, set);

@@ -20,8 +20,8 @@ std::map<QString, TzsOleFactory>& OleClasses()
 
 QString ErrorText(TzsResult Code, const QString& Member, const TzsExcepInfo& Info)
 {
-  QString text = QStringLiteral("OLE error %1: %2: %3")
-                     .arg(IntToHex(quint32(Code), 8), Member, zsResultMessage(Code));
+  QString text =
+      QStringLiteral("OLE error %1: %2: %3").arg(IntToHex(quint32(Code), 8), Member, zsResultMessage(Code));
   if (!Info.Source.isEmpty()) text += QStringLiteral("\r\nSource        ::  ") + Info.Source;
   if (!Info.Description.isEmpty()) text += QStringLiteral("\r\nDescription ::  ") + Info.Description;
   if (!Info.HelpFile.isEmpty()) text += QStringLiteral("\r\nHelp File     ::  ") + Info.HelpFile;
@@ -78,8 +78,7 @@ Variant TzsOLEHelper::DispatchInvoke(std::span<const Variant> Args, int Kind, bo
   auto dispatch = std::dynamic_pointer_cast<TzsDispatch>(FParentValue.AsInterface());
   if (!dispatch) throw EOleError(ErrorText(DISP_E_TYPEMISMATCH, FName, {}));
   const int id = dispatch->GetIDOfName(FName);
-  if (Args.size() > size_t(MaxOleArgs))
-    throw EOleError(ErrorText(DISP_E_BADPARAMCOUNT, FName, {}));
+  if (Args.size() > size_t(MaxOleArgs)) throw EOleError(ErrorText(DISP_E_BADPARAMCOUNT, FName, {}));
   std::vector<Variant> reversed(Args.rbegin(), Args.rend());
   Variant result;
   const bool wantResult = !Put && FNeedResult;

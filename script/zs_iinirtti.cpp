@@ -3,8 +3,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "script/zs_designators.h"
 #include "script/zs_iclassesrtti.h"
 
@@ -19,8 +19,7 @@ T* ArgAs(TzsMethodHelper* Caller, int N)
   if (!obj) return nullptr;
   auto* result = dynamic_cast<T*>(obj);
   if (!result)
-    throw EInvalidCast(
-        QStringLiteral("%1 is not a %2").arg(obj->ClassName(), T::StaticClass()->ClassName()));
+    throw EInvalidCast(QStringLiteral("%1 is not a %2").arg(obj->ClassName(), T::StaticClass()->ClassName()));
   return result;
 }
 
@@ -103,7 +102,8 @@ void TzsIniFilesModule::WriteTStrings(TCustomIniFile& Ini, const QString& Sectio
   Ini.WriteInteger(Section, QStringLiteral("Count"), Value.Count());
 }
 
-void TzsIniFilesModule::ReadTStrings(TCustomIniFile& Ini, const QString& Section, TStrings& Value, bool IsClear)
+void TzsIniFilesModule::ReadTStrings(TCustomIniFile& Ini, const QString& Section, TStrings& Value,
+                                     bool IsClear)
 {
   const int count = Ini.ReadInteger(Section, QStringLiteral("Count"), 0);
   if (IsClear) Value.Clear();
@@ -214,7 +214,8 @@ Variant TzsIniFilesModule::CallMethod(TObject* Instance, TClass ClassType, const
     else if (m == u"VALUEEXISTS")
       result = ini->ValueExists(text(0), text(1));
     else if (m == u"WRITETSTRINGS") {
-      if (TStrings* list = ArgAs<TStrings>(Caller, 1)) WriteTStrings(*ini, text(0), *list, arg(2).AsBoolean());
+      if (TStrings* list = ArgAs<TStrings>(Caller, 1))
+        WriteTStrings(*ini, text(0), *list, arg(2).AsBoolean());
     } else if (m == u"READTSTRINGS") {
       if (TStrings* list = ArgAs<TStrings>(Caller, 1)) ReadTStrings(*ini, text(0), *list, arg(2).AsBoolean());
     }

@@ -122,8 +122,10 @@ QString InsertText(const QString& source, QString s, qint64 pos)
 QString TrimText(const QString& s)
 {
   qsizetype first = 0, last = s.size();
-  while (first < last && s[first].unicode() <= u' ') ++first;
-  while (last > first && s[last - 1].unicode() <= u' ') --last;
+  while (first < last && s[first].unicode() <= u' ')
+    ++first;
+  while (last > first && s[last - 1].unicode() <= u' ')
+    --last;
   return s.mid(first, last - first);
 }
 
@@ -171,12 +173,29 @@ TzsSysFunctions::TzsSysFunctions(TzsScript* AScript)
     const char* Name;
     TzsVarType Typ;
   } types[] = {
-      {"Byte", fvtInt},       {"Word", fvtInt},         {"Integer", fvtInt},     {"Int64", fvtInt64},
-      {"Longint", fvtInt},    {"Cardinal", fvtInt},     {"TColor", fvtInt},      {"TAlphaColor", fvtInt},
-      {"Boolean", fvtBool},   {"Real", fvtFloat},       {"Single", fvtFloat},    {"Double", fvtFloat},
-      {"Extended", fvtFloat}, {"Currency", fvtFloat},   {"TDate", fvtFloat},     {"TTime", fvtFloat},
-      {"TDateTime", fvtFloat}, {"Char", fvtChar},       {"String", fvtString},   {"Variant", fvtVariant},
-      {"Pointer", fvtVariant}, {"Array", fvtArray},     {"Constructor", fvtConstructor},
+      {"Byte", fvtInt},
+      {"Word", fvtInt},
+      {"Integer", fvtInt},
+      {"Int64", fvtInt64},
+      {"Longint", fvtInt},
+      {"Cardinal", fvtInt},
+      {"TColor", fvtInt},
+      {"TAlphaColor", fvtInt},
+      {"Boolean", fvtBool},
+      {"Real", fvtFloat},
+      {"Single", fvtFloat},
+      {"Double", fvtFloat},
+      {"Extended", fvtFloat},
+      {"Currency", fvtFloat},
+      {"TDate", fvtFloat},
+      {"TTime", fvtFloat},
+      {"TDateTime", fvtFloat},
+      {"Char", fvtChar},
+      {"String", fvtString},
+      {"Variant", fvtVariant},
+      {"Pointer", fvtVariant},
+      {"Array", fvtArray},
+      {"Constructor", fvtConstructor},
   };
   for (const auto& t : types)
     s->AddType(QString::fromLatin1(t.Name), t.Typ);
@@ -282,13 +301,11 @@ TzsSysFunctions::TzsSysFunctions(TzsScript* AScript)
     const char* Name;
     int Value;
   } kinds[] = {
-      {"varEmpty", 0},     {"varNull", 1},       {"varSmallint", 2},   {"varInteger", 3},
-      {"varSingle", 4},    {"varDouble", 5},     {"varCurrency", 6},   {"varDate", 7},
-      {"varOleStr", 8},    {"varDispatch", 9},   {"varError", 10},     {"varBoolean", 11},
-      {"varVariant", 12},  {"varUnknown", 13},   {"varShortInt", 16},  {"varByte", 17},
-      {"varWord", 18},     {"varLongWord", 19},  {"varInt64", 20},     {"varStrArg", 72},
-      {"varString", 256},  {"varAny", 257},      {"varTypeMask", 4095}, {"varArray", 8192},
-      {"varByRef", 16384},
+      {"varEmpty", 0},    {"varNull", 1},     {"varSmallint", 2},    {"varInteger", 3},  {"varSingle", 4},
+      {"varDouble", 5},   {"varCurrency", 6}, {"varDate", 7},        {"varOleStr", 8},   {"varDispatch", 9},
+      {"varError", 10},   {"varBoolean", 11}, {"varVariant", 12},    {"varUnknown", 13}, {"varShortInt", 16},
+      {"varByte", 17},    {"varWord", 18},    {"varLongWord", 19},   {"varInt64", 20},   {"varStrArg", 72},
+      {"varString", 256}, {"varAny", 257},    {"varTypeMask", 4095}, {"varArray", 8192}, {"varByRef", 16384},
   };
   for (const auto& k : kinds)
     s->AddConst(QString::fromLatin1(k.Name), QStringLiteral("Integer"), Variant(k.Value));

@@ -16,7 +16,8 @@ class TzsSysFunctions : public TzsRTTIModule {
   explicit TzsSysFunctions(TzsScript* AScript);
 
  private:
-  Variant DoConvToStr(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
+  Variant DoConvToStr(TObject* Instance, TClass ClassType, const QString& MethodName,
+                      TzsMethodHelper* Caller);
   Variant DoConvFromStr(TObject* Instance, TClass ClassType, const QString& MethodName,
                         TzsMethodHelper* Caller);
   Variant DoFormat(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
