@@ -74,7 +74,7 @@ TMethod TzsMouseEvent::GetMethod()
 }
 void TzsMouseEvent::DoEvent(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-  const TzsConst args[] = {Obj(Sender), TzsConst::Integer(Button), TzsConst::Integer(Shift),
+  const TzsConst args[] = {Obj(Sender), TzsConst::Integer(Button), TzsConst::Integer(qint32(Shift.ToInt())),
                            TzsConst::Integer(X), TzsConst::Integer(Y)};
   InvokeHandler(args);
 }
@@ -89,7 +89,8 @@ TMethod TzsMouseMoveEvent::GetMethod()
 }
 void TzsMouseMoveEvent::DoEvent(TObject* Sender, TShiftState Shift, int X, int Y)
 {
-  const TzsConst args[] = {Obj(Sender), TzsConst::Integer(Shift), TzsConst::Integer(X), TzsConst::Integer(Y)};
+  const TzsConst args[] = {Obj(Sender), TzsConst::Integer(qint32(Shift.ToInt())), TzsConst::Integer(X),
+                           TzsConst::Integer(Y)};
   InvokeHandler(args);
 }
 
@@ -103,7 +104,7 @@ TMethod TzsKeyEvent::GetMethod()
 }
 void TzsKeyEvent::DoEvent(TObject* Sender, quint16& Key, TShiftState Shift)
 {
-  const TzsConst args[] = {Obj(Sender), TzsConst::Integer(Key), TzsConst::Integer(Shift)};
+  const TzsConst args[] = {Obj(Sender), TzsConst::Integer(Key), TzsConst::Integer(qint32(Shift.ToInt()))};
   if (InvokeHandler(args, 2)) Key = quint16(ParamValue(1).AsInteger());
 }
 

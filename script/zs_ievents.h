@@ -10,30 +10,15 @@
 // of that object, so the object never calls a freed adapter.
 #pragma once
 
-#include <QChar>
 #include <span>
 
+#include "platform/Controls.h"
+#include "platform/Forms.h"
 #include "platform/Method.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_typeutils.h"
 
 namespace velmora {
-
-// The native event signatures the adapters serve.
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// Shift, Alt, Ctrl, left, right and middle button, double click as bits 0 to 6.
-using TShiftState = quint8;
-inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
-                             ssDouble = 64;
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
-
-using TMouseEvent = TMethodPtr<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = TMethodPtr<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-using TKeyEvent = TMethodPtr<void(TObject* Sender, quint16& Key, TShiftState Shift)>;
-using TKeyPressEvent = TMethodPtr<void(TObject* Sender, QChar& Key)>;
-using TCloseEvent = TMethodPtr<void(TObject* Sender, TCloseAction& Action)>;
-using TCloseQueryEvent = TMethodPtr<void(TObject* Sender, bool& CanClose)>;
-using TCanResizeEvent = TMethodPtr<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
 
 // The adapters' common part: holding the object and the procedure, running
 // the procedure, and disconnecting from the object when freed.

@@ -118,8 +118,8 @@ TEST_F(Events, ArgumentsReachTheProcedure)
   Attach("OnMouseDown", "down");
   Attach("OnMouseMove", "Move");
   FTarget->OnClick()(FTarget);
-  FTarget->OnMouseDown()(FTarget, mbRight, ssShift | ssCtrl, 10, 20);
-  FTarget->OnMouseMove()(FTarget, ssAlt, -1, 2);
+  FTarget->OnMouseDown()(FTarget, mbRight, TShiftState{ssShift, ssCtrl}, 10, 20);
+  FTarget->OnMouseMove()(FTarget, TShiftState{ssAlt}, -1, 2);
   EXPECT_EQ(FLog, QStringList({"1", "1,5,10,20", "2,-1,2"}));
 }
 
@@ -146,7 +146,7 @@ TEST_F(Events, VarArgumentsAreWrittenBack)
   Attach("OnCanResize", "CanResize");
 
   quint16 key = 65;
-  FTarget->OnKeyDown()(FTarget, key, 0);
+  FTarget->OnKeyDown()(FTarget, key, TShiftState());
   EXPECT_EQ(key, 66);
   QChar ch = u'a';
   FTarget->OnKeyPress()(FTarget, ch);
