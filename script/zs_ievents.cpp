@@ -7,7 +7,9 @@
 namespace velmora {
 
 TzsAdapterBase::TzsAdapterBase(TObject* AObject, TzsProcVariable* AHandler)
-    : TzsCustomEvent(AObject, AHandler), FInstanceHandle(ObjectToHandle(AObject))
+    : TzsCustomEvent(AObject, AHandler),
+      FInstanceHandle(ObjectToHandle(AObject)),
+      FHandlerHandle(ObjectToHandle(AHandler))
 {
 }
 
@@ -23,7 +25,7 @@ TzsAdapterBase::~TzsAdapterBase()
 
 bool TzsAdapterBase::InvokeHandler(std::span<const TzsConst> Args, int Needed)
 {
-  if (FHandler->Executing()) return false;
+  if (TryHandleToObject(FHandlerHandle) != FHandler || FHandler->Executing()) return false;
   const int count = FHandler->ParamCount();
   if (count > int(Args.size()) || count < Needed)
     throw EInvalidOperation(QStringLiteral("Event handler %1 must declare %2 parameters, not %3")

@@ -7,7 +7,8 @@
 //
 // An adapter that is freed while the native object still points at it (the
 // script was cleared or destroyed) takes itself out of every event property
-// of that object, so the object never calls a freed adapter.
+// of that object, so the object never calls a freed adapter; an adapter
+// whose procedure was removed from the script does nothing when it fires.
 #pragma once
 
 #include <span>
@@ -30,7 +31,7 @@ class TzsAdapterBase : public TzsCustomEvent {
   ~TzsAdapterBase() override;
 
   // Runs the procedure with the arguments (one per parameter it declares);
-  // false, doing nothing, when it is already running. EInvalidOperation when
+  // false, doing nothing, when it is already running or has been freed. EInvalidOperation when
   // the procedure declares more parameters than the event passes or fewer
   // than `Needed`.
   bool InvokeHandler(std::span<const TzsConst> Args, int Needed = 0);
@@ -39,6 +40,7 @@ class TzsAdapterBase : public TzsCustomEvent {
 
  private:
   qint64 FInstanceHandle;
+  qint64 FHandlerHandle;
 };
 
 // Each adapter: Make (the TzsEventClass a binding module names), the native

@@ -204,6 +204,14 @@ TEST_F(Events, ClearDisconnectsTheAdapters)
   FScript->Clear();
   EXPECT_TRUE(FTarget->OnClick().Assigned());
 
+  // An adapter whose procedure was removed does nothing.
+  TzsProcVariable* proc = zstest::AddProc(FScript, "Clicked", {"Sender"}, false, [](TzsProcVariable*) {});
+  Attach("OnClick", "Clicked");
+  FScript->Remove(proc);
+  proc->Free();
+  FTarget->OnClick()(FTarget);
+  FScript->Clear();
+
   // Freeing the object first leaves nothing to disconnect.
   auto* gone = new TEvTarget(nullptr);
   zstest::AddProc(FScript, "Clicked", {"Sender"}, false, [](TzsProcVariable*) {});
