@@ -5,11 +5,11 @@
 #include "platform/Canvas.h"
 #include "platform/Colors.h"
 #include "platform/Exceptions.h"
-#include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectHandles.h"
 #include "platform/Pictures.h"
 #include "script/zs_designators.h"
+#include "script/zs_iclassesrtti.h"
 
 namespace velmora {
 
@@ -47,9 +47,11 @@ TClass NamedClass(TObject* Instance, TClass ClassType)
   return named;
 }
 
-QString FileNameArg(const Variant& Value)
+// A constructed object: the script created it, so the script may free it.
+Variant Created(TObject* Obj)
 {
-  return NormalizePathDelimiters(VarToStr(Value));
+  zsRecordScriptObject(Obj);
+  return Variant(Obj);
 }
 
 // Hands a metafile canvas's recording to the script's metafile only when that
@@ -189,15 +191,15 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
       ClassType == TBrush::StaticClass() || ClassType == TGraphic::StaticClass()) {
     // TGraphic's constructor is virtual: TBitmap.Create makes a bitmap.
     if (m == u"CREATE") {
-      result = Variant(NamedClass(Instance, ClassType)->Create());
+      result = Created(NamedClass(Instance, ClassType)->Create());
     } else if (ClassType == TGraphic::StaticClass()) {
       if (m == u"LOADFROMFILE")
-        Self<TGraphic>(Instance).LoadFromFile(FileNameArg(Caller->ArgValue(0)));
+        Self<TGraphic>(Instance).LoadFromFile(zsScriptFileName(Caller->ArgValue(0)));
       else if (m == u"SAVETOFILE")
-        Self<TGraphic>(Instance).SaveToFile(FileNameArg(Caller->ArgValue(0)));
+        Self<TGraphic>(Instance).SaveToFile(zsScriptFileName(Caller->ArgValue(0)));
     }
   } else if (ClassType == TCanvas::StaticClass()) {
-    if (m == u"CREATE") return Variant(NamedClass(Instance, ClassType)->Create());
+    if (m == u"CREATE") return Created(NamedClass(Instance, ClassType)->Create());
     TCanvas& canvas = Self<TCanvas>(Instance);
     if (m == u"DRAW") {
       if (TGraphic* graphic = ObjectAs<TGraphic>(Caller->ArgValue(2)))
@@ -227,14 +229,15 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
     }
   } else if (ClassType == TPicture::StaticClass()) {
     if (m == u"LOADFROMFILE")
-      Self<TPicture>(Instance).LoadFromFile(FileNameArg(Caller->ArgValue(0)));
+      Self<TPicture>(Instance).LoadFromFile(zsScriptFileName(Caller->ArgValue(0)));
     else if (m == u"SAVETOFILE")
-      Self<TPicture>(Instance).SaveToFile(FileNameArg(Caller->ArgValue(0)));
+      Self<TPicture>(Instance).SaveToFile(zsScriptFileName(Caller->ArgValue(0)));
   } else if (ClassType == TMetafileCanvas::StaticClass()) {
     if (m == u"CREATE") {
       NamedClass(Instance, ClassType);
-      result = Variant(
-          new TzsMetafileCanvas(ObjectAs<TMetafile>(Caller->ArgValue(0)), Caller->ArgValue(1).AsInt64()));
+      TMetafile* metafile = ObjectAs<TMetafile>(Caller->ArgValue(0));
+      const qint64 referenceDevice = Caller->ArgValue(1).AsInt64();
+      result = Created(new TzsMetafileCanvas(metafile, referenceDevice));
     }
   }
   return result;

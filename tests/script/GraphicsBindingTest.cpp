@@ -8,6 +8,7 @@
 #include "ScriptRtSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/Pictures.h"
+#include "script/zs_bindings.h"
 #include "script/zs_igraphicsrtti.h"
 #include "support/TestSupport.h"
 
@@ -20,24 +21,19 @@ class GraphicsBindingTest : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    // The basic types the system function library declares in the full start-up.
-    const std::pair<const char*, TzsVarType> types[] = {
-        {"Integer", fvtInt},
-        {"String", fvtString},
-        {"Boolean", fvtBool},
-        {"Variant", fvtVariant},
-        {"Extended", fvtFloat},
-        {"TColor", fvtInt},
-        {"Constructor", fvtConstructor},
-    };
-    for (const auto& [name, typ] : types)
-      script.AddType(QString::fromLatin1(name), typ);
+    zsRegisterLibraryBindings();
     zsRegisterGraphicsBindings();
-    script.AddRTTI();
+    script.reset(new TzsScript(nullptr));
+    script->AddRTTI();
   }
-  void TearDown() override { zsUnregisterGraphicsBindings(); }
+  void TearDown() override
+  {
+    script.reset();
+    zsUnregisterGraphicsBindings();
+    zsUnregisterLibraryBindings();
+  }
 
-  TzsClassVariable* Class(const char* name) { return script.FindClass(QString::fromLatin1(name)); }
+  TzsClassVariable* Class(const char* name) { return script->FindClass(QString::fromLatin1(name)); }
   TzsCustomHelper* Member(const char* cls, const char* name)
   {
     return Class(cls)->Find(QString::fromLatin1(name));
@@ -47,49 +43,49 @@ class GraphicsBindingTest : public ::testing::Test {
   TzsCustomVariable* Hold(const Variant& value)
   {
     const QString name = QStringLiteral("v%1").arg(++held);
-    script.AddVariable(name, "Variant", value);
-    return script.Find(name);
+    script->AddVariable(name, "Variant", value);
+    return script->Find(name);
   }
   // Reads `member` of the object (or calls it with the arguments).
   Variant Get(TObject* object, const char* cls, const char* member, std::initializer_list<Variant> args = {})
   {
-    return Designator(&script, {Hold(Variant(object)), Member(cls, member)}, args)->Value();
+    return Designator(script.get(), {Hold(Variant(object)), Member(cls, member)}, args)->Value();
   }
   void Set(TObject* object, const char* cls, const char* member, const Variant& value,
            std::initializer_list<Variant> args = {})
   {
-    Designator(&script, {Hold(Variant(object)), Member(cls, member)}, args)->SetValue(value);
+    Designator(script.get(), {Hold(Variant(object)), Member(cls, member)}, args)->SetValue(value);
   }
   // ClassName.Create through the class reference, as a script writes it.
   Object Create(const char* cls, std::initializer_list<Variant> args = {})
   {
     TzsClassVariable* c = Class(cls);
-    return Object(Designator(&script, {c, c->Find("Create")}, args)->Value().AsObject());
+    return Object(Designator(script.get(), {c, c->Find("Create")}, args)->Value().AsObject());
   }
 
-  TzsScript script{nullptr};
+  std::unique_ptr<TzsScript, TObjectFree> script;
   int held = 0;
 };
 
 TEST_F(GraphicsBindingTest, ColourConstantsAndStyleEnumerations)
 {
-  EXPECT_TRUE(Designator(&script, {script.Find("clRed")})->Value().IsIdentical(Variant(255)));
-  EXPECT_TRUE(Designator(&script, {script.Find("clBtnFace")})->Value().IsIdentical(Variant(-16777201)));
+  EXPECT_TRUE(Designator(script.get(), {script->Find("clRed")})->Value().IsIdentical(Variant(255)));
+  EXPECT_TRUE(Designator(script.get(), {script->Find("clBtnFace")})->Value().IsIdentical(Variant(-16777201)));
 
   // Every identifier of the colour table, in table order, read-only.
   QStringList order;
-  for (int i = 0; i < script.Count(); ++i)
-    if (script.NameAt(i).startsWith("cl")) order << script.NameAt(i);
+  for (int i = 0; i < script->Count(); ++i)
+    if (script->NameAt(i).startsWith("cl")) order << script->NameAt(i);
   ASSERT_EQ(order.size(), 52);
   for (size_t i = 0; i < ColorIdents().size(); ++i) {
     const TColorIdent& ident = ColorIdents()[i];
     EXPECT_EQ(order[int(i)], QLatin1String(ident.Name));
-    TzsCustomVariable* constant = script.Find(QLatin1String(ident.Name));
+    TzsCustomVariable* constant = script->Find(QLatin1String(ident.Name));
     EXPECT_TRUE(constant->IsReadOnly());
     EXPECT_TRUE(constant->Value().IsIdentical(Variant(qint32(ident.Value)))) << ident.Name;
   }
-  EXPECT_TRUE(script.Find("clNone")->Value().IsIdentical(Variant(0x1FFFFFFF)));
-  EXPECT_TRUE(script.Find("clDefault")->Value().IsIdentical(Variant(0x20000000)));
+  EXPECT_TRUE(script->Find("clNone")->Value().IsIdentical(Variant(0x1FFFFFFF)));
+  EXPECT_TRUE(script->Find("clDefault")->Value().IsIdentical(Variant(0x20000000)));
 
   struct Member {
     const char* name;
@@ -102,7 +98,7 @@ TEST_F(GraphicsBindingTest, ColourConstantsAndStyleEnumerations)
       {"pmNotXor", "TPenMode", 15}, {"bsClear", "TBrushStyle", 1},     {"bsDiagCross", "TBrushStyle", 7},
   };
   for (const Member& m : members) {
-    TzsCustomVariable* item = script.Find(QLatin1String(m.name));
+    TzsCustomVariable* item = script->Find(QLatin1String(m.name));
     ASSERT_TRUE(item) << m.name;
     EXPECT_EQ(item->TypeName(), QLatin1String(m.type));
     EXPECT_TRUE(item->Value().IsIdentical(Variant(m.value))) << m.name;
@@ -117,14 +113,16 @@ TEST_F(GraphicsBindingTest, ClassesInRegistrationOrderWithTheirAncestorsAndPubli
       {"TMetafile", "TGraphic"},  {"TMetafileCanvas", "TCanvas"}, {"TBitmap", "TGraphic"},
   };
   QStringList order;
-  for (int i = 0; i < script.Count(); ++i)
-    if (auto* c = dynamic_cast<TzsClassVariable*>(script.ItemAt(i))) order << c->Name();
+  for (int i = 0; i < script->Count(); ++i)
+    if (auto* c = dynamic_cast<TzsClassVariable*>(script->ItemAt(i))) order << c->Name();
   QStringList expected;
   for (const auto& [name, ancestor] : classes) {
     expected << name;
     EXPECT_EQ(Class(name)->Ancestor(), QLatin1String(ancestor));
   }
-  EXPECT_EQ(order, expected);
+  // The classes of this module follow those of the platform classes module.
+  EXPECT_EQ(order.mid(order.indexOf("TFont")), expected);
+  EXPECT_LT(order.indexOf("TPersistent"), order.indexOf("TFont"));
 
   // Members inherited by name; published properties of the drawing tools.
   EXPECT_EQ(Member("TBitmap", "LoadFromFile"), Member("TGraphic", "LoadFromFile"));
@@ -144,7 +142,12 @@ TEST_F(GraphicsBindingTest, ConstructorsMakeTheClassTheScriptNamed)
   // The constructor is declared on TGraphic; the graphic is of the named class.
   Object bitmap = Create("TBitmap");
   ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->ClassName(), "TBitmap");
+  EXPECT_TRUE(Get(bitmap.get(), "TObject", "ClassName").IsIdentical(Variant("TBitmap")));
+  // What a script creates, it may free.
+  TObject* freed = Create("TPen").release();
+  const Variant handle(freed);
+  Get(freed, "TObject", "Free");
+  EXPECT_THROW(handle.AsObject(), EInvalidPointer);
   EXPECT_EQ(Create("TMetafile")->ClassName(), "TMetafile");
   for (const char* cls : {"TFont", "TPen", "TBrush", "TCanvas"})
     EXPECT_EQ(Create(cls)->ClassName(), QLatin1String(cls));
@@ -169,6 +172,8 @@ TEST_F(GraphicsBindingTest, SizesCanvasPixelsAndTools)
 
   TObject* canvas = Get(bitmap, "TBitmap", "Canvas").AsObject();
   ASSERT_EQ(canvas, bitmap->Canvas());
+  // The bitmap owns its canvas: a script cannot free it.
+  EXPECT_THROW(Get(canvas, "TObject", "Free"), EInvalidOperation);
   Set(canvas, "TCanvas", "Pixels", Variant(0x123456), {Variant(3), Variant(4)});
   EXPECT_TRUE(Get(canvas, "TCanvas", "Pixels", {Variant(3), Variant(4)}).IsIdentical(Variant(0x123456)));
   EXPECT_TRUE(Get(canvas, "TCanvas", "Pixels", {Variant(0), Variant(0)}).IsIdentical(Variant(clWhite)));
@@ -317,7 +322,8 @@ TEST_F(GraphicsBindingTest, FilesThroughTheGraphicAndThePicture)
   }
   EXPECT_THROW(Get(&loaded, "TGraphic", "LoadFromFile", {Variant(dir.filePath("missing.bmp"))}), Exception);
   TMetafile metafile;
-  EXPECT_THROW(Get(&metafile, "TGraphic", "SaveToFile", {Variant(dir.filePath("m.emf"))}), EInvalidGraphicOperation);
+  EXPECT_THROW(Get(&metafile, "TGraphic", "SaveToFile", {Variant(dir.filePath("m.emf"))}),
+               EInvalidGraphicOperation);
 }
 
 }  // namespace
