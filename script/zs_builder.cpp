@@ -1089,7 +1089,12 @@ bool BreakEndsCase(const QString& language)
 bool Translate(TzsScript& Script, TzsILParser& parser)
 {
   parser.SelectLanguage(Script.SyntaxType());
-  if (!parser.MakeILScript(Script.Lines().join(QStringLiteral("\r\n")))) return false;
+  // The lines as one text, each ended by a line break (a last statement
+  // line of a dialect with significant line ends needs its own).
+  QString text;
+  for (const QString& line : Script.Lines())
+    text += line + QStringLiteral("\r\n");
+  if (!parser.MakeILScript(text)) return false;
   TzsParser& lexer = parser.Parser();
   for (;;) {
     lexer.SkipSpaces();
