@@ -1,0 +1,33 @@
+var i, a, b: Integer;
+    x, y: Double;
+begin
+  a := 17;
+  b := 5;
+  Print(a + b * 2);
+  Print(a div b);
+  Print(a mod b);
+  Print(-a div b);
+  Print(-a mod b);
+  Print(a / b);
+  Print((a - b) * (a + b));
+  x := 1.5;
+  y := 0.25;
+  Print(x * y);
+  Print(x / 3);
+  Print(x - y * 4);
+  Print(1 / 3);
+  Print(2 / 3 * 3);
+  Print(0.1 + 0.2);
+  x := 1e10;
+  Print(x * 3);
+  Print(123456789 * 10);
+  a := 1;
+  for i := 1 to 20 do a := a * 2;
+  Print(a);
+  Print(a shr 3);
+  Print(a shl 2);
+  Print(255 and 15);
+  Print(8 or 3);
+  Print(12 xor 10);
+  Print(not 0);
+end.
