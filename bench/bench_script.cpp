@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 {
   QCoreApplication app(argc, argv);
   zsRegisterStandardLanguages();
-  zsInstallScriptCompiler();
+  zsInstallProgramBuilder();
   zsRegisterBindingModule<TBenchTypes>();
   constexpr double kFibCalls = 242785;  // calls of Fib(25)
   int failures = 0;

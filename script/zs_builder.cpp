@@ -80,9 +80,9 @@ const TzsXMLItem* TypesOf(const TzsXMLItem* item)
 }  // namespace
 
 // Counts the nesting of the intermediate form walked right now.
-class TzsProgramBuilder::TNesting {
+class TzsILBuilder::TNesting {
  public:
-  explicit TNesting(TzsProgramBuilder& builder) : FBuilder(builder)
+  explicit TNesting(TzsILBuilder& builder) : FBuilder(builder)
   {
     if (++FBuilder.FNesting > kMaxNesting) {
       --FBuilder.FNesting;
@@ -94,11 +94,11 @@ class TzsProgramBuilder::TNesting {
   TNesting& operator=(const TNesting&) = delete;
 
  private:
-  TzsProgramBuilder& FBuilder;
+  TzsILBuilder& FBuilder;
 };
 
-TzsProgramBuilder::TzsProgramBuilder(TzsScript* AProgram, const TzsXMLDocument* AGrammar,
-                                     bool ANeedDeclareVars, const TzsParser* ASource, bool ABreakEndsCase)
+TzsILBuilder::TzsILBuilder(TzsScript* AProgram, const TzsXMLDocument* AGrammar, bool ANeedDeclareVars,
+                                const TzsParser* ASource, bool ABreakEndsCase)
     : FProgram(AProgram),
       FGrammar(AGrammar),
       FNeedDeclareVars(ANeedDeclareVars),
@@ -107,12 +107,12 @@ TzsProgramBuilder::TzsProgramBuilder(TzsScript* AProgram, const TzsXMLDocument* 
 {
 }
 
-void TzsProgramBuilder::SetPos(TzsXMLItem* xi)
+void TzsILBuilder::SetPos(TzsXMLItem* xi)
 {
   if (xi->PropExists(QStringLiteral("pos"))) FErrorPos = xi->Prop(QStringLiteral("pos"));
 }
 
-void TzsProgramBuilder::ParseILScript(TzsXMLItem* Root)
+void TzsILBuilder::ParseILScript(TzsXMLItem* Root)
 {
   FWithList.clear();
   FProgram->SetErrorUnit(QString());
@@ -130,7 +130,7 @@ void TzsProgramBuilder::ParseILScript(TzsXMLItem* Root)
 
 // --- programs and statements ------------------------------------------------------------
 
-void TzsProgramBuilder::DoProgram(TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::DoProgram(TzsXMLItem* xi, TzsScript* Prog)
 {
   TNesting nesting(*this);
   TzsXMLItem* const saved = FProgRoot;
@@ -145,7 +145,7 @@ void TzsProgramBuilder::DoProgram(TzsXMLItem* xi, TzsScript* Prog)
   FProgRoot = saved;
 }
 
-void TzsProgramBuilder::DeclareRoutines(TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::DeclareRoutines(TzsXMLItem* xi, TzsScript* Prog)
 {
   TNesting nesting(*this);
   for (int i = 0; i < xi->Count(); ++i) {
@@ -157,7 +157,7 @@ void TzsProgramBuilder::DeclareRoutines(TzsXMLItem* xi, TzsScript* Prog)
   }
 }
 
-void TzsProgramBuilder::DeclareRoutine(TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::DeclareRoutine(TzsXMLItem* xi, TzsScript* Prog)
 {
   SetPos(xi);
   const bool isFunction = Is(xi, QLatin1String("function"));
@@ -217,19 +217,19 @@ void TzsProgramBuilder::DeclareRoutine(TzsXMLItem* xi, TzsScript* Prog)
   }
 }
 
-void TzsProgramBuilder::DoStatements(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target, int From)
+void TzsILBuilder::DoStatements(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target, int From)
 {
   for (int i = From; i < xi->Count(); ++i)
     DoStatement(xi->Items(i), Prog, Target);
 }
 
-void TzsProgramBuilder::Append(TzsStatement* Target, TzsStatement* Statement, TzsXMLItem* xi)
+void TzsILBuilder::Append(TzsStatement* Target, TzsStatement* Statement, TzsXMLItem* xi)
 {
   Target->Add(Statement);
   FProgram->AddCodeLine(FUnitName, xi->Prop(QStringLiteral("pos")));
 }
 
-void TzsProgramBuilder::DoStatement(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoStatement(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   TNesting nesting(*this);
   SetPos(xi);
@@ -280,7 +280,7 @@ void TzsProgramBuilder::DoStatement(TzsXMLItem* xi, TzsScript* Prog, TzsStatemen
   }
 }
 
-void TzsProgramBuilder::DoAssign(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoAssign(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 2) throw Exception(zsMessage(TzsMessage::SLeftCantAssigned));
   auto designator = DoDesignator(xi->Items(0), Prog, emNone);
@@ -315,7 +315,7 @@ void TzsProgramBuilder::DoAssign(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* 
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoCall(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target, TzsEmitOp EmitOp)
+void TzsILBuilder::DoCall(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target, TzsEmitOp EmitOp)
 {
   if (xi->Count() < 1) throw Exception(QStringLiteral("Statement expected"));
   TOwned<TzsCallStmt> statement(new TzsCallStmt(Prog, FUnitName, xi->Prop(QStringLiteral("pos"))));
@@ -327,7 +327,7 @@ void TzsProgramBuilder::DoCall(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Ta
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoIf(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoIf(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 1) throw Exception(QStringLiteral("Expression expected"));
   TOwned<TzsIfStmt> statement(new TzsIfStmt(Prog, FUnitName, xi->Prop(QStringLiteral("pos"))));
@@ -357,7 +357,7 @@ class TzsSwitchStmt : public TzsCaseStmt {
 
 }  // namespace
 
-void TzsProgramBuilder::DoCase(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoCase(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 1) throw Exception(QStringLiteral("Expression expected"));
   const QString pos = xi->Prop(QStringLiteral("pos"));
@@ -381,7 +381,7 @@ void TzsProgramBuilder::DoCase(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Ta
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoRepeat(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoRepeat(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   int condition = xi->Count() - 1;
   const bool inverse = condition >= 0 && Is(xi->Items(condition), QLatin1String("inverse"));
@@ -395,7 +395,7 @@ void TzsProgramBuilder::DoRepeat(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* 
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoWhile(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoWhile(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 1) throw Exception(QStringLiteral("Expression expected"));
   TOwned<TzsWhileStmt> statement(new TzsWhileStmt(Prog, FUnitName, xi->Prop(QStringLiteral("pos"))));
@@ -404,7 +404,7 @@ void TzsProgramBuilder::DoWhile(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* T
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 3) throw Exception(zsMessage(TzsMessage::SForError));
   auto* variable = dynamic_cast<TzsVariable*>(FindVariable(Prog, TextOf(xi->Items(0))));
@@ -427,7 +427,7 @@ void TzsProgramBuilder::DoFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Tar
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoVbFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoVbFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 3) throw Exception(zsMessage(TzsMessage::SForError));
   auto* variable = dynamic_cast<TzsVariable*>(FindVariable(Prog, TextOf(xi->Items(0))));
@@ -450,7 +450,7 @@ void TzsProgramBuilder::DoVbFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* T
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoCppFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoCppFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 3) throw Exception(QStringLiteral("Expression expected"));
   TOwned<TzsCppForStmt> statement(new TzsCppForStmt(Prog, FUnitName, xi->Prop(QStringLiteral("pos"))));
@@ -461,7 +461,7 @@ void TzsProgramBuilder::DoCppFor(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* 
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoTry(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoTry(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   TOwned<TzsTryStmt> statement(new TzsTryStmt(Prog, FUnitName, xi->Prop(QStringLiteral("pos"))));
   for (int i = 0; i < xi->Count(); ++i) {
@@ -478,7 +478,7 @@ void TzsProgramBuilder::DoTry(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Tar
   Append(Target, statement.release(), xi);
 }
 
-void TzsProgramBuilder::DoReturn(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoReturn(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() > 0) {
     // return e  →  Result := e
@@ -497,7 +497,7 @@ void TzsProgramBuilder::DoReturn(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* 
   Append(Target, new TzsExitStmt(Prog, FUnitName, xi->Prop(QStringLiteral("pos"))), xi);
 }
 
-void TzsProgramBuilder::DoWith(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoWith(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   const size_t opened = FWithList.size();
   try {
@@ -531,7 +531,7 @@ void TzsProgramBuilder::DoWith(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Ta
   FWithList.resize(opened);
 }
 
-void TzsProgramBuilder::DoUses(TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::DoUses(TzsXMLItem* xi, TzsScript* Prog)
 {
   const QString saved = FUnitName;
   FUnitName = xi->Prop(QStringLiteral("unit"));
@@ -548,7 +548,7 @@ void TzsProgramBuilder::DoUses(TzsXMLItem* xi, TzsScript* Prog)
   FUnitName = saved;
 }
 
-void TzsProgramBuilder::DoRoutineBody(TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::DoRoutineBody(TzsXMLItem* xi, TzsScript* Prog)
 {
   QString name;
   for (int i = 0; i < xi->Count() && name.isEmpty(); ++i)
@@ -562,7 +562,7 @@ void TzsProgramBuilder::DoRoutineBody(TzsXMLItem* xi, TzsScript* Prog)
 
 // --- declarations -----------------------------------------------------------------------------
 
-void TzsProgramBuilder::DoVar(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
+void TzsILBuilder::DoVar(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   for (int i = 0; i < xi->Count(); ++i) {
     TzsXMLItem* child = xi->Items(i);
@@ -575,8 +575,8 @@ void TzsProgramBuilder::DoVar(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Tar
   }
 }
 
-TzsCustomVariable* TzsProgramBuilder::MakeVariable(TzsXMLItem* xi, int IdentIndex, TzsScript* Prog,
-                                                   TzsStatement* Target, bool IsParam, bool IsVarParam)
+TzsCustomVariable* TzsILBuilder::MakeVariable(TzsXMLItem* xi, int IdentIndex, TzsScript* Prog,
+                                              TzsStatement* Target, bool IsParam, bool IsVarParam)
 {
   const QString sourcePos = FErrorPos;
   const QString name = TextOf(xi->Items(IdentIndex));
@@ -644,7 +644,7 @@ TzsCustomVariable* TzsProgramBuilder::MakeVariable(TzsXMLItem* xi, int IdentInde
   return variable.release();
 }
 
-Variant TzsProgramBuilder::MakeArray(TzsXMLItem* xi, TzsScript* Prog, int& DimCount)
+Variant TzsILBuilder::MakeArray(TzsXMLItem* xi, TzsScript* Prog, int& DimCount)
 {
   std::vector<int> bounds;
   qint64 elements = 1;
@@ -680,7 +680,7 @@ Variant TzsProgramBuilder::MakeArray(TzsXMLItem* xi, TzsScript* Prog, int& DimCo
   return VarArrayCreate(std::span<const int>(bounds.data(), bounds.size()), varVariant);
 }
 
-void TzsProgramBuilder::DoConst(TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::DoConst(TzsXMLItem* xi, TzsScript* Prog)
 {
   if (xi->Count() < 2) throw Exception(QStringLiteral("Expression expected"));
   SetPos(xi->Items(0));
@@ -695,7 +695,7 @@ void TzsProgramBuilder::DoConst(TzsXMLItem* xi, TzsScript* Prog)
   Prog->Add(name, constant.release());
 }
 
-TzsVarType TzsProgramBuilder::ResolveType(const QString& TypeName, TzsScript* Prog)
+TzsVarType TzsILBuilder::ResolveType(const QString& TypeName, TzsScript* Prog)
 {
   QString name = TypeName;
   QString alias;
@@ -707,7 +707,7 @@ TzsVarType TzsProgramBuilder::ResolveType(const QString& TypeName, TzsScript* Pr
   return fvtClass;
 }
 
-TzsCustomVariable* TzsProgramBuilder::FindVariable(TzsScript* Prog, const QString& Name)
+TzsCustomVariable* TzsILBuilder::FindVariable(TzsScript* Prog, const QString& Name)
 {
   if (TzsCustomVariable* item = Prog->Find(Name)) return item;
   if (FNeedDeclareVars) Raise(TzsMessage::SIdUndeclared, Name);
@@ -720,7 +720,7 @@ TzsCustomVariable* TzsProgramBuilder::FindVariable(TzsScript* Prog, const QStrin
 
 // "__StringHelper" and "__ArrayHelper" come with the system functions; a
 // script without them gets its own.
-TzsCustomVariable* TzsProgramBuilder::Helper(TzsScript* Prog, const QString& Name)
+TzsCustomVariable* TzsILBuilder::Helper(TzsScript* Prog, const QString& Name)
 {
   if (TzsCustomVariable* item = Prog->Find(Name)) return item;
   TzsCustomHelper* helper = Name == QLatin1String("__StringHelper")
@@ -730,7 +730,7 @@ TzsCustomVariable* TzsProgramBuilder::Helper(TzsScript* Prog, const QString& Nam
   return helper;
 }
 
-void TzsProgramBuilder::CheckAssignable(const TzsCustomVariable* Target, const TzsCustomVariable* Value)
+void TzsILBuilder::CheckAssignable(const TzsCustomVariable* Target, const TzsCustomVariable* Value)
 {
   if (zsAssignCompatible(Target, Value, FProgram)) return;
   throw Exception(zsMessage(TzsMessage::SIncompatibleTypes) + QStringLiteral(": '") +
@@ -740,10 +740,10 @@ void TzsProgramBuilder::CheckAssignable(const TzsCustomVariable* Target, const T
 
 // --- designators -----------------------------------------------------------------------------
 
-void TzsProgramBuilder::MakeLateBound(TzsDesignator& d, TzsXMLItem* xi, const QString& WithName)
+void TzsILBuilder::MakeLateBound(TzsDesignator& d, TzsXMLItem* xi, const QString& WithName)
 {
   if (FRunTime) Raise(TzsMessage::SClassRequired);
-  auto copy = std::make_shared<TzsXMLItem>();
+  std::unique_ptr<TzsXMLItem, TObjectFree> copy(new TzsXMLItem);
   copy->Assign(xi);
   if (!WithName.isEmpty()) {
     auto* node = new TzsXMLItem;
@@ -762,8 +762,8 @@ void TzsProgramBuilder::MakeLateBound(TzsDesignator& d, TzsXMLItem* xi, const QS
   d.SetLateBindingXmlSource(std::move(copy));
 }
 
-bool TzsProgramBuilder::ResolveThroughWith(TzsDesignator& d, TzsXMLItem* xi, TzsXMLItem* node,
-                                           TzsScript* Prog, bool& lateBound)
+bool TzsILBuilder::ResolveThroughWith(TzsDesignator& d, TzsXMLItem* xi, TzsXMLItem* node, TzsScript* Prog,
+                                      bool& lateBound)
 {
   const QString name = TextOf(node);
   for (auto it = FWithList.rbegin(); it != FWithList.rend(); ++it) {
@@ -785,7 +785,7 @@ bool TzsProgramBuilder::ResolveThroughWith(TzsDesignator& d, TzsXMLItem* xi, Tzs
   return false;
 }
 
-void TzsProgramBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog, bool& lateBound)
+void TzsILBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog, bool& lateBound)
 {
   const QString text = TextOf(node);
   const QString pos = node->Prop(QStringLiteral("pos"));
@@ -872,8 +872,8 @@ void TzsProgramBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScr
   }
 }
 
-std::unique_ptr<TzsDesignator, TObjectFree> TzsProgramBuilder::DoDesignator(TzsXMLItem* xi, TzsScript* Prog,
-                                                                            TzsEmitOp EmitOp)
+std::unique_ptr<TzsDesignator, TObjectFree> TzsILBuilder::DoDesignator(TzsXMLItem* xi, TzsScript* Prog,
+                                                                       TzsEmitOp EmitOp)
 {
   TNesting nesting(*this);
   SetPos(xi);
@@ -951,7 +951,7 @@ std::unique_ptr<TzsDesignator, TObjectFree> TzsProgramBuilder::DoDesignator(TzsX
   return d;
 }
 
-void TzsProgramBuilder::CheckArguments(TzsDesignator& d)
+void TzsILBuilder::CheckArguments(TzsDesignator& d)
 {
   for (int i = 0; i < d.Count(); ++i) {
     TzsDesignatorItem* item = d.Elements(i);
@@ -974,7 +974,7 @@ void TzsProgramBuilder::CheckArguments(TzsDesignator& d)
 
 // --- expressions -----------------------------------------------------------------------------
 
-std::unique_ptr<TzsExpression, TObjectFree> TzsProgramBuilder::DoExpression(TzsXMLItem* xi, TzsScript* Prog)
+std::unique_ptr<TzsExpression, TObjectFree> TzsILBuilder::DoExpression(TzsXMLItem* xi, TzsScript* Prog)
 {
   TNesting nesting(*this);
   SetPos(xi);
@@ -992,7 +992,7 @@ std::unique_ptr<TzsExpression, TObjectFree> TzsProgramBuilder::DoExpression(TzsX
   return e;
 }
 
-void TzsProgramBuilder::FeedExpression(TzsExpression& e, TzsXMLItem* xi, TzsScript* Prog)
+void TzsILBuilder::FeedExpression(TzsExpression& e, TzsXMLItem* xi, TzsScript* Prog)
 {
   TNesting nesting(*this);
   const int n = xi->Count();
@@ -1020,7 +1020,7 @@ void TzsProgramBuilder::FeedExpression(TzsExpression& e, TzsXMLItem* xi, TzsScri
   }
 }
 
-TzsSetExpression* TzsProgramBuilder::DoSet(TzsXMLItem* xi, TzsScript* Prog)
+TzsSetExpression* TzsILBuilder::DoSet(TzsXMLItem* xi, TzsScript* Prog)
 {
   TOwned<TzsSetExpression> set(new TzsSetExpression);
   for (int i = 0; i < xi->Count(); ++i) {
@@ -1033,7 +1033,7 @@ TzsSetExpression* TzsProgramBuilder::DoSet(TzsXMLItem* xi, TzsScript* Prog)
   return set.release();
 }
 
-QString TzsProgramBuilder::SourceText(TzsXMLItem* xi) const
+QString TzsILBuilder::SourceText(TzsXMLItem* xi) const
 {
   // Positions inside used units refer to the unit's own text.
   if (!FSource || !FUnitName.isEmpty()) return QString();
@@ -1050,33 +1050,9 @@ QString TzsProgramBuilder::SourceText(TzsXMLItem* xi) const
   }
 }
 
-// --- the script compiler -----------------------------------------------------------------------
+// --- the engine's program builder -----------------------------------------------------------
 
 namespace {
-
-// What a compile needs of a TzsScript.
-class TScriptCompileHost : public TzsCompileHost {
- public:
-  explicit TScriptCompileHost(TzsScript& script) : FScript(script) {}
-  QString ErrorMsg() const override { return FScript.ErrorMsg(); }
-  void SetErrorMsg(const QString& value) override { FScript.SetErrorMsg(value); }
-  QString ErrorPos() const override { return FScript.ErrorPos(); }
-  void SetErrorPos(const QString& value) override { FScript.SetErrorPos(value); }
-  QString ErrorUnit() const override { return FScript.ErrorUnit(); }
-  void SetErrorUnit(const QString& value) override { FScript.SetErrorUnit(value); }
-  bool ExtendedCharset() const override { return FScript.ExtendedCharset(); }
-  bool GetUnit(const QString& unitName, QString& text) override
-  {
-    TzsGetUnitEvent handler = FScript.OnGetUnit();
-    if (!handler) return false;
-    handler(&FScript, unitName, text);
-    return true;
-  }
-  QStringList IncludePath() const override { return FScript.IncludePath(); }
-
- private:
-  TzsScript& FScript;
-};
 
 bool BreakEndsCase(const QString& language)
 {
@@ -1084,83 +1060,47 @@ bool BreakEndsCase(const QString& language)
          language.compare(QLatin1String("JScript"), Qt::CaseInsensitive) == 0;
 }
 
-// Translates the script's lines; false (with the error in the script) on a
-// syntax error, including text after the program that no rule accepted.
-bool Translate(TzsScript& Script, TzsILParser& parser)
+// Text after the program that no rule accepted is a syntax error.
+bool CheckTrailingText(TzsScript& Script, TzsILParser& Parser)
 {
-  parser.SelectLanguage(Script.SyntaxType());
-  // The lines as one text, each ended by a line break (a last statement
-  // line of a dialect with significant line ends needs its own).
-  QString text;
-  for (const QString& line : Script.Lines())
-    text += line + QStringLiteral("\r\n");
-  if (!parser.MakeILScript(text)) return false;
-  TzsParser& lexer = parser.Parser();
+  TzsParser& lexer = Parser.Parser();
+  if (lexer.Size() == 0) return true;
   for (;;) {
     lexer.SkipSpaces();
     if (!lexer.GetEOL()) break;
   }
-  if (lexer.Position() <= lexer.Size()) {
-    const TzsPoint pt = lexer.PositionToPoint(lexer.Position());
-    Script.SetErrorMsg(QStringLiteral("Unexpected text after the end of the program"));
-    Script.SetErrorPos(QString::number(pt.Y) + QLatin1Char(':') + QString::number(pt.X));
-    return false;
-  }
-  return true;
+  if (lexer.Position() > lexer.Size()) return true;
+  const TzsPoint pt = lexer.PositionToPoint(lexer.Position());
+  Script.SetErrorMsg(QStringLiteral("Unexpected text after the end of the program"));
+  Script.SetErrorPos(QString::number(pt.Y) + QLatin1Char(':') + QString::number(pt.X));
+  return false;
 }
 
-class TzsScriptCompiler : public TzsCompiler {
+class TzsScriptProgramBuilder : public TzsProgramBuilder {
  public:
-  void Compile(TzsScript& Script) override
+  void BuildProgram(TzsScript& Script, TzsILParser& Parser) override
   {
-    TScriptCompileHost host(Script);
-    TzsILParser parser(&host);
-    if (!Translate(Script, parser)) return;
-    TzsProgramBuilder builder(&Script, parser.Grammar(), parser.NeedDeclareVars(), &parser.Parser(),
-                              BreakEndsCase(parser.LangName()));
-    builder.ParseILScript(parser.ILScript()->Root());
-  }
-
-  bool GetILCode(TzsScript& Script, TStream& Stream) override
-  {
-    Script.SetErrorMsg(QString());
-    TScriptCompileHost host(Script);
-    TzsILParser parser(&host);
-    if (!Translate(Script, parser)) return false;
-    parser.ILScript()->SaveToStream(Stream);
-    return true;
-  }
-
-  bool SetILCode(TzsScript& Script, TStream& Stream) override
-  {
-    Script.SetErrorMsg(QString());
-    TzsXMLDocument document;
-    try {
-      document.LoadFromStream(Stream);
-    } catch (const Exception& e) {
-      Script.SetErrorMsg(e.Message());
-      Script.SetErrorPos(QString());
-      return false;
-    }
-    TzsProgramBuilder builder(&Script, nullptr, true, nullptr, BreakEndsCase(Script.SyntaxType()));
-    builder.ParseILScript(document.Root());
-    return Script.ErrorMsg().isEmpty();
+    if (!CheckTrailingText(Script, Parser)) return;
+    const QString language = Parser.LangName().isEmpty() ? Script.SyntaxType() : Parser.LangName();
+    TzsILBuilder builder(&Script, Parser.Grammar(), Parser.NeedDeclareVars(), &Parser.Parser(),
+                         BreakEndsCase(language));
+    if (TzsXMLItem* root = Parser.ILScript()->Root()) builder.ParseILScript(root);
   }
 
   std::unique_ptr<TzsDesignator> BuildLateDesignator(TzsDesignator& Waiting) override
   {
-    TzsProgramBuilder builder(Waiting.MainProg(), nullptr, true, nullptr, false);
+    TzsILBuilder builder(Waiting.MainProg(), nullptr, true, nullptr, false);
     builder.SetRunTime(true);
-    auto built = builder.DoDesignator(Waiting.LateBindingXmlSource().get(), Waiting.Prog(), emNone);
+    auto built = builder.DoDesignator(Waiting.LateBindingXmlSource(), Waiting.Prog(), emNone);
     return std::unique_ptr<TzsDesignator>(built.release());
   }
 };
 
 }  // namespace
 
-void zsInstallScriptCompiler()
+void zsInstallProgramBuilder()
 {
-  zsSetCompiler(std::make_unique<TzsScriptCompiler>());
+  zsSetProgramBuilder(std::make_unique<TzsScriptProgramBuilder>());
 }
 
 }  // namespace velmora

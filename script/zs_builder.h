@@ -5,7 +5,7 @@
 // resolved is a compile error at the position of the offending element.
 // The same designator builder runs again at run time for late-bound
 // designators. The script compiler that drives parser and builder for
-// TzsScript is installed with zsInstallScriptCompiler.
+// TzsScript is installed with zsInstallProgramBuilder.
 #pragma once
 
 #include <QString>
@@ -28,7 +28,7 @@ class TzsParamItem;
 // constructor) or after "delete" (call Free).
 enum TzsEmitOp { emNone, emCreate, emFree };
 
-class TzsProgramBuilder {
+class TzsILBuilder {
  public:
   // Nesting of the intermediate form this builder follows at most.
   static constexpr int kMaxNesting = 2000;
@@ -39,8 +39,8 @@ class TzsProgramBuilder {
   // holds the source text, supplies expression source texts (may be null).
   // `ABreakEndsCase`: break inside a case branch leaves the case statement
   // (the switch statements of the C-like dialects).
-  TzsProgramBuilder(TzsScript* AProgram, const TzsXMLDocument* AGrammar, bool ANeedDeclareVars,
-                    const TzsParser* ASource, bool ABreakEndsCase);
+  TzsILBuilder(TzsScript* AProgram, const TzsXMLDocument* AGrammar, bool ANeedDeclareVars,
+               const TzsParser* ASource, bool ABreakEndsCase);
 
   // Builds the program element `Root` into the script. Errors of the
   // Exception family fill ErrorMsg, ErrorPos and ErrorUnit.
@@ -112,8 +112,8 @@ class TzsProgramBuilder {
   int FNesting = 0;
 };
 
-// Installs the compiler that TzsScript::Compile, GetILCode, SetILCode and
-// late binding use: the grammar-driven parser followed by this builder.
-void zsInstallScriptCompiler();
+// Installs this builder as the script engine's program builder (compiles,
+// SetILCode and late binding use it).
+void zsInstallProgramBuilder();
 
 }  // namespace velmora

@@ -12,12 +12,10 @@
 
 namespace velmora {
 
-// Nested statements, and so script calls, are bounded by the native stack
-// they use: past this many bytes a statement raises EStackOverflow instead
-// of letting a runaway recursion crash the process.
+// Nested statements are also bounded by the native stack they use: past
+// this many bytes a statement raises EzsStackOverflow instead of letting a
+// runaway nesting crash the process.
 constexpr qsizetype kzsStackBudget = 4 * 1024 * 1024;
-
-VELMORA_DECLARE_EXCEPTION(EzsStackOverflow, Exception)
 
 // target := source (also the base of the compound assignments).
 class TzsAssignmentStmt : public TzsStatement {

@@ -85,7 +85,9 @@ TEST_F(ScriptExec, TruncatedScriptsNeverCrashTheCompiler)
       const int length = cut(random);
       TzsScript& script = Make(s.Language, text.left(length));
       // A cut may still be a valid program; otherwise it reports an error.
-      if (!script.Compile()) EXPECT_FALSE(script.ErrorMsg().isEmpty()) << s.File << " cut at " << length;
+      if (!script.Compile()) {
+        EXPECT_FALSE(script.ErrorMsg().isEmpty()) << s.File << " cut at " << length;
+      }
       script.Clear();
     }
   }

@@ -63,7 +63,7 @@ Variant TZsExecModule::Call(TObject*, TClass, const QString& Name, Variant& Para
 void ScriptExec::SetUp()
 {
   RegisterDialects();
-  zsInstallScriptCompiler();
+  zsInstallProgramBuilder();
   zsRegisterBindingModule<TZsExecModule>();
   TZsExecModule::Output().clear();
 }
@@ -72,7 +72,7 @@ void ScriptExec::TearDown()
 {
   FScripts.clear();
   zsUnregisterBindingModule(zsModuleClassOf<TZsExecModule>());
-  zsSetCompiler(nullptr);
+  zsSetProgramBuilder(nullptr);
 }
 
 TzsScript& ScriptExec::Make(const QString& language, const QString& text)
