@@ -1,5 +1,6 @@
 #include "script/zs_iclassesrtti.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/Collection.h"
@@ -38,6 +39,33 @@ bool ScriptOwnsXmlTop(TzsXMLItem* top)
     if (auto* doc = dynamic_cast<TzsXMLDocument*>(TryHandleToObject(handle)))
       if (doc->Root() == top) return true;
   return false;
+}
+
+// Pointer lists and string lists hold raw pointers. What a script puts in is
+// remembered with its handle, so that reading it back after the object was
+// freed raises instead of reaching freed memory.
+std::unordered_map<const void*, qint64>& StoredPointers()
+{
+  static std::unordered_map<const void*, qint64> pointers;  // process-wide, like the lists' contents
+  return pointers;
+}
+
+TObject* StoredObject(const Variant& value)
+{
+  TObject* obj = value.AsObject();
+  if (obj) StoredPointers()[obj] = ObjectToHandle(obj);
+  return obj;
+}
+
+Variant StoredValue(const void* pointer)
+{
+  auto* obj = static_cast<TObject*>(const_cast<void*>(pointer));
+  auto found = StoredPointers().find(pointer);
+  if (found != StoredPointers().end() && TryHandleToObject(found->second) != obj) {
+    StoredPointers().erase(found);
+    throw EInvalidPointer(QStringLiteral("Invalid object reference: the object in the list has been freed"));
+  }
+  return Variant(obj);
 }
 
 template <class T>
@@ -293,7 +321,7 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
   } else if (ClassType == TList::StaticClass()) {
     auto* list = As<TList>(Instance);
     if (m == u"ADD")
-      result = list->Add(arg(0).AsObject());
+      result = list->Add(StoredObject(arg(0)));
     else if (m == u"CLEAR")
       list->Clear();
     else if (m == u"DELETE")
@@ -301,20 +329,20 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
     else if (m == u"INDEXOF")
       result = list->IndexOf(arg(0).AsObject());
     else if (m == u"INSERT")
-      list->Insert(arg(0).AsInteger(), arg(1).AsObject());
+      list->Insert(arg(0).AsInteger(), StoredObject(arg(1)));
     else if (m == u"REMOVE")
       result = list->Remove(arg(0).AsObject());
     else if (m == u"ITEMS.GET")
-      result = static_cast<TObject*>(list->Items(arg(0).AsInteger()));
+      result = StoredValue(list->Items(arg(0).AsInteger()));
     else if (m == u"ITEMS.SET")
-      list->SetItems(arg(0).AsInteger(), arg(1).AsObject());
+      list->SetItems(arg(0).AsInteger(), StoredObject(arg(1)));
   } else if (ClassType == TStrings::StaticClass()) {
     if (m == u"CREATE") return Created(NamedClass(Instance)->Create());
     auto* list = As<TStrings>(Instance);
     if (m == u"ADD")
       result = list->Add(VarToStr(arg(0)));
     else if (m == u"ADDOBJECT")
-      result = list->AddObject(VarToStr(arg(0)), arg(1).AsObject());
+      result = list->AddObject(VarToStr(arg(0)), StoredObject(arg(1)));
     else if (m == u"CLEAR")
       list->Clear();
     else if (m == u"DELETE")
@@ -328,7 +356,7 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
     else if (m == u"INSERT")
       list->Insert(arg(0).AsInteger(), VarToStr(arg(1)));
     else if (m == u"INSERTOBJECT")
-      list->InsertObject(arg(0).AsInteger(), VarToStr(arg(1)), arg(2).AsObject());
+      list->InsertObject(arg(0).AsInteger(), VarToStr(arg(1)), StoredObject(arg(2)));
     else if (m == u"LOADFROMFILE")
       list->LoadFromFile(zsScriptFileName(arg(0)));
     else if (m == u"LOADFROMSTREAM")
@@ -342,9 +370,9 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
     else if (m == u"NAMES.GET")
       result = list->Names(arg(0).AsInteger());
     else if (m == u"OBJECTS.GET")
-      result = list->Objects(arg(0).AsInteger());
+      result = StoredValue(list->Objects(arg(0).AsInteger()));
     else if (m == u"OBJECTS.SET")
-      list->SetObjects(arg(0).AsInteger(), arg(1).AsObject());
+      list->SetObjects(arg(0).AsInteger(), StoredObject(arg(1)));
     else if (m == u"VALUES.GET")
       result = list->Values(VarToStr(arg(0)));
     else if (m == u"VALUES.SET")

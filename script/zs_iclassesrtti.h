@@ -5,7 +5,8 @@
 // Scripts free only what they own: `Free` accepts objects that a script
 // constructor created (and the items of XML trees such an object holds), and
 // raises for everything else, so a script cannot free the report's or the
-// host's objects.
+// host's objects. An object that a script put into a pointer list or a
+// string list and that was freed since raises when it is read back.
 #pragma once
 
 #include "script/zs_iinterpreter.h"

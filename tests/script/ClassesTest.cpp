@@ -56,9 +56,12 @@ TEST_F(Classes, List)
   CallMember("TList", "Delete", list, {1});
   EXPECT_EQ(Get("TList", "Count", list).AsInteger(), 3);
   EXPECT_THROW(Get("TList", "Items", list, {7}), EListError);
+  // An object freed while in the list is not handed out again.
+  Free(c);
+  EXPECT_THROW(Get("TList", "Items", list, {0}), EInvalidPointer);
   CallMember("TList", "Clear", list);
   EXPECT_EQ(Get("TList", "Count", list).AsInteger(), 0);
-  for (const Variant& v : {list, a, b, c})
+  for (const Variant& v : {list, a, b})
     Free(v);
 }
 
@@ -98,10 +101,11 @@ TEST_F(Classes, StringList)
   CallMember("TStrings", "AddObject", list, {"zeta", owner});
   EXPECT_EQ(Get("TStrings", "Objects", list, {3}).AsObject(), owner.AsObject());
   EXPECT_EQ(CallMember("TStrings", "IndexOfObject", list, {owner}).AsInteger(), 3);
+  Free(owner);
+  EXPECT_THROW(Get("TStrings", "Objects", list, {3}), EInvalidPointer);
   Set("TStrings", "Text", list, "x\ny");
   EXPECT_EQ(Get("TStrings", "Count", list).AsInteger(), 2);
   Free(list);
-  Free(owner);
 }
 
 TEST_F(Classes, MemoryStreamAndFiles)
