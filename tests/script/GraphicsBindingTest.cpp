@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 
 #include "ScriptRtSupport.h"
+#include "ScriptTestSupport.h"
 #include "platform/Exceptions.h"
 #include "platform/Pictures.h"
 #include "script/zs_bindings.h"
+#include "script/zs_builder.h"
 #include "script/zs_igraphicsrtti.h"
 #include "support/TestSupport.h"
 
@@ -324,6 +326,52 @@ TEST_F(GraphicsBindingTest, FilesThroughTheGraphicAndThePicture)
   TMetafile metafile;
   EXPECT_THROW(Get(&metafile, "TGraphic", "SaveToFile", {Variant(dir.filePath("m.emf"))}),
                EInvalidGraphicOperation);
+}
+
+TEST_F(GraphicsBindingTest, APascalScriptDrawsOnABitmapAndSavesIt)
+{
+  velmora::test::RegisterDialects();
+  zsInstallProgramBuilder();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("script.bmp");
+  script->AddVariable("FileName", "String", path);
+  script->SetLines(QStringList{
+      "var",
+      "  b: TBitmap;",
+      "  w: Integer;",
+      "begin",
+      "  b := TBitmap.Create;",
+      "  b.Width := 64;",
+      "  b.Height := 32;",
+      "  b.Canvas.Pen.Color := clBlue;",
+      "  b.Canvas.Brush.Color := clRed;",
+      "  b.Canvas.Font.Style := fsBold + fsItalic;",
+      "  b.Canvas.Rectangle(0, 0, 40, 32);",
+      "  b.Canvas.Pixels[50, 10] := clLime;",
+      "  w := b.Canvas.TextWidth('Wide');",
+      "  if b.Canvas.Pixels[50, 10] = clLime then",
+      "    b.Canvas.TextOut(w, 0, '');",
+      "  b.SaveToFile(FileName);",
+      "  b.Free;",
+      "end.",
+  });
+  const bool compiled = script->Compile();
+  zsSetProgramBuilder(nullptr);
+  ASSERT_TRUE(compiled) << script->ErrorMsg().toStdString() << " @" << script->ErrorPos().toStdString();
+  script->Execute();
+
+  if (velmora::test::haveTool("identify")) {
+    const auto r = velmora::test::runTool("identify", {"-format", "%w %h", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), "64 32");
+  }
+  TBitmap saved;
+  saved.LoadFromFile(path);
+  EXPECT_EQ(saved.Canvas()->Pixels(0, 0), clBlue);
+  EXPECT_EQ(saved.Canvas()->Pixels(20, 16), clRed);
+  EXPECT_EQ(saved.Canvas()->Pixels(50, 10), clLime);
+  EXPECT_EQ(saved.Canvas()->Pixels(60, 20), clWhite);
 }
 
 }  // namespace
