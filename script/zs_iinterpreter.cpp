@@ -6,6 +6,7 @@
 #include "platform/ObjectHandles.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
+#include "script/zs_builder.h"
 #include "script/zs_designators.h"
 #include "script/zs_languages.h"
 #include "script/zs_xml.h"
@@ -634,6 +635,7 @@ void zsStartScriptEngine()
   Engine().Finalized = false;
   zsRegisterStandardLanguages();
   zsBindingModuleClasses();
+  zsInstallProgramBuilder();
 }
 
 void zsFinalizeScriptEngine()

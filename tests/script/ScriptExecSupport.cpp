@@ -29,6 +29,7 @@ TZsExecModule::TZsExecModule(TzsScript* AScript) : TzsRTTIModule(AScript)
   s->AddMethod("function Length(s: Variant): Integer", call);
   s->AddMethod("function Copy(s: String; from, count: Integer): String", call);
   s->AddMethod("function Chr(i: Integer): Char", call);
+  s->AddMethod("procedure StopScript", call);
 }
 
 QStringList& TZsExecModule::Output()
@@ -54,6 +55,8 @@ Variant TZsExecModule::Call(TObject*, TClass, const QString& Name, Variant& Para
     const int from = std::max(1, arg(1).AsInteger());
     const int count = std::max(0, arg(2).AsInteger());
     return text.mid(from - 1, count);
+  } else if (Name == "STOPSCRIPT") {
+    Script()->Terminate();
   } else if (Name == "CHR") {
     return QString(QChar(char16_t(arg(0).AsInteger())));
   }

@@ -8,6 +8,8 @@
 #include "ScriptExecSupport.h"
 #include "ScriptTestSupport.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "script/zs_bindings.h"
 #include "script/zs_statements.h"
 #include "support/TestSupport.h"
 
@@ -296,6 +298,73 @@ TEST_F(ScriptExec, RunawayRecursionRaisesInsteadOfCrashing)
   EXPECT_THROW(script.Execute(), EzsStackOverflow);
   // The script stays usable.
   EXPECT_EQ(script.Evaluate("2 * 3").AsInteger(), 6);
+}
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+TEST_F(ScriptExec, IntermediateFormRoundTripBuildsTheSameProgram)
+{
+  for (const Dialect& d : kDialects) {
+    TzsScript& source = Make(d.Language, ReadFixture(d.File));
+    TMemoryStream stream;
+    ASSERT_TRUE(source.GetILCode(stream)) << d.Language;
+    stream.SetPosition(0);
+    TzsScript& built = Make(d.Language, "");
+    ASSERT_TRUE(built.SetILCode(stream)) << d.Language << ": " << built.ErrorMsg().toStdString();
+    TZsExecModule::Output().clear();
+    built.Execute();
+    EXPECT_EQ(TZsExecModule::Output().join('|'), Run(d.Language, ReadFixture(d.File))) << d.Language;
+  }
+  TMemoryStream damaged;
+  damaged.Write("<program><assignstmt", 20);
+  damaged.SetPosition(0);
+  TzsScript& script = Make("PascalScript", "");
+  EXPECT_FALSE(script.SetILCode(damaged));
+  EXPECT_FALSE(script.ErrorMsg().isEmpty());
+}
+
+TEST_F(ScriptExec, TerminateStopsEveryStatement)
+{
+  const char* text =
+      "var i: Integer;\nprocedure Step(n: Integer);\nbegin\n  Print(n);\n  if n = 3 then StopScript;\n  "
+      "Print('after');\nend;\n"
+      "begin\n  for i := 1 to 10 do Step(i);\n  Print('end');\nend.";
+  TzsScript& script = Make("PascalScript", text);
+  ASSERT_TRUE(script.Compile());
+  TZsExecModule::Output().clear();
+  script.Execute();
+  EXPECT_EQ(TZsExecModule::Output().join('|'), "1|after|2|after|3");
+  // The next run is a normal one.
+  TZsExecModule::Output().clear();
+  script.Execute();
+  EXPECT_EQ(TZsExecModule::Output().join('|'), "1|after|2|after|3");
+}
+
+TEST_F(ScriptExec, LateBindingAndWithOverLibraryClasses)
+{
+  zsRegisterLibraryBindings();
+  struct Case {
+    const char* Language;
+    const char* Text;
+  };
+  const Case cases[] = {
+      // An undeclared Variant's members are resolved when the statement runs.
+      {"JScript",
+       "var l = "
+       "TStringList.Create();\nl.Add(\"a\");\nl.Add(\"b\");\nPrint(l.Count);\nPrint(l[1]);\nl.Free();"},
+      {"PascalScript",
+       "var l: TStringList;\nbegin\n  l := TStringList.Create;\n  with l do\n  begin\n    Add('a');\n    "
+       "Add('b');\n"
+       "    Print(Count);\n  end;\n  Print(l[1]);\n  l.Free;\nend."},
+      {"BasicScript",
+       "dim l\nl = new TStringList\nwith l\n  Add(\"a\")\n  Add(\"b\")\nend "
+       "with\nPrint(l.Count)\nPrint(l[1])\ndelete l"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Run(c.Language, c.Text), "2|b") << c.Language << ":\n" << c.Text;
+  zsUnregisterLibraryBindings();
 }
 
 }  // namespace velmora::test
