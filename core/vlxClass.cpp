@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/vlxImageList.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
@@ -758,6 +759,12 @@ void TvlxDialogComponent::Draw(TCanvas* Canvas, Extended, Extended, Extended, Ex
   Canvas->Pen()->SetColor(clBtnShadow);
   Canvas->LineTo(x + 27, y + 27);
   Canvas->LineTo(x, y + 27);
+  // The palette image of the first registration of exactly this class.
+  if (const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(ClassType())) {
+    const TvlxImageList& images = vlxGlobalResources().ObjectImages();
+    if (item->ButtonImageIndex >= 0 && item->ButtonImageIndex < images.Count())
+      images.Draw(*Canvas, x + 6, y + 6, item->ButtonImageIndex);
+  }
   Canvas->Font()->SetName(QStringLiteral("Tahoma"));
   Canvas->Font()->SetSize(8);
   Canvas->Font()->SetStyle(TFontStyles());

@@ -99,6 +99,21 @@ bool IsHexText(const QString& Text)
   return true;
 }
 
+// True when Obj and Ancestor are frame lines whose frames differ in the
+// value named PropName.
+bool FrameValueChanged(const TPersistent* Obj, const TPersistent* Ancestor, const QString& PropName)
+{
+  auto* line = dynamic_cast<const TvlxFrameLine*>(Obj);
+  auto* ancestorLine = dynamic_cast<const TvlxFrameLine*>(Ancestor);
+  if (!line || !ancestorLine || !line->Frame() || !ancestorLine->Frame()) return false;
+  const TvlxFrame* frame = line->Frame();
+  const TvlxFrame* ancestorFrame = ancestorLine->Frame();
+  if (SameName(PropName, u"Color")) return frame->Color() != ancestorFrame->Color();
+  if (SameName(PropName, u"Style")) return frame->Style() != ancestorFrame->Style();
+  if (SameName(PropName, u"Width")) return frame->Width() != ancestorFrame->Width();
+  return false;
+}
+
 QString ObjectName(const TPersistent* Obj)
 {
   if (auto* component = dynamic_cast<const TComponent*>(Obj)) return component->Name();
@@ -169,6 +184,10 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
     ancestorProp = Ancestor->ClassType() == Obj->ClassType() ? Prop : GetPropInfo(Ancestor, Prop->Name());
     if (ancestorProp && ancestorProp->Kind() != Prop->Kind()) ancestorProp = nullptr;
   }
+  // Reading Frame.Color, Frame.Style or Frame.Width sets all four lines, so
+  // where the frame's value changed from the ancestor's, a line is compared
+  // with its own frame (its stored rule) instead of the ancestor's line.
+  if (ancestorProp && FrameValueChanged(Obj, Ancestor, Prop->Name())) ancestorProp = nullptr;
   const bool compare = !FSerializeDefaultValues;
   const QString name = Add + Prop->Name();
   QString text;

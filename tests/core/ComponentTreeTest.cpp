@@ -2,7 +2,10 @@
 
 #include "TreeModel.h"
 #include "core/vlxClass.h"
+#include "core/vlxImageList.h"
+#include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxResources.h"
 #include "platform/Canvas.h"
 #include "platform/Pictures.h"
 #include "platform/Streams.h"
@@ -407,11 +410,21 @@ TEST_F(ComponentTree, DialogComponentStoresItsPosition)
   timer->SetComponent(owned);
   EXPECT_EQ(timer->Component(), owned);
 
+  // The design view shows the palette image its class is registered with.
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  const int image = vlxGlobalResources().ObjectImages().AddMasked(red, clFuchsia);
+  vlxObjectRegistry()->RegisterObject1(TvlxTimerComponent::StaticClass(), nullptr, QString(), QString(), 0,
+                                       image, TvlxObjectCategories());
   TBitmap bitmap;
   bitmap.SetSize(100, 100);
-  timer->SetWidth(5);
+  timer->SetBounds(10, 10, 5, 5);
   timer->Draw(bitmap.Canvas(), 1, 1, 0, 0);
   EXPECT_EQ(timer->Width(), 28);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(10 + 6 + 8, 10 + 6 + 8), clRed);
+  vlxFreeRegistries();
 }
 
 class RecordingReport : public TvlxReport {

@@ -334,6 +334,15 @@ TEST_F(Serializer, WritingRules)
   other.Frame()->TopLine()->SetWidth(2);
   EXPECT_EQ(serializer.ObjToXML(&other, QString(), &memo),
             QStringLiteral(" Frame.Width=\"3\" Frame.TopLine.Width=\"2\""));
+  // A line that keeps the ancestor's width while the frame's width changed is
+  // written, since reading Frame.Width sets every line.
+  other.Frame()->TopLine()->SetWidth(1);
+  const QString attributes = serializer.ObjToXML(&other, QString(), &memo);
+  EXPECT_EQ(attributes, QStringLiteral(" Frame.Width=\"3\" Frame.TopLine.Width=\"1\""));
+  TvlxMemoView reread(nullptr);
+  serializer.XMLToObj(attributes, &reread);
+  EXPECT_EQ(reread.Frame()->TopLine()->Width(), 1);
+  EXPECT_EQ(reread.Frame()->LeftLine()->Width(), 3);
   serializer.SetSerializeDefaultValues(true);
   EXPECT_TRUE(serializer.ObjToXML(&memo).contains(QStringLiteral(" Align=\"baNone\"")));
 }
