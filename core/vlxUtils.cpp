@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/vlxChecksum.h"
+#include "core/vlxClass.h"
 #include "core/vlxImageList.h"
 #include "core/vlxResources.h"
 #include "platform/Canvas.h"
@@ -21,6 +22,16 @@
 
 namespace velmora {
 
+TvlxRect vlxMakeRect(Extended Left, Extended Top, Extended Right, Extended Bottom)
+{
+  return {Left, Top, Right, Bottom};
+}
+
+TvlxPoint vlxMakePoint(Extended X, Extended Y)
+{
+  return {X, Y};
+}
+
 // ---- rectangles ------------------------------------------------------------
 
 TvlxRectArea::TvlxRectArea(Extended Left, Extended Top, Extended Right, Extended Bottom)
@@ -28,9 +39,9 @@ TvlxRectArea::TvlxRectArea(Extended Left, Extended Top, Extended Right, Extended
 {
 }
 
-TvlxRectArea TvlxRectArea::FromBounds(Extended AbsLeft, Extended AbsTop, Extended Width, Extended Height)
+TvlxRectArea::TvlxRectArea(const TvlxComponent& c)
+    : TvlxRectArea(c.AbsLeft(), c.AbsTop(), c.AbsLeft() + c.Width(), c.AbsTop() + c.Height())
 {
-  return TvlxRectArea(AbsLeft, AbsTop, AbsLeft + Width, AbsTop + Height);
 }
 
 bool TvlxRectArea::InterceptsX(const TvlxRectArea& a) const

@@ -30,6 +30,12 @@ class TMemoryStream;
 class TStrings;
 class TComponent;
 class TvlxImageList;
+class TvlxComponent;
+struct TvlxRect;
+struct TvlxPoint;
+
+TvlxRect vlxMakeRect(Extended Left, Extended Top, Extended Right, Extended Bottom);
+TvlxPoint vlxMakePoint(Extended X, Extended Y);
 
 // ---- rectangles ------------------------------------------------------------
 
@@ -37,9 +43,8 @@ class TvlxImageList;
 class TvlxRectArea {
  public:
   TvlxRectArea(Extended Left, Extended Top, Extended Right, Extended Bottom);
-  // The absolute bounds of a report object (its AbsLeft, AbsTop, Width and
-  // Height, passed by the caller that knows the component).
-  static TvlxRectArea FromBounds(Extended AbsLeft, Extended AbsTop, Extended Width, Extended Height);
+  // The absolute bounds of a report object.
+  explicit TvlxRectArea(const TvlxComponent& c);
 
   Extended X, Y, X1, Y1;
 

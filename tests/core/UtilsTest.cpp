@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/vlxClass.h"
 #include "core/vlxImageList.h"
 #include "core/vlxUtils.h"
 #include "platform/Component.h"
@@ -90,9 +91,21 @@ TEST(UtilsRectArea, OverlapNeedsMoreThanTouching)
   EXPECT_EQ(y->Y, 0);
   EXPECT_EQ(y->Y1, 3);
   EXPECT_FALSE(a.InterceptY(TvlxRectArea(0, 10, 1, 11)));
-  const TvlxRectArea b = TvlxRectArea::FromBounds(5, 6, 10, 20);
-  EXPECT_EQ(b.X1, 15);
-  EXPECT_EQ(b.Y1, 26);
+  TvlxComponent parent(nullptr);
+  parent.SetLeft(100);
+  parent.SetTop(200);
+  TvlxComponent child(nullptr);
+  child.SetParent(&parent);
+  child.SetLeft(5);
+  child.SetTop(6);
+  child.SetWidth(10);
+  child.SetHeight(20);
+  const TvlxRectArea b(child);
+  EXPECT_EQ(b.X, child.AbsLeft());
+  EXPECT_EQ(b.Y, child.AbsTop());
+  EXPECT_EQ(b.X1, child.AbsLeft() + 10);
+  EXPECT_EQ(b.Y1, child.AbsTop() + 20);
+  child.SetParent(nullptr);
   EXPECT_EQ(TvlxRectArea::Max(1, 2), 2);
   EXPECT_EQ(TvlxRectArea::Min(1, 2), 1);
 }
@@ -171,6 +184,10 @@ TEST(UtilsNumbers, ShortAndFixedForms)
   EXPECT_EQ(vlxFloatToFixed(1234.5678, 2, u'.'), QStringLiteral("1234.57"));
   EXPECT_EQ(vlxFloatToFixed(1234567.5, 3, u';'), QStringLiteral("1234567;500"));
   EXPECT_EQ(vlxFloatToFixed(7, 0, u'.'), QStringLiteral("7"));
+  const TvlxRect r = vlxMakeRect(1, 2, 3, 4);
+  EXPECT_EQ(r.Left + r.Top + r.Right + r.Bottom, 10);
+  EXPECT_EQ(r.Bottom, 4);
+  EXPECT_EQ(vlxMakePoint(1.5, 2).X, 1.5);
 }
 
 TEST(UtilsNumbers, ExpandPageRanges)
@@ -240,7 +257,7 @@ TEST(UtilsComponents, LocateAndFullName)
   frame->SetName(QStringLiteral("Frame1"));
   auto* inFrame = new TComponent(frame);
   inFrame->SetName(QStringLiteral("Query1"));
-  auto* report = new TvlxReport(form);
+  auto* report = new utilstest::TvlxReport(form);
   report->SetName(QStringLiteral("Report1"));
   auto* own = new TComponent(report);
   own->SetName(QStringLiteral("Memo1"));
