@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "script/zs_designators.h"
+#include "script/zs_idisp.h"
 #include "script/zs_iexpression.h"
 #include "script/zs_ilparser.h"
 #include "script/zs_languages.h"
@@ -98,7 +99,7 @@ class TzsILBuilder::TNesting {
 };
 
 TzsILBuilder::TzsILBuilder(TzsScript* AProgram, const TzsXMLDocument* AGrammar, bool ANeedDeclareVars,
-                                const TzsParser* ASource, bool ABreakEndsCase)
+                           const TzsParser* ASource, bool ABreakEndsCase)
     : FProgram(AProgram),
       FGrammar(AGrammar),
       FNeedDeclareVars(ANeedDeclareVars),
@@ -785,7 +786,17 @@ bool TzsILBuilder::ResolveThroughWith(TzsDesignator& d, TzsXMLItem* xi, TzsXMLIt
   return false;
 }
 
-void TzsILBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog, bool& lateBound)
+void TzsILBuilder::AddAutomationMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog)
+{
+  const QString text = TextOf(node);
+  if (text == QLatin1String("[")) return;
+  auto* helper = new TzsOLEHelper(text);
+  Prog->Add(QString(), helper);
+  d.AddElement(helper, node->Prop(QStringLiteral("pos")));
+}
+
+void TzsILBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog, bool& lateBound,
+                                 bool& automation)
 {
   const QString text = TextOf(node);
   const QString pos = node->Prop(QStringLiteral("pos"));
@@ -816,8 +827,10 @@ void TzsILBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* 
       if (!index) Raise(TzsMessage::SIndexRequired);
       d.AddElement(Helper(Prog, QStringLiteral("__ArrayHelper")), pos);
       return;
-    } else if (value.VarType() == varDispatch || value.VarType() == varUnknown) {
-      Raise(TzsMessage::SClassRequired);
+    } else if (value.VarType() == varDispatch) {
+      // The rest of the designator calls the automation object's members by name.
+      automation = true;
+      return;
     } else {
       TObject* object = value.AsObject();
       if (!object) {
@@ -889,6 +902,7 @@ std::unique_ptr<TzsDesignator, TObjectFree> TzsILBuilder::DoDesignator(TzsXMLIte
     return d;
   }
   bool lateBound = false;
+  bool automation = false;
   bool first = true;
   for (int i = 0; i < xi->Count() && !lateBound; ++i) {
     TzsXMLItem* child = xi->Items(i);
@@ -908,14 +922,21 @@ std::unique_ptr<TzsDesignator, TObjectFree> TzsILBuilder::DoDesignator(TzsXMLIte
             d->AddElement(create, pos);
           }
         }
+      } else if (automation) {
+        AddAutomationMember(*d, child, Prog);
       } else {
-        ResolveMember(*d, child, Prog, lateBound);
+        ResolveMember(*d, child, Prog, lateBound, automation);
+        if (automation) AddAutomationMember(*d, child, Prog);
       }
       if (lateBound && !d->LateBindingXmlSource()) MakeLateBound(*d, xi);
     } else if (Is(child, QLatin1String("expr"))) {
       if (d->Count() == 0) throw Exception(QStringLiteral("Expression expected"));
       TzsDesignatorItem* item = d->Elements(d->Count() - 1);
-      item->AddArg(DoExpression(child, Prog).release());
+      auto argument = DoExpression(child, Prog);
+      if (automation)
+        if (auto* helper = dynamic_cast<TzsOLEHelper*>(item->Ref()))
+          helper->AddParam(new TzsParamItem(QString(), fvtVariant, QString(), false, false));
+      item->AddArg(argument.release());
     }
   }
   if (lateBound) return d;

@@ -85,7 +85,8 @@ class TzsILBuilder {
   TzsVarType ResolveType(const QString& TypeName, TzsScript* Prog);
   TzsCustomVariable* FindVariable(TzsScript* Prog, const QString& Name);
   TzsCustomVariable* Helper(TzsScript* Prog, const QString& Name);
-  void ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog, bool& lateBound);
+  void ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog, bool& lateBound, bool& automation);
+  void AddAutomationMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* Prog);
   bool ResolveThroughWith(TzsDesignator& d, TzsXMLItem* xi, TzsXMLItem* node, TzsScript* Prog,
                           bool& lateBound);
   void MakeLateBound(TzsDesignator& d, TzsXMLItem* xi, const QString& WithName = QString());

@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "script/zs_bindings.h"
+#include "script/zs_idisp.h"
 #include "script/zs_statements.h"
 #include "support/TestSupport.h"
 
@@ -364,6 +365,56 @@ TEST_F(ScriptExec, LateBindingAndWithOverLibraryClasses)
   };
   for (const Case& c : cases)
     EXPECT_EQ(Run(c.Language, c.Text), "2|b") << c.Language << ":\n" << c.Text;
+  zsUnregisterLibraryBindings();
+}
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+namespace {
+
+// An automation object with a property "Value" and a method "Twice".
+class TFakeDispatch : public TzsDispatch {
+ public:
+  int GetIDOfName(const QString& Name) override
+  {
+    if (Name.compare("Value", Qt::CaseInsensitive) == 0) return 1;
+    if (Name.compare("Twice", Qt::CaseInsensitive) == 0) return 2;
+    return DISPID_UNKNOWN;
+  }
+  TzsResult Invoke(int DispId, int, std::span<const Variant> Args, bool NamedPut, Variant* Result,
+                   TzsExcepInfo&) override
+  {
+    if (DispId == 1 && NamedPut) {
+      FValue = Args[0];
+    } else if (DispId == 1) {
+      if (Result) *Result = FValue;
+    } else if (DispId == 2 && Args.size() == 1) {
+      if (Result) *Result = Args[0] * Variant(2);
+    } else {
+      return DISP_E_MEMBERNOTFOUND;
+    }
+    return S_OK_RESULT;
+  }
+
+ private:
+  Variant FValue;
+};
+
+}  // namespace
+
+TEST_F(ScriptExec, AutomationObjectsAreCalledByName)
+{
+  zsRegisterLibraryBindings();
+  zsRegisterOleClass("Test.Object", [] { return std::make_shared<TFakeDispatch>(); });
+  EXPECT_EQ(
+      Run("JScript", "var o = CreateOleObject(\"Test.Object\");\no.Value = 21;\nPrint(o.Twice(o.Value));"),
+      "42");
+  // An unknown member is the automation error of the call.
+  const QString failed = Run("JScript", "var o = CreateOleObject(\"Test.Object\");\no.Missing(1);");
+  EXPECT_TRUE(failed.startsWith("error: ") && failed.contains("Missing")) << failed.toStdString();
+  zsUnregisterOleClass("Test.Object");
   zsUnregisterLibraryBindings();
 }
 
