@@ -49,6 +49,13 @@ class TCanvas : public TPersistent {
   TCanvas();
   ~TCanvas() override;
 
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Brush);
+    VELMORA_PROP(Font);
+    VELMORA_PROP(Pen);
+  }
+
   TFont* Font() const { return FFont.get(); }
   void SetFont(TFont* value) { FFont->Assign(value); }
   TPen* Pen() const { return FPen.get(); }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/Files.h"
+#include "platform/ObjectHandles.h"
 #include "platform/Streams.h"
 
 extern "C" {
@@ -87,7 +88,15 @@ TBitmap::~TBitmap()
 
 bool TBitmap::Empty() const
 {
-  return FImage.isNull() || FImage.width() == 0 || FImage.height() == 0;
+  return FImage.isNull();
+}
+
+void TBitmap::TakeImage(const QImage& image)
+{
+  if (FCanvas) FCanvas->ReleaseHandle();
+  FImage = image;
+  FWidth = image.width();
+  FHeight = image.height();
 }
 
 TBitmapCanvas* TBitmap::Canvas()
@@ -104,11 +113,11 @@ const QImage& TBitmap::Image() const
 
 void TBitmap::SetImage(const QImage& image)
 {
-  if (FCanvas) FCanvas->ReleaseHandle();
-  FImage = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-  if (image.hasAlphaChannel() && !image.isNull()) {
-    FImage = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!image.isNull() && image.hasAlphaChannel()) {
+    TakeImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     FPixelFormat = pf32bit;
+  } else {
+    TakeImage(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32));
   }
   Changed();
 }
@@ -117,7 +126,7 @@ void TBitmap::SetSize(int AWidth, int AHeight)
 {
   AWidth = std::max(0, AWidth);
   AHeight = std::max(0, AHeight);
-  if (AWidth == Width() && AHeight == Height()) return;
+  if (AWidth == FWidth && AHeight == FHeight) return;
   if (FCanvas) FCanvas->ReleaseHandle();
   if (AWidth == 0 || AHeight == 0) {
     FImage = QImage();
@@ -132,6 +141,8 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     }
     FImage = resized;
   }
+  FWidth = AWidth;
+  FHeight = AHeight;
   Changed();
 }
 
@@ -169,8 +180,10 @@ void TBitmap::SetTransparentColor(TColor value)
 void TBitmap::Assign(TPersistent* Source)
 {
   if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
-    if (FCanvas) FCanvas->ReleaseHandle();
-    FImage = bitmap->Image().copy();
+    if (bitmap == this) return;
+    TakeImage(bitmap->Image().copy());
+    FWidth = bitmap->FWidth;
+    FHeight = bitmap->FHeight;
     FPixelFormat = bitmap->FPixelFormat;
     FTransparentColor = bitmap->FTransparentColor;
     FTransparentMode = bitmap->FTransparentMode;
@@ -216,9 +229,8 @@ void TBitmap::LoadFromData(const QByteArray& Data)
       FPixelFormat = pf24bit;
       break;
   }
-  if (FCanvas) FCanvas->ReleaseHandle();
-  FImage = image.convertToFormat(FPixelFormat == pf32bit ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+  TakeImage(image.convertToFormat(FPixelFormat == pf32bit ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32));
   Changed();
 }
 
@@ -251,7 +263,9 @@ QByteArray TBitmap::SaveToData() const
 
 void TBitmap::Draw(QPainter& Painter, const TRect& R) const
 {
-  const QImage& image = Image();
+  // Drawn onto its own canvas, the bitmap's pixels are the painter's target:
+  // draw from a copy and keep the painter open.
+  const QImage image = Painter.device() == &FImage ? FImage.copy() : Image();
   if (!Transparent()) {
     Painter.drawImage(R.ToQRect(), image);
     return;
@@ -581,16 +595,17 @@ void TMetafile::Draw(QPainter& Painter, const TRect& R) const
   Painter.restore();
 }
 
-TMetafileCanvas::TMetafileCanvas(TMetafile* AMetafile, qint64) : FMetafile(AMetafile) {}
+TMetafileCanvas::TMetafileCanvas(TMetafile* AMetafile, qint64) : FMetafile(ObjectToHandle(AMetafile)) {}
 
 TMetafileCanvas::~TMetafileCanvas()
 {
   ReleaseHandle();
-  if (FMetafile && !FRecording.isNull()) {
+  auto* metafile = dynamic_cast<TMetafile*>(TryHandleToObject(FMetafile));
+  if (metafile && !FRecording.isNull()) {
     const QRect bounds = FRecording.boundingRect();
-    const int width = FMetafile->Width() > 0 ? FMetafile->Width() : bounds.right() + 1;
-    const int height = FMetafile->Height() > 0 ? FMetafile->Height() : bounds.bottom() + 1;
-    FMetafile->SetRecording(FRecording, width, height);
+    const int width = metafile->Width() > 0 ? metafile->Width() : bounds.right() + 1;
+    const int height = metafile->Height() > 0 ? metafile->Height() : bounds.bottom() + 1;
+    metafile->SetRecording(FRecording, width, height);
   }
 }
 

@@ -97,11 +97,13 @@ class TBitmap : public TGraphic {
   void Assign(TPersistent* Source) override;
 
   bool Empty() const override;
-  int Width() const override { return FImage.width(); }
-  int Height() const override { return FImage.height(); }
-  void SetWidth(int value) override { SetSize(value, Height()); }
-  void SetHeight(int value) override { SetSize(Width(), value); }
-  // New pixels are white; existing ones keep their place.
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  void SetWidth(int value) override { SetSize(value, FHeight); }
+  void SetHeight(int value) override { SetSize(FWidth, value); }
+  // New pixels are white; existing ones keep their place. A bitmap with one
+  // side 0 has no pixels but keeps the other side, so the sides can be set
+  // one after the other.
   void SetSize(int AWidth, int AHeight);
 
   TPixelFormat PixelFormat() const { return FPixelFormat; }
@@ -128,7 +130,10 @@ class TBitmap : public TGraphic {
 
  private:
   friend class TBitmapCanvas;
+  void TakeImage(const QImage& image);
   QImage FImage;
+  int FWidth = 0;
+  int FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = tmAuto;
@@ -259,13 +264,15 @@ class TMetafileCanvas : public TCanvas {
   // ReferenceDevice is accepted for the platform's signature; recordings are
   // at 96 dots per inch.
   explicit TMetafileCanvas(TMetafile* AMetafile = nullptr, qint64 ReferenceDevice = 0);
+  // Hands the recording to the metafile, when the metafile still exists.
   ~TMetafileCanvas() override;
 
  protected:
   std::unique_ptr<QPainter> CreateHandle() override;
 
  private:
-  TMetafile* FMetafile;
+  // The metafile's handle: a metafile freed before its canvas is not written.
+  qint64 FMetafile;
   QPicture FRecording;
 };
 

@@ -54,58 +54,6 @@ Variant Created(TObject* Obj)
   return Variant(Obj);
 }
 
-// Hands a metafile canvas's recording to the script's metafile only when that
-// metafile still lives: the canvas records into a metafile of its own, and
-// this base, destroyed after the canvas, passes the recording on. A script
-// that frees the metafile before its canvas so loses the drawing instead of
-// writing into freed memory.
-class TMetafileHandover {
- protected:
-  explicit TMetafileHandover(TMetafile* ATarget) : FTarget(ObjectToHandle(ATarget)) {}
-  ~TMetafileHandover()
-  {
-    if (TMetafile* target = Target(); target && !FProxy.Empty())
-      target->SetRecording(FProxy.Recording(), FProxy.Width(), FProxy.Height());
-  }
-  TMetafile* Target() const { return dynamic_cast<TMetafile*>(TryHandleToObject(FTarget)); }
-
-  TMetafile FProxy;
-
- private:
-  qint64 FTarget;
-};
-
-// A metafile canvas as scripts create it; its class is TMetafileCanvas.
-class TzsMetafileCanvas : private TMetafileHandover, public TMetafileCanvas {
- public:
-  TzsMetafileCanvas(TMetafile* AMetafile, qint64 ReferenceDevice)
-      : TMetafileHandover(AMetafile), TMetafileCanvas(&FProxy, ReferenceDevice)
-  {
-  }
-  ~TzsMetafileCanvas() override
-  {
-    // The canvas sizes the recording by its metafile: give it the target's size.
-    if (TMetafile* target = Target()) {
-      FProxy.SetWidth(target->Width());
-      FProxy.SetHeight(target->Height());
-    }
-  }
-};
-
-// Draws the graphic stretched into R. A bitmap drawn onto its own canvas is
-// drawn from a copy: reading the bitmap ends the drawing the canvas is doing.
-void DrawGraphic(TCanvas& Canvas, const TRect& R, TGraphic* Graphic)
-{
-  auto* own = dynamic_cast<TBitmapCanvas*>(&Canvas);
-  if (own && Graphic && own->Bitmap() == Graphic) {
-    TBitmap copy;
-    copy.Assign(Graphic);
-    Canvas.StretchDraw(R, &copy);
-    return;
-  }
-  Canvas.StretchDraw(R, Graphic);
-}
-
 }  // namespace
 
 TzsGraphicsModule::TzsGraphicsModule(TzsScript* AScript) : TzsRTTIModule(AScript)
@@ -153,11 +101,6 @@ TzsGraphicsModule::TzsGraphicsModule(TzsScript* AScript) : TzsRTTIModule(AScript
       c->AddMethod(QString::fromLatin1(method), call);
     c->AddIndexProperty(QStringLiteral("Pixels"), QStringLiteral("Integer, Integer"),
                         QStringLiteral("TColor"), call);
-    // Our canvas does not publish its drawing tools, so they are bound here
-    // (a published property of the same name would take precedence).
-    c->AddProperty(QStringLiteral("Brush"), QStringLiteral("TBrush"), get, set);
-    c->AddProperty(QStringLiteral("Font"), QStringLiteral("TFont"), get, set);
-    c->AddProperty(QStringLiteral("Pen"), QStringLiteral("TPen"), get, set);
   }
   if (TzsClassVariable* c = s->AddClass(TGraphic::StaticClass(), persistent)) {
     c->AddConstructor(QStringLiteral("constructor Create"), call);
@@ -202,8 +145,7 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
     if (m == u"CREATE") return Created(NamedClass(Instance, ClassType)->Create());
     TCanvas& canvas = Self<TCanvas>(Instance);
     if (m == u"DRAW") {
-      if (TGraphic* graphic = ObjectAs<TGraphic>(Caller->ArgValue(2)))
-        DrawGraphic(canvas, Bounds(num(0), num(1), graphic->Width(), graphic->Height()), graphic);
+      if (TGraphic* graphic = ObjectAs<TGraphic>(Caller->ArgValue(2))) canvas.Draw(num(0), num(1), graphic);
     } else if (m == u"ELLIPSE") {
       canvas.Ellipse(num(0), num(1), num(2), num(3));
     } else if (m == u"LINETO") {
@@ -215,7 +157,7 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
     } else if (m == u"ROUNDRECT") {
       canvas.RoundRect(num(0), num(1), num(2), num(3), num(4), num(5));
     } else if (m == u"STRETCHDRAW") {
-      DrawGraphic(canvas, Rect(num(0), num(1), num(2), num(3)), ObjectAs<TGraphic>(Caller->ArgValue(4)));
+      canvas.StretchDraw(Rect(num(0), num(1), num(2), num(3)), ObjectAs<TGraphic>(Caller->ArgValue(4)));
     } else if (m == u"TEXTHEIGHT") {
       result = Variant(qint32(canvas.TextHeight(VarToStr(Caller->ArgValue(0)))));
     } else if (m == u"TEXTOUT") {
@@ -237,30 +179,10 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
       NamedClass(Instance, ClassType);
       TMetafile* metafile = ObjectAs<TMetafile>(Caller->ArgValue(0));
       const qint64 referenceDevice = Caller->ArgValue(1).AsInt64();
-      result = Created(new TzsMetafileCanvas(metafile, referenceDevice));
+      result = Created(new TMetafileCanvas(metafile, referenceDevice));
     }
   }
   return result;
-}
-
-int TzsGraphicsModule::BitmapSide(TBitmap& Bitmap, bool Width) const
-{
-  if (Bitmap.Empty())
-    if (const auto pending = FPendingSizes.find(ObjectToHandle(&Bitmap)); pending != FPendingSizes.end())
-      return Width ? pending->second.cx : pending->second.cy;
-  return Width ? Bitmap.Width() : Bitmap.Height();
-}
-
-void TzsGraphicsModule::SetBitmapSide(TBitmap& Bitmap, bool Width, int Value)
-{
-  const qint64 handle = ObjectToHandle(&Bitmap);
-  TSize size{BitmapSide(Bitmap, true), BitmapSide(Bitmap, false)};
-  (Width ? size.cx : size.cy) = std::max(0, Value);
-  Bitmap.SetSize(size.cx, size.cy);
-  if (Bitmap.Empty() && (size.cx || size.cy))
-    FPendingSizes[handle] = size;
-  else
-    FPendingSizes.erase(handle);
 }
 
 Variant TzsGraphicsModule::GetProp(TObject* Instance, TClass ClassType, const QString& PropName)
@@ -270,17 +192,12 @@ Variant TzsGraphicsModule::GetProp(TObject* Instance, TClass ClassType, const QS
     TGraphic& graphic = Self<TGraphic>(Instance);
     const bool width = p == u"WIDTH";
     if (!width && p != u"HEIGHT") return Variant(0);
-    if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic)) return Variant(qint32(BitmapSide(*bitmap, width)));
     return Variant(qint32(width ? graphic.Width() : graphic.Height()));
   } else if (ClassType == TPicture::StaticClass()) {
     if (p == u"HEIGHT") return Variant(qint32(Self<TPicture>(Instance).Height()));
     if (p == u"WIDTH") return Variant(qint32(Self<TPicture>(Instance).Width()));
   } else if (ClassType == TBitmap::StaticClass()) {
     if (p == u"CANVAS") return Variant(static_cast<TObject*>(Self<TBitmap>(Instance).Canvas()));
-  } else if (ClassType == TCanvas::StaticClass()) {
-    if (p == u"BRUSH") return Variant(static_cast<TObject*>(Self<TCanvas>(Instance).Brush()));
-    if (p == u"FONT") return Variant(static_cast<TObject*>(Self<TCanvas>(Instance).Font()));
-    if (p == u"PEN") return Variant(static_cast<TObject*>(Self<TCanvas>(Instance).Pen()));
   }
   return Variant(0);
 }
@@ -294,20 +211,10 @@ void TzsGraphicsModule::SetProp(TObject* Instance, TClass ClassType, const QStri
     const bool width = p == u"WIDTH";
     if (!width && p != u"HEIGHT") return;
     const int value = Value.AsInteger();
-    if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic))
-      SetBitmapSide(*bitmap, width, value);
-    else if (width)
+    if (width)
       graphic.SetWidth(value);
     else
       graphic.SetHeight(value);
-  } else if (ClassType == TCanvas::StaticClass()) {
-    // The canvas copies the tool it is given, as its own setters do.
-    if (p == u"BRUSH")
-      Self<TCanvas>(Instance).SetBrush(ObjectAs<TBrush>(Value));
-    else if (p == u"FONT")
-      Self<TCanvas>(Instance).SetFont(ObjectAs<TFont>(Value));
-    else if (p == u"PEN")
-      Self<TCanvas>(Instance).SetPen(ObjectAs<TPen>(Value));
   }
 }
 

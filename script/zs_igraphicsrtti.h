@@ -11,14 +11,9 @@
 // still alive when the canvas is freed.
 #pragma once
 
-#include <unordered_map>
-
-#include "platform/Types.h"
 #include "script/zs_iinterpreter.h"
 
 namespace velmora {
-
-class TBitmap;
 
 class TzsGraphicsModule : public TzsRTTIModule {
   VELMORA_CLASS(TzsGraphicsModule, TzsRTTIModule)
@@ -30,14 +25,6 @@ class TzsGraphicsModule : public TzsRTTIModule {
   Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
   Variant GetProp(TObject* Instance, TClass ClassType, const QString& PropName);
   void SetProp(TObject* Instance, TClass ClassType, const QString& PropName, const Variant& Value);
-  // A bitmap holds no pixels while one side is 0 and so cannot keep the
-  // other side; the sizes scripts gave such bitmaps are kept here (by object
-  // handle) until both sides are set, so that Width and Height can be
-  // assigned one after the other.
-  int BitmapSide(TBitmap& Bitmap, bool Width) const;
-  void SetBitmapSide(TBitmap& Bitmap, bool Width, int Value);
-
-  std::unordered_map<qint64, TSize> FPendingSizes;
 };
 
 // Adds the module to the binding modules (its place in the library's start-up

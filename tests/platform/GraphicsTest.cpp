@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Canvas.h"
 #include "platform/Graphics.h"
 
 using namespace velmora;
@@ -71,4 +72,14 @@ TEST(Graphics, ChangesNotifyAndAssignCopies)
   EXPECT_TRUE(b.SameAs(a));
   TPen pen;
   EXPECT_THROW(pen.Assign(&a), EConvertError);
+}
+
+TEST(Graphics, CanvasPublishesItsDrawingTools)
+{
+  TCanvas canvas;
+  SetPropText(&canvas, u"Pen.Color", QStringLiteral("255"));
+  SetPropText(&canvas, u"Font.Style", QStringLiteral("[fsBold]"));
+  EXPECT_EQ(canvas.Pen()->Color(), clRed);
+  EXPECT_TRUE(canvas.Font()->HasStyle(fsBold));
+  EXPECT_EQ(GetPropValue(&canvas, u"Brush").AsObject(), canvas.Brush());
 }

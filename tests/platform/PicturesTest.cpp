@@ -124,3 +124,35 @@ TEST(Pictures, StretchDrawFillsTheTargetRectangle)
   EXPECT_EQ(target.Canvas()->Pixels(100, 49), clWhite);
   EXPECT_EQ(target.Canvas()->Pixels(99, 50), clWhite);
 }
+
+TEST(Pictures, BitmapSidesSetOneAfterTheOther)
+{
+  TBitmap bitmap;
+  bitmap.SetWidth(64);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Width(), 64);
+  bitmap.SetHeight(32);
+  EXPECT_FALSE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Image().size(), QSize(64, 32));
+}
+
+TEST(Pictures, BitmapDrawnOntoItsOwnCanvas)
+{
+  TBitmap bitmap;
+  bitmap.SetSize(20, 10);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clRed);
+  canvas->FillRect(Rect(0, 0, 10, 10));
+  canvas->Draw(10, 0, &bitmap);  // the left half lands on the right half
+  EXPECT_EQ(canvas->Pixels(15, 5), clRed);
+  EXPECT_EQ(canvas->Pixels(5, 5), clRed);
+}
+
+TEST(Pictures, MetafileFreedBeforeItsCanvasIsNotWritten)
+{
+  auto* metafile = new TMetafile;
+  TMetafileCanvas canvas(metafile, 0);
+  canvas.Brush()->SetColor(clRed);
+  canvas.FillRect(Rect(0, 0, 5, 5));
+  delete metafile;  // the canvas's destructor must not touch it
+}
