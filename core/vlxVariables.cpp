@@ -1,6 +1,7 @@
 #include "core/vlxVariables.h"
 
 #include "core/vlxXML.h"
+#include "core/vlxXMLSerializer.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
@@ -32,23 +33,6 @@ void TvlxVariable::Assign(TPersistent* Source)
     FName = source->FName;
     FValue = source->FValue;
   }
-}
-
-// The form the template serializer writes: an empty name and a value with
-// an empty text form are left out.
-QString TvlxVariable::XMLText() const
-{
-  QString text;
-  if (!FName.isEmpty()) text += QStringLiteral(" Name=\"") + vlxEscapeXMLText(FName) + u'"';
-  const QString value = vlxValueToXMLText(FValue);
-  if (!value.isEmpty()) text += QStringLiteral(" Value=\"") + value + u'"';
-  return text;
-}
-
-void TvlxVariable::ReadXML(const TvlxXMLItem& Item)
-{
-  if (Item.PropExists(QStringLiteral("Name"))) FName = Item.GetProp(QStringLiteral("Name"));
-  if (Item.PropExists(QStringLiteral("Value"))) FValue = Variant(Item.GetProp(QStringLiteral("Value")));
 }
 
 // ---- TvlxVariables ----------------------------------------------------------
@@ -166,15 +150,17 @@ void TvlxVariables::LoadFromStream(TStream& Stream)
     LoadFromXMLItem(*document.Root(), document.OldVersion());
 }
 
-// Text of an old-format document is already decoded from the ANSI code page
-// by the XML reader, so both formats read alike here.
-void TvlxVariables::LoadFromXMLItem(const TvlxXMLItem& Item, bool /*OldXMLFormat*/)
+void TvlxVariables::LoadFromXMLItem(const TvlxXMLItem& Item, bool OldXMLFormat)
 {
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
+  serializer.SetOldFormat(OldXMLFormat);
   BeginUpdate();
   Clear();
   for (int i = 0; i < Item.Count(); ++i) {
     const TvlxXMLItem* child = Item.GetItem(i);
-    if (child->Name().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0) Add()->ReadXML(*child);
+    if (child->Name().compare(QLatin1String("item"), Qt::CaseInsensitive) == 0)
+      serializer.XMLToObj(child->Text(), Add());
   }
   EndUpdate();
 }
@@ -197,8 +183,10 @@ void TvlxVariables::SaveToStream(TStream& Stream) const
 
 void TvlxVariables::SaveToXMLItem(TvlxXMLItem& Item) const
 {
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
   for (int i = 0; i < Count(); ++i)
-    Item.Add(QStringLiteral("item"))->SetText(Items(i)->XMLText());
+    Item.Add(QStringLiteral("item"))->SetText(serializer.ObjToXML(Items(i)));
 }
 
 // ---- TvlxArray ---------------------------------------------------------------

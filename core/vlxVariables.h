@@ -39,11 +39,6 @@ class TvlxVariable : public TCollectionItem {
   // From another variable: name and value; other sources change nothing.
   void Assign(TPersistent* Source) override;
 
-  // The item's attribute text in the template XML (Name and Value).
-  QString XMLText() const;
-  // Reads Name and Value from an element (a value reads back as a string).
-  void ReadXML(const TvlxXMLItem& Item);
-
  private:
   QString FName;
   Variant FValue = Variant::Null();
@@ -79,8 +74,9 @@ class TvlxVariables : public TCollection {
   // after the category's last variable.
   void AddVariable(const QString& ACategory, const QString& AName, const Variant& AValue);
 
-  // Variables files: root "variables", one "item" per variable. A missing
-  // file raises EFOpenError.
+  // Variables files: root "variables", one "item" per variable whose
+  // attributes are its properties as the template serializer writes them (a
+  // value reads back as a string). A missing file raises EFOpenError.
   void LoadFromFile(const QString& FileName);
   void LoadFromStream(TStream& Stream);
   void LoadFromXMLItem(const TvlxXMLItem& Item, bool OldXMLFormat);

@@ -3,6 +3,7 @@
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
 #include "core/vlxXML.h"
+#include "core/vlxXMLSerializer.h"
 #include "platform/Exceptions.h"
 #include "platform/Filer.h"
 #include "platform/Files.h"
@@ -195,19 +196,19 @@ void readBlock(TvlxVariables& v, const QByteArray& bytes)
 {
   TBytesStream stream(bytes);
   TReader reader(stream);
-  vlxReadCollectionXML(v, reader, [](const QString& text, TPersistent* item) {
-    TvlxXMLItem element;
-    element.SetText(text);
-    static_cast<TvlxVariable*>(item)->ReadXML(element);
-  });
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
+  vlxReadCollectionXML(v, reader,
+                       [&](const QString& text, TPersistent* item) { serializer.XMLToObj(text, item); });
 }
 
 TEST(VariablesBlock, XMLAndNativeForms)
 {
   TvlxVariables v;
   fill(v);
-  const QByteArray xml =
-      writeBlock(v, [](TPersistent* item) { return static_cast<TvlxVariable*>(item)->XMLText(); });
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
+  const QByteArray xml = writeBlock(v, [&](TPersistent* item) { return serializer.ObjToXML(item); });
   // A list (1) of one-string lists, each closed by 0.
   ASSERT_TRUE(xml.startsWith("\x01\x01"));
   EXPECT_TRUE(xml.endsWith(QByteArray("\x00\x00", 2)));
