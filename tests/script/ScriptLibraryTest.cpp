@@ -217,6 +217,29 @@ TEST_F(ScriptLibrary, OtherDialects)
             "1-1");
 }
 
+TEST_F(ScriptLibrary, BasicScript)
+{
+  EXPECT_EQ(Run("BasicScript",
+                "dim s, l\n"
+                "s = \"hello\"\n"
+                "DeleteStr(s, 1, 1)\n"
+                "l = new TStringList\n"
+                "l.CommaText = \"b,a\"\n"
+                "l.Sort\n"
+                "Print(s & \" \" & l.CommaText & \" \" & Round(2.5))\n"
+                "l.Free"),
+            "ello a,b 2");
+}
+
+TEST_F(ScriptLibrary, JScript)
+{
+  EXPECT_EQ(Run("JScript",
+                "var d = EncodeDate(2024, 2, 29);\n"
+                "Print(FormatDateTime(\"yyyy-mm-dd\", d) + \" \" + IntToStr(DayOfWeek(d)) + \" \" + "
+                "IntToStr(DaysInMonth(2024, 2)));"),
+            "2024-02-29 5 29");
+}
+
 TEST_F(ScriptLibrary, ProcedureServesANativeEvent)
 {
   TKeyTarget target(nullptr);
