@@ -261,9 +261,16 @@ void TCustomEdit::DeclareProperties(TPublisher& P)
   VELMORA_PROP(AutoSelect).Default(true);
   VELMORA_PROP(CharCase).Default(ecNormal);
   VELMORA_PROP(MaxLength).Default(0);
+  VELMORA_PROP(PasswordChar).Default(QChar());
   VELMORA_PROP(ReadOnly).Default(false);
   VELMORA_PROP(TabStop).Default(true);
   VELMORA_PROP(OnChange).Type(TypeInfo_TNotifyEvent());
+}
+
+void TCustomEdit::SetPasswordChar(QChar Value)
+{
+  FPasswordChar = Value;
+  ApplyPasswordChar();
 }
 
 void TCustomEdit::SetMaxLength(int Value)
@@ -362,11 +369,6 @@ TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner)
   SetBounds(0, 0, 121, 21);
 }
 
-void TEdit::DeclareProperties(TPublisher& P)
-{
-  VELMORA_PROP(PasswordChar).Default(QChar());
-}
-
 QLineEdit* TEdit::LineEdit() const
 {
   return static_cast<QLineEdit*>(Widget());
@@ -382,10 +384,9 @@ void TEdit::ApplyText(const QString& Value)
   LineEdit()->setText(Value);
 }
 
-void TEdit::SetPasswordChar(QChar Value)
+void TEdit::ApplyPasswordChar()
 {
-  FPasswordChar = Value;
-  LineEdit()->setEchoMode(Value.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+  LineEdit()->setEchoMode(PasswordChar().isNull() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TEdit::ApplyReadOnly()

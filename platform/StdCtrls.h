@@ -105,6 +105,9 @@ class TCustomEdit : public TWinControl {
   void SetModified(bool Value) { FModified = Value; }
   bool AutoSelect() const { return FAutoSelect; }
   void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+  // #0 shows the text; any other character hides it (one-line edits only).
+  QChar PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(QChar Value);
 
   // Selection: 0-based start and length in UTF-16 code units.
   virtual int SelStart() const = 0;
@@ -126,6 +129,7 @@ class TCustomEdit : public TWinControl {
   void ApplyColor() override;
   virtual void ApplyReadOnly() = 0;
   virtual void ApplyMaxLength() = 0;
+  virtual void ApplyPasswordChar() {}
   QString CaseOf(const QString& Text) const;
 
  private:
@@ -135,6 +139,7 @@ class TCustomEdit : public TWinControl {
   bool FModified = false;
   bool FAutoSelect = true;
   bool FAdjusting = false;
+  QChar FPasswordChar;
   TNotifyEvent FOnChange;
 };
 
@@ -143,11 +148,6 @@ class TEdit : public TCustomEdit {
 
  public:
   explicit TEdit(TComponent* AOwner);
-  static void DeclareProperties(TPublisher& P);
-
-  // #0 shows the text; any other character hides it.
-  QChar PasswordChar() const { return FPasswordChar; }
-  void SetPasswordChar(QChar Value);
 
   int SelStart() const override;
   void SetSelStart(int Value) override;
@@ -160,10 +160,8 @@ class TEdit : public TCustomEdit {
   void ApplyText(const QString& Value) override;
   void ApplyReadOnly() override;
   void ApplyMaxLength() override;
+  void ApplyPasswordChar() override;
   void DoEnter() override;
-
- private:
-  QChar FPasswordChar;
 };
 
 class TMemo;

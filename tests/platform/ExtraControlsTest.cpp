@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <cmath>
 
 #include "platform/Buttons.h"
+#include "platform/ComCtrls.h"
+#include "platform/DateUtils.h"
 #include "platform/Dialogs.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Mask.h"
+#include "platform/SysUtils.h"
 
 using namespace velmora;
 
@@ -207,4 +213,54 @@ TEST(ExtraControls, DialogComponentsAskTheUIServices)
   EXPECT_EQ(font.Font()->Color(), clBlue);
   EXPECT_EQ(GetPropText(&open, QStringLiteral("Options")),
             QStringLiteral("[ofHideReadOnly,ofAllowMultiSelect,ofFileMustExist,ofEnableSizing]"));
+}
+
+TEST(ExtraControls, EditMasksBecomeQtInputMasks)
+{
+  const QString date = QString(FormatSettings().DateSeparator);
+  EXPECT_EQ(QtInputMask(QStringLiteral("!99/99/0000;1;_")),
+            QStringLiteral("00") + date + QStringLiteral("00") + date + QStringLiteral("9999;_"));
+  EXPECT_EQ(QtInputMask(QStringLiteral("(000) 000-0000;0;*")), QStringLiteral("(999) 999-9999;*"));
+  EXPECT_EQ(QtInputMask(QStringLiteral(">LL<ll;1;_")), QStringLiteral(">AA<aa;_"));
+  EXPECT_EQ(QtInputMask(QStringLiteral("\\A\\;CcAa#")), QStringLiteral("\\A\\;XxNn#;_"));
+  EXPECT_EQ(QtInputMask(QString()), QString());
+
+  TMaskEdit edit(nullptr);
+  edit.SetEditMask(QStringLiteral("000-000;0;_"));
+  edit.SetText(QStringLiteral("123456"));
+  EXPECT_EQ(edit.EditText(), QStringLiteral("123-456"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("123456"));
+  edit.SetEditMask(QStringLiteral("LL-00;1;_"));
+  edit.SetText(QStringLiteral("AB-12"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("AB-12"));
+  edit.SetText(QStringLiteral("AB"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("AB-  "));
+  edit.SetEditMask(QString());
+  edit.SetText(QStringLiteral("free text"));
+  EXPECT_EQ(edit.Text(), QStringLiteral("free text"));
+}
+
+TEST(ExtraControls, DateTimePickerKeepsDatesAndTimes)
+{
+  EXPECT_EQ(QtDateTimeFormat(QStringLiteral("dd/mm/yyyy"), false),
+            QStringLiteral("dd%1MM%1yyyy").arg(FormatSettings().DateSeparator));
+  EXPECT_EQ(QtDateTimeFormat(QStringLiteral("hh:nn:ss ampm"), true),
+            QStringLiteral("hh%1mm%1ss AP").arg(FormatSettings().TimeSeparator));
+  EXPECT_EQ(QtDateTimeFormat(QStringLiteral("d 'of' mmmm"), false), QStringLiteral("d 'of' MMMM"));
+  TDateTimePicker picker(nullptr);
+  struct Changes {
+    int Count = 0;
+    void OnChange(TObject*) { ++Count; }
+  } changes;
+  picker.SetOnChange(TNotifyEvent(&changes, &Changes::OnChange));
+  picker.SetDateTime(EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 0, 0));
+  EXPECT_EQ(picker.Date(), EncodeDate(2024, 2, 29));
+  EXPECT_NEAR(picker.Time(), EncodeTime(13, 45, 0, 0), 1e-9);
+  picker.SetDate(EncodeDate(1999, 12, 31));
+  EXPECT_EQ(picker.Date(), EncodeDate(1999, 12, 31));
+  EXPECT_NEAR(picker.Time(), EncodeTime(13, 45, 0, 0), 1e-9);
+  EXPECT_EQ(changes.Count, 2);
+  picker.SetKind(dtkTime);
+  EXPECT_FALSE(picker.DateTimeEdit()->calendarPopup());
+  EXPECT_THROW(picker.SetDateTime(std::nan("")), EConvertError);
 }
