@@ -3,6 +3,7 @@
 
 #include "core/vlxClass.h"
 #include "core/vlxImageList.h"
+#include "core/vlxReport.h"
 #include "core/vlxUtils.h"
 #include "platform/Component.h"
 #include "platform/Files.h"
@@ -16,12 +17,7 @@ using namespace velmora;
 
 namespace velmora::utilstest {
 
-// Stand-ins with the class names the lookup decides by.
-class TvlxReport : public TComponent {
-  VELMORA_CLASS(TvlxReport, TComponent)
- public:
-  using TComponent::TComponent;
-};
+// Stand-ins with the class names of the window layer the lookup decides by.
 class TCustomForm : public TComponent {
   VELMORA_CLASS(TCustomForm, TComponent)
  public:
@@ -257,7 +253,7 @@ TEST(UtilsComponents, LocateAndFullName)
   frame->SetName(QStringLiteral("Frame1"));
   auto* inFrame = new TComponent(frame);
   inFrame->SetName(QStringLiteral("Query1"));
-  auto* report = new utilstest::TvlxReport(form);
+  auto* report = new TvlxReport(form);
   report->SetName(QStringLiteral("Report1"));
   auto* own = new TComponent(report);
   own->SetName(QStringLiteral("Memo1"));
