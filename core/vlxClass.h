@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Controls.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/TypInfo.h"
@@ -27,6 +28,7 @@ namespace velmora {
 class TCanvas;
 class TStream;
 class TvlxReport;
+class TForm;
 
 // Renaming to a name another object of the report has.
 VELMORA_DECLARE_EXCEPTION(EDuplicateName, EComponentError)
@@ -69,9 +71,15 @@ bool vlxValuesDiffer(Extended A, Extended B);
 Extended vlxRoundTo8Places(Extended X);
 // The platform's shift state as a byte: shift 1, alt 2, ctrl 4, left button
 // 8, right button 16, middle button 32, double click 64.
-VELMORA_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble)
-VELMORA_SET(TShiftState, TShiftStateItem)
 quint8 vlxShiftStateByte(TShiftState Shift);
+
+// The one hidden form (no owner, created on first use) that holds the
+// windows of dialog controls that are not on a dialog page.
+TForm* vlxSharedParentForm();
+// Takes every control off the hidden form (at shutdown), first to last.
+void vlxDetachParentFormControls();
+// Detaches the controls and frees the hidden form (at shutdown).
+void vlxFreeSharedParentForm();
 
 // The font attributes of a difference text in which `Font` differs from
 // `Other`: Font.Name, Font.Size, Font.Color, Font.Style, Font.Charset.
@@ -263,6 +271,9 @@ class TvlxComponent : public TComponent {
   }
   virtual void ContainerMouseMove(TObject* Sender, int X, int Y) { (void)Sender, (void)X, (void)Y; }
   virtual void ContainerMouseUp(TObject* Sender, int X, int Y) { (void)Sender, (void)X, (void)Y; }
+  // The window that the controls of child dialog controls go into (a dialog
+  // page's form, a windowed dialog control); none here.
+  virtual TWinControl* ContainerWindow() const { return nullptr; }
 
   // Renaming: a change of case alone is not applied; a name another object
   // of the report has raises EDuplicateName; an object from a parent
@@ -340,6 +351,8 @@ class TvlxComponent : public TComponent {
   // The word BaseName drops from the class name ("View"; "Control" for dialog controls).
   virtual QString BaseNameWord() const { return QStringLiteral("View"); }
   bool HasClass(QStringView ClassName) const { return ClassType()->InheritsFrom(ClassName); }
+  // Frees every child, those from a parent template too.
+  void DestroyChildren();
 
  private:
   void DoFontChange(TObject* Sender);
@@ -441,13 +454,17 @@ class TvlxDialogComponent : public TvlxReportComponent {
   TComponent* FComponent = nullptr;
 };
 
-// A control on a dialog page. The handler names are script procedures the
-// report runs for the control's events.
+// A control on a dialog page, wrapping one platform control. Position,
+// size, visibility, font, caption, colour, enabled state, hint and tab stop
+// pass through to the control; its events run the script handlers named by
+// the On* properties.
 class TvlxDialogControl : public TvlxReportComponent {
   VELMORA_CLASS(TvlxDialogControl, TvlxReportComponent)
 
  public:
   explicit TvlxDialogControl(TComponent* AOwner);
+  // Frees the wrapped control.
+  ~TvlxDialogControl() override;
   QString BaseNameWord() const override { return QStringLiteral("Control"); }
 
   static void DeclareProperties(TPublisher& P)
@@ -465,22 +482,38 @@ class TvlxDialogControl : public TvlxReportComponent {
     VELMORA_PROP(Visible).Default(true);
   }
 
+  // Called by the constructor of each concrete control class: takes the
+  // control over, routes its events here and puts its window in place.
+  void InitControl(TControl* AControl);
+  TControl* Control() const { return FControl; }
+
   // A caption that follows the name follows a rename (not while loading).
   void SetName(const QString& Value) override;
+  void SetParent(TvlxComponent* Value) override;
+  void SetLeft(Extended Value) override;
+  void SetTop(Extended Value) override;
+  void SetWidth(Extended Value) override;
+  void SetHeight(Extended Value) override;
+  void SetVisible(bool Value) override;
+  void SetParentFont(bool Value) override;
+  TWinControl* ContainerWindow() const override;
+  // The design view: the control painted at its absolute position.
+  void Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) override;
 
-  const QString& Caption() const { return FCaption; }
-  void SetCaption(const QString& Value) { FCaption = Value; }
-  TColor Color() const { return FColor; }
-  void SetColor(TColor Value) { FColor = Value; }
-  bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool Value) { FEnabled = Value; }
-  const QString& Hint() const { return FHint; }
-  void SetHint(const QString& Value) { FHint = Value; }
-  bool ShowHint() const { return FShowHint; }
-  void SetShowHint(bool Value) { FShowHint = Value; }
-  bool TabStop() const { return FTabStop; }
-  void SetTabStop(bool Value) { FTabStop = Value; }
-  // Whether the control's caption follows its name (a label or a button).
+  QString Caption() const;
+  void SetCaption(const QString& Value);
+  TColor Color() const;
+  void SetColor(TColor Value);
+  bool Enabled() const;
+  void SetEnabled(bool Value);
+  QString Hint() const;
+  void SetHint(const QString& Value);
+  bool ShowHint() const;
+  void SetShowHint(bool Value);
+  // A windowed control's own; always true for others (setting is ignored).
+  bool TabStop() const;
+  void SetTabStop(bool Value);
+  // Whether the control's caption follows its name (labels, buttons).
   bool CaptionFollowsName() const { return FCaptionFollowsName; }
   void SetCaptionFollowsName(bool Value) { FCaptionFollowsName = Value; }
 
@@ -507,30 +540,27 @@ class TvlxDialogControl : public TvlxReportComponent {
   // A code event for the host, fired when the dialog page activates.
   TNotifyEvent OnActivate;
 
-  // The control's events, routed to the report's script handlers (only
-  // while the control belongs to a report).
-  void DoClick();
-  void DoDblClick();
-  void DoEnter();
-  void DoExit();
-  void DoKeyDown(quint16& Key, TShiftState Shift);
-  void DoKeyUp(quint16& Key, TShiftState Shift);
-  void DoKeyPress(QChar& Key);
-  // Button: 0 left, 1 right, 2 middle.
-  void DoMouseDown(int Button, TShiftState Shift, int X, int Y);
-  void DoMouseMove(TShiftState Shift, int X, int Y);
-  void DoMouseUp(int Button, TShiftState Shift, int X, int Y);
+ protected:
+  void FontChanged() override;
 
  private:
+  // The wrapped control's events.
+  void DoClick(TObject* Sender);
+  void DoDblClick(TObject* Sender);
+  void DoEnter(TObject* Sender);
+  void DoExit(TObject* Sender);
+  void DoKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
+  void DoKeyUp(TObject* Sender, quint16& Key, TShiftState Shift);
+  void DoKeyPress(TObject* Sender, QChar& Key);
+  void DoMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void DoMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void DoMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void DoNotify(const TvlxNotifyEvent& Handler);
   void DoKey(const TvlxKeyEvent& Handler, quint16& Key, TShiftState Shift);
+  void DoMouse(const TvlxMouseEvent& Handler, TMouseButton Button, TShiftState Shift, int X, int Y);
+  TWinControl* WinControl() const;
 
-  QString FCaption;
-  TColor FColor = clBtnFace;
-  bool FEnabled = true;
-  QString FHint;
-  bool FShowHint = false;
-  bool FTabStop = true;
+  TControl* FControl = nullptr;
   bool FCaptionFollowsName = false;
   TvlxNotifyEvent FOnClick;
   TvlxNotifyEvent FOnDblClick;

@@ -15,6 +15,7 @@ void vlxObjectModelStartup()
 
 void vlxObjectModelShutdown()
 {
+  vlxFreeSharedParentForm();
   vlxFreeRegistries();
 }
 

@@ -427,6 +427,54 @@ TEST_F(ComponentTree, DialogComponentStoresItsPosition)
   vlxFreeRegistries();
 }
 
+TEST(DialogControl, WrapsItsControl)
+{
+  RegisterTreeModel();
+  TvlxReport report;
+  auto* dialog = new TvlxDialogPage(&report);
+  auto* button = new TvlxButtonControl(dialog);
+  TControl* control = button->Control();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->Parent(), dialog->Form());
+  button->SetBounds(10.5, 11.5, 80, 25);
+  EXPECT_EQ(control->Left(), 10);
+  EXPECT_EQ(control->Top(), 12);
+  EXPECT_EQ(control->Width(), 80);
+  button->SetColor(clRed);
+  EXPECT_EQ(control->Color(), clRed);
+  button->SetHint(QStringLiteral("tip"));
+  EXPECT_EQ(control->Hint(), QStringLiteral("tip"));
+  button->SetEnabled(false);
+  EXPECT_FALSE(control->Enabled());
+  button->SetVisible(false);
+  EXPECT_FALSE(control->Visible());
+  button->SetTabStop(false);
+  EXPECT_FALSE(button->TabStop());
+  button->Font()->SetSize(14);
+  EXPECT_EQ(control->Font()->Size(), 14);
+
+  // The caption follows the name while it equals it.
+  button->SetName(QStringLiteral("Button1"));
+  button->SetCaption(QStringLiteral("Button1"));
+  button->SetName(QStringLiteral("Ok"));
+  EXPECT_EQ(button->Caption(), QStringLiteral("Ok"));
+  EXPECT_EQ(control->Caption(), QStringLiteral("Ok"));
+  button->SetCaption(QStringLiteral("Press"));
+  button->SetName(QStringLiteral("Ok2"));
+  EXPECT_EQ(button->Caption(), QStringLiteral("Press"));
+
+  // Elsewhere than on a dialog page, the control's window is the hidden form;
+  // inside another windowed control, that control's window.
+  auto* page = new TvlxReportPage(&report);
+  button->SetParent(page);
+  EXPECT_EQ(control->Parent(), vlxSharedParentForm());
+  auto* outer = new TvlxButtonControl(dialog);
+  button->SetParent(outer);
+  EXPECT_EQ(control->Parent(), outer->Control());
+  report.Clear();
+  vlxFreeSharedParentForm();
+}
+
 class RecordingReport : public TvlxReport {
  public:
   void DoNotifyEvent(TObject* Sender, const QString& Handler, bool Force) override
@@ -439,6 +487,7 @@ class RecordingReport : public TvlxReport {
     Calls.push_back(Handler + QStringLiteral("/") + QString::number(Params.size()));
     if (Handler == QLatin1String("KeyDown")) Params[1] = Variant(65);
     if (Handler == QLatin1String("KeyPress")) Params[1] = Variant(QString());
+    if (Handler == QLatin1String("Down")) Calls.push_back(QString::number(Params[1].AsInteger()));
   }
   void SetProgressMessage(const QString& Value, bool) override
   {
@@ -449,39 +498,42 @@ class RecordingReport : public TvlxReport {
 
 TEST(DialogControl, RoutesEventsToTheReport)
 {
+  RegisterTreeModel();
   RecordingReport report;
   auto* dialog = new TvlxDialogPage(&report);
   auto* button = new TvlxButtonControl(dialog);
-  button->SetName(QStringLiteral("Button1"));
-  button->SetCaption(QStringLiteral("Button1"));
-  button->SetName(QStringLiteral("Ok"));
-  EXPECT_EQ(button->Caption(), QStringLiteral("Ok"));
-  button->SetCaption(QStringLiteral("Press"));
-  button->SetName(QStringLiteral("Ok2"));
-  EXPECT_EQ(button->Caption(), QStringLiteral("Press"));
-
+  auto* control = static_cast<TWinControl*>(button->Control());
   button->SetOnClick(QStringLiteral("Click"));
   button->SetOnKeyDown(QStringLiteral("KeyDown"));
   button->SetOnKeyPress(QStringLiteral("KeyPress"));
   button->SetOnMouseMove(QStringLiteral("Move"));
+  button->SetOnMouseDown(QStringLiteral("Down"));
   button->SetHint(QStringLiteral("short|long hint"));
   button->SetShowHint(true);
-  button->DoClick();
+  control->OnClick()(control);
   quint16 key = 13;
-  button->DoKeyDown(key, TShiftState{ssShift});
+  control->OnKeyDown()(control, key, TShiftState{ssShift});
   EXPECT_EQ(key, 65);
   key = 13;
-  button->DoKeyUp(key, TShiftState());  // no handler: not called
+  control->OnKeyUp()(control, key, TShiftState());  // no handler: not called
   EXPECT_EQ(key, 13);
   QChar ch(u'a');
-  button->DoKeyPress(ch);
+  control->OnKeyPress()(control, ch);
   EXPECT_EQ(ch, QChar(0));
-  button->DoMouseMove(TShiftState{ssCtrl}, 1, 2);
-  const std::vector<QString> expected{QStringLiteral("Click!"), QStringLiteral("KeyDown/3"),
+  control->OnMouseMove()(control, TShiftState{ssCtrl}, 1, 2);
+  control->OnMouseDown()(control, mbRight, TShiftState(), 1, 2);
+  const std::vector<QString> expected{QStringLiteral("Click!"),     QStringLiteral("KeyDown/3"),
                                       QStringLiteral("KeyPress/2"), QStringLiteral("msg:long hint"),
-                                      QStringLiteral("Move/4")};
+                                      QStringLiteral("Move/4"),     QStringLiteral("Down/5"),
+                                      QStringLiteral("1")};
   EXPECT_EQ(report.Calls, expected);
   EXPECT_EQ(vlxShiftStateByte(TShiftState{ssShift, ssCtrl, ssDouble}), 1 + 4 + 64);
+
+  // The design view paints the control at its absolute position.
+  TBitmap bitmap;
+  bitmap.SetSize(200, 100);
+  button->SetBounds(10, 10, 60, 20);
+  button->Draw(bitmap.Canvas(), 1, 1, 0, 0);
 }
 
 TEST(ComponentTreeHelpers, ValuesDifferAndRounding)

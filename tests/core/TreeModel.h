@@ -11,6 +11,8 @@
 #include "core/vlxStartup.h"
 #include "core/vlxWideStrings.h"
 #include "platform/Filer.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/StringList.h"
 
 namespace velmora::treetest {
@@ -62,7 +64,14 @@ class TvlxDialogPage : public TvlxPage {
   VELMORA_CLASS(TvlxDialogPage, TvlxPage)
 
  public:
-  explicit TvlxDialogPage(TComponent* AOwner) : TvlxPage(AOwner) {}
+  explicit TvlxDialogPage(TComponent* AOwner) : TvlxPage(AOwner), FForm(new TForm(nullptr)) {}
+  ~TvlxDialogPage() override
+  {
+    DestroyChildren();
+    FForm->Free();
+  }
+  TWinControl* ContainerWindow() const override { return FForm; }
+  TForm* Form() const { return FForm; }
 
   static void DeclareProperties(TPublisher& P)
   {
@@ -71,6 +80,9 @@ class TvlxDialogPage : public TvlxPage {
     VELMORA_PROP(Width);
     VELMORA_PROP(Height);
   }
+
+ private:
+  TForm* FForm;
 };
 
 class TvlxBand : public TvlxReportComponent {
@@ -231,12 +243,18 @@ class TvlxButtonControl : public TvlxDialogControl {
   VELMORA_CLASS(TvlxButtonControl, TvlxDialogControl)
 
  public:
-  explicit TvlxButtonControl(TComponent* AOwner) : TvlxDialogControl(AOwner) { SetCaptionFollowsName(true); }
+  explicit TvlxButtonControl(TComponent* AOwner) : TvlxDialogControl(AOwner)
+  {
+    SetCaptionFollowsName(true);
+    InitControl(new TButton(nullptr));
+  }
   void Draw(TCanvas*, Extended, Extended, Extended, Extended) override {}
 
   static void DeclareProperties(TPublisher& P)
   {
     VELMORA_PROP(Caption);
+    VELMORA_PROP(Color).Type(TypeInfo_TColor());
+    VELMORA_PROP(TabStop).Default(true);
     VELMORA_PROP(OnClick).Type(TypeInfo_TvlxNotifyEvent());
   }
 };
