@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/vlxClass.h"
+#include "core/vlxDialogControl.h"
 #include "platform/Object.h"
 
 namespace velmora {

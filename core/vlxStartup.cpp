@@ -1,6 +1,7 @@
 #include "core/vlxStartup.h"
 
 #include "core/vlxClass.h"
+#include "core/vlxDialogControl.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "platform/Object.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/vlxClass.h"
+#include "core/vlxDialogControl.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "core/vlxWideStrings.h"
