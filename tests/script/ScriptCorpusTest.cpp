@@ -10,6 +10,8 @@
 
 #include "ScriptExecSupport.h"
 #include "ScriptTestSupport.h"
+#include "platform/Streams.h"
+#include "script/zs_xml.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -89,6 +91,85 @@ TEST_F(ScriptExec, TruncatedScriptsNeverCrashTheCompiler)
         EXPECT_FALSE(script.ErrorMsg().isEmpty()) << s.File << " cut at " << length;
       }
       script.Clear();
+    }
+  }
+}
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+namespace {
+
+// Stops a script after a number of statements.
+class TLineBudget : public TObject {
+ public:
+  explicit TLineBudget(TzsScript* main) : FMain(main) {}
+  void RunLine(TzsScript*, const QString&, const QString&)
+  {
+    if (++FLines > 20000) FMain->Terminate();
+  }
+
+ private:
+  TzsScript* FMain;
+  int FLines = 0;
+};
+
+void Elements(TzsXMLItem* item, std::vector<TzsXMLItem*>& out)
+{
+  for (int i = 0; i < item->Count(); ++i) {
+    out.push_back(item->Items(i));
+    Elements(item->Items(i), out);
+  }
+}
+
+}  // namespace
+
+TEST_F(ScriptExec, DamagedIntermediateFormsBuildOrFailCleanly)
+{
+  std::mt19937 random(1216);
+  for (const char* file : {"equivalence/program.pas", "equivalence/program.cpp", "equivalence/program.js",
+                           "equivalence/program.bas"}) {
+    const QString language = QString(file).endsWith(".pas")   ? "PascalScript"
+                             : QString(file).endsWith(".cpp") ? "C++Script"
+                             : QString(file).endsWith(".js")  ? "JScript"
+                                                              : "BasicScript";
+    TzsScript& source = Make(language, ReadText(fixturePath(QString("script/") + file)));
+    TMemoryStream il;
+    ASSERT_TRUE(source.GetILCode(il));
+    const QByteArray bytes(static_cast<const char*>(il.Memory()), int(il.Size()));
+    for (int n = 0; n < 80; ++n) {
+      TzsXMLDocument document;
+      document.LoadFromBytes(bytes);
+      std::vector<TzsXMLItem*> all;
+      Elements(document.Root(), all);
+      // Remove one element and move another one elsewhere.
+      TzsXMLItem* doomed = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(random)];
+      doomed->SetParent(nullptr);
+      doomed->Free();
+      all.clear();
+      Elements(document.Root(), all);
+      TzsXMLItem* moved = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(random)];
+      TzsXMLItem* target = all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(random)];
+      bool inside = false;
+      for (TzsXMLItem* p = target; p; p = p->Parent())
+        inside = inside || p == moved;
+      if (!inside) target->AddItem(moved);
+      TMemoryStream damaged;
+      document.SaveToStream(damaged);
+      damaged.SetPosition(0);
+      TzsScript& script = Make(language, "");
+      TLineBudget budget(&script);
+      script.SetOnRunLine(TzsRunLineEvent(&budget, &TLineBudget::RunLine));
+      if (!script.SetILCode(damaged)) {
+        EXPECT_FALSE(script.ErrorMsg().isEmpty());
+        continue;
+      }
+      try {
+        script.Execute();
+      } catch (const Exception&) {
+        // run-time errors of a damaged program are fine; crashes are not
+      }
     }
   }
 }

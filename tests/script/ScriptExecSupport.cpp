@@ -30,6 +30,7 @@ TZsExecModule::TZsExecModule(TzsScript* AScript) : TzsRTTIModule(AScript)
   s->AddMethod("function Copy(s: String; from, count: Integer): String", call);
   s->AddMethod("function Chr(i: Integer): Char", call);
   s->AddMethod("procedure StopScript", call);
+  s->AddMethod("function EvalText(s: String): Variant", call);
 }
 
 QStringList& TZsExecModule::Output()
@@ -55,6 +56,8 @@ Variant TZsExecModule::Call(TObject*, TClass, const QString& Name, Variant& Para
     const int from = std::max(1, arg(1).AsInteger());
     const int count = std::max(0, arg(2).AsInteger());
     return text.mid(from - 1, count);
+  } else if (Name == "EVALTEXT") {
+    return Script()->Evaluate(VarToStr(arg(0)));
   } else if (Name == "STOPSCRIPT") {
     Script()->Terminate();
   } else if (Name == "CHR") {

@@ -15,7 +15,7 @@ namespace velmora::test {
 // Declares the basic types, ExceptionClassName / ExceptionMessage and the
 // functions Print (collects a line of output), RaiseError, IntToStr, Length,
 // Copy and Chr, with the meanings the Pascal run-time library gives them,
-// and StopScript (terminates the script).
+// StopScript (terminates the script) and EvalText (the script's Evaluate).
 class TZsExecModule : public TzsRTTIModule {
   VELMORA_CLASS(TZsExecModule, TzsRTTIModule)
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHash>
 
 #include "ScriptExecSupport.h"
 #include "ScriptTestSupport.h"
@@ -416,6 +417,57 @@ TEST_F(ScriptExec, AutomationObjectsAreCalledByName)
   EXPECT_TRUE(failed.startsWith("error: ") && failed.contains("Missing")) << failed.toStdString();
   zsUnregisterOleClass("Test.Object");
   zsUnregisterLibraryBindings();
+}
+
+}  // namespace velmora::test
+
+namespace velmora::test {
+
+namespace {
+
+// Supplies the sources of used units from a table.
+class TUnitSource : public TObject {
+ public:
+  void GetUnit(TzsScript*, const QString& UnitName, QString& UnitText)
+  {
+    ++Requests;
+    UnitText = Units.value(UnitName.toLower());
+  }
+  QHash<QString, QString> Units;
+  int Requests = 0;
+};
+
+}  // namespace
+
+TEST_F(ScriptExec, UsedUnitsJoinTheScope)
+{
+  TUnitSource source;
+  source.Units["maths.pas"] =
+      "function Triple(x: Integer): Integer;\nbegin\n  Result := x * 3;\nend;\nbegin\nend.";
+  source.Units["broken.pas"] = "procedure P;\nbegin\n  Unknown := 1;\nend;\nbegin\nend.";
+  TzsScript& script =
+      Make("PascalScript", "uses 'maths.pas', 'maths.pas';\nbegin\n  Print(Triple(4));\nend.");
+  script.SetOnGetUnit(TzsGetUnitEvent(&source, &TUnitSource::GetUnit));
+  ASSERT_TRUE(script.Compile()) << script.ErrorMsg().toStdString();
+  EXPECT_EQ(source.Requests, 1);
+  TZsExecModule::Output().clear();
+  script.Execute();
+  EXPECT_EQ(TZsExecModule::Output().join('|'), "12");
+
+  TzsScript& failing = Make("PascalScript", "uses 'broken.pas';\nbegin\nend.");
+  failing.SetOnGetUnit(TzsGetUnitEvent(&source, &TUnitSource::GetUnit));
+  EXPECT_FALSE(failing.Compile());
+  EXPECT_EQ(failing.ErrorMsg(), "Undeclared identifier: 'Unknown'");
+  EXPECT_EQ(failing.ErrorUnit(), "broken.pas");
+}
+
+TEST_F(ScriptExec, EvaluateInARunningProcedureSeesItsLocals)
+{
+  EXPECT_EQ(Run("PascalScript",
+                "function F(a: Integer): Integer;\nvar b: Integer;\nbegin\n  b := a * 10;\n  Result := "
+                "EvalText('a + b');\nend;\n"
+                "begin\n  Print(F(2));\nend."),
+            "22");
 }
 
 }  // namespace velmora::test
