@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/Colors.h"
 #include "platform/Method.h"
 #include "platform/Object.h"
@@ -14,27 +15,9 @@ namespace velmora {
 
 VELMORA_TYPE(TColor, qint32)
 VELMORA_TYPE(TFontName, QString)
-// Font charsets (the platform's numbering, kept because templates store it).
+// Font charsets (the platform's numbering, kept because templates store it;
+// the *_CHARSET constants are in platform/CodePages.h).
 VELMORA_TYPE(TFontCharset, int)
-constexpr int ANSI_CHARSET = 0;
-constexpr int DEFAULT_CHARSET = 1;
-constexpr int SYMBOL_CHARSET = 2;
-constexpr int MAC_CHARSET = 77;
-constexpr int SHIFTJIS_CHARSET = 128;
-constexpr int HANGEUL_CHARSET = 129;
-constexpr int JOHAB_CHARSET = 130;
-constexpr int GB2312_CHARSET = 134;
-constexpr int CHINESEBIG5_CHARSET = 136;
-constexpr int GREEK_CHARSET = 161;
-constexpr int TURKISH_CHARSET = 162;
-constexpr int VIETNAMESE_CHARSET = 163;
-constexpr int HEBREW_CHARSET = 177;
-constexpr int ARABIC_CHARSET = 178;
-constexpr int BALTIC_CHARSET = 186;
-constexpr int RUSSIAN_CHARSET = 204;
-constexpr int THAI_CHARSET = 222;
-constexpr int EASTEUROPE_CHARSET = 238;
-constexpr int OEM_CHARSET = 255;
 
 VELMORA_ENUM(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
 // Bit k is member k: fsBold 1, fsItalic 2, fsUnderline 4, fsStrikeOut 8.

@@ -1,6 +1,5 @@
 // Language tables in the old XML format, read with a single-byte ANSI code
-// page (kept apart: the code-page header and the graphics headers do not
-// mix in one unit).
+// page.
 #include <gtest/gtest.h>
 
 #include "core/vlxResources.h"
