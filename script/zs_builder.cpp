@@ -502,7 +502,8 @@ void TzsILBuilder::DoWith(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   const size_t opened = FWithList.size();
   try {
-    for (int i = 0; i + 1 < xi->Count(); ++i) {
+    // The designators, then the body (absent for an empty statement).
+    for (int i = 0; i < xi->Count(); ++i) {
       TzsXMLItem* child = xi->Items(i);
       if (!Is(child, QLatin1String("dsgn"))) continue;
       auto designator = DoDesignator(child, Prog, emNone);
@@ -524,7 +525,8 @@ void TzsILBuilder::DoWith(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
       Append(Target, statement.release(), xi);
       FWithList.emplace_back(hidden, raw);
     }
-    if (xi->Count() > 0) DoStatement(xi->Items(xi->Count() - 1), Prog, Target);
+    if (xi->Count() > 0 && !Is(xi->Items(xi->Count() - 1), QLatin1String("dsgn")))
+      DoStatement(xi->Items(xi->Count() - 1), Prog, Target);
   } catch (...) {
     FWithList.resize(opened);
     throw;

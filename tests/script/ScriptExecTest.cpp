@@ -471,3 +471,28 @@ TEST_F(ScriptExec, EvaluateInARunningProcedureSeesItsLocals)
 }
 
 }  // namespace velmora::test
+
+namespace velmora::test {
+
+TEST_F(ScriptExec, BuilderPicksCompoundAssignmentsAndWithNames)
+{
+  TzsScript& script =
+      Make("PascalScript",
+           "var x: Integer; s, t: String; l: Variant;\nbegin\n  x := x + 1;\n  x := 1 + x;\n  x := x - 2;\n"
+           "  s := t + s;\n  s := s + t;\n  x := 5;\n  with l do with l do ;\nend.");
+  ASSERT_TRUE(script.Compile()) << script.ErrorMsg().toStdString();
+  TzsStatement* main = script.Statement();
+  ASSERT_EQ(main->Count(), 8);
+  EXPECT_TRUE(dynamic_cast<TzsAssignPlusStmt*>(main->Statements(0)));
+  EXPECT_TRUE(dynamic_cast<TzsAssignPlusStmt*>(main->Statements(1)));
+  EXPECT_TRUE(dynamic_cast<TzsAssignMinusStmt*>(main->Statements(2)));
+  EXPECT_EQ(main->Statements(3)->ClassType(), TzsAssignmentStmt::StaticClass());
+  EXPECT_TRUE(dynamic_cast<TzsAssignPlusStmt*>(main->Statements(4)));
+  // A constant source is read directly, without the expression tree.
+  auto* constant = static_cast<TzsAssignmentStmt*>(main->Statements(5));
+  EXPECT_TRUE(constant->Expr()->Value().IsIdentical(Variant(5)));
+  EXPECT_EQ(static_cast<TzsWithStmt*>(main->Statements(6))->Variable()->Name(), "_WithList_0");
+  EXPECT_EQ(static_cast<TzsWithStmt*>(main->Statements(7))->Variable()->Name(), "_WithList_1");
+}
+
+}  // namespace velmora::test
