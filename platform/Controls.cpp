@@ -525,8 +525,10 @@ bool TControl::WidgetEvent(QWidget* Source, QEvent* Event)
 void TControl::SetParent(TWinControl* AParent)
 {
   if (AParent == FParent) return;
-  if (AParent == this)
-    throw EInvalidOperation(QStringLiteral("Control '%1' cannot have itself as parent").arg(Name()));
+  for (const TControl* c = AParent; c; c = c->Parent()) {
+    if (c == this)
+      throw EInvalidOperation(QStringLiteral("Control '%1' cannot have itself as parent").arg(Name()));
+  }
   if (FParent) FParent->RemoveControl(this);
   if (AParent) AParent->InsertControl(this);
   Qt::WindowFlags flags = FWidget->windowFlags();

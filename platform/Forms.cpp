@@ -267,6 +267,7 @@ TCustomForm::~TCustomForm()
   Screen()->RemoveForm(this);
   if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
   if (FModalLoop) FModalLoop->quit();
+  if (FDestroyedFlag) *FDestroyedFlag = true;
 }
 
 void TCustomForm::DeclareProperties(TPublisher& P)
@@ -338,6 +339,8 @@ void TCustomForm::ApplyBounds()
     Widget()->setFixedSize(client);
   else
     Widget()->resize(client);
+  FAppliedPos = QPoint(Left(), Top());
+  FAppliedClient = client;
   --FUpdatingBounds;
 }
 
@@ -350,15 +353,20 @@ void TCustomForm::WidgetBoundsChanged(int ALeft, int ATop, int AWidth, int AHeig
     AWidth = frame.width();
     AHeight = frame.height();
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
-    // A move or resize we did not ask for: the user drags the window.
-    if (!FSizeMoveTimer) {
-      FSizeMoveTimer = std::make_unique<QTimer>();
-      FSizeMoveTimer->setSingleShot(true);
-      FSizeMoveTimer->setInterval(250);
-      QObject::connect(FSizeMoveTimer.get(), &QTimer::timeout,
-                       [this] { Guarded([this] { ExitSizeMove(); }); });
+    // A move or resize we did not ask for is the user dragging the window;
+    // the window manager adding its frame around what we placed is not.
+    if (frame.topLeft() != FAppliedPos || Widget()->size() != FAppliedClient) {
+      FAppliedPos = frame.topLeft();
+      FAppliedClient = Widget()->size();
+      if (!FSizeMoveTimer) {
+        FSizeMoveTimer = std::make_unique<QTimer>();
+        FSizeMoveTimer->setSingleShot(true);
+        FSizeMoveTimer->setInterval(250);
+        QObject::connect(FSizeMoveTimer.get(), &QTimer::timeout,
+                         [this] { Guarded([this] { ExitSizeMove(); }); });
+      }
+      FSizeMoveTimer->start();
     }
-    FSizeMoveTimer->start();
   }
   TScrollingWinControl::WidgetBoundsChanged(ALeft, ATop, AWidth, AHeight);
 }
@@ -575,6 +583,10 @@ int TCustomForm::ShowModal()
   QEventLoop loop;
   FModalLoop = &loop;
   FModalResult = mrNone;
+  // A handler may free the form while its loop runs: the loop then ends
+  // and nothing of the form is touched again.
+  bool destroyed = false;
+  FDestroyedFlag = &destroyed;
   Widget()->setWindowModality(Qt::ApplicationModal);
   const auto finish = [this] {
     FModalLoop = nullptr;
@@ -585,13 +597,17 @@ int TCustomForm::ShowModal()
     Show();
     for (;;) {
       if (FModalResult == mrNone && Visible() && !Application()->Terminated()) loop.exec();
+      if (destroyed) return mrCancel;
       if (Application()->Terminated() || (!Visible() && FModalResult == mrNone)) FModalResult = mrCancel;
       if (FModalResult != mrNone && (CloseModal() || Application()->Terminated() || !Visible())) break;
     }
   } catch (...) {
+    if (destroyed) throw;
+    FDestroyedFlag = nullptr;
     finish();
     throw;
   }
+  FDestroyedFlag = nullptr;
   finish();
   return FModalResult;
 }
@@ -801,7 +817,19 @@ void TApplication::Terminate()
 
 void TApplication::HandleException(TObject* Sender)
 {
-  if (FHandling) return;
+  if (FHandling) {
+    // An error while an earlier one is being shown: say it without a window.
+    try {
+      throw;
+    } catch (const Exception& e) {
+      ConsoleUIServices().MessageBox(e.Message(), Title(), MB_OK | MB_ICONERROR);
+    } catch (const std::exception& e) {
+      ConsoleUIServices().MessageBox(QString::fromUtf8(e.what()), Title(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+      ConsoleUIServices().MessageBox(QStringLiteral("Unknown exception"), Title(), MB_OK | MB_ICONERROR);
+    }
+    return;
+  }
   FHandling = true;
   const auto report = [&](const Exception& e) {
     if (FOnException)

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -263,6 +265,11 @@ class TCustomForm : public TScrollingWinControl {
   // User moves and resizes end when the window has been still for a moment
   // (the window system does not say when a drag ends).
   std::unique_ptr<QTimer> FSizeMoveTimer;
+  // Where ApplyBounds last put the window and its client size.
+  QPoint FAppliedPos;
+  QSize FAppliedClient;
+  // Set while ShowModal runs; the destructor raises it.
+  bool* FDestroyedFlag = nullptr;
 
   TNotifyEvent FOnActivate;
   TNotifyEvent FOnDeactivate;

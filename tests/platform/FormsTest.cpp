@@ -705,3 +705,32 @@ TEST(Forms, FreeingAParentFreesChildrenWithoutOwner)
   form->Free();  // frees panel (no owner) with the loose edit; the owned edit goes with its owner
   SUCCEED();
 }
+
+TEST(Forms, AControlCannotGoIntoItsOwnChildren)
+{
+  TForm form(nullptr);
+  auto* outer = new TPanel(&form);
+  outer->SetParent(&form);
+  auto* inner = new TPanel(&form);
+  inner->SetParent(outer);
+  EXPECT_THROW(outer->SetParent(inner), EInvalidOperation);
+  EXPECT_THROW(outer->SetParent(outer), EInvalidOperation);
+  EXPECT_EQ(outer->Parent(), &form);
+}
+
+TEST(Forms, AFormFreedByItsOwnHandlerEndsShowModal)
+{
+  struct Killer {
+    TForm* Form = nullptr;
+    void OnTimer(TObject* Sender)
+    {
+      static_cast<TTimer*>(Sender)->SetEnabled(false);
+      Form->Free();
+    }
+  } killer;
+  killer.Form = new TForm(nullptr);
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  timer.SetOnTimer(TNotifyEvent(&killer, &Killer::OnTimer));
+  EXPECT_EQ(killer.Form->ShowModal(), mrCancel);
+}
