@@ -319,11 +319,6 @@ void TCustomForm::SetClientSize(int AWidth, int AHeight)
   SetBounds(Left(), Top(), AWidth + m.left() + m.right(), AHeight + m.top() + m.bottom());
 }
 
-void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
-  TScrollingWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-}
-
 void TCustomForm::ApplyBounds()
 {
   if (Parent()) {
@@ -862,12 +857,21 @@ void TApplication::ShowException(const Exception& E)
   GetUIServices().MessageBox(message, Title(), MB_OK | MB_ICONERROR);
 }
 
+namespace {
+
+// Set when StartQt chose the offscreen platform because there is no display.
+bool OffscreenForLackOfDisplay = false;
+
+}  // namespace
+
 bool TApplication::StartQt()
 {
   if (QCoreApplication::instance()) return false;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenForLackOfDisplay = true;
+  }
   static int argc = 1;
   static char name[] = "velmora";
   static char* argv[] = {name, nullptr};
@@ -878,7 +882,7 @@ bool TApplication::StartQt()
 
 bool TApplication::HasDisplay()
 {
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+  return !OffscreenForLackOfDisplay && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
          !QGuiApplication::platformName().isEmpty() &&
          QGuiApplication::platformName() != QLatin1String("minimal");
 }

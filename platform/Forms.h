@@ -145,7 +145,6 @@ class TCustomForm : public TScrollingWinControl {
   // once the window manager has framed it.
   int ClientWidth() const override;
   int ClientHeight() const override;
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetVisible(bool Value) override;
 
   // Shows the form modally; returns its modal result. Raises
@@ -342,7 +341,10 @@ class TApplication : public TComponent {
   // Creates the Qt application object when the process has none (selecting
   // the offscreen platform when there is no display). True when created.
   static bool StartQt();
-  // True when a display (or the offscreen platform) is there to show windows.
+  // True when a display (or the offscreen platform the host or the
+  // environment chose) is there to show windows; false when StartQt fell
+  // back to the offscreen platform for want of a display (nobody could
+  // answer a dialog there).
   static bool HasDisplay();
 
  private:
