@@ -469,8 +469,10 @@ void TvlxComponent::SetName(const QString& Value)
   if (SameAsciiText(Value, Name())) return;
   if (!Value.isEmpty()) {
     if (TvlxReport* report = Report()) {
-      TvlxComponent* other = report->FindObject(Value);
-      if (other && other != this)
+      // The report owns the objects of its tree: its name index finds them
+      // without walking the tree (which would make loading quadratic).
+      auto* other = dynamic_cast<TvlxComponent*>(report->FindComponent(Value));
+      if (other && other != this && other->Report() == report)
         throw EDuplicateName(ResourceText(QStringLiteral("prDupl"), QStringLiteral("Duplicate name")));
       if (IsAncestor())
         throw EComponentError(Format(

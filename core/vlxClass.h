@@ -265,7 +265,8 @@ class TvlxComponent : public TComponent {
   virtual TWinControl* ContainerWindow() const { return nullptr; }
 
   // Renaming: a change of case alone is not applied; a name another object
-  // of the report has raises EDuplicateName; an object from a parent
+  // of the report's tree has (looked up among the report's components)
+  // raises EDuplicateName; an object from a parent
   // template cannot be renamed; then the platform's own checks.
   void SetName(const QString& Value) override;
 
