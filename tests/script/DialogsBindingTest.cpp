@@ -132,7 +132,7 @@ TEST_F(DialogsBinding, MessageDlgAsksForExactlyTheButtonsAndReturnsTheResultCode
   EXPECT_EQ(Run("PascalScript",
                 "begin\n"
                 "  Print(MessageDlg('Sure?', mtConfirmation, mbYes + mbNo, 0));\n"
-                "  Print(MessageDlg('Stop', mtError, mbOK or mbCancel or mbHelp, 12) = 2);\n"
+                "  Print(MessageDlg('Stop', mtError, mbOK or mbCancel or mbHelp, 12) = mrCancel);\n"
                 "end."),
             "7|True");
   ASSERT_EQ(FUI->Requests().size(), 2);

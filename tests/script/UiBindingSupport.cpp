@@ -5,6 +5,7 @@
 #include "script/zs_builder.h"
 #include "script/zs_designators.h"
 #include "script/zs_idialogsrtti.h"
+#include "script/zs_iformsrtti.h"
 #include "script/zs_igraphicsrtti.h"
 
 namespace zsui {
@@ -43,6 +44,7 @@ void UiBindingTest::SetUp()
   zsRegisterLibraryBindings();
   zsRegisterDialogsBindings();
   zsRegisterGraphicsBindings();
+  zsRegisterFormsBindings();
   zsRegisterBindingModule<TUiPrintModule>();
   auto ui = std::make_unique<ScriptedUIServices>();
   FUI = ui.get();
@@ -57,6 +59,7 @@ void UiBindingTest::TearDown()
   FreeAndNil(FScript);
   SetUIServices(std::move(FSavedUI));
   zsUnregisterBindingModule(zsModuleClassOf<TUiPrintModule>());
+  zsUnregisterFormsBindings();
   zsUnregisterGraphicsBindings();
   zsUnregisterDialogsBindings();
   zsUnregisterLibraryBindings();
