@@ -539,6 +539,12 @@ void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
   } catch (const Exception& e) {
     AddError(where + e.Message());
   }
+  // References among the block's published values, by name under the owner.
+  try {
+    reader.FixupReferences();
+  } catch (const Exception& e) {
+    AddError(where + e.Message());
+  }
   --FPropDataDepth;
 }
 
