@@ -253,6 +253,28 @@ TEST_F(FormsBinding, ShowModalFromAScriptReturnsTheModalResult)
   EXPECT_EQ(zsui::UiBindingTest::Output(), QStringList({"query 1", "1", "True", "4"}));
 }
 
+TEST_F(FormsBinding, AButtonWithAModalResultEndsShowModalInJScript)
+{
+  // Clicks the button of the modal form once its loop runs.
+  QTimer::singleShot(0, [] {
+    for (int i = 0; i < Screen()->FormCount(); ++i)
+      if (TCustomForm* form = Screen()->Forms(i); form->Modal() && form->ControlCount() > 0)
+        static_cast<QAbstractButton*>(form->Controls(0)->Widget())->click();
+  });
+  EXPECT_EQ(Run("JScript",
+                "var f, b;\n"
+                "function Clicked(Sender) { Print(\"clicked \" + b.Caption); }\n"
+                "f = TForm.Create(nil);\n"
+                "b = TButton.Create(f);\n"
+                "b.Parent = f;\n"
+                "b.Caption = \"OK\";\n"
+                "b.ModalResult = mrOk;\n"
+                "b.OnClick = \"Clicked\";\n"
+                "Print(f.ShowModal);\n"
+                "f.Free;"),
+            "clicked OK|1");
+}
+
 TEST_F(FormsBinding, ListAndComboBoxesParentsAndVisibility)
 {
   EXPECT_EQ(Run("PascalScript",
