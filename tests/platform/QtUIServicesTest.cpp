@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -182,4 +187,70 @@ TEST(QtUIServices, ShellOpenRefusesOtherSchemes)
   QtUIServices ui;
   EXPECT_FALSE(ui.ShellOpen(QStringLiteral("javascript:alert(1)")));
   EXPECT_FALSE(ui.ShellOpen(QStringLiteral("ftp://example.com/x")));
+}
+
+TEST(QtUIServices, StandardDialogsReturnWhatTheUserChose)
+{
+  QtUIServices ui;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString existing = dir.filePath(QStringLiteral("report.vl3"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  TFileDialogParams open;
+  open.Title = QStringLiteral("Open template");
+  open.InitialDir = dir.path();
+  open.Filter = QStringLiteral("Templates|*.vl3|All files|*.*");
+  open.Options = 1u << ofFileMustExist;
+  QString title;
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    dialog->selectFile(existing);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  TFileDialogResult result;
+  EXPECT_TRUE(ui.FileDialog(open, result));
+  EXPECT_EQ(title, QStringLiteral("Open template"));
+  EXPECT_EQ(result.Files, QStringList({existing}));
+  EXPECT_EQ(result.FilterIndex, 1);
+
+  WhenModal([](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
+  TFileDialogResult untouched;
+  untouched.FilterIndex = 7;
+  EXPECT_FALSE(ui.FileDialog(open, untouched));
+  EXPECT_EQ(untouched.FilterIndex, 7);
+  EXPECT_TRUE(untouched.Files.isEmpty());
+
+  int color = clBlack;
+  WhenModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QColorDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
+    dialog->accept();
+  });
+  EXPECT_TRUE(ui.ColorDialog(color));
+  EXPECT_EQ(color, RGB(0x11, 0x22, 0x33));
+
+  TFontDescription font;
+  font.Name = QStringLiteral("Arial");
+  font.Size = 10;
+  font.Color = clRed;
+  WhenModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QFontDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    QFont chosen(QStringLiteral("DejaVu Sans"), 14);
+    chosen.setBold(true);
+    dialog->setCurrentFont(chosen);
+    dialog->accept();
+  });
+  EXPECT_TRUE(ui.FontDialog(font));
+  EXPECT_EQ(font.Name, QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(font.Size, 14);
+  EXPECT_TRUE(font.Bold);
+  EXPECT_EQ(font.Color, clRed);  // the font dialog leaves the colour alone
 }
