@@ -343,27 +343,12 @@ void TzsILBuilder::DoIf(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
   Append(Target, statement.release(), xi);
 }
 
-namespace {
-
-// A case statement whose break leaves the case itself (C-like switch).
-class TzsSwitchStmt : public TzsCaseStmt {
- public:
-  using TzsCaseStmt::TzsCaseStmt;
-  void Execute() override
-  {
-    TzsCaseStmt::Execute();
-    FProgram->SetBreakCalled(false);
-  }
-};
-
-}  // namespace
-
 void TzsILBuilder::DoCase(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
   if (xi->Count() < 1) throw Exception(QStringLiteral("Expression expected"));
   const QString pos = xi->Prop(QStringLiteral("pos"));
-  TOwned<TzsCaseStmt> statement(FBreakEndsCase ? new TzsSwitchStmt(Prog, FUnitName, pos)
-                                               : new TzsCaseStmt(Prog, FUnitName, pos));
+  TOwned<TzsCaseStmt> statement(new TzsCaseStmt(Prog, FUnitName, pos));
+  statement->SetBreakEndsCase(FBreakEndsCase);
   statement->SetCondition(DoExpression(xi->Items(0), Prog).release());
   for (int i = 1; i < xi->Count(); ++i) {
     TzsXMLItem* child = xi->Items(i);

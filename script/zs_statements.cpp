@@ -191,14 +191,16 @@ void TzsCaseStmt::Execute()
   TStackGuard guard;
   const Variant value = FCondition->Value();
   if (Stopped(FProgram, FUnitName, FSourcePos)) return;
+  TzsStatement* branch = FElseStmt;
   for (TObject* item : FItems) {
     auto* selector = static_cast<TzsCaseSelector*>(item);
     if (selector->Check(value)) {
-      selector->Execute();
-      return;
+      branch = selector;
+      break;
     }
   }
-  FElseStmt->Execute();
+  branch->Execute();
+  if (FBreakEndsCase) FProgram->SetBreakCalled(false);
 }
 
 // --- loops ------------------------------------------------------------------------------

@@ -147,10 +147,15 @@ class TzsCaseStmt : public TzsStatement {
   TzsCustomExpression* Condition() const { return FCondition; }
   void SetCondition(TzsCustomExpression* Value) { FCondition = Value; }
   TzsStatement* ElseStmt() const { return FElseStmt; }
+  // A break in a branch leaves the case statement itself (the switch of
+  // the C-like dialects) instead of the enclosing loop.
+  bool BreakEndsCase() const { return FBreakEndsCase; }
+  void SetBreakEndsCase(bool Value) { FBreakEndsCase = Value; }
 
  private:
   TzsCustomExpression* FCondition = nullptr;
   TzsStatement* FElseStmt;
+  bool FBreakEndsCase = false;
 };
 
 // Body, then the condition: ends when the condition becomes true (or, with
