@@ -9,6 +9,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxXML.h"
+#include "platform/CodePages.h"
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -17,6 +18,13 @@
 namespace velmora {
 
 namespace {
+
+// A text read from an old (ANSI) template holding UTF-8: taken back to the
+// ANSI bytes it was read from and decoded as UTF-8.
+QString DecodeOldFormatText(const QString& Text)
+{
+  return QString::fromUtf8(TextToAnsi(Text));
+}
 
 // Defined-property blocks nested inside defined-property blocks (collection
 // items carrying their own PropData) deeper than this are refused.
@@ -421,7 +429,7 @@ void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, const QString& Name, co
       case u'x':
         if (IsMemo(component)) {
           if (TStrings* lines = MemoLines(component))
-            lines->SetText(Name[0] == u'u' && FOldFormat ? vlxDecodeOldFormatText(Value) : Value);
+            lines->SetText(Name[0] == u'u' && FOldFormat ? DecodeOldFormatText(Value) : Value);
           return;
         }
         break;
@@ -436,7 +444,7 @@ void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, const QString& Name, co
     }
     if (IsMemo(Obj)) {
       if (TStrings* lines = MemoLines(Obj))
-        lines->SetText(FOldFormat ? vlxDecodeOldFormatText(Value) : Value);
+        lines->SetText(FOldFormat ? DecodeOldFormatText(Value) : Value);
       return;
     }
   }

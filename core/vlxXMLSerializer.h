@@ -129,8 +129,4 @@ class TvlxXMLSerializer : public TObject {
   int FPropDataDepth = 0;
 };
 
-// A text read from an old (ANSI) template holding UTF-8: taken back to the
-// ANSI bytes it was read from and decoded as UTF-8.
-QString vlxDecodeOldFormatText(const QString& Text);
-
 }  // namespace velmora

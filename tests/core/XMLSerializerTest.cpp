@@ -7,16 +7,12 @@
 #include "TreeModel.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
+#include "platform/CodePages.h"
 #include "platform/Filer.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "support/TestSupport.h"
 
-namespace velmora {
-// From platform/CodePages.h, which cannot be included beside Graphics.h yet.
-QString AnsiCodePageName();
-void SetAnsiCodePageName(const QString& iconvName);
-}  // namespace velmora
 
 using namespace velmora;
 using namespace velmora::treetest;
