@@ -741,16 +741,20 @@ TzsClassVariable* TzsScript::FindClass(const QString& Name) const
 template <class Pred>
 void TzsScript::FreeEntries(Pred doomed)
 {
+  // Decide first: the table must stay untouched when nothing goes.
+  std::vector<bool> goes(FItems.size());
+  bool any = false;
+  for (size_t i = 0; i < FItems.size(); ++i) any |= (goes[i] = doomed(FItems[i].Item));
+  if (!any) return;
   std::vector<TObject*> freed;
   std::vector<TEntry> kept;
   kept.reserve(FItems.size());
-  for (auto& entry : FItems) {
-    if (doomed(entry.Item))
-      freed.push_back(entry.Item);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (goes[i])
+      freed.push_back(FItems[i].Item);
     else
-      kept.push_back(std::move(entry));
+      kept.push_back(std::move(FItems[i]));
   }
-  if (freed.empty()) return;
   FItems.swap(kept);
   FIndex.clear();
   for (const TEntry& entry : FItems)

@@ -121,6 +121,11 @@ TEST(ZsScriptModel, BindingModulesSurviveClearAndLeaveWithClearRTTI)
   script.Clear();
   EXPECT_TRUE(script.Find("Twice"));
   EXPECT_EQ(script.Find("Mine"), nullptr);
+  // A Clear with nothing to free leaves the table whole for the next one.
+  script.Clear();
+  script.AddVariable("Mine", "Integer", Variant(1));
+  script.Clear();
+  EXPECT_TRUE(script.Find("Twice"));
 
   script.ClearRTTI();
   EXPECT_EQ(script.Find("Twice"), nullptr);
