@@ -734,3 +734,59 @@ TEST(Forms, AFormFreedByItsOwnHandlerEndsShowModal)
   timer.SetOnTimer(TNotifyEvent(&killer, &Killer::OnTimer));
   EXPECT_EQ(killer.Form->ShowModal(), mrCancel);
 }
+
+TEST(Forms, MouseEventsCarryButtonsShiftStateAndPositions)
+{
+  struct Mouse {
+    QStringList Log;
+    void Down(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y)
+    {
+      Log << QStringLiteral("down %1 %2 %3,%4").arg(Button).arg(Shift.ToInt()).arg(X).arg(Y);
+    }
+    void Move(TObject*, TShiftState Shift, int X, int Y)
+    {
+      Log << QStringLiteral("move %1 %2,%3").arg(Shift.ToInt()).arg(X).arg(Y);
+    }
+    void Up(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y)
+    {
+      Log << QStringLiteral("up %1 %2 %3,%4").arg(Button).arg(Shift.ToInt()).arg(X).arg(Y);
+    }
+    void Click(TObject*) { Log << QStringLiteral("click"); }
+    void DblClick(TObject*) { Log << QStringLiteral("dblclick"); }
+  } mouse;
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetOnMouseDown(TMouseEvent(&mouse, &Mouse::Down));
+  panel->SetOnMouseMove(TMouseMoveEvent(&mouse, &Mouse::Move));
+  panel->SetOnMouseUp(TMouseEvent(&mouse, &Mouse::Up));
+  panel->SetOnClick(TNotifyEvent(&mouse, &Mouse::Click));
+  panel->SetOnDblClick(TNotifyEvent(&mouse, &Mouse::DblClick));
+  QWidget* w = panel->Widget();
+  const auto send = [w](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+                        Qt::KeyboardModifiers modifiers) {
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, modifiers);
+    QApplication::sendEvent(w, &event);
+  };
+  send(QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+  send(QEvent::MouseMove, {7, 8}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+  send(QEvent::MouseButtonRelease, {7, 8}, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  send(QEvent::MouseButtonPress, {1, 1}, Qt::RightButton, Qt::RightButton, Qt::ShiftModifier);
+  send(QEvent::MouseButtonRelease, {1, 1}, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  send(QEvent::MouseButtonDblClick, {2, 3}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  send(QEvent::MouseButtonRelease, {2, 3}, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  const int ctrlLeft = TShiftState{ssCtrl, ssLeft}.ToInt();
+  const int shiftRight = TShiftState{ssShift, ssRight}.ToInt();
+  const int leftDouble = TShiftState{ssLeft, ssDouble}.ToInt();
+  EXPECT_EQ(mouse.Log,
+            QStringList({QStringLiteral("down 0 %1 5,6").arg(ctrlLeft),
+                         QStringLiteral("move %1 7,8").arg(ctrlLeft), QStringLiteral("up 0 0 7,8"),
+                         QStringLiteral("click"), QStringLiteral("down 1 %1 1,1").arg(shiftRight),
+                         QStringLiteral("up 1 0 1,1"), QStringLiteral("dblclick"),
+                         QStringLiteral("down 0 %1 2,3").arg(leftDouble), QStringLiteral("up 0 0 2,3")}));
+  // Hints show only with ShowHint, and only their short part.
+  panel->SetHint(QStringLiteral("Short|Long help"));
+  EXPECT_EQ(w->toolTip(), QString());
+  panel->SetShowHint(true);
+  EXPECT_EQ(w->toolTip(), QStringLiteral("Short"));
+}
