@@ -1,0 +1,42 @@
+#include "adapter/vlxLibrary.h"
+
+#include "core/vlxResources.h"
+#include "core/vlxStartup.h"
+#include "script/zs_bindings.h"
+#include "script/zs_idialogsrtti.h"
+#include "script/zs_iformsrtti.h"
+#include "script/zs_igraphicsrtti.h"
+#include "script/zs_iinterpreter.h"
+
+namespace velmora {
+
+namespace {
+bool Started = false;
+}
+
+void vlxLibraryStartup()
+{
+  if (Started) return;
+  zsStartScriptEngine();
+  zsRegisterLibraryBindings();
+  zsRegisterDialogsBindings();
+  zsRegisterGraphicsBindings();
+  zsRegisterFormsBindings();
+  vlxObjectModelStartup();
+  vlxGlobalResources();
+  Started = true;
+}
+
+void vlxLibraryShutdown()
+{
+  if (!Started) return;
+  vlxObjectModelShutdown();
+  zsUnregisterFormsBindings();
+  zsUnregisterGraphicsBindings();
+  zsUnregisterDialogsBindings();
+  zsUnregisterLibraryBindings();
+  zsFinalizeScriptEngine();
+  Started = false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "adapter/vlxLibrary.h"
+#include "core/vlxResources.h"
+#include "platform/Object.h"
+#include "script/zs_iinterpreter.h"
+
+using namespace velmora;
+
+TEST(LibraryStartup, RegistersEverythingInOrderOnce)
+{
+  vlxLibraryStartup();
+  vlxLibraryStartup();
+  QStringList modules;
+  for (int i = 0; i < zsBindingModuleClasses()->Count(); ++i)
+    modules << zsBindingModuleClasses()->Items(i).Name;
+  EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule",
+                                  "TzsDialogsModule", "TzsGraphicsModule", "TzsFormsModule"}));
+  EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
+  EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
+            QStringLiteral("The following error(s) have occured:"));
+
+  // A script taking the bindings evaluates against them.
+  {
+    TzsScript script(nullptr);
+    script.AddRTTI();
+    EXPECT_EQ(script.Evaluate(QStringLiteral("UpperCase('ab') + IntToStr(clRed)")).AsString(),
+              QStringLiteral("AB255"));
+  }
+  vlxLibraryShutdown();
+  EXPECT_EQ(zsBindingModuleClasses(), nullptr);
+}
