@@ -7,6 +7,10 @@ root=$(pwd)
 
 bash scripts/setup-deps.sh
 
+# ccache hits across checkouts in different folders: paths below the source
+# root are hashed relative to it.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 build=${VELMORA_BUILD_DIR:-$root/build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build "$build"
