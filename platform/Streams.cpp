@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 
 namespace velmora {
 
@@ -236,8 +237,7 @@ void TMemoryStream::SaveToStream(TStream& stream) const
 
 void TMemoryStream::SaveToFile(const QString& fileName) const
 {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  SaveFileAtomic(fileName, QByteArray::fromRawData(Memory(), qsizetype(FSize)));
 }
 
 // TBytesStream

@@ -5,6 +5,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Filer.h"
+#include "platform/Files.h"
 #include "platform/Streams.h"
 
 namespace velmora {
@@ -492,8 +493,9 @@ void TStrings::SaveToStream(TStream& stream, const std::optional<TEncoding>& enc
 
 void TStrings::SaveToFile(const QString& fileName, const std::optional<TEncoding>& encoding) const
 {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file, encoding);
+  TMemoryStream bytes;
+  SaveToStream(bytes, encoding);
+  SaveFileAtomic(fileName, bytes.Bytes());
 }
 
 // TStringList

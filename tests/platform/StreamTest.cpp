@@ -291,3 +291,17 @@ TEST(StreamString, EncodedText)
   EXPECT_EQ(big.Bytes(), QByteArray("\0a\0b", 4));
   EXPECT_THROW(TEncoding::GetEncoding(12345), EOSError);
 }
+
+TEST(StreamMemory, SaveReplacesTheFileWhole)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.bin"));
+  WriteFile(path, "old contents");
+  TFileStream reader(path, fmOpenRead);
+  TMemoryStream stream;
+  stream.WriteBytes("new");
+  stream.SaveToFile(path);
+  EXPECT_EQ(reader.ReadToEnd(), QByteArray("old contents"));
+  EXPECT_EQ(FileBytes(path), QByteArray("new"));
+  EXPECT_THROW(stream.SaveToFile(dir.filePath(QStringLiteral("missing/out.bin"))), EStreamError);
+}

@@ -771,3 +771,24 @@ TEST(StringListStreams, DefinedPropertyStrings)
   }
   EXPECT_EQ(empty.Size(), 0);
 }
+
+TEST(StringListFiles, SaveReplacesTheFileWhole)
+{
+  // A reader that opened the old file keeps reading all of it: the save
+  // writes a new file and puts it in place instead of truncating the old one,
+  // so a save that fails half-way cannot leave a cut file behind.
+  QTemporaryDir dir;
+  const QByteArray old = "old line one\r\nold line two\r\n";
+  const QString path = WriteTemp(dir, QStringLiteral("lines.txt"), old);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  TFileStream reader(path, fmOpenRead);
+  TStringList list;
+  list.Add(QStringLiteral("new"));
+  list.SaveToFile(path);
+  EXPECT_EQ(reader.ReadToEnd(), old);
+  EXPECT_EQ(ReadAll(path), QByteArray("new\r\n"));
+  // The file keeps its mode.
+  EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_THROW(list.SaveToFile(dir.filePath(QStringLiteral("missing/lines.txt"))), EStreamError);
+}
