@@ -479,10 +479,12 @@ Variant TzsDesignator::WalkChain(const Variant* AssignValue)
       for (int k = 0; k < item->ParamCount(); ++k)
         saved.emplace_back(item->Params(k), item->Params(k)->StoredValue());
     }
-    TFinally restore([&saved] {
+    auto restoreLocals = [&saved] {
       for (auto it = saved.rbegin(); it != saved.rend(); ++it)
         it->first->SetStoredValue(it->second);
-    });
+      saved.clear();
+    };
+    TFinally restore(restoreLocals);
 
     const int argCount = std::min(item->ParamCount(), element->Count());
     if (argCount > 0) {
@@ -511,10 +513,16 @@ Variant TzsDesignator::WalkChain(const Variant* AssignValue)
       item->SetNeedResult(last ? FNeedResult : true);
       value = item->Value();
     }
+    // Var arguments take what the routine left once the caller's locals are
+    // back; restored afterwards, a recursive call's results would be lost.
+    std::vector<std::pair<TzsCustomExpression*, Variant>> varResults;
     for (int k = 0; k < argCount; ++k) {
       TzsParamItem* param = item->Params(k);
-      if (param->IsVarParam() && element->Args(k)) element->Args(k)->SetValue(param->Value());
+      if (param->IsVarParam() && element->Args(k)) varResults.emplace_back(element->Args(k), param->Value());
     }
+    restoreLocals();
+    for (const auto& [arg, result] : varResults)
+      arg->SetValue(result);
   }
   return value;
 }
