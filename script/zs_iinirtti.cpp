@@ -228,9 +228,10 @@ Variant TzsIniFilesModule::CallMethod(TObject* Instance, TClass ClassType, const
     ini->WriteString(text(0), text(1), text(2));
   else if (m == u"READSTRING")
     result = ini->ReadString(text(0), text(1), text(2));
-  else if (m == u"READSECTIONVALUESEX")
-    ReadSectionValuesEx(*ini, text(0), ArgRef<TStrings>(Caller, 1));
-  else if (m == u"DELETEKEY")
+  else if (m == u"READSECTIONVALUESEX") {
+    // The module's own operation: a nil list does nothing.
+    if (TStrings* list = ArgAs<TStrings>(Caller, 1)) ReadSectionValuesEx(*ini, text(0), *list);
+  } else if (m == u"DELETEKEY")
     ini->DeleteKey(text(0), text(1));
   else if (m == u"READSECTION")
     ini->ReadSection(text(0), ArgRef<TStrings>(Caller, 1));

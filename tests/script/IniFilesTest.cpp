@@ -152,9 +152,13 @@ TEST_F(IniFiles, CopiesThroughStreams)
   CallMember("TIniFile", "SaveIniFileToStream", file, {out});
   EXPECT_EQ(Get("TStream", "Size", out).AsInt64(), Get("TStream", "Size", stream).AsInt64());
 
-  // Nil streams do nothing.
+  // Nil arguments of the module's own operations do nothing.
   CallMember("TMemIniFile", "SaveIniFileToStream", source, {0});
   CallMember("TMemIniFile", "LoadIniFileFromStream", source, {0});
+  CallMember("TIniFile", "ReadSectionValuesEx", file, {"One", 0});
+  CallMember("TCustomIniFile", "WriteTStrings", source, {"One", 0});
+  EXPECT_EQ(CallMember("TCustomIniFile", "ReadTStrings", source, {"One", 0}).AsInteger(), 0);
+  EXPECT_EQ(VarToStr(CallMember("TMemIniFile", "ReadString", source, {"One", "k", ""})), "v");
   CallMember("TMemIniFile", "SetStrings", source, {lines});
   CallMember("TMemIniFile", "Clear", source);
   EXPECT_FALSE(CallMember("TCustomIniFile", "SectionExists", source, {"One"}).AsBoolean());
