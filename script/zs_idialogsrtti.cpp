@@ -68,10 +68,10 @@ bool TPrinterSetupDialog::Execute()
   return ExecutePrintDialog(*this);
 }
 
-TzsDialogsModule::TzsDialogsModule(TzsScript* AScript) : TzsRTTIModule(AScript)
+TFunctions::TFunctions(TzsScript* AScript) : TzsRTTIModule(AScript)
 {
   TzsScript* s = AScript;
-  const TzsCallMethodNewEvent call(this, &TzsDialogsModule::CallMethod);
+  const TzsCallMethodNewEvent call(this, &TFunctions::CallMethod);
 
   // The name lists as the platform declares them (blanks after the commas
   // vary; each name is trimmed).
@@ -118,8 +118,8 @@ TzsDialogsModule::TzsDialogsModule(TzsScript* AScript) : TzsRTTIModule(AScript)
                call, other);
 }
 
-Variant TzsDialogsModule::CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName,
-                                     TzsMethodHelper* Caller)
+Variant TFunctions::CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName,
+                               TzsMethodHelper* Caller)
 {
   Variant result = Variant(0);
   const QString& m = MethodName;
@@ -150,12 +150,12 @@ Variant TzsDialogsModule::CallMethod(TObject* Instance, TClass ClassType, const 
 
 void zsRegisterDialogsBindings()
 {
-  zsRegisterBindingModule<TzsDialogsModule>();
+  zsRegisterBindingModule<TFunctions>();
 }
 
 void zsUnregisterDialogsBindings()
 {
-  zsUnregisterBindingModule(zsModuleClassOf<TzsDialogsModule>());
+  zsUnregisterBindingModule(zsModuleClassOf<TFunctions>());
 }
 
 }  // namespace velmora

@@ -79,11 +79,13 @@ class TPrinterSetupDialog : public TCommonDialog {
   bool Execute() override;
 };
 
-class TzsDialogsModule : public TzsRTTIModule {
-  VELMORA_CLASS(TzsDialogsModule, TzsRTTIModule)
+// The dialogs module: registers the sets, enumerations, dialog classes and
+// functions above into each script that takes the bindings.
+class TFunctions : public TzsRTTIModule {
+  VELMORA_CLASS(TFunctions, TzsRTTIModule)
 
  public:
-  explicit TzsDialogsModule(TzsScript* AScript);
+  explicit TFunctions(TzsScript* AScript);
 
  private:
   Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);

@@ -14,8 +14,8 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   QStringList modules;
   for (int i = 0; i < zsBindingModuleClasses()->Count(); ++i)
     modules << zsBindingModuleClasses()->Items(i).Name;
-  EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule",
-                                  "TzsDialogsModule", "TzsGraphicsModule", "TzsFormsModule"}));
+  EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
+                                  "TzsGraphicsModule", "TzsFormsModule"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));
