@@ -491,7 +491,7 @@ void TvlxComponent::CreateUniqueName()
   QSet<QString> taken;
   if (scope) {
     for (TvlxComponent* c : scope->AllObjects())
-      if (c != this) taken.insert(c->Name().toUpper());
+      taken.insert(c->Name().toUpper());
   }
   const QString base = BaseName();
   for (qint64 n = 1;; ++n) {

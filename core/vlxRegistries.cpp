@@ -4,7 +4,9 @@
 
 #include "core/vlxClass.h"
 #include "core/vlxDialogControl.h"
+#include "core/vlxUtils.h"
 #include "platform/Object.h"
+#include "platform/StringList.h"
 
 namespace velmora {
 
@@ -167,11 +169,10 @@ int TvlxPropertyEditorCollection::GetPropertyEditor(const TTypeInfo* PropertyTyp
 
 void vlxRegisterHiddenProperties(TClass ComponentClass, const QString& Properties)
 {
-  // Split at ";": a leading ";" gives an empty first name, a trailing one no empty last name.
-  QStringList names = Properties.split(QLatin1Char(';'));
-  if (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
-  for (const QString& name : names)
-    vlxPropertyEditorRegistry()->Register(nullptr, ComponentClass, name, nullptr);
+  TStringList names;
+  vlxSplitToStrings(Properties, names, u';');
+  for (int i = 0; i < names.Count(); ++i)
+    vlxPropertyEditorRegistry()->Register(nullptr, ComponentClass, names.Strings(i), nullptr);
 }
 
 // ---------------------------------------------------------------- export filters

@@ -176,7 +176,7 @@ QString TvlxXMLSerializer::ObjToXMLAt(TPersistent* Obj, const QString& Add, TPer
     if (TStrings* lines = MemoLines(Obj)) {
       const QString text = ListText(lines);
       TStrings* ancestorLines = Ancestor && IsMemo(Ancestor) ? MemoLines(Ancestor) : nullptr;
-      if (FSerializeDefaultValues || !ancestorLines || ListText(ancestorLines) != text)
+      if (!ancestorLines || ListText(ancestorLines) != text)
         result += Attribute(Add + QStringLiteral("Text"), vlxEscapeXMLText(text));
     }
   }
@@ -443,8 +443,7 @@ void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, const QString& Name, co
       return;
     }
     if (IsMemo(Obj)) {
-      if (TStrings* lines = MemoLines(Obj))
-        lines->SetText(FOldFormat ? DecodeOldFormatText(Value) : Value);
+      if (TStrings* lines = MemoLines(Obj)) lines->SetText(FOldFormat ? DecodeOldFormatText(Value) : Value);
       return;
     }
   }

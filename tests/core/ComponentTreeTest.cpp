@@ -96,9 +96,12 @@ TEST_F(ComponentTree, Names)
   TvlxMemoView* next = memo(band, QString());
   next->CreateUniqueName();
   EXPECT_EQ(next->Name(), QStringLiteral("Memo4"));
+  // The component's own name counts as taken too.
+  fresh->CreateUniqueName();
+  EXPECT_EQ(fresh->Name(), QStringLiteral("Memo5"));
 
   try {
-    next->SetName(QStringLiteral("MEMO2"));
+    next->SetName(QStringLiteral("MEMO5"));
     FAIL() << "no error";
   } catch (const EDuplicateName& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Duplicate name"));

@@ -13,7 +13,6 @@
 #include "platform/SysUtils.h"
 #include "support/TestSupport.h"
 
-
 using namespace velmora;
 using namespace velmora::treetest;
 using velmora::test::fixturePath;
@@ -341,6 +340,10 @@ TEST_F(Serializer, WritingRules)
   EXPECT_EQ(reread.Frame()->LeftLine()->Width(), 3);
   serializer.SetSerializeDefaultValues(true);
   EXPECT_TRUE(serializer.ObjToXML(&memo).contains(QStringLiteral(" Align=\"baNone\"")));
+  // Default values are written, but a memo text equal to the ancestor's is not.
+  const QString full = serializer.ObjToXML(&other, QString(), &memo);
+  EXPECT_TRUE(full.contains(QStringLiteral(" Left=\"")));
+  EXPECT_FALSE(full.contains(QStringLiteral(" Text=\"")));
 }
 
 TEST_F(Serializer, OldFormatTemplates)
