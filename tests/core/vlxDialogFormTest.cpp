@@ -52,6 +52,10 @@ TEST(vlxDialogForm, StoredLayoutOutsideThreadSafeMode)
   EXPECT_EQ(form.Color(), clBtnFace);
   EXPECT_EQ(form.Font()->Name(), QStringLiteral("Tahoma"));
   EXPECT_EQ(form.Font()->Height(), -11);
+  EXPECT_EQ(form.Font()->Charset(), DEFAULT_CHARSET);
+  EXPECT_EQ(form.Font()->Color(), clWindowText);
+  EXPECT_EQ(form.Font()->Style(), TFontStyles());
+  EXPECT_EQ(form.PixelsPerInch(), 96);
   EXPECT_TRUE(form.OnCloseQuery().Assigned());
   EXPECT_EQ(form.DialogCode(), 3);
 }
