@@ -203,7 +203,8 @@ void TvlxWideStrings::LoadFromStream(TStream& stream, const std::optional<TEncod
     std::optional<TEncoding> chosen = encoding;
     const int preamble = TEncoding::GetBufferEncoding(bytes, chosen);
     SetTextStr(chosen->GetString(bytes.mid(preamble)));
-  } else if (bytes.size() > 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) {
+  } else if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) {
+    // The mark alone is an empty list (what SaveToFile writes for one).
     SetTextStr(Utf16LEToText(bytes.constData() + 2, bytes.size() - 2));
   } else {
     SetTextStr(AnsiToText(bytes));

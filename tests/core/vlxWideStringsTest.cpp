@@ -96,6 +96,7 @@ TEST_F(WideStringsTest, StreamsAndFiles)
       {"61 62", {QStringLiteral("ab")}},
       {"FF FE 61 00 0D 00 0A 00 3E 04 62", {QStringLiteral("a"), QString::fromUtf8("о")}},
       {"FF FE 61", {}},
+      {"FF FE", {}},
       {"C3 A9 0A 78", {QString::fromUtf8("é"), QStringLiteral("x")}},
   };
   for (const auto& c : cases) {
@@ -141,6 +142,11 @@ TEST_F(WideStringsTest, StreamsAndFiles)
   TvlxWideStrings loaded;
   loaded.LoadFromFile(fileName);
   EXPECT_EQ(Lines(loaded), QStringList({QStringLiteral("Zeile 1")}) << QString::fromUtf8("Ж 2"));
+  // An empty list saved to a file (the mark alone) reads back empty.
+  list.Clear();
+  list.SaveToFile(fileName);
+  loaded.LoadFromFile(fileName);
+  EXPECT_EQ(loaded.Count(), 0);
   EXPECT_THROW(loaded.LoadFromFile(folder.filePath(QStringLiteral("missing.txt"))), EFOpenError);
 }
 
