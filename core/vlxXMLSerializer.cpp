@@ -685,7 +685,8 @@ void TvlxXMLSerializer::ResolveReferences()
     if (owner) component = owner->FindObject(fixup.Value);
     try {
       if (!component) component = vlxLocateComponent(FOwner, fixup.Value);
-      if (!component) continue;
+      // "nil" records a reference cleared in an inherited template.
+      if (!component && !SameName(fixup.Value, u"nil")) continue;
       SetObjectProp(fixup.Obj, fixup.PropInfo, component);
     } catch (const Exception& e) {
       AddError(e.Message());

@@ -261,8 +261,9 @@ TEST_F(Serializer, InheritedSaveWritesOnlyDifferences)
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo1")->Left(), 50);
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo2")->Text(), QStringLiteral("changed\r\n"));
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Added")->Parent()->Name(), QStringLiteral("Band2"));
-  // "nil" leaves a reference as it was.
-  EXPECT_NE(Find<TvlxBand>(restored, "Band1")->Child(), nullptr);
+  // "nil" clears the reference the parent set.
+  EXPECT_EQ(Find<TvlxBand>(restored, "Band1")->Child(), nullptr);
+  EXPECT_NE(Find<TvlxBand>(parent, "Band1")->Child(), nullptr);
 }
 
 TEST_F(Serializer, ValueTexts)
