@@ -321,6 +321,14 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
+  // The size comes from the header alone: a few bytes can claim gigabytes of
+  // pixels, so images beyond the bound Qt sets for its own readers are
+  // refused before anything is allocated for them.
+  const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+  if (limit > 0 && qint64(info.image_width) * info.image_height * 4 > limit) {
+    std::snprintf(error.Message, sizeof error.Message, "image size out of range");
+    std::longjmp(error.Jump, 1);
+  }
   gray = info.jpeg_color_space == JCS_GRAYSCALE;
   info.out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&info);

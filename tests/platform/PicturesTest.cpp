@@ -156,3 +156,28 @@ TEST(Pictures, MetafileFreedBeforeItsCanvasIsNotWritten)
   canvas.FillRect(Rect(0, 0, 5, 5));
   delete metafile;  // the canvas's destructor must not touch it
 }
+
+TEST(Pictures, JpegClaimingAHugeSizeIsRefused)
+{
+  // A few hundred bytes whose frame header claims 20000 x 20000 pixels:
+  // decoding would fill gigabytes, so the size is refused before.
+  TBitmap bitmap;
+  bitmap.SetSize(16, 16);
+  TJPEGImage small;
+  small.Assign(&bitmap);
+  QByteArray bytes = small.SaveToData();
+  const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(frame, 0);
+  for (const qsizetype at : {frame + 5, frame + 7}) {
+    bytes[at] = char(20000 >> 8);
+    bytes[at + 1] = char(20000 & 0xFF);
+  }
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromData(bytes);
+    ADD_FAILURE() << "no error for a JPEG of " << jpeg.Width() << " x " << jpeg.Height();
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("image size"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(jpeg.Empty());
+}
