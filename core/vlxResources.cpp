@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "core/vlxGZip.h"
 #include "core/vlxUtils.h"
@@ -262,6 +263,16 @@ void TvlxResources::ScanLanguageFiles()
 QByteArray vlxBuiltInEnglishTable()
 {
   return readResource(QStringLiteral(":/lang/English.xml"));
+}
+
+QByteArray vlxLanguageTable(const QString& Name)
+{
+  // Table names are plain words; anything else could reach other resources.
+  const bool plain = !Name.isEmpty() && std::all_of(Name.begin(), Name.end(), [](QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  });
+  if (!plain) throw EFOpenError(QStringLiteral("No language table \"%1\"").arg(Name));
+  return readResource(QStringLiteral(":/lang/tables/") + Name.toUpper() + QStringLiteral(".xml"));
 }
 
 TvlxResources& vlxGlobalResources()

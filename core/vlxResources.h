@@ -97,5 +97,9 @@ TvlxResources& vlxGlobalResources();
 QString vlxTextById(int Id);
 // The built-in English table (":/lang/English.xml").
 QByteArray vlxBuiltInEnglishTable();
+// A full language table held among the library's resources by its name
+// ("ENGLISH", any case) as XML bytes for AddXML; EFOpenError when the library
+// holds no table of that name.
+QByteArray vlxLanguageTable(const QString& Name);
 
 }  // namespace velmora

@@ -85,6 +85,53 @@ TEST(Resources, BuiltInEnglishTable)
   EXPECT_EQ(vlxTextById(215), QStringLiteral("215"));
 }
 
+TEST(Resources, FullEnglishTable)
+{
+  const QByteArray xml = vlxLanguageTable(QStringLiteral("English"));
+  TTempFolder folder;
+  const QString file = folder.FilePath(QStringLiteral("ENGLISH.xml"));
+  SaveFileAtomic(file, xml);
+  const auto count =
+      test::runTool(QStringLiteral("xmllint"),
+                    {QStringLiteral("--xpath"), QStringLiteral("count(/Resources/StrRes)"), file});
+  EXPECT_GT(count.out.trimmed().toInt(), 178);
+
+  TvlxResources builtIn;
+  builtIn.AddXML(vlxBuiltInEnglishTable());
+  TvlxResources full;
+  full.AddXML(xml);
+  EXPECT_EQ(full.Count(), count.out.trimmed().toInt());
+  for (const char* key : {"1", "216", "clDSNotExist", "clErrors", "SEventError", "601", "clStrNotFound"})
+    EXPECT_EQ(full.Get(QString::fromLatin1(key)), builtIn.Get(QString::fromLatin1(key))) << key;
+  // Texts only the full table holds; the built-in one shows their keys.
+  const struct {
+    const char* key;
+    const char* text;
+  } expected[] = {
+      {"prDupl", "Duplicate name"},
+      {"clCantRen", "Could not rename %s, it was introduced in the ancestor report"},
+      {"clCirRefNotAllow", "Circular child reference is not allowed"},
+      {"clErrorInExp", "Error in Calc expression:"},
+      {"5000", "Password"},
+      {"5001", "Enter the password:"},
+      {"6001", "Base and inherited reports have duplicate objects. What should we do?"},
+      {"8210", "HTML file (*.html)|*.html"},
+      {"dsCantLoad", "Couldn't load file"},
+      {"dsReplace", "Replace this occurence of '%s'?"},
+      {"crStName", "Enter the style name:"},
+      {"propActive.TvlxHighlight", "Specifies if a highlight is active"},
+      {"VelmoraFile", "Velmora file"},
+  };
+  for (const auto& e : expected) {
+    const QString key = QString::fromLatin1(e.key);
+    EXPECT_EQ(full.Get(key), QString::fromUtf8(e.text)) << e.key;
+    EXPECT_EQ(builtIn.Get(key), key) << e.key;
+  }
+  EXPECT_THROW(vlxLanguageTable(QStringLiteral("Klingon")), EFOpenError);
+  EXPECT_THROW(vlxLanguageTable(QStringLiteral("../English")), EFOpenError);
+  EXPECT_THROW(vlxLanguageTable(QString()), EFOpenError);
+}
+
 TEST(Resources, LookupRules)
 {
   TvlxResources resources;
