@@ -536,8 +536,16 @@ TzsCustomHelper* TzsClassVariable::Find(const QString& Name) const
 // --- event adapters ---------------------------------------------------------------------
 
 TzsCustomEvent::TzsCustomEvent(TObject* AObject, TzsProcVariable* AHandler)
-    : FHandler(AHandler), FInstance(AObject), FInstanceHandle(ObjectToHandle(AObject))
+    : FHandler(AHandler),
+      FInstance(AObject),
+      FInstanceHandle(ObjectToHandle(AObject)),
+      FHandlerHandle(ObjectToHandle(AHandler))
 {
+}
+
+TzsProcVariable* TzsCustomEvent::LiveHandler() const
+{
+  return TryHandleToObject(FHandlerHandle) == FHandler ? FHandler : nullptr;
 }
 
 TzsCustomEvent::~TzsCustomEvent()
@@ -744,7 +752,8 @@ void TzsScript::FreeEntries(Pred doomed)
   // Decide first: the table must stay untouched when nothing goes.
   std::vector<bool> goes(FItems.size());
   bool any = false;
-  for (size_t i = 0; i < FItems.size(); ++i) any |= (goes[i] = doomed(FItems[i].Item));
+  for (size_t i = 0; i < FItems.size(); ++i)
+    any |= (goes[i] = doomed(FItems[i].Item));
   if (!any) return;
   std::vector<TObject*> freed;
   std::vector<TEntry> kept;
@@ -791,6 +800,12 @@ void TzsScript::ClearItems(TzsOwnerMark Owner)
 void TzsScript::RemoveItems(TzsOwnerMark Owner)
 {
   FreeEntries([Owner](TObject* item) {
+    // An event adapter goes with its handler; kept, it would stay bound to
+    // the object, one more with every preparation.
+    if (auto* adapter = dynamic_cast<TzsCustomEvent*>(item)) {
+      TzsProcVariable* handler = adapter->LiveHandler();
+      return !handler || handler->AddedBy() == Owner;
+    }
     auto* variable = dynamic_cast<TzsCustomVariable*>(item);
     return variable && variable->AddedBy() == Owner;
   });

@@ -437,6 +437,8 @@ class TzsCustomEvent : public TObject {
   // The native handler bound to this adapter, as the event property takes it.
   virtual TMethod GetMethod() = 0;
   TzsProcVariable* Handler() const { return FHandler; }
+  // The handler while it exists; none once it has been freed.
+  TzsProcVariable* LiveHandler() const;
   TObject* Instance() const { return FInstance; }
 
   // Runs the procedure with the event's arguments (argument I goes to
@@ -452,6 +454,7 @@ class TzsCustomEvent : public TObject {
 
  private:
   qint64 FInstanceHandle;
+  qint64 FHandlerHandle;
   const TPropInfo* FBoundProp = nullptr;
   TMethod FBoundMethod;
 };
