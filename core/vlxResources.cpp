@@ -175,11 +175,14 @@ void TvlxResources::Help(const TObject* Sender)
   Help(Sender ? Sender->ClassName() : QString());
 }
 
-// No viewer of the compiled help format exists here: the file and topic go
-// to the desktop's "open", which hands them to whatever is associated.
 void TvlxResources::Help(const QString& SenderClassName)
 {
-  GetUIServices().ShellOpen(HelpPath(SenderClassName));
+  vlxShowHtmlHelp(HelpPath(SenderClassName));
+}
+
+void vlxShowHtmlHelp(const QString& Path)
+{
+  GetUIServices().ShellOpen(Path);
 }
 
 void TvlxResources::LoadStrip(const char* Name, void (TvlxResources::*Setter)(TBitmap&, bool))

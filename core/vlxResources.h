@@ -95,6 +95,9 @@ class TvlxResources {
 TvlxResources& vlxGlobalResources();
 // The text of the decimal key Id.
 QString vlxTextById(int Id);
+// Shows the help file at Path ("file::/page.htm" for a topic). No viewer of
+// the compiled help format exists here: the desktop's "open" gets the path.
+void vlxShowHtmlHelp(const QString& Path);
 // The built-in English table (":/lang/English.xml").
 QByteArray vlxBuiltInEnglishTable();
 // A full language table held among the library's resources by its name
