@@ -304,6 +304,17 @@ TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode)
     FFileName = QFile::decodeName(resolved);
     std::free(resolved);
   }
+  // A device, pipe or socket cannot be replaced by a file: write into it.
+  struct stat st;
+  if (::stat(EncodePath(FFileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    FFd = ::open(EncodePath(FFileName).constData(), O_WRONLY | O_CLOEXEC);
+    if (FFd < 0) {
+      const int error = errno;
+      throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, ErrorText(error)));
+    }
+    FDirect = true;
+    return;
+  }
   QByteArray pattern = EncodePath(ExtractFilePath(ExpandFileName(FFileName)) + QLatin1Char('.') +
                                   ExtractFileName(FFileName) + QStringLiteral(".vl")) +
                        "XXXXXX";
@@ -357,6 +368,12 @@ void TAtomicFileWriter::Write(const void* data, qint64 size)
 void TAtomicFileWriter::Commit()
 {
   if (FFd < 0) throw EWriteError(QStringLiteral("Cannot write file \"%1\". It is closed").arg(FFileName));
+  if (FDirect) {
+    const int fd = std::exchange(FFd, -1);
+    if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
+    FCommitted = true;
+    return;
+  }
   const QByteArray target = EncodePath(FFileName);
   mode_t mode;
   struct stat st;

@@ -163,6 +163,8 @@ class TAtomicFileWriter {
   int FFd = -1;
   qint64 FSize = 0;
   bool FCommitted = false;
+  // The target is a device, pipe or socket: written in place, not replaced.
+  bool FDirect = false;
 };
 
 // Saves `data` as the whole contents of `fileName` through TAtomicFileWriter.

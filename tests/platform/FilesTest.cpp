@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,4 +258,22 @@ TEST(FilesLoad, MissingFileRaises)
   EXPECT_THROW(LoadFileBytes(tmp.FilePath(QStringLiteral("none"))), EFOpenError);
   SaveFileAtomic(tmp.FilePath(QStringLiteral("some")), QByteArray("a\0b", 3));
   EXPECT_EQ(LoadFileBytes(tmp.FilePath(QStringLiteral("some"))), QByteArray("a\0b", 3));
+}
+
+TEST(FilesAtomicSave, DevicesAndPipesAreWrittenInPlace)
+{
+  TTempFolder folder;
+  const QByteArray fifo = EncodePath(folder.FilePath(QStringLiteral("pipe")));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  // Held open for reading and writing, the pipe never blocks the writer.
+  const int reader = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  SaveFileAtomic(QString::fromUtf8(fifo), "hello");
+  struct stat st;
+  ASSERT_EQ(::stat(fifo.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // not replaced by a regular file
+  char buffer[16] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 5);
+  EXPECT_STREQ(buffer, "hello");
+  ::close(reader);
 }
