@@ -472,7 +472,11 @@ void TvlxComponent::SetName(const QString& Value)
       // The report owns the objects of its tree: its name index finds them
       // without walking the tree (which would make loading quadratic).
       auto* other = dynamic_cast<TvlxComponent*>(report->FindComponent(Value));
-      if (other && other != this && other->Report() == report)
+      if (other && other->Report() != report) other = nullptr;
+      // Objects put into the tree after being created elsewhere are not the
+      // report's own: outside loading, the tree itself is searched too.
+      if (!other && !IsLoading()) other = report->FindObject(Value);
+      if (other && other != this)
         throw EDuplicateName(ResourceText(QStringLiteral("prDupl"), QStringLiteral("Duplicate name")));
       if (IsAncestor())
         throw EComponentError(Format(

@@ -96,6 +96,12 @@ TEST_F(ComponentTree, Names)
   TvlxMemoView* next = memo(band, QString());
   next->CreateUniqueName();
   EXPECT_EQ(next->Name(), QStringLiteral("Memo4"));
+  // An object created without an owner and put into the tree counts too.
+  auto* adopted = new TvlxMemoView(nullptr);
+  adopted->SetName(QStringLiteral("Adopted"));
+  adopted->SetParent(band);
+  EXPECT_THROW(next->SetName(QStringLiteral("ADOPTED")), EDuplicateName);
+  EXPECT_EQ(next->Name(), QStringLiteral("Memo4"));
   // The component's own name counts as taken too.
   fresh->CreateUniqueName();
   EXPECT_EQ(fresh->Name(), QStringLiteral("Memo5"));
