@@ -121,6 +121,7 @@ TEST(Resources, FullEnglishTable)
       {"crStName", "Enter the style name:"},
       {"propActive.TvlxHighlight", "Specifies if a highlight is active"},
       {"VelmoraFile", "Velmora file"},
+      {"8953", "Headers/Footers"},
   };
   for (const auto& e : expected) {
     const QString key = QString::fromLatin1(e.key);
