@@ -523,9 +523,15 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
 
 void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
 {
-  // A block that cannot be decoded is skipped without a message: stored
-  // templates may carry values that this build does not declare.
-  if (!IsHexText(Hex) || FPropDataDepth >= kMaxPropDataDepth) return;
+  const QString where = QStringLiteral("PropData of %1: ").arg(ObjectName(Obj));
+  if (!IsHexText(Hex)) {
+    AddError(where + QStringLiteral("invalid hexadecimal text"));
+    return;
+  }
+  if (FPropDataDepth >= kMaxPropDataDepth) {
+    AddError(where + QStringLiteral("nested too deeply"));
+    return;
+  }
   // A reader of its own: collection items read from this block may carry
   // PropData blocks of their own.
   TMemoryStream stream;
@@ -537,14 +543,14 @@ void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
   try {
     while (!reader.EndOfStream())
       reader.ReadProperty(Obj);
-  } catch (const Exception&) {
-    // The first error ends the block; the values before it stay read.
+  } catch (const Exception& e) {
+    AddError(where + e.Message());
   }
   // References among the block's published values, by name under the owner.
   try {
     reader.FixupReferences();
   } catch (const Exception& e) {
-    AddError(QStringLiteral("PropData of %1: ").arg(ObjectName(Obj)) + e.Message());
+    AddError(where + e.Message());
   }
   --FPropDataDepth;
 }

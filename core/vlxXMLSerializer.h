@@ -16,9 +16,9 @@
 // text as "Text", and defined properties travel hex-encoded in "PropData".
 //
 // Reading never raises for the template's content: conversion errors,
-// setters that refuse a value and unknown element classes each add one line
-// to Errors (sorted, each distinct message once); unknown and read-only
-// properties and undecodable PropData are skipped.
+// setters that refuse a value, unknown element classes and undecodable
+// PropData each add one line to Errors (sorted, each distinct message once);
+// unknown and read-only properties are skipped.
 #pragma once
 
 #include <QString>

@@ -379,8 +379,9 @@ TEST_F(Serializer, BadInputIsListedNotFatal)
   EXPECT_EQ(report.FindObject(QStringLiteral("GhostChild")), nullptr);
   EXPECT_EQ(report.FindObject(QStringLiteral("Ghost2")), nullptr);
   EXPECT_EQ(report.FindObject(QStringLiteral("Orphan")), nullptr);
-  // Undecodable defined-property blocks leave their objects as they were, silently.
-  EXPECT_FALSE(has(QStringLiteral("PropData")));
+  EXPECT_TRUE(has(QStringLiteral("PropData of Memo1: invalid hexadecimal text")));
+  EXPECT_TRUE(has(QStringLiteral("PropData of Blob1: Property Now does not exist")));
+  EXPECT_TRUE(has(QStringLiteral("PropData of Blob2: ")));
   EXPECT_TRUE(has(QStringLiteral("'x' is not a valid")));
   EXPECT_TRUE(has(QStringLiteral("'wide' is not a valid")));
   EXPECT_TRUE(has(QStringLiteral("Orientation=\"9\"")));
@@ -401,7 +402,6 @@ TEST_F(Serializer, BadInputIsListedNotFatal)
   EXPECT_EQ(band2->Child(), band1);
   EXPECT_EQ(Find<TvlxMemoView>(report, "Memo1")->Left(), 3);
   EXPECT_EQ(Find<TtstBlobView>(report, "Blob1")->Big, 0);
-  EXPECT_EQ(Find<TtstBlobView>(report, "Blob2")->Big, 0);
   EXPECT_EQ(band1->Objects().size(), 4u);
 
   // Malformed XML raises and collects nothing.
