@@ -280,9 +280,12 @@ Variant TzsProcVariable::Value()
   FProgram->SetIsRunning(true);
   {
     TFinally restore([&] {
-      FProgram->SetExitCalled(false);
-      FProgram->SetTerminated(false);
-      FProgram->SetIsRunning(false);
+      // The outer calls of a recursion run in the same local script: a
+      // termination stays for them to stop too.
+      const bool stopped = wasExecuting && FProgram->Terminated();
+      FProgram->SetExitCalled(stopped);
+      FProgram->SetTerminated(stopped);
+      FProgram->SetIsRunning(wasExecuting);
       if (main) main->SetProgRunning(previousRunning);
       FExecuting = wasExecuting;
     });

@@ -77,4 +77,14 @@ TEST_F(ScriptExec, EdgeValuesAreCaughtByTheScript)
     EXPECT_EQ(Run("PascalScript", c.Text).toStdString(), c.Expected) << c.Text;
 }
 
+TEST_F(ScriptExec, TerminateInARecursiveCallStopsTheOuterCallsToo)
+{
+  EXPECT_EQ(Run("PascalScript",
+                "procedure R(n: Integer);\nvar i: Integer;\nbegin\n  if n = 0 then\n  begin\n    StopScript;\n    "
+                "exit;\n  end;\n  R(n - 1);\n  for i := 1 to 2 do Print(n);\nend;\n"
+                "begin\n  R(2);\n  Print('end');\nend.")
+                .toStdString(),
+            "");
+}
+
 }  // namespace velmora::test

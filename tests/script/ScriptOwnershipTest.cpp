@@ -113,3 +113,25 @@ TEST_F(ScriptOwnership, ClearingTheOwnersItemsUnbindsTheirEventHandlers)
     EXPECT_TRUE(TOwnershipModule::Output().isEmpty());
   }
 }
+
+TEST_F(ScriptOwnership, ProbeMisc)
+{
+  TClickTarget target(nullptr);
+  ASSERT_TRUE(Prepare(nullptr, target,
+                      "var L: TStringList;\nprocedure P(s: String);\nbegin\n  s[1] := 'X';\n  Print(s);\nend;\n"
+                      "function G(n: Integer): Integer;\nvar k: Integer;\nbegin\n  k := n * 2;\n  if n = 3 then "
+                      "StrToInt('q');\n  Result := k;\nend;\n"
+                      "begin\n  L := TStringList.Create;\n  L.Free;\n  try\n    L.Add('x');\n  except\n    "
+                      "Print(ExceptionClassName);\n  end;\n  P('abc');\nend."))
+      << FScript->ErrorMsg().toStdString();
+  EXPECT_EQ(TOwnershipModule::Output().join('|').toStdString(), "EInvalidPointer|Xbc");
+  EXPECT_THROW(FScript->CallFunction("G", VarArrayOf({3})), Exception);
+  EXPECT_EQ(FScript->CallFunction("G", VarArrayOf({4})).AsInteger(), 8);
+  EXPECT_EQ(FScript->Evaluate("G(5) + 1").AsInteger(), 11);
+  EXPECT_THROW(FScript->Evaluate("G(3)"), Exception);
+  EXPECT_EQ(FScript->Evaluate("G(1)").AsInteger(), 2);
+  EXPECT_TRUE(FScript->Evaluate("1 +").IsString());
+  EXPECT_TRUE(FScript->EvaluteRiseError());
+  FScript->Clear();
+  EXPECT_EQ(FScript->Evaluate("Copy('abc', 2, 1)").AsString().toStdString(), "b");
+}
