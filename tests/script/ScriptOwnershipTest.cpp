@@ -114,7 +114,7 @@ TEST_F(ScriptOwnership, ClearingTheOwnersItemsUnbindsTheirEventHandlers)
   }
 }
 
-TEST_F(ScriptOwnership, ProbeMisc)
+TEST_F(ScriptOwnership, FreedObjectsFailedCallsAndEvaluateLeaveTheScriptUsable)
 {
   TClickTarget target(nullptr);
   ASSERT_TRUE(Prepare(nullptr, target,
