@@ -182,6 +182,10 @@ class TzsXMLWriter : public TObject {
 
   bool AutoIndent() const { return FAutoIndent; }
   void SetAutoIndent(bool value) { FAutoIndent = value; }
+  // A stream the owner may park with the writer; writing never touches it
+  // and the writer does not own it.
+  TStream* TempStream() const { return FTempStream; }
+  void SetTempStream(TStream* value) { FTempStream = value; }
 
   void WriteHeader();
   void WriteRootItem(const TzsXMLItem* rootItem);
@@ -194,6 +198,7 @@ class TzsXMLWriter : public TObject {
   bool FAutoIndent = false;
   QByteArray FBuffer;
   TStream& FStream;
+  TStream* FTempStream = nullptr;
 };
 
 }  // namespace velmora

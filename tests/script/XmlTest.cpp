@@ -184,6 +184,25 @@ TEST(ScriptXml, ReaderLeavesStreamAfterRootElement)
   EXPECT_EQ(stream.ReadToEnd(), QByteArray("TAIL"));
 }
 
+TEST(ScriptXml, WriterWritesOnlyToItsStream)
+{
+  TzsXMLItem root;
+  root.SetName(QStringLiteral("a"));
+  root.Add()->SetName(QStringLiteral("b"));
+  TBytesStream out;
+  TBytesStream parked(QByteArray("kept"));
+  {
+    TzsXMLWriter writer(out);
+    EXPECT_EQ(writer.TempStream(), nullptr);
+    writer.SetTempStream(&parked);
+    EXPECT_EQ(writer.TempStream(), &parked);
+    writer.WriteHeader();
+    writer.WriteRootItem(&root);
+  }
+  EXPECT_EQ(out.Bytes(), QByteArray("<?xml version=\"1.0\"?><a><b/></a>"));
+  EXPECT_EQ(parked.Bytes(), QByteArray("kept"));
+}
+
 TEST(ScriptXml, DepthIsBounded)
 {
   QByteArray deep = "<?xml version=\"1.0\"?>";
