@@ -837,8 +837,7 @@ void TzsILBuilder::ResolveMember(TzsDesignator& d, TzsXMLItem* node, TzsScript* 
       const TzsClassVariable* cls = Prog->FindClass(typeName);
       if (!cls) Raise(TzsMessage::SUnknownType, typeName);
       if (index) {
-        if (!cls->DefProperty())
-          throw Exception(zsMessage(TzsMessage::SClassError).replace(QLatin1String("%s"), typeName));
+        if (!cls->DefProperty()) throw Exception(zsMessage(TzsMessage::SClassError).arg(typeName));
         d.AddElement(cls->DefProperty(), pos)->SetFlag(true);
         return;
       }

@@ -287,7 +287,7 @@ class TzsStatement : public TzsItemList {
   // (checked before each child) or a child set break, continue or exit.
   virtual void Execute();
 
-  TzsScript* Prog() const { return FProgram; }
+  TzsScript* Program() const { return FProgram; }
   const QString& SourcePos() const { return FSourcePos; }
   const QString& UnitName() const { return FUnitName; }
   TzsStatement* Statements(int Index) const { return static_cast<TzsStatement*>(Items(Index)); }

@@ -484,6 +484,9 @@ TEST_F(ScriptExec, BuilderPicksCompoundAssignmentsAndWithNames)
   TzsStatement* main = script.Statement();
   ASSERT_EQ(main->Count(), 8);
   EXPECT_TRUE(dynamic_cast<TzsAssignPlusStmt*>(main->Statements(0)));
+  EXPECT_EQ(main->Statements(0)->Program(), &script);
+  EXPECT_EQ(main->Statements(0)->SourcePos(), "3:3");
+  EXPECT_TRUE(main->Statements(0)->UnitName().isEmpty());
   EXPECT_TRUE(dynamic_cast<TzsAssignPlusStmt*>(main->Statements(1)));
   EXPECT_TRUE(dynamic_cast<TzsAssignMinusStmt*>(main->Statements(2)));
   EXPECT_EQ(main->Statements(3)->ClassType(), TzsAssignmentStmt::StaticClass());
