@@ -11,6 +11,7 @@
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 #include "script/zs_designators.h"
+#include "script/zs_rttiobjects.h"
 #include "script/zs_xml.h"
 
 namespace velmora {
@@ -77,21 +78,6 @@ T* As(TObject* Instance)
         QStringLiteral("%1 is not a %2")
             .arg(Instance ? Instance->ClassName() : QStringLiteral("nil"), T::StaticClass()->ClassName()));
   return result;
-}
-
-template <class T>
-T* ArgAs(TzsMethodHelper* Caller, int N)
-{
-  TObject* obj = Caller->ArgValue(N).AsObject();
-  return obj ? As<T>(obj) : nullptr;
-}
-
-template <class T>
-T& ArgRef(TzsMethodHelper* Caller, int N)
-{
-  T* obj = ArgAs<T>(Caller, N);
-  if (!obj) throw EInvalidPointer(QStringLiteral("Argument %1 is nil").arg(N + 1));
-  return *obj;
 }
 
 TClass NamedClass(TObject* Instance)
@@ -311,7 +297,7 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
       result = Instance ? Instance->ClassName() : QString();
     }
   } else if (ClassType == TPersistent::StaticClass()) {
-    if (m == u"ASSIGN") As<TPersistent>(Instance)->Assign(ArgAs<TPersistent>(Caller, 0));
+    if (m == u"ASSIGN") As<TPersistent>(Instance)->Assign(zsArgAs<TPersistent>(Caller, 0));
   } else if (ClassType == TCollection::StaticClass()) {
     auto* collection = As<TCollection>(Instance);
     if (m == u"CLEAR")
@@ -360,13 +346,13 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
     else if (m == u"LOADFROMFILE")
       list->LoadFromFile(zsScriptFileName(arg(0)));
     else if (m == u"LOADFROMSTREAM")
-      list->LoadFromStream(ArgRef<TStream>(Caller, 0));
+      list->LoadFromStream(zsArgRef<TStream>(Caller, 0));
     else if (m == u"SAVETOFILE")
       list->SaveToFile(zsScriptFileName(arg(0)));
     else if (m == u"MOVE")
       list->Move(arg(0).AsInteger(), arg(1).AsInteger());
     else if (m == u"SAVETOSTREAM")
-      list->SaveToStream(ArgRef<TStream>(Caller, 0));
+      list->SaveToStream(zsArgRef<TStream>(Caller, 0));
     else if (m == u"NAMES.GET")
       result = list->Names(arg(0).AsInteger());
     else if (m == u"OBJECTS.GET")
@@ -402,7 +388,7 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
         throw EStreamError(QStringLiteral("Invalid seek origin %1").arg(origin));
       result = qint64(stream->Seek(arg(0).AsInt64(), TSeekOrigin(origin)));
     } else if (m == u"COPYFROM") {
-      result = qint64(stream->CopyFrom(ArgRef<TStream>(Caller, 0), arg(1).AsInt64()));
+      result = qint64(stream->CopyFrom(zsArgRef<TStream>(Caller, 0), arg(1).AsInt64()));
     }
   } else if (ClassType == TFileStream::StaticClass()) {
     if (m == u"CREATE") {
@@ -414,24 +400,24 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
     if (m == u"CLEAR")
       stream->Clear();
     else if (m == u"LOADFROMSTREAM")
-      stream->LoadFromStream(ArgRef<TStream>(Caller, 0));
+      stream->LoadFromStream(zsArgRef<TStream>(Caller, 0));
     else if (m == u"LOADFROMFILE")
       stream->LoadFromFile(zsScriptFileName(arg(0)));
     else if (m == u"SAVETOSTREAM")
-      stream->SaveToStream(ArgRef<TStream>(Caller, 0));
+      stream->SaveToStream(zsArgRef<TStream>(Caller, 0));
     else if (m == u"SAVETOFILE")
       stream->SaveToFile(zsScriptFileName(arg(0)));
   } else if (ClassType == TComponent::StaticClass()) {
-    if (m == u"CREATE") result = Created(NamedClass(Instance)->Create(ArgAs<TComponent>(Caller, 0)));
+    if (m == u"CREATE") result = Created(NamedClass(Instance)->Create(zsArgAs<TComponent>(Caller, 0)));
   } else if (ClassType == TzsXMLItem::StaticClass()) {
     if (m == u"CREATE") return Created(new TzsXMLItem());
     auto* item = As<TzsXMLItem>(Instance);
     if (m == u"ADDITEM")
-      item->AddItem(&ArgRef<TzsXMLItem>(Caller, 0));
+      item->AddItem(&zsArgRef<TzsXMLItem>(Caller, 0));
     else if (m == u"CLEAR")
       item->Clear();
     else if (m == u"INSERTITEM")
-      item->InsertItem(arg(0).AsInteger(), &ArgRef<TzsXMLItem>(Caller, 1));
+      item->InsertItem(arg(0).AsInteger(), &zsArgRef<TzsXMLItem>(Caller, 1));
     else if (m == u"ADD")
       result = item->Add();
     else if (m == u"FIND")
@@ -453,9 +439,9 @@ Variant TzsClassesModule::CallMethod(TObject* Instance, TClass ClassType, const 
     if (m == u"CREATE") return Created(new TzsXMLDocument());
     auto* doc = As<TzsXMLDocument>(Instance);
     if (m == u"SAVETOSTREAM")
-      doc->SaveToStream(ArgRef<TStream>(Caller, 0));
+      doc->SaveToStream(zsArgRef<TStream>(Caller, 0));
     else if (m == u"LOADFROMSTREAM")
-      doc->LoadFromStream(ArgRef<TStream>(Caller, 0));
+      doc->LoadFromStream(zsArgRef<TStream>(Caller, 0));
     else if (m == u"SAVETOFILE")
       doc->SaveToFile(zsScriptFileName(arg(0)));
     else if (m == u"LOADFROMFILE")

@@ -6,23 +6,11 @@
 #include "platform/StdCtrls.h"
 #include "script/zs_designators.h"
 #include "script/zs_ievents.h"
+#include "script/zs_rttiobjects.h"
 
 namespace velmora {
 
 namespace {
-
-// The object a member is used on, of the class the member was registered for.
-template <class T>
-T& Self(TObject* Instance)
-{
-  if (!Instance)
-    throw EInvalidPointer(QStringLiteral("%1 member used on nil").arg(T::StaticClass()->ClassName()));
-  auto* self = dynamic_cast<T*>(Instance);
-  if (!self)
-    throw EInvalidCast(
-        QStringLiteral("%1 is not a %2").arg(Instance->ClassName(), T::StaticClass()->ClassName()));
-  return *self;
-}
 
 struct TIntConst {
   const char* Name;
@@ -216,34 +204,34 @@ Variant TzsFormsModule::CallMethod(TObject* Instance, TClass ClassType, const QS
 
   if (ClassType == TControl::StaticClass()) {
     if (m == u"HIDE")
-      Self<TControl>(Instance).Hide();
+      zsSelf<TControl>(Instance).Hide();
     else if (m == u"SHOW")
-      Self<TControl>(Instance).Show();
+      zsSelf<TControl>(Instance).Show();
     else if (m == u"SETBOUNDS")
-      Self<TControl>(Instance).SetBounds(num(0), num(1), num(2), num(3));
+      zsSelf<TControl>(Instance).SetBounds(num(0), num(1), num(2), num(3));
   } else if (ClassType == TWinControl::StaticClass()) {
-    if (m == u"SETFOCUS") Self<TWinControl>(Instance).SetFocus();
+    if (m == u"SETFOCUS") zsSelf<TWinControl>(Instance).SetFocus();
   } else if (ClassType == TCustomListBox::StaticClass()) {
     if (m == u"SELECTED.GET")
-      result = Variant(Self<TCustomListBox>(Instance).Selected(num(0)));
+      result = Variant(zsSelf<TCustomListBox>(Instance).Selected(num(0)));
     else if (m == u"SELECTED.SET")
-      Self<TCustomListBox>(Instance).SetSelected(num(0), Caller->ArgValue(1).AsBoolean());
+      zsSelf<TCustomListBox>(Instance).SetSelected(num(0), Caller->ArgValue(1).AsBoolean());
   } else if (ClassType == TCustomForm::StaticClass()) {
     if (m == u"CLOSE")
-      Self<TCustomForm>(Instance).Close();
+      zsSelf<TCustomForm>(Instance).Close();
     else if (m == u"HIDE")
-      Self<TCustomForm>(Instance).Hide();
+      zsSelf<TCustomForm>(Instance).Hide();
     else if (m == u"SHOW")
-      Self<TCustomForm>(Instance).Show();
+      zsSelf<TCustomForm>(Instance).Show();
     else if (m == u"SHOWMODAL")
-      result = Variant(qint32(Self<TCustomForm>(Instance).ShowModal()));
+      result = Variant(qint32(zsSelf<TCustomForm>(Instance).ShowModal()));
   } else if (ClassType == TApplication::StaticClass()) {
     if (m == u"MINIMIZE")
-      Self<TApplication>(Instance).Minimize();
+      zsSelf<TApplication>(Instance).Minimize();
     else if (m == u"PROCESSMESSAGES")
-      Self<TApplication>(Instance).ProcessMessages();
+      zsSelf<TApplication>(Instance).ProcessMessages();
     else if (m == u"RESTORE")
-      Self<TApplication>(Instance).Restore();
+      zsSelf<TApplication>(Instance).Restore();
   }
   return result;
 }
@@ -252,18 +240,18 @@ Variant TzsFormsModule::GetProp(TObject* Instance, TClass ClassType, const QStri
 {
   const QString& p = PropName;
   if (ClassType == TControl::StaticClass()) {
-    if (p == u"PARENT") return ObjectValue(Self<TControl>(Instance).Parent());
+    if (p == u"PARENT") return ObjectValue(zsSelf<TControl>(Instance).Parent());
   } else if (ClassType == TCustomComboBox::StaticClass()) {
-    if (p == u"DROPPEDDOWN") return Variant(Self<TCustomComboBox>(Instance).DroppedDown());
-    if (p == u"ITEMINDEX") return Variant(qint32(Self<TCustomComboBox>(Instance).ItemIndex()));
+    if (p == u"DROPPEDDOWN") return Variant(zsSelf<TCustomComboBox>(Instance).DroppedDown());
+    if (p == u"ITEMINDEX") return Variant(qint32(zsSelf<TCustomComboBox>(Instance).ItemIndex()));
   } else if (ClassType == TCustomListBox::StaticClass()) {
-    if (p == u"ITEMINDEX") return Variant(qint32(Self<TCustomListBox>(Instance).ItemIndex()));
-    if (p == u"SELCOUNT") return Variant(qint32(Self<TCustomListBox>(Instance).SelCount()));
+    if (p == u"ITEMINDEX") return Variant(qint32(zsSelf<TCustomListBox>(Instance).ItemIndex()));
+    if (p == u"SELCOUNT") return Variant(qint32(zsSelf<TCustomListBox>(Instance).SelCount()));
   } else if (ClassType == TCustomForm::StaticClass()) {
-    if (p == u"CANVAS") return ObjectValue(Self<TCustomForm>(Instance).Canvas());
-    if (p == u"MODALRESULT") return Variant(qint32(Self<TCustomForm>(Instance).ModalResult()));
+    if (p == u"CANVAS") return ObjectValue(zsSelf<TCustomForm>(Instance).Canvas());
+    if (p == u"MODALRESULT") return Variant(qint32(zsSelf<TCustomForm>(Instance).ModalResult()));
   } else if (ClassType == TApplication::StaticClass()) {
-    if (p == u"EXENAME") return Variant(Self<TApplication>(Instance).ExeName());
+    if (p == u"EXENAME") return Variant(zsSelf<TApplication>(Instance).ExeName());
   }
   return Variant(0);
 }
@@ -274,19 +262,19 @@ void TzsFormsModule::SetProp(TObject* Instance, TClass ClassType, const QString&
   const QString& p = PropName;
   if (ClassType == TControl::StaticClass()) {
     if (p != u"PARENT") return;
-    TControl& control = Self<TControl>(Instance);
+    TControl& control = zsSelf<TControl>(Instance);
     TObject* parent = Value.AsObject();
-    control.SetParent(parent ? &Self<TWinControl>(parent) : nullptr);
+    control.SetParent(parent ? &zsSelf<TWinControl>(parent) : nullptr);
   } else if (ClassType == TCustomComboBox::StaticClass()) {
     if (p == u"DROPPEDDOWN")
-      Self<TCustomComboBox>(Instance).SetDroppedDown(Value.AsBoolean());
+      zsSelf<TCustomComboBox>(Instance).SetDroppedDown(Value.AsBoolean());
     else if (p == u"ITEMINDEX")
-      Self<TCustomComboBox>(Instance).SetItemIndex(Value.AsInteger());
+      zsSelf<TCustomComboBox>(Instance).SetItemIndex(Value.AsInteger());
   } else if (ClassType == TCustomListBox::StaticClass()) {
-    if (p == u"ITEMINDEX") Self<TCustomListBox>(Instance).SetItemIndex(Value.AsInteger());
+    if (p == u"ITEMINDEX") zsSelf<TCustomListBox>(Instance).SetItemIndex(Value.AsInteger());
   } else if (ClassType == TCustomForm::StaticClass()) {
     // A non-zero result ends a running ShowModal of the form.
-    if (p == u"MODALRESULT") Self<TCustomForm>(Instance).SetModalResult(Value.AsInteger());
+    if (p == u"MODALRESULT") zsSelf<TCustomForm>(Instance).SetModalResult(Value.AsInteger());
   }
 }
 

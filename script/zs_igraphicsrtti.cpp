@@ -10,31 +10,11 @@
 #include "platform/Pictures.h"
 #include "script/zs_designators.h"
 #include "script/zs_iclassesrtti.h"
+#include "script/zs_rttiobjects.h"
 
 namespace velmora {
 
 namespace {
-
-// The object a member is used on, of the class the member was registered for.
-template <class T>
-T& Self(TObject* Instance)
-{
-  if (!Instance)
-    throw EInvalidPointer(QStringLiteral("%1 member used on nil").arg(T::StaticClass()->ClassName()));
-  auto* self = dynamic_cast<T*>(Instance);
-  if (!self)
-    throw EInvalidCast(
-        QStringLiteral("%1 is not a %2").arg(Instance->ClassName(), T::StaticClass()->ClassName()));
-  return *self;
-}
-
-// An object argument or value of class T; nil stays nil.
-template <class T>
-T* ObjectAs(const Variant& Value)
-{
-  TObject* object = Value.AsObject();
-  return object ? &Self<T>(object) : nullptr;
-}
 
 // The class a constructor creates: the one the script named, which is the
 // registering class or one of its descendants.
@@ -137,15 +117,15 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
       result = Created(NamedClass(Instance, ClassType)->Create());
     } else if (ClassType == TGraphic::StaticClass()) {
       if (m == u"LOADFROMFILE")
-        Self<TGraphic>(Instance).LoadFromFile(zsScriptFileName(Caller->ArgValue(0)));
+        zsSelf<TGraphic>(Instance).LoadFromFile(zsScriptFileName(Caller->ArgValue(0)));
       else if (m == u"SAVETOFILE")
-        Self<TGraphic>(Instance).SaveToFile(zsScriptFileName(Caller->ArgValue(0)));
+        zsSelf<TGraphic>(Instance).SaveToFile(zsScriptFileName(Caller->ArgValue(0)));
     }
   } else if (ClassType == TCanvas::StaticClass()) {
     if (m == u"CREATE") return Created(NamedClass(Instance, ClassType)->Create());
-    TCanvas& canvas = Self<TCanvas>(Instance);
+    TCanvas& canvas = zsSelf<TCanvas>(Instance);
     if (m == u"DRAW") {
-      if (TGraphic* graphic = ObjectAs<TGraphic>(Caller->ArgValue(2))) canvas.Draw(num(0), num(1), graphic);
+      if (TGraphic* graphic = zsObjectAs<TGraphic>(Caller->ArgValue(2))) canvas.Draw(num(0), num(1), graphic);
     } else if (m == u"ELLIPSE") {
       canvas.Ellipse(num(0), num(1), num(2), num(3));
     } else if (m == u"LINETO") {
@@ -157,7 +137,7 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
     } else if (m == u"ROUNDRECT") {
       canvas.RoundRect(num(0), num(1), num(2), num(3), num(4), num(5));
     } else if (m == u"STRETCHDRAW") {
-      canvas.StretchDraw(Rect(num(0), num(1), num(2), num(3)), ObjectAs<TGraphic>(Caller->ArgValue(4)));
+      canvas.StretchDraw(Rect(num(0), num(1), num(2), num(3)), zsObjectAs<TGraphic>(Caller->ArgValue(4)));
     } else if (m == u"TEXTHEIGHT") {
       result = Variant(qint32(canvas.TextHeight(VarToStr(Caller->ArgValue(0)))));
     } else if (m == u"TEXTOUT") {
@@ -171,13 +151,13 @@ Variant TzsGraphicsModule::CallMethod(TObject* Instance, TClass ClassType, const
     }
   } else if (ClassType == TPicture::StaticClass()) {
     if (m == u"LOADFROMFILE")
-      Self<TPicture>(Instance).LoadFromFile(zsScriptFileName(Caller->ArgValue(0)));
+      zsSelf<TPicture>(Instance).LoadFromFile(zsScriptFileName(Caller->ArgValue(0)));
     else if (m == u"SAVETOFILE")
-      Self<TPicture>(Instance).SaveToFile(zsScriptFileName(Caller->ArgValue(0)));
+      zsSelf<TPicture>(Instance).SaveToFile(zsScriptFileName(Caller->ArgValue(0)));
   } else if (ClassType == TMetafileCanvas::StaticClass()) {
     if (m == u"CREATE") {
       NamedClass(Instance, ClassType);
-      TMetafile* metafile = ObjectAs<TMetafile>(Caller->ArgValue(0));
+      TMetafile* metafile = zsObjectAs<TMetafile>(Caller->ArgValue(0));
       const qint64 referenceDevice = Caller->ArgValue(1).AsInt64();
       result = Created(new TMetafileCanvas(metafile, referenceDevice));
     }
@@ -189,15 +169,15 @@ Variant TzsGraphicsModule::GetProp(TObject* Instance, TClass ClassType, const QS
 {
   const QString& p = PropName;
   if (ClassType == TGraphic::StaticClass()) {
-    TGraphic& graphic = Self<TGraphic>(Instance);
+    TGraphic& graphic = zsSelf<TGraphic>(Instance);
     const bool width = p == u"WIDTH";
     if (!width && p != u"HEIGHT") return Variant(0);
     return Variant(qint32(width ? graphic.Width() : graphic.Height()));
   } else if (ClassType == TPicture::StaticClass()) {
-    if (p == u"HEIGHT") return Variant(qint32(Self<TPicture>(Instance).Height()));
-    if (p == u"WIDTH") return Variant(qint32(Self<TPicture>(Instance).Width()));
+    if (p == u"HEIGHT") return Variant(qint32(zsSelf<TPicture>(Instance).Height()));
+    if (p == u"WIDTH") return Variant(qint32(zsSelf<TPicture>(Instance).Width()));
   } else if (ClassType == TBitmap::StaticClass()) {
-    if (p == u"CANVAS") return Variant(static_cast<TObject*>(Self<TBitmap>(Instance).Canvas()));
+    if (p == u"CANVAS") return Variant(static_cast<TObject*>(zsSelf<TBitmap>(Instance).Canvas()));
   }
   return Variant(0);
 }
@@ -207,7 +187,7 @@ void TzsGraphicsModule::SetProp(TObject* Instance, TClass ClassType, const QStri
 {
   const QString& p = PropName;
   if (ClassType == TGraphic::StaticClass()) {
-    TGraphic& graphic = Self<TGraphic>(Instance);
+    TGraphic& graphic = zsSelf<TGraphic>(Instance);
     const bool width = p == u"WIDTH";
     if (!width && p != u"HEIGHT") return;
     const int value = Value.AsInteger();

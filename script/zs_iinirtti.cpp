@@ -7,31 +7,9 @@
 #include "platform/StringList.h"
 #include "script/zs_designators.h"
 #include "script/zs_iclassesrtti.h"
+#include "script/zs_rttiobjects.h"
 
 namespace velmora {
-
-namespace {
-
-template <class T>
-T* ArgAs(TzsMethodHelper* Caller, int N)
-{
-  TObject* obj = Caller->ArgValue(N).AsObject();
-  if (!obj) return nullptr;
-  auto* result = dynamic_cast<T*>(obj);
-  if (!result)
-    throw EInvalidCast(QStringLiteral("%1 is not a %2").arg(obj->ClassName(), T::StaticClass()->ClassName()));
-  return result;
-}
-
-template <class T>
-T& ArgRef(TzsMethodHelper* Caller, int N)
-{
-  T* obj = ArgAs<T>(Caller, N);
-  if (!obj) throw EInvalidPointer(QStringLiteral("Argument %1 is nil").arg(N + 1));
-  return *obj;
-}
-
-}  // namespace
 
 TzsIniFilesModule::TzsIniFilesModule(TzsScript* AScript) : TzsRTTIModule(AScript)
 {
@@ -206,18 +184,19 @@ Variant TzsIniFilesModule::CallMethod(TObject* Instance, TClass ClassType, const
     else if (m == u"WRITETIME")
       ini->WriteTime(text(0), text(1), arg(2).AsDate());
     else if (m == u"READBINARYSTREAM")
-      result = ini->ReadBinaryStream(text(0), text(1), ArgAs<TStream>(Caller, 2));
+      result = ini->ReadBinaryStream(text(0), text(1), zsArgAs<TStream>(Caller, 2));
     else if (m == u"WRITEBINARYSTREAM")
-      ini->WriteBinaryStream(text(0), text(1), ArgAs<TStream>(Caller, 2));
+      ini->WriteBinaryStream(text(0), text(1), zsArgAs<TStream>(Caller, 2));
     else if (m == u"SECTIONEXISTS")
       result = ini->SectionExists(text(0));
     else if (m == u"VALUEEXISTS")
       result = ini->ValueExists(text(0), text(1));
     else if (m == u"WRITETSTRINGS") {
-      if (TStrings* list = ArgAs<TStrings>(Caller, 1))
+      if (TStrings* list = zsArgAs<TStrings>(Caller, 1))
         WriteTStrings(*ini, text(0), *list, arg(2).AsBoolean());
     } else if (m == u"READTSTRINGS") {
-      if (TStrings* list = ArgAs<TStrings>(Caller, 1)) ReadTStrings(*ini, text(0), *list, arg(2).AsBoolean());
+      if (TStrings* list = zsArgAs<TStrings>(Caller, 1))
+        ReadTStrings(*ini, text(0), *list, arg(2).AsBoolean());
     }
     return result;
   }
@@ -230,29 +209,29 @@ Variant TzsIniFilesModule::CallMethod(TObject* Instance, TClass ClassType, const
     result = ini->ReadString(text(0), text(1), text(2));
   else if (m == u"READSECTIONVALUESEX") {
     // The module's own operation: a nil list does nothing.
-    if (TStrings* list = ArgAs<TStrings>(Caller, 1)) ReadSectionValuesEx(*ini, text(0), *list);
+    if (TStrings* list = zsArgAs<TStrings>(Caller, 1)) ReadSectionValuesEx(*ini, text(0), *list);
   } else if (m == u"DELETEKEY")
     ini->DeleteKey(text(0), text(1));
   else if (m == u"READSECTION")
-    ini->ReadSection(text(0), ArgRef<TStrings>(Caller, 1));
+    ini->ReadSection(text(0), zsArgRef<TStrings>(Caller, 1));
   else if (m == u"READSECTIONS")
-    ini->ReadSections(ArgRef<TStrings>(Caller, 0));
+    ini->ReadSections(zsArgRef<TStrings>(Caller, 0));
   else if (m == u"READSECTIONVALUES")
-    ini->ReadSectionValues(text(0), ArgRef<TStrings>(Caller, 1));
+    ini->ReadSectionValues(text(0), zsArgRef<TStrings>(Caller, 1));
   else if (m == u"ERASESECTION")
     ini->EraseSection(text(0));
   else if (m == u"SAVEINIFILETOSTREAM")
-    SaveIniFileToStream(ini, ArgAs<TStream>(Caller, 0));
+    SaveIniFileToStream(ini, zsArgAs<TStream>(Caller, 0));
   else if (m == u"LOADINIFILEFROMSTREAM")
-    LoadIniFileFromStream(ini, ArgAs<TStream>(Caller, 0));
+    LoadIniFileFromStream(ini, zsArgAs<TStream>(Caller, 0));
   else if (mem) {
     auto* memIni = static_cast<TMemIniFile*>(ini);
     if (m == u"CLEAR")
       memIni->Clear();
     else if (m == u"GETSTRINGS")
-      memIni->GetStrings(ArgRef<TStrings>(Caller, 0));
+      memIni->GetStrings(zsArgRef<TStrings>(Caller, 0));
     else if (m == u"SETSTRINGS")
-      memIni->SetStrings(ArgRef<TStrings>(Caller, 0));
+      memIni->SetStrings(zsArgRef<TStrings>(Caller, 0));
   }
   return result;
 }
