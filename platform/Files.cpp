@@ -158,6 +158,20 @@ QByteArray EncodePath(const QString& path)
   return QFile::encodeName(NormalizePathDelimiters(path));
 }
 
+TFileStamp FileStampOf(const QString& fileName)
+{
+  TFileStamp stamp;
+  struct stat st;
+  if (::stat(EncodePath(fileName).constData(), &st) == 0) {
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return stamp;
+}
+
 bool FileExists(const QString& fileName)
 {
   struct stat st;

@@ -53,6 +53,19 @@ bool RenameFile(const QString& oldName, const QString& newName);
 // encoding).
 QByteArray EncodePath(const QString& path);
 
+// What identifies one version of a file: whether it exists, which file it is,
+// its size and its modification time to the nanosecond. A reader that keeps
+// the stamp of what it read can tell whether the file changed since.
+struct TFileStamp {
+  bool exists = false;
+  quint64 device = 0, inode = 0;
+  qint64 size = 0, mtimeNs = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the file as it is now (exists is false when it cannot be
+// stat'ed).
+TFileStamp FileStampOf(const QString& fileName);
+
 // ---- well-known folders -------------------------------------------------
 
 // The folder for temporary files: $TMPDIR when it names a folder, else

@@ -1,7 +1,5 @@
 #include "platform/IniFiles.h"
 
-#include <sys/stat.h>
-
 #include <QStringDecoder>
 
 #include "platform/CodePages.h"
@@ -563,23 +561,9 @@ TIniFile::TIniFile(const QString& fileName)
 {
 }
 
-TIniFile::Stamp TIniFile::CurrentStamp() const
-{
-  Stamp stamp;
-  struct stat st;
-  if (::stat(EncodePath(FPath).constData(), &st) == 0) {
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  return stamp;
-}
-
 void TIniFile::BeforeAccess()
 {
-  const Stamp stamp = CurrentStamp();
+  const TFileStamp stamp = FileStampOf(FPath);
   if (FLoaded && *FLoaded == stamp) return;
   FContents.Clear();
   FLoaded.reset();
@@ -608,7 +592,7 @@ void TIniFile::AfterChange()
     }
   }
   if (!saved) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(FFileName));
-  FLoaded = CurrentStamp();
+  FLoaded = FileStampOf(FPath);
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/DateUtils.h"
+#include "platform/Files.h"
 #include "platform/Object.h"
 
 namespace velmora {
@@ -221,17 +222,8 @@ class TIniFile : public TIniContentsFile {
   void AfterChange() override;
 
  private:
-  // What identifies the version of the file that FContents holds.
-  struct Stamp {
-    bool exists = false;
-    quint64 device = 0, inode = 0;
-    qint64 size = 0, mtimeNs = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp CurrentStamp() const;
-
   QString FPath;
-  std::optional<Stamp> FLoaded;
+  std::optional<TFileStamp> FLoaded;
 };
 
 }  // namespace velmora

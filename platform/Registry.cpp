@@ -228,40 +228,19 @@ class TRegistryHive {
   static Value* FindValue(Key& key, const QString& name);
 
  private:
-  struct Stamp {
-    bool exists = false;
-    quint64 device = 0, inode = 0;
-    qint64 size = 0, mtimeNs = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp CurrentStamp() const;
   void Parse(const QString& text);
   QByteArray Serialize() const;
 
   QString FFileName;
   QStringList FPreamble;
   QMap<QString, Key> FKeys;  // folded path -> key; sorted, parents first
-  std::optional<Stamp> FLoaded;
+  std::optional<TFileStamp> FLoaded;
   bool FReadable = true;
 };
 
-TRegistryHive::Stamp TRegistryHive::CurrentStamp() const
-{
-  Stamp stamp;
-  struct stat st;
-  if (::stat(EncodePath(FFileName).constData(), &st) == 0) {
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  return stamp;
-}
-
 void TRegistryHive::Refresh()
 {
-  const Stamp stamp = CurrentStamp();
+  const TFileStamp stamp = FileStampOf(FFileName);
   if (FLoaded && *FLoaded == stamp) return;
   FPreamble.clear();
   FKeys.clear();
@@ -393,7 +372,7 @@ bool TRegistryHive::Save()
   } catch (const EStreamError&) {
     return false;
   }
-  FLoaded = CurrentStamp();
+  FLoaded = FileStampOf(FFileName);
   return true;
 }
 
