@@ -4,25 +4,12 @@
 #include "core/vlxCrypt.h"
 #include "platform/CodePages.h"
 #include "platform/UIServices.h"
+#include "tests/support/ScriptedUI.h"
 
 using namespace velmora;
+using velmora::test::ScriptedUI;
 
 namespace {
-
-// Installs scripted UI services for one test and puts the previous ones back.
-class ScriptedUI {
- public:
-  ScriptedUI()
-      : FServices(new ScriptedUIServices), FPrevious(SetUIServices(std::unique_ptr<UIServices>(FServices)))
-  {
-  }
-  ~ScriptedUI() { SetUIServices(std::move(FPrevious)); }
-  ScriptedUIServices* operator->() const { return FServices; }
-
- private:
-  ScriptedUIServices* FServices;
-  std::unique_ptr<UIServices> FPrevious;
-};
 
 QByteArray encrypt(const QByteArray& plain, const QByteArray& key)
 {

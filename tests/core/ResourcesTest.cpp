@@ -12,25 +12,13 @@
 #include "platform/SysUtils.h"
 #include "platform/UIServices.h"
 #include "script/zs_languages.h"
+#include "tests/support/ScriptedUI.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::ScriptedUI;
 
 namespace {
-
-class ScriptedUI {
- public:
-  ScriptedUI()
-      : FServices(new ScriptedUIServices), FPrevious(SetUIServices(std::unique_ptr<UIServices>(FServices)))
-  {
-  }
-  ~ScriptedUI() { SetUIServices(std::move(FPrevious)); }
-  ScriptedUIServices* operator->() const { return FServices; }
-
- private:
-  ScriptedUIServices* FServices;
-  std::unique_ptr<UIServices> FPrevious;
-};
 
 QByteArray table(const QByteArray& entries, const QByteArray& codePage = "1252")
 {

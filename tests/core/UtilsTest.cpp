@@ -11,9 +11,11 @@
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "tests/support/ScriptedUI.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::ScriptedUI;
 
 namespace velmora::utilstest {
 
@@ -53,20 +55,6 @@ class DecimalSeparator {
 
  private:
   QChar FSaved;
-};
-
-class ScriptedUI {
- public:
-  ScriptedUI()
-      : FServices(new ScriptedUIServices), FPrevious(SetUIServices(std::unique_ptr<UIServices>(FServices)))
-  {
-  }
-  ~ScriptedUI() { SetUIServices(std::move(FPrevious)); }
-  ScriptedUIServices* operator->() const { return FServices; }
-
- private:
-  ScriptedUIServices* FServices;
-  std::unique_ptr<UIServices> FPrevious;
 };
 
 TEST(UtilsRectArea, OverlapNeedsMoreThanTouching)

@@ -3,30 +3,10 @@
 #include <memory>
 
 #include "platform/UIServices.h"
+#include "tests/support/ScriptedUI.h"
 
 using namespace velmora;
-
-namespace {
-
-// Installs a scripted implementation for one test and restores the old one.
-class ScopedScript {
- public:
-  ScopedScript()
-  {
-    auto script = std::make_unique<ScriptedUIServices>();
-    FScript = script.get();
-    FPrevious = SetUIServices(std::move(script));
-  }
-  ~ScopedScript() { SetUIServices(std::move(FPrevious)); }
-  ScriptedUIServices& operator*() { return *FScript; }
-  ScriptedUIServices* operator->() { return FScript; }
-
- private:
-  ScriptedUIServices* FScript;
-  std::unique_ptr<UIServices> FPrevious;
-};
-
-}  // namespace
+using velmora::test::ScriptedUI;
 
 TEST(UIServicesCodes, PlatformValues)
 {
@@ -85,7 +65,7 @@ TEST(UIServicesShell, WhatMayBeOpened)
     EXPECT_EQ(UIServices::IsLinkUrlAllowed(target), c.link) << c.target;
   }
 
-  ScopedScript script;
+  ScriptedUI script;
   EXPECT_TRUE(GetUIServices().ShellOpen(QStringLiteral("/tmp/export.pdf")));
   EXPECT_FALSE(GetUIServices().ShellOpen(QStringLiteral("javascript:alert(1)")));
   EXPECT_EQ(script->Opened(), QStringList{QStringLiteral("/tmp/export.pdf")});
@@ -93,7 +73,7 @@ TEST(UIServicesShell, WhatMayBeOpened)
 
 TEST(UIServicesScripted, AnswersInOrderAndRecords)
 {
-  ScopedScript script;
+  ScriptedUI script;
   script->PushResult(mrNo);
   script->PushText(QStringLiteral("typed"));
   script->PushCancel();
@@ -133,7 +113,7 @@ TEST(UIServicesScripted, AnswersInOrderAndRecords)
 
 TEST(UIServicesScripted, DialogsReturnPlainData)
 {
-  ScopedScript script;
+  ScriptedUI script;
   script->PushFiles({QStringLiteral("/tmp/a.sql"), QStringLiteral("/tmp/b.sql")}, 2);
   script->PushCancel();
   script->PushColor(0x00FF00);

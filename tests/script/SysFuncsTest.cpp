@@ -13,6 +13,7 @@
 #include "platform/UIServices.h"
 #include "script/zs_idisp.h"
 #include "support/TestSupport.h"
+#include "tests/support/ScriptedUI.h"
 
 using namespace velmora;
 using zslib::LibraryTest;
@@ -310,12 +311,10 @@ TEST_F(SysFuncs, EdgeCases)
 
 TEST_F(SysFuncs, ShowMessageUsesTheUserInterface)
 {
-  auto* ui = new ScriptedUIServices;
-  auto previous = SetUIServices(std::unique_ptr<UIServices>(ui));
+  test::ScriptedUI ui;
   Call("ShowMessage", {42});
   ASSERT_EQ(ui->Requests().size(), 1);
   EXPECT_EQ(ui->Requests()[0].Text, "42");
-  SetUIServices(std::move(previous));
 }
 
 TEST_F(SysFuncs, RandomStaysInTheUnitInterval)
