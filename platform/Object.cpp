@@ -27,6 +27,14 @@ bool SameName(QStringView a, QStringView b)
   return true;
 }
 
+size_t NameHash(QStringView name) noexcept
+{
+  size_t h = 1469598103934665603ull;
+  for (QChar c : name)
+    h = (h ^ c.toUpper().unicode()) * 1099511628211ull;
+  return h;
+}
+
 // --- TClassInfo ---------------------------------------------------------
 
 TClassInfo::TClassInfo(const QString& name, TClass parent, TCreateFunc create, TDeclareFunc declare)

@@ -46,6 +46,18 @@ using TClass = const TClassInfo*;
 // locale). Two names are the same name when their keys are equal.
 QString NameKey(QStringView name);
 bool SameName(QStringView a, QStringView b);
+// A hash that agrees with SameName: names that are the same name hash alike.
+size_t NameHash(QStringView name) noexcept;
+// SameName and NameHash as transparent functors, for unordered containers
+// keyed by name that are looked up with any string view.
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(QStringView name) const noexcept { return NameHash(name); }
+};
+struct TNameEqual {
+  using is_transparent = void;
+  bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
+};
 
 class TClassInfo {
  public:

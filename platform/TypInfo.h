@@ -115,21 +115,7 @@ class TNameMap {
   void Clear() { FMap.clear(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(QStringView name) const noexcept
-    {
-      size_t h = 1469598103934665603ull;
-      for (QChar c : name)
-        h = (h ^ c.toUpper().unicode()) * 1099511628211ull;
-      return h;
-    }
-  };
-  struct Equal {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
-  };
-  std::unordered_map<QString, V, Hash, Equal> FMap;
+  std::unordered_map<QString, V, TNameHash, TNameEqual> FMap;
 };
 
 // The type of a property. Types are shared: every property of one type

@@ -3,23 +3,12 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/Finally.h"
 #include "script/zs_languages.h"
 
 namespace velmora {
 
 namespace {
-
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F f) : FFunc(std::move(f)) {}
-  ~TFinally() { FFunc(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F FFunc;
-};
 
 // Argument values of one call: on the stack for the usual few arguments.
 class TArgBuffer {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/Finally.h"
 #include "platform/ObjectHandles.h"
 #include "platform/SysUtils.h"
 #include "platform/TypInfo.h"
@@ -14,27 +15,6 @@
 namespace velmora {
 
 namespace {
-
-// Runs `f` when the scope ends, also when an exception passes.
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F f) : FFunc(std::move(f)) {}
-  ~TFinally() { FFunc(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F FFunc;
-};
-
-size_t NameHash(QStringView name) noexcept
-{
-  size_t h = 1469598103934665603ull;
-  for (QChar c : name)
-    h = (h ^ c.toUpper().unicode()) * 1099511628211ull;
-  return h;
-}
 
 // Parent chains are built by code; a cycle would make lookups endless.
 constexpr int kMaxParentDepth = 1000;
@@ -301,11 +281,6 @@ TClass zsConstructedClass(const TObject* Instance)
 {
   const auto* reference = dynamic_cast<const TzsClassReference*>(Instance);
   return reference ? reference->ClassRef() : nullptr;
-}
-
-size_t TzsClassVariable::TKeyHash::operator()(QStringView name) const noexcept
-{
-  return NameHash(name);
 }
 
 TzsClassVariable::TzsClassVariable(TClass AClass, const QString& AAncestor, TzsScript* AProgram)
@@ -673,11 +648,6 @@ TzsProgramBuilder& zsProgramBuilder()
 }
 
 // --- TzsScript: name table ---------------------------------------------------------------
-
-size_t TzsScript::TKeyHash::operator()(QStringView name) const noexcept
-{
-  return NameHash(name);
-}
 
 TzsScript::TzsScript(TComponent* AOwner)
     : TComponent(AOwner),

@@ -399,15 +399,6 @@ class TzsClassVariable : public TzsCustomVariable {
   TzsCustomHelper* Find(const QString& Name) const;
 
  private:
-  struct TKeyHash {
-    using is_transparent = void;
-    size_t operator()(QStringView name) const noexcept;
-  };
-  struct TKeyEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
-  };
-
   void AddMember(TzsCustomHelper* Member);
   void AddPublishedProperties();
   QString IndexSyntax(const QString& Name, const QString& Params, const QString& Typ) const;
@@ -417,7 +408,7 @@ class TzsClassVariable : public TzsCustomVariable {
   TClass FClassRef;
   TzsCustomHelper* FDefProperty = nullptr;
   TzsItemList FMembers;
-  std::unordered_map<QString, TzsCustomHelper*, TKeyHash, TKeyEqual> FMemberIndex;
+  std::unordered_map<QString, TzsCustomHelper*, TNameHash, TNameEqual> FMemberIndex;
   TzsScript* FProgram;
   std::unique_ptr<TzsClassReference, TObjectFree> FReference;
   Variant FReferenceValue;
@@ -670,14 +661,6 @@ class TzsScript : public TComponent, public TzsCompileHost {
   TzsScript* FindMainProg();
 
  private:
-  struct TKeyHash {
-    using is_transparent = void;
-    size_t operator()(QStringView name) const noexcept;
-  };
-  struct TKeyEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return SameName(a, b); }
-  };
   struct TEntry {
     QString Name;
     TObject* Item;
@@ -700,7 +683,7 @@ class TzsScript : public TComponent, public TzsCompileHost {
   // Entries in insertion order and, per name, the entries of that name
   // (the last added last); lookups are hashed.
   std::vector<TEntry> FItems;
-  std::unordered_map<QString, std::vector<TObject*>, TKeyHash, TKeyEqual> FIndex;
+  std::unordered_map<QString, std::vector<TObject*>, TNameHash, TNameEqual> FIndex;
   bool FIsRunning = false;
   QStringList FLines;
   QStringList FMacros;

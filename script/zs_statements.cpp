@@ -1,6 +1,7 @@
 #include "script/zs_statements.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Finally.h"
 
 namespace velmora {
 
@@ -27,18 +28,6 @@ class TStackGuard {
   ~TStackGuard() { --tDepth; }
   TStackGuard(const TStackGuard&) = delete;
   TStackGuard& operator=(const TStackGuard&) = delete;
-};
-
-template <class F>
-class TFinally {
- public:
-  explicit TFinally(F f) : FFunc(std::move(f)) {}
-  ~TFinally() { FFunc(); }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F FFunc;
 };
 
 // Line report; true when the statement is to do nothing (script stopped).
