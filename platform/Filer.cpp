@@ -739,21 +739,28 @@ void TWriter::WriteValue(TValueType Value)
   Write(&tag, 1);
 }
 
+namespace {
+
+// A value tag followed by the value's little-endian bytes.
+template <class T>
+void WriteTagged(TWriter& Writer, TValueType Tag, T Value)
+{
+  uint8_t raw[sizeof(T)];
+  Writer.WriteValue(Tag);
+  qToLittleEndian(Value, raw);
+  Writer.Write(raw, sizeof(T));
+}
+
+}  // namespace
+
 void TWriter::WriteInteger(int64_t Value)
 {
-  uint8_t raw[8];
   if (Value >= -128 && Value <= 127) {
-    WriteValue(vaInt8);
-    raw[0] = uint8_t(int8_t(Value));
-    Write(raw, 1);
+    WriteTagged(*this, vaInt8, int8_t(Value));
   } else if (Value >= -32768 && Value <= 32767) {
-    WriteValue(vaInt16);
-    qToLittleEndian(int16_t(Value), raw);
-    Write(raw, 2);
+    WriteTagged(*this, vaInt16, int16_t(Value));
   } else if (Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max()) {
-    WriteValue(vaInt32);
-    qToLittleEndian(int32_t(Value), raw);
-    Write(raw, 4);
+    WriteTagged(*this, vaInt32, int32_t(Value));
   } else {
     WriteInt64(Value);
   }
@@ -761,10 +768,7 @@ void TWriter::WriteInteger(int64_t Value)
 
 void TWriter::WriteInt64(int64_t Value)
 {
-  uint8_t raw[8];
-  WriteValue(vaInt64);
-  qToLittleEndian(Value, raw);
-  Write(raw, 8);
+  WriteTagged(*this, vaInt64, Value);
 }
 
 void TWriter::WriteFloat(double Value)
@@ -777,34 +781,22 @@ void TWriter::WriteFloat(double Value)
 
 void TWriter::WriteSingle(float Value)
 {
-  uint8_t raw[4];
-  WriteValue(vaSingle);
-  qToLittleEndian(Value, raw);
-  Write(raw, 4);
+  WriteTagged(*this, vaSingle, Value);
 }
 
 void TWriter::WriteDouble(double Value)
 {
-  uint8_t raw[8];
-  WriteValue(vaDouble);
-  qToLittleEndian(Value, raw);
-  Write(raw, 8);
+  WriteTagged(*this, vaDouble, Value);
 }
 
 void TWriter::WriteCurrency(int64_t ScaledValue)
 {
-  uint8_t raw[8];
-  WriteValue(vaCurrency);
-  qToLittleEndian(ScaledValue, raw);
-  Write(raw, 8);
+  WriteTagged(*this, vaCurrency, ScaledValue);
 }
 
 void TWriter::WriteDate(double Value)
 {
-  uint8_t raw[8];
-  WriteValue(vaDate);
-  qToLittleEndian(Value, raw);
-  Write(raw, 8);
+  WriteTagged(*this, vaDate, Value);
 }
 
 void TWriter::WriteBoolean(bool Value)
