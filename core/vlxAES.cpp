@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 
 namespace velmora {
 
@@ -143,15 +144,6 @@ void decryptBlock(const TvlxRijndaelKey& key, const std::uint8_t in[16], std::ui
   storeBE(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
 }
 
-int hexDigit(QChar c)
-{
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  return -1;
-}
-
 QString upperHex(const std::uint8_t* bytes, int count)
 {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -183,7 +175,7 @@ int vlxRijndaelMakeKey(TvlxRijndaelKey* Key, int Direction, int KeyLength, const
   if (KeyMaterial.size() < KeyLength / 4) return vlxRijndaelBadKeyMaterial;
   std::uint8_t keyBytes[32];
   for (int i = 0; i < KeyLength / 8; ++i) {
-    const int hi = hexDigit(KeyMaterial[2 * i]), lo = hexDigit(KeyMaterial[2 * i + 1]);
+    const int hi = HexDigitValue(KeyMaterial[2 * i]), lo = HexDigitValue(KeyMaterial[2 * i + 1]);
     if (hi < 0 || lo < 0) {
       std::memset(keyBytes, 0, sizeof keyBytes);
       return vlxRijndaelBadKeyMaterial;
@@ -266,7 +258,7 @@ QString vlxNormalizeHexKey(const QString& Text, int Bits)
   const QString text = Text.size() % 2 ? Text + QLatin1Char('0') : Text;
   const int pairs = std::min<qsizetype>(bytes, text.size() / 2);
   for (int i = 0; i < pairs; ++i) {
-    const int hi = hexDigit(text[2 * i]), lo = hexDigit(text[2 * i + 1]);
+    const int hi = HexDigitValue(text[2 * i]), lo = HexDigitValue(text[2 * i + 1]);
     if (hi < 0 || lo < 0) break;
     area[i] = std::uint8_t(hi << 4 | lo);
   }

@@ -88,25 +88,12 @@ QString vlxStreamToHex(TMemoryStream& Stream)
   return QString::fromLatin1(Stream.Bytes().toHex().toUpper());
 }
 
-namespace {
-
-int hexDigit(QChar c)
-{
-  const char16_t u = c.unicode();
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 void vlxHexToStream(const QString& Text, TStream& Stream)
 {
   QByteArray bytes(Text.size() / 2, '\0');
   for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const int hi = hexDigit(Text[2 * i]);
-    const int lo = hexDigit(Text[2 * i + 1]);
+    const int hi = HexDigitValue(Text[2 * i]);
+    const int lo = HexDigitValue(Text[2 * i + 1]);
     if (hi >= 0 && lo >= 0) bytes[i] = char(hi << 4 | lo);
   }
   Stream.SetPosition(0);

@@ -45,15 +45,6 @@ QStringList LinesOf(const TStrings& strings)
   return lines;
 }
 
-int HexDigitValue(QChar c)
-{
-  const char16_t u = c.unicode();
-  if (u >= u'0' && u <= u'9') return u - u'0';
-  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-  return -1;
-}
-
 bool HasLineBreak(const QString& text)
 {
   return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));

@@ -129,6 +129,18 @@ QString IntToStr(qint64 value);
 // Upper-case hexadecimal, at least `digits` digits; negative values as their
 // 64-bit two's complement.
 QString IntToHex(qint64 value, int digits);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int HexDigitValue(char16_t c)
+{
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+inline int HexDigitValue(QChar c)
+{
+  return HexDigitValue(c.unicode());
+}
 
 // General form with 15 significant digits ("0.5", "1E-5", "1.5E20").
 QString FloatToStr(Extended value);

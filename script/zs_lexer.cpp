@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 
 namespace velmora {
 
@@ -15,14 +16,6 @@ constexpr char16_t kLF = 10;
 bool IsDigit(char16_t c)
 {
   return c >= '0' && c <= '9';
-}
-
-int HexValue(char16_t c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 bool IsPunctuation(char16_t c)
@@ -279,8 +272,8 @@ bool TzsParser::ScanUnsignedInteger()
 {
   if (StartsWith(FPosition, FHexSequence)) {
     int p = FPosition + int(FHexSequence.size());
-    if (HexValue(At(p)) < 0) return false;
-    while (HexValue(At(p)) >= 0)
+    if (HexDigitValue(At(p)) < 0) return false;
+    while (HexDigitValue(At(p)) >= 0)
       ++p;
     FPosition = p;
     return true;
@@ -371,7 +364,7 @@ bool TzsParser::ReadQuotedPart(QString& value)
       } else if (e == 'x' || e == 'X') {
         unsigned code = 0;
         bool any = false;
-        for (int d = HexValue(At(p)); d >= 0; d = HexValue(At(p))) {
+        for (int d = HexDigitValue(At(p)); d >= 0; d = HexDigitValue(At(p))) {
           code = (code * 16 + unsigned(d)) & 0xFFFFu;
           any = true;
           ++p;
