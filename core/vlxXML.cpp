@@ -8,6 +8,7 @@
 #include "platform/CodePages.h"
 #include "platform/DateUtils.h"
 #include "platform/Files.h"
+#include "platform/Object.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "platform/Variant.h"
@@ -25,18 +26,6 @@ inline char16_t upperUnit(char16_t c)
 {
   if (c < 128) return (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
   return QChar(c).toUpper().unicode();
-}
-
-bool sameText(const QChar* a, const QChar* b, qsizetype n)
-{
-  for (qsizetype i = 0; i < n; ++i)
-    if (a[i] != b[i] && upperUnit(a[i].unicode()) != upperUnit(b[i].unicode())) return false;
-  return true;
-}
-
-bool sameText(const QString& a, const QString& b)
-{
-  return a.size() == b.size() && sameText(a.constData(), b.constData(), a.size());
 }
 
 bool isAscii(const char* s, qsizetype n)
@@ -359,7 +348,7 @@ TvlxXMLItem* TvlxXMLItem::GetItem(int Index) const
 int TvlxXMLItem::Find(const QString& Name) const
 {
   for (int i = 0; i < Count(); ++i)
-    if (sameText((*FItems)[std::size_t(i)]->FName, Name)) return i;
+    if (SameName((*FItems)[std::size_t(i)]->FName, Name)) return i;
   return -1;
 }
 
@@ -401,7 +390,7 @@ qsizetype TvlxXMLItem::PropStart(const QString& Name) const
   for (qsizetype i = 0; i + n + 2 <= len; ++i) {
     if (i > 0 && t[i - 1] != QLatin1Char(' ')) continue;
     if (t[i + n] != QLatin1Char('=') || t[i + n + 1] != QLatin1Char('"')) continue;
-    if (sameText(t + i, name, n)) return i;
+    if (SameName(QStringView(t + i, n), QStringView(name, n))) return i;
   }
   return -1;
 }
@@ -653,7 +642,7 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
     SplitTag(name, nameLen, text, textLen);
     if (nameLen == 0) RaiseException();
     if (name[0] == '/') {
-      if (open.empty() || !sameText(InternName(name + 1, nameLen - 1), open.back().name)) RaiseException();
+      if (open.empty() || !SameName(InternName(name + 1, nameLen - 1), open.back().name)) RaiseException();
       open.pop_back();
       if (open.empty()) return;
       continue;
