@@ -16,6 +16,7 @@
 
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/ObjectHandles.h"
 #include "platform/Pictures.h"
 #include "platform/StdCtrls.h"
 #include "platform/TypInfo.h"
@@ -702,8 +703,10 @@ TEST(Forms, FreeingAParentFreesChildrenWithoutOwner)
   owned->SetParent(panel);
   auto* loose = new TEdit(nullptr);
   loose->SetParent(panel);
+  const qint64 handles[] = {ObjectToHandle(panel), ObjectToHandle(owned), ObjectToHandle(loose)};
   form->Free();  // frees panel (no owner) with the loose edit; the owned edit goes with its owner
-  SUCCEED();
+  for (qint64 handle : handles)
+    EXPECT_EQ(TryHandleToObject(handle), nullptr);
 }
 
 TEST(Forms, AControlCannotGoIntoItsOwnChildren)
