@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "script/zs_builder.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_languages.h"

@@ -1,7 +1,8 @@
 # velmora_library(<target> <folder> <link deps...>)
 # Builds every .cpp directly in <folder> into a static library. Headers are
-# included relative to the source root ("platform/Variant.h"). A folder without
-# sources yet gives an interface library so that dependants link regardless.
+# included relative to the source root ("platform/base/Variant.h"). A folder
+# without sources yet gives an interface library so that dependants link
+# regardless.
 function(velmora_library target folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(sources)
@@ -13,6 +14,30 @@ function(velmora_library target folder)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARGN})
   endif()
+endfunction()
+
+# velmora_layer(<target> <folder> FORBID <folders...>)
+# Fails the build of <target> when a source or header in <folder> includes a
+# header from one of the forbidden folders (a higher layer). The check runs
+# again whenever a file of the folder changes.
+function(velmora_layer target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "FORBID")
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT files)
+    return()
+  endif()
+  string(REPLACE "/" "_" stamp_name "${folder}")
+  set(stamp ${CMAKE_BINARY_DIR}/layer_${stamp_name}.stamp)
+  string(REPLACE ";" "|" forbidden "${arg_FORBID}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_SOURCE_DIR}/${folder} "-DFORBID=${forbidden}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayer.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckLayer.cmake
+    COMMENT "Checking the includes of ${folder}"
+    VERBATIM)
+  add_custom_target(${target}_layer DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_layer)
 endfunction()
 
 # velmora_test(<folder> <library>)

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
 
 namespace velmora {
 

@@ -12,12 +12,12 @@
 #include "core/vlxResources.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
-#include "platform/Canvas.h"
-#include "platform/Filer.h"
-#include "platform/Pictures.h"
-#include "platform/Rounding.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Filer.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
 
 namespace velmora {
 

@@ -17,11 +17,11 @@
 #include <QString>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/Graphics.h"
-#include "platform/TypInfo.h"
-#include "platform/Variant.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/TypInfo.h"
+#include "platform/base/Variant.h"
+#include "platform/graphics/Graphics.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 
 #include "core/vlxAES.h"
 #include "core/vlxResources.h"
-#include "platform/CodePages.h"
+#include "platform/base/CodePages.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/vlxCustomCrypter.h"
-#include "platform/UIServices.h"
+#include "platform/base/UIServices.h"
 
 namespace velmora {
 

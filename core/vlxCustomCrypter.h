@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/Streams.h"
+#include "platform/base/Component.h"
+#include "platform/base/Streams.h"
 
 namespace velmora {
 

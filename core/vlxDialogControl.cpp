@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "core/vlxReport.h"
-#include "platform/Forms.h"
-#include "platform/Pictures.h"
-#include "platform/Rounding.h"
+#include "platform/base/Rounding.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/widgets/Forms.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/vlxClass.h"
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 // owner when the user has finished moving or resizing it.
 #pragma once
 
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 namespace velmora {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "core/vlxImageList.h"
 
-#include "platform/Canvas.h"
-#include "platform/Exceptions.h"
-#include "platform/Pictures.h"
+#include "platform/base/Exceptions.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
 
 namespace velmora {
 

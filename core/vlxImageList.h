@@ -5,8 +5,8 @@
 #include <QImage>
 #include <vector>
 
-#include "platform/Colors.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Colors.h"
 
 namespace velmora {
 

@@ -5,8 +5,8 @@
 #include "core/vlxClass.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxUtils.h"
-#include "platform/Object.h"
-#include "platform/StringList.h"
+#include "platform/base/Object.h"
+#include "platform/base/StringList.h"
 
 namespace velmora {
 

@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "platform/Collection.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Collection.h"
+#include "platform/base/TypInfo.h"
 
 namespace velmora {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/vlxClass.h"
-#include "platform/StringList.h"
-#include "platform/Variant.h"
+#include "platform/base/StringList.h"
+#include "platform/base/Variant.h"
 
 namespace velmora {
 

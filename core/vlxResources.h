@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/vlxImageList.h"
-#include "platform/StringList.h"
-#include "platform/TypInfo.h"
+#include "platform/base/StringList.h"
+#include "platform/base/TypInfo.h"
 
 namespace velmora {
 

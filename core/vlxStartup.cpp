@@ -4,7 +4,7 @@
 #include "core/vlxDialogControl.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
-#include "platform/Object.h"
+#include "platform/base/Object.h"
 
 namespace velmora {
 

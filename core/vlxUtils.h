@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Colors.h"
-#include "platform/TypInfo.h"
-#include "platform/Types.h"
-#include "platform/UIServices.h"
+#include "platform/base/TypInfo.h"
+#include "platform/base/Types.h"
+#include "platform/base/UIServices.h"
+#include "platform/graphics/Colors.h"
 
 namespace velmora {
 

@@ -2,9 +2,9 @@
 
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
-#include "platform/Files.h"
-#include "platform/Streams.h"
-#include "platform/StringList.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
 
 namespace velmora {
 

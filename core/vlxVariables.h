@@ -8,9 +8,9 @@
 
 #include <QString>
 
-#include "platform/Collection.h"
-#include "platform/TypInfo.h"
-#include "platform/Variant.h"
+#include "platform/base/Collection.h"
+#include "platform/base/TypInfo.h"
+#include "platform/base/Variant.h"
 
 namespace velmora {
 

@@ -2,11 +2,11 @@
 
 #include <QtEndian>
 
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/Filer.h"
-#include "platform/Files.h"
-#include "platform/Streams.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Filer.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
 
 namespace velmora {
 

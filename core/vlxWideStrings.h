@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 
 namespace velmora {
 

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/CodePages.h"
-#include "platform/DateUtils.h"
-#include "platform/Files.h"
-#include "platform/Object.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
-#include "platform/Variant.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Files.h"
+#include "platform/base/Object.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/Variant.h"
 
 namespace velmora {
 

@@ -9,11 +9,11 @@
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxXML.h"
-#include "platform/CodePages.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
 
 namespace velmora {
 

@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Filer.h"
-#include "platform/Object.h"
-#include "platform/StringList.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Filer.h"
+#include "platform/base/Object.h"
+#include "platform/base/StringList.h"
+#include "platform/base/TypInfo.h"
 
 namespace velmora {
 

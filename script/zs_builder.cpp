@@ -1,7 +1,7 @@
 #include "script/zs_builder.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
 #include "script/zs_designators.h"
 #include "script/zs_idisp.h"
 #include "script/zs_iexpression.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Exceptions.h"
-#include "platform/Finally.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Finally.h"
 #include "script/zs_languages.h"
 
 namespace velmora {

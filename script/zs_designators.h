@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform/TypInfo.h"
+#include "platform/base/TypInfo.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_xml.h"
 

@@ -3,13 +3,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/Collection.h"
-#include "platform/Exceptions.h"
-#include "platform/Files.h"
-#include "platform/Lists.h"
-#include "platform/ObjectHandles.h"
-#include "platform/Streams.h"
-#include "platform/StringList.h"
+#include "platform/base/Collection.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Files.h"
+#include "platform/base/Lists.h"
+#include "platform/base/ObjectHandles.h"
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
 #include "script/zs_designators.h"
 #include "script/zs_rttiobjects.h"
 #include "script/zs_xml.h"

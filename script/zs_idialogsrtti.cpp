@@ -1,7 +1,7 @@
 #include "script/zs_idialogsrtti.h"
 
-#include "platform/Exceptions.h"
-#include "platform/UIServices.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/UIServices.h"
 #include "script/zs_designators.h"
 
 namespace velmora {

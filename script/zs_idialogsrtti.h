@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 #include "script/zs_iinterpreter.h"
 
 namespace velmora {

@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/Object.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Object.h"
+#include "platform/base/SysUtils.h"
 
 namespace velmora {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <span>
 
-#include "platform/Exceptions.h"
-#include "platform/Variant.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Variant.h"
 #include "script/zs_designators.h"
 
 namespace velmora {

@@ -1,8 +1,8 @@
 #include "script/zs_ievents.h"
 
-#include "platform/Exceptions.h"
-#include "platform/ObjectHandles.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/ObjectHandles.h"
+#include "platform/base/TypInfo.h"
 
 namespace velmora {
 

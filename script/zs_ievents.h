@@ -13,9 +13,9 @@
 
 #include <span>
 
-#include "platform/Controls.h"
-#include "platform/Forms.h"
-#include "platform/Method.h"
+#include "platform/base/Method.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Forms.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_typeutils.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace velmora {
 

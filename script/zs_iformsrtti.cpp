@@ -1,9 +1,9 @@
 #include "script/zs_iformsrtti.h"
 
-#include "platform/Controls.h"
-#include "platform/Exceptions.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/base/Exceptions.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 #include "script/zs_designators.h"
 #include "script/zs_ievents.h"
 #include "script/zs_rttiobjects.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/Canvas.h"
-#include "platform/Colors.h"
-#include "platform/Exceptions.h"
-#include "platform/Graphics.h"
-#include "platform/ObjectHandles.h"
-#include "platform/Pictures.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/ObjectHandles.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pictures.h"
 #include "script/zs_designators.h"
 #include "script/zs_iclassesrtti.h"
 #include "script/zs_rttiobjects.h"

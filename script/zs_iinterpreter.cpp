@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/Exceptions.h"
-#include "platform/Finally.h"
-#include "platform/ObjectHandles.h"
-#include "platform/SysUtils.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Finally.h"
+#include "platform/base/ObjectHandles.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/TypInfo.h"
 #include "script/zs_builder.h"
 #include "script/zs_designators.h"
 #include "script/zs_languages.h"

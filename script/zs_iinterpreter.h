@@ -5,7 +5,7 @@
 // binding module classes, the callback types) and the program builder seam.
 //
 // Object references in Variants are handles from the process-wide handle
-// table (platform/ObjectHandles.h): a callback's Instance is always a live
+// table (platform/base/ObjectHandles.h): a callback's Instance is always a live
 // object, and a script value naming a freed object raises EInvalidPointer
 // where it is used instead of reaching freed memory.
 //
@@ -45,11 +45,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/Method.h"
-#include "platform/Object.h"
-#include "platform/Variant.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Method.h"
+#include "platform/base/Object.h"
+#include "platform/base/Variant.h"
 #include "script/zs_ilparser.h"
 #include "script/zs_typeutils.h"
 

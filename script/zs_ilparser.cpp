@@ -1,8 +1,8 @@
 #include "script/zs_ilparser.h"
 
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/Files.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Files.h"
 #include "script/zs_grammar.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_languages.h"

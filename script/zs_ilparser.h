@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/base/Object.h"
 #include "script/zs_lexer.h"
 #include "script/zs_xml.h"
 

@@ -5,13 +5,13 @@
 #include <limits>
 #include <random>
 
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
-#include "platform/Files.h"
-#include "platform/MaskUtils.h"
-#include "platform/Rounding.h"
-#include "platform/SysUtils.h"
-#include "platform/UIServices.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Files.h"
+#include "platform/base/MaskUtils.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
 #include "script/zs_designators.h"
 #include "script/zs_idisp.h"
 

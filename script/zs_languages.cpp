@@ -3,8 +3,8 @@
 #include <QFile>
 #include <mutex>
 
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/StringList.h"
 #include "script/zs_grammar.h"
 
 namespace velmora {

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
 
 namespace velmora {
 

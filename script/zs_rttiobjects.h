@@ -3,7 +3,7 @@
 // class the member expects, with the errors scripts see when it is not.
 #pragma once
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "script/zs_designators.h"
 
 namespace velmora {

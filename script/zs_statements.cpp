@@ -1,7 +1,7 @@
 #include "script/zs_statements.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Finally.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Finally.h"
 
 namespace velmora {
 

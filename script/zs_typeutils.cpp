@@ -1,7 +1,7 @@
 #include "script/zs_typeutils.h"
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
 #include "script/zs_designators.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_xml.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Variant.h"
+#include "platform/base/Variant.h"
 
 namespace velmora {
 

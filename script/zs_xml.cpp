@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Files.h"
-#include "platform/Streams.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
 
 namespace velmora {
 

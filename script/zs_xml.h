@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/Object.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Object.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 
 #include "adapter/vlxLibrary.h"
 #include "core/vlxResources.h"
-#include "platform/Object.h"
+#include "platform/base/Object.h"
 #include "script/zs_iinterpreter.h"
 
 using namespace velmora;

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "core/vlxAES.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;

@@ -6,9 +6,9 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
-#include "platform/Canvas.h"
-#include "platform/Pictures.h"
-#include "platform/Streams.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
 
 using namespace velmora;
 using namespace velmora::treetest;

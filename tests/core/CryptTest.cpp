@@ -2,8 +2,8 @@
 
 #include "core/vlxAES.h"
 #include "core/vlxCrypt.h"
-#include "platform/CodePages.h"
-#include "platform/UIServices.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/UIServices.h"
 #include "tests/support/ScriptedUI.h"
 
 using namespace velmora;

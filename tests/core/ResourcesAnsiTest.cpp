@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/vlxResources.h"
-#include "platform/CodePages.h"
+#include "platform/base/CodePages.h"
 
 using namespace velmora;
 

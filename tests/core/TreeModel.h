@@ -11,10 +11,10 @@
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "core/vlxWideStrings.h"
-#include "platform/Filer.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
-#include "platform/StringList.h"
+#include "platform/base/Filer.h"
+#include "platform/base/StringList.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 namespace velmora::treetest {
 

@@ -4,11 +4,11 @@
 #include "core/vlxVariables.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
-#include "platform/Exceptions.h"
-#include "platform/Filer.h"
-#include "platform/Files.h"
-#include "platform/Streams.h"
-#include "platform/StringList.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Filer.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
 #include "tests/support/TestSupport.h"
 
 using namespace velmora;

@@ -7,10 +7,10 @@
 #include "TreeModel.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
-#include "platform/CodePages.h"
-#include "platform/Filer.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Filer.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;

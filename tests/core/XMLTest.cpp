@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include "core/vlxXML.h"
-#include "platform/CodePages.h"
-#include "platform/DateUtils.h"
-#include "platform/Files.h"
-#include "platform/Streams.h"
-#include "platform/SysUtils.h"
-#include "platform/Variant.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/Variant.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/vlxDialogForm.h"
-#include "platform/StdCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 using namespace velmora;
 

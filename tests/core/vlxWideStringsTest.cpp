@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 
 #include "core/vlxWideStrings.h"
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/Filer.h"
-#include "platform/Streams.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Filer.h"
+#include "platform/base/Streams.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;

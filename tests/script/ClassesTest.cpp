@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "LibraryTestSupport.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/StringList.h"
 #include "script/zs_xml.h"
 #include "support/TestSupport.h"
 

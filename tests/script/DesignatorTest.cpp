@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptRtSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace zstest {
 namespace {

@@ -6,10 +6,10 @@
 #include <QTimer>
 
 #include "UiBindingSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Forms.h"
-#include "platform/QtUIServices.h"
-#include "platform/StdCtrls.h"
+#include "platform/base/Exceptions.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/QtUIServices.h"
+#include "platform/widgets/StdCtrls.h"
 #include "script/zs_designators.h"
 #include "script/zs_idialogsrtti.h"
 

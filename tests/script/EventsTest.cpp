@@ -5,9 +5,9 @@
 
 #include "LibraryTestSupport.h"
 #include "ScriptRtSupport.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/TypInfo.h"
 #include "script/zs_ievents.h"
 
 using namespace velmora;

@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include "UiBindingSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/base/Exceptions.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 #include "script/zs_designators.h"
 #include "script/zs_iformsrtti.h"
 

@@ -7,8 +7,8 @@
 
 #include "ScriptRtSupport.h"
 #include "ScriptTestSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Pictures.h"
+#include "platform/base/Exceptions.h"
+#include "platform/graphics/Pictures.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
 #include "script/zs_igraphicsrtti.h"

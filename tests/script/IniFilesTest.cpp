@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "LibraryTestSupport.h"
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Exceptions.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "ScriptTestSupport.h"
-#include "platform/StringList.h"
+#include "platform/base/StringList.h"
 #include "script/zs_grammar.h"
 #include "support/TestSupport.h"
 

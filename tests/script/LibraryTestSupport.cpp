@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "script/zs_bindings.h"
 
 namespace zslib {

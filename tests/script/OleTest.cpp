@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "LibraryTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "script/zs_idisp.h"
 
 using namespace velmora;

@@ -10,7 +10,7 @@
 
 #include "ScriptExecSupport.h"
 #include "ScriptTestSupport.h"
-#include "platform/Streams.h"
+#include "platform/base/Streams.h"
 #include "script/zs_xml.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "ScriptExecSupport.h"
 
 #include "ScriptTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "script/zs_builder.h"
 
 namespace velmora::test {

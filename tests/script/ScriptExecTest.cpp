@@ -8,8 +8,8 @@
 
 #include "ScriptExecSupport.h"
 #include "ScriptTestSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idisp.h"
 #include "script/zs_statements.h"

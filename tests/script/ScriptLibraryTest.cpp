@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 #include "ScriptTestSupport.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/TypInfo.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
 #include "script/zs_designators.h"

@@ -5,7 +5,7 @@
 
 #include "ScriptExecSupport.h"
 #include "ScriptTestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 namespace velmora::test {
 
@@ -79,12 +79,13 @@ TEST_F(ScriptExec, EdgeValuesAreCaughtByTheScript)
 
 TEST_F(ScriptExec, TerminateInARecursiveCallStopsTheOuterCallsToo)
 {
-  EXPECT_EQ(Run("PascalScript",
-                "procedure R(n: Integer);\nvar i: Integer;\nbegin\n  if n = 0 then\n  begin\n    StopScript;\n    "
-                "exit;\n  end;\n  R(n - 1);\n  for i := 1 to 2 do Print(n);\nend;\n"
-                "begin\n  R(2);\n  Print('end');\nend.")
-                .toStdString(),
-            "");
+  EXPECT_EQ(
+      Run("PascalScript",
+          "procedure R(n: Integer);\nvar i: Integer;\nbegin\n  if n = 0 then\n  begin\n    StopScript;\n    "
+          "exit;\n  end;\n  R(n - 1);\n  for i := 1 to 2 do Print(n);\nend;\n"
+          "begin\n  R(2);\n  Print('end');\nend.")
+          .toStdString(),
+      "");
 }
 
 }  // namespace velmora::test

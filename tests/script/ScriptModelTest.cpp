@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ScriptRtSupport.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
 #include "script/zs_languages.h"
 #include "script/zs_xml.h"
 

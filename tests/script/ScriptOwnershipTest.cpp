@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ScriptTestSupport.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/TypInfo.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
 #include "script/zs_designators.h"
@@ -117,12 +117,13 @@ TEST_F(ScriptOwnership, ClearingTheOwnersItemsUnbindsTheirEventHandlers)
 TEST_F(ScriptOwnership, FreedObjectsFailedCallsAndEvaluateLeaveTheScriptUsable)
 {
   TClickTarget target(nullptr);
-  ASSERT_TRUE(Prepare(nullptr, target,
-                      "var L: TStringList;\nprocedure P(s: String);\nbegin\n  s[1] := 'X';\n  Print(s);\nend;\n"
-                      "function G(n: Integer): Integer;\nvar k: Integer;\nbegin\n  k := n * 2;\n  if n = 3 then "
-                      "StrToInt('q');\n  Result := k;\nend;\n"
-                      "begin\n  L := TStringList.Create;\n  L.Free;\n  try\n    L.Add('x');\n  except\n    "
-                      "Print(ExceptionClassName);\n  end;\n  P('abc');\nend."))
+  ASSERT_TRUE(
+      Prepare(nullptr, target,
+              "var L: TStringList;\nprocedure P(s: String);\nbegin\n  s[1] := 'X';\n  Print(s);\nend;\n"
+              "function G(n: Integer): Integer;\nvar k: Integer;\nbegin\n  k := n * 2;\n  if n = 3 then "
+              "StrToInt('q');\n  Result := k;\nend;\n"
+              "begin\n  L := TStringList.Create;\n  L.Free;\n  try\n    L.Add('x');\n  except\n    "
+              "Print(ExceptionClassName);\n  end;\n  P('abc');\nend."))
       << FScript->ErrorMsg().toStdString();
   EXPECT_EQ(TOwnershipModule::Output().join('|').toStdString(), "EInvalidPointer|Xbc");
   EXPECT_THROW(FScript->CallFunction("G", VarArrayOf({3})), Exception);

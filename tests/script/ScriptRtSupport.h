@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/TypInfo.h"
+#include "platform/base/Component.h"
+#include "platform/base/TypInfo.h"
 #include "script/zs_designators.h"
 #include "script/zs_iinterpreter.h"
 

@@ -7,10 +7,10 @@
 #include <map>
 
 #include "LibraryTestSupport.h"
-#include "platform/DateUtils.h"
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
-#include "platform/UIServices.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
 #include "script/zs_idisp.h"
 #include "support/TestSupport.h"
 #include "tests/support/ScriptedUI.h"

@@ -2,8 +2,8 @@
 // typed native arguments.
 #include <gtest/gtest.h>
 
-#include "platform/Exceptions.h"
-#include "platform/SysUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
 #include "script/zs_designators.h"
 #include "script/zs_iinterpreter.h"
 #include "script/zs_typeutils.h"

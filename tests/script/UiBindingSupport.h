@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "platform/UIServices.h"
+#include "platform/base/UIServices.h"
 #include "script/zs_iinterpreter.h"
 
 namespace zsui {

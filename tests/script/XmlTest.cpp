@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "platform/Streams.h"
+#include "platform/base/Streams.h"
 #include "script/zs_xml.h"
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/UIServices.h"
+#include "platform/base/UIServices.h"
 
 namespace velmora::test {
 

@@ -1,0 +1,439 @@
+#include "platform/base/Files.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/base/Exceptions.h"
+
+namespace velmora {
+
+namespace {
+
+QString ErrorText(int error)
+{
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Index of the "." that starts the extension of the name part, or -1.
+qsizetype ExtensionStart(const QString& path)
+{
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  return dot > slash ? dot : -1;
+}
+
+// The process's file creation mask, read without changing it.
+mode_t CurrentUmask()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+      if (line.startsWith("Umask:")) {
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok) return static_cast<mode_t>(mask & 0777);
+      }
+    }
+  }
+  return 022;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*)
+{
+  const int result = type == FTW_DP ? ::rmdir(path) : ::unlink(path);
+  // Keep walking after a failure: remove as much as possible.
+  (void)result;
+  return 0;
+}
+
+void FsyncFolder(const QByteArray& folder)
+{
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+// ---- path helpers -------------------------------------------------------
+
+QString NormalizePathDelimiters(const QString& path)
+{
+  QString result = path;
+  result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return result;
+}
+
+bool IsAbsolutePath(const QString& path)
+{
+  return !path.isEmpty() && (path.at(0) == QLatin1Char('/') || path.at(0) == QLatin1Char('\\'));
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+  QString result = NormalizePathDelimiters(path);
+  if (!result.isEmpty() && !result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
+  return result;
+}
+
+QString ExcludeTrailingPathDelimiter(const QString& path)
+{
+  QString result = NormalizePathDelimiters(path);
+  while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+    result.chop(1);
+  return result;
+}
+
+QString ExtractFilePath(const QString& fileName)
+{
+  const QString path = NormalizePathDelimiters(fileName);
+  return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ExtractFileDir(const QString& fileName)
+{
+  const QString folder = ExtractFilePath(fileName);
+  return folder.size() > 1 ? folder.left(folder.size() - 1) : folder;
+}
+
+QString ExtractFileName(const QString& fileName)
+{
+  const QString path = NormalizePathDelimiters(fileName);
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ExtractFileExt(const QString& fileName)
+{
+  const QString path = NormalizePathDelimiters(fileName);
+  const qsizetype dot = ExtensionStart(path);
+  return dot < 0 ? QString() : path.mid(dot);
+}
+
+QString ChangeFileExt(const QString& fileName, const QString& extension)
+{
+  const QString path = NormalizePathDelimiters(fileName);
+  const qsizetype dot = ExtensionStart(path);
+  return (dot < 0 ? path : path.left(dot)) + extension;
+}
+
+QString ExpandFileName(const QString& fileName)
+{
+  QString path = NormalizePathDelimiters(fileName);
+  if (!IsAbsolutePath(path)) {
+    char* cwd = ::getcwd(nullptr, 0);
+    const QString current = cwd ? QFile::decodeName(cwd) : QStringLiteral("/");
+    std::free(cwd);
+    path = IncludeTrailingPathDelimiter(current) + path;
+  }
+  const bool trailing = path.endsWith(QLatin1Char('/'));
+  QStringList parts;
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts.append(part);
+  }
+  QString result = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+  if (trailing && !parts.isEmpty()) result += QLatin1Char('/');
+  return result;
+}
+
+QByteArray EncodePath(const QString& path)
+{
+  return QFile::encodeName(NormalizePathDelimiters(path));
+}
+
+TFileStamp FileStampOf(const QString& fileName)
+{
+  TFileStamp stamp;
+  struct stat st;
+  if (::stat(EncodePath(fileName).constData(), &st) == 0) {
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  return stamp;
+}
+
+bool FileExists(const QString& fileName)
+{
+  struct stat st;
+  return !fileName.isEmpty() && ::stat(EncodePath(fileName).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const QString& folder)
+{
+  struct stat st;
+  return !folder.isEmpty() && ::stat(EncodePath(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const QString& folder)
+{
+  if (folder.isEmpty()) return false;
+  const QString path = ExcludeTrailingPathDelimiter(ExpandFileName(folder));
+  if (DirectoryExists(path)) return true;
+  const QString parent = ExtractFileDir(path);
+  if (parent != path && !ForceDirectories(parent)) return false;
+  if (::mkdir(EncodePath(path).constData(), 0777) == 0) return true;
+  return errno == EEXIST && DirectoryExists(path);
+}
+
+bool DeleteFile(const QString& fileName)
+{
+  struct stat st;
+  const QByteArray path = EncodePath(fileName);
+  if (fileName.isEmpty() || ::lstat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(path.constData()) == 0;
+}
+
+bool RenameFile(const QString& oldName, const QString& newName)
+{
+  return ::rename(EncodePath(oldName).constData(), EncodePath(newName).constData()) == 0;
+}
+
+// ---- well-known folders -------------------------------------------------
+
+QString GetTempPath()
+{
+  const QByteArray env = qgetenv("TMPDIR");
+  if (!env.isEmpty()) {
+    const QString folder = QFile::decodeName(env);
+    if (DirectoryExists(folder)) return IncludeTrailingPathDelimiter(folder);
+  }
+  return QStringLiteral("/tmp/");
+}
+
+QString ExecutableFolder()
+{
+  QByteArray buffer(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || length >= buffer.size()) return IncludeTrailingPathDelimiter(ExpandFileName(QString()));
+  return ExtractFilePath(QFile::decodeName(buffer.left(length)));
+}
+
+QString LibraryFolder()
+{
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    const QString path = QFile::decodeName(info.dli_fname);
+    if (IsAbsolutePath(path)) return ExtractFilePath(path);
+    return ExtractFilePath(ExpandFileName(path));
+  }
+  return ExecutableFolder();
+}
+
+// ---- temporary files and folders ----------------------------------------
+
+QString CreateTempFile(const QString& folder, const QString& prefix, const QString& suffix)
+{
+  const QString base = IncludeTrailingPathDelimiter(folder.isEmpty() ? GetTempPath() : folder);
+  QByteArray pattern = EncodePath(base + prefix) + "XXXXXX";
+  const QByteArray suffixBytes = QFile::encodeName(suffix);
+  pattern += suffixBytes;
+  const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffixBytes.size()), O_CLOEXEC);
+  if (fd < 0) {
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(base + prefix + QStringLiteral("XXXXXX") + suffix, ErrorText(errno)));
+  }
+  ::close(fd);
+  return QFile::decodeName(pattern);
+}
+
+QString CreateTempFolder(const QString& folder, const QString& prefix)
+{
+  const QString base = IncludeTrailingPathDelimiter(folder.isEmpty() ? GetTempPath() : folder);
+  QByteArray pattern = EncodePath(base + prefix) + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    throw EFCreateError(QStringLiteral("Cannot create folder \"%1\". %2")
+                            .arg(base + prefix + QStringLiteral("XXXXXX"), ErrorText(errno)));
+  }
+  return IncludeTrailingPathDelimiter(QFile::decodeName(pattern));
+}
+
+bool RemoveFolderTree(const QString& folder)
+{
+  if (folder.isEmpty()) return false;
+  const QByteArray path = EncodePath(ExcludeTrailingPathDelimiter(folder));
+  ::nftw(path.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  struct stat st;
+  return ::lstat(path.constData(), &st) != 0;
+}
+
+TTempFile::TTempFile(const QString& folder, const QString& prefix, const QString& suffix)
+    : FFileName(CreateTempFile(folder, prefix, suffix))
+{
+}
+
+TTempFile::~TTempFile()
+{
+  if (!FFileName.isEmpty()) DeleteFile(FFileName);
+}
+
+QString TTempFile::Release()
+{
+  return std::exchange(FFileName, QString());
+}
+
+TTempFolder::TTempFolder(const QString& folder, const QString& prefix)
+    : FPath(CreateTempFolder(folder, prefix))
+{
+}
+
+TTempFolder::~TTempFolder()
+{
+  if (!FPath.isEmpty()) RemoveFolderTree(FPath);
+}
+
+QString TTempFolder::Release()
+{
+  return std::exchange(FPath, QString());
+}
+
+// ---- atomic saving ------------------------------------------------------
+
+TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode)
+    : FFileName(NormalizePathDelimiters(fileName)), FMode(mode)
+{
+  if (FFileName.isEmpty()) throw EFCreateError(QStringLiteral("Cannot create file \"\". No file name"));
+  // Write through a symbolic link: replace the file it points to.
+  char* resolved = ::realpath(EncodePath(FFileName).constData(), nullptr);
+  if (resolved) {
+    FFileName = QFile::decodeName(resolved);
+    std::free(resolved);
+  }
+  // A device, pipe or socket cannot be replaced by a file: write into it.
+  struct stat st;
+  if (::stat(EncodePath(FFileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    FFd = ::open(EncodePath(FFileName).constData(), O_WRONLY | O_CLOEXEC);
+    if (FFd < 0) {
+      const int error = errno;
+      throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, ErrorText(error)));
+    }
+    FDirect = true;
+    return;
+  }
+  QByteArray pattern = EncodePath(ExtractFilePath(ExpandFileName(FFileName)) + QLatin1Char('.') +
+                                  ExtractFileName(FFileName) + QStringLiteral(".vl")) +
+                       "XXXXXX";
+  FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (FFd < 0) {
+    const int error = errno;
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, ErrorText(error)));
+  }
+  FTempName = QFile::decodeName(pattern);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter()
+{
+  Cleanup();
+}
+
+void TAtomicFileWriter::Cleanup()
+{
+  if (FFd >= 0) {
+    ::close(FFd);
+    FFd = -1;
+  }
+  if (!FTempName.isEmpty()) {
+    ::unlink(EncodePath(FTempName).constData());
+    FTempName.clear();
+  }
+}
+
+void TAtomicFileWriter::Fail(const QString& what, int error)
+{
+  Cleanup();
+  throw EWriteError(QStringLiteral("Cannot %1 file \"%2\". %3").arg(what, FFileName, ErrorText(error)));
+}
+
+void TAtomicFileWriter::Write(const void* data, qint64 size)
+{
+  if (FFd < 0) throw EWriteError(QStringLiteral("Cannot write file \"%1\". It is closed").arg(FFileName));
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(FFd, bytes, static_cast<size_t>(size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(QStringLiteral("write"), errno);
+    }
+    bytes += written;
+    size -= written;
+    FSize += written;
+  }
+}
+
+void TAtomicFileWriter::Commit()
+{
+  if (FFd < 0) throw EWriteError(QStringLiteral("Cannot write file \"%1\". It is closed").arg(FFileName));
+  if (FDirect) {
+    const int fd = std::exchange(FFd, -1);
+    if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
+    FCommitted = true;
+    return;
+  }
+  const QByteArray target = EncodePath(FFileName);
+  mode_t mode;
+  struct stat st;
+  if (FMode != kKeepFileMode) {
+    mode = static_cast<mode_t>(FMode) & 07777;
+  } else if (::stat(target.constData(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode = 0666 & ~CurrentUmask();
+  }
+  if (::fsync(FFd) != 0) Fail(QStringLiteral("write"), errno);
+  if (::fchmod(FFd, mode) != 0) Fail(QStringLiteral("write"), errno);
+  const int fd = std::exchange(FFd, -1);
+  if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
+  if (::rename(EncodePath(FTempName).constData(), target.constData()) != 0)
+    Fail(QStringLiteral("replace"), errno);
+  FTempName.clear();
+  FCommitted = true;
+  FsyncFolder(EncodePath(ExtractFileDir(ExpandFileName(FFileName))));
+}
+
+void TAtomicFileWriter::Discard()
+{
+  Cleanup();
+}
+
+void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode)
+{
+  TAtomicFileWriter writer(fileName, mode);
+  writer.Write(data);
+  writer.Commit();
+}
+
+QByteArray LoadFileBytes(const QString& fileName)
+{
+  QFile file(NormalizePathDelimiters(fileName));
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                          .arg(NormalizePathDelimiters(fileName), file.errorString()));
+  }
+  QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
+                          .arg(NormalizePathDelimiters(fileName), file.errorString()));
+  }
+  return data;
+}
+
+}  // namespace velmora

@@ -1,0 +1,567 @@
+#include "platform/graphics/Canvas.h"
+
+#include <QGlyphRun>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/base/Exceptions.h"
+#include "platform/base/Rounding.h"
+#include "platform/graphics/FontResolver.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+namespace {
+
+// Dash patterns of one-pixel styled pens, in pixels (on, off, ...).
+QList<qreal> DashPattern(TPenStyle style)
+{
+  switch (style) {
+    case psDash:
+      return {18, 6};
+    case psDot:
+      return {3, 3};
+    case psDashDot:
+      return {9, 6, 3, 6};
+    case psDashDotDot:
+      return {9, 3, 3, 3, 3, 3};
+    default:
+      return {};
+  }
+}
+
+Qt::BrushStyle HatchStyle(TBrushStyle style)
+{
+  switch (style) {
+    case bsHorizontal:
+      return Qt::HorPattern;
+    case bsVertical:
+      return Qt::VerPattern;
+    case bsFDiagonal:
+      return Qt::FDiagPattern;
+    case bsBDiagonal:
+      return Qt::BDiagPattern;
+    case bsCross:
+      return Qt::CrossPattern;
+    case bsDiagCross:
+      return Qt::DiagCrossPattern;
+    case bsClear:
+      return Qt::NoBrush;
+    case bsSolid:
+      break;
+  }
+  return Qt::SolidPattern;
+}
+
+QPainter::CompositionMode RasterMode(TPenMode mode)
+{
+  switch (mode) {
+    case pmNot:
+      return QPainter::RasterOp_NotDestination;
+    case pmNotCopy:
+      return QPainter::RasterOp_NotSource;
+    case pmMergePenNot:
+      return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMaskPenNot:
+      return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergeNotPen:
+      return QPainter::RasterOp_NotSourceOrDestination;
+    case pmMaskNotPen:
+      return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMerge:
+      return QPainter::RasterOp_SourceOrDestination;
+    case pmNotMerge:
+      return QPainter::RasterOp_NotSourceAndNotDestination;
+    case pmMask:
+      return QPainter::RasterOp_SourceAndDestination;
+    case pmNotMask:
+      return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmXor:
+      return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor:
+      return QPainter::RasterOp_NotSourceXorDestination;
+    default:
+      return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+}  // namespace
+
+struct TCanvas::TFontRun {
+  QRawFont Raw;
+  double EmPixels = 0;
+  int Ascent = 0;
+  int Descent = 0;
+};
+
+TCanvas::TCanvas()
+    : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>())
+{
+}
+
+TCanvas::~TCanvas()
+{
+  ReleaseHandle();
+}
+
+QPainter& TCanvas::Painter()
+{
+  if (!FPainter) {
+    FPainter = CreateHandle();
+    if (!FPainter) throw EInvalidOperation(QStringLiteral("Canvas does not allow drawing"));
+    FPainter->setRenderHint(QPainter::Antialiasing, false);
+    FPainter->setRenderHint(QPainter::TextAntialiasing, true);
+    ApplyClip();
+  }
+  Changing();
+  return *FPainter;
+}
+
+void TCanvas::ReleaseHandle()
+{
+  if (FPainter) {
+    FPainter->end();
+    FPainter.reset();
+  }
+}
+
+// ---- state
+
+bool TCanvas::BackgroundOpaque() const
+{
+  return FBrush->Style() == bsSolid;
+}
+
+void TCanvas::ApplyMode(QPainter& p) const
+{
+  const QPainter::CompositionMode mode = RasterMode(FPen->Mode());
+  // Raster operations exist only on raster devices; elsewhere they draw plainly.
+  if (mode == QPainter::CompositionMode_SourceOver ||
+      p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
+    p.setCompositionMode(mode);
+  else
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TCanvas::ApplyPen(QPainter& p, bool forFill) const
+{
+  TColor color = FPen->Color();
+  if (FPen->Mode() == pmBlack) color = clBlack;
+  if (FPen->Mode() == pmWhite) color = clWhite;
+  if (FPen->Style() == psClear || FPen->Mode() == pmNop || color == clNone) {
+    p.setPen(Qt::NoPen);
+    return;
+  }
+  const int width = std::max(1, FPen->Width());
+  QPen pen(ColorToQColor(color));
+  pen.setWidth(width);
+  pen.setJoinStyle(Qt::RoundJoin);
+  const bool geometric = width > 1 || !FPen->UserPattern().empty();
+  switch (FPen->EndCap()) {
+    case pecRound:
+      pen.setCapStyle(geometric ? Qt::RoundCap : Qt::FlatCap);
+      break;
+    case pecSquare:
+      pen.setCapStyle(Qt::SquareCap);
+      break;
+    case pecFlat:
+      pen.setCapStyle(Qt::FlatCap);
+      break;
+  }
+  if (!FPen->UserPattern().empty()) {
+    QList<qreal> pattern;
+    for (int length : FPen->UserPattern())
+      pattern.append(std::max(0.0, double(length)) / width);
+    if (pattern.size() % 2) pattern.append(pattern.back());
+    pen.setDashPattern(pattern);
+  } else if (width == 1 && !forFill) {
+    // Styled pens exist only one pixel wide; wider ones draw solid.
+    const QList<qreal> dashes = DashPattern(FPen->Style());
+    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+  }
+  p.setPen(pen);
+}
+
+void TCanvas::ApplyBrush(QPainter& p) const
+{
+  const Qt::BrushStyle style = HatchStyle(FBrush->Style());
+  if (style == Qt::NoBrush || FBrush->Color() == clNone) {
+    p.setBrush(Qt::NoBrush);
+    return;
+  }
+  p.setBrush(QBrush(ColorToQColor(FBrush->Color()), style));
+}
+
+void TCanvas::ApplyClip()
+{
+  if (!FPainter) return;
+  if (FClip)
+    FPainter->setClipRect(*FClip, Qt::ReplaceClip);
+  else
+    FPainter->setClipping(false);
+}
+
+void TCanvas::SaveState()
+{
+  FSavedClips.push_back(FClip);
+}
+
+void TCanvas::RestoreState()
+{
+  if (FSavedClips.empty()) return;
+  FClip = FSavedClips.back();
+  FSavedClips.pop_back();
+  ApplyClip();
+}
+
+void TCanvas::IntersectClipRect(const TRect& R)
+{
+  const QRect r = R.ToQRect();
+  FClip = FClip ? FClip->intersected(r) : r;
+  ApplyClip();
+}
+
+void TCanvas::SetClipRect(const TRect& R)
+{
+  FClip = R.ToQRect();
+  ApplyClip();
+}
+
+void TCanvas::ResetClip()
+{
+  FClip.reset();
+  ApplyClip();
+}
+
+// ---- lines and shapes
+
+void TCanvas::MoveTo(int X, int Y)
+{
+  FPenPos = {X, Y};
+}
+
+void TCanvas::LineTo(int X, int Y)
+{
+  QPainter& p = Painter();
+  ApplyMode(p);
+  // A thin pen has flat caps, which leave the last pixel out as the
+  // platform does.
+  const QPoint from(FPenPos.X, FPenPos.Y), to(X, Y);
+  const bool thin = FPen->Width() <= 1 && FPen->UserPattern().empty();
+  if (thin && FPen->Style() != psSolid && FPen->Style() != psClear && BackgroundOpaque()) {
+    // The gaps of a dashed line show the background colour.
+    QPen gaps(ColorToQColor(FBrush->Color()), 1);
+    gaps.setCapStyle(Qt::FlatCap);
+    p.setPen(gaps);
+    p.drawLine(from, to);
+  }
+  ApplyPen(p, false);
+  if (from != to) p.drawLine(from, to);
+  FPenPos = {X, Y};
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& Points)
+{
+  if (Points.size() < 2) return;
+  QPainter& p = Painter();
+  ApplyMode(p);
+  ApplyPen(p, false);
+  QPolygon polygon;
+  for (const TPoint& point : Points)
+    polygon << QPoint(point.X, point.Y);
+  p.drawPolyline(polygon);
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& Points)
+{
+  if (Points.size() < 2) return;
+  QPainter& p = Painter();
+  ApplyMode(p);
+  ApplyPen(p, true);
+  ApplyBrush(p);
+  QPolygon polygon;
+  for (const TPoint& point : Points)
+    polygon << QPoint(point.X, point.Y);
+  p.drawPolygon(polygon, Qt::OddEvenFill);
+}
+
+// The rectangle QPainter draws a one-pixel outline on so that the covered
+// pixels are Left..Right-1 and Top..Bottom-1.
+static QRect OutlineRect(int X1, int Y1, int X2, int Y2)
+{
+  if (X2 < X1) std::swap(X1, X2);
+  if (Y2 < Y1) std::swap(Y1, Y2);
+  return QRect(X1, Y1, std::max(0, X2 - X1 - 1), std::max(0, Y2 - Y1 - 1));
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+  QPainter& p = Painter();
+  ApplyMode(p);
+  ApplyPen(p, true);
+  ApplyBrush(p);
+  if (p.pen().style() == Qt::NoPen) {
+    // Without an outline the fill still leaves the right and bottom edges out.
+    p.fillRect(OutlineRect(X1, Y1, X2, Y2), p.brush());
+    return;
+  }
+  p.drawRect(OutlineRect(X1, Y1, X2, Y2));
+}
+
+void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
+{
+  QPainter& p = Painter();
+  ApplyMode(p);
+  ApplyPen(p, true);
+  ApplyBrush(p);
+  p.drawRoundedRect(OutlineRect(X1, Y1, X2, Y2), X3 / 2.0, Y3 / 2.0);
+}
+
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+  QPainter& p = Painter();
+  ApplyMode(p);
+  ApplyPen(p, true);
+  ApplyBrush(p);
+  p.drawEllipse(OutlineRect(X1, Y1, X2, Y2));
+}
+
+void TCanvas::FillRect(const TRect& R)
+{
+  if (R.IsEmpty()) return;
+  QPainter& p = Painter();
+  ApplyMode(p);
+  ApplyBrush(p);
+  if (p.brush().style() != Qt::NoBrush) p.fillRect(R.ToQRect(), p.brush());
+}
+
+void TCanvas::FrameRect(const TRect& R)
+{
+  if (R.IsEmpty() || FBrush->Color() == clNone) return;
+  QPainter& p = Painter();
+  ApplyMode(p);
+  p.setPen(QPen(ColorToQColor(FBrush->Color()), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(OutlineRect(R.Left, R.Top, R.Right, R.Bottom));
+}
+
+// ---- pictures
+
+void TCanvas::Draw(int X, int Y, TGraphic* Graphic)
+{
+  if (!Graphic || Graphic->Empty()) return;
+  StretchDraw(Bounds(X, Y, Graphic->Width(), Graphic->Height()), Graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& R, TGraphic* Graphic)
+{
+  if (!Graphic || Graphic->Empty() || R.IsEmpty()) return;
+  QPainter& p = Painter();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  Graphic->Draw(p, R);
+}
+
+void TCanvas::DrawImage(const TRect& Dest, const QImage& Image, const QRect& SourceRect, bool Smooth)
+{
+  if (Dest.IsEmpty() || Image.isNull()) return;
+  QPainter& p = Painter();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+  p.drawImage(Dest.ToQRect(), Image, SourceRect);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+void TCanvas::CopyRect(const TRect& Dest, TCanvas* Source, const TRect& SourceRect)
+{
+  auto* bitmapCanvas = dynamic_cast<TBitmapCanvas*>(Source);
+  if (!bitmapCanvas) throw EInvalidOperation(QStringLiteral("CopyRect needs a bitmap canvas as source"));
+  const QImage image = bitmapCanvas->Bitmap()->Image();
+  DrawImage(Dest, image, SourceRect.ToQRect(), false);
+}
+
+TColor TCanvas::Pixels(int, int)
+{
+  return clNone;
+}
+
+void TCanvas::SetPixels(int X, int Y, TColor Color)
+{
+  QPainter& p = Painter();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.fillRect(QRect(X, Y, 1, 1), ColorToQColor(Color));
+}
+
+// ---- text
+
+TCanvas::TFontRun TCanvas::ResolveFont() const
+{
+  TFontRun run;
+  const bool bold = FFont->HasStyle(fsBold), italic = FFont->HasStyle(fsItalic);
+  const int height = FFont->Height();
+  double em = height < 0 ? -height : 0;
+  if (height == 0) em = 16;  // the platform's default height for height 0
+  if (height > 0) {
+    // A positive height is the cell height: find the em size that gives it.
+    const QRawFont unit = RawFontFor(FFont->Name(), bold, italic, 100);
+    const double cell = unit.isValid() ? unit.ascent() + unit.descent() : 100;
+    em = height * 100.0 / (cell > 0 ? cell : 100);
+  }
+  run.EmPixels = em;
+  run.Raw = RawFontFor(FFont->Name(), bold, italic, em);
+  if (run.Raw.isValid()) {
+    run.Ascent = int(RoundHalfEven(run.Raw.ascent()));
+    run.Descent = int(RoundHalfEven(run.Raw.descent()));
+  } else {
+    run.Ascent = int(RoundHalfEven(em * 0.8));
+    run.Descent = int(RoundHalfEven(em * 0.2));
+  }
+  return run;
+}
+
+std::vector<int> TCanvas::CharAdvances(const QString& Text)
+{
+  std::vector<int> advances(Text.size(), 0);
+  if (Text.isEmpty()) return advances;
+  const TFontRun font = ResolveFont();
+  if (!font.Raw.isValid()) return advances;
+  int glyphIndex = 0;
+  const QList<quint32> glyphs = font.Raw.glyphIndexesForString(Text);
+  const QList<QPointF> design = font.Raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    if (Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate()) continue;
+    if (glyphIndex < design.size()) advances[i] = int(RoundHalfEven(design[glyphIndex].x()));
+    ++glyphIndex;
+  }
+  return advances;
+}
+
+std::vector<int> TCanvas::TextExtents(const QString& Text)
+{
+  std::vector<int> extents = CharAdvances(Text);
+  int sum = 0;
+  for (int& e : extents)
+    e = (sum += e);
+  return extents;
+}
+
+int TCanvas::TextWidth(const QString& Text)
+{
+  int sum = 0;
+  for (int advance : CharAdvances(Text))
+    sum += advance;
+  return sum;
+}
+
+int TCanvas::TextHeight(const QString&)
+{
+  const TFontRun font = ResolveFont();
+  return font.Ascent + font.Descent;
+}
+
+TSize TCanvas::TextExtent(const QString& Text)
+{
+  return {TextWidth(Text), TextHeight(Text)};
+}
+
+TTextMetric TCanvas::TextMetrics()
+{
+  const TFontRun font = ResolveFont();
+  TTextMetric tm;
+  tm.Ascent = font.Ascent;
+  tm.Descent = font.Descent;
+  tm.Height = font.Ascent + font.Descent;
+  tm.InternalLeading = std::max(0, tm.Height - int(RoundHalfEven(font.EmPixels)));
+  if (font.Raw.isValid()) {
+    tm.ExternalLeading = std::max(0, int(RoundHalfEven(font.Raw.leading())));
+    tm.AveCharWidth = int(RoundHalfEven(font.Raw.averageCharWidth()));
+    tm.MaxCharWidth = int(RoundHalfEven(font.Raw.maxCharWidth()));
+  }
+  return tm;
+}
+
+void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances)
+{
+  if (Text.isEmpty()) return;
+  const TFontRun font = ResolveFont();
+  QPainter& p = Painter();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const std::vector<int> own = CharAdvances(Text);
+  std::vector<int> used(Text.size());
+  int width = 0;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    used[i] = size_t(i) < Advances.size() ? Advances[i] : own[i];
+    width += used[i];
+  }
+
+  p.save();
+  p.translate(X, Y);
+  if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
+  if (font.Raw.isValid()) {
+    QList<quint32> glyphs = font.Raw.glyphIndexesForString(Text);
+    QList<QPointF> positions;
+    int x = 0, glyph = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+      const bool trailing = Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate();
+      if (!trailing && glyph < glyphs.size()) {
+        positions.append(QPointF(x, font.Ascent));
+        ++glyph;
+      }
+      x += used[i];
+    }
+    glyphs.resize(positions.size());
+    QGlyphRun run;
+    run.setRawFont(font.Raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p.setPen(ColorToQColor(FFont->Color()));
+    p.drawGlyphRun(QPointF(0, 0), run);
+  }
+  // Underline and strike-out lines from the font's own metrics.
+  const qreal thickness = font.Raw.isValid() ? std::max<qreal>(1, std::round(font.Raw.lineThickness())) : 1;
+  if (FFont->HasStyle(fsUnderline)) {
+    const qreal position = font.Raw.isValid() ? std::round(font.Raw.underlinePosition()) : 1;
+    p.fillRect(QRectF(0, font.Ascent + position, width, thickness), ColorToQColor(FFont->Color()));
+  }
+  if (FFont->HasStyle(fsStrikeOut))
+    p.fillRect(QRectF(0, std::round(font.Ascent * 0.7), width, thickness), ColorToQColor(FFont->Color()));
+  p.restore();
+}
+
+void TCanvas::TextOut(int X, int Y, const QString& Text)
+{
+  if (BackgroundOpaque() && FBrush->Color() != clNone && FFont->Orientation() == 0) {
+    QPainter& p = Painter();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(QRect(X, Y, TextWidth(Text), TextHeight(Text)), ColorToQColor(FBrush->Color()));
+  }
+  DrawTextRun(X, Y, Text, {});
+  FPenPos = {X + TextWidth(Text), Y};
+}
+
+void TCanvas::TextRect(const TRect& R, int X, int Y, const QString& Text)
+{
+  TextOutAdvances(X, Y, Text, {}, &R, BackgroundOpaque());
+}
+
+void TCanvas::TextOutAdvances(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                              const TRect* Clip, bool Opaque)
+{
+  if (Clip) {
+    SaveState();
+    IntersectClipRect(*Clip);
+    if (Opaque && FBrush->Color() != clNone) {
+      QPainter& p = Painter();
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.fillRect(Clip->ToQRect(), ColorToQColor(FBrush->Color()));
+    }
+  }
+  DrawTextRun(X, Y, Text, Advances);
+  if (Clip) RestoreState();
+}
+
+}  // namespace velmora

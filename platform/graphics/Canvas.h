@@ -1,0 +1,162 @@
+// A drawing surface with the platform's semantics, drawn through QPainter.
+//
+// Geometry follows the platform: rectangles and ellipses cover their left and
+// top edges but not their right and bottom ones, LineTo leaves the last pixel
+// of a thin line out and moves the pen position, pens wider than one pixel
+// have round caps unless told otherwise. Brushes of style bsSolid make the
+// background opaque (text cells and the gaps of dashed pens take the brush
+// colour); every other style leaves it transparent.
+//
+// Text is drawn glyph by glyph at integer advances taken from the font's
+// design metrics, so that what TextWidth measures is exactly what TextOut
+// covers, on every device and at every resolution.
+//
+// A canvas draws on whatever its subclass provides: a bitmap (TBitmap), a
+// recording (TMetafileCanvas), a printer or a widget. The subclass opens the
+// painter on first use (CreateHandle) and can close it (ReleaseHandle) when
+// its device must be read.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/base/Types.h"
+#include "platform/graphics/Graphics.h"
+
+namespace velmora {
+
+class TGraphic;
+
+// Metrics of the canvas font in device pixels.
+struct TTextMetric {
+  int Height = 0;  // ascent + descent (the cell height)
+  int Ascent = 0;
+  int Descent = 0;
+  int InternalLeading = 0;  // cell height - em height
+  int ExternalLeading = 0;
+  int AveCharWidth = 0;
+  int MaxCharWidth = 0;
+};
+
+class TCanvas : public TPersistent {
+  VELMORA_CLASS(TCanvas, TPersistent)
+
+ public:
+  TCanvas();
+  ~TCanvas() override;
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Brush);
+    VELMORA_PROP(Font);
+    VELMORA_PROP(Pen);
+  }
+
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  TPen* Pen() const { return FPen.get(); }
+  void SetPen(TPen* value) { FPen->Assign(value); }
+  TBrush* Brush() const { return FBrush.get(); }
+  void SetBrush(TBrush* value) { FBrush->Assign(value); }
+  TPoint PenPos() const { return FPenPos; }
+  void SetPenPos(TPoint value) { FPenPos = value; }
+
+  // Device resolution in dots per inch.
+  virtual int PixelsPerInchX() const { return 96; }
+  virtual int PixelsPerInchY() const { return 96; }
+  // True for printer canvases (text layout picks printer font heights).
+  virtual bool IsPrinter() const { return false; }
+  // True while a painter is open on the device.
+  bool HandleAllocated() const { return FPainter != nullptr; }
+
+  // Lines and shapes.
+  void MoveTo(int X, int Y);
+  void LineTo(int X, int Y);
+  void Polyline(const std::vector<TPoint>& Points);
+  void Polygon(const std::vector<TPoint>& Points);
+  void Rectangle(int X1, int Y1, int X2, int Y2);
+  void Rectangle(const TRect& R) { Rectangle(R.Left, R.Top, R.Right, R.Bottom); }
+  void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3);
+  void Ellipse(int X1, int Y1, int X2, int Y2);
+  void Ellipse(const TRect& R) { Ellipse(R.Left, R.Top, R.Right, R.Bottom); }
+  // Fills with the brush, no outline.
+  void FillRect(const TRect& R);
+  // A one-pixel border in the brush colour.
+  void FrameRect(const TRect& R);
+
+  // Pictures.
+  void Draw(int X, int Y, TGraphic* Graphic);
+  void StretchDraw(const TRect& R, TGraphic* Graphic);
+  void CopyRect(const TRect& Dest, TCanvas* Source, const TRect& SourceRect);
+  // Draws an image stretched into Dest; Smooth selects half-tone (bilinear)
+  // stretching instead of dropping pixels.
+  void DrawImage(const TRect& Dest, const QImage& Image, const QRect& SourceRect, bool Smooth);
+  // The colour of a pixel; clNone where the device cannot be read.
+  virtual TColor Pixels(int X, int Y);
+  void SetPixels(int X, int Y, TColor Color);
+
+  // Text. (X, Y) is the top left corner of the text cell.
+  void TextOut(int X, int Y, const QString& Text);
+  // Text clipped to R; an opaque brush fills R first.
+  void TextRect(const TRect& R, int X, int Y, const QString& Text);
+  // Text with character i placed Advances[0] + ... + Advances[i-1] pixels
+  // after X (missing entries use the font's own advances). With Clip the
+  // output is clipped to it; with Opaque the brush fills Clip first.
+  void TextOutAdvances(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                       const TRect* Clip = nullptr, bool Opaque = false);
+  int TextWidth(const QString& Text);
+  int TextHeight(const QString& Text);
+  TSize TextExtent(const QString& Text);
+  // The integer advance of each UTF-16 code unit of Text (the second unit
+  // of a surrogate pair advances 0).
+  std::vector<int> CharAdvances(const QString& Text);
+  // The platform's partial extents: entry i is the width of the first i + 1
+  // characters; the last entry equals TextWidth.
+  std::vector<int> TextExtents(const QString& Text);
+  TTextMetric TextMetrics();
+
+  // Clipping and state. SaveState/RestoreState nest and keep the clip region.
+  void SaveState();
+  void RestoreState();
+  void IntersectClipRect(const TRect& R);
+  void SetClipRect(const TRect& R);
+  void ResetClip();
+
+  // Ends drawing so that the device may be read; the next call opens it again.
+  void ReleaseHandle();
+
+ protected:
+  // Opens a painter on the device; nullptr when the canvas has none.
+  virtual std::unique_ptr<QPainter> CreateHandle() { return nullptr; }
+  // The open painter; raises EInvalidOperation "Canvas does not allow
+  // drawing" when there is no device.
+  QPainter& Painter();
+  // Hook for devices that keep their own state (the bitmap records changes).
+  virtual void Changing() {}
+
+ private:
+  struct TFontRun;
+  TFontRun ResolveFont() const;
+  void ApplyPen(QPainter& p, bool forFill) const;
+  void ApplyBrush(QPainter& p) const;
+  void ApplyMode(QPainter& p) const;
+  void ApplyClip();
+  bool BackgroundOpaque() const;
+  void DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances);
+
+  std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TPen> FPen;
+  std::unique_ptr<TBrush> FBrush;
+  TPoint FPenPos;
+  std::unique_ptr<QPainter> FPainter;
+  // The clip rectangle (none = unclipped) and the saved ones; kept here so
+  // that they survive a ReleaseHandle.
+  std::optional<QRect> FClip;
+  std::vector<std::optional<QRect>> FSavedClips;
+};
+
+}  // namespace velmora

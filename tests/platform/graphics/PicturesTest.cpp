@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/base/Streams.h"
+#include "platform/graphics/Pictures.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+using velmora::test::runTool;
+
+namespace {
+
+// Makes a picture file with ImageMagick.
+QString MakeFixture(const QTemporaryDir& dir, const QString& name, const QString& size)
+{
+  const QString file = dir.filePath(name);
+  const auto r = runTool(QStringLiteral("convert"),
+                         {QStringLiteral("-size"), size, QStringLiteral("gradient:red-blue"), file});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  return file;
+}
+
+}  // namespace
+
+TEST(Pictures, FixturesLoadWithTheSizeIdentifyReports)
+{
+  QTemporaryDir dir;
+  for (const char* name : {"a.bmp", "a.jpg", "a.png", "a.ico"}) {
+    const QString file = MakeFixture(dir, QString::fromLatin1(name), QStringLiteral("37x21"));
+    TPicture picture;
+    picture.LoadFromFile(file);
+    EXPECT_EQ(picture.Width(), 37) << name;
+    EXPECT_EQ(picture.Height(), 21) << name;
+
+    // The same bytes through a stream pick the class by signature.
+    TMemoryStream stream;
+    stream.LoadFromFile(file);
+    stream.SetPosition(0);
+    TPicture sniffed;
+    sniffed.LoadFromStream(stream);
+    EXPECT_EQ(sniffed.Graphic()->ClassName(), picture.Graphic()->ClassName()) << name;
+  }
+}
+
+TEST(Pictures, JpegQualityAndGrayscaleReachTheFile)
+{
+  QTemporaryDir dir;
+  TBitmap bitmap;
+  bitmap.SetSize(64, 32);
+  bitmap.Canvas()->Brush()->SetColor(clRed);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 32, 32));
+  TJPEGImage jpeg;
+  jpeg.Assign(&bitmap);
+  jpeg.SetCompressionQuality(90);
+  const QString file = dir.filePath(QStringLiteral("q.jpg"));
+  jpeg.SaveToFile(file);
+  auto r =
+      runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %wx%h %Q"), file});
+  EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("JPEG 64x32 90"));
+
+  jpeg.SetGrayscale(true);
+  const QString gray = dir.filePath(QStringLiteral("g.jpg"));
+  jpeg.SaveToFile(gray);
+  r = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[colorspace]"), gray});
+  EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("Gray"));
+
+  TJPEGImage back;
+  back.LoadFromFile(gray);
+  EXPECT_TRUE(back.Grayscale());
+  EXPECT_EQ(back.Width(), 64);
+}
+
+TEST(Pictures, BadDataGivesClearErrors)
+{
+  QTemporaryDir dir;
+  const QString file = MakeFixture(dir, QStringLiteral("t.jpg"), QStringLiteral("50x50"));
+  QByteArray bytes = TMemoryStream().Bytes();
+  {
+    TMemoryStream stream;
+    stream.LoadFromFile(file);
+    bytes = stream.Bytes().left(40);
+  }
+  TJPEGImage jpeg;
+  EXPECT_THROW(jpeg.LoadFromData(bytes), EInvalidGraphic);
+  TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromData(QByteArray("BM\x10\x00", 4)), EInvalidGraphic);
+  TPicture picture;
+  EXPECT_THROW(picture.LoadFromFile(dir.filePath(QStringLiteral("x.xyz"))), EInvalidGraphic);
+  TBytesStream five(QByteArray("abcde"));
+  EXPECT_THROW(picture.LoadFromStream(five), EInvalidGraphic);
+  TMetafile metafile;
+  EXPECT_THROW(metafile.LoadFromData(QByteArray(100, '\0')), EInvalidGraphic);
+}
+
+TEST(Pictures, MetafileRecordsAndPlaysBackScaled)
+{
+  TMetafile metafile;
+  metafile.SetWidth(10);
+  metafile.SetHeight(10);
+  {
+    TMetafileCanvas canvas(&metafile, 0);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(0, 0, 5, 10));
+  }
+  ASSERT_FALSE(metafile.Empty());
+  TBitmap target;
+  target.SetSize(100, 50);
+  target.Canvas()->StretchDraw(Rect(0, 0, 100, 50), &metafile);
+  EXPECT_EQ(target.Canvas()->Pixels(10, 25), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(90, 25), clWhite);
+}
+
+TEST(Pictures, StretchDrawFillsTheTargetRectangle)
+{
+  TBitmap source;
+  source.SetSize(4, 4);
+  source.Canvas()->Brush()->SetColor(clBlue);
+  source.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  TBitmap target;
+  target.SetSize(120, 60);
+  target.Canvas()->StretchDraw(Rect(0, 0, 100, 50), &source);
+  EXPECT_EQ(target.Canvas()->Pixels(99, 49), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(100, 49), clWhite);
+  EXPECT_EQ(target.Canvas()->Pixels(99, 50), clWhite);
+}
+
+TEST(Pictures, BitmapSidesSetOneAfterTheOther)
+{
+  TBitmap bitmap;
+  bitmap.SetWidth(64);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Width(), 64);
+  bitmap.SetHeight(32);
+  EXPECT_FALSE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Image().size(), QSize(64, 32));
+}
+
+TEST(Pictures, BitmapDrawnOntoItsOwnCanvas)
+{
+  TBitmap bitmap;
+  bitmap.SetSize(20, 10);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clRed);
+  canvas->FillRect(Rect(0, 0, 10, 10));
+  canvas->Draw(10, 0, &bitmap);  // the left half lands on the right half
+  EXPECT_EQ(canvas->Pixels(15, 5), clRed);
+  EXPECT_EQ(canvas->Pixels(5, 5), clRed);
+}
+
+TEST(Pictures, MetafileFreedBeforeItsCanvasIsNotWritten)
+{
+  auto* metafile = new TMetafile;
+  TMetafileCanvas canvas(metafile, 0);
+  canvas.Brush()->SetColor(clRed);
+  canvas.FillRect(Rect(0, 0, 5, 5));
+  delete metafile;  // the canvas's destructor must not touch it
+}
+
+TEST(Pictures, JpegClaimingAHugeSizeIsRefused)
+{
+  // A few hundred bytes whose frame header claims 20000 x 20000 pixels:
+  // decoding would fill gigabytes, so the size is refused before.
+  TBitmap bitmap;
+  bitmap.SetSize(16, 16);
+  TJPEGImage small;
+  small.Assign(&bitmap);
+  QByteArray bytes = small.SaveToData();
+  const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(frame, 0);
+  for (const qsizetype at : {frame + 5, frame + 7}) {
+    bytes[at] = char(20000 >> 8);
+    bytes[at + 1] = char(20000 & 0xFF);
+  }
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromData(bytes);
+    ADD_FAILURE() << "no error for a JPEG of " << jpeg.Width() << " x " << jpeg.Height();
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("image size"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(jpeg.Empty());
+}
