@@ -11,7 +11,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev
-  poppler-utils qpdf libxml2-utils imagemagick openssl python3 fp-compiler
+  poppler-utils qpdf libxml2-utils imagemagick openssl python3 fp-compiler sqlite3
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

@@ -1,0 +1,1741 @@
+#include "platform/data/DB.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/Encoding.h"
+#include "platform/base/Finally.h"
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
+
+namespace velmora {
+
+namespace {
+
+QString Quoted(const QString& name)
+{
+  return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+[[noreturn]] void DatabaseError(const QString& message, const TComponent* component = nullptr)
+{
+  if (component && !component->Name().isEmpty())
+    throw EDatabaseError(component->Name() + QStringLiteral(": ") + message);
+  throw EDatabaseError(message);
+}
+
+// Names separated by ";" (blanks around them dropped; empty names skipped).
+std::vector<QString> SplitNames(const QString& names)
+{
+  std::vector<QString> result;
+  for (const QString& part : names.split(QLatin1Char(';'))) {
+    QString name = part.trimmed();
+    if (!name.isEmpty()) result.push_back(name);
+  }
+  return result;
+}
+
+// Equality of two values that never raises: values that cannot be compared differ.
+bool SameValue(const Variant& a, const Variant& b, bool caseInsensitive = false, bool partial = false)
+{
+  if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
+  try {
+    if (a.IsString() || b.IsString()) {
+      if (!(a.IsString() && b.IsString()) && !caseInsensitive && !partial) return a == b;
+      const QString sa = VarToStr(a), sb = VarToStr(b);
+      const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+      if (partial) return sa.startsWith(sb, cs);
+      return sa.compare(sb, cs) == 0;
+    }
+    return a == b;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// Order of two values for sorting: Null first; values that cannot be compared by text.
+int CompareValues(const Variant& a, const Variant& b)
+{
+  if (a.IsNull() || b.IsNull()) return int(!a.IsNull()) - int(!b.IsNull());
+  try {
+    if (a < b) return -1;
+    if (b < a) return 1;
+    return 0;
+  } catch (const Exception&) {
+    return VarToStr(a).compare(VarToStr(b));
+  }
+}
+
+constexpr qint64 UnixEpochDays = 25569;  // 1970-01-01 as a TDateTime
+
+}  // namespace
+
+bool IsBlobFieldType(TFieldType type)
+{
+  switch (type) {
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString FieldTypeName(TFieldType type)
+{
+  const TTypeInfo* info = TypeInfoOf<TFieldType>();
+  return GetEnumName(info, int(type));
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime& value)
+{
+  if (!value.isValid()) return 0;
+  const QDate date = value.date();
+  const QTime time = value.time();
+  const double days = double(date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) + UnixEpochDays;
+  const double fraction = time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0;
+  return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime DateTimeToQDateTime(TDateTime value)
+{
+  int y, m, d, h, n, s, ms;
+  DecodeDateTime(value, y, m, d, h, n, s, ms);
+  if (y == 0) return QDateTime();
+  return QDateTime(QDate(y, m, d), QTime(h, n, s, ms));
+}
+
+// --- field definitions -------------------------------------------------------
+
+TFieldDef::TFieldDef(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TFieldDef::Assign(TPersistent* Source)
+{
+  if (auto* def = dynamic_cast<TFieldDef*>(Source)) {
+    FName = def->FName;
+    FDataType = def->FDataType;
+    FSize = def->FSize;
+    FPrecision = def->FPrecision;
+    FRequired = def->FRequired;
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+TFieldDefs::TFieldDefs(TDataSet* AOwner)
+    : TOwnedCollection(AOwner, TFieldDef::StaticClass()), FDataSet(AOwner)
+{
+}
+
+TFieldDef* TFieldDefs::Add(const QString& Name, TFieldType DataType, int Size, bool Required)
+{
+  if (IndexOf(Name) >= 0)
+    DatabaseError(QStringLiteral("Duplicate field name %1").arg(Quoted(Name)), FDataSet);
+  TFieldDef* def = AddFieldDef();
+  def->SetName(Name);
+  def->SetDataType(DataType);
+  def->SetSize(Size);
+  def->SetRequired(Required);
+  return def;
+}
+
+int TFieldDefs::IndexOf(const QString& Name) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (SameName(Items(i)->Name(), Name)) return i;
+  return -1;
+}
+
+TFieldDef* TFieldDefs::FindDef(const QString& Name) const
+{
+  const int i = IndexOf(Name);
+  return i < 0 ? nullptr : Items(i);
+}
+
+TFieldDef* TFieldDefs::Find(const QString& Name) const
+{
+  TFieldDef* def = FindDef(Name);
+  if (!def) DatabaseError(QStringLiteral("Field %1 not found").arg(Quoted(Name)), FDataSet);
+  return def;
+}
+
+void TFieldDefs::Update()
+{
+  if (FDataSet) FDataSet->InitFieldDefs();
+}
+
+// --- fields ------------------------------------------------------------------
+
+TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+
+TField::TField(TComponent* AOwner, TFieldType DataType) : TComponent(AOwner), FDataType(DataType) {}
+
+TField::~TField()
+{
+  if (FDataSet) FDataSet->FFields->Remove(this);
+}
+
+void TField::SetDataSet(TDataSet* Value)
+{
+  if (Value == FDataSet) return;
+  if (FDataSet) {
+    FDataSet->CheckInactive();
+    FDataSet->FFields->Remove(this);
+  }
+  if (Value) {
+    Value->CheckInactive();
+    Value->FFields->Add(this);
+  }
+}
+
+int TField::Index() const
+{
+  return FDataSet ? FDataSet->FFields->IndexOf(this) : -1;
+}
+
+const TRecordCell* TField::Cell() const
+{
+  if (!FDataSet || FFieldNo <= 0) return nullptr;
+  return FDataSet->ActiveCell(FFieldNo);
+}
+
+TRecordCell& TField::WritableCell()
+{
+  if (!FDataSet) DatabaseError(QStringLiteral("Field %1 has no dataset").arg(Quoted(FFieldName)));
+  if (FReadOnly)
+    DatabaseError(QStringLiteral("Field %1 cannot be modified").arg(Quoted(DisplayLabel())), FDataSet);
+  if (FFieldNo <= 0)
+    DatabaseError(QStringLiteral("Field %1 has no storage").arg(Quoted(DisplayLabel())), FDataSet);
+  return FDataSet->EditCell(FFieldNo);
+}
+
+void TField::Changed()
+{
+  if (FDataSet) FDataSet->FieldChanged(this);
+  if (OnChange) OnChange(this);
+}
+
+void TField::RaiseRangeError(const QString& Value, const QString& Min, const QString& Max) const
+{
+  DatabaseError(QStringLiteral("%1 is not a valid value for field %2. The allowed range is %3 to %4")
+                    .arg(Value, Quoted(DisplayLabel()), Min, Max),
+                FDataSet);
+}
+
+bool TField::IsNull() const
+{
+  const TRecordCell* cell = Cell();
+  return !cell || cell->Value.IsNull();
+}
+
+Variant TField::GetAsVariant() const
+{
+  const TRecordCell* cell = Cell();
+  return cell ? cell->Value : Variant::Null();
+}
+
+void TField::SetAsVariant(const Variant& Value)
+{
+  if (IsBlob()) {
+    auto* blob = static_cast<TBlobField*>(this);
+    if (Value.IsNull() || Value.IsEmpty()) {
+      blob->WriteBytes(QByteArray(), true);
+    } else if (Value.IsArray()) {
+      QByteArray bytes;
+      const int low = Value.LowBound(1), high = Value.HighBound(1);
+      bytes.reserve(std::max(0, high - low + 1));
+      for (int i = low; i <= high; ++i)
+        bytes.append(char(Value.GetElement({i}).AsInteger()));
+      blob->WriteBytes(bytes, false);
+    } else {
+      blob->SetAsStringValue(Value.AsString());
+    }
+    return;
+  }
+  const Variant normalized = (Value.IsNull() || Value.IsEmpty()) ? Variant::Null() : Normalize(Value);
+  TRecordCell& cell = WritableCell();
+  cell.Value = normalized;
+  Changed();
+}
+
+QString TField::GetAsString() const
+{
+  return VarToStr(GetAsVariant());
+}
+
+qint32 TField::AsInteger() const
+{
+  const Variant v = GetAsVariant();
+  return v.IsNull() ? 0 : v.AsInteger();
+}
+
+qint64 TField::AsLargeInt() const
+{
+  const Variant v = GetAsVariant();
+  return v.IsNull() ? 0 : v.AsInt64();
+}
+
+double TField::AsFloat() const
+{
+  const Variant v = GetAsVariant();
+  return v.IsNull() ? 0 : v.AsDouble();
+}
+
+Currency TField::AsCurrency() const
+{
+  const Variant v = GetAsVariant();
+  return v.IsNull() ? Currency{} : v.AsCurrency();
+}
+
+bool TField::AsBoolean() const
+{
+  const Variant v = GetAsVariant();
+  return v.IsNull() ? false : v.AsBoolean();
+}
+
+TDateTime TField::AsDateTime() const
+{
+  const Variant v = GetAsVariant();
+  return v.IsNull() ? 0 : v.AsDate();
+}
+
+QByteArray TField::AsBytes() const
+{
+  return IsNull() ? QByteArray() : GetAsString().toUtf8();
+}
+
+void TField::SetAsBytes(const QByteArray& Value)
+{
+  SetAsStringValue(QString::fromUtf8(Value));
+}
+
+QString TField::GetText(bool Display) const
+{
+  (void)Display;
+  return GetAsString();
+}
+
+Variant TStringField::Normalize(const Variant& Value) const
+{
+  QString text = Value.AsString();
+  if (FSize > 0 && text.size() > FSize) text.truncate(FSize);
+  return Variant(text);
+}
+
+QString TNumericField::GetText(bool Display) const
+{
+  const Variant v = GetAsVariant();
+  if (v.IsNull()) return QString();
+  if (Display && !DisplayFormat().isEmpty()) return FormatFloat(DisplayFormat(), v.AsDouble());
+  return v.AsString();
+}
+
+Variant TIntegerField::Normalize(const Variant& Value) const
+{
+  const qint64 v = Value.AsInt64();
+  if (v < MinValue() || v > MaxValue())
+    RaiseRangeError(QString::number(v), QString::number(MinValue()), QString::number(MaxValue()));
+  return Variant(qint32(v));
+}
+
+Variant TLargeintField::Normalize(const Variant& Value) const
+{
+  return Variant(static_cast<long long>(Value.AsInt64()));
+}
+
+Variant TFloatField::Normalize(const Variant& Value) const
+{
+  const double v = Value.AsDouble();
+  if (!std::isfinite(v))
+    RaiseRangeError(Value.AsString(), QStringLiteral("-1.7E308"), QStringLiteral("1.7E308"));
+  return Variant(v);
+}
+
+QString TFloatField::GetText(bool Display) const
+{
+  const Variant v = GetAsVariant();
+  if (v.IsNull()) return QString();
+  if (Display && !DisplayFormat().isEmpty()) return FormatFloat(DisplayFormat(), v.AsDouble());
+  return FloatToStrF(v.AsDouble(), ffGeneral, FPrecision, 0);
+}
+
+QString TCurrencyField::GetText(bool Display) const
+{
+  const Variant v = GetAsVariant();
+  if (v.IsNull()) return QString();
+  if (Display && !DisplayFormat().isEmpty()) return FormatFloat(DisplayFormat(), v.AsDouble());
+  if (Display) return FloatToStrF(v.AsDouble(), ffCurrency, FPrecision, FormatSettings().CurrencyDecimals);
+  return FloatToStrF(v.AsDouble(), ffFixed, FPrecision, FormatSettings().CurrencyDecimals);
+}
+
+Variant TBCDField::Normalize(const Variant& Value) const
+{
+  return Variant(Value.AsCurrency());
+}
+
+Variant TFMTBCDField::Normalize(const Variant& Value) const
+{
+  return Variant(Value.AsDouble());
+}
+
+Variant TBooleanField::Normalize(const Variant& Value) const
+{
+  return Variant(Value.AsBoolean());
+}
+
+QString TBooleanField::GetAsString() const
+{
+  const Variant v = GetAsVariant();
+  if (v.IsNull()) return QString();
+  return v.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+void TBooleanField::SetAsStringValue(const QString& Value)
+{
+  const QString text = Value.trimmed();
+  if (text.isEmpty()) {
+    Clear();
+  } else if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+             text.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 ||
+             text.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1")) {
+    SetAsBoolean(true);
+  } else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
+             text.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0 ||
+             text.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0")) {
+    SetAsBoolean(false);
+  } else {
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid boolean value for field %2").arg(Value, Quoted(DisplayLabel())));
+  }
+}
+
+Variant TDateTimeField::Normalize(const Variant& Value) const
+{
+  double v = Value.AsDate();
+  if (!std::isfinite(v)) throw EConvertError(QStringLiteral("Invalid date-time value"));
+  if (FDataType == ftDate) v = std::trunc(v);
+  if (FDataType == ftTime) v = std::fabs(v - std::trunc(v));
+  return Variant::FromDate(v);
+}
+
+QString TDateTimeField::GetText(bool Display) const
+{
+  const Variant v = GetAsVariant();
+  if (v.IsNull()) return QString();
+  const TDateTime value = v.AsDate();
+  if (Display && !DisplayFormat().isEmpty()) return FormatDateTime(DisplayFormat(), value);
+  switch (FDataType) {
+    case ftDate:
+      return DateToStr(value);
+    case ftTime:
+      return TimeToStr(value);
+    default:
+      return DateTimeToStr(value);
+  }
+}
+
+QByteArray TBinaryField::AsBytes() const
+{
+  const TRecordCell* cell = Cell();
+  return cell && !cell->Value.IsNull() ? cell->Bytes : QByteArray();
+}
+
+void TBinaryField::SetAsBytes(const QByteArray& Value)
+{
+  TRecordCell& cell = WritableCell();
+  cell.Bytes = (FSize > 0 && Value.size() > FSize) ? Value.left(FSize) : Value;
+  cell.Value = Variant();
+  Changed();
+}
+
+Variant TBinaryField::GetAsVariant() const
+{
+  const TRecordCell* cell = Cell();
+  if (!cell || cell->Value.IsNull()) return Variant::Null();
+  Variant result = VarArrayCreate({0, int(cell->Bytes.size()) - 1}, varByte);
+  for (int i = 0; i < cell->Bytes.size(); ++i)
+    result.SetElement({i}, Variant(static_cast<unsigned char>(cell->Bytes[i])));
+  return result;
+}
+
+Variant TBinaryField::Normalize(const Variant& Value) const
+{
+  (void)Value;
+  DatabaseError(QStringLiteral("Field %1 takes bytes only").arg(Quoted(DisplayLabel())), DataSet());
+}
+
+QString TBinaryField::GetAsString() const
+{
+  return QString::fromLatin1(AsBytes().toHex());
+}
+
+qint64 TBlobField::BlobSize() const
+{
+  const TRecordCell* cell = Cell();
+  return cell && !cell->Value.IsNull() ? cell->Bytes.size() : 0;
+}
+
+QByteArray TBlobField::ReadBlob(qint64 Offset, qint64 Count) const
+{
+  const qint64 size = BlobSize();
+  if (Offset < 0 || Count < 0 || Offset > size || Count > size - Offset)
+    DatabaseError(QStringLiteral("Blob read of %1 bytes at %2 lies outside the %3 bytes of field %4")
+                      .arg(Count)
+                      .arg(Offset)
+                      .arg(size)
+                      .arg(Quoted(DisplayLabel())),
+                  DataSet());
+  if (Count == 0) return QByteArray();
+  return Cell()->Bytes.mid(Offset, Count);
+}
+
+QByteArray TBlobField::AsBytes() const
+{
+  return ReadBlob(0, BlobSize());
+}
+
+void TBlobField::SetAsBytes(const QByteArray& Value)
+{
+  WriteBytes(Value, false);
+}
+
+void TBlobField::WriteBytes(const QByteArray& Value, bool Null)
+{
+  TRecordCell& cell = WritableCell();
+  cell.Bytes = Null ? QByteArray() : Value;
+  cell.Value = Null ? Variant::Null() : Variant();
+  Changed();
+}
+
+void TBlobField::SaveToStream(TStream& Stream) const
+{
+  const QByteArray bytes = AsBytes();
+  if (!bytes.isEmpty()) Stream.WriteBuffer(bytes.constData(), bytes.size());
+}
+
+void TBlobField::LoadFromStream(TStream& Stream)
+{
+  SetAsBytes(Stream.ReadToEnd());
+}
+
+void TBlobField::SaveToStrings(TStrings& Strings) const
+{
+  Strings.SetText(GetAsString());
+}
+
+Variant TBlobField::GetAsVariant() const
+{
+  const TRecordCell* cell = Cell();
+  if (!cell || cell->Value.IsNull()) return Variant::Null();
+  const QByteArray bytes = AsBytes();
+  Variant result = VarArrayCreate({0, int(bytes.size()) - 1}, varByte);
+  for (int i = 0; i < bytes.size(); ++i)
+    result.SetElement({i}, Variant(static_cast<unsigned char>(bytes[i])));
+  return result;
+}
+
+QString TBlobField::GetText(bool Display) const
+{
+  if (!Display) return GetAsString();
+  QString marker;
+  switch (FDataType) {
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob:
+      marker = QStringLiteral("MEMO");
+      break;
+    case ftWideMemo:
+      marker = QStringLiteral("WIDEMEMO");
+      break;
+    case ftGraphic:
+      marker = QStringLiteral("GRAPHIC");
+      break;
+    default:
+      marker = QStringLiteral("BLOB");
+      break;
+  }
+  return QLatin1Char('(') + (IsNull() ? marker.toLower() : marker) + QLatin1Char(')');
+}
+
+QByteArray TBlobField::EncodeText(const QString& Text) const
+{
+  return TEncoding::ANSI().GetBytes(Text);
+}
+
+QString TBlobField::DecodeText(const QByteArray& Bytes) const
+{
+  return TEncoding::ANSI().GetString(Bytes);
+}
+
+Variant TMemoField::GetAsVariant() const
+{
+  if (IsNull()) return Variant::Null();
+  return Variant(GetAsString());
+}
+
+QByteArray TWideMemoField::EncodeText(const QString& Text) const
+{
+  return TEncoding::Unicode().GetBytes(Text);
+}
+
+QString TWideMemoField::DecodeText(const QByteArray& Bytes) const
+{
+  return TEncoding::Unicode().GetString(Bytes);
+}
+
+TField* CreateFieldOfType(TFieldType type, TComponent* AOwner)
+{
+  switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftGuid: {
+      auto* field = new TStringField(AOwner);
+      return field;
+    }
+    case ftWideString:
+    case ftFixedWideChar:
+      return new TWideStringField(AOwner);
+    case ftSmallint:
+      return new TSmallintField(AOwner);
+    case ftInteger:
+      return new TIntegerField(AOwner);
+    case ftWord:
+      return new TWordField(AOwner);
+    case ftAutoInc:
+      return new TAutoIncField(AOwner);
+    case ftLargeint:
+      return new TLargeintField(AOwner);
+    case ftBoolean:
+      return new TBooleanField(AOwner);
+    case ftFloat:
+      return new TFloatField(AOwner);
+    case ftCurrency:
+      return new TCurrencyField(AOwner);
+    case ftBCD:
+      return new TBCDField(AOwner);
+    case ftFMTBcd:
+      return new TFMTBCDField(AOwner);
+    case ftDate:
+      return new TDateField(AOwner);
+    case ftTime:
+      return new TTimeField(AOwner);
+    case ftDateTime:
+      return new TDateTimeField(AOwner);
+    case ftTimeStamp:
+      return new TSQLTimeStampField(AOwner);
+    case ftBytes:
+      return new TBytesField(AOwner);
+    case ftVarBytes:
+      return new TVarBytesField(AOwner);
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob: {
+      auto* field = new TMemoField(AOwner);
+      field->SetBlobType(type);
+      return field;
+    }
+    case ftWideMemo:
+      return new TWideMemoField(AOwner);
+    case ftGraphic:
+      return new TGraphicField(AOwner);
+    case ftBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: {
+      auto* field = new TBlobField(AOwner);
+      field->SetBlobType(type);
+      return field;
+    }
+    default:
+      return new TField(AOwner);
+  }
+}
+
+TFields::~TFields()
+{
+  Clear();
+}
+
+TField* TFields::Fields(int Index) const
+{
+  if (Index < 0 || Index >= Count())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FList[size_t(Index)];
+}
+
+TField* TFields::FindField(const QString& FieldName) const
+{
+  for (TField* field : FList)
+    if (SameName(field->FieldName(), FieldName)) return field;
+  return nullptr;
+}
+
+TField* TFields::FieldByName(const QString& FieldName) const
+{
+  TField* field = FindField(FieldName);
+  if (!field) DatabaseError(QStringLiteral("Field %1 not found").arg(Quoted(FieldName)), FDataSet);
+  return field;
+}
+
+int TFields::IndexOf(const TField* Field) const
+{
+  auto it = std::find(FList.begin(), FList.end(), Field);
+  return it == FList.end() ? -1 : int(it - FList.begin());
+}
+
+void TFields::Add(TField* Field)
+{
+  FList.push_back(Field);
+  Field->FDataSet = FDataSet;
+}
+
+void TFields::Remove(TField* Field)
+{
+  auto it = std::find(FList.begin(), FList.end(), Field);
+  if (it == FList.end()) return;
+  FList.erase(it);
+  Field->FDataSet = nullptr;
+}
+
+void TFields::Clear()
+{
+  while (!FList.empty()) {
+    TField* field = FList.back();
+    FList.pop_back();
+    field->FDataSet = nullptr;
+    field->Free();
+  }
+}
+
+void TFields::GetFieldNames(TStrings& List) const
+{
+  List.BeginUpdate();
+  TFinally done([&] { List.EndUpdate(); });
+  List.Clear();
+  for (TField* field : FList)
+    List.Add(field->FieldName());
+}
+
+// --- data sources and links --------------------------------------------------
+
+TDataLink::~TDataLink()
+{
+  SetDataSource(nullptr);
+}
+
+void TDataLink::SetDataSource(TDataSource* Value)
+{
+  if (Value == FDataSource) return;
+  if (FDataSource) {
+    auto& links = FDataSource->FLinks;
+    links.erase(std::remove(links.begin(), links.end(), this), links.end());
+  }
+  FDataSource = Value;
+  if (FDataSource) FDataSource->FLinks.push_back(this);
+}
+
+TDataSet* TDataLink::DataSet() const
+{
+  return FDataSource ? FDataSource->DataSet() : nullptr;
+}
+
+bool TDataLink::Active() const
+{
+  return FDataSource && FDataSource->State() != dsInactive;
+}
+
+TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSource::~TDataSource()
+{
+  SetDataSet(nullptr);
+  const std::vector<TDataLink*> links = FLinks;
+  for (TDataLink* link : links)
+    link->SetDataSource(nullptr);
+}
+
+void TDataSource::SetDataSet(TDataSet* Value)
+{
+  if (Value == FDataSet) return;
+  if (FDataSet) {
+    auto& sources = FDataSet->FDataSources;
+    sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+  }
+  FDataSet = Value;
+  if (FDataSet) FDataSet->FDataSources.push_back(this);
+  DataEvent(deUpdateState);
+}
+
+void TDataSource::SetEnabled(bool Value)
+{
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  DataEvent(deUpdateState);
+}
+
+TDataSetState TDataSource::State() const
+{
+  return FDataSet && FEnabled ? FDataSet->State() : dsInactive;
+}
+
+void TDataSource::DataEvent(TDataEvent Event)
+{
+  if (Event == deUpdateState) {
+    if (OnStateChange) OnStateChange(this);
+  } else if (Event == deDataSetChange || Event == deDataSetScroll || Event == deRecordChange) {
+    if (OnDataChange) OnDataChange(this, nullptr);
+  }
+  if (!FEnabled && Event != deUpdateState) return;
+  const std::vector<TDataLink*> links = FLinks;
+  for (TDataLink* link : links)
+    if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end()) link->DataEvent(Event);
+}
+
+// --- parameters --------------------------------------------------------------
+
+TParam::TParam(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TParam::SetValue(const Variant& Value)
+{
+  FValue = Value;
+  FBytes.clear();
+  FBound = true;
+  if (FDataType != ftUnknown) return;
+  switch (Value.VarType()) {
+    case varSmallint:
+    case varShortInt:
+    case varByte:
+      FDataType = ftSmallint;
+      break;
+    case varInteger:
+    case varWord:
+      FDataType = ftInteger;
+      break;
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+      FDataType = ftLargeint;
+      break;
+    case varSingle:
+    case varDouble:
+      FDataType = ftFloat;
+      break;
+    case varCurrency:
+      FDataType = ftCurrency;
+      break;
+    case varDate:
+      FDataType = ftDateTime;
+      break;
+    case varBoolean:
+      FDataType = ftBoolean;
+      break;
+    case varUString:
+    case varOleStr:
+    case varString:
+      FDataType = ftWideString;
+      break;
+    default:
+      break;
+  }
+}
+
+void TParam::SetAsString(const QString& Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftString;
+  SetValue(Variant(Value));
+}
+
+void TParam::SetAsInteger(qint32 Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftInteger;
+  SetValue(Variant(Value));
+}
+
+void TParam::SetAsLargeInt(qint64 Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftLargeint;
+  SetValue(Variant(static_cast<long long>(Value)));
+}
+
+void TParam::SetAsFloat(double Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftFloat;
+  SetValue(Variant(Value));
+}
+
+void TParam::SetAsBoolean(bool Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftBoolean;
+  SetValue(Variant(Value));
+}
+
+void TParam::SetAsDateTime(TDateTime Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftDateTime;
+  SetValue(Variant::FromDate(Value));
+}
+
+void TParam::SetAsBytes(const QByteArray& Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftBlob;
+  FValue = Variant();
+  FBytes = Value;
+  FBound = true;
+}
+
+void TParam::Clear()
+{
+  FValue = Variant::Null();
+  FBytes.clear();
+  FBound = false;
+}
+
+void TParam::Assign(TPersistent* Source)
+{
+  if (auto* param = dynamic_cast<TParam*>(Source)) {
+    FName = param->FName;
+    FDataType = param->FDataType;
+    FParamType = param->FParamType;
+    FValue = param->FValue;
+    FBytes = param->FBytes;
+    FBound = param->FBound;
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+TParams::TParams(TPersistent* AOwner) : TOwnedCollection(AOwner, TParam::StaticClass()) {}
+
+TParam* TParams::CreateParam(TFieldType DataType, const QString& Name, TParamType ParamType)
+{
+  TParam* param = AddParam();
+  param->SetName(Name);
+  param->SetDataType(DataType);
+  param->SetParamType(ParamType);
+  return param;
+}
+
+TParam* TParams::FindParam(const QString& Name) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (SameName(Items(i)->Name(), Name)) return Items(i);
+  return nullptr;
+}
+
+TParam* TParams::ParamByName(const QString& Name) const
+{
+  TParam* param = FindParam(Name);
+  if (!param) throw EDatabaseError(QStringLiteral("Parameter %1 not found").arg(Quoted(Name)));
+  return param;
+}
+
+void TParams::AssignValues(const TParams& Source)
+{
+  for (int i = 0; i < Source.Count(); ++i)
+    if (TParam* param = FindParam(Source.Items(i)->Name())) param->Assign(Source.Items(i));
+}
+
+QString TParams::ParseSQL(const QString& SQL, bool DoCreate, std::vector<QString>* Names)
+{
+  auto isQuote = [](QChar c) {
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+  };
+  auto endsName = [](QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(')') ||
+           c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+  };
+  QString result;
+  result.reserve(SQL.size());
+  std::vector<QString> found;
+  const qsizetype n = SQL.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = SQL[i];
+    if (isQuote(c)) {
+      qsizetype j = i + 1;
+      while (j < n && SQL[j] != c)
+        ++j;
+      const qsizetype end = std::min(j + 1, n);
+      result += SQL.mid(i, end - i);
+      i = end;
+    } else if (c == QLatin1Char(':') && i + 1 < n && SQL[i + 1] == QLatin1Char(':')) {
+      result += QStringLiteral("::");
+      i += 2;
+    } else if (c == QLatin1Char(':')) {
+      qsizetype j = i + 1;
+      QString name;
+      if (j < n && isQuote(SQL[j])) {
+        const QChar q = SQL[j];
+        qsizetype k = j + 1;
+        while (k < n && SQL[k] != q)
+          ++k;
+        name = SQL.mid(j + 1, k - j - 1);
+        j = std::min(k + 1, n);
+      } else {
+        qsizetype k = j;
+        while (k < n && !endsName(SQL[k]))
+          ++k;
+        name = SQL.mid(j, k - j);
+        j = k;
+      }
+      if (name.isEmpty()) {
+        result += c;
+        i += 1;
+        continue;
+      }
+      found.push_back(name);
+      result += QLatin1Char('?');
+      i = j;
+    } else {
+      result += c;
+      ++i;
+    }
+  }
+  if (DoCreate) {
+    TParams old(nullptr);
+    old.Assign(this);
+    Clear();
+    for (const QString& name : found) {
+      if (FindParam(name)) continue;
+      TParam* param = AddParam();
+      param->SetName(name);
+      param->SetParamType(ptInput);
+      if (TParam* previous = old.FindParam(name)) param->Assign(previous);
+    }
+  }
+  if (Names) *Names = std::move(found);
+  return result;
+}
+
+// --- datasets ----------------------------------------------------------------
+
+class TDataSet::TMasterLink : public TDataLink {
+ public:
+  explicit TMasterLink(TDataSet* Detail) : FDetail(Detail) {}
+
+ protected:
+  void DataEvent(TDataEvent Event) override
+  {
+    switch (Event) {
+      case deUpdateState:
+      case deDataSetChange:
+      case deDataSetScroll:
+      case deRecordChange:
+        FDetail->MasterChanged();
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  TDataSet* FDetail;
+};
+
+TDataSet::TDataSet(TComponent* AOwner)
+    : TComponent(AOwner),
+      FFields(std::make_unique<TFields>(this)),
+      FAggFields(std::make_unique<TFields>(this)),
+      FFieldDefs(std::make_unique<TFieldDefs>(this)),
+      FMasterLink(std::make_unique<TMasterLink>(this))
+{
+}
+
+TDataSet::~TDataSet()
+{
+  FMasterLink->SetDataSource(nullptr);
+  const std::vector<TDataSource*> sources = FDataSources;
+  for (TDataSource* source : sources)
+    source->SetDataSet(nullptr);
+  FState = dsInactive;
+  FFields->Clear();
+  FAggFields->Clear();
+}
+
+void TDataSet::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent && FMasterLink->DataSource() == AComponent) {
+    FMasterLink->SetDataSource(nullptr);
+    if (!(ComponentState().Contains(csDestroying))) MasterChanged();
+  }
+}
+
+void TDataSet::CheckActive() const
+{
+  if (!Active()) DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), this);
+}
+
+void TDataSet::CheckInactive() const
+{
+  if (Active()) DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
+}
+
+void TDataSet::Fire(const TDataSetNotifyEvent& Event)
+{
+  if (Event) Event(this);
+}
+
+void TDataSet::SetState(TDataSetState Value)
+{
+  if (FState == Value) return;
+  FState = Value;
+  FModified = false;
+  DataEvent(deUpdateState);
+}
+
+void TDataSet::DataEvent(TDataEvent Event)
+{
+  if (FDisableCount > 0) return;
+  const std::vector<TDataSource*> sources = FDataSources;
+  for (TDataSource* source : sources)
+    if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
+      source->DataEvent(Event);
+}
+
+void TDataSet::DisableControls()
+{
+  ++FDisableCount;
+}
+
+void TDataSet::EnableControls()
+{
+  if (FDisableCount == 0) return;
+  if (--FDisableCount == 0) {
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+  }
+}
+
+void TDataSet::SetActive(bool Value)
+{
+  if (Value == Active()) return;
+  if (Value) {
+    Fire(BeforeOpen);
+    FState = dsOpening;
+    try {
+      if (!KeepsRecords()) StoreClear();
+      InternalOpen();
+      CreateFields();
+      for (auto& record : FStore)
+        if (int(record->Cells.size()) < CellCount()) record->Cells.resize(size_t(CellCount()));
+      FState = dsBrowse;
+      RebuildView();
+    } catch (...) {
+      FState = dsInactive;
+      try {
+        InternalClose();
+      } catch (...) {
+      }
+      DestroyDefaultFields();
+      if (!KeepsRecords()) StoreClear();
+      FView.clear();
+      throw;
+    }
+    FModified = false;
+    DataEvent(deUpdateState);
+    Fire(AfterOpen);
+  } else {
+    if (FState == dsEdit || FState == dsInsert) Cancel();
+    Fire(BeforeClose);
+    try {
+      InternalClose();
+    } catch (...) {
+      FState = dsInactive;
+      DestroyDefaultFields();
+      FView.clear();
+      DataEvent(deUpdateState);
+      throw;
+    }
+    FState = dsInactive;
+    DestroyDefaultFields();
+    FView.clear();
+    FCursor = -1;
+    FBof = FEof = true;
+    if (!KeepsRecords()) StoreClear();
+    DataEvent(deUpdateState);
+    Fire(AfterClose);
+  }
+}
+
+void TDataSet::CreateFields()
+{
+  if (FFields->Count() == 0) {
+    for (int i = 0; i < FFieldDefs->Count(); ++i) {
+      TFieldDef* def = FFieldDefs->Items(i);
+      TField* field = CreateFieldOfType(def->DataType(), nullptr);
+      field->SetFieldName(def->Name());
+      if (!IsBlobFieldType(def->DataType()) || def->Size() > 0) field->SetSize(def->Size());
+      if (IsBlobFieldType(def->DataType())) field->SetSize(def->Size());
+      field->SetRequired(def->Required());
+      FFields->Add(field);
+      FDefaultFields.push_back(field);
+    }
+  }
+  // Every field finds its definition by name; fields without one hold no value.
+  for (int i = 0; i < FFields->Count(); ++i) {
+    TField* field = FFields->Fields(i);
+    const int def = FFieldDefs->IndexOf(field->FieldName());
+    field->Bind(def < 0 ? 0 : def + 1);
+  }
+}
+
+void TDataSet::DestroyDefaultFields()
+{
+  for (TField* field : FDefaultFields) {
+    FFields->Remove(field);
+    field->Free();
+  }
+  FDefaultFields.clear();
+}
+
+void TDataSet::GetFieldNames(TStrings& List) const
+{
+  if (FFields->Count() > 0) {
+    FFields->GetFieldNames(List);
+    return;
+  }
+  List.BeginUpdate();
+  TFinally done([&] { List.EndUpdate(); });
+  List.Clear();
+  for (int i = 0; i < FFieldDefs->Count(); ++i)
+    List.Add(FFieldDefs->Items(i)->Name());
+}
+
+TRecordData& TDataSet::StoreAppend()
+{
+  auto record = std::make_unique<TRecordData>();
+  record->Id = FNextId++;
+  record->Cells.resize(size_t(CellCount()));
+  TRecordData& result = *record;
+  FById.emplace(result.Id, &result);
+  FStore.push_back(std::move(record));
+  return result;
+}
+
+void TDataSet::StoreClear()
+{
+  FView.clear();
+  FById.clear();
+  FStore.clear();
+  FCursor = -1;
+  FBof = FEof = true;
+}
+
+std::vector<int> TDataSet::FieldNumbers(const QString& Names) const
+{
+  std::vector<int> result;
+  for (const QString& name : SplitNames(Names)) {
+    const int def = FFieldDefs->IndexOf(name);
+    if (def < 0) DatabaseError(QStringLiteral("Field %1 not found").arg(Quoted(name)), this);
+    result.push_back(def);
+  }
+  return result;
+}
+
+TDataSource* TDataSet::MasterSourceValue() const
+{
+  return FMasterLink->DataSource();
+}
+
+void TDataSet::SetMasterSourceValue(TDataSource* Value)
+{
+  if (Value && Value->DataSet() == this)
+    DatabaseError(QStringLiteral("Circular datalinks are not allowed"), this);
+  if (TDataSource* old = FMasterLink->DataSource()) old->RemoveFreeNotification(this);
+  FMasterLink->SetDataSource(Value);
+  if (Value) Value->FreeNotification(this);
+  MasterChanged();
+}
+
+void TDataSet::SetMasterFieldsValue(const QString& Value)
+{
+  FMasterFields = Value;
+  MasterChanged();
+}
+
+void TDataSet::SetIndexFieldNamesValue(const QString& Value)
+{
+  FIndexFieldNames = Value;
+  if (Active()) {
+    CheckBrowseMode();
+    RebuildView();
+    DataEvent(deDataSetChange);
+  }
+}
+
+void TDataSet::MasterChanged()
+{
+  if (!Active() || FState == dsOpening) return;
+  CheckBrowseMode();
+  RebuildView();
+  DataEvent(deDataSetChange);
+}
+
+void TDataSet::SetFiltered(bool Value)
+{
+  if (Value == FFiltered) return;
+  FFiltered = Value;
+  if (Active()) {
+    CheckBrowseMode();
+    RebuildView();
+    DataEvent(deDataSetChange);
+  }
+}
+
+bool TDataSet::AcceptRecord(const TRecordData& Record) const
+{
+  if (UsesMasterRange() && FMasterLink->Active() && !FMasterFields.isEmpty()) {
+    TDataSet* master = FMasterLink->DataSet();
+    const std::vector<QString> masterNames = SplitNames(FMasterFields);
+    const std::vector<QString> indexNames = SplitNames(FIndexFieldNames);
+    if (master->IsEmpty()) return false;
+    for (size_t i = 0; i < masterNames.size(); ++i) {
+      if (i >= indexNames.size()) break;
+      TField* masterField = master->FindField(masterNames[i]);
+      const int def = FFieldDefs->IndexOf(indexNames[i]);
+      if (!masterField || def < 0) continue;
+      const Variant& value = Record.Cells[size_t(def)].Value;
+      if (!SameValue(value, masterField->Value())) return false;
+    }
+  }
+  if (FFiltered && OnFilterRecord) {
+    // The filter reads fields of the record being decided on.
+    auto* self = const_cast<TDataSet*>(this);
+    const TDataSetState state = self->FState;
+    self->FState = dsFilter;
+    self->FBuffer.Cells = Record.Cells;
+    bool accept = true;
+    TFinally restore([&] {
+      self->FState = state;
+      self->FBuffer.Cells.clear();
+    });
+    OnFilterRecord(self, accept);
+    return accept;
+  }
+  return true;
+}
+
+void TDataSet::SortView()
+{
+  if (FIndexFieldNames.isEmpty()) return;
+  std::vector<int> keys;
+  try {
+    keys = FieldNumbers(FIndexFieldNames);
+  } catch (const EDatabaseError&) {
+    return;
+  }
+  std::stable_sort(FView.begin(), FView.end(), [&](const TRecordData* a, const TRecordData* b) {
+    for (int key : keys) {
+      const int c = CompareValues(a->Cells[size_t(key)].Value, b->Cells[size_t(key)].Value);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+}
+
+void TDataSet::RebuildView()
+{
+  FView.clear();
+  FView.reserve(FStore.size());
+  for (auto& record : FStore)
+    if (AcceptRecord(*record)) FView.push_back(record.get());
+  SortView();
+  FCursor = FView.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FView.empty();
+}
+
+int TDataSet::ViewIndexOf(quint64 Id) const
+{
+  for (size_t i = 0; i < FView.size(); ++i)
+    if (FView[i]->Id == Id) return int(i);
+  return -1;
+}
+
+const TRecordCell* TDataSet::ActiveCell(int FieldNo) const
+{
+  const size_t index = size_t(FieldNo - 1);
+  switch (FState) {
+    case dsEdit:
+    case dsInsert:
+    case dsFilter:
+      return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
+    case dsBrowse:
+      if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
+      return index < FView[size_t(FCursor)]->Cells.size() ? &FView[size_t(FCursor)]->Cells[index] : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+TRecordCell& TDataSet::EditCell(int FieldNo)
+{
+  if (FState != dsEdit && FState != dsInsert)
+    DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+  const size_t index = size_t(FieldNo - 1);
+  if (index >= FBuffer.Cells.size()) FBuffer.Cells.resize(index + 1);
+  return FBuffer.Cells[index];
+}
+
+void TDataSet::FieldChanged(TField* Field)
+{
+  (void)Field;
+  FModified = true;
+  DataEvent(deFieldChange);
+}
+
+void TDataSet::SetCursor(int Index)
+{
+  FCursor = Index;
+}
+
+void TDataSet::DoScroll(int Index)
+{
+  Fire(BeforeScroll);
+  SetCursor(Index);
+  DataEvent(deDataSetScroll);
+  Fire(AfterScroll);
+}
+
+void TDataSet::First()
+{
+  CheckActive();
+  CheckBrowseMode();
+  DoScroll(FView.empty() ? -1 : 0);
+  FBof = true;
+  FEof = FView.empty();
+}
+
+void TDataSet::Last()
+{
+  CheckActive();
+  CheckBrowseMode();
+  DoScroll(int(FView.size()) - 1);
+  FEof = true;
+  FBof = FView.empty();
+}
+
+void TDataSet::Next()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (FCursor + 1 >= int(FView.size())) {
+    FEof = true;
+    return;
+  }
+  DoScroll(FCursor + 1);
+  FBof = false;
+  FEof = false;
+}
+
+void TDataSet::Prior()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (FCursor <= 0) {
+    FBof = true;
+    return;
+  }
+  DoScroll(FCursor - 1);
+  FBof = false;
+  FEof = false;
+}
+
+int TDataSet::MoveBy(int Distance)
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (FView.empty() || Distance == 0) return 0;
+  const int target = std::clamp(FCursor + Distance, 0, int(FView.size()) - 1);
+  const int moved = target - FCursor;
+  if (moved != 0) DoScroll(target);
+  FBof = Distance < 0 && moved != Distance;
+  FEof = Distance > 0 && moved != Distance;
+  if (moved != 0 && Distance > 0) FBof = false;
+  if (moved != 0 && Distance < 0) FEof = false;
+  return moved;
+}
+
+int TDataSet::RecNo() const
+{
+  if (!Active()) return 0;
+  if (FState == dsInsert) return -1;
+  return FCursor < 0 ? 0 : FCursor + 1;
+}
+
+void TDataSet::SetRecNo(int Value)
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (Value < 1 || Value > int(FView.size()))
+    DatabaseError(QStringLiteral("Record number %1 out of range").arg(Value), this);
+  DoScroll(Value - 1);
+  FBof = FEof = false;
+}
+
+bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options)
+{
+  CheckActive();
+  CheckBrowseMode();
+  const std::vector<int> keys = FieldNumbers(KeyFields);
+  std::vector<Variant> values;
+  if (KeyValues.IsArray()) {
+    for (int i = KeyValues.LowBound(1); i <= KeyValues.HighBound(1); ++i)
+      values.push_back(KeyValues.GetElement({i}));
+  } else {
+    values.push_back(KeyValues);
+  }
+  if (values.size() != keys.size()) DatabaseError(QStringLiteral("Key fields and values do not match"), this);
+  const bool ci = Options.Contains(loCaseInsensitive), partial = Options.Contains(loPartialKey);
+  for (size_t r = 0; r < FView.size(); ++r) {
+    bool match = true;
+    for (size_t k = 0; k < keys.size() && match; ++k)
+      match = SameValue(FView[r]->Cells[size_t(keys[k])].Value, values[k], ci, partial);
+    if (match) {
+      DoScroll(int(r));
+      FBof = FEof = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+  if (!Active() || FState == dsInsert || FCursor < 0 || FCursor >= int(FView.size())) return TBookmark();
+  const quint64 id = FView[size_t(FCursor)]->Id;
+  return TBookmark(reinterpret_cast<const char*>(&id), sizeof(id));
+}
+
+namespace {
+bool BookmarkId(const TBookmark& Bookmark, quint64& id)
+{
+  if (Bookmark.size() != qsizetype(sizeof(quint64))) return false;
+  std::memcpy(&id, Bookmark.constData(), sizeof(id));
+  return true;
+}
+}  // namespace
+
+void TDataSet::GotoBookmark(const TBookmark& Bookmark)
+{
+  CheckActive();
+  CheckBrowseMode();
+  quint64 id = 0;
+  const int index = BookmarkId(Bookmark, id) ? ViewIndexOf(id) : -1;
+  if (index < 0) DatabaseError(QStringLiteral("Record not found"), this);
+  DoScroll(index);
+  FBof = FEof = false;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& Bookmark) const
+{
+  quint64 id = 0;
+  return Active() && BookmarkId(Bookmark, id) && ViewIndexOf(id) >= 0;
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) const
+{
+  quint64 a = 0, b = 0;
+  const bool va = BookmarkId(Bookmark1, a), vb = BookmarkId(Bookmark2, b);
+  if (!va || !vb) return int(va) - int(vb);
+  if (a == b) return 0;
+  const int ia = ViewIndexOf(a), ib = ViewIndexOf(b);
+  if (ia != ib) return ia < ib ? -1 : 1;
+  return a < b ? -1 : 1;
+}
+
+void TDataSet::BeginInsertAppend(bool Append)
+{
+  CheckActive();
+  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
+  CheckBrowseMode();
+  Fire(BeforeInsert);
+  Fire(BeforeScroll);
+  FAppending = Append || FView.empty() || FCursor < 0;
+  FBuffer.Id = 0;
+  FBuffer.Cells.assign(size_t(CellCount()), TRecordCell{Variant::Null(), QByteArray()});
+  SetState(dsInsert);
+  // A new detail record takes the master's link values.
+  if (UsesMasterRange() && FMasterLink->Active() && !FMasterFields.isEmpty()) {
+    TDataSet* master = FMasterLink->DataSet();
+    const std::vector<QString> masterNames = SplitNames(FMasterFields);
+    const std::vector<QString> indexNames = SplitNames(FIndexFieldNames);
+    for (size_t i = 0; i < masterNames.size() && i < indexNames.size(); ++i) {
+      TField* masterField = master->FindField(masterNames[i]);
+      const int def = FFieldDefs->IndexOf(indexNames[i]);
+      if (masterField && def >= 0) FBuffer.Cells[size_t(def)].Value = masterField->Value();
+    }
+  }
+  FModified = false;
+  Fire(OnNewRecord);
+  DataEvent(deDataSetChange);
+  Fire(AfterInsert);
+  Fire(AfterScroll);
+}
+
+void TDataSet::Append()
+{
+  BeginInsertAppend(true);
+}
+
+void TDataSet::Insert()
+{
+  BeginInsertAppend(false);
+}
+
+void TDataSet::Edit()
+{
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) return;
+  if (FView.empty()) {
+    Append();
+    return;
+  }
+  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
+  Fire(BeforeEdit);
+  FBuffer = *FView[size_t(FCursor)];
+  FBuffer.Cells.resize(size_t(CellCount()));
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+  Fire(AfterEdit);
+}
+
+void TDataSet::Post()
+{
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert)
+    DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+  Fire(BeforePost);
+  for (int i = 0; i < FFields->Count(); ++i) {
+    TField* field = FFields->Fields(i);
+    if (field->Required() && !field->ReadOnly() && field->FieldKind() == fkData && field->IsNull())
+      DatabaseError(QStringLiteral("Field %1 must have a value").arg(Quoted(field->DisplayLabel())), this);
+  }
+  const bool inserting = FState == dsInsert;
+  InternalPost(FBuffer, inserting);
+  TRecordData* target = nullptr;
+  if (inserting) {
+    auto record = std::make_unique<TRecordData>();
+    record->Id = FNextId++;
+    record->Cells = std::move(FBuffer.Cells);
+    target = record.get();
+    FById.emplace(target->Id, target);
+    if (FAppending || FCursor < 0 || FCursor >= int(FView.size())) {
+      FStore.push_back(std::move(record));
+    } else {
+      TRecordData* before = FView[size_t(FCursor)];
+      auto it = std::find_if(FStore.begin(), FStore.end(), [&](const auto& r) { return r.get() == before; });
+      FStore.insert(it, std::move(record));
+    }
+  } else {
+    target = FView[size_t(FCursor)];
+    target->Cells = std::move(FBuffer.Cells);
+  }
+  FBuffer.Cells.clear();
+  FState = dsBrowse;
+  FModified = false;
+  // Keep the view: an appended record that the view accepts joins it at its
+  // place (the end unless sorted); anything else puts the view together again.
+  const bool plain = !(FFiltered && OnFilterRecord) && FIndexFieldNames.isEmpty() &&
+                     !(UsesMasterRange() && FMasterLink->Active() && !FMasterFields.isEmpty());
+  if (inserting && FAppending && plain) {
+    FView.push_back(target);
+    FCursor = int(FView.size()) - 1;
+  } else {
+    FView.clear();
+    for (auto& record : FStore)
+      if (AcceptRecord(*record)) FView.push_back(record.get());
+    SortView();
+    const int index = ViewIndexOf(target->Id);
+    FCursor = index >= 0 ? index
+                         : (FView.empty() ? -1 : std::min<int>(std::max(FCursor, 0), int(FView.size()) - 1));
+  }
+  FBof = FEof = false;
+  if (FView.empty()) FBof = FEof = true;
+  DataEvent(deUpdateState);
+  DataEvent(deDataSetChange);
+  Fire(AfterPost);
+}
+
+void TDataSet::Cancel()
+{
+  if (FState != dsEdit && FState != dsInsert) return;
+  Fire(BeforeCancel);
+  FBuffer.Cells.clear();
+  FState = dsBrowse;
+  FModified = false;
+  if (FCursor >= int(FView.size())) FCursor = int(FView.size()) - 1;
+  DataEvent(deUpdateState);
+  DataEvent(deDataSetChange);
+  Fire(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+  CheckActive();
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  if (FView.empty()) DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
+  if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
+  CheckBrowseMode();
+  Fire(BeforeDelete);
+  TRecordData* doomed = FView[size_t(FCursor)];
+  InternalDelete(*doomed);
+  FView.erase(FView.begin() + FCursor);
+  FById.erase(doomed->Id);
+  auto it = std::find_if(FStore.begin(), FStore.end(), [&](const auto& r) { return r.get() == doomed; });
+  if (it != FStore.end()) FStore.erase(it);
+  if (FCursor >= int(FView.size())) FCursor = int(FView.size()) - 1;
+  FEof = FView.empty() || false;
+  FBof = FView.empty();
+  DataEvent(deDataSetChange);
+  Fire(AfterDelete);
+  Fire(AfterScroll);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) {
+    DataEvent(deCheckBrowseMode);
+    if (FModified)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TDataSet::Refresh()
+{
+  CheckActive();
+  CheckBrowseMode();
+  const TBookmark bookmark = GetBookmark();
+  if (!KeepsRecords()) {
+    StoreClear();
+    InternalClose();
+    InternalOpen();
+    for (auto& record : FStore)
+      if (int(record->Cells.size()) < CellCount()) record->Cells.resize(size_t(CellCount()));
+  }
+  RebuildView();
+  quint64 id = 0;
+  if (BookmarkId(bookmark, id) && ViewIndexOf(id) >= 0) FCursor = ViewIndexOf(id);
+  DataEvent(deDataSetChange);
+}
+
+}  // namespace velmora

@@ -1,0 +1,576 @@
+#include "platform/data/SqlDataSet.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+QAtomicInteger<quint64> NextConnection{1};
+
+[[noreturn]] void SqlError(const QString& what, const QSqlError& error)
+{
+  QString text = error.text().trimmed();
+  if (text.isEmpty()) text = QStringLiteral("unknown error");
+  throw EDatabaseError(what + QStringLiteral(": ") + text);
+}
+
+QSqlDatabase DatabaseOf(const QString& connectionName)
+{
+  return QSqlDatabase::database(connectionName, false);
+}
+
+}  // namespace
+
+// --- values ------------------------------------------------------------------
+
+TFieldType TSQLValues::FieldTypeOf(int MetaTypeId, int Length, int& Size)
+{
+  Size = 0;
+  switch (MetaTypeId) {
+    case QMetaType::Bool:
+      return ftBoolean;
+    case QMetaType::Short:
+    case QMetaType::SChar:
+      return ftSmallint;
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+      return ftWord;
+    case QMetaType::Int:
+      return ftInteger;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      return ftLargeint;
+    case QMetaType::Float:
+    case QMetaType::Double:
+      return ftFloat;
+    case QMetaType::QDate:
+      return ftDate;
+    case QMetaType::QTime:
+      return ftTime;
+    case QMetaType::QDateTime:
+      return ftDateTime;
+    case QMetaType::QByteArray:
+      return ftBlob;
+    default:
+      // Text of unknown length (SQLite reports none) is shown 255 wide; a
+      // declared length is taken when it is a sensible one.
+      Size = (Length > 0 && Length <= 65535) ? Length : 255;
+      return ftWideString;
+  }
+}
+
+void TSQLValues::Bind(QSqlQuery& Query, int Index, const TParam& Param)
+{
+  const Variant& v = Param.Value();
+  const TFieldType type = Param.DataType();
+  if (IsBlobFieldType(type) || type == ftBytes || type == ftVarBytes) {
+    if (v.IsNull() && Param.AsBytes().isEmpty())
+      Query.bindValue(Index, QVariant(QMetaType::fromType<QByteArray>()));
+    else if (!Param.AsBytes().isEmpty() || !v.IsString())
+      Query.bindValue(Index, Param.AsBytes());
+    else
+      Query.bindValue(Index, v.AsString());
+    return;
+  }
+  if (v.IsNull() || v.IsEmpty()) {
+    Query.bindValue(Index, QVariant(QMetaType::fromType<QString>()));
+    return;
+  }
+  switch (type) {
+    case ftDate:
+      Query.bindValue(Index, DateTimeToQDateTime(v.AsDate()).date());
+      return;
+    case ftTime:
+      Query.bindValue(Index, DateTimeToQDateTime(v.AsDate()).time());
+      return;
+    case ftDateTime:
+    case ftTimeStamp:
+      Query.bindValue(Index, DateTimeToQDateTime(v.AsDate()));
+      return;
+    default:
+      break;
+  }
+  switch (v.VarType()) {
+    case varBoolean:
+      Query.bindValue(Index, v.AsBoolean());
+      break;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      Query.bindValue(Index, qlonglong(v.AsInt64()));
+      break;
+    case varUInt64:
+      Query.bindValue(Index, qulonglong(v.AsInt64()));
+      break;
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      Query.bindValue(Index, v.AsDouble());
+      break;
+    case varDate:
+      Query.bindValue(Index, DateTimeToQDateTime(v.AsDate()));
+      break;
+    default:
+      Query.bindValue(Index, v.AsString());
+      break;
+  }
+}
+
+// --- connection --------------------------------------------------------------
+
+TSQLConnection::TSQLConnection(TComponent* AOwner)
+    : TComponent(AOwner),
+      FConnectionName(QStringLiteral("velmora-sql-%1").arg(NextConnection.fetchAndAddRelaxed(1)))
+{
+}
+
+TSQLConnection::~TSQLConnection()
+{
+  const std::vector<TCustomSQLDataSet*> sets = FDataSets;
+  for (TCustomSQLDataSet* set : sets)
+    set->SetSQLConnection(nullptr);
+  if (QSqlDatabase::contains(FConnectionName)) {
+    {
+      QSqlDatabase db = DatabaseOf(FConnectionName);
+      if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+  }
+}
+
+void TSQLConnection::CheckDisconnected() const
+{
+  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot change a setting of an open connection"));
+}
+
+void TSQLConnection::SetDriverName(const QString& Value)
+{
+  CheckDisconnected();
+  FDriverName = Value;
+}
+
+void TSQLConnection::SetDatabaseName(const QString& Value)
+{
+  CheckDisconnected();
+  FDatabaseName = Value;
+}
+
+void TSQLConnection::SetHostName(const QString& Value)
+{
+  CheckDisconnected();
+  FHostName = Value;
+}
+
+void TSQLConnection::SetPort(int Value)
+{
+  CheckDisconnected();
+  FPort = Value;
+}
+
+void TSQLConnection::SetUserName(const QString& Value)
+{
+  CheckDisconnected();
+  FUserName = Value;
+}
+
+void TSQLConnection::SetPassword(const QString& Value)
+{
+  CheckDisconnected();
+  FPassword = Value;
+}
+
+void TSQLConnection::SetConnectOptions(const QString& Value)
+{
+  CheckDisconnected();
+  FConnectOptions = Value;
+}
+
+bool TSQLConnection::Connected() const
+{
+  return QSqlDatabase::contains(FConnectionName) && DatabaseOf(FConnectionName).isOpen();
+}
+
+QStringList TSQLConnection::AvailableDrivers()
+{
+  return QSqlDatabase::drivers();
+}
+
+void TSQLConnection::SetConnected(bool Value)
+{
+  if (Value == Connected()) return;
+  if (Value) {
+    if (BeforeConnect) BeforeConnect(this);
+    if (!QSqlDatabase::isDriverAvailable(FDriverName))
+      throw EDatabaseError(QStringLiteral("The database driver \"%1\" is not installed").arg(FDriverName));
+    if (QSqlDatabase::contains(FConnectionName)) QSqlDatabase::removeDatabase(FConnectionName);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(FDriverName, FConnectionName);
+      auto param = [&](const char* name, const QString& fallback) {
+        const int i = FParams.IndexOfName(QString::fromLatin1(name));
+        return i >= 0 ? FParams.ValueFromIndex(i) : fallback;
+      };
+      db.setDatabaseName(param("Database", FDatabaseName));
+      db.setHostName(param("HostName", FHostName));
+      const QString port = param("Port", FPort >= 0 ? QString::number(FPort) : QString());
+      if (!port.isEmpty()) db.setPort(port.toInt());
+      db.setUserName(param("User_Name", FUserName));
+      db.setConnectOptions(param("ConnectOptions", FConnectOptions));
+      const QString password = param("Password", FPassword);
+      if (!db.open(db.userName(), password)) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(FConnectionName);
+        SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(FDatabaseName), error);
+      }
+    }
+    if (AfterConnect) AfterConnect(this);
+  } else {
+    if (BeforeDisconnect) BeforeDisconnect(this);
+    const std::vector<TCustomSQLDataSet*> sets = FDataSets;
+    for (TCustomSQLDataSet* set : sets)
+      set->Close();
+    {
+      QSqlDatabase db = DatabaseOf(FConnectionName);
+      db.close();
+    }
+    if (AfterDisconnect) AfterDisconnect(this);
+  }
+}
+
+int TSQLConnection::ExecSQL(const QString& SQL, TParams* Params)
+{
+  Open();
+  QSqlQuery query(DatabaseOf(FConnectionName));
+  std::vector<QString> names;
+  TParams scratch(nullptr);
+  const QString text = scratch.ParseSQL(SQL, false, &names);
+  if (!query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), query.lastError());
+  for (size_t i = 0; i < names.size(); ++i) {
+    TParam* param = Params ? Params->FindParam(names[i]) : nullptr;
+    if (!param) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names[i]));
+    TSQLValues::Bind(query, int(i), *param);
+  }
+  if (!query.exec()) SqlError(QStringLiteral("Cannot run the statement"), query.lastError());
+  return query.numRowsAffected();
+}
+
+void TSQLConnection::GetTableNames(TStrings& List, bool SystemTables)
+{
+  Open();
+  const QSqlDatabase db = DatabaseOf(FConnectionName);
+  QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
+  if (SystemTables) names += db.tables(QSql::SystemTables);
+  names.sort(Qt::CaseInsensitive);
+  List.BeginUpdate();
+  List.Clear();
+  for (const QString& name : names)
+    List.Add(name);
+  List.EndUpdate();
+}
+
+void TSQLConnection::GetFieldNames(const QString& TableName, TStrings& List)
+{
+  Open();
+  const QSqlRecord record = DatabaseOf(FConnectionName).record(TableName);
+  List.BeginUpdate();
+  List.Clear();
+  for (int i = 0; i < record.count(); ++i)
+    List.Add(record.fieldName(i));
+  List.EndUpdate();
+}
+
+void TSQLConnection::Register(TCustomSQLDataSet* DataSet)
+{
+  FDataSets.push_back(DataSet);
+}
+
+void TSQLConnection::Unregister(TCustomSQLDataSet* DataSet)
+{
+  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), DataSet), FDataSets.end());
+}
+
+// --- datasets ----------------------------------------------------------------
+
+class TCustomSQLDataSet::TParamLink : public TDataLink {
+ public:
+  explicit TParamLink(TCustomSQLDataSet* Owner) : FOwner(Owner) {}
+
+ protected:
+  void DataEvent(TDataEvent Event) override
+  {
+    if (Event == deDataSetScroll || Event == deDataSetChange || Event == deUpdateState)
+      FOwner->ParamMasterChanged();
+  }
+
+ private:
+  TCustomSQLDataSet* FOwner;
+};
+
+TCustomSQLDataSet::TCustomSQLDataSet(TComponent* AOwner)
+    : TDataSet(AOwner), FParams(this), FParamLink(std::make_unique<TParamLink>(this))
+{
+}
+
+TCustomSQLDataSet::~TCustomSQLDataSet()
+{
+  FParamLink->SetDataSource(nullptr);
+  if (FConnection) FConnection->Unregister(this);
+}
+
+void TCustomSQLDataSet::SetSQLConnection(TSQLConnection* Value)
+{
+  if (Value == FConnection) return;
+  if (Active()) Close();
+  if (FConnection) {
+    FConnection->Unregister(this);
+    FConnection->RemoveFreeNotification(this);
+  }
+  FConnection = Value;
+  if (FConnection) {
+    FConnection->Register(this);
+    FConnection->FreeNotification(this);
+  }
+}
+
+TDataSource* TCustomSQLDataSet::DataSource() const
+{
+  return FParamLink->DataSource();
+}
+
+void TCustomSQLDataSet::SetDataSource(TDataSource* Value)
+{
+  if (Value && Value->DataSet() == this)
+    throw EDatabaseError(QStringLiteral("Circular datalinks are not allowed"));
+  if (TDataSource* old = FParamLink->DataSource()) old->RemoveFreeNotification(this);
+  FParamLink->SetDataSource(Value);
+  if (Value) Value->FreeNotification(this);
+}
+
+void TCustomSQLDataSet::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TDataSet::Notification(AComponent, Operation);
+  if (Operation != opRemove || !AComponent) return;
+  if (AComponent == FConnection) {
+    FConnection->Unregister(this);
+    FConnection = nullptr;
+  }
+  if (AComponent == FParamLink->DataSource()) FParamLink->SetDataSource(nullptr);
+}
+
+void TCustomSQLDataSet::ParamMasterChanged()
+{
+  if (!Active() || State() == dsOpening) return;
+  Close();
+  TDataSet* master = FParamLink->DataSet();
+  if (master && master->Active()) Open();
+}
+
+void TCustomSQLDataSet::PrepareQuery(QSqlQuery& Query)
+{
+  std::vector<QString> names;
+  TParams scratch(nullptr);
+  const QString text = scratch.ParseSQL(CommandText(), false, &names);
+  if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement available"));
+  Query.setForwardOnly(true);
+  if (!Query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), Query.lastError());
+  TDataSet* master = FParamLink->DataSet();
+  for (size_t i = 0; i < names.size(); ++i) {
+    TParam* param = FParams.FindParam(names[i]);
+    if (param && param->Bound()) {
+      TSQLValues::Bind(Query, int(i), *param);
+      continue;
+    }
+    TField* field = master && master->Active() ? master->FindField(names[i]) : nullptr;
+    if (!field) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names[i]));
+    TParam value(nullptr);
+    value.SetDataType(field->DataType());
+    if (field->IsBlob())
+      value.SetAsBytes(field->AsBytes());
+    else
+      value.SetValue(field->Value());
+    TSQLValues::Bind(Query, int(i), value);
+  }
+}
+
+void TCustomSQLDataSet::DefsFromRecord(const QSqlRecord& Record)
+{
+  FieldDefs().Clear();
+  for (int i = 0; i < Record.count(); ++i) {
+    const QSqlField field = Record.field(i);
+    int size = 0;
+    TFieldType type = TSQLValues::FieldTypeOf(field.metaType().id(), field.length(), size);
+    // SQLite integers are 64-bit whatever the column declares.
+    if (type == ftInteger && FConnection && FConnection->DriverName() == QLatin1String("QSQLITE"))
+      type = ftLargeint;
+    QString name = field.name();
+    // Columns without a name, or of a name already taken, get a unique one.
+    if (name.isEmpty()) name = QStringLiteral("COLUMN%1").arg(i + 1);
+    QString unique = name;
+    for (int n = 1; FieldDefs().IndexOf(unique) >= 0; ++n)
+      unique = QStringLiteral("%1_%2").arg(name).arg(n);
+    TFieldDef* def = FieldDefs().Add(unique, type, size, field.requiredStatus() == QSqlField::Required);
+    if (field.precision() > 0) def->SetPrecision(field.precision());
+  }
+}
+
+void TCustomSQLDataSet::InitFieldDefs()
+{
+  if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
+  FConnection->Open();
+  QSqlQuery query(DatabaseOf(FConnection->ConnectionName()));
+  PrepareQuery(query);
+  if (!query.exec()) SqlError(QStringLiteral("Cannot run the query"), query.lastError());
+  DefsFromRecord(query.record());
+}
+
+void TCustomSQLDataSet::InternalOpen()
+{
+  if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
+  FConnection->Open();
+  QSqlQuery query(DatabaseOf(FConnection->ConnectionName()));
+  PrepareQuery(query);
+  if (!query.exec()) SqlError(QStringLiteral("Cannot run the query"), query.lastError());
+  if (!query.isSelect()) throw EDatabaseError(QStringLiteral("The statement returns no records"));
+  const QSqlRecord layout = query.record();
+  DefsFromRecord(layout);
+  const int columns = layout.count();
+  std::vector<TFieldType> types(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c)
+    types[size_t(c)] = FieldDefs().Items(c)->DataType();
+  while (query.next()) {
+    TRecordData& record = StoreAppend();
+    for (int c = 0; c < columns; ++c) {
+      const QVariant value = query.value(c);
+      TRecordCell& cell = record.Cells[size_t(c)];
+      if (value.isNull()) {
+        cell.Value = Variant::Null();
+        continue;
+      }
+      const TFieldType type = types[size_t(c)];
+      switch (type) {
+        case ftBoolean:
+          cell.Value = Variant(value.toBool());
+          break;
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+          cell.Value = Variant(value.toInt());
+          break;
+        case ftLargeint:
+          cell.Value = Variant(static_cast<long long>(value.toLongLong()));
+          break;
+        case ftFloat:
+          cell.Value = Variant(value.toDouble());
+          break;
+        case ftDate:
+          cell.Value = Variant::FromDate(QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0))));
+          break;
+        case ftTime: {
+          const QTime time = value.toTime();
+          cell.Value =
+              Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0);
+          break;
+        }
+        case ftDateTime:
+          cell.Value = Variant::FromDate(QDateTimeToDateTime(value.toDateTime()));
+          break;
+        case ftBlob: {
+          const QByteArray bytes = value.toByteArray();
+          if (bytes.size() > FMaxBlobSize)
+            throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
+                                     .arg(FieldDefs().Items(c)->Name())
+                                     .arg(FMaxBlobSize));
+          cell.Bytes = bytes;
+          cell.Value = Variant();
+          break;
+        }
+        default: {
+          const QString text = value.toString();
+          if (text.size() > FMaxBlobSize / 2)
+            throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
+                                     .arg(FieldDefs().Items(c)->Name())
+                                     .arg(FMaxBlobSize));
+          cell.Value = Variant(text);
+          break;
+        }
+      }
+    }
+  }
+  if (query.lastError().isValid()) SqlError(QStringLiteral("Cannot read the records"), query.lastError());
+}
+
+TSQLQuery::TSQLQuery(TComponent* AOwner) : TCustomSQLDataSet(AOwner)
+{
+  FSQL.SetOnChange(TNotifyEvent(this, &TSQLQuery::SQLChanged));
+}
+
+void TSQLQuery::SQLChanged(TObject* Sender)
+{
+  (void)Sender;
+  if (Active()) Close();
+  if (FParamCheck) Params().ParseSQL(FSQL.Text(), true);
+}
+
+int TSQLQuery::ExecSQL()
+{
+  if (!SQLConnection()) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
+  SQLConnection()->Open();
+  QSqlQuery query(QSqlDatabase::database(SQLConnection()->ConnectionName(), false));
+  PrepareQuery(query);
+  if (!query.exec()) SqlError(QStringLiteral("Cannot run the statement"), query.lastError());
+  return query.numRowsAffected();
+}
+
+TSQLTable::TSQLTable(TComponent* AOwner) : TCustomSQLDataSet(AOwner) {}
+
+void TSQLTable::SetTableName(const QString& Value)
+{
+  if (Value == FTableName) return;
+  if (Active()) Close();
+  FTableName = Value;
+}
+
+QString TSQLTable::CommandText() const
+{
+  if (FTableName.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No table name given"));
+  if (!SQLConnection()) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
+  const QSqlDatabase db = QSqlDatabase::database(SQLConnection()->ConnectionName(), false);
+  QString quoted;
+  // A schema-qualified name quotes each part. Quotes written around a part
+  // are dropped; a quote character inside a name is refused, so the name
+  // can never end its quoting.
+  const QStringList parts = FTableName.split(QLatin1Char('.'));
+  for (const QString& part : parts) {
+    QString name = part.trimmed();
+    if (name.size() >= 2 && ((name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) ||
+                             (name.startsWith(QLatin1Char('`')) && name.endsWith(QLatin1Char('`'))) ||
+                             (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))))
+      name = name.mid(1, name.size() - 2);
+    if (name.isEmpty() || name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('`')) ||
+        name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) || name.contains(QChar(0)))
+      throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(FTableName));
+    if (!quoted.isEmpty()) quoted += QLatin1Char('.');
+    quoted += db.driver() ? db.driver()->escapeIdentifier(name, QSqlDriver::TableName)
+                          : QLatin1Char('"') + name + QLatin1Char('"');
+  }
+  return QStringLiteral("SELECT * FROM ") + quoted;
+}
+
+}  // namespace velmora

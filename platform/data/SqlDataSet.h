@@ -1,0 +1,194 @@
+// Datasets over SQL servers through the QtSql drivers (SQLite by default;
+// PostgreSQL, Firebird/InterBase, ODBC and MySQL where their drivers are
+// installed).
+//
+// A query keeps every record it read in memory, so it can be walked both
+// ways, bookmarked and counted whatever the driver can do. Values reach the
+// server only as bound parameters: the SQL text is never built from data.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/base/StringList.h"
+#include "platform/data/DB.h"
+
+class QSqlQuery;
+class QSqlRecord;
+
+namespace velmora {
+
+class TCustomSQLDataSet;
+
+// One connection to a database through a QtSql driver.
+class TSQLConnection : public TComponent {
+  VELMORA_CLASS(TSQLConnection, TComponent)
+
+ public:
+  explicit TSQLConnection(TComponent* AOwner = nullptr);
+  ~TSQLConnection() override;
+
+  // The QtSql driver name ("QSQLITE", "QPSQL", "QIBASE", "QODBC", "QMYSQL").
+  const QString& DriverName() const { return FDriverName; }
+  void SetDriverName(const QString& Value);
+  // The database: a file for SQLite, a database name or DSN for servers.
+  const QString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString& Value);
+  const QString& HostName() const { return FHostName; }
+  void SetHostName(const QString& Value);
+  int Port() const { return FPort; }
+  void SetPort(int Value);
+  const QString& UserName() const { return FUserName; }
+  void SetUserName(const QString& Value);
+  // Kept in memory only: never written to the parameters, a log or a file.
+  void SetPassword(const QString& Value);
+  // The driver's connect options ("QSQLITE_OPEN_READONLY"...).
+  const QString& ConnectOptions() const { return FConnectOptions; }
+  void SetConnectOptions(const QString& Value);
+  // Name=value settings: Database, HostName, Port, User_Name, Password and
+  // ConnectOptions override the properties when present.
+  TStringList& Params() { return FParams; }
+
+  bool Connected() const;
+  // Connecting raises EDatabaseError with the driver's message on failure.
+  void SetConnected(bool Value);
+  void Open() { SetConnected(true); }
+  void Close() { SetConnected(false); }
+
+  // Runs a statement that returns no records, with its ":name" parameters
+  // bound from `Params`; returns the number of rows affected.
+  int ExecSQL(const QString& SQL, TParams* Params = nullptr);
+  // Table names (with views unless only tables are wanted), sorted.
+  void GetTableNames(TStrings& List, bool SystemTables = false);
+  void GetFieldNames(const QString& TableName, TStrings& List);
+  // The names of the installed QtSql drivers.
+  static QStringList AvailableDrivers();
+
+  // The name under which this connection is registered with QtSql.
+  const QString& ConnectionName() const { return FConnectionName; }
+
+  TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+
+ private:
+  friend class TCustomSQLDataSet;
+  void CheckDisconnected() const;
+  void Register(TCustomSQLDataSet* DataSet);
+  void Unregister(TCustomSQLDataSet* DataSet);
+
+  QString FConnectionName;
+  QString FDriverName = QStringLiteral("QSQLITE");
+  QString FDatabaseName;
+  QString FHostName;
+  QString FUserName;
+  QString FPassword;
+  QString FConnectOptions;
+  int FPort = -1;
+  TStringList FParams;
+  std::vector<TCustomSQLDataSet*> FDataSets;
+};
+
+// Binds values to a prepared statement and reads a driver's values as ours.
+// Qt types stay in this layer.
+class TSQLValues {
+ public:
+  // The field kind and size of a driver's column.
+  static TFieldType FieldTypeOf(int MetaTypeId, int Length, int& Size);
+  // Binds `Value` (of kind `DataType`, bytes for blob kinds) at position `Index`.
+  static void Bind(QSqlQuery& Query, int Index, const TParam& Param);
+};
+
+// A dataset that reads the records of one statement.
+class TCustomSQLDataSet : public TDataSet {
+  VELMORA_CLASS(TCustomSQLDataSet, TDataSet)
+
+ public:
+  explicit TCustomSQLDataSet(TComponent* AOwner);
+  ~TCustomSQLDataSet() override;
+
+  TSQLConnection* SQLConnection() const { return FConnection; }
+  void SetSQLConnection(TSQLConnection* Value);
+  TParams& Params() { return FParams; }
+  TParam* ParamByName(const QString& Name) { return FParams.ParamByName(Name); }
+  // A query's master: parameters without a value of their own take the value
+  // of the master's field of the same name, and the query runs again when
+  // the master moves.
+  TDataSource* DataSource() const;
+  void SetDataSource(TDataSource* Value);
+  // The largest blob or memo value accepted from the driver (bytes); a
+  // larger one is refused with EDatabaseError rather than held.
+  qint64 MaxBlobSize() const { return FMaxBlobSize; }
+  void SetMaxBlobSize(qint64 Value) { FMaxBlobSize = Value; }
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  // The statement, with ":name" parameters.
+  virtual QString CommandText() const = 0;
+  void InternalOpen() override;
+  void InitFieldDefs() override;
+  bool CanModify() const override { return false; }
+  // Prepares the statement and binds every parameter.
+  void PrepareQuery(QSqlQuery& Query);
+
+ private:
+  class TParamLink;
+  friend class TSQLConnection;
+  void DefsFromRecord(const QSqlRecord& Record);
+  // The master moved: the query runs again with the master's values.
+  void ParamMasterChanged();
+
+  TSQLConnection* FConnection = nullptr;
+  TParams FParams;
+  std::unique_ptr<TParamLink> FParamLink;
+  qint64 FMaxBlobSize = qint64(256) * 1024 * 1024;
+};
+
+class TSQLQuery : public TCustomSQLDataSet {
+  VELMORA_CLASS(TSQLQuery, TCustomSQLDataSet)
+
+ public:
+  explicit TSQLQuery(TComponent* AOwner = nullptr);
+
+  // Changing the text rebuilds Params (values kept by name) while ParamCheck.
+  TStringList& SQL() { return FSQL; }
+  bool ParamCheck() const { return FParamCheck; }
+  void SetParamCheck(bool Value) { FParamCheck = Value; }
+  // Runs a statement that returns no records; returns the rows affected.
+  int ExecSQL();
+
+ protected:
+  QString CommandText() const override { return FSQL.Text(); }
+
+ private:
+  void SQLChanged(TObject* Sender);
+
+  TStringList FSQL;
+  bool FParamCheck = true;
+};
+
+class TSQLTable : public TCustomSQLDataSet {
+  VELMORA_CLASS(TSQLTable, TCustomSQLDataSet)
+
+ public:
+  explicit TSQLTable(TComponent* AOwner = nullptr);
+
+  // Quoted as an identifier by the driver; never run as SQL text.
+  const QString& TableName() const { return FTableName; }
+  void SetTableName(const QString& Value);
+  TDataSource* MasterSource() const { return MasterSourceValue(); }
+  void SetMasterSource(TDataSource* Value) { SetMasterSourceValue(Value); }
+  const QString& MasterFields() const { return MasterFieldsValue(); }
+  void SetMasterFields(const QString& Value) { SetMasterFieldsValue(Value); }
+  const QString& IndexFieldNames() const { return IndexFieldNamesValue(); }
+  void SetIndexFieldNames(const QString& Value) { SetIndexFieldNamesValue(Value); }
+
+ protected:
+  QString CommandText() const override;
+  bool UsesMasterRange() const override { return true; }
+
+ private:
+  QString FTableName;
+};
+
+}  // namespace velmora

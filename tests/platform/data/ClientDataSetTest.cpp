@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
+#include "platform/data/DBClient.h"
+
+using namespace velmora;
+
+namespace {
+
+struct Free {
+  void operator()(TObject* o) const { o->Free(); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Free>;
+
+// Customers: ID, NAME (string 10), AMOUNT (float); three records.
+Owned<TClientDataSet> Customers()
+{
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  ds->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  ds->FieldDefs().Add(QStringLiteral("NAME"), ftString, 10);
+  ds->FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
+  ds->CreateDataSet();
+  const char* names[] = {"Ann", "Bob", "Cid"};
+  for (int i = 0; i < 3; ++i) {
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromLatin1(names[i]));
+    ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(1.5 * (i + 1));
+    ds->Post();
+  }
+  ds->First();
+  return ds;
+}
+
+// Records events in order.
+class EventLog : public TObject {
+ public:
+  QStringList Events;
+  void AfterOpen(TDataSet*) { Events << QStringLiteral("AfterOpen"); }
+  void BeforeClose(TDataSet*) { Events << QStringLiteral("BeforeClose"); }
+  void AfterScroll(TDataSet*) { Events << QStringLiteral("AfterScroll"); }
+  void BeforePost(TDataSet*) { Events << QStringLiteral("BeforePost"); }
+  void AfterPost(TDataSet*) { Events << QStringLiteral("AfterPost"); }
+  void NewRecord(TDataSet* ds) { ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(99); }
+  void DataChange(TObject*, TField*) { Events << QStringLiteral("DataChange"); }
+};
+
+}  // namespace
+
+TEST(ClientDataSet, WalksBothWaysWithBofEofAndRecNo)
+{
+  auto ds = Customers();
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_TRUE(ds->Bof());
+  EXPECT_FALSE(ds->Eof());
+  EXPECT_EQ(ds->RecNo(), 1);
+  QStringList seen;
+  while (!ds->Eof()) {
+    seen << ds->FieldByName(QStringLiteral("name"))->AsString();
+    ds->Next();
+  }
+  EXPECT_EQ(seen, QStringList({"Ann", "Bob", "Cid"}));
+  EXPECT_EQ(ds->RecNo(), 3);
+  ds->Prior();
+  EXPECT_FALSE(ds->Eof());
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Bob"));
+  ds->Last();
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_EQ(ds->RecNo(), 3);
+  ds->SetRecNo(2);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+  EXPECT_EQ(ds->MoveBy(-5), -1);
+  EXPECT_TRUE(ds->Bof());
+}
+
+TEST(ClientDataSet, EmptyDataSetIsAtBothEnds)
+{
+  auto ds = Customers();
+  ds->EmptyDataSet();
+  EXPECT_TRUE(ds->IsEmpty());
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_TRUE(ds->Bof());
+  EXPECT_EQ(ds->RecNo(), 0);
+  EXPECT_TRUE(ds->FieldByName(QStringLiteral("ID"))->IsNull());
+  EXPECT_TRUE(ds->GetBookmark().isEmpty());
+  EXPECT_EQ(ds->FieldCount(), 3);
+}
+
+TEST(ClientDataSet, BookmarksReturnToTheirRecord)
+{
+  auto ds = Customers();
+  ds->Next();
+  const TBookmark bob = ds->GetBookmark();
+  ds->Last();
+  const TBookmark cid = ds->GetBookmark();
+  EXPECT_LT(ds->CompareBookmarks(bob, cid), 0);
+  EXPECT_EQ(ds->CompareBookmarks(bob, bob), 0);
+  ds->First();
+  ds->GotoBookmark(bob);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Bob"));
+  ds->Delete();
+  EXPECT_FALSE(ds->BookmarkValid(bob));
+  EXPECT_THROW(ds->GotoBookmark(bob), EDatabaseError);
+  EXPECT_THROW(ds->GotoBookmark(TBookmark("junk")), EDatabaseError);
+  EXPECT_EQ(ds->RecordCount(), 2);
+}
+
+TEST(ClientDataSet, InsertEditCancelAndStates)
+{
+  auto ds = Customers();
+  ds->Next();
+  ds->Insert();
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->RecNo(), -1);
+  EXPECT_TRUE(ds->FieldByName(QStringLiteral("ID"))->IsNull());
+  ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(10);
+  ds->Post();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecNo(), 2);  // inserted before Bob
+  ds->Edit();
+  EXPECT_EQ(ds->State(), dsEdit);
+  ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Xavier-Longer-Than-Ten"));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Xavier-Lon"));
+  ds->Cancel();
+  EXPECT_TRUE(ds->FieldByName(QStringLiteral("NAME"))->IsNull());
+  EXPECT_EQ(ds->RecordCount(), 4);
+  // Writing outside the edit states is refused.
+  EXPECT_THROW(ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(1), EDatabaseError);
+  EXPECT_THROW(ds->Post(), EDatabaseError);
+  // Moving posts a modified record and drops an unmodified one.
+  ds->Append();
+  ds->Next();
+  EXPECT_EQ(ds->RecordCount(), 4);
+  ds->Append();
+  ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(11);
+  ds->First();
+  EXPECT_EQ(ds->RecordCount(), 5);
+}
+
+TEST(ClientDataSet, RequiredFieldMustHaveAValue)
+{
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  ds->FieldDefs().Add(QStringLiteral("KEY"), ftInteger, 0, true);
+  ds->CreateDataSet();
+  ds->Append();
+  try {
+    ds->Post();
+    FAIL() << "posted without the required value";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Field 'KEY' must have a value"));
+  }
+  EXPECT_EQ(ds->State(), dsInsert);
+}
+
+TEST(ClientDataSet, FieldKindsConvertAndKeepNullApartFromEmpty)
+{
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  const struct {
+    const char* name;
+    TFieldType type;
+    int size;
+    const char* cls;
+  } kinds[] = {
+      {"S", ftString, 5, "TStringField"},
+      {"W", ftWideString, 8, "TWideStringField"},
+      {"I", ftInteger, 0, "TIntegerField"},
+      {"SI", ftSmallint, 0, "TSmallintField"},
+      {"L", ftLargeint, 0, "TLargeintField"},
+      {"F", ftFloat, 0, "TFloatField"},
+      {"C", ftCurrency, 0, "TCurrencyField"},
+      {"FB", ftFMTBcd, 0, "TFMTBCDField"},
+      {"B", ftBoolean, 0, "TBooleanField"},
+      {"D", ftDate, 0, "TDateField"},
+      {"T", ftTime, 0, "TTimeField"},
+      {"DT", ftDateTime, 0, "TDateTimeField"},
+      {"TS", ftTimeStamp, 0, "TSQLTimeStampField"},
+      {"M", ftMemo, 0, "TMemoField"},
+      {"WM", ftWideMemo, 0, "TWideMemoField"},
+      {"BL", ftBlob, 0, "TBlobField"},
+      {"G", ftGraphic, 0, "TGraphicField"},
+  };
+  for (const auto& k : kinds)
+    ds->FieldDefs().Add(QString::fromLatin1(k.name), k.type, k.size);
+  ds->CreateDataSet();
+  for (const auto& k : kinds) {
+    TField* f = ds->FieldByName(QString::fromLatin1(k.name));
+    EXPECT_EQ(f->ClassName(), QString::fromLatin1(k.cls)) << k.name;
+    EXPECT_EQ(f->DataType(), k.type) << k.name;
+    EXPECT_EQ(f->IsBlob(), IsBlobFieldType(k.type)) << k.name;
+  }
+  ds->Append();
+  auto F = [&](const char* n) { return ds->FieldByName(QString::fromLatin1(n)); };
+  F("S")->SetAsString(QString());
+  F("I")->SetAsString(QStringLiteral("42"));
+  F("L")->SetAsLargeInt(4294967296LL);
+  F("F")->SetAsFloat(2.5);
+  F("FB")->SetAsFloat(12.3456);
+  F("B")->SetAsBoolean(true);
+  F("D")->SetAsDateTime(EncodeDate(2024, 2, 29) + 0.75);
+  F("T")->SetAsDateTime(EncodeDate(2024, 2, 29) + 0.5);
+  F("DT")->SetAsDateTime(EncodeDate(2024, 2, 29) + 0.5);
+  F("M")->SetAsString(QStringLiteral("line1\r\nline2"));
+  F("WM")->SetAsString(QStringLiteral("wide \u00e9"));
+  F("BL")->SetAsBytes(QByteArray("\x00\x01\x02", 3));
+  EXPECT_THROW(F("SI")->SetAsInteger(70000), EDatabaseError);
+  EXPECT_THROW(F("I")->SetAsString(QStringLiteral("abc")), Exception);
+  ds->Post();
+
+  EXPECT_FALSE(F("S")->IsNull());  // the empty text is a value
+  EXPECT_EQ(F("S")->AsString(), QString());
+  EXPECT_TRUE(F("W")->IsNull());
+  EXPECT_TRUE(F("W")->Value().IsNull());
+  EXPECT_EQ(F("I")->Value().VarType(), varInteger);
+  EXPECT_EQ(F("I")->AsInteger(), 42);
+  EXPECT_EQ(F("L")->Value().VarType(), varInt64);
+  EXPECT_EQ(F("L")->AsLargeInt(), 4294967296LL);
+  EXPECT_DOUBLE_EQ(F("F")->AsFloat(), 2.5);
+  EXPECT_EQ(F("FB")->AsCurrency().Scaled, 123456);
+  EXPECT_TRUE(F("B")->AsBoolean());
+  EXPECT_EQ(F("B")->AsString(), QStringLiteral("True"));
+  EXPECT_DOUBLE_EQ(F("D")->AsDateTime(), EncodeDate(2024, 2, 29));
+  EXPECT_DOUBLE_EQ(F("T")->AsDateTime(), 0.5);
+  EXPECT_EQ(F("DT")->Value().VarType(), varDate);
+  EXPECT_EQ(F("M")->Value().AsString(), QStringLiteral("line1\r\nline2"));
+  EXPECT_EQ(F("M")->DisplayText(), QStringLiteral("(MEMO)"));
+  EXPECT_EQ(F("WM")->AsString(), QStringLiteral("wide \u00e9"));
+  EXPECT_EQ(F("WM")->AsBytes(), QByteArray("w\0i\0d\0e\0 \0\xe9\0", 12));
+  EXPECT_EQ(F("BL")->AsBytes(), QByteArray("\x00\x01\x02", 3));
+  EXPECT_EQ(F("G")->DisplayText(), QStringLiteral("(graphic)"));
+  EXPECT_EQ(F("SI")->DisplayWidth(), 6);
+  EXPECT_EQ(F("S")->DisplayWidth(), 5);
+  EXPECT_EQ(F("L")->DisplayWidth(), 15);
+}
+
+TEST(ClientDataSet, BlobReadsStayWithinTheHeldBytes)
+{
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  ds->FieldDefs().Add(QStringLiteral("DATA"), ftBlob);
+  ds->CreateDataSet();
+  ds->Append();
+  auto* blob = static_cast<TBlobField*>(ds->FieldByName(QStringLiteral("DATA")));
+  TBytesStream source(QByteArray("abcdef"));
+  blob->LoadFromStream(source);
+  ds->Post();
+  EXPECT_EQ(blob->BlobSize(), 6);
+  EXPECT_EQ(blob->ReadBlob(2, 3), QByteArray("cde"));
+  EXPECT_EQ(blob->ReadBlob(6, 0), QByteArray());
+  // A size claimed from elsewhere (a driver, a caller) never reaches past the data.
+  const qint64 bad[][2] = {
+      {0, 7}, {-1, 2}, {2, -1}, {7, 0}, {1, qint64(1) << 40}, {qint64(1) << 62, qint64(1) << 62}};
+  for (const auto& r : bad)
+    EXPECT_THROW(blob->ReadBlob(r[0], r[1]), EDatabaseError) << r[0] << "," << r[1];
+  TMemoryStream out;
+  blob->SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), QByteArray("abcdef"));
+}
+
+TEST(ClientDataSet, EventsAndDataSources)
+{
+  EventLog log;
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  ds->FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
+  ds->AfterOpen = TDataSetNotifyEvent(&log, &EventLog::AfterOpen);
+  ds->BeforeClose = TDataSetNotifyEvent(&log, &EventLog::BeforeClose);
+  ds->BeforePost = TDataSetNotifyEvent(&log, &EventLog::BeforePost);
+  ds->AfterPost = TDataSetNotifyEvent(&log, &EventLog::AfterPost);
+  ds->OnNewRecord = TDataSetNotifyEvent(&log, &EventLog::NewRecord);
+  Owned<TDataSource> source(new TDataSource());
+  source->SetDataSet(ds.get());
+  source->OnDataChange = TMethodPtr<void(TObject*, TField*)>(&log, &EventLog::DataChange);
+  ds->CreateDataSet();
+  ds->Append();
+  EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("AMOUNT"))->AsFloat(), 99);
+  ds->Post();
+  ds->Close();
+  EXPECT_EQ(
+      log.Events.filter(QStringLiteral("After")).size() + log.Events.filter(QStringLiteral("Before")).size(),
+      4);
+  EXPECT_EQ(log.Events.first(), QStringLiteral("AfterOpen"));
+  EXPECT_EQ(log.Events.last(), QStringLiteral("BeforeClose"));
+  EXPECT_TRUE(log.Events.contains(QStringLiteral("DataChange")));
+
+  // Closing keeps the records of a client dataset.
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 1);
+
+  // DisableControls silences the sources until the last EnableControls.
+  log.Events.clear();
+  ds->DisableControls();
+  ds->DisableControls();
+  ds->First();
+  ds->Next();
+  ds->EnableControls();
+  EXPECT_TRUE(log.Events.isEmpty());
+  EXPECT_TRUE(ds->ControlsDisabled());
+  ds->EnableControls();
+  EXPECT_EQ(log.Events, QStringList({"DataChange"}));
+
+  // A freed dataset leaves its sources unbound.
+  ds.reset();
+  EXPECT_EQ(source->DataSet(), nullptr);
+  EXPECT_EQ(source->State(), dsInactive);
+}
+
+TEST(ClientDataSet, MasterDetailShowsTheMastersRange)
+{
+  auto master = Customers();
+  Owned<TDataSource> masterSource(new TDataSource());
+  masterSource->SetDataSet(master.get());
+
+  Owned<TClientDataSet> detail(new TClientDataSet());
+  detail->FieldDefs().Add(QStringLiteral("CUST"), ftInteger);
+  detail->FieldDefs().Add(QStringLiteral("ITEM"), ftString, 10);
+  detail->CreateDataSet();
+  const struct {
+    int cust;
+    const char* item;
+  } rows[] = {{2, "b2"}, {1, "a1"}, {2, "b1"}, {3, "c1"}, {1, "a2"}};
+  for (const auto& r : rows) {
+    detail->Append();
+    detail->FieldByName(QStringLiteral("CUST"))->SetAsInteger(r.cust);
+    detail->FieldByName(QStringLiteral("ITEM"))->SetAsString(QString::fromLatin1(r.item));
+    detail->Post();
+  }
+  detail->SetIndexFieldNames(QStringLiteral("CUST;ITEM"));
+  detail->SetMasterFields(QStringLiteral("ID"));
+  detail->SetMasterSource(masterSource.get());
+
+  auto items = [&] {
+    QStringList list;
+    for (detail->First(); !detail->Eof(); detail->Next())
+      list << detail->FieldByName(QStringLiteral("ITEM"))->AsString();
+    return list;
+  };
+  EXPECT_EQ(items(), QStringList({"a1", "a2"}));
+  master->Next();
+  EXPECT_EQ(items(), QStringList({"b1", "b2"}));
+  EXPECT_EQ(detail->RecordCount(), 2);
+  // A new detail record takes the master's key.
+  detail->Append();
+  detail->FieldByName(QStringLiteral("ITEM"))->SetAsString(QStringLiteral("b0"));
+  detail->Post();
+  EXPECT_EQ(detail->FieldByName(QStringLiteral("CUST"))->AsInteger(), 2);
+  EXPECT_EQ(items(), QStringList({"b0", "b1", "b2"}));
+  // Without the master link the detail shows everything again.
+  detail->SetMasterSource(nullptr);
+  EXPECT_EQ(detail->RecordCount(), 6);
+  // Freeing the master's source unbinds it.
+  detail->SetMasterSource(masterSource.get());
+  masterSource.reset();
+  EXPECT_EQ(detail->MasterSource(), nullptr);
+  EXPECT_EQ(detail->RecordCount(), 6);
+}
+
+TEST(ClientDataSet, LocateAndFieldNames)
+{
+  auto ds = Customers();
+  EXPECT_TRUE(ds->Locate(QStringLiteral("NAME"), Variant(QStringLiteral("bo")),
+                         TLocateOptions{loCaseInsensitive, loPartialKey}));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+  EXPECT_FALSE(ds->Locate(QStringLiteral("NAME"), Variant(QStringLiteral("bo")), TLocateOptions{}));
+  EXPECT_TRUE(
+      ds->Locate(QStringLiteral("ID;NAME"), VarArrayOf({3, QStringLiteral("Cid")}), TLocateOptions{}));
+  TStringList names;
+  ds->GetFieldNames(names);
+  EXPECT_EQ(names.CommaText(), QStringLiteral("ID,NAME,AMOUNT"));
+  EXPECT_EQ(ds->FindField(QStringLiteral("nope")), nullptr);
+  try {
+    ds->FieldByName(QStringLiteral("nope"));
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Field 'nope' not found"));
+  }
+}
+
+TEST(Params, ParseSQLFindsNamesOutsideQuotes)
+{
+  const struct {
+    const char* sql;
+    const char* out;
+    const char* names;
+  } cases[] = {
+      {"select * from t where a = :P1 and b = :P1", "select * from t where a = ? and b = ?", "P1,P1"},
+      {"select ':x', \":y\", `:z` from t where c=:c", "select ':x', \":y\", `:z` from t where c=?", "c"},
+      {"select a::int from t", "select a::int from t", ""},
+      {"select * from t where a=:\"my name\"", "select * from t where a=?", "\"my name\""},
+      {"insert into t values (:a,:b)", "insert into t values (?,?)", "a,b"},
+      {"select ':unclosed from t where :x", "select ':unclosed from t where :x", ""},
+      {"a = :p;\r\nb = :q", "a = ?;\r\nb = ?", "p,q"},
+  };
+  for (const auto& c : cases) {
+    TParams params;
+    std::vector<QString> names;
+    EXPECT_EQ(params.ParseSQL(QString::fromLatin1(c.sql), true, &names), QString::fromLatin1(c.out)) << c.sql;
+    TStringList list;
+    for (const QString& n : names)
+      list.Add(n);
+    EXPECT_EQ(list.CommaText(), QString::fromLatin1(c.names)) << c.sql;
+  }
+  TParams params;
+  params.ParseSQL(QStringLiteral("x = :A and y = :a and z = :b"), true);
+  EXPECT_EQ(params.Count(), 2);
+  params.ParamByName(QStringLiteral("b"))->SetAsInteger(5);
+  params.ParseSQL(QStringLiteral("y = :B or w = :c"), true);
+  EXPECT_EQ(params.Count(), 2);
+  EXPECT_EQ(params.ParamByName(QStringLiteral("B"))->AsInteger(), 5);
+  EXPECT_EQ(params.ParamByName(QStringLiteral("B"))->DataType(), ftInteger);
+  EXPECT_FALSE(params.ParamByName(QStringLiteral("c"))->Bound());
+  EXPECT_THROW(params.ParamByName(QStringLiteral("a")), EDatabaseError);
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/base/StringList.h"
+#include "platform/data/SqlDataSet.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+
+namespace {
+
+struct Free {
+  void operator()(TObject* o) const { o->Free(); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Free>;
+
+// A database file made by the sqlite3 tool.
+class SqlFixture : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(test::haveTool(QStringLiteral("sqlite3"))) << "the sqlite3 tool is missing";
+    ASSERT_TRUE(FDir.isValid());
+    FFile = FDir.filePath(QStringLiteral("test.db"));
+    const QByteArray script =
+        "CREATE TABLE customer (CUST_NO INTEGER PRIMARY KEY, NAME TEXT, NOTES TEXT, PHOTO BLOB, "
+        "  RATE REAL, ACTIVE BOOLEAN);\n"
+        "INSERT INTO customer VALUES (1, 'Ann', '', x'00FF10', 1.5, 1);\n"
+        "INSERT INTO customer VALUES (2, 'Bob', NULL, NULL, NULL, 0);\n"
+        "INSERT INTO customer VALUES (3, 'Cid', 'vip', NULL, 3.25, 1);\n"
+        "INSERT INTO customer VALUES (4, 'Dee', 'x', NULL, 4, 0);\n"
+        "INSERT INTO customer VALUES (5, 'O''Hara', 'y', NULL, 5, 1);\n"
+        "CREATE TABLE orders (ORDER_NO INTEGER, CUST_NO INTEGER, ITEM TEXT);\n"
+        "INSERT INTO orders VALUES (10, 1, 'pen'), (11, 2, 'ink'), (12, 1, 'pad'), (13, 3, 'cap');\n"
+        "CREATE TABLE \"odd name\" (A INTEGER);\n"
+        "INSERT INTO \"odd name\" VALUES (7);\n";
+    const test::ToolResult r = test::runTool(QStringLiteral("sqlite3"), {FFile}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    FConnection.reset(new TSQLConnection());
+    FConnection->SetDatabaseName(FFile);
+  }
+
+  QString Sqlite(const QString& sql)
+  {
+    const test::ToolResult r = test::runTool(QStringLiteral("sqlite3"), {FFile, sql});
+    return QString::fromUtf8(r.out).trimmed();
+  }
+
+  Owned<TSQLQuery> Query(const QString& sql)
+  {
+    Owned<TSQLQuery> q(new TSQLQuery());
+    q->SetSQLConnection(FConnection.get());
+    q->SQL().SetText(sql);
+    return q;
+  }
+
+  QTemporaryDir FDir;
+  QString FFile;
+  Owned<TSQLConnection> FConnection;
+};
+
+}  // namespace
+
+TEST_F(SqlFixture, QueryMapsTypesAndKeepsNullApartFromEmpty)
+{
+  auto q = Query(QStringLiteral("SELECT * FROM customer ORDER BY CUST_NO"));
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 5);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("CUST_NO"))->DataType(), ftLargeint);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->DataType(), ftWideString);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("PHOTO"))->DataType(), ftBlob);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("RATE"))->DataType(), ftFloat);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("ACTIVE"))->DataType(), ftBoolean);
+  TField* notes = q->FieldByName(QStringLiteral("NOTES"));
+  EXPECT_FALSE(notes->IsNull());
+  EXPECT_EQ(notes->AsString(), QString());
+  EXPECT_EQ(q->FieldByName(QStringLiteral("PHOTO"))->AsBytes(), QByteArray("\x00\xff\x10", 3));
+  q->Next();
+  EXPECT_TRUE(notes->IsNull());
+  EXPECT_TRUE(q->FieldByName(QStringLiteral("RATE"))->Value().IsNull());
+  EXPECT_TRUE(q->FieldByName(QStringLiteral("PHOTO"))->IsNull());
+  EXPECT_FALSE(q->FieldByName(QStringLiteral("ACTIVE"))->AsBoolean());
+  // Read only: the records are the server's.
+  EXPECT_THROW(q->Edit(), EDatabaseError);
+}
+
+TEST_F(SqlFixture, QueryWalksBackAndKeepsBookmarks)
+{
+  auto q = Query(QStringLiteral("SELECT CUST_NO FROM customer ORDER BY CUST_NO"));
+  q->Open();
+  q->Next();
+  q->Next();
+  const TBookmark third = q->GetBookmark();
+  q->Last();
+  q->Prior();
+  EXPECT_EQ(q->FieldByName(QStringLiteral("CUST_NO"))->AsInteger(), 4);
+  q->GotoBookmark(third);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("CUST_NO"))->AsInteger(), 3);
+  EXPECT_EQ(q->RecNo(), 3);
+}
+
+TEST_F(SqlFixture, ValuesReachTheServerOnlyAsBoundParameters)
+{
+  auto q = Query(QStringLiteral("SELECT NAME FROM customer WHERE NAME = :name OR CUST_NO = :no"));
+  EXPECT_EQ(q->Params().Count(), 2);
+  // A value that would change the statement if it were pasted into the text.
+  q->ParamByName(QStringLiteral("name"))->SetAsString(QStringLiteral("x' OR '1'='1"));
+  q->ParamByName(QStringLiteral("no"))->SetAsInteger(-1);
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 0);
+  q->Close();
+  q->ParamByName(QStringLiteral("name"))->SetAsString(QStringLiteral("O'Hara"));
+  q->Open();
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("O'Hara"));
+  q->Close();
+  // A parameter without a value is an error, not an empty text.
+  q->ParamByName(QStringLiteral("no"))->Clear();
+  EXPECT_THROW(q->Open(), EDatabaseError);
+  EXPECT_FALSE(q->Active());
+
+  // Statements through the connection bind the same way.
+  TParams params;
+  params.CreateParam(ftString, QStringLiteral("n"), ptInput)
+      ->SetAsString(QStringLiteral("Robert'); DROP TABLE orders;--"));
+  EXPECT_EQ(FConnection->ExecSQL(QStringLiteral("UPDATE customer SET NAME = :n WHERE CUST_NO = 2"), &params),
+            1);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT NAME FROM customer WHERE CUST_NO = 2")),
+            QStringLiteral("Robert'); DROP TABLE orders;--"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("4"));
+}
+
+TEST_F(SqlFixture, TableNamesAreQuotedAsIdentifiers)
+{
+  Owned<TSQLTable> t(new TSQLTable());
+  t->SetSQLConnection(FConnection.get());
+  t->SetTableName(QStringLiteral("odd name"));
+  t->Open();
+  EXPECT_EQ(t->FieldByName(QStringLiteral("A"))->AsInteger(), 7);
+  t->Close();
+  t->SetTableName(QStringLiteral("customer\"; DROP TABLE orders; --"));
+  EXPECT_THROW(t->Open(), EDatabaseError);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("4"));
+
+  TStringList tables;
+  FConnection->GetTableNames(tables);
+  EXPECT_EQ(tables.CommaText(), QStringLiteral("customer,\"odd name\",orders"));
+  TStringList fields;
+  FConnection->GetFieldNames(QStringLiteral("orders"), fields);
+  EXPECT_EQ(fields.CommaText(), QStringLiteral("ORDER_NO,CUST_NO,ITEM"));
+}
+
+TEST_F(SqlFixture, DetailQueryFollowsItsMaster)
+{
+  auto master = Query(QStringLiteral("SELECT CUST_NO FROM customer ORDER BY CUST_NO"));
+  Owned<TDataSource> source(new TDataSource());
+  source->SetDataSet(master.get());
+  auto detail = Query(QStringLiteral("SELECT ITEM FROM orders WHERE CUST_NO = :CUST_NO ORDER BY ITEM"));
+  detail->SetDataSource(source.get());
+  master->Open();
+  detail->Open();
+  auto items = [&] {
+    QStringList list;
+    for (detail->First(); !detail->Eof(); detail->Next())
+      list << detail->FieldByName(QStringLiteral("ITEM"))->AsString();
+    return list;
+  };
+  EXPECT_EQ(items(), QStringList({"pad", "pen"}));
+  master->Next();
+  EXPECT_EQ(items(), QStringList({"ink"}));
+  master->Last();
+  EXPECT_TRUE(items().isEmpty());
+}
+
+TEST_F(SqlFixture, DetailTableShowsTheMastersRange)
+{
+  auto master = Query(QStringLiteral("SELECT CUST_NO FROM customer ORDER BY CUST_NO"));
+  Owned<TDataSource> source(new TDataSource());
+  source->SetDataSet(master.get());
+  Owned<TSQLTable> detail(new TSQLTable());
+  detail->SetSQLConnection(FConnection.get());
+  detail->SetTableName(QStringLiteral("orders"));
+  detail->SetIndexFieldNames(QStringLiteral("CUST_NO;ORDER_NO"));
+  detail->SetMasterFields(QStringLiteral("CUST_NO"));
+  detail->SetMasterSource(source.get());
+  master->Open();
+  detail->Open();
+  EXPECT_EQ(detail->RecordCount(), 2);
+  EXPECT_EQ(detail->FieldByName(QStringLiteral("ORDER_NO"))->AsInteger(), 10);
+  master->Next();
+  EXPECT_EQ(detail->RecordCount(), 1);
+  EXPECT_EQ(detail->FieldByName(QStringLiteral("ITEM"))->AsString(), QStringLiteral("ink"));
+}
+
+TEST_F(SqlFixture, ErrorsNameTheProblem)
+{
+  auto q = Query(QStringLiteral("SELECT * FROM missing_table"));
+  try {
+    q->Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("missing_table"))) << e.Message().toStdString();
+  }
+  Owned<TSQLConnection> bad(new TSQLConnection());
+  bad->SetDriverName(QStringLiteral("QNOSUCHDRIVER"));
+  EXPECT_THROW(bad->Open(), EDatabaseError);
+  // Blob values larger than the dataset accepts are refused, not held.
+  auto big = Query(QStringLiteral("SELECT PHOTO FROM customer WHERE CUST_NO = 1"));
+  big->SetMaxBlobSize(2);
+  EXPECT_THROW(big->Open(), EDatabaseError);
+  // Closing the connection closes its datasets; freeing it unbinds them.
+  auto q2 = Query(QStringLiteral("SELECT 1 AS ONE"));
+  q2->Open();
+  EXPECT_EQ(q2->FieldByName(QStringLiteral("ONE"))->AsInteger(), 1);
+  FConnection->Close();
+  EXPECT_FALSE(q2->Active());
+  FConnection.reset();
+  EXPECT_EQ(q2->SQLConnection(), nullptr);
+}
