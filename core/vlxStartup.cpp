@@ -2,6 +2,7 @@
 
 #include "core/vlxClass.h"
 #include "core/vlxDialogControl.h"
+#include "core/vlxDrawText.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "platform/base/Object.h"
@@ -17,6 +18,7 @@ void vlxObjectModelStartup()
 void vlxObjectModelShutdown()
 {
   vlxFreeSharedParentForm();
+  vlxFreeSharedDrawText();
   vlxFreeRegistries();
 }
 

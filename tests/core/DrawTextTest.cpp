@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "core/vlxDrawText.h"
+#include "core/vlxWideStrings.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
+
+using namespace velmora;
+
+namespace {
+
+// A printer-like canvas: 600 dots per inch over an image.
+class PrinterCanvas : public TCanvas {
+ public:
+  PrinterCanvas(int W, int H) : FImage(W, H, QImage::Format_RGB32) { FImage.fill(Qt::white); }
+  ~PrinterCanvas() override { ReleaseHandle(); }
+  int PixelsPerInchX() const override { return 600; }
+  int PixelsPerInchY() const override { return 600; }
+  bool IsPrinter() const override { return true; }
+  QImage& Image()
+  {
+    ReleaseHandle();
+    return FImage;
+  }
+
+ protected:
+  std::unique_ptr<QPainter> CreateHandle() override { return std::make_unique<QPainter>(&FImage); }
+
+ private:
+  QImage FImage;
+};
+
+struct Layout {
+  TvlxTextLayoutGuard guard;
+  TvlxDrawText text;
+  TFont font;
+
+  explicit Layout(int size = 10, const QString& name = QStringLiteral("Arial"))
+  {
+    font.SetName(name);
+    font.SetSize(size);
+    font.SetColor(clBlack);
+    text.SetFont(&font);
+    text.SetGaps(0, 0, 2);
+    Options();
+  }
+  void Options(bool wrap = true, bool tags = true, bool wordBreak = false, int rotation = 0)
+  {
+    text.SetOptions(wrap, tags, false, wordBreak, true, true, rotation);
+  }
+  void Rect(int w, int h, double scaleX = 1, double scaleY = 1, double printScale = 1)
+  {
+    text.SetDimensions(scaleX, scaleY, printScale, {0, 0, w, h},
+                       {0, 0, int(std::lround(w * scaleX)), int(std::lround(h * scaleY))});
+  }
+  void Set(const QString& source)
+  {
+    TvlxWideStrings lines;
+    lines.SetText(source);
+    text.SetText(lines);
+  }
+  QStringList Lines()
+  {
+    QStringList result;
+    for (int i = 0; i < text.Lines().Count(); ++i)
+      result << text.Lines().Strings(i);
+    return result;
+  }
+  // Width of a text on the layout canvas, in screen pixels, rounded up.
+  int ScreenWidth(const QString& s) { return int(std::ceil(text.Canvas()->TextWidth(s) / 6.25)); }
+};
+
+struct TagCase {
+  const char* source;
+  const char* text;
+  TColor color;
+  bool bold;
+};
+
+}  // namespace
+
+TEST(DrawTextTags, ExpandTable)
+{
+  const TagCase cases[] = {
+      {"<b>x</b>", "x", clBlack, true},
+      {"<xyz>a", "<xyz>a", clBlack, false},
+      {"<font color=\"#FF0000\">r</font>", "r", 0x0000FF, false},
+      {"<FONT COLOR=\"#00ff80\">g", "g", 0x80FF00, false},
+      {"<font color=red>r", "r", clRed, false},
+      {"<font color=nosuch>r", "<font color=nosuch>r", clBlack, false},
+      {"<font color=\"#GG0000\">r", "<font color=\"#GG0000\">r", clBlack, false},
+      {"<font color=\"#FF00\">r", "<font color=\"#FF00\">r", clBlack, false},
+      {"a < b", "a < b", clBlack, false},
+      {"<b></b>", " ", clBlack, false},
+      {"", " ", clBlack, false},
+  };
+  for (const TagCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    TvlxHTMLTagsList parser;
+    parser.SetDefaults(clBlack, 10, {});
+    QString s = QString::fromUtf8(c.source);
+    parser.ExpandHTMLTags(s);
+    EXPECT_EQ(s, QString::fromUtf8(c.text));
+    ASSERT_EQ(parser.Count(), 1);
+    ASSERT_EQ(parser.GetItem(0)->Count(), s.size());
+    const TvlxHTMLTag* last = parser.GetItem(0)->GetItem(int(s.size()) - 1);
+    EXPECT_EQ(last->Color, c.color);
+    EXPECT_EQ(last->Style.Contains(fsBold), c.bold);
+  }
+}
+
+TEST(DrawTextTags, RecordsCarryPositionsSizesAndFlags)
+{
+  TvlxHTMLTagsList parser;
+  parser.SetDefaults(clBlack, 12, {});
+  QString s = QStringLiteral("a<sub>2</sub><sup>3</sup><nowrap>b c</nowrap><i><u><strike>d");
+  parser.ExpandHTMLTags(s);
+  ASSERT_EQ(s, QStringLiteral("a23b cd"));
+  const TvlxHTMLTags& line = *parser.GetItem(0);
+  EXPECT_EQ(line.GetItem(0)->Position, 1);
+  EXPECT_TRUE(line.GetItem(0)->Default);
+  EXPECT_EQ(line.GetItem(1)->Position, 7);  // after "a<sub>"
+  EXPECT_EQ(line.GetItem(1)->Size, 8);
+  EXPECT_EQ(line.GetItem(1)->AddY, 1);
+  EXPECT_TRUE(line.GetItem(1)->Small);
+  EXPECT_FALSE(line.GetItem(1)->Default);
+  EXPECT_EQ(line.GetItem(2)->AddY, 0);
+  EXPECT_TRUE(line.GetItem(2)->Small);
+  EXPECT_TRUE(line.GetItem(4)->DontWRAP);
+  EXPECT_FALSE(line.GetItem(6)->DontWRAP);
+  EXPECT_EQ(line.GetItem(6)->Style, TFontStyles({fsItalic, fsUnderline, fsStrikeOut}));
+  EXPECT_EQ(line.GetItem(6)->Size, 12);
+
+  // Without tags every character is plain text.
+  TvlxHTMLTagsList plain;
+  plain.SetAllowTags(false);
+  plain.SetDefaults(clBlack, 12, {});
+  QString t = QStringLiteral("<b>x");
+  plain.ExpandHTMLTags(t);
+  EXPECT_EQ(t, QStringLiteral("<b>x"));
+  EXPECT_TRUE(plain.GetItem(0)->GetItem(3)->Default);
+}
+
+TEST(DrawTextHyphenation, SyllableBreaks)
+{
+  struct Case {
+    const char* word;
+    std::vector<int> breaks;
+  };
+  const Case cases[] = {
+      {"МОЛОКО", {2, 4}},      {"ВАННА", {3}},  // the doubled consonant stays with the syllable that follows
+                                                // a vowel only before a vowel
+      {"КЛАССНЫЙ", {3, 4, 5}}, {"ДОМ", {}},    {"СЕМЬЯ", {2}},  // no break before the soft sign's vowel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(vlxRussianSyllableBreaks(QString::fromUtf8(c.word)), c.breaks);
+  }
+  EXPECT_EQ(vlxHyphenatePrefix(QStringLiteral("молоко."), 1, 6), QStringLiteral("моло"));
+  EXPECT_EQ(vlxHyphenatePrefix(QStringLiteral("молоко"), 1, 4), QStringLiteral("мо"));
+  EXPECT_EQ(vlxHyphenatePrefix(QStringLiteral("молоко"), 1, 3), QString());
+}
+
+TEST(DrawTextWrap, CyrillicWordBreaksAtTheLastSyllableThatFits)
+{
+  Layout l;
+  l.Options(true, false, true);
+  l.Rect(l.ScreenWidth(QStringLiteral("молок")), 100);
+  l.Set(QStringLiteral("молоко"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("моло-"), QStringLiteral("ко")}));
+  EXPECT_EQ(l.text.Lines().Tag(0), 1u);
+  EXPECT_EQ(l.text.Lines().Tag(1), 2u);
+
+  // After a blank: the syllable goes with the line, with its hyphen.
+  l.Rect(l.ScreenWidth(QStringLiteral("да ванн")), 100);
+  l.Set(QStringLiteral("да ванна"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("да ван-"), QStringLiteral("на")}));
+
+  // Without WordBreak the word is cut at the last character that fits.
+  l.Options(true, false, false);
+  l.Rect(l.ScreenWidth(QStringLiteral("молок")), 100);
+  l.Set(QStringLiteral("молоко"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("молок"), QStringLiteral("о")}));
+}
+
+TEST(DrawTextWrap, BlanksNowrapAndShortParagraphs)
+{
+  Layout l;
+  l.Rect(l.ScreenWidth(QStringLiteral("aaa bbb")), 100);
+  l.Set(QStringLiteral("aaa bbb ccc\r\n\r\nx\r\nshort"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("aaa bbb"), QStringLiteral("ccc"), QStringLiteral(" "),
+                                    QStringLiteral("x"), QStringLiteral("short")}));
+  EXPECT_EQ(l.text.Lines().Tag(0), 1u);
+  EXPECT_EQ(l.text.Lines().Tag(1), 2u);
+  EXPECT_EQ(l.text.Lines().Tag(2), 3u);
+  EXPECT_EQ(l.text.WrappedText(), QStringLiteral("aaa bbb\r\nccc\r\n \r\nx\r\nshort\r\n"));
+
+  // A blank inside a nowrap run is no break opportunity.
+  l.Set(QStringLiteral("<nowrap>aaa bbb ccc</nowrap>"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("aaa bbb"), QStringLiteral(" ccc")}));
+
+  // A single character wider than the line is a line of its own.
+  l.Rect(1, 100);
+  l.Set(QStringLiteral("WW"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("W"), QStringLiteral("W")}));
+  l.Set(QStringLiteral("W"));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("W")}));
+}
+
+TEST(DrawTextWrap, LongLinesGrowTheBuffers)
+{
+  Layout l;
+  QString word = QStringLiteral("abcdefghij ");
+  QString line;
+  for (int i = 0; i < 4000; ++i)
+    line += word;  // 44,000 characters, more than any fixed buffer
+  l.Rect(300, 100);
+  l.Set(line);
+  EXPECT_GT(l.text.Lines().Count(), 100);
+  l.Options(false);
+  l.Set(line);
+  EXPECT_EQ(l.text.Lines().Count(), 1);
+  EXPECT_GT(l.text.CalcWidth(), 40000);
+  QImage image(400, 100, QImage::Format_RGB32);
+  TBitmap bmp;
+  bmp.SetSize(400, 100);
+  l.text.DrawText(bmp.Canvas(), haBlock, vaTop);
+}
+
+TEST(DrawTextMeasures, HeightsAndUnusedSpace)
+{
+  Layout l(10);
+  const double Lh = std::lround(10 * 600.0 / 72) / 6.25;
+  EXPECT_DOUBLE_EQ(l.text.TextHeight(), Lh);
+  l.text.SetGaps(0, 0, -2);
+  l.Rect(500, 100);
+  l.Set(QStringLiteral("one\r\ntwo\r\nthree"));
+  EXPECT_DOUBLE_EQ(l.text.CalcHeight(), 3 * (Lh - 2) + 2);
+  EXPECT_DOUBLE_EQ(l.text.LineHeight(), Lh - 2);
+
+  // 12 points: 100 layout pixels, a 16-pixel line; with spacing 2, 18.
+  Layout m(12);
+  EXPECT_DOUBLE_EQ(m.text.TextHeight(), 16);
+  m.Rect(500, 35);  // 36 = 2 lines exactly
+  m.Set(QStringLiteral("a\r\nb\r\nc"));
+  EXPECT_DOUBLE_EQ(m.text.UnusedSpace(), 0.0001);
+  m.Rect(500, 40);
+  m.Set(QStringLiteral("a\r\nb\r\nc"));
+  EXPECT_DOUBLE_EQ(m.text.UnusedSpace(), 5);
+  m.Rect(500, 16);
+  m.Set(QStringLiteral("a"));
+  EXPECT_DOUBLE_EQ(m.text.UnusedSpace(), 0);
+  EXPECT_DOUBLE_EQ(m.text.CalcHeight(), 18);
+
+  // The width of the widest line plus the paragraph gap of a first line.
+  m.text.SetGaps(10, 0, 2);
+  m.Set(QStringLiteral("abc"));
+  EXPECT_DOUBLE_EQ(m.text.CalcWidth(), (m.text.Canvas()->TextWidth(QStringLiteral("abc")) + 62) / 6.25);
+}
+
+TEST(DrawTextMeasures, WrappedTextIsTheSameOnEveryDevice)
+{
+  const QString source = QStringLiteral(
+      "The quick brown fox jumps over the lazy dog, again and again, until the line has to wrap more than "
+      "once.\r\nSecond paragraph <b>with bold</b> words in it.");
+  QString reference;
+  for (double scale : {1.0, 2.0}) {
+    Layout l;
+    l.Rect(120, 200, scale, scale);
+    l.Set(source);
+    if (reference.isEmpty()) reference = l.text.WrappedText();
+    EXPECT_EQ(l.text.WrappedText(), reference) << scale;
+    TBitmap bmp;
+    bmp.SetSize(int(130 * scale), int(210 * scale));
+    l.text.DrawText(bmp.Canvas(), haBlock, vaTop);
+  }
+  Layout p;
+  PrinterCanvas printer(1000, 1500);
+  p.Rect(120, 200, 600 / 96.0, 600 / 96.0);
+  p.Set(source);
+  EXPECT_EQ(p.text.WrappedText(), reference);
+  p.text.DrawText(&printer, haLeft, vaTop);
+  EXPECT_GT(reference.count(QStringLiteral("\r\n")), 3);
+}
+
+TEST(DrawTextCut, ParagraphCutInTheMiddle)
+{
+  Layout l(12);
+  l.Rect(l.ScreenWidth(QStringLiteral("aaa bbb")), 17);  // one line fits
+  l.Set(QStringLiteral("aaa bbb ccc\r\nddd"));
+  bool paraBreak = false;
+  const QString rest = l.text.GetOutBoundsText(paraBreak);
+  EXPECT_TRUE(paraBreak);
+  EXPECT_EQ(rest, QStringLiteral("<font color=\"#000000\">ccc\r\nddd\r\n"));
+  EXPECT_EQ(l.text.GetInBoundsText(), QStringLiteral("aaa bbb "));
+  EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("aaa bbb")}));
+
+  // Bold at the cut survives as a tag; a cut between paragraphs is no break.
+  l.Set(QStringLiteral("x\r\n<i><b>y</b></i>"));
+  const QString next = l.text.GetOutBoundsText(paraBreak);
+  EXPECT_FALSE(paraBreak);
+  EXPECT_EQ(next, QStringLiteral("<font color=\"#000000\"><i><b>y</b></i>\r\n"));
+
+  // Nothing fits: everything is left over.
+  l.Rect(200, 10);
+  l.Set(QStringLiteral("p q"));
+  EXPECT_EQ(l.text.GetOutBoundsText(paraBreak), QStringLiteral("<font color=\"#000000\">p q\r\n"));
+  EXPECT_EQ(l.text.GetInBoundsText(), QString());
+}
+
+namespace {
+
+// The bounding box of the pixels that are not white.
+QRect Ink(const QImage& image, QRgb* sample = nullptr)
+{
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qRed(p) < 160 || qGreen(p) < 160 || qBlue(p) < 160) {
+        box = box.united(QRect(x, y, 1, 1));
+        if (sample && qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) *sample = p;
+      }
+    }
+  return box;
+}
+
+QImage Draw(Layout& l, int w, int h, TvlxHAlign ha, TvlxVAlign va)
+{
+  TBitmap bmp;
+  bmp.SetSize(w, h);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect({0, 0, w, h});
+  l.text.DrawText(bmp.Canvas(), ha, va);
+  return bmp.Image().copy();
+}
+
+}  // namespace
+
+TEST(DrawTextOutput, AlignmentColourAndRotation)
+{
+  Layout l(12);
+  l.Rect(200, 100);
+  l.Set(QStringLiteral("<font color=\"#FF0000\">Red</font>"));
+  QRgb red = 0;
+  const QRect left = Ink(Draw(l, 200, 100, haLeft, vaTop), &red);
+  EXPECT_NE(red, 0u);
+  EXPECT_LT(left.left(), 3);
+  EXPECT_LT(left.top(), 8);
+
+  l.Set(QStringLiteral("Red"));
+  const QRect right = Ink(Draw(l, 200, 100, haRight, vaBottom));
+  EXPECT_GT(right.right(), 194);
+  EXPECT_GT(right.bottom(), 90);
+  l.Set(QStringLiteral("Red"));
+  const QRect center = Ink(Draw(l, 200, 100, haCenter, vaCenter));
+  EXPECT_NEAR((center.left() + center.right()) / 2.0, 100, 3);
+
+  // Justified: the first line of a paragraph reaches the right edge.
+  l.Set(QStringLiteral("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss"));
+  ASSERT_GT(l.text.Lines().Count(), 1);
+  QImage block = Draw(l, 200, 100, haBlock, vaTop);
+  const QRect firstLine = Ink(block.copy(0, 0, 200, 16));
+  EXPECT_GT(firstLine.right(), 193);
+
+  // Rotation 90 wraps at the rectangle's height and runs upwards.
+  Layout r(12);
+  r.Options(true, true, false, 90);
+  r.Rect(100, 200);
+  r.Set(QStringLiteral("Upwards text"));
+  const QRect up = Ink(Draw(r, 100, 200, haLeft, vaTop));
+  EXPECT_GT(up.height(), up.width());
+  EXPECT_GT(up.bottom(), 190);
+}
