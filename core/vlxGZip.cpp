@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <mutex>
 
 namespace velmora {
 
@@ -31,11 +32,28 @@ QString zlibMessage(const z_stream& stream, int code)
   return QString::fromLatin1(stream.msg ? stream.msg : zError(code));
 }
 
-// Inflates a zlib stream that arrives in pieces and writes the output to Dest.
+std::mutex& limitsMutex()
+{
+  static std::mutex m;
+  return m;
+}
+
+TvlxUnpackLimits& limitsStore()
+{
+  static TvlxUnpackLimits limits;
+  return limits;
+}
+
+// Inflates a zlib stream that arrives in pieces and writes the output to Dest,
+// refusing output beyond the unpack limits for PackedSize input bytes.
 class TInflater {
  public:
-  explicit TInflater(TStream& dest) : FDest(dest), FOut(new unsigned char[kChunk])
+  TInflater(TStream& dest, int64_t packedSize)
+      : FDest(dest), FOut(new unsigned char[kChunk]), FLimits(vlxUnpackLimits())
   {
+    FMax = std::max<int64_t>(0, FLimits.MaxSize);
+    if (FLimits.MaxRatio > 0 && packedSize < FMax / FLimits.MaxRatio)
+      FMax = std::min(FMax, std::max(FLimits.RatioFloor, packedSize * FLimits.MaxRatio));
     if (inflateInit(&FStream) != Z_OK) throw EZDecompressionError(zlibMessage(FStream, Z_MEM_ERROR));
   }
   ~TInflater() { inflateEnd(&FStream); }
@@ -54,7 +72,11 @@ class TInflater {
         const int rc = inflate(&FStream, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
           throw EZDecompressionError(zlibMessage(FStream, rc));
-        FDest.WriteBuffer(FOut.get(), kChunk - FStream.avail_out);
+        const int64_t produced = kChunk - FStream.avail_out;
+        if (produced > FMax - FWritten)
+          throw EZDecompressionError(QStringLiteral("Unpacked data exceeds the limit of %1 bytes").arg(FMax));
+        FWritten += produced;
+        FDest.WriteBuffer(FOut.get(), produced);
         if (rc == Z_STREAM_END)
           FEnded = true;
         else if (rc == Z_BUF_ERROR)  // no progress: all input taken, no output pending
@@ -75,11 +97,26 @@ class TInflater {
  private:
   TStream& FDest;
   std::unique_ptr<unsigned char[]> FOut;
+  TvlxUnpackLimits FLimits;
+  int64_t FMax = 0;
+  int64_t FWritten = 0;
   z_stream FStream{};
   bool FEnded = false;
 };
 
 }  // namespace
+
+TvlxUnpackLimits vlxUnpackLimits()
+{
+  std::lock_guard lock(limitsMutex());
+  return limitsStore();
+}
+
+void vlxSetUnpackLimits(const TvlxUnpackLimits& Limits)
+{
+  std::lock_guard lock(limitsMutex());
+  limitsStore() = Limits;
+}
 
 struct TvlxCompressionStream::State {
   z_stream Stream{};
@@ -171,30 +208,34 @@ void vlxZlibCompressStream(TStream& Source, TStream& Dest, TvlxCompressionLevel 
 QString vlxUnpackGzipStream(TStream& Source, TStream& Dest)
 {
   unsigned char head[4];
-  Source.ReadBuffer(head, 4);
   unsigned char mtime[4] = {0, 0, 0, 0};
   QString fileName;
-  if (head[0] == 0x1f && head[1] == 0x8b && head[2] == 8) {
-    Source.ReadBuffer(mtime, 4);
-    unsigned char xflOs[2];
-    Source.ReadBuffer(xflOs, 2);
-    if (head[3] & 0x08) {  // FNAME: zero-terminated, ISO 8859-1
-      QByteArray name;
-      char c;
-      while (true) {
-        Source.ReadBuffer(&c, 1);
-        if (c == 0) break;
-        name.append(c);
+  try {
+    Source.ReadBuffer(head, 4);
+    if (head[0] == 0x1f && head[1] == 0x8b && head[2] == 8) {
+      Source.ReadBuffer(mtime, 4);
+      unsigned char xflOs[2];
+      Source.ReadBuffer(xflOs, 2);
+      if (head[3] & 0x08) {  // FNAME: zero-terminated, ISO 8859-1
+        QByteArray name;
+        char c;
+        while (true) {
+          Source.ReadBuffer(&c, 1);
+          if (c == 0) break;
+          name.append(c);
+        }
+        fileName = QString::fromLatin1(name);
       }
-      fileName = QString::fromLatin1(name);
     }
+  } catch (const EReadError&) {
+    throw EZDecompressionError(QStringLiteral("The gzip header is damaged or truncated"));
   }
   const int64_t deflateSize = Source.Size() - Source.Position() - 8;
   if (deflateSize < 0) throw EZDecompressionError(QStringLiteral("Compressed data is truncated"));
 
   // The member's deflate data is inflated as a zlib stream whose trailer is
   // the MTIME field, so zlib checks the Adler-32 it carries.
-  TInflater inflater(Dest);
+  TInflater inflater(Dest, deflateSize);
   static const unsigned char kZlibHeader[2] = {0x78, 0xDA};
   inflater.Feed(kZlibHeader, 2);
   QByteArray chunk(kChunk, Qt::Uninitialized);

@@ -45,11 +45,25 @@ class TvlxCompressionStream : public TStream {
 // Writes the whole of Source (from its first byte) to Dest as a zlib stream.
 void vlxZlibCompressStream(TStream& Source, TStream& Dest, TvlxCompressionLevel Level);
 
+// Bounds on what one unpacking may produce, shared by the whole process.
+// MaxSize caps the unpacked bytes outright; beyond RatioFloor unpacked bytes,
+// the output may also be at most MaxRatio times the packed input. A member
+// that would exceed either raises EZDecompressionError before more memory is
+// taken. The defaults are far above any real template block or image strip.
+struct TvlxUnpackLimits {
+  int64_t MaxSize = int64_t(512) << 20;
+  int64_t MaxRatio = 256;
+  int64_t RatioFloor = int64_t(16) << 20;
+};
+TvlxUnpackLimits vlxUnpackLimits();
+void vlxSetUnpackLimits(const TvlxUnpackLimits& Limits);
+
 // Unpacks a gzip member from Source's position into Dest and returns the
 // member's file name (empty without one). The MTIME field must hold the
 // Adler-32 of the uncompressed data (big-endian), which is checked in place
 // of the CRC-32: a member with an ordinary time stamp does not unpack.
-// Damaged data raises EZDecompressionError.
+// Damaged data, a damaged or truncated header and output beyond the unpack
+// limits raise EZDecompressionError.
 QString vlxUnpackGzipStream(TStream& Source, TStream& Dest);
 
 }  // namespace velmora

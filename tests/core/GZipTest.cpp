@@ -178,8 +178,6 @@ TEST(GZip, RejectsTimeStampsAndDamage)
       vlxUnpackGzipStream(source, dest);
     } catch (const EZDecompressionError&) {
       return true;
-    } catch (const EReadError&) {
-      return true;
     }
     return false;
   };
@@ -196,10 +194,71 @@ TEST(GZip, RejectsTimeStampsAndDamage)
   EXPECT_TRUE(fails(good.left(good.size() / 2)));
   EXPECT_TRUE(fails(good.left(12)));
   EXPECT_TRUE(fails(QByteArray("\x1f\x8b", 2)));
+  EXPECT_TRUE(fails(QByteArray("\x1f\x8b\x08\x08\0\0\0\0\x02\0unterminated name", 28)));
+  EXPECT_TRUE(fails(QByteArray()));
   {
     TBytesStream source(good);
     TMemoryStream dest;
     EXPECT_EQ(vlxUnpackGzipStream(source, dest), QStringLiteral("1"));
+    EXPECT_EQ(dest.Bytes(), data);
+  }
+}
+
+namespace {
+
+// A strip member of `size` zero bytes, packed by our own compressor (its
+// zlib header and trailer removed leave the raw deflate data).
+QByteArray zeroMember(qsizetype size)
+{
+  const QByteArray zeros(size, '\0');
+  const QByteArray z = compress(zeros, TvlxCompressionLevel::clMax);
+  return stripMember(zeros, z.mid(2, z.size() - 6), adler(zeros));
+}
+
+// Restores the process-wide unpack limits when a test ends.
+struct LimitsGuard {
+  TvlxUnpackLimits Saved = vlxUnpackLimits();
+  ~LimitsGuard() { vlxSetUnpackLimits(Saved); }
+};
+
+}  // namespace
+
+TEST(GZip, UnpackingIsBoundedBySizeAndRatio)
+{
+  LimitsGuard guard;
+  // 64 MB of zeros pack into about 64 KB: far beyond the default ratio.
+  {
+    const QByteArray bomb = zeroMember(qsizetype(64) << 20);
+    ASSERT_LT(bomb.size(), 100 * 1024);
+    TBytesStream source(bomb);
+    TMemoryStream dest;
+    EXPECT_THROW(vlxUnpackGzipStream(source, dest), EZDecompressionError);
+    EXPECT_LE(dest.Size(), qint64(16) << 20);  // stopped at the ratio floor
+  }
+  // Below the ratio floor the same kind of data unpacks.
+  {
+    TBytesStream source(zeroMember(qsizetype(4) << 20));
+    TMemoryStream dest;
+    vlxUnpackGzipStream(source, dest);
+    EXPECT_EQ(dest.Size(), qint64(4) << 20);
+  }
+  // The size cap is a setting: ordinary data just above it is refused, at it unpacks.
+  const QByteArray data = sample(300000);
+  const QByteArray member = stripMember(data, rawDeflate({data}).value(0), adler(data));
+  TvlxUnpackLimits limits;
+  limits.MaxSize = data.size() - 1;
+  vlxSetUnpackLimits(limits);
+  {
+    TBytesStream source(member);
+    TMemoryStream dest;
+    EXPECT_THROW(vlxUnpackGzipStream(source, dest), EZDecompressionError);
+  }
+  limits.MaxSize = data.size();
+  vlxSetUnpackLimits(limits);
+  {
+    TBytesStream source(member);
+    TMemoryStream dest;
+    vlxUnpackGzipStream(source, dest);
     EXPECT_EQ(dest.Bytes(), data);
   }
 }
