@@ -1,8 +1,10 @@
 #include "platform/base/Files.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,15 +331,43 @@ TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode)
     FDirect = true;
     return;
   }
-  QByteArray pattern = EncodePath(ExtractFilePath(ExpandFileName(FFileName)) + QLatin1Char('.') +
-                                  ExtractFileName(FFileName) + QStringLiteral(".vl")) +
-                       "XXXXXX";
+  const QString folder = ExtractFilePath(ExpandFileName(FFileName));
+  const QByteArray prefix =
+      QFile::encodeName(QLatin1Char('.') + ExtractFileName(FFileName) + QStringLiteral(".vl"));
+  RemoveStaleTempFiles(EncodePath(folder), prefix);
+  QByteArray pattern = EncodePath(folder) + prefix + "XXXXXX";
   FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (FFd < 0) {
     const int error = errno;
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, ErrorText(error)));
   }
+  // The lock marks the temporary file as in use until it is renamed or
+  // removed; one left by a killed process has none.
+  ::flock(FFd, LOCK_EX | LOCK_NB);
   FTempName = QFile::decodeName(pattern);
+}
+
+void TAtomicFileWriter::RemoveStaleTempFiles(const QByteArray& folder, const QByteArray& prefix)
+{
+  DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::size_t length = std::strlen(entry->d_name);
+    if (length != std::size_t(prefix.size()) + 6 ||
+        std::memcmp(entry->d_name, prefix.constData(), prefix.size()) != 0)
+      continue;
+    const QByteArray path = folder + entry->d_name;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    // Unlocked means no writer holds it: a save that was killed left it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::lstat(path.constData(), &named) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev)
+      ::unlink(path.constData());
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter()
@@ -347,13 +377,14 @@ TAtomicFileWriter::~TAtomicFileWriter()
 
 void TAtomicFileWriter::Cleanup()
 {
-  if (FFd >= 0) {
-    ::close(FFd);
-    FFd = -1;
-  }
+  // Removed before it is closed, while the lock still marks it as in use.
   if (!FTempName.isEmpty()) {
     ::unlink(EncodePath(FTempName).constData());
     FTempName.clear();
+  }
+  if (FFd >= 0) {
+    ::close(FFd);
+    FFd = -1;
   }
 }
 
@@ -400,11 +431,12 @@ void TAtomicFileWriter::Commit()
   }
   if (::fsync(FFd) != 0) Fail(QStringLiteral("write"), errno);
   if (::fchmod(FFd, mode) != 0) Fail(QStringLiteral("write"), errno);
-  const int fd = std::exchange(FFd, -1);
-  if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
+  // Closed only after the rename, so the lock covers the temporary name.
   if (::rename(EncodePath(FTempName).constData(), target.constData()) != 0)
     Fail(QStringLiteral("replace"), errno);
   FTempName.clear();
+  const int fd = std::exchange(FFd, -1);
+  if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
   FCommitted = true;
   FsyncFolder(EncodePath(ExtractFileDir(ExpandFileName(FFileName))));
 }
@@ -412,6 +444,26 @@ void TAtomicFileWriter::Commit()
 void TAtomicFileWriter::Discard()
 {
   Cleanup();
+}
+
+TFileUpdateLock::TFileUpdateLock(const QString& fileName)
+{
+  if (fileName.isEmpty()) return;
+  const QString folder = ExtractFileDir(ExpandFileName(NormalizePathDelimiters(fileName)));
+  FFd = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FFd < 0) return;
+  while (::flock(FFd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(FFd);
+      FFd = -1;
+      return;
+    }
+  }
+}
+
+TFileUpdateLock::~TFileUpdateLock()
+{
+  if (FFd >= 0) ::close(FFd);  // closing releases the lock
 }
 
 void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode)

@@ -135,6 +135,24 @@ class TTempFolder {
 // new file, 0666 less the umask.
 constexpr int kKeepFileMode = -1;
 
+// An exclusive advisory lock (flock) that processes of ours hold around a
+// read-modify-write of a shared file (ini files, registry hives), so that
+// two writers never save over each other's changes. Atomic saves replace the
+// file itself, so the lock is held on its folder. The constructor blocks until
+// the lock is free; where the folder cannot be opened nothing is locked
+// (nothing can be saved there either). Locks do not nest: one thread takes
+// one at a time.
+class TFileUpdateLock {
+ public:
+  explicit TFileUpdateLock(const QString& fileName);
+  ~TFileUpdateLock();
+  TFileUpdateLock(const TFileUpdateLock&) = delete;
+  TFileUpdateLock& operator=(const TFileUpdateLock&) = delete;
+
+ private:
+  int FFd = -1;
+};
+
 // Writes a file so that readers see either the old or the complete new
 // contents: the bytes go to a temporary file (mode 0600) in the target's
 // folder, which is flushed to disk, given its final mode and renamed over the
@@ -144,7 +162,9 @@ constexpr int kKeepFileMode = -1;
 //
 // Errors raise EFCreateError (the temporary file cannot be created) or
 // EWriteError (writing, flushing or renaming failed); the temporary file is
-// removed before the exception leaves.
+// removed before the exception leaves. A writer holds a lock on its temporary
+// file; temporary files of the same target that nobody holds (a save killed
+// midway) are removed when the next writer of that target starts.
 class TAtomicFileWriter {
  public:
   // `mode` is the final permission bits, or kKeepFileMode.
@@ -168,6 +188,9 @@ class TAtomicFileWriter {
 
  private:
   [[noreturn]] void Fail(const QString& what, int error);
+  // Removes the temporary files of this target that no writer holds any more
+  // (left behind by a process that was killed while saving).
+  static void RemoveStaleTempFiles(const QByteArray& folder, const QByteArray& prefix);
   void Cleanup();
 
   QString FFileName;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <csignal>
 
 #include "platform/base/Exceptions.h"
@@ -206,6 +207,33 @@ TEST(FilesAtomicSave, AbandonedWriteLeavesTargetAlone)
   }
   EXPECT_EQ(ReadAll(target), QByteArray("original"));
   EXPECT_EQ(FolderEntries(tmp.Path()), QStringList{QStringLiteral("keep.txt")});
+}
+
+TEST(FilesAtomicSave, StaleTemporaryFilesOfTheTargetAreRemoved)
+{
+  TTempFolder tmp;
+  const QString target = tmp.FilePath(QStringLiteral("t.ini"));
+  // A save in progress holds its temporary file: it is not stale.
+  TAtomicFileWriter running(target);
+  running.Write(QByteArray("running"));
+  // What saves killed midway leave: unlocked temporary files of the target.
+  SaveFileAtomic(tmp.FilePath(QStringLiteral(".t.ini.vlAbC123")), QByteArray(100000, 'x'));
+  SaveFileAtomic(tmp.FilePath(QStringLiteral(".t.ini.vlzzzzzz")), "y");
+  // Files of another target, or that only look alike, stay.
+  SaveFileAtomic(tmp.FilePath(QStringLiteral(".u.ini.vlAbC123")), "other target");
+  SaveFileAtomic(tmp.FilePath(QStringLiteral(".t.ini.vlAbC1234")), "longer name");
+  EXPECT_EQ(FolderEntries(tmp.Path()).size(), 5);
+
+  SaveFileAtomic(target, "first");
+  QStringList left = FolderEntries(tmp.Path());
+  left.sort();
+  ASSERT_EQ(left.size(), 4) << left.join(u' ').toStdString();
+  EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^\\.t\\.ini\\.vl.{6}$"))).size(),
+            1);  // the running one
+  EXPECT_TRUE(left.contains(QStringLiteral(".u.ini.vlAbC123")));
+  EXPECT_TRUE(left.contains(QStringLiteral(".t.ini.vlAbC1234")));
+  running.Commit();
+  EXPECT_EQ(ReadAll(target), QByteArray("running"));
 }
 
 TEST(FilesAtomicSave, FailuresReportAndLeaveNoPartialFile)
