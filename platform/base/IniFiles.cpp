@@ -50,6 +50,32 @@ bool HasLineBreak(const QString& text)
   return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+// One line's bytes as text: UTF-8 where valid, otherwise windows-1252.
+QString DecodeLine(const char* data, qsizetype size)
+{
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(QByteArrayView(data, size));
+  if (!decoder.hasError()) return text;
+  return CodePageToText(QByteArray(data, size), 1252);
+}
+
+// Calls `line(start, length)` for each line of `bytes` (without its end: CR LF,
+// LF or CR); a last line without an end counts when it is not empty.
+template <typename F>
+void ForEachLine(const QByteArray& bytes, qsizetype from, F line)
+{
+  const char* data = bytes.constData();
+  const qsizetype n = bytes.size();
+  qsizetype start = from;
+  for (qsizetype i = from; i < n; ++i) {
+    if (data[i] != '\n' && data[i] != '\r') continue;
+    line(start, i - start);
+    if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) line(start, n - start);
+}
+
 }  // namespace
 
 // ---- TIniContents -------------------------------------------------------
@@ -79,7 +105,6 @@ void TIniContents::ReindexSections()
 
 QString TIniContents::DecodeBytes(const QByteArray& bytes)
 {
-  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   if (bytes.startsWith("\xFF\xFE")) {
     QStringDecoder decoder(QStringDecoder::Utf16LE);
     return decoder.decode(bytes.mid(2));
@@ -88,14 +113,40 @@ QString TIniContents::DecodeBytes(const QByteArray& bytes)
     QStringDecoder decoder(QStringDecoder::Utf16BE);
     return decoder.decode(bytes.mid(2));
   }
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (!decoder.hasError()) return text;
-  return CodePageToText(bytes, 1252);
+  // Line by line, each with its line end, so that one stray byte changes
+  // only the reading of its own line.
+  const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  QString text;
+  text.reserve(bytes.size() - from);
+  const char* data = bytes.constData();
+  qsizetype start = from;
+  for (qsizetype i = from; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && data[i] != '\n') continue;
+    if (i > start || i < bytes.size())
+      text += DecodeLine(data + start, std::min(i + 1, bytes.size()) - start);
+    start = i + 1;
+  }
+  return text;
+}
+
+void TIniContents::SetBytes(const QByteArray& bytes)
+{
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    SetText(DecodeBytes(bytes));
+    return;
+  }
+  Clear();
+  FByteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+  ForEachLine(bytes, FByteOrderMark ? 3 : 0, [&](qsizetype start, qsizetype length) {
+    const QByteArray line = bytes.mid(start, length);
+    AddLine(DecodeLine(line.constData(), line.size()), &line);
+  });
+  FinishLines();
 }
 
 void TIniContents::Clear()
 {
+  FByteOrderMark = false;
   FPreamble.clear();
   FSections.clear();
   FSectionIndex.clear();
@@ -114,22 +165,36 @@ void TIniContents::SetText(const QString& text)
 void TIniContents::SetLines(const QStringList& lines)
 {
   Clear();
-  for (const QString& source : lines) {
-    const QString text = source.trimmed();
-    if (text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
-      FSections.append(Section{text.mid(1, text.size() - 2).trimmed(), {}, {}, {}});
-      continue;
-    }
-    Line line;
-    const qsizetype eq = text.indexOf(QLatin1Char('='));
-    if (!FSections.isEmpty() && eq > 0 && !text.startsWith(QLatin1Char(';'))) {
-      line.key = text.left(eq).trimmed();
-      line.value = text.mid(eq + 1).trimmed();
-      line.isKey = !line.key.isEmpty();
-    }
-    if (!line.isKey) line.raw = source;
-    (FSections.isEmpty() ? FPreamble : FSections.last().lines).append(line);
+  for (const QString& source : lines)
+    AddLine(source, nullptr);
+  FinishLines();
+}
+
+void TIniContents::AddLine(const QString& source, const QByteArray* bytes)
+{
+  const QString text = source.trimmed();
+  if (text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
+    FSections.append(
+        Section{text.mid(1, text.size() - 2).trimmed(), bytes ? *bytes : QByteArray(), {}, {}, {}});
+    return;
   }
+  Line line;
+  const qsizetype eq = text.indexOf(QLatin1Char('='));
+  if (!FSections.isEmpty() && eq > 0 && !text.startsWith(QLatin1Char(';'))) {
+    line.key = text.left(eq).trimmed();
+    line.value = text.mid(eq + 1).trimmed();
+    line.isKey = !line.key.isEmpty();
+  }
+  if (!line.isKey) line.raw = source;
+  if (bytes) {
+    line.hasBytes = true;
+    line.bytes = *bytes;
+  }
+  (FSections.isEmpty() ? FPreamble : FSections.last().lines).append(line);
+}
+
+void TIniContents::FinishLines()
+{
   for (Section& section : FSections)
     section.Reindex();
   ReindexSections();
@@ -155,9 +220,23 @@ QStringList TIniContents::Lines() const
 QByteArray TIniContents::ToBytes() const
 {
   QByteArray bytes;
-  for (const QString& line : Lines()) {
-    bytes += line.toUtf8();
+  if (FByteOrderMark) bytes += "\xEF\xBB\xBF";
+  auto addLines = [&bytes](const QList<Line>& lines) {
+    for (const Line& line : lines) {
+      if (line.hasBytes)
+        bytes += line.bytes;
+      else
+        bytes += (line.isKey ? line.key + QLatin1Char('=') + line.value : line.raw).toUtf8();
+      bytes += "\r\n";
+    }
+  };
+  addLines(FPreamble);
+  for (const Section& section : FSections) {
+    bytes += section.headerBytes.isEmpty() ? (QLatin1Char('[') + section.name + QLatin1Char(']')).toUtf8()
+                                           : section.headerBytes;
     bytes += "\r\n";
+    addLines(section.lines);
+    addLines(section.tail);
   }
   return bytes;
 }
@@ -201,6 +280,15 @@ void TIniContents::SetValue(const QString& section, const QString& key, const QS
 {
   const QString sectionName = section.trimmed();
   const QString keyName = key.trimmed();
+  if (!QStringView(sectionName).isValidUtf16()) {
+    throw EIniFileException(
+        QStringLiteral("Invalid section name \"%1\": it holds a lone surrogate").arg(sectionName));
+  }
+  if (!QStringView(keyName).isValidUtf16()) {
+    throw EIniFileException(
+        QStringLiteral("Invalid key name \"%1\" in section \"%2\": it holds a lone surrogate")
+            .arg(keyName, sectionName));
+  }
   if (HasLineBreak(sectionName)) {
     throw EIniFileException(
         QStringLiteral("Invalid section name \"%1\": it holds a line break").arg(sectionName));
@@ -224,13 +312,17 @@ void TIniContents::SetValue(const QString& section, const QString& key, const QS
   if (!target) {
     // A blank line ends the section before, as the file form has it.
     if (!FSections.isEmpty() && FSections.last().tail.isEmpty()) FSections.last().tail.append(Line{});
-    FSections.append(Section{sectionName, {}, {}, {}});
+    FSections.append(Section{sectionName, {}, {}, {}, {}});
     FSectionIndex.insert(Fold(sectionName), FSections.size() - 1);
     target = &FSections.last();
   }
   const auto it = target->keyIndex.constFind(Fold(keyName));
   if (it != target->keyIndex.constEnd()) {
-    target->lines[*it].value = stored;
+    Line& line = target->lines[*it];
+    if (line.value == stored) return;  // unchanged: the line keeps its bytes
+    line.value = stored;
+    line.hasBytes = false;
+    line.bytes.clear();
     return;
   }
   // A new key follows the section's last line, ahead of the blank lines
@@ -444,6 +536,20 @@ bool TCustomIniFile::ValueExists(const QString& section, const QString& ident)
 
 // ---- TIniContentsFile ---------------------------------------------------
 
+bool TIniChange::ApplyTo(TIniContents& contents) const
+{
+  switch (Kind) {
+    case ckSetValue:
+      contents.SetValue(Section, Key, Value);
+      return true;
+    case ckDeleteKey:
+      return contents.DeleteKey(Section, Key);
+    case ckEraseSection:
+      return contents.EraseSection(Section);
+  }
+  return false;
+}
+
 QString TIniContentsFile::ReadString(const QString& section, const QString& ident,
                                      const QString& defaultValue)
 {
@@ -453,9 +559,7 @@ QString TIniContentsFile::ReadString(const QString& section, const QString& iden
 
 void TIniContentsFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-  BeforeAccess();
-  FContents.SetValue(section, ident, value);
-  AfterChange();
+  MakeChange(TIniChange{TIniChange::ckSetValue, section, ident, value});
 }
 
 QStringList TIniContentsFile::ReadSection(const QString& section)
@@ -472,14 +576,12 @@ QStringList TIniContentsFile::ReadSections()
 
 void TIniContentsFile::EraseSection(const QString& section)
 {
-  BeforeAccess();
-  if (FContents.EraseSection(section)) AfterChange();
+  MakeChange(TIniChange{TIniChange::ckEraseSection, section, QString(), QString()});
 }
 
 void TIniContentsFile::DeleteKey(const QString& section, const QString& ident)
 {
-  BeforeAccess();
-  if (FContents.DeleteKey(section, ident)) AfterChange();
+  MakeChange(TIniChange{TIniChange::ckDeleteKey, section, ident, QString()});
 }
 
 bool TIniContentsFile::SectionExists(const QString& section)
@@ -504,19 +606,39 @@ TMemIniFile::TMemIniFile(const QString& fileName) : TIniContentsFile(fileName)
 void TMemIniFile::Load()
 {
   FContents.Clear();
-  if (!FFileName.isEmpty() && FileExists(FFileName)) {
-    FContents.SetText(TIniContents::DecodeBytes(LoadFileBytes(FFileName)));
-  }
+  FChanges.clear();
+  FReplaced = false;
+  if (!FFileName.isEmpty() && FileExists(FFileName)) FContents.SetBytes(LoadFileBytes(FFileName));
+}
+
+void TMemIniFile::MakeChange(const TIniChange& change)
+{
+  if (change.ApplyTo(FContents)) FChanges.append(change);
 }
 
 void TMemIniFile::UpdateFile()
 {
-  SaveFileAtomic(FFileName, FContents.ToBytes());
+  TFileUpdateLock lock(FFileName);
+  if (FReplaced) {
+    SaveFileAtomic(FFileName, FContents.ToBytes());
+  } else {
+    // The file as it is now, with this object's changes applied to it:
+    // what other writers saved since it was loaded stays.
+    TIniContents merged;
+    if (!FFileName.isEmpty() && FileExists(FFileName)) merged.SetBytes(LoadFileBytes(FFileName));
+    for (const TIniChange& change : FChanges)
+      change.ApplyTo(merged);
+    SaveFileAtomic(FFileName, merged.ToBytes());
+    FContents = std::move(merged);
+  }
+  FChanges.clear();
+  FReplaced = false;
 }
 
 void TMemIniFile::Clear()
 {
   FContents.Clear();
+  FReplaced = true;
 }
 
 QStringList TMemIniFile::GetStrings() const
@@ -532,17 +654,21 @@ void TMemIniFile::GetStrings(TStrings& list) const
 void TMemIniFile::SetStrings(const QStringList& lines)
 {
   FContents.SetLines(lines);
+  FReplaced = true;
 }
 
 void TMemIniFile::SetStrings(const TStrings& list)
 {
-  FContents.SetLines(LinesOf(list));
+  SetStrings(LinesOf(list));
 }
 
 void TMemIniFile::Rename(const QString& fileName, bool reload)
 {
   FFileName = fileName;
-  if (reload) Load();
+  if (reload)
+    Load();
+  else
+    FReplaced = true;  // the contents go to the new file as they are
 }
 
 // ---- TIniFile -----------------------------------------------------------
@@ -562,7 +688,7 @@ void TIniFile::BeforeAccess()
     // An unreadable file reads as empty; FLoaded stays unset so that no
     // change is written over it.
     try {
-      FContents.SetText(TIniContents::DecodeBytes(LoadFileBytes(FPath)));
+      FContents.SetBytes(LoadFileBytes(FPath));
     } catch (const EFOpenError&) {
       return;
     }
@@ -570,8 +696,14 @@ void TIniFile::BeforeAccess()
   FLoaded = stamp;
 }
 
-void TIniFile::AfterChange()
+void TIniFile::MakeChange(const TIniChange& change)
 {
+  // Read, change and save under the lock, from the file as it is now, so
+  // that a change another process saved in between is kept.
+  TFileUpdateLock lock(FPath);
+  FLoaded.reset();
+  BeforeAccess();
+  if (!change.ApplyTo(FContents)) return;
   const bool readable = FLoaded.has_value();
   FLoaded.reset();  // reread the file on the next access, whatever happens
   bool saved = false;

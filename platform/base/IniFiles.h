@@ -4,9 +4,13 @@
 //
 // `TIniFile` reads the file on each call and writes every change through at
 // once; `TMemIniFile` loads the file once and writes it back on UpdateFile
-// only. Both save atomically. Files are read as UTF-8 (a byte-order mark is
-// honoured; text that is not UTF-8 is read as windows-1252) and written as
-// UTF-8 with CR LF line ends.
+// only. Both save atomically, under a lock shared by the processes of ours
+// (TFileUpdateLock): the file is read again under the lock and only this
+// object's changes are applied to it, so no other writer's keys are lost.
+// Files are read line by line as UTF-8 (a byte-order mark is honoured; a line
+// that is not UTF-8 is read as windows-1252); lines that were not changed are
+// written back byte for byte, changed and new lines as UTF-8, with CR LF line
+// ends.
 #pragma once
 
 #include <QHash>
@@ -33,6 +37,9 @@ class TIniContents {
   // in `text`).
   void SetText(const QString& text);
   void SetLines(const QStringList& lines);
+  // Replaces the contents by the lines of a file's bytes (see DecodeBytes);
+  // each line keeps its bytes for saving until it is changed.
+  void SetBytes(const QByteArray& bytes);
   // The contents as lines, as they would be saved.
   QStringList Lines() const;
   // The file form: UTF-8 with CR LF after each line.
@@ -49,7 +56,8 @@ class TIniContents {
   // end, or one that is itself enclosed in quotes, is written in double
   // quotes so that it reads back unchanged. Raises EIniFileException for
   // what the format cannot hold: a line break anywhere, an empty key, a key
-  // with "=" or starting with "[" or ";".
+  // with "=" or starting with "[" or ";", a section or key name with a lone
+  // surrogate (it could not be found again once saved).
   void SetValue(const QString& section, const QString& key, const QString& value);
   // Removes every line of the key; true when there was one.
   bool DeleteKey(const QString& section, const QString& key);
@@ -62,8 +70,8 @@ class TIniContents {
   QStringList KeyNames(const QString& section) const;
 
   // Text bytes of an ini file as a string: byte-order marks for UTF-8 and
-  // UTF-16 are honoured, otherwise UTF-8, or windows-1252 when the bytes are
-  // not valid UTF-8.
+  // UTF-16 are honoured; otherwise each line is UTF-8, or windows-1252 when
+  // that line's bytes are not valid UTF-8.
   static QString DecodeBytes(const QByteArray& bytes);
 
  private:
@@ -72,9 +80,12 @@ class TIniContents {
     QString value;  // trimmed value text
     QString raw;    // the whole line, for lines that are no key
     bool isKey = false;
+    bool hasBytes = false;  // `bytes` are the line as read and still hold
+    QByteArray bytes;
   };
   struct Section {
     QString name;
+    QByteArray headerBytes;  // the "[name]" line as read; empty when new
     QList<Line> lines;
     QList<Line> tail;                    // the blank lines after the last line, kept apart so new keys append
     QHash<QString, qsizetype> keyIndex;  // folded key -> first line of that key
@@ -86,8 +97,12 @@ class TIniContents {
   const Section* FindSection(const QString& name) const;
   Section* FindSection(const QString& name);
   void ReindexSections();
+  // Adds one line of text (with its bytes as read, when it was read).
+  void AddLine(const QString& source, const QByteArray* bytes);
+  void FinishLines();
 
-  QList<Line> FPreamble;  // lines before the first section
+  bool FByteOrderMark = false;  // the file began with a UTF-8 byte-order mark
+  QList<Line> FPreamble;        // lines before the first section
   QList<Section> FSections;
   QHash<QString, qsizetype> FSectionIndex;  // folded name -> first section
 };
@@ -150,6 +165,15 @@ class TCustomIniFile : public TObject {
   QString FFileName;
 };
 
+// One change made through an ini file object; saving applies the changes
+// anew to the file as it is then.
+struct TIniChange {
+  enum TKind { ckSetValue, ckDeleteKey, ckEraseSection } Kind;
+  QString Section, Key, Value;
+  // Applies the change; true when the contents changed.
+  bool ApplyTo(TIniContents& contents) const;
+};
+
 // Ini semantics over a TIniContents, shared by the two file classes. The
 // derived class decides when the contents are loaded and saved.
 class TIniContentsFile : public TCustomIniFile {
@@ -170,10 +194,11 @@ class TIniContentsFile : public TCustomIniFile {
   bool ValueExists(const QString& section, const QString& ident) override;
 
  protected:
-  // Called before every read and every change.
+  // Called before every read.
   virtual void BeforeAccess() {}
-  // Called after every change.
-  virtual void AfterChange() {}
+  // Makes a change: applied to the contents (raising for what the format
+  // cannot hold) and, in the derived class, saved or remembered for saving.
+  virtual void MakeChange(const TIniChange& change) = 0;
 
   TIniContents FContents;
 };
@@ -203,8 +228,18 @@ class TMemIniFile : public TIniContentsFile {
   // Takes another file name; with `reload` the contents are read from it.
   void Rename(const QString& fileName, bool reload);
 
+ protected:
+  void MakeChange(const TIniChange& change) override;
+
  private:
   void Load();
+
+  // Changes since the contents were loaded or saved, to apply to the file
+  // as it is when UpdateFile runs.
+  QList<TIniChange> FChanges;
+  // The whole contents were set (Clear, SetStrings, Rename without reload):
+  // UpdateFile writes them as they are.
+  bool FReplaced = false;
 };
 
 // An ini file read on every call and written through on every change.
@@ -219,7 +254,7 @@ class TIniFile : public TIniContentsFile {
 
  protected:
   void BeforeAccess() override;
-  void AfterChange() override;
+  void MakeChange(const TIniChange& change) override;
 
  private:
   QString FPath;

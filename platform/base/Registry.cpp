@@ -212,6 +212,19 @@ class TRegistryHive {
   void Refresh();
   // Writes the contents; false when the file cannot be written.
   bool Save();
+  // Reads the file again under the update lock, runs `change` on it and
+  // saves when the change succeeded (returned true), so that changes other
+  // processes saved meanwhile are kept. False when the change failed or the
+  // hive cannot be written.
+  template <typename F>
+  bool Update(F change)
+  {
+    if (!MakeFolder()) return false;
+    TFileUpdateLock lock(FFileName);
+    FLoaded.reset();
+    Refresh();
+    return change() && Save();
+  }
 
   Key* FindKey(const QString& path)
   {
@@ -230,6 +243,7 @@ class TRegistryHive {
  private:
   void Parse(const QString& text);
   QByteArray Serialize() const;
+  bool MakeFolder();
 
   QString FFileName;
   QStringList FPreamble;
@@ -358,16 +372,21 @@ QByteArray TRegistryHive::Serialize() const
   return text.toUtf8();
 }
 
+bool TRegistryHive::MakeFolder()
+{
+  const QString folder = ExtractFilePath(FFileName);
+  if (!DirectoryExists(folder)) {
+    ForceDirectories(ExtractFileDir(ExcludeTrailingPathDelimiter(folder)));
+    ::mkdir(EncodePath(folder).constData(), 0700);
+  }
+  return DirectoryExists(folder);
+}
+
 bool TRegistryHive::Save()
 {
   FLoaded.reset();  // reread on the next access, whatever happens
   if (!FReadable) return false;
   try {
-    const QString folder = ExtractFilePath(FFileName);
-    if (!DirectoryExists(folder)) {
-      ForceDirectories(ExtractFileDir(ExcludeTrailingPathDelimiter(folder)));
-      ::mkdir(EncodePath(folder).constData(), 0700);
-    }
     SaveFileAtomic(FFileName, Serialize(), 0600);
   } catch (const EStreamError&) {
     return false;
@@ -387,7 +406,7 @@ bool TRegistryHive::AddKey(const QString& path)
   }
   if (parts.size() > kMaxKeyDepth) return false;
   for (const QString& part : parts) {
-    if (part.size() > kMaxKeyNameLength) return false;
+    if (part.size() > kMaxKeyNameLength || !QStringView(part).isValidUtf16()) return false;
     if (std::any_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x20; })) return false;
   }
   bool added = false;
@@ -475,9 +494,10 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
   TRegistryHive* hive = Hive();
   const std::optional<QString> path = ResolvePath(key);
   if (!hive || !path) return false;
-  if (!hive->KeyExists(*path)) {
-    if (!canCreate || !hive->AddKey(*path) || !hive->KeyExists(*path) || !hive->Save()) return false;
-  }
+  const auto create = [&] {
+    return hive->KeyExists(*path) || (hive->AddKey(*path) && hive->KeyExists(*path));
+  };
+  if (!hive->KeyExists(*path) && (!canCreate || !hive->Update(create))) return false;
   FCurrentPath = path->isEmpty() ? QString() : hive->FindKey(*path)->path;
   FKeyOpen = true;
   FReadOnly = false;
@@ -507,7 +527,9 @@ bool TRegistry::CreateKey(const QString& key)
   TRegistryHive* hive = Hive();
   const std::optional<QString> path = ResolvePath(key);
   bool ok = hive && path && !path->isEmpty() && !FReadOnly;
-  if (ok && !hive->KeyExists(*path)) ok = hive->AddKey(*path) && hive->KeyExists(*path) && hive->Save();
+  if (ok && !hive->KeyExists(*path))
+    ok = hive->Update(
+        [&] { return hive->KeyExists(*path) || (hive->AddKey(*path) && hive->KeyExists(*path)); });
   if (!ok) throw ERegistryException(ErrorText("Failed to create key %1", key));
   return true;
 }
@@ -516,8 +538,8 @@ bool TRegistry::DeleteKey(const QString& key)
 {
   TRegistryHive* hive = Hive();
   const std::optional<QString> path = ResolvePath(key);
-  if (FReadOnly || !hive || !path || path->isEmpty() || !hive->RemoveKey(*path)) return false;
-  return hive->Save();
+  if (FReadOnly || !hive || !path || path->isEmpty()) return false;
+  return hive->Update([&] { return hive->RemoveKey(*path); });
 }
 
 bool TRegistry::KeyExists(const QString& key)
@@ -572,13 +594,13 @@ bool TRegistry::ValueExists(const QString& name)
 bool TRegistry::DeleteValue(const QString& name)
 {
   TRegistryHive* hive = Hive();
-  TRegistryHive::Key* key = hive ? hive->FindKey(FCurrentPath) : nullptr;
-  if (FReadOnly || !key) return false;
+  if (FReadOnly || !hive || !hive->FindKey(FCurrentPath)) return false;
   const QString folded = Fold(name);
-  if (!key->values.removeIf([&folded](const TRegistryHive::Value& v) { return Fold(v.name) == folded; })) {
-    return false;
-  }
-  return hive->Save();
+  return hive->Update([&] {
+    TRegistryHive::Key* key = hive->FindKey(FCurrentPath);
+    return key &&
+           key->values.removeIf([&folded](const TRegistryHive::Value& v) { return Fold(v.name) == folded; });
+  });
 }
 
 TRegDataType TRegistry::GetDataType(const QString& name)
@@ -668,20 +690,24 @@ void TRegistry::WriteValue(const QString& name, TRegDataType type, const QString
                            const QByteArray& bytes)
 {
   TRegistryHive* hive = Hive();
-  if (hive && FCurrentPath.isEmpty()) hive->AddKey(QString());
-  TRegistryHive::Key* key = hive ? hive->FindKey(FCurrentPath) : nullptr;
-  if (FReadOnly || !key) throw ERegistryException(ErrorText("Failed to set data for '%1'", name));
-  TRegistryHive::Value* value = TRegistryHive::FindValue(*key, name);
-  if (!value) {
-    key->values.append(TRegistryHive::Value{name, rdUnknown, {}, 0, {}});
-    value = &key->values.last();
-  }
-  value->type = type;
-  value->text = text;
-  value->bytes = bytes;
-  value->number = type == rdInteger ? qFromLittleEndian<quint32>(bytes.constData()) : 0;
-  if (type == rdInteger) value->bytes.clear();
-  if (!hive->Save()) throw ERegistryException(ErrorText("Failed to set data for '%1'", name));
+  // A name with a lone surrogate could not be found again once saved.
+  const bool ok = hive && !FReadOnly && QStringView(name).isValidUtf16() && hive->Update([&] {
+    if (FCurrentPath.isEmpty()) hive->AddKey(QString());
+    TRegistryHive::Key* key = hive->FindKey(FCurrentPath);
+    if (!key) return false;
+    TRegistryHive::Value* value = TRegistryHive::FindValue(*key, name);
+    if (!value) {
+      key->values.append(TRegistryHive::Value{name, rdUnknown, {}, 0, {}});
+      value = &key->values.last();
+    }
+    value->type = type;
+    value->text = text;
+    value->bytes = bytes;
+    value->number = type == rdInteger ? qFromLittleEndian<quint32>(bytes.constData()) : 0;
+    if (type == rdInteger) value->bytes.clear();
+    return true;
+  });
+  if (!ok) throw ERegistryException(ErrorText("Failed to set data for '%1'", name));
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value)

@@ -1,7 +1,14 @@
 #include "support/TestSupport.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <vector>
 
 namespace velmora::test {
 
@@ -19,8 +26,7 @@ ToolResult runTool(const QString& program, const QStringList& args, const QByteA
     result.err = "cannot start " + program.toUtf8();
     return result;
   }
-  if (!input.isEmpty())
-    process.write(input);
+  if (!input.isEmpty()) process.write(input);
   process.closeWriteChannel();
   if (!process.waitForFinished(timeoutMs)) {
     process.kill();
@@ -37,6 +43,36 @@ ToolResult runTool(const QString& program, const QStringList& args, const QByteA
 bool haveTool(const QString& program)
 {
   return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+bool runInChildProcesses(int count, const std::function<void(int)>& work)
+{
+  std::fflush(nullptr);  // nothing buffered is written twice
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int code = 0;
+      try {
+        work(i);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "child %d: %s\n", i, e.what());
+        code = 1;
+      } catch (...) {
+        code = 1;
+      }
+      ::_exit(code);  // no test-framework or leak reporting in the child
+    }
+    if (pid > 0) children.push_back(pid);
+  }
+  bool ok = int(children.size()) == count;
+  for (const pid_t pid : children) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
 }
 
 }  // namespace velmora::test

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace velmora::test {
 
@@ -25,5 +26,10 @@ ToolResult runTool(const QString& program, const QStringList& args, const QByteA
 
 // True when the program is on PATH.
 bool haveTool(const QString& program);
+
+// Runs work(0) .. work(count - 1) in as many child processes at the same
+// time and waits for them all. True when every child finished without an
+// exception. The children share nothing but the file system with the test.
+bool runInChildProcesses(int count, const std::function<void(int)>& work);
 
 }  // namespace velmora::test

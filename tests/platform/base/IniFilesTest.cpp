@@ -373,8 +373,98 @@ TEST(IniFiles, TextEncodings)
     SaveFileAtomic(fileName, c.bytes);
     TMemIniFile ini(fileName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), c.expected);
+    // Unchanged lines keep their bytes (a UTF-16 file becomes UTF-8); a
+    // changed line is written as UTF-8.
     ini.UpdateFile();
-    EXPECT_EQ(LoadFileBytes(fileName), "[S]\r\nk=" + text.toUtf8() + "\r\n");
+    QByteArray kept = c.bytes.startsWith("\xFF\xFE") ? "[S]\nk=" + text.toUtf8() : c.bytes;
+    kept.replace("\n", "\r\n");
+    EXPECT_EQ(LoadFileBytes(fileName), kept + "\r\n");
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), text + QStringLiteral("!"));
+    ini.UpdateFile();
+    kept.truncate(kept.indexOf("k="));
+    EXPECT_EQ(LoadFileBytes(fileName), kept + "k=" + text.toUtf8() + "!\r\n");
+  }
+}
+
+TEST(IniFiles, OneStrayByteChangesOnlyItsOwnLine)
+{
+  TTempFolder tmp;
+  const QString fileName = tmp.FilePath(QStringLiteral("stray.ini"));
+  const QString greeting = QStringLiteral("Gr\u00fc\u00dfe");
+  const QByteArray original = "; comment with a stray \xFF byte\r\n[S]\r\n  Greeting = " + greeting.toUtf8() +
+                              "\r\nlatin=caf\xE9\r\n\r\n[T]\r\nx=1\r\n";
+  SaveFileAtomic(fileName, original);
+  {
+    TMemIniFile ini(fileName);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("greeting"), QString()), greeting);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("latin"), QString()),
+              QStringLiteral("caf\u00e9"));
+    ini.WriteString(QStringLiteral("T"), QStringLiteral("y"), greeting);
+    ini.UpdateFile();
+  }
+  QByteArray expected = original + "y=" + greeting.toUtf8() + "\r\n";
+  EXPECT_EQ(LoadFileBytes(fileName), expected);
+  TIniFile live(fileName);
+  live.WriteString(QStringLiteral("T"), QStringLiteral("x"), QStringLiteral("2"));
+  expected.replace("x=1", "x=2");
+  EXPECT_EQ(LoadFileBytes(fileName), expected);
+  EXPECT_EQ(TIniContents::DecodeBytes("a=\xE9\nb=\xC3\xA9\n"), QStringLiteral("a=\u00e9\nb=\u00e9\n"));
+}
+
+TEST(IniFiles, NamesWithLoneSurrogatesAreRefused)
+{
+  TTempFolder tmp;
+  const QString fileName = tmp.FilePath(QStringLiteral("names.ini"));
+  const QString lone = QStringLiteral("key") + QChar(0xD800);
+  const QString pair = QStringLiteral("key") + QString::fromUcs4(U"\U0001F600");
+  TMemIniFile mem(fileName);
+  TIniFile live(fileName);
+  for (TCustomIniFile* ini : {static_cast<TCustomIniFile*>(&mem), static_cast<TCustomIniFile*>(&live)}) {
+    EXPECT_THROW(ini->WriteString(QStringLiteral("S"), lone, QStringLiteral("v")), EIniFileException);
+    EXPECT_THROW(
+        ini->WriteString(QChar(0xDC00) + QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")),
+        EIniFileException);
+    ini->WriteString(QStringLiteral("S"), pair, QStringLiteral("v"));
+  }
+  mem.UpdateFile();
+  TMemIniFile reread(fileName);
+  EXPECT_EQ(reread.ReadSection(QStringLiteral("S")), QStringList{pair});
+}
+
+TEST(IniFiles, ProcessesWritingOneFileKeepEveryKey)
+{
+  TTempFolder tmp;
+  const QString fileName = tmp.FilePath(QStringLiteral("shared.ini"));
+  constexpr int kProcesses = 3, kKeys = 40;
+  const auto key = [](int process, int i) { return QStringLiteral("p%1k%2").arg(process).arg(i); };
+  ASSERT_TRUE(test::runInChildProcesses(kProcesses * 3, [&](int child) {
+    const int kind = child % 3;
+    if (kind == 0) {  // written through key by key
+      TIniFile ini(fileName);
+      for (int i = 0; i < kKeys; ++i)
+        ini.WriteString(QStringLiteral("Live"), key(child, i), QString::number(i));
+    } else if (kind == 1) {  // one object, saved now and then
+      TMemIniFile ini(fileName);
+      for (int i = 0; i < kKeys; ++i) {
+        ini.WriteString(QStringLiteral("Mem"), key(child, i), QString::number(i));
+        if (i % 8 == 7) ini.UpdateFile();
+      }
+      ini.UpdateFile();
+    } else {  // loaded once, saved once, after the others wrote
+      TMemIniFile ini(fileName);
+      for (int i = 0; i < kKeys; ++i)
+        ini.WriteString(QStringLiteral("Once"), key(child, i), QString::number(i));
+      ini.DeleteKey(QStringLiteral("Live"), QStringLiteral("absent"));
+      ini.UpdateFile();
+    }
+  }));
+  TMemIniFile result(fileName);
+  for (int child = 0; child < kProcesses * 3; ++child) {
+    const QString section =
+        QStringList{QStringLiteral("Live"), QStringLiteral("Mem"), QStringLiteral("Once")}[child % 3];
+    for (int i = 0; i < kKeys; ++i)
+      EXPECT_EQ(result.ReadString(section, key(child, i), QString()), QString::number(i))
+          << child << " " << i;
   }
 }
 

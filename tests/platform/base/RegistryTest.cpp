@@ -8,6 +8,7 @@
 #include "platform/base/Registry.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
+#include "support/TestSupport.h"
 
 using namespace velmora;
 
@@ -379,4 +380,51 @@ TEST_F(RegistryTest, RegistryIniFileNumbersAndBinary)
   TMemoryStream back;
   EXPECT_EQ(ini.ReadBinaryStream(QStringLiteral("V"), QStringLiteral("b"), &back), 2);
   EXPECT_EQ(back.Bytes(), QByteArray("\x10\x20", 2));
+}
+
+TEST_F(RegistryTest, ProcessesWritingOneHiveKeepEveryValue)
+{
+  constexpr int kProcesses = 4, kValues = 40;
+  ASSERT_TRUE(test::runInChildProcesses(kProcesses, [](int child) {
+    if (child % 2 == 0) {
+      TRegistry reg;
+      if (!reg.OpenKey(QStringLiteral("\\Software\\Shared"), true)) throw Exception(QStringLiteral("open"));
+      for (int i = 0; i < kValues; ++i)
+        reg.WriteInteger(QStringLiteral("p%1v%2").arg(child).arg(i), i);
+    } else {
+      TRegistryIniFile ini(QStringLiteral("\\Software\\Shared"));
+      for (int i = 0; i < kValues; ++i)
+        ini.WriteString(QStringLiteral("Sub%1").arg(child), QStringLiteral("v%1").arg(i), QString::number(i));
+    }
+  }));
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Shared")));
+  for (int child = 0; child < kProcesses; child += 2) {
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(reg.ReadInteger(QStringLiteral("p%1v%2").arg(child).arg(i)), i) << child << " " << i;
+  }
+  TRegistryIniFile ini(QStringLiteral("\\Software\\Shared"));
+  for (int child = 1; child < kProcesses; child += 2) {
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(ini.ReadString(QStringLiteral("Sub%1").arg(child), QStringLiteral("v%1").arg(i), QString()),
+                QString::number(i));
+  }
+}
+
+TEST_F(RegistryTest, NamesWithLoneSurrogatesAreRefused)
+{
+  const QString lone = QStringLiteral("name") + QChar(0xDBFF);
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey(QStringLiteral("\\Software\\") + lone, true));
+  EXPECT_THROW(reg.CreateKey(QStringLiteral("\\Software\\") + lone), ERegistryException);
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Names"), true));
+  EXPECT_THROW(reg.WriteString(lone, QStringLiteral("v")), ERegistryException);
+  EXPECT_FALSE(reg.ValueExists(lone));
+  const QString pair = QStringLiteral("name") + QString::fromUcs4(U"\U0001F600");
+  reg.WriteString(pair, QStringLiteral("v"));
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKeyReadOnly(QStringLiteral("\\Software\\Names")));
+  EXPECT_EQ(other.GetValueNames(), QStringList{pair});
+  TRegistryIniFile ini(QStringLiteral("\\Software\\Names"));
+  EXPECT_THROW(ini.WriteString(lone, QStringLiteral("k"), QStringLiteral("v")), ERegistryException);
 }
