@@ -508,14 +508,19 @@ bool TvlxXMLReader::Fill()
 
 void TvlxXMLReader::SkipComment()
 {
+  // A comment ends at "-->". One that ends with "--->" does not end there,
+  // and skipping on to a later "-->" would drop the elements in between
+  // unseen: such a document is refused.
   int dashes = 0;
   for (;;) {
     if (FBufPos >= FBufEnd && !Fill()) RaiseException();
     const char c = FBuffer[FBufPos++];
     if (c == '-') {
-      dashes = dashes == 2 ? 0 : dashes + 1;
+      dashes = std::min(dashes + 1, 3);
     } else if (c == '>' && dashes == 2) {
       return;
+    } else if (c == '>' && dashes > 2) {
+      RaiseException();
     } else {
       dashes = 0;
     }

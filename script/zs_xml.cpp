@@ -358,7 +358,7 @@ void TzsXMLReader::SkipComment()
     const int c = ReadByte();
     if (c < 0) RaiseException();
     if (c == '>' && dashes >= 2) return;
-    dashes = c == '-' ? dashes + 1 : 0;
+    dashes = c == '-' ? std::min(dashes + 1, 2) : 0;
   }
 }
 

@@ -201,7 +201,11 @@ TEST(XMLReader, ElementsCommentsAndErrors)
       {"<a></a>", u"a"_qs},
       {"<a x=\"1\" />", u"a[x=\"1\" ]"_qs},
       {"\r\n  <a>text<b/>more<!-- <c/> --><d></D></a>trailing", u"a(b,d)"_qs},
-      {"<a><!-- x ---><e/> --><b/></a>", u"a(b)"_qs},
+      // A comment ending with "--->" would swallow what follows up to the
+      // next "-->": refused, never dropped silently.
+      {"<a><!-- x ---><e/> --><b/></a>", QString()},
+      {"<a><!-- x ----><e/></a>", QString()},
+      {"<a><!-- x -- y --><b/></a>", u"a(b)"_qs},
       {"<a><!----><b/></a>", u"a(b)"_qs},
       {"<a><b></a>", QString()},
       {"<a><b/>", QString()},  // truncated: the root is never closed
