@@ -17,6 +17,49 @@ extern "C" {
 
 namespace velmora {
 
+void EnsureImageAllocationLimit()
+{
+  // Qt counts the limit in MiB; 0 means no limit.
+  static const bool done = [] {
+    const int ours = int((kMaxImagePixels * 4) >> 20);
+    const int current = QImageReader::allocationLimit();
+    if (current != 0 && current < ours) QImageReader::setAllocationLimit(ours);
+    return true;
+  }();
+  (void)done;
+}
+
+namespace {
+
+// A new image of the given size, or EOutOfResources when its pixels cannot
+// be allocated.
+QImage AllocateImage(int width, int height, QImage::Format format)
+{
+  if (qint64(width) * height > kMaxImagePixels)
+    throw EOutOfResources(
+        QStringLiteral("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height));
+  QImage image(width, height, format);
+  if (image.isNull())
+    throw EOutOfResources(
+        QStringLiteral("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height));
+  return image;
+}
+
+// A converted image, or EOutOfResources when the conversion's pixels cannot
+// be allocated.
+QImage Converted(const QImage& image, QImage::Format format, Qt::ImageConversionFlags flags = Qt::AutoColor)
+{
+  if (image.isNull() || image.format() == format) return image;
+  QImage result = image.convertToFormat(format, flags);
+  if (result.isNull())
+    throw EOutOfResources(QStringLiteral("Not enough memory for an image of %1 x %2 pixels")
+                              .arg(image.width())
+                              .arg(image.height()));
+  return result;
+}
+
+}  // namespace
+
 // ---- TGraphic
 
 void TGraphic::SetTransparent(bool value)
@@ -114,10 +157,10 @@ const QImage& TBitmap::Image() const
 void TBitmap::SetImage(const QImage& image)
 {
   if (!image.isNull() && image.hasAlphaChannel()) {
-    TakeImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    TakeImage(Converted(image, QImage::Format_ARGB32_Premultiplied));
     FPixelFormat = pf32bit;
   } else {
-    TakeImage(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32));
+    TakeImage(Converted(image, QImage::Format_RGB32));
   }
   Changed();
 }
@@ -131,8 +174,9 @@ void TBitmap::SetSize(int AWidth, int AHeight)
   if (AWidth == 0 || AHeight == 0) {
     FImage = QImage();
   } else {
-    QImage resized(AWidth, AHeight,
-                   FPixelFormat == pf32bit ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage resized =
+        AllocateImage(AWidth, AHeight,
+                      FPixelFormat == pf32bit ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     resized.fill(Qt::white);
     if (!FImage.isNull()) {
       QPainter p(&resized);
@@ -149,16 +193,18 @@ void TBitmap::SetSize(int AWidth, int AHeight)
 void TBitmap::SetPixelFormat(TPixelFormat value)
 {
   if (value == FPixelFormat) return;
-  FPixelFormat = value;
-  if (FImage.isNull()) return;
+  if (FImage.isNull()) {
+    FPixelFormat = value;
+    return;
+  }
   if (FCanvas) FCanvas->ReleaseHandle();
   if (value == pf1bit)
-    FImage = FImage.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
-                 .convertToFormat(QImage::Format_RGB32);
+    FImage = Converted(Converted(FImage, QImage::Format_Mono, Qt::ThresholdDither), QImage::Format_RGB32);
   else if (value == pf32bit)
-    FImage = FImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    FImage = Converted(FImage, QImage::Format_ARGB32_Premultiplied);
   else
-    FImage = FImage.convertToFormat(QImage::Format_RGB32);
+    FImage = Converted(FImage, QImage::Format_RGB32);
+  FPixelFormat = value;
   Changed();
 }
 
@@ -207,30 +253,34 @@ void TBitmap::Assign(TPersistent* Source)
 
 void TBitmap::LoadFromData(const QByteArray& Data)
 {
+  EnsureImageAllocationLimit();
   QImage image;
   if (!image.loadFromData(Data, "BMP")) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+  TPixelFormat format;
   switch (image.depth()) {
     case 1:
-      FPixelFormat = pf1bit;
+      format = pf1bit;
       break;
     case 4:
-      FPixelFormat = pf4bit;
+      format = pf4bit;
       break;
     case 8:
-      FPixelFormat = pf8bit;
+      format = pf8bit;
       break;
     case 16:
-      FPixelFormat = pf16bit;
+      format = pf16bit;
       break;
     case 32:
-      FPixelFormat = image.hasAlphaChannel() ? pf32bit : pf24bit;
+      format = image.hasAlphaChannel() ? pf32bit : pf24bit;
       break;
     default:
-      FPixelFormat = pf24bit;
+      format = pf24bit;
       break;
   }
-  TakeImage(image.convertToFormat(FPixelFormat == pf32bit ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32));
+  const QImage pixels =
+      Converted(image, format == pf32bit ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  FPixelFormat = format;
+  TakeImage(pixels);
   Changed();
 }
 
@@ -324,6 +374,7 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
   // The size comes from the header alone: a few bytes can claim gigabytes of
   // pixels, so images beyond the bound Qt sets for its own readers are
   // refused before anything is allocated for them.
+  EnsureImageAllocationLimit();
   const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
   if (limit > 0 && qint64(info.image_width) * info.image_height * 4 > limit) {
     std::snprintf(error.Message, sizeof error.Message, "image size out of range");
@@ -352,6 +403,11 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
   jpeg_destroy_decompress(&info);
 
   QImage image(int(width), int(height), QImage::Format_RGB32);
+  if (image.isNull()) {
+    std::free(pixels);
+    message = QStringLiteral("out of memory");
+    return QImage();
+  }
   for (unsigned y = 0; y < height; ++y) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
     const unsigned char* in = pixels + stride * y;
@@ -526,6 +582,7 @@ void TRasterGraphic::SetHeight(int value)
 
 void TRasterGraphic::LoadFromData(const QByteArray& Data)
 {
+  EnsureImageAllocationLimit();
   QImage image;
   if (!image.loadFromData(Data, FormatName()))
     throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(QString::fromLatin1(FormatName())));

@@ -23,6 +23,15 @@ class TStream;
 
 VELMORA_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
 VELMORA_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
+// Pixels that cannot be allocated (beyond kMaxImagePixels or out of memory).
+VELMORA_DECLARE_EXCEPTION(EOutOfResources, Exception)
+
+// The largest image, in pixels, that bitmaps and the image loaders take:
+// 16,384 x 16,384, which is 1 GiB at four bytes a pixel. Qt's image readers
+// get the same bound: their allocation limit (128 MB by default) is raised
+// to it before the first image is read.
+inline constexpr qint64 kMaxImagePixels = qint64(16384) * 16384;
+void EnsureImageAllocationLimit();
 
 class TGraphic : public TPersistent {
   VELMORA_CLASS(TGraphic, TPersistent)
@@ -103,7 +112,8 @@ class TBitmap : public TGraphic {
   void SetHeight(int value) override { SetSize(FWidth, value); }
   // New pixels are white; existing ones keep their place. A bitmap with one
   // side 0 has no pixels but keeps the other side, so the sides can be set
-  // one after the other.
+  // one after the other. Pixels that cannot be allocated raise
+  // EOutOfResources and leave the bitmap as it was.
   void SetSize(int AWidth, int AHeight);
 
   TPixelFormat PixelFormat() const { return FPixelFormat; }

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/base/Streams.h"
 #include "platform/graphics/Pictures.h"
 #include "support/TestSupport.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 using namespace velmora;
 using velmora::test::runTool;
@@ -180,4 +188,66 @@ TEST(Pictures, JpegClaimingAHugeSizeIsRefused)
     EXPECT_TRUE(e.Message().contains(QStringLiteral("image size"))) << e.Message().toStdString();
   }
   EXPECT_TRUE(jpeg.Empty());
+}
+
+namespace {
+
+// A grey JPEG of the given size, encoded row by row with libjpeg (one
+// repeated row: small, and quick to make).
+QByteArray GreyJpeg(unsigned width, unsigned height)
+{
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(width, 0x80);
+  while (info.next_scanline < height) {
+    unsigned char* line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+  std::free(out);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(Pictures, LargeImagesLoadUpToOurBound)
+{
+  // 8200 x 8200 pixels take 269 MB: beyond Qt's default limit of 128 MB,
+  // within ours.
+  TJPEGImage jpeg;
+  jpeg.LoadFromData(GreyJpeg(8200, 8200));
+  EXPECT_EQ(jpeg.Width(), 8200);
+  EXPECT_EQ(jpeg.Height(), 8200);
+  EXPECT_GE(qint64(QImageReader::allocationLimit()) << 20, qint64(16000) * 16000 * 4);
+}
+
+TEST(Pictures, BitmapPixelsThatCannotBeAllocatedRaise)
+{
+  TBitmap bitmap;
+  bitmap.SetSize(10, 20);
+  bitmap.Canvas()->Pixels(3, 4);
+  for (const auto& [w, h] : {std::pair{100000, 100000}, std::pair{16385, 16385}, std::pair{2147483647, 2}}) {
+    try {
+      bitmap.SetSize(w, h);
+      ADD_FAILURE() << "no error for " << w << " x " << h;
+    } catch (const EOutOfResources& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("Not enough memory"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(bitmap.Width(), 10);
+    EXPECT_EQ(bitmap.Height(), 20);
+    EXPECT_EQ(bitmap.Image().size(), QSize(10, 20));
+  }
 }
