@@ -1,5 +1,7 @@
 #include "script/zs_iexpression.h"
 
+#include <limits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
@@ -126,7 +128,17 @@ class TUnMinusNode : public TzsOperatorNode {
  public:
   TUnMinusNode() : TzsOperatorNode(opUnMinus) {}
   int Priority() const override { return 1; }
-  Variant Value() override { return -FLeft->Value(); }
+  Variant Value() override
+  {
+    Variant result = -FLeft->Value();
+    // A negated literal is one constant, typed by its value as the
+    // platform's compiler types it: -2147483648 is an Integer, not an Int64.
+    if (typeid(*FLeft) == typeid(TzsOperandNode) && result.VarType() == varInt64 &&
+        result.AsInt64() >= std::numeric_limits<qint32>::min() &&
+        result.AsInt64() <= std::numeric_limits<qint32>::max())
+      result = Variant(qint32(result.AsInt64()));
+    return result;
+  }
 };
 
 class TInNode : public TzsOperatorNode {

@@ -404,7 +404,13 @@ Variant TzsSysFunctions::DoString(TObject*, TClass, const QString& MethodName, T
   if (MethodName == u"TRIM") return TrimText(Text(Caller, 0));
   if (MethodName == u"NAMECASE") return NameCaseText(Text(Caller, 0));
   if (MethodName == u"COMPARETEXT") return CompareTextValues(Text(Caller, 0), Text(Caller, 1));
-  if (MethodName == u"CHR") return QChar(char16_t(quint16(Int(Caller, 0))));
+  if (MethodName == u"CHR") {
+    // A Char is one UTF-16 code unit: a code beyond it is refused, as a
+    // range-checked build of the platform does, instead of losing its high bits.
+    const qint64 code = Caller->ArgValue(0).AsInt64();
+    if (code < 0 || code > 0xFFFF) throw ERangeError(QStringLiteral("Range check error: Chr(%1)").arg(code));
+    return QChar(char16_t(code));
+  }
   if (MethodName == u"ORD") {
     const QString text = Text(Caller, 0);
     return text.isEmpty() ? 0 : qint32(text[0].unicode());

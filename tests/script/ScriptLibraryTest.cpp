@@ -123,6 +123,27 @@ TEST_F(ScriptLibrary, SystemFunctionsInPascalScript)
       "hlo|XYhlo|2026-12-16|16|-1|7-x|2.50 2 4|bcd3|'12a' is not a valid integer value");
 }
 
+TEST_F(ScriptLibrary, NumberEdgesAgreeWithFreePascal)
+{
+  // Free Pascal (fpc, delphiunicode mode) prints 2147483648, 18446744071562067967
+  // and 80000000 for the three formats: a negated literal that fits an
+  // Integer is an Integer. Chr beyond one code unit is a range error there
+  // under range checking; unchecked it silently drops the high bits.
+  EXPECT_EQ(Run("PascalScript",
+                "begin\n"
+                "  Print(Format('%u', [-2147483648]));\n"
+                "  Print(Format('%u', [-2147483649]));\n"
+                "  Print(Format('%x', [-2147483648]));\n"
+                "  Print(Ord(Chr(65535)));\n"
+                "  try\n"
+                "    Chr(1114112);\n"
+                "  except\n"
+                "    Print(ExceptionMessage);\n"
+                "  end;\n"
+                "end."),
+            "2147483648|18446744071562067967|80000000|65535|Range check error: Chr(1114112)");
+}
+
 TEST_F(ScriptLibrary, StringListsAndIniFiles)
 {
   QTemporaryDir dir;
