@@ -1245,12 +1245,12 @@ std::vector<int> TDataSet::FieldNumbers(const QString& Names) const
   return result;
 }
 
-TDataSource* TDataSet::MasterSourceValue() const
+TDataSource* TDataSet::MasterSource() const
 {
   return FMasterLink->DataSource();
 }
 
-void TDataSet::SetMasterSourceValue(TDataSource* Value)
+void TDataSet::SetMasterSource(TDataSource* Value)
 {
   if (Value && Value->DataSet() == this)
     DatabaseError(QStringLiteral("Circular datalinks are not allowed"), this);
@@ -1260,13 +1260,13 @@ void TDataSet::SetMasterSourceValue(TDataSource* Value)
   MasterChanged();
 }
 
-void TDataSet::SetMasterFieldsValue(const QString& Value)
+void TDataSet::SetMasterFields(const QString& Value)
 {
   FMasterFields = Value;
   MasterChanged();
 }
 
-void TDataSet::SetIndexFieldNamesValue(const QString& Value)
+void TDataSet::SetIndexFieldNames(const QString& Value)
 {
   FIndexFieldNames = Value;
   if (Active()) {
@@ -1297,7 +1297,7 @@ void TDataSet::SetFiltered(bool Value)
 
 bool TDataSet::AcceptRecord(const TRecordData& Record) const
 {
-  if (UsesMasterRange() && FMasterLink->Active() && !FMasterFields.isEmpty()) {
+  if (FMasterLink->Active() && !FMasterFields.isEmpty()) {
     TDataSet* master = FMasterLink->DataSet();
     const std::vector<QString> masterNames = SplitNames(FMasterFields);
     const std::vector<QString> indexNames = SplitNames(FIndexFieldNames);
@@ -1569,7 +1569,7 @@ void TDataSet::BeginInsertAppend(bool Append)
   FBuffer.Cells.assign(size_t(CellCount()), TRecordCell{Variant::Null(), QByteArray()});
   SetState(dsInsert);
   // A new detail record takes the master's link values.
-  if (UsesMasterRange() && FMasterLink->Active() && !FMasterFields.isEmpty()) {
+  if (FMasterLink->Active() && !FMasterFields.isEmpty()) {
     TDataSet* master = FMasterLink->DataSet();
     const std::vector<QString> masterNames = SplitNames(FMasterFields);
     const std::vector<QString> indexNames = SplitNames(FIndexFieldNames);
@@ -1650,7 +1650,7 @@ void TDataSet::Post()
   // Keep the view: an appended record that the view accepts joins it at its
   // place (the end unless sorted); anything else puts the view together again.
   const bool plain = !(FFiltered && OnFilterRecord) && FIndexFieldNames.isEmpty() &&
-                     !(UsesMasterRange() && FMasterLink->Active() && !FMasterFields.isEmpty());
+                     !(FMasterLink->Active() && !FMasterFields.isEmpty());
   if (inserting && FAppending && plain) {
     FView.push_back(target);
     FCursor = int(FView.size()) - 1;

@@ -827,6 +827,18 @@ class TDataSet : public TComponent {
   // Re-reads the records from the source (the client dataset keeps its own).
   void Refresh();
 
+  // --- master-detail by range ---
+  // The records whose first index fields equal the master fields (names
+  // separated by ";") of the master source's current record, sorted by
+  // IndexFieldNames; a new record takes the master's values. A query may
+  // take its master its own way instead (TSQLQuery.DataSource).
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* Value);
+  const QString& MasterFields() const { return FMasterFields; }
+  void SetMasterFields(const QString& Value);
+  const QString& IndexFieldNames() const { return FIndexFieldNames; }
+  void SetIndexFieldNames(const QString& Value);
+
   // --- data sources and controls ---
   // While disabled (counted), data sources are told nothing; the last
   // EnableControls tells them the dataset changed.
@@ -882,17 +894,6 @@ class TDataSet : public TComponent {
   void RebuildView();
   // Cells per record: one per field definition.
   int CellCount() const { return FFieldDefs->Count(); }
-
-  // Master-detail by range: the detail shows the records whose first index
-  // fields equal the master fields of the master's current record.
-  TDataSource* MasterSourceValue() const;
-  void SetMasterSourceValue(TDataSource* Value);
-  const QString& MasterFieldsValue() const { return FMasterFields; }
-  void SetMasterFieldsValue(const QString& Value);
-  const QString& IndexFieldNamesValue() const { return FIndexFieldNames; }
-  void SetIndexFieldNamesValue(const QString& Value);
-  // The master range applies (a subclass may take the link its own way).
-  virtual bool UsesMasterRange() const { return true; }
 
   void CheckActive() const;
   void CheckInactive() const;

@@ -23,16 +23,6 @@ class TClientDataSet : public TDataSet {
   // Deletes every record; fields and state stay.
   void EmptyDataSet();
 
-  // Master-detail: the records whose first index fields equal the master
-  // fields (names separated by ";") of the master source's current record,
-  // sorted by IndexFieldNames. A new record takes the master's values.
-  TDataSource* MasterSource() const { return MasterSourceValue(); }
-  void SetMasterSource(TDataSource* Value) { SetMasterSourceValue(Value); }
-  const QString& MasterFields() const { return MasterFieldsValue(); }
-  void SetMasterFields(const QString& Value) { SetMasterFieldsValue(Value); }
-  const QString& IndexFieldNames() const { return IndexFieldNamesValue(); }
-  void SetIndexFieldNames(const QString& Value) { SetIndexFieldNamesValue(Value); }
-
  protected:
   void InternalOpen() override;
   bool KeepsRecords() const override { return true; }

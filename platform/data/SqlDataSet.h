@@ -176,16 +176,9 @@ class TSQLTable : public TCustomSQLDataSet {
   // Quoted as an identifier by the driver; never run as SQL text.
   const QString& TableName() const { return FTableName; }
   void SetTableName(const QString& Value);
-  TDataSource* MasterSource() const { return MasterSourceValue(); }
-  void SetMasterSource(TDataSource* Value) { SetMasterSourceValue(Value); }
-  const QString& MasterFields() const { return MasterFieldsValue(); }
-  void SetMasterFields(const QString& Value) { SetMasterFieldsValue(Value); }
-  const QString& IndexFieldNames() const { return IndexFieldNamesValue(); }
-  void SetIndexFieldNames(const QString& Value) { SetIndexFieldNamesValue(Value); }
 
  protected:
   QString CommandText() const override;
-  bool UsesMasterRange() const override { return true; }
 
  private:
   QString FTableName;

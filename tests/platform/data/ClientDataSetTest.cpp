@@ -10,11 +10,8 @@ using namespace velmora;
 
 namespace {
 
-struct Free {
-  void operator()(TObject* o) const { o->Free(); }
-};
 template <class T>
-using Owned = std::unique_ptr<T, Free>;
+using Owned = std::unique_ptr<T, TObjectFree>;
 
 // Customers: ID, NAME (string 10), AMOUNT (float); three records.
 Owned<TClientDataSet> Customers()
@@ -411,4 +408,23 @@ TEST(Params, ParseSQLFindsNamesOutsideQuotes)
   EXPECT_EQ(params.ParamByName(QStringLiteral("B"))->DataType(), ftInteger);
   EXPECT_FALSE(params.ParamByName(QStringLiteral("c"))->Bound());
   EXPECT_THROW(params.ParamByName(QStringLiteral("a")), EDatabaseError);
+}
+
+TEST(ClientDataSet, AppendingWhileWalkingKeepsTheWalkersPlace)
+{
+  // A host may append records while a report walks the dataset and send the
+  // cursor back to the record the report had reached.
+  auto ds = Customers();
+  ds->Next();
+  const TBookmark reached = ds->GetBookmark();
+  ds->Append();
+  ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+  ds->Post();
+  EXPECT_EQ(ds->RecNo(), 4);
+  ds->GotoBookmark(reached);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+  QList<int> rest;
+  for (ds->Next(); !ds->Eof(); ds->Next())
+    rest << ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+  EXPECT_EQ(rest, QList<int>({3, 4}));
 }

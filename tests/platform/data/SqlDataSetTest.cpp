@@ -11,11 +11,8 @@ using namespace velmora;
 
 namespace {
 
-struct Free {
-  void operator()(TObject* o) const { o->Free(); }
-};
 template <class T>
-using Owned = std::unique_ptr<T, Free>;
+using Owned = std::unique_ptr<T, TObjectFree>;
 
 // A database file made by the sqlite3 tool.
 class SqlFixture : public ::testing::Test {
