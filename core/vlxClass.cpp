@@ -6,9 +6,11 @@
 #include <limits>
 #include <mutex>
 
+#include "core/vlxDataSet.h"
 #include "core/vlxImageList.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
@@ -26,13 +28,6 @@ namespace {
 QString Attr(const QString& Name, const QString& Value)
 {
   return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
-}
-
-// The string table's text of a key, or the English text while the table has none.
-QString ResourceText(const QString& Key, const QString& English)
-{
-  const QString text = vlxGlobalResources().Get(Key);
-  return text == Key ? English : text;
 }
 
 QString BoolText(bool Value)
@@ -387,6 +382,16 @@ TvlxComponent* TvlxComponent::FindObject(const QString& AName) const
   return nullptr;
 }
 
+TvlxDataSet* TvlxComponent::FindDataSet(TvlxDataSet* DataSet, const QString& DSName) const
+{
+  auto* report = dynamic_cast<TvlxReport*>(const_cast<TvlxComponent*>(this));
+  if (!report) report = Report();
+  if (!report || report->EngineOptions()->UseGlobalDataSetList())
+    return vlxLookupGlobalDataSet(DataSet, DSName, report);
+  TvlxDataSetItem* item = report->EnabledDataSets()->Find(DSName);
+  return item ? item->DataSet() : nullptr;
+}
+
 TvlxComponent* TvlxComponent::Page() const
 {
   for (const TvlxComponent* c = this; c; c = c->FParent)
@@ -477,11 +482,11 @@ void TvlxComponent::SetName(const QString& Value)
       // report's own: outside loading, the tree itself is searched too.
       if (!other && !IsLoading()) other = report->FindObject(Value);
       if (other && other != this)
-        throw EDuplicateName(ResourceText(QStringLiteral("prDupl"), QStringLiteral("Duplicate name")));
+        throw EDuplicateName(vlxResourceText(QStringLiteral("prDupl"), QStringLiteral("Duplicate name")));
       if (IsAncestor())
         throw EComponentError(Format(
-            ResourceText(QStringLiteral("clCantRen"),
-                         QStringLiteral("Could not rename %s, it was introduced in the ancestor report")),
+            vlxResourceText(QStringLiteral("clCantRen"),
+                            QStringLiteral("Could not rename %s, it was introduced in the ancestor report")),
             {Name()}));
     }
   }

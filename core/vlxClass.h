@@ -27,6 +27,7 @@ namespace velmora {
 
 class TCanvas;
 class TStream;
+class TvlxDataSet;
 class TvlxReport;
 class TWinControl;
 
@@ -234,6 +235,10 @@ class TvlxComponent : public TComponent {
 
   // The first descendant (pre-order) of that name, ignoring case; nullptr.
   TvlxComponent* FindObject(const QString& AName) const;
+  // The dataset named DSName for this component's report: looked up in the
+  // process-wide list (UseGlobalDataSetList or no report; an unknown name
+  // keeps DataSet), else among the report's enabled datasets (nullptr).
+  TvlxDataSet* FindDataSet(TvlxDataSet* DataSet, const QString& DSName) const;
 
   // Difference texts against another instance (prepared pages).
   virtual QString Diff(TvlxComponent* AComponent);

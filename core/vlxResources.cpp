@@ -288,6 +288,12 @@ TvlxResources& vlxGlobalResources()
   return *resources;
 }
 
+QString vlxResourceText(const QString& Key, const QString& English)
+{
+  const QString text = vlxGlobalResources().Get(Key);
+  return text == Key ? English : text;
+}
+
 QString vlxTextById(int Id)
 {
   return vlxGlobalResources().Get(QString::number(Id));

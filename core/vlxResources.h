@@ -93,6 +93,9 @@ class TvlxResources {
 // The process-wide table, created on first use with the built-in English
 // texts loaded; freed when the library unloads.
 TvlxResources& vlxGlobalResources();
+// The text of Key, or English while the table has no text for it (the
+// built-in table holds only part of the keys).
+QString vlxResourceText(const QString& Key, const QString& English);
 // The text of the decimal key Id.
 QString vlxTextById(int Id);
 // Shows the help file at Path ("file::/page.htm" for a topic). No viewer of

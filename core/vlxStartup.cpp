@@ -1,6 +1,7 @@
 #include "core/vlxStartup.h"
 
 #include "core/vlxClass.h"
+#include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxDrawText.h"
 #include "core/vlxRegistries.h"
@@ -12,7 +13,9 @@ namespace velmora {
 void vlxObjectModelStartup()
 {
   // The classes templates name, in the order they are registered.
-  RegisterClasses({TvlxFrame::StaticClass(), TvlxReport::StaticClass()});
+  RegisterClasses({TvlxFrame::StaticClass(), TvlxReport::StaticClass(), TvlxDataSet::StaticClass(),
+                   TvlxUserDataSet::StaticClass(), TvlxCustomDBDataSet::StaticClass(),
+                   TvlxCustomDatabase::StaticClass()});
 }
 
 void vlxObjectModelShutdown()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TreeModel.h"
+#include "core/vlxDataSet.h"
 #include "core/vlxRegistries.h"
 
 using namespace velmora;
@@ -8,14 +9,7 @@ using namespace velmora::treetest;
 
 namespace velmora::registrytest {
 
-// Stand-ins for the data classes the object registry recognises by name.
-class TvlxDataSet : public TvlxDialogComponent {
-  VELMORA_CLASS(TvlxDataSet, TvlxDialogComponent)
-
- public:
-  explicit TvlxDataSet(TComponent* AOwner) : TvlxDialogComponent(AOwner) {}
-};
-
+// A data class of a database family.
 class TtstTable : public TvlxDataSet {
   VELMORA_CLASS(TtstTable, TvlxDataSet)
 

@@ -1,0 +1,344 @@
+#include "core/vlxDataSet.h"
+
+#include <algorithm>
+
+#include "core/vlxReport.h"
+#include "core/vlxResources.h"
+#include "platform/base/Exceptions.h"
+
+namespace velmora {
+
+namespace {
+
+std::vector<TvlxDataSet*>& GlobalList()
+{
+  static std::vector<TvlxDataSet*> list;
+  return list;
+}
+
+void LeaveGlobalList(TvlxDataSet* DataSet)
+{
+  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
+  auto& list = GlobalList();
+  list.erase(std::remove(list.begin(), list.end(), DataSet), list.end());
+}
+
+}  // namespace
+
+std::recursive_mutex& vlxGlobalDataSetsLock()
+{
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+const std::vector<TvlxDataSet*>& vlxGlobalDataSets()
+{
+  return GlobalList();
+}
+
+TvlxDataSet* vlxLookupGlobalDataSet(TvlxDataSet* Fallback, const QString& Name, TComponent* Owner)
+{
+  if (Name.isEmpty()) return nullptr;
+  if (!Owner) return Fallback;
+  const auto* report = dynamic_cast<const TvlxReport*>(Owner);
+  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
+  for (TvlxDataSet* ds : GlobalList()) {
+    if (ds->ComponentState().Contains(csDestroying)) continue;
+    if (!SameName(ds->UserName(), Name)) continue;
+    if (!ds->ServesReport(report)) continue;
+    return ds;
+  }
+  return Fallback;
+}
+
+void vlxListGlobalDataSets(TStrings& List, TComponent* Owner)
+{
+  List.Clear();
+  const auto* report = dynamic_cast<const TvlxReport*>(Owner);
+  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
+  for (TvlxDataSet* ds : GlobalList()) {
+    if (ds->ComponentState().Contains(csDestroying)) continue;
+    if (ds->UserName().isEmpty() || !ds->Enabled()) continue;
+    if (!ds->ServesReport(report)) continue;
+    List.AddObject(ds->UserName(), ds);
+  }
+}
+
+// ---------------------------------------------------------------- TvlxDataSet
+
+TvlxDataSet::TvlxDataSet(TComponent* AOwner) : TvlxDialogComponent(AOwner)
+{
+  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
+  GlobalList().push_back(this);
+}
+
+TvlxDataSet::~TvlxDataSet()
+{
+  // Free() already left the list in BeforeDestruction (before any subclass
+  // part was destroyed); a plain delete leaves it here.
+  LeaveGlobalList(this);
+  if (FInstanceReport) FInstanceReport->RemoveFreeNotification(this);
+}
+
+void TvlxDataSet::BeforeDestruction()
+{
+  // No look-up may find a dataset whose destruction has begun.
+  LeaveGlobalList(this);
+  inherited::BeforeDestruction();
+}
+
+void TvlxDataSet::SetName(const QString& Value)
+{
+  inherited::SetName(Value);
+  if (!Value.isEmpty() && FUserName.isEmpty()) FUserName = Value;
+}
+
+void TvlxDataSet::SetUserName(const QString& Value)
+{
+  if (Value.trimmed().isEmpty())
+    throw EPropertyError(
+        vlxResourceText(QStringLiteral("prInvProp"), QStringLiteral("Invalid property value")));
+  FUserName = Value;
+}
+
+TvlxReport* TvlxDataSet::InstanceReport() const
+{
+  if (FInstanceBound) return FInstanceReport;
+  if (auto* report = dynamic_cast<TvlxReport*>(Owner())) return report;
+  return Report();
+}
+
+void TvlxDataSet::SetInstanceReport(TvlxReport* Value)
+{
+  if (FInstanceReport == Value && FInstanceBound) return;
+  if (FInstanceReport) FInstanceReport->RemoveFreeNotification(this);
+  FInstanceReport = Value;
+  FInstanceBound = Value != nullptr;
+  if (Value) Value->FreeNotification(this);
+}
+
+bool TvlxDataSet::ServesReport(const TvlxReport* Report) const
+{
+  if (!Report) return true;
+  // Bound to an instance that is gone: it serves nobody any more.
+  if (FInstanceBound && !FInstanceReport) return false;
+  const TvlxReport* own = InstanceReport();
+  return !own || own == Report;
+}
+
+void TvlxDataSet::Notification(TComponent* AComponent, TOperation Operation)
+{
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FInstanceReport) FInstanceReport = nullptr;
+  if (Operation == opRemove && AComponent == FReportRef) FReportRef = nullptr;
+}
+
+QString TvlxDataSet::DisplayText(const QString&)
+{
+  return QString();
+}
+
+int TvlxDataSet::DisplayWidth(const QString&)
+{
+  return 10;
+}
+
+TvlxFieldType TvlxDataSet::FieldType(const QString&)
+{
+  return fftNumeric;
+}
+
+Variant TvlxDataSet::Value(const QString&)
+{
+  return Variant::Null();
+}
+
+void TvlxDataSet::Open()
+{
+  if (FOnOpen) FOnOpen(this);
+}
+
+void TvlxDataSet::Close()
+{
+  if (FOnClose) FOnClose(this);
+}
+
+void TvlxDataSet::First()
+{
+  FRecNo = 0;
+  FEof = false;
+  if (FOnFirst) FOnFirst(this);
+}
+
+void TvlxDataSet::Next()
+{
+  FEof = false;
+  ++FRecNo;
+  if (FRangeEnd == reCount && FRecNo >= FRangeEndCount) {
+    FRecNo = FRangeEndCount - 1;
+    FEof = true;
+    return;
+  }
+  if (FOnNext) FOnNext(this);
+}
+
+void TvlxDataSet::Prior()
+{
+  --FRecNo;
+  if (FOnPrior) FOnPrior(this);
+}
+
+bool TvlxDataSet::Eof()
+{
+  bool result = FRangeEnd == reCount && (FRecNo >= FRangeEndCount || FEof);
+  if (FOnCheckEOF) FOnCheckEOF(this, result);
+  return result;
+}
+
+bool TvlxDataSet::IsBlobField(const QString&)
+{
+  return false;
+}
+
+int TvlxDataSet::RecordCount()
+{
+  return FRangeBegin == rbFirst && FRangeEnd == reCount ? FRangeEndCount : 0;
+}
+
+void TvlxDataSet::AssignBlobTo(const QString&, TObject*) {}
+
+void TvlxDataSet::GetFieldList(TStrings&) {}
+
+bool TvlxDataSet::HasField(const QString& FieldName)
+{
+  TStringList list;
+  GetFieldList(list);
+  for (int i = 0; i < list.Count(); ++i)
+    if (SameName(list.Strings(i), FieldName)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- TvlxUserDataSet
+
+TvlxUserDataSet::TvlxUserDataSet(TComponent* AOwner) : TvlxDataSet(AOwner), FFields(new TStringList()) {}
+
+TvlxUserDataSet::~TvlxUserDataSet()
+{
+  FFields->Free();
+}
+
+Variant TvlxUserDataSet::Value(const QString& FieldName)
+{
+  Variant result = Variant::Null();
+  if (FOnGetValue) FOnGetValue(FieldName, result);
+  if (FOnNewGetValue) FOnNewGetValue(this, FieldName, result);
+  return result;
+}
+
+QString TvlxUserDataSet::DisplayText(const QString& FieldName)
+{
+  QString result;
+  if (FOnGetValue) {
+    Variant v = Variant::Null();
+    FOnGetValue(FieldName, v);
+    result = VarToStr(v);
+  }
+  if (FOnNewGetValue) {
+    Variant v = Variant::Null();
+    FOnNewGetValue(this, FieldName, v);
+    result = VarToStr(v);
+  }
+  return result;
+}
+
+int TvlxUserDataSet::FieldsCount()
+{
+  return FFields->Count();
+}
+
+void TvlxUserDataSet::GetFieldList(TStrings& List)
+{
+  List.Assign(FFields);
+}
+
+// ---------------------------------------------------------------- TvlxCustomDBDataSet
+
+namespace {
+
+TStringList* NewFieldList()
+{
+  auto* list = new TStringList();
+  list->SetSorted(true);
+  list->SetDuplicates(dupIgnore);
+  return list;
+}
+
+}  // namespace
+
+TvlxCustomDBDataSet::TvlxCustomDBDataSet(TComponent* AOwner)
+    : TvlxDataSet(AOwner), FFields(NewFieldList()), FAliases(new TStringList())
+{
+}
+
+TvlxCustomDBDataSet::~TvlxCustomDBDataSet()
+{
+  FFields->Free();
+  FAliases->Free();
+}
+
+QString TvlxCustomDBDataSet::ConvertAlias(const QString& FieldName) const
+{
+  for (int i = 0; i < FAliases->Count(); ++i) {
+    const QString line = FAliases->Strings(i);
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq >= 0 && SameName(QStringView(line).mid(eq + 1), FieldName)) return line.left(eq);
+  }
+  return FieldName;
+}
+
+QString TvlxCustomDBDataSet::GetAlias(const QString& FieldName) const
+{
+  for (int i = 0; i < FAliases->Count(); ++i) {
+    const QString line = FAliases->Strings(i);
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq >= 0 && SameName(QStringView(line).left(eq), FieldName)) return line.mid(eq + 1);
+  }
+  return FieldName;
+}
+
+int TvlxCustomDBDataSet::FieldsCount()
+{
+  TStringList list;
+  GetFieldList(list);
+  return list.Count();
+}
+
+// ---------------------------------------------------------------- TvlxCustomDatabase
+
+TvlxCustomDatabase::TvlxCustomDatabase(TComponent* AOwner) : TvlxDialogComponent(AOwner) {}
+
+TvlxCustomDatabase::~TvlxCustomDatabase() = default;
+
+namespace {
+
+TvlxReport* ReportOf(const TvlxComponent* Component)
+{
+  if (TvlxReport* report = Component->Report()) return report;
+  return dynamic_cast<TvlxReport*>(Component->Owner());
+}
+
+}  // namespace
+
+void TvlxCustomDatabase::DoBeforeConnect(bool& AConnected)
+{
+  TvlxReport* report = ReportOf(this);
+  if (report && report->OnBeforeConnect()) report->OnBeforeConnect()(this, AConnected);
+}
+
+void TvlxCustomDatabase::DoAfterDisconnect()
+{
+  TvlxReport* report = ReportOf(this);
+  if (report && report->OnAfterDisconnect()) report->OnAfterDisconnect()(this);
+}
+
+}  // namespace velmora
