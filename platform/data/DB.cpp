@@ -10,6 +10,7 @@
 #include "platform/base/Finally.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
+#include "platform/data/DBFilter.h"
 
 namespace velmora {
 
@@ -1132,6 +1133,7 @@ void TDataSet::SetActive(bool Value)
       for (auto& record : FStore)
         if (int(record->Cells.size()) < CellCount()) record->Cells.resize(size_t(CellCount()));
       FState = dsBrowse;
+      PrepareFilter();
       RebuildView();
     } catch (...) {
       FState = dsInactive;
@@ -1284,15 +1286,58 @@ void TDataSet::MasterChanged()
   DataEvent(deDataSetChange);
 }
 
+void TDataSet::PrepareFilter()
+{
+  if (FFiltered && !FFilter.trimmed().isEmpty() && FFieldDefs->Count() > 0)
+    FFilterExpr = std::make_unique<TFilterExpression>(FFilter, *FFieldDefs, FFilterOptions);
+  else
+    FFilterExpr.reset();
+}
+
+void TDataSet::FilterChanged()
+{
+  if (!Active()) {
+    FFilterExpr.reset();
+    return;
+  }
+  CheckBrowseMode();
+  PrepareFilter();
+  RebuildView();
+  DataEvent(deDataSetChange);
+}
+
 void TDataSet::SetFiltered(bool Value)
 {
   if (Value == FFiltered) return;
   FFiltered = Value;
-  if (Active()) {
-    CheckBrowseMode();
-    RebuildView();
-    DataEvent(deDataSetChange);
+  try {
+    FilterChanged();
+  } catch (...) {
+    FFiltered = !Value;
+    FilterChanged();
+    throw;
   }
+}
+
+void TDataSet::SetFilter(const QString& Value)
+{
+  if (Value == FFilter) return;
+  const QString old = FFilter;
+  FFilter = Value;
+  try {
+    FilterChanged();
+  } catch (...) {
+    FFilter = old;
+    FilterChanged();
+    throw;
+  }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions Value)
+{
+  if (Value == FFilterOptions) return;
+  FFilterOptions = Value;
+  FilterChanged();
 }
 
 bool TDataSet::AcceptRecord(const TRecordData& Record) const
@@ -1311,6 +1356,7 @@ bool TDataSet::AcceptRecord(const TRecordData& Record) const
       if (!SameValue(value, masterField->Value())) return false;
     }
   }
+  if (FFiltered && FFilterExpr && !FFilterExpr->Matches(Record)) return false;
   if (FFiltered && OnFilterRecord) {
     // The filter reads fields of the record being decided on.
     auto* self = const_cast<TDataSet*>(this);
@@ -1649,7 +1695,7 @@ void TDataSet::Post()
   FModified = false;
   // Keep the view: an appended record that the view accepts joins it at its
   // place (the end unless sorted); anything else puts the view together again.
-  const bool plain = !(FFiltered && OnFilterRecord) && FIndexFieldNames.isEmpty() &&
+  const bool plain = !(FFiltered && (OnFilterRecord || FFilterExpr)) && FIndexFieldNames.isEmpty() &&
                      !(FMasterLink->Active() && !FMasterFields.isEmpty());
   if (inserting && FAppending && plain) {
     FView.push_back(target);
@@ -1732,6 +1778,7 @@ void TDataSet::Refresh()
     for (auto& record : FStore)
       if (int(record->Cells.size()) < CellCount()) record->Cells.resize(size_t(CellCount()));
   }
+  PrepareFilter();
   RebuildView();
   quint64 id = 0;
   if (BookmarkId(bookmark, id) && ViewIndexOf(id) >= 0) FCursor = ViewIndexOf(id);

@@ -38,6 +38,7 @@ class TDataSource;
 class TField;
 class TFields;
 class TFieldDefs;
+class TFilterExpression;
 class TStream;
 class TStrings;
 
@@ -54,6 +55,8 @@ VELMORA_ENUM(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggre
 VELMORA_ENUM(TParamType, ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult)
 VELMORA_ENUM(TLocateOption, loCaseInsensitive, loPartialKey)
 VELMORA_SET(TLocateOptions, TLocateOption)
+VELMORA_ENUM(TFilterOption, foCaseInsensitive, foNoPartialCompare)
+VELMORA_SET(TFilterOptions, TFilterOption)
 
 enum TDataEvent {
   deFieldChange,
@@ -847,11 +850,15 @@ class TDataSet : public TComponent {
   bool ControlsDisabled() const { return FDisableCount > 0; }
 
   // --- filtering ---
-  // The filter text is kept for callers; records are filtered by OnFilterRecord.
+  // While Filtered, the view holds the records that match the Filter text
+  // (platform/data/DBFilter.h) and that OnFilterRecord accepts. A text that
+  // is no filter raises EDatabaseError when it comes into use.
   const QString& Filter() const { return FFilter; }
-  void SetFilter(const QString& Value) { FFilter = Value; }
+  void SetFilter(const QString& Value);
   bool Filtered() const { return FFiltered; }
   void SetFiltered(bool Value);
+  TFilterOptions FilterOptions() const { return FFilterOptions; }
+  void SetFilterOptions(TFilterOptions Value);
 
   // --- events ---
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -909,6 +916,10 @@ class TDataSet : public TComponent {
   void DestroyDefaultFields();
   bool AcceptRecord(const TRecordData& Record) const;
   void SortView();
+  // Parses the filter text when filtering by it; raises for a bad text.
+  void PrepareFilter();
+  // Filter settings changed: the view follows when open.
+  void FilterChanged();
   int ViewIndexOf(quint64 Id) const;
   void SetCursor(int Index);
   void DoScroll(int Index);
@@ -938,6 +949,8 @@ class TDataSet : public TComponent {
   int FDisableCount = 0;
   bool FFiltered = false;
   QString FFilter;
+  TFilterOptions FFilterOptions;
+  std::unique_ptr<TFilterExpression> FFilterExpr;
   std::vector<TDataSource*> FDataSources;
 
   std::unique_ptr<TMasterLink> FMasterLink;

@@ -428,3 +428,61 @@ TEST(ClientDataSet, AppendingWhileWalkingKeepsTheWalkersPlace)
     rest << ds->FieldByName(QStringLiteral("ID"))->AsInteger();
   EXPECT_EQ(rest, QList<int>({3, 4}));
 }
+
+TEST(ClientDataSet, FilterTextNarrowsTheView)
+{
+  auto ds = Customers();
+  ds->Append();
+  ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+  ds->Post();  // NAME and AMOUNT Null
+  const struct {
+    const char* filter;
+    const char* ids;
+  } cases[] = {
+      {"ID > 1", "2,3,4"},
+      {"NAME = 'Bob' or [ID] = 3", "2,3"},
+      {"NAME = 'B*'", "2"},
+      {"NAME <> 'Bob' and not (ID >= 3)", "1"},
+      {"NAME = NULL", "4"},
+      {"NAME is not null and AMOUNT < 4", "1,2"},
+      {"NAME like '%i%'", "3"},
+      {"ID in (1, 4)", "1,4"},
+      {"NAME not in ('Ann', 'Bob')", "3"},
+      {"AMOUNT >= 1.5e0 and \"AMOUNT\" <= 3", "1,2"},
+      {"NAME = 'it''s'", ""},
+  };
+  ds->SetFiltered(true);
+  for (const auto& c : cases) {
+    ds->SetFilter(QString::fromLatin1(c.filter));
+    QStringList ids;
+    for (ds->First(); !ds->Eof(); ds->Next())
+      ids << ds->FieldByName(QStringLiteral("ID"))->AsString();
+    EXPECT_EQ(ids.join(QLatin1Char(',')), QString::fromLatin1(c.ids)) << c.filter;
+  }
+  // Case-insensitive and whole-text compares.
+  ds->SetFilter(QStringLiteral("NAME = 'bob'"));
+  EXPECT_EQ(ds->RecordCount(), 0);
+  ds->SetFilterOptions(TFilterOptions{foCaseInsensitive});
+  EXPECT_EQ(ds->RecordCount(), 1);
+  ds->SetFilter(QStringLiteral("NAME = 'B*'"));
+  ds->SetFilterOptions(TFilterOptions{foNoPartialCompare});
+  EXPECT_EQ(ds->RecordCount(), 0);
+  // A text that is no filter is refused and the previous one stays.
+  const char* bad[] = {"NAME =", "NOPE = 1", "(ID = 1", "ID = 'x", "ID ! 2", "ID is 5"};
+  for (const char* text : bad)
+    EXPECT_THROW(ds->SetFilter(QString::fromLatin1(text)), EDatabaseError) << text;
+  EXPECT_EQ(ds->Filter(), QStringLiteral("NAME = 'B*'"));
+  QString deep = QStringLiteral("ID = 1");
+  for (int i = 0; i < 1000; ++i)
+    deep = QLatin1Char('(') + deep + QLatin1Char(')');
+  EXPECT_THROW(ds->SetFilter(deep), EDatabaseError);
+  QString longChain = QStringLiteral("ID = 1");
+  for (int i = 0; i < 20000; ++i)
+    longChain += QStringLiteral(" or ID = 2");
+  ds->SetFilterOptions(TFilterOptions{});
+  ds->SetFilter(longChain);
+  EXPECT_EQ(ds->RecordCount(), 2);
+  // Not filtered: everything.
+  ds->SetFiltered(false);
+  EXPECT_EQ(ds->RecordCount(), 4);
+}
