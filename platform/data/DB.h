@@ -5,7 +5,7 @@
 // Every dataset of ours keeps the records it shows in memory: the store holds
 // all records in their physical order, the view holds the ones the cursor
 // walks (narrowed to the master's range, sorted by IndexFieldNames, filtered
-// by OnFilterRecord). A subclass supplies the field definitions and fills the
+// by the Filter text and OnFilterRecord). A subclass supplies the field definitions and fills the
 // store when it opens (the client dataset from appends, the SQL datasets from
 // a query), so navigation, bookmarks, Prior and RecordCount work the same
 // over every source.
