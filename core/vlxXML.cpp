@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kBufferSize = 4096;
 constexpr std::size_t kMaxCachedNames = 4096;
+constexpr std::size_t kLargeTag = 1024 * 1024;  // bytes
 constexpr std::int64_t kMaxOffset = (std::int64_t(1) << 40) - 1;
 
 // The fixed, length-preserving case mapping used for names.
@@ -182,6 +183,7 @@ QString vlxUnescapeXMLText(const QString& Text)
   qsizetype amp = Text.indexOf(QLatin1Char('&'));
   if (amp < 0 || amp >= n - 1) return Text;
   const QChar* p = Text.constData();
+  const qsizetype lastSemicolon = Text.lastIndexOf(QLatin1Char(';'));
   QString out;
   out.reserve(n);
   out.append(p, amp);
@@ -195,23 +197,25 @@ QString vlxUnescapeXMLText(const QString& Text)
     }
     const QStringView rest(p + i, n - i);
     if (p[i + 1] == QLatin1Char('#')) {
-      const qsizetype semi = i + 3 <= n ? Text.indexOf(QLatin1Char(';'), i + 3) : -1;
-      if (semi < 0) {  // no end of the reference: the text stays as it is
+      // The reference runs to the next ";" after "&#" and one character.
+      // Digits are read up to the first other character; only when that is
+      // not the ";" is the ";" searched (once, as the error follows), so
+      // the reading stays linear in the text.
+      qsizetype end = i + 2;
+      char32_t code = 0;
+      while (end < n && p[end] >= QLatin1Char('0') && p[end] <= QLatin1Char('9')) {
+        if (code <= 0x10FFFF) code = code * 10 + char32_t(p[end].unicode() - '0');
+        ++end;
+      }
+      const bool closed = end > i + 2 && end < n && p[end] == QLatin1Char(';');
+      if (!closed && lastSemicolon < i + 3) {  // no end of the reference: the text stays as it is
         out += c;
         ++i;
         continue;
       }
+      const qsizetype semi = closed ? end : Text.indexOf(QLatin1Char(';'), i + 3);
       const QStringView digits(p + i + 2, semi - i - 2);
-      char32_t code = 0;
-      bool ok = !digits.isEmpty();
-      for (QChar d : digits) {
-        if (d < QLatin1Char('0') || d > QLatin1Char('9') || code > 0x10FFFF) {
-          ok = false;
-          break;
-        }
-        code = code * 10 + char32_t(d.unicode() - '0');
-      }
-      if (!ok || code > 0x10FFFF)
+      if (!closed || code > 0x10FFFF)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
       if (code > 0xFFFF) {
         out += QChar(QChar::highSurrogate(code));
@@ -639,6 +643,8 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
   std::vector<Frame> open;
   for (;;) {
     const std::int64_t tagPos = Position();
+    // The buffer of a huge tag is not held on to while the rest is read.
+    if (FTag.capacity() > kLargeTag) std::string().swap(FTag);
     // The end of the data before the root element is closed is a truncated
     // document.
     if (!ReadTagBytes()) RaiseException();

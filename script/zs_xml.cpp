@@ -376,7 +376,11 @@ TzsXMLReader::Tag TzsXMLReader::ReadTag()
       if (found) break;
     }
 
-    bytes.resize(0);
+    // The buffer of a huge tag is not held on to while the rest is read.
+    if (bytes.capacity() > 1024 * 1024)
+      bytes = QByteArray();
+    else
+      bytes.resize(0);
     bool closed = false;
     while (!closed && bytes.size() < 3) {
       const int c = ReadByte();

@@ -515,3 +515,38 @@ TEST(XMLDocument, OldFormatAttributesUseTheAnsiCodePage)
   EXPECT_EQ(doc.Root()->GetProp(u"t"_qs), u"\u0410\u0431"_qs);
   SetAnsiCodePageName(saved);
 }
+
+TEST(XMLReader, HugeAttributesReadInOnePass)
+{
+  // One attribute of 16 MB, followed by more elements: read whole, once.
+  constexpr qsizetype kSize = qsizetype(16) << 20;
+  QByteArray body = "<a big=\"";
+  body.reserve(kSize + 64);
+  body.append(kSize, 'x');
+  body += "\" small=\"1\"><b/></a>";
+  TvlxXMLDocument doc;
+  load(doc, kHeader + body);
+  body.clear();
+  body.squeeze();
+  EXPECT_EQ(doc.Root()->Text().size(), kSize + 16);
+  EXPECT_EQ(doc.Root()->GetProp(u"small"_qs), u"1"_qs);
+  EXPECT_EQ(doc.Root()->GetProp(u"big"_qs).size(), kSize);
+  EXPECT_EQ(doc.Root()->Count(), 1);
+}
+
+TEST(XMLText, UnterminatedReferencesUnescapeInOnePass)
+{
+  // Half a million "&#1" with no ";" anywhere: each stays as it is. Searching
+  // for the ";" from every reference would take quadratic time.
+  QString text;
+  for (int i = 0; i < 500000; ++i)
+    text += u"&#1";
+  EXPECT_EQ(vlxUnescapeXMLText(text), text);
+  // With a ";" at the very end, the first reference is not a number.
+  EXPECT_THROW(vlxUnescapeXMLText(text + QStringLiteral(";")), EConvertError);
+  EXPECT_EQ(vlxUnescapeXMLText(u"&#65;&#;x&#66"_qs), u"A&#;x&#66"_qs);
+  EXPECT_THROW(vlxUnescapeXMLText(u"&#;x;"_qs), EConvertError);
+  EXPECT_THROW(vlxUnescapeXMLText(u"&#1114112;"_qs), EConvertError);
+  EXPECT_THROW(vlxUnescapeXMLText(u"&#99999999999999999999;"_qs), EConvertError);
+  EXPECT_EQ(vlxUnescapeXMLText(u"&#1114111;"_qs), QString::fromUcs4(U"\U0010FFFF"));
+}

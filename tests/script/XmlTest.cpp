@@ -58,6 +58,26 @@ TEST(ScriptXml, CommentsAndTextBetweenElementsAreSkipped)
   EXPECT_EQ(root->Items(1)->Items(0)->Prop(QStringLiteral("X")), QStringLiteral("<"));
 }
 
+TEST(ScriptXml, CommentEndingWithThreeDashesEndsThere)
+{
+  auto document = Load("<?xml version=\"1.0\"?><root><!-- x ---><a/><!-- y ----><b/></root>");
+  ASSERT_EQ(document->Root()->Count(), 2);
+  EXPECT_EQ(document->Root()->Items(1)->Name(), QStringLiteral("b"));
+}
+
+TEST(ScriptXml, HugeAttributesReadInOnePass)
+{
+  constexpr qsizetype kSize = qsizetype(16) << 20;
+  QByteArray bytes = "<?xml version=\"1.0\"?><root big=\"";
+  bytes.append(kSize, 'x');
+  bytes += "\" small=\"1\"><a/></root>";
+  auto document = Load(bytes);
+  bytes = QByteArray();
+  EXPECT_EQ(document->Root()->Prop(QStringLiteral("big")).size(), kSize);
+  EXPECT_EQ(document->Root()->Prop(QStringLiteral("small")), QStringLiteral("1"));
+  EXPECT_EQ(document->Root()->Count(), 1);
+}
+
 TEST(ScriptXml, PropLookup)
 {
   TzsXMLItem item;
