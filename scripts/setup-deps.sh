@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the sample
 # host need. Idempotent: packages already present are not touched, and
-# `apt-get update` runs once, only when something is missing.
+# `apt-get update` runs once, only when something is missing. Packages
+# given as arguments are installed as well (scripts/fuzz.sh asks for clang).
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev
   poppler-utils qpdf libxml2-utils imagemagick openssl python3 fp-compiler sqlite3
+  "$@"
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

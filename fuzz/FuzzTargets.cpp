@@ -1,0 +1,182 @@
+#include "fuzz/FuzzTargets.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "core/vlxGZip.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "core/vlxXML.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/IniFiles.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Pictures.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_iinterpreter.h"
+#include "script/zs_languages.h"
+#include "script/zs_xml.h"
+
+namespace velmora::fuzz {
+
+namespace {
+
+QByteArray Bytes(const std::uint8_t* data, std::size_t size)
+{
+  return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Runs `parse`; the library's own exceptions are the clean way to refuse.
+template <typename F>
+void Guarded(F parse)
+{
+  try {
+    parse();
+  } catch (const Exception&) {
+  }
+}
+
+void Template(const std::uint8_t* data, std::size_t size)
+{
+  TvlxReport report;
+  TBytesStream stream(Bytes(data, size));
+  Guarded([&] { report.LoadFromStream(stream); });
+}
+
+// Compiles (never runs) a script text in one dialect.
+void Script(const char* language, const std::uint8_t* data, std::size_t size)
+{
+  std::unique_ptr<TzsScript, TObjectFree> script(new TzsScript(nullptr));
+  script->AddRTTI();
+  script->SetSyntaxType(QString::fromLatin1(language));
+  script->SetLines(QString::fromUtf8(Bytes(data, size)).split(QLatin1Char('\n')));
+  Guarded([&] { script->Compile(); });
+}
+
+void ScriptPascal(const std::uint8_t* data, std::size_t size)
+{
+  Script("PascalScript", data, size);
+}
+
+void ScriptCpp(const std::uint8_t* data, std::size_t size)
+{
+  Script("C++Script", data, size);
+}
+
+void ScriptBasic(const std::uint8_t* data, std::size_t size)
+{
+  Script("BasicScript", data, size);
+}
+
+void ScriptJs(const std::uint8_t* data, std::size_t size)
+{
+  Script("JScript", data, size);
+}
+
+void XmlDocument(const std::uint8_t* data, std::size_t size)
+{
+  TvlxXMLDocument document;
+  TBytesStream stream(Bytes(data, size));
+  Guarded([&] {
+    document.LoadFromStream(stream);
+    TMemoryStream saved;
+    document.SaveToStream(saved);
+  });
+}
+
+void XmlScript(const std::uint8_t* data, std::size_t size)
+{
+  TzsXMLDocument document;
+  Guarded([&] {
+    document.LoadFromBytes(Bytes(data, size));
+    document.SaveToBytes();
+  });
+}
+
+// The first byte picks the loader, the rest is the picture's data.
+void Image(const std::uint8_t* data, std::size_t size)
+{
+  if (size == 0) return;
+  const QByteArray bytes = Bytes(data + 1, size - 1);
+  std::unique_ptr<TGraphic, TObjectFree> graphic;
+  switch (data[0] % 5) {
+    case 0:
+      graphic.reset(new TBitmap);
+      break;
+    case 1:
+      graphic.reset(new TJPEGImage);
+      break;
+    case 2:
+      graphic.reset(new TPngImage);
+      break;
+    case 3:
+      graphic.reset(new TIcon);
+      break;
+    default:
+      graphic.reset(new TMetafile);
+      break;
+  }
+  Guarded([&] { graphic->LoadFromData(bytes); });
+}
+
+void Gzip(const std::uint8_t* data, std::size_t size)
+{
+  TBytesStream source(Bytes(data, size));
+  TMemoryStream dest;
+  Guarded([&] { vlxUnpackGzipStream(source, dest); });
+}
+
+void Ini(const std::uint8_t* data, std::size_t size)
+{
+  TIniContents contents;
+  contents.SetBytes(Bytes(data, size));
+  for (const QString& section : contents.SectionNames()) {
+    for (const QString& key : contents.KeyNames(section))
+      contents.Value(section, key);
+  }
+  Guarded([&] { contents.SetValue(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("value")); });
+  TIniContents again;
+  again.SetBytes(contents.ToBytes());
+}
+
+}  // namespace
+
+const std::vector<TFuzzTarget>& FuzzTargets()
+{
+  static const std::vector<TFuzzTarget> targets{
+      {"template", Template},
+      {"script_pascal", ScriptPascal},
+      {"script_cpp", ScriptCpp},
+      {"script_basic", ScriptBasic},
+      {"script_js", ScriptJs},
+      {"xml_document", XmlDocument},
+      {"xml_script", XmlScript},
+      {"image", Image},
+      {"gzip", Gzip},
+      {"ini", Ini},
+  };
+  return targets;
+}
+
+const TFuzzTarget* FindFuzzTarget(std::string_view Name)
+{
+  for (const TFuzzTarget& target : FuzzTargets())
+    if (Name == target.Name) return &target;
+  return nullptr;
+}
+
+void FuzzStartup()
+{
+  static const bool done = [] {
+    vlxObjectModelStartup();
+    zsRegisterStandardLanguages();
+    zsInstallProgramBuilder();
+    zsRegisterLibraryBindings();
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace velmora::fuzz
