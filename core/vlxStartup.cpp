@@ -4,6 +4,7 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxDrawText.h"
+#include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "platform/base/Object.h"
@@ -20,6 +21,7 @@ void vlxObjectModelStartup()
 
 void vlxObjectModelShutdown()
 {
+  vlxFreeGlobalPrinters();
   vlxFreeSharedParentForm();
   vlxFreeSharedDrawText();
   vlxFreeRegistries();

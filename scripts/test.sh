@@ -16,7 +16,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build "$build"
 
 config_dir=$(mktemp -d -t vltest.XXXXXX)
-trap 'rm -rf "$config_dir"' EXIT
+# A private print server for the printer tests (scripts/cups-test-server.sh).
+source scripts/cups-test-server.sh
+trap 'velmora_cups_stop; rm -rf "$config_dir"' EXIT
+velmora_cups_start
 
 export QT_QPA_PLATFORM=offscreen
 export QT_FONT_DPI=96

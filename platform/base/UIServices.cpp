@@ -73,6 +73,11 @@ TModalResult ModalResultOf(TMsgDlgBtn button)
 
 UIServices::~UIServices() = default;
 
+bool UIServices::PrinterOptionsDialog(TPrinterOptions&)
+{
+  return false;
+}
+
 bool UIServices::ShellOpen(const QString& target)
 {
   return IsShellOpenAllowed(target) && DoShellOpen(target);
@@ -277,6 +282,13 @@ void ScriptedUIServices::PushFont(const TFontDescription& font)
   Push(answer);
 }
 
+void ScriptedUIServices::PushPrinterOptions(int paper, int tray, int sides, int resolution)
+{
+  Answer answer;
+  answer.Choices = {paper, tray, sides, resolution};
+  Push(answer);
+}
+
 bool ScriptedUIServices::Next(Answer& answer)
 {
   if (FAnswers.isEmpty()) return false;
@@ -344,6 +356,18 @@ bool ScriptedUIServices::FontDialog(TFontDescription& font)
   Answer answer;
   if (!Next(answer) || answer.Result != mrOk) return false;
   font = answer.Font;
+  return true;
+}
+
+bool ScriptedUIServices::PrinterOptionsDialog(TPrinterOptions& options)
+{
+  FRequests.append(Request{ukPrinterOptions, options.Printer, {}, {}, 0, 0, {}});
+  Answer answer;
+  if (!Next(answer) || answer.Result != mrOk) return false;
+  TPrinterOptionsChoice* choices[] = {&options.Paper, &options.Tray, &options.Sides, &options.Resolution};
+  for (int i = 0; i < 4 && i < answer.Choices.size(); ++i)
+    if (answer.Choices[i] >= 0 && answer.Choices[i] < choices[i]->Items.size())
+      choices[i]->Index = answer.Choices[i];
   return true;
 }
 

@@ -152,6 +152,22 @@ struct TFontDescription {
   bool operator==(const TFontDescription&) const = default;
 };
 
+// One choice of the printer options dialog: the names offered and the index
+// of the chosen one (-1 = none).
+struct TPrinterOptionsChoice {
+  QStringList Items;
+  int Index = -1;
+};
+
+// The options of a print queue that its dialog offers.
+struct TPrinterOptions {
+  QString Printer;  // shown in the caption
+  TPrinterOptionsChoice Paper;
+  TPrinterOptionsChoice Tray;
+  TPrinterOptionsChoice Sides;
+  TPrinterOptionsChoice Resolution;
+};
+
 // ---- the interface -----------------------------------------------------------
 
 class UIServices {
@@ -173,6 +189,9 @@ class UIServices {
   virtual bool ColorDialog(int& color) = 0;
   // The font dialog; `font` is changed only when confirmed.
   virtual bool FontDialog(TFontDescription& font) = 0;
+  // The printer options dialog (paper, tray, sides, resolution); `options`
+  // is changed only when confirmed. Without a user interface: false.
+  virtual bool PrinterOptionsDialog(TPrinterOptions& options);
 
   // Opens a file, or an http, https or mailto URL, with the desktop's
   // default application. Other targets (other URL schemes) are refused.
@@ -245,7 +264,8 @@ class ScriptedUIServices : public UIServices {
     ukFileDialog,
     ukColorDialog,
     ukFontDialog,
-    ukShellOpen
+    ukShellOpen,
+    ukPrinterOptions
   };
 
   struct Request {
@@ -266,6 +286,9 @@ class ScriptedUIServices : public UIServices {
     int FilterIndex = 1;
     int Color = 0;
     TFontDescription Font;
+    // The printer options dialog: chosen indexes of paper, tray, sides and
+    // resolution (-1 keeps the current choice).
+    QList<int> Choices;
   };
 
   void Push(const Answer& answer) { FAnswers.append(answer); }
@@ -275,6 +298,7 @@ class ScriptedUIServices : public UIServices {
   void PushFiles(const QStringList& files, int filterIndex = 1);
   void PushColor(int color);
   void PushFont(const TFontDescription& font);
+  void PushPrinterOptions(int paper, int tray, int sides, int resolution);
 
   const QList<Request>& Requests() const { return FRequests; }
   qsizetype PendingAnswers() const { return FAnswers.size(); }
@@ -289,6 +313,7 @@ class ScriptedUIServices : public UIServices {
   bool FileDialog(const TFileDialogParams& params, TFileDialogResult& result) override;
   bool ColorDialog(int& color) override;
   bool FontDialog(TFontDescription& font) override;
+  bool PrinterOptionsDialog(TPrinterOptions& options) override;
 
  protected:
   bool DoShellOpen(const QString& target) override;

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -341,6 +345,34 @@ bool QtUIServices::FontDialog(TFontDescription& font)
   font.Italic = chosen.italic();
   font.Underline = chosen.underline();
   font.StrikeOut = chosen.strikeOut();
+  return true;
+}
+
+bool QtUIServices::PrinterOptionsDialog(TPrinterOptions& options)
+{
+  QDialog dialog;
+  dialog.setWindowTitle(options.Printer);
+  auto* layout = new QFormLayout(&dialog);
+  const std::pair<const char*, TPrinterOptionsChoice*> rows[] = {{"Paper:", &options.Paper},
+                                                                 {"Tray:", &options.Tray},
+                                                                 {"Sides:", &options.Sides},
+                                                                 {"Resolution:", &options.Resolution}};
+  std::vector<QComboBox*> boxes;
+  for (const auto& [label, choice] : rows) {
+    auto* box = new QComboBox(&dialog);
+    box->addItems(choice->Items);
+    box->setCurrentIndex(choice->Index);
+    box->setEnabled(!choice->Items.isEmpty());
+    layout->addRow(QString::fromLatin1(label), box);
+    boxes.push_back(box);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  for (size_t i = 0; i < boxes.size(); ++i)
+    rows[i].second->Index = boxes[i]->currentIndex();
   return true;
 }
 

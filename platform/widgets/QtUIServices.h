@@ -22,6 +22,7 @@ class QtUIServices : public UIServices {
   bool FileDialog(const TFileDialogParams& params, TFileDialogResult& result) override;
   bool ColorDialog(int& color) override;
   bool FontDialog(TFontDescription& font) override;
+  bool PrinterOptionsDialog(TPrinterOptions& options) override;
 
  protected:
   bool DoShellOpen(const QString& target) override;
