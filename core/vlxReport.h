@@ -67,6 +67,10 @@ class TvlxReport : public TvlxComponent {
   // Loading errors (and later preparation and export errors): sorted,
   // duplicates ignored.
   TStringList* Errors() const { return FErrors.get(); }
+  // The name of the object being processed; error lines of expressions and
+  // datasets begin with it.
+  const QString& CurObject() const { return FCurObject; }
+  void SetCurObject(const QString& Value) { FCurObject = Value; }
   // The serializer reading the report right now (collection items read from
   // PropData queue their references in its list); nullptr otherwise.
   TvlxXMLSerializer* XMLSerializer() const { return FXMLSerializer; }
@@ -117,6 +121,7 @@ class TvlxReport : public TvlxComponent {
   TConnectEvent FOnBeforeConnect;
   TNotifyEvent FOnAfterDisconnect;
   std::unique_ptr<TStringList> FErrors;
+  QString FCurObject;
   TvlxXMLSerializer* FXMLSerializer = nullptr;
 };
 

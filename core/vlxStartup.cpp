@@ -1,6 +1,7 @@
 #include "core/vlxStartup.h"
 
 #include "core/vlxClass.h"
+#include "core/vlxDBDataset.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxDrawText.h"
@@ -16,7 +17,7 @@ void vlxObjectModelStartup()
   // The classes templates name, in the order they are registered.
   RegisterClasses({TvlxFrame::StaticClass(), TvlxReport::StaticClass(), TvlxDataSet::StaticClass(),
                    TvlxUserDataSet::StaticClass(), TvlxCustomDBDataSet::StaticClass(),
-                   TvlxCustomDatabase::StaticClass()});
+                   TvlxCustomDatabase::StaticClass(), TvlxDBDataset::StaticClass()});
 }
 
 void vlxObjectModelShutdown()
