@@ -4,6 +4,7 @@
 #include <cups/pwg.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -92,6 +93,18 @@ QString ServerError()
 {
   const char* text = cupsLastErrorString();
   return text && *text ? QString::fromUtf8(text) : QStringLiteral("The print server did not answer");
+}
+
+// Whether a printer name can be a queue name of the server: no path,
+// query or fragment characters, no blanks or control characters.
+bool IsQueueName(const QString& Name)
+{
+  if (Name.isEmpty() || Name.size() > 127) return false;
+  for (QChar c : Name)
+    if (c.unicode() <= 0x20 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('#') ||
+        c == QLatin1Char('?') || c == QChar(0x7F))
+      return false;
+  return true;
 }
 
 QString ResourceText(const char* Key)
@@ -365,6 +378,7 @@ void TvlxPrinter::Fail(const QString& Text)
 void TvlxPrinter::Init()
 {
   if (FInitialized) return;
+  if (!IsQueueName(FName)) return;
   const QByteArray name = FName.toUtf8();
   auto queue = std::make_unique<TQueue>();
   queue->Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
@@ -574,7 +588,11 @@ bool TvlxPrinter::UpdateDeviceCaps()
 
 void TvlxPrinter::RecreateDC()
 {
-  FCanvas->Refresh();
+  // The painter of an open graphic job stays: ending it would end the PDF.
+  if (FDC && FDC->Writer)
+    FCanvas->UpdateFont();
+  else
+    FCanvas->Refresh();
 }
 
 void TvlxPrinter::SetViewParams(int APaperSize, Extended APaperWidth, Extended APaperHeight,
@@ -630,8 +648,7 @@ void TvlxPrinter::SetPrintParams(int APaperSize, Extended APaperWidth, Extended 
   if (FDuplex != -1) duplex = FDuplex;
   if (duplex != DMDUP_SIMPLEX) FMode->Fields |= DM_DUPLEX;
   FMode->Duplex = duplex;
-  // A page of an open job keeps its painter until the page ends.
-  if (!(FDC && FDC->InPage)) FCanvas->Refresh();
+  RecreateDC();
   if (UpdateDeviceCaps()) {
     FPaper = APaperSize;
     FOrientation = AOrientation;
@@ -673,7 +690,10 @@ std::unique_ptr<QPainter> TvlxPrinter::CreateCanvasHandle()
 {
   if (!FDC || !FDC->Writer || !FDC->InPage) return nullptr;
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(FDC->Writer.get())) return nullptr;
+  if (!painter->begin(FDC->Writer.get())) {
+    Fail(QStringLiteral("The print job file could not be written"));
+    return nullptr;
+  }
   // Device pixels at the printer's resolution, (0, 0) at the printable area.
   if (FDPI.Y != FDPI.X) painter->scale(1.0, double(FDPI.X) / FDPI.Y);
   painter->translate(FLeftMargin * FDPI.X / 25.4, FTopMargin * FDPI.Y / 25.4);
@@ -709,7 +729,10 @@ void TvlxPrinter::StartJobPage()
                        QString(), QPageSize::ExactMatch);
   const QPageLayout layout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   FDC->Writer->setPageLayout(layout);
-  if (FDC->Pages > 0) FDC->Writer->newPage();
+  if (FDC->Pages > 0 && !FDC->Writer->newPage()) {
+    Fail(QStringLiteral("The print job could not start page %1").arg(FDC->Pages + 1));
+    return;
+  }
   FDC->InPage = true;
   ++FDC->Pages;
   FCanvas->UpdateFont();
@@ -757,7 +780,7 @@ bool TvlxPrinter::SendDocument(const QString& DocFile, const char* Format)
     Fail(ServerError());
     return false;
   }
-  FHandle = quint32(job);
+  FJobId = job;
   bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), Format, 1) ==
             HTTP_STATUS_CONTINUE;
   while (ok && !file.atEnd()) {
@@ -780,7 +803,12 @@ bool TvlxPrinter::EndDoc()
     if (FDC && FDC->Writer) {
       FCanvas->ReleaseHandle();  // ends the PDF
       FDC->Writer.reset();
-      if (FDC->Pages > 0) ok = SendDocument(FDC->TempFile, "application/pdf");
+      if (FDC->Pages > 0 && FLastError.isEmpty()) {
+        if (QFileInfo(FDC->TempFile).size() > 0)
+          ok = SendDocument(FDC->TempFile, "application/pdf");
+        else
+          Fail(QStringLiteral("The print job file could not be written"));
+      }
     }
   } catch (const std::exception& e) {
     Fail(QString::fromUtf8(e.what()));
@@ -839,7 +867,7 @@ void TvlxPrinter::BeginRAWDoc()
     FDC->Failed = true;
     return;
   }
-  FHandle = quint32(FDC->JobId);
+  FJobId = FDC->JobId;
 }
 
 void TvlxPrinter::WriteRAWDoc(const QByteArray& buf)
@@ -976,7 +1004,7 @@ void TvlxPrinters::FillPrinters()
 int TvlxPrinters::IndexOf(const QString& AName) const
 {
   for (int i = 0; i < FPrinters->Count(); ++i)
-    if (FPrinters->Strings(i).compare(AName, Qt::CaseInsensitive) == 0) return i;
+    if (SameName(FPrinters->Strings(i), AName)) return i;
   return -1;
 }
 

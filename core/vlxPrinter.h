@@ -221,7 +221,11 @@ class TvlxCustomPrinter : public TObject {
   TPoint DPI() const { return FDPI; }
   QString FileName() const { return FFileName; }
   void SetFileName(const QString& Value) { FFileName = Value; }
+  // Nonzero while the printer's queue is open (after a successful Init).
   quint32 Handle() const { return FHandle; }
+  // The print server's id of the last job it accepted from this printer; 0
+  // before the first.
+  int JobId() const { return FJobId; }
   bool Initialized() const { return FInitialized; }
   QString Name() const { return FName; }
   int Paper() const { return FPaper; }
@@ -261,6 +265,7 @@ class TvlxCustomPrinter : public TObject {
   TPoint FDPI;
   QString FFileName;
   quint32 FHandle = 0;
+  int FJobId = 0;
   bool FInitialized = false;
   QString FName;
   int FPaper = 0;
@@ -381,6 +386,8 @@ class TvlxPrinters : public TObject {
   // Frees every printer and empties both lists.
   void Clear();
   // Lists the server's queues; without any, the virtual printer.
+  // Queue names are data: a name is only ever sent to the server as the
+  // name of one of its queues.
   void FillPrinters();
 
   bool HasPhysicalPrinters() const { return FHasPhysicalPrinters; }

@@ -81,20 +81,43 @@ QString WaitForIppDocument(const QString& title)
   return {};
 }
 
-// A job attribute as the server keeps it.
-QString JobAttribute(int jobId, const char* name)
+// The attributes of a job as the server keeps it (nullptr when unknown).
+ipp_t* JobAttributes(int jobId)
 {
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+  return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+}
+
+QString JobAttribute(int jobId, const char* name)
+{
   QString value;
-  if (response) {
+  if (ipp_t* response = JobAttributes(jobId)) {
     if (ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ZERO))
       value = QString::fromUtf8(ippGetString(attr, 0, nullptr));
     ippDelete(response);
   }
   return value;
+}
+
+int JobInteger(int jobId, const char* name)
+{
+  int value = -1;
+  if (ipp_t* response = JobAttributes(jobId)) {
+    if (ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_INTEGER))
+      value = ippGetInteger(attr, 0);
+    ippDelete(response);
+  }
+  return value;
+}
+
+// One page with a square drawn on it.
+void DrawSquarePage(TvlxCustomPrinter* printer, int size)
+{
+  printer->BeginPage();
+  printer->Canvas()->Rectangle(0, 0, size, size);
+  printer->EndPage();
 }
 
 int CodeAt(const TStrings& list, int index)
@@ -399,7 +422,7 @@ TEST_F(CupsPrinterTest, ThreePageGraphicJobArrivesAsPdf)
       dark += qGray(image.pixel(x, y)) < 128;
   EXPECT_GT(dark, 20);
   // The job asked for A4 and one-sided printing.
-  EXPECT_EQ(JobAttribute(int(printer->Handle()), "sides"), QStringLiteral("one-sided"));
+  EXPECT_EQ(JobAttribute(printer->JobId(), "sides"), QStringLiteral("one-sided"));
 }
 
 TEST_F(CupsPrinterTest, RawJobArrivesByteIdentical)
@@ -419,12 +442,11 @@ TEST_F(CupsPrinterTest, RawJobArrivesByteIdentical)
   ASSERT_TRUE(printer->EndRAWDoc()) << printer->LastError().toStdString();
   const QString stored = QStringLiteral("%1/d%2-001")
                              .arg(qEnvironmentVariable("VELMORA_TEST_CUPS_SPOOL"))
-                             .arg(printer->Handle(), 5, 10, QLatin1Char('0'));
+                             .arg(printer->JobId(), 5, 10, QLatin1Char('0'));
   QFile file(stored);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << stored.toStdString();
   EXPECT_TRUE(file.readAll() == data);
-  EXPECT_EQ(JobAttribute(int(printer->Handle()), "document-format"),
-            QStringLiteral("application/vnd.cups-raw"));
+  EXPECT_EQ(JobAttribute(printer->JobId(), "document-format"), QStringLiteral("application/vnd.cups-raw"));
 }
 
 TEST_F(CupsPrinterTest, FailedJobsAreFailuresWithTheServersText)
@@ -438,18 +460,21 @@ TEST_F(CupsPrinterTest, FailedJobsAreFailuresWithTheServersText)
       << printer->LastError().toStdString();
 
   printer->BeginDoc();
-  printer->BeginPage();
-  printer->Canvas()->Rectangle(0, 0, 100, 100);
-  printer->EndPage();
+  DrawSquarePage(printer, 100);
   EXPECT_FALSE(printer->EndDoc());
   EXPECT_TRUE(printer->LastError().contains(QLatin1String("not accepting jobs")))
       << printer->LastError().toStdString();
 
   // A queue the server does not have (a name from a template) stays
   // uninitialised, and its jobs fail instead of going anywhere else.
+  for (const char* name : {"../no such queue", "velmora/../velmora-raw", "velmora?x", "no-such-queue"}) {
+    TvlxPrinter other(QString::fromLatin1(name), QString());
+    other.Init();
+    EXPECT_FALSE(other.Initialized()) << name;
+    EXPECT_EQ(other.Handle(), 0u) << name;
+  }
   TvlxPrinter missing(QStringLiteral("../no such queue"), QString());
   missing.Init();
-  EXPECT_FALSE(missing.Initialized());
   missing.BeginRAWDoc();
   EXPECT_FALSE(missing.EndRAWDoc());
   missing.BeginDoc();
@@ -484,8 +509,7 @@ TEST_F(CupsPrinterTest, TemplateDuplexBecomesExplicitSides)
     printer->Canvas()->Rectangle(0, 0, 10, 10);
     printer->EndPage();
     ASSERT_TRUE(printer->EndDoc()) << printer->LastError().toStdString();
-    EXPECT_EQ(JobAttribute(int(printer->Handle()), "sides"), QString::fromLatin1(c.sides))
-        << c.templateDuplex;
+    EXPECT_EQ(JobAttribute(printer->JobId(), "sides"), QString::fromLatin1(c.sides)) << c.templateDuplex;
   }
   // After the job: the defaults again.
   EXPECT_EQ(printer->DeviceMode()->Duplex, printer->DefDuplex());
@@ -500,15 +524,13 @@ TEST_F(CupsPrinterTest, PrintingToAFileWritesOnlyThatFile)
   const QString target = dir.filePath(QStringLiteral("out.pdf"));
   printer->SetFileName(target);
   printer->SetTitle(UniqueTitle("file"));
-  const quint32 lastJob = printer->Handle();
+  const int lastJob = printer->JobId();
   printer->SetPrintParams(9, 0, 0, poLandscape, DMBIN_AUTO, 0, 1);
   printer->BeginDoc();
-  printer->BeginPage();
-  printer->Canvas()->Rectangle(0, 0, 100, 100);
-  printer->EndPage();
+  DrawSquarePage(printer, 100);
   EXPECT_TRUE(printer->EndDoc()) << printer->LastError().toStdString();
   printer->SetFileName(QString());
-  EXPECT_EQ(printer->Handle(), lastJob);  // no job went to the queue
+  EXPECT_EQ(printer->JobId(), lastJob);  // no job went to the queue
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
   const QString info = RunTool(QStringLiteral("pdfinfo"), {target});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
@@ -559,4 +581,75 @@ TEST_F(CupsPrinterTest, CanvasFontKeepsItsPointSizeAtPrinterResolution)
   // Without an open job the canvas measures but does not draw.
   EXPECT_GT(canvas->TextWidth(QStringLiteral("Velmora")), 0);
   EXPECT_THROW(canvas->Rectangle(0, 0, 10, 10), Exception);
+}
+
+TEST_F(CupsPrinterTest, PrintParamsFillTheDeviceMode)
+{
+  TvlxPrinter* printer = Queue("velmora");
+  ASSERT_NE(printer, nullptr);
+  TvlxDeviceMode* mode = printer->DeviceMode();
+  ASSERT_NE(mode, nullptr);
+  EXPECT_NE(printer->Handle(), 0u);
+  // A custom sheet is described in portrait, in tenths of a millimetre.
+  struct Case {
+    TPrinterOrientation orientation;
+    int width, length;
+    Extended paperWidth, paperHeight;
+  };
+  const Case cases[] = {{poPortrait, 1000, 1500, 100, 150}, {poLandscape, 1000, 1500, 150, 100}};
+  for (const Case& c : cases) {
+    mode->Fields = 0;
+    printer->SetPrintParams(DMPAPER_USER, c.paperWidth, c.paperHeight, c.orientation, DMBIN_AUTO, 0, 2);
+    EXPECT_EQ(mode->PaperSize, DMPAPER_USER);
+    EXPECT_EQ(mode->PaperWidth, c.width);
+    EXPECT_EQ(mode->PaperLength, c.length);
+    EXPECT_EQ(mode->Copies, 2);
+    EXPECT_EQ(mode->Fields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_DEFAULTSOURCE),
+              DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_DEFAULTSOURCE);
+    EXPECT_EQ(printer->Paper(), DMPAPER_USER);
+    EXPECT_EQ(printer->PaperWidth(), c.paperWidth);
+    EXPECT_EQ(printer->PaperHeight(), c.paperHeight);
+  }
+  mode->Fields = 0;
+  printer->SetPrintParams(9, 0, 0, poPortrait, DMBIN_AUTO, 0, 1);
+  EXPECT_EQ(mode->PaperWidth, 0);
+  EXPECT_EQ(mode->PaperLength, 0);
+  EXPECT_EQ(mode->Fields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+  // Bin 7 takes the printer's default tray; another bin is taken as it is.
+  EXPECT_EQ(mode->DefaultSource, printer->DefBin());
+  printer->SetPrintParams(9, 0, 0, poPortrait, DMBIN_MANUAL, 0, 1);
+  EXPECT_EQ(mode->DefaultSource, DMBIN_MANUAL);
+}
+
+TEST_F(CupsPrinterTest, PagesOfOneJobKeepTheirOwnPaper)
+{
+  TvlxPrinter* printer = Queue("velmora");
+  ASSERT_NE(printer, nullptr);
+  const QString title = UniqueTitle("papers");
+  printer->SetTitle(title);
+  printer->SetPrintParams(9, 0, 0, poPortrait, DMBIN_UPPER, 0, 2);
+  printer->BeginDoc();
+  DrawSquarePage(printer, 600);
+  printer->SetPrintParams(1, 0, 0, poLandscape, DMBIN_UPPER, 0, 2);
+  EXPECT_EQ(printer->PaperWidth(), 279);
+  DrawSquarePage(printer, 600);
+  ASSERT_TRUE(printer->EndDoc()) << printer->LastError().toStdString();
+  // The document as the server received it (the server's filters then fit
+  // every page to the job's paper for the printer).
+  const QString pdf = QStringLiteral("%1/d%2-001")
+                          .arg(qEnvironmentVariable("VELMORA_TEST_CUPS_SPOOL"))
+                          .arg(printer->JobId(), 5, 10, QLatin1Char('0'));
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                           QStringLiteral("-l"), QStringLiteral("2"), pdf});
+  EXPECT_TRUE(info.contains(
+      QRegularExpression(QStringLiteral("Page +1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
+      << info.toStdString();
+  EXPECT_TRUE(
+      info.contains(QRegularExpression(QStringLiteral("Page +2 size:\\s+792(\\.\\d+)? x 612(\\.\\d+)? pts"))))
+      << info.toStdString();
+  EXPECT_FALSE(WaitForIppDocument(title).isEmpty());
+  // The job's options come from the settings it started with.
+  EXPECT_EQ(JobAttribute(printer->JobId(), "media"), QStringLiteral("iso_a4_210x297mm"));
+  EXPECT_EQ(JobAttribute(printer->JobId(), "media-source"), QStringLiteral("main"));
+  EXPECT_EQ(JobInteger(printer->JobId(), "copies"), 2);
 }
