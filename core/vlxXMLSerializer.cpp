@@ -12,6 +12,7 @@
 #include "platform/base/CodePages.h"
 #include "platform/base/Component.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/ObjectHandles.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
 
@@ -236,7 +237,12 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
     case tkWString:
     case tkUString: {
       const QString value = GetStrProp(Obj, Prop);
-      if (compare && ancestorProp && value == GetStrProp(Ancestor, ancestorProp)) return QString();
+      if (ancestorProp) {
+        const QString ancestorValue = GetStrProp(Ancestor, ancestorProp);
+        if (compare && value == ancestorValue) return QString();
+        // A text emptied here is written, or reading would keep the ancestor's.
+        if (value.isEmpty() && !ancestorValue.isEmpty()) return Attribute(name, QString());
+      }
       text = vlxEscapeXMLText(value);
       break;
     }
@@ -277,7 +283,8 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
         const QString listText = ListText(list);
         auto* ancestorList = dynamic_cast<TStrings*>(ancestorValue);
         if (ancestorList && ListText(ancestorList) == listText) return QString();
-        if (listText.isEmpty()) return QString();
+        // An emptied list is written only where the ancestor's has lines.
+        if (listText.isEmpty() && !ancestorList) return QString();
         return Attribute(name + QStringLiteral(".Text"), vlxEscapeXMLText(listText));
       }
       auto* sub = dynamic_cast<TPersistent*>(value);
@@ -322,7 +329,12 @@ void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bo
     Item->SetText(ObjToXML(Component));
   else
     Item->SetText(Attribute(QStringLiteral("Name"), Component->Name()) + ObjToXML(Component));
-  if (!SaveChildren || Depth >= TvlxXMLReader::MaxDepth) return;
+  if (!SaveChildren || Component->Objects().empty()) return;
+  // Reading refuses deeper documents: such a tree cannot be saved at all.
+  if (Depth + 1 >= TvlxXMLReader::MaxDepth)
+    throw EWriteError(QStringLiteral("Cannot save %1: objects are nested deeper than %2 levels")
+                          .arg(Component->Name())
+                          .arg(TvlxXMLReader::MaxDepth));
   for (TvlxComponent* child : Component->Objects())
     FillItem(Item->Add(), child, false, true, Streaming, Depth + 1);
 }
@@ -514,7 +526,7 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
       SetVariantProp(Obj, Prop, Variant(Value));
       return;
     case tkClass:
-      if (Prop->IsComponentRef()) FFixups.push_back(TvlxFixupItem{Obj, Prop, Value});
+      if (Prop->IsComponentRef()) FFixups.push_back(TvlxFixupItem{Obj, Prop, Value, ObjectToHandle(Obj)});
       return;
     default:
       return;
@@ -546,12 +558,10 @@ void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
   } catch (const Exception& e) {
     AddError(where + e.Message());
   }
-  // References among the block's published values, by name under the owner.
-  try {
-    reader.FixupReferences();
-  } catch (const Exception& e) {
-    AddError(where + e.Message());
-  }
+  // References among the block's published values wait with the others
+  // until the whole tree is read: they may name components read later.
+  for (const TReader::TFixup& fixup : reader.TakeReferences())
+    FFixups.push_back(TvlxFixupItem{fixup.Instance, fixup.Prop, fixup.Name, fixup.Handle});
   --FPropDataDepth;
 }
 
@@ -681,6 +691,8 @@ void TvlxXMLSerializer::ResolveReferences()
   FFixups.clear();
   auto* owner = dynamic_cast<TvlxComponent*>(FOwner);
   for (const TvlxFixupItem& fixup : fixups) {
+    // The object may have been freed since (a collection read again).
+    if (fixup.Handle && TryHandleToObject(fixup.Handle) != fixup.Obj) continue;
     TComponent* component = nullptr;
     if (owner) component = owner->FindObject(fixup.Value);
     try {

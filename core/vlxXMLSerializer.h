@@ -12,7 +12,8 @@
 // escaped, component references by name, string lists as "Prefix.Text",
 // other objects through their own properties under "Prefix.". A value is
 // left out when it equals the declared default (no ancestor) or the
-// ancestor's value; an empty value text is never written. A memo writes its
+// ancestor's value; an empty value text is written only where it empties
+// the ancestor's text or list (else reading would keep the ancestor's). A memo writes its
 // text as "Text", and defined properties travel hex-encoded in "PropData".
 //
 // Reading never raises for the template's content: conversion errors,
@@ -45,6 +46,9 @@ struct TvlxFixupItem {
   TObject* Obj = nullptr;
   const TPropInfo* PropInfo = nullptr;
   QString Value;
+  // Obj's object handle: a reference whose object is gone by the time it
+  // is resolved is dropped (0: not checked).
+  qint64 Handle = 0;
 };
 
 // Supplies the object a component named `Name` is compared with while it is
@@ -65,7 +69,9 @@ class TvlxXMLSerializer : public TObject {
   void XMLToObj(const QString& Text, TPersistent* Obj);
 
   // Writes Root (with its children when asked) as an element into XMLItem,
-  // or as a whole document into Stream when XMLItem is nullptr.
+  // or as a whole document into Stream when XMLItem is nullptr. A tree
+  // nested deeper than reading accepts (TvlxXMLReader::MaxDepth elements)
+  // raises EWriteError and writes nothing.
   void WriteRootComponent(TvlxComponent* Root, bool SaveChildren = true, TvlxXMLItem* XMLItem = nullptr,
                           bool Streaming = false);
   // Reads the element XMLItem (the whole document in Stream when nullptr)

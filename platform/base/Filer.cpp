@@ -611,6 +611,13 @@ void TReader::ReadPropValue(TObject* Instance, const TPropInfo* Prop)
   }
 }
 
+std::vector<TReader::TFixup> TReader::TakeReferences()
+{
+  std::vector<TFixup> fixups;
+  fixups.swap(FFixups);
+  return fixups;
+}
+
 void TReader::FixupReferences()
 {
   std::vector<TFixup> fixups;

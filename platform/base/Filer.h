@@ -207,6 +207,17 @@ class TReader : public TFiler {
   void SetOnFindComponent(const TFindComponentEvent& Value) { FOnFindComponent = Value; }
   void FixupReferences();
   int PendingReferences() const { return static_cast<int>(FFixups.size()); }
+  // A pending reference: Instance (whose object handle is Handle) names the
+  // component Name in its property Prop.
+  struct TFixup {
+    qint64 Handle;
+    TObject* Instance;
+    const TPropInfo* Prop;
+    QString Name;
+  };
+  // Hands the pending references to a caller that resolves them itself
+  // later, in reading order, and forgets them.
+  std::vector<TFixup> TakeReferences();
 
   // Reads exactly `Count` bytes, or raises "Stream read error".
   void Read(void* Buffer, int64_t Count);
@@ -218,13 +229,6 @@ class TReader : public TFiler {
   [[noreturn]] void PropValueError();
   void SkipValueAt(int depth);
   void SkipBytes(int64_t count);
-
-  struct TFixup {
-    qint64 Handle;
-    TObject* Instance;
-    const TPropInfo* Prop;
-    QString Name;
-  };
 
   QString FPropName;
   bool FPropHandled = false;

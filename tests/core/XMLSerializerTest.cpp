@@ -8,6 +8,8 @@
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
 #include "platform/base/CodePages.h"
+#include "platform/base/Collection.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/Filer.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -409,6 +411,136 @@ TEST_F(Serializer, BadInputIsListedNotFatal)
   EXPECT_THROW(LoadBytes(broken, QByteArray("<?xml version=\"1.0\"?><TvlxReport><a")),
                TvlxInvalidXMLException);
   EXPECT_EQ(broken.Errors()->Count(), 0);
+}
+
+// A collection item that refers to a band.
+class TtstLinkItem : public TCollectionItem {
+  VELMORA_CLASS(TtstLinkItem, TCollectionItem)
+
+ public:
+  using TCollectionItem::TCollectionItem;
+  static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Target); }
+  TvlxBand* Target() const { return FTarget; }
+  void SetTarget(TvlxBand* Value) { FTarget = Value; }
+
+ private:
+  TvlxBand* FTarget = nullptr;
+};
+
+// A view that keeps its links as a defined property, in the platform's
+// own collection form.
+class TtstLinkView : public TvlxView {
+  VELMORA_CLASS(TtstLinkView, TvlxView)
+
+ public:
+  explicit TtstLinkView(TComponent* AOwner) : TvlxView(AOwner), Links(TtstLinkItem::StaticClass()) {}
+  void DefineProperties(TFiler* Filer) override
+  {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        QStringLiteral("Links"), [this](TReader& R) { R.ReadCollection(&Links); },
+        [this](TWriter& W) { W.WriteCollection(&Links); }, Links.Count() > 0);
+  }
+  TCollection Links;
+};
+
+TEST_F(Serializer, PropDataReferencesResolveAfterTheWholeTree)
+{
+  RegisterClasses({TtstLinkView::StaticClass()});
+  TvlxReport report;
+  LoadBytes(report, ReadFixture(QStringLiteral("basic.vl3")));
+  auto* view = new TtstLinkView(Find<TvlxBand>(report, "Band1"));
+  view->SetName(QStringLiteral("Links1"));
+  // Band2 comes after the view in the file, Band1 before it.
+  static_cast<TtstLinkItem*>(view->Links.Add())->SetTarget(Find<TvlxBand>(report, "Band2"));
+  static_cast<TtstLinkItem*>(view->Links.Add())->SetTarget(Find<TvlxBand>(report, "Band1"));
+  const QByteArray saved = SaveBytes(report);
+  ASSERT_TRUE(saved.contains("<TtstLinkView Name=\"Links1\"")) << saved.constData();
+
+  TvlxReport again;
+  LoadBytes(again, saved);
+  EXPECT_EQ(again.Errors()->Count(), 0) << again.Errors()->Text().toStdString();
+  auto* reread = Find<TtstLinkView>(again, "Links1");
+  ASSERT_EQ(reread->Links.Count(), 2);
+  EXPECT_EQ(static_cast<TtstLinkItem*>(reread->Links.Items(0))->Target(), Find<TvlxBand>(again, "Band2"));
+  EXPECT_EQ(static_cast<TtstLinkItem*>(reread->Links.Items(1))->Target(), Find<TvlxBand>(again, "Band1"));
+
+  // A block read twice frees the items of the first reading: their
+  // references are dropped, the second reading's are resolved.
+  QByteArray twice = saved;
+  const qsizetype at = twice.indexOf("PropData=", twice.indexOf("Links1"));
+  const qsizetype end = twice.indexOf('"', at + 10);
+  const QByteArray attribute = twice.mid(at, end + 1 - at);
+  twice.insert(end + 1, " " + attribute);
+  TvlxReport third;
+  LoadBytes(third, twice);
+  auto* readTwice = Find<TtstLinkView>(third, "Links1");
+  ASSERT_EQ(readTwice->Links.Count(), 2);
+  EXPECT_EQ(static_cast<TtstLinkItem*>(readTwice->Links.Items(0))->Target(), Find<TvlxBand>(third, "Band2"));
+}
+
+TEST_F(Serializer, EmptiedInheritedTextsAndListsSurviveAReload)
+{
+  const QByteArray parentBytes = ReadFixture(QStringLiteral("basic.vl3"));
+  TvlxReport parent;
+  LoadBytes(parent, parentBytes);
+  auto loadInherited = [&](InheritedReport& child) {
+    LoadBytes(child, parentBytes);
+    for (TvlxComponent* c : child.AllObjects())
+      c->SetComponentState(csAncestor, true);
+  };
+  InheritedReport child(&parent);
+  loadInherited(child);
+  Find<TvlxMemoView>(child, "Memo1")->SetTagStr(QString());  // the parent's is "a & b"
+  Find<TvlxMemoView>(child, "Memo2")->Lines()->Clear();      // the parent's has two lines
+  Find<TvlxMemoView>(child, "Memo1")->Lines()->Clear();      // empty in both: not written
+  const QString text = QString::fromUtf8(SaveBytes(child));
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo1\" TagStr=\"\"/>"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo2\" Lines.Text=\"\"/>")));
+
+  InheritedReport restored(&parent);
+  loadInherited(restored);
+  LoadBytes(restored, text.toUtf8());
+  EXPECT_EQ(restored.Errors()->Count(), 0) << restored.Errors()->Text().toStdString();
+  EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo1")->TagStr(), QString());
+  EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo2")->Lines()->Count(), 0);
+  // Without an ancestor an empty text is still left out.
+  TMemoryStream dummy;
+  TvlxXMLSerializer serializer(dummy);
+  EXPECT_FALSE(serializer.ObjToXML(Find<TvlxMemoView>(restored, "Memo1")).contains(QStringLiteral("TagStr")));
+}
+
+TEST_F(Serializer, TreeDeeperThanReadingAcceptsIsNotSaved)
+{
+  // Reading accepts TvlxXMLReader::MaxDepth nested elements, the report's
+  // own included.
+  auto build = [](TvlxReport& report, int levels) {
+    TvlxComponent* parent = new TvlxReportPage(&report);
+    parent->SetName(QStringLiteral("Page1"));
+    for (int i = 2; i < levels; ++i) {
+      auto* band = new TvlxBand(parent);
+      band->SetName(QStringLiteral("Band%1").arg(i));
+      parent = band;
+    }
+  };
+  TvlxReport fits;
+  build(fits, TvlxXMLReader::MaxDepth);
+  const QByteArray saved = SaveBytes(fits);
+  TvlxReport reread;
+  LoadBytes(reread, saved);
+  EXPECT_EQ(reread.AllObjects().size(), fits.AllObjects().size());
+
+  TvlxReport deep;
+  build(deep, TvlxXMLReader::MaxDepth + 1);
+  TMemoryStream stream;
+  try {
+    deep.SaveToStream(stream);
+    ADD_FAILURE() << "saved";
+  } catch (const EWriteError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("nested deeper than 512 levels")))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(stream.Size(), 0);
 }
 
 TEST_F(Serializer, SingleObjects)
