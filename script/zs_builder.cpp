@@ -283,6 +283,11 @@ void TzsILBuilder::DoStatement(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Ta
 
 void TzsILBuilder::DoAssign(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
+  // A keyword form of the assignment (BasicScript's "Set x = ...") wraps the
+  // plain assignment element in one of its own: the inner element is the
+  // assignment.
+  while (xi->Count() == 1 && Is(xi->Items(0), QLatin1String("assignstmt")))
+    xi = xi->Items(0);
   if (xi->Count() < 2) throw Exception(zsMessage(TzsMessage::SLeftCantAssigned));
   auto designator = DoDesignator(xi->Items(0), Prog, emNone);
   SetPos(xi->Items(0));

@@ -201,6 +201,8 @@ TEST_F(ScriptExec, StatementsAndControlFlow)
       // A routine may be called before its text.
       {"JScript", "Print(Later(2));\nfunction Later(x) { return x * 3; }", "6"},
       {"BasicScript", "dim x\nx = 5\nif x > 3 then\nelse\n  Print(\"no\")\nend if\nPrint(\"done\")", "done"},
+      // "Set" assigns as the plain form does, also with an operator.
+      {"BasicScript", "dim x, y\nSet x = 5\nset y = x\nSet y += 2\nPrint(x)\nPrint(y)", "5|7"},
       {"BasicScript",
        "dim x\nx = 2\nif x = 1 then\n  Print(\"one\")\nelseif x = 2 then\n  Print(\"two\")\nelse\n  "
        "Print(\"many\")\nend if",
