@@ -186,7 +186,6 @@ TzsMethodHelper::TzsMethodHelper(const QString& ASyntax, const TzsScript* AScrip
   FIsMacro = declaration->IsMacro();
   TakeParams(*declaration);
   FIsReadOnly = true;
-  if (ParamCount() > 0) FVarArray = VarArrayCreate({0, ParamCount() - 1}, varVariant);
   FGetName = FUppercaseName;
   FSetName = FUppercaseName + QStringLiteral(".SET");
 }
@@ -205,19 +204,60 @@ TObject* TzsMethodHelper::Instance() const
   return MemberInstance(FParentValue, FName, constructor);
 }
 
+// Every call works on arguments of its own: a callback that calls this
+// member again (directly or through script code) sets the parameters for the
+// inner call, so the outer call keeps a copy of its arguments and puts them
+// back into the parameters when it returns.
+struct TzsMethodHelper::TCallFrame {
+  std::vector<Variant> Args;
+  Variant AssignValue = Variant::Null();
+};
+
+std::vector<Variant> TzsMethodHelper::StoredArgs() const
+{
+  std::vector<Variant> args;
+  args.reserve(size_t(ParamCount()));
+  for (int i = 0; i < ParamCount(); ++i)
+    args.push_back(Params(i)->StoredValue());
+  return args;
+}
+
+void TzsMethodHelper::RestoreArgs(const std::vector<Variant>& Args)
+{
+  for (int i = 0; i < ParamCount() && i < int(Args.size()); ++i)
+    Params(i)->SetStoredValue(Args[size_t(i)]);
+}
+
+Variant TzsMethodHelper::CallNew(const QString& Name, const Variant& AssignValue)
+{
+  TCallFrame frame{StoredArgs(), AssignValue};
+  FFrames.push_back(&frame);
+  TFinally pop([this, &frame] {
+    FFrames.pop_back();
+    RestoreArgs(frame.Args);
+  });
+  return FOnCallNew(Instance(), FClassRef, Name, this);
+}
+
 Variant TzsMethodHelper::Value()
 {
   if (FOnCall) {
     const int n = ParamCount();
+    const std::vector<Variant> stored = StoredArgs();
+    Variant args = n > 0 ? VarArrayCreate({0, n - 1}, varVariant) : Variant();
     for (int i = 0; i < n; ++i)
-      FVarArray.SetElement({i}, Params(i)->Value());
-    Variant result = FOnCall(Instance(), FClassRef, FGetName, FVarArray);
-    if (FVarArray.IsArray() && FVarArray.DimCount() == 1)
-      for (int i = 0; i < n && i <= FVarArray.HighBound(1); ++i)
-        if (Params(i)->IsVarParam()) Params(i)->SetValue(FVarArray.GetElement({i}));
+      args.SetElement({i}, Params(i)->Value());
+    Variant result;
+    {
+      TFinally restore([this, &stored] { RestoreArgs(stored); });
+      result = FOnCall(Instance(), FClassRef, FGetName, args);
+    }
+    if (args.IsArray() && args.DimCount() == 1)
+      for (int i = 0; i < n && i <= args.HighBound(1); ++i)
+        if (Params(i)->IsVarParam()) Params(i)->SetValue(args.GetElement({i}));
     return result;
   }
-  if (FOnCallNew) return FOnCallNew(Instance(), FClassRef, FGetName, this);
+  if (FOnCallNew) return CallNew(FGetName, Variant::Null());
   return Variant(0);
 }
 
@@ -226,29 +266,31 @@ void TzsMethodHelper::SetValue(const Variant& AValue)
   if (!FIndexMethod || FIsReadOnly) return;
   if (FOnCall) {
     const int n = ParamCount();
+    const std::vector<Variant> stored = StoredArgs();
     Variant params = VarArrayCreate({0, n}, varVariant);
     for (int i = 0; i < n; ++i)
       params.SetElement({i}, Params(i)->Value());
     params.SetElement({n}, AValue);
+    TFinally restore([this, &stored] { RestoreArgs(stored); });
     FOnCall(Instance(), FClassRef, FSetName, params);
   } else if (FOnCallNew) {
-    FSetValue = AValue;
-    TFinally reset([this] { FSetValue = Variant::Null(); });
-    FOnCallNew(Instance(), FClassRef, FSetName, this);
+    CallNew(FSetName, AValue);
   }
 }
 
 Variant TzsMethodHelper::ArgValue(int N)
 {
-  if (N == ParamCount()) return FSetValue;
+  TCallFrame* frame = FFrames.empty() ? nullptr : FFrames.back();
+  if (N == ParamCount()) return frame ? frame->AssignValue : Variant::Null();
   if (N < 0 || N > ParamCount()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(N));
-  return Params(N)->Value();
+  return frame ? frame->Args[size_t(N)] : Params(N)->Value();
 }
 
 void TzsMethodHelper::SetArgValue(int N, const Variant& AValue)
 {
   if (N < 0 || N >= ParamCount()) throw EListError(QStringLiteral("List index out of bounds (%1)").arg(N));
   Params(N)->SetValue(AValue);
+  if (!FFrames.empty()) FFrames.back()->Args[size_t(N)] = Params(N)->StoredValue();
 }
 
 TzsComponentHelper::TzsComponentHelper(TComponent* AComponent)
@@ -274,18 +316,43 @@ void TzsEventHelper::SetValue(const Variant& AValue)
   const TPropInfo* prop = GetPropInfo(instance, FName);
   const QString text = VarToStr(AValue);
   if (text == QLatin1String("0")) {
-    if (prop && prop->Kind() == tkMethod) SetMethodProp(instance, prop, TMethod());
+    if (prop && prop->Kind() == tkMethod) {
+      SetMethodProp(instance, prop, TMethod());
+      ReleaseAdapters(instance, prop);
+    }
     return;
   }
   auto* handler = dynamic_cast<TzsProcVariable*>(FProgram ? FProgram->Find(text) : nullptr);
   if (!handler) throw Exception(zsMessage(TzsMessage::SEventError));
   if (!FEvent) return;
+  // Re-assigning an event replaces its adapter; kept, a handler that assigns
+  // an event on every call would add one adapter per call.
+  if (prop && prop->Kind() == tkMethod) ReleaseAdapters(instance, prop);
   TzsCustomEvent* adapter = FEvent(instance, handler);
   FProgram->Add(QString(), adapter);
   if (prop && prop->Kind() == tkMethod) {
     const TMethod method = adapter->GetMethod();
     SetMethodProp(instance, prop, method);
     adapter->Bind(prop, method);
+  }
+}
+
+void TzsEventHelper::ReleaseAdapters(TObject* Instance, const TPropInfo* Prop)
+{
+  // The adapters bound to this event by this script or the scripts it sees.
+  // One that is running its procedure now stays (it goes with its script).
+  int depth = 0;
+  for (TzsScript* script = FProgram; script && depth < kMaxParentDepth; script = script->Parent(), ++depth) {
+    std::vector<TzsCustomEvent*> doomed;
+    for (int i = 0; i < script->Count(); ++i) {
+      auto* adapter = dynamic_cast<TzsCustomEvent*>(script->ItemAt(i));
+      if (adapter && adapter->Instance() == Instance && adapter->BoundProp() == Prop && !adapter->Running())
+        doomed.push_back(adapter);
+    }
+    for (TzsCustomEvent* adapter : doomed) {
+      script->Remove(adapter);
+      adapter->Free();
+    }
   }
 }
 

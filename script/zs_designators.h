@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/base/TypInfo.h"
 #include "script/zs_iinterpreter.h"
@@ -108,6 +109,11 @@ class TzsMethodHelper : public TzsCustomHelper {
 
  private:
   TObject* Instance() const;
+  struct TCallFrame;
+  std::vector<Variant> StoredArgs() const;
+  void RestoreArgs(const std::vector<Variant>& Args);
+  // A call of the helper-form callback with a frame of its own.
+  Variant CallNew(const QString& Name, const Variant& AssignValue);
 
   QString FCategory;
   TClass FClassRef;
@@ -115,9 +121,9 @@ class TzsMethodHelper : public TzsCustomHelper {
   bool FIndexMethod = false;
   TzsCallMethodEvent FOnCall;
   TzsCallMethodNewEvent FOnCallNew;
-  Variant FSetValue = Variant::Null();
   QString FSyntax;
-  Variant FVarArray;
+  // The frames of the calls running now, innermost last.
+  std::vector<TCallFrame*> FFrames;
   // The names the callbacks receive: plain, with ".GET" and with ".SET".
   QString FGetName;
   QString FSetName;
@@ -151,6 +157,9 @@ class TzsEventHelper : public TzsCustomHelper {
   TzsEventClass Event() const { return FEvent; }
 
  private:
+  // Frees the adapters bound to the event property Prop of Instance.
+  void ReleaseAdapters(TObject* Instance, const TPropInfo* Prop);
+
   TClass FClassRef;
   TzsEventClass FEvent;
 };

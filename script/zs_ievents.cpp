@@ -34,7 +34,7 @@ bool TzsAdapterBase::InvokeHandler(std::span<const TzsConst> Args, int Needed)
                                 .arg(count));
   for (int i = 0; i < count; ++i)
     FHandler->Params(i)->SetValue(zsConstToVariant(Args[size_t(i)]));
-  FHandler->Value();
+  RunHandler();
   return true;
 }
 

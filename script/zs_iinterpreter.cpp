@@ -16,9 +16,6 @@ namespace velmora {
 
 namespace {
 
-// Parent chains are built by code; a cycle would make lookups endless.
-constexpr int kMaxParentDepth = 1000;
-
 const char kBindingsMark = 0;
 
 }  // namespace
@@ -551,6 +548,13 @@ void TzsCustomEvent::InvokeHandler(std::span<const TzsConst> Args)
                                 .arg(Args.size()));
   for (int i = 0; i < count; ++i)
     FHandler->Params(i)->SetValue(zsConstToVariant(Args[size_t(i)]));
+  RunHandler();
+}
+
+void TzsCustomEvent::RunHandler()
+{
+  ++FRunning;
+  TFinally done([this] { --FRunning; });
   FHandler->Value();
 }
 

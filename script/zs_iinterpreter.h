@@ -124,6 +124,10 @@ class TzsItemList : public TObject {
 
 class TzsParamItem;
 
+// Parent chains of scripts are built by code; walks along them stop after
+// this many steps, so a cycle cannot make a lookup endless.
+inline constexpr int kMaxParentDepth = 1000;
+
 // What an item is, for the run-time paths that branch on it without a cast.
 enum class TzsItemKind : quint8 {
   Other,
@@ -438,10 +442,18 @@ class TzsCustomEvent : public TObject {
   void InvokeHandler(std::span<const TzsConst> Args);
   // Records that the event property `Prop` of the instance now holds `Method`.
   void Bind(const TPropInfo* Prop, const TMethod& Method);
+  // The event property given to Bind (none before).
+  const TPropInfo* BoundProp() const { return FBoundProp; }
+  // True while the adapter runs its procedure (it must not be freed then).
+  bool Running() const { return FRunning > 0; }
 
  protected:
+  // Runs the procedure, counted for Running.
+  void RunHandler();
+
   TzsProcVariable* FHandler;
   TObject* FInstance;
+  int FRunning = 0;
 
  private:
   qint64 FInstanceHandle;

@@ -219,3 +219,49 @@ TEST_F(Events, ClearDisconnectsTheAdapters)
   delete gone;
   FScript->Clear();
 }
+
+namespace {
+
+int AdapterCount(TzsScript* script)
+{
+  int n = 0;
+  for (int i = 0; i < script->Count(); ++i)
+    n += dynamic_cast<TzsCustomEvent*>(script->ItemAt(i)) != nullptr;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Events, ReassigningAnEventReplacesItsAdapter)
+{
+  int first = 0, second = 0;
+  zstest::AddProc(FScript, "First", {"Sender"}, false, [&first](TzsProcVariable*) { ++first; });
+  zstest::AddProc(FScript, "Second", {"Sender"}, false, [&second](TzsProcVariable*) { ++second; });
+  for (int i = 0; i < 50; ++i)
+    Attach("OnClick", i % 2 ? "Second" : "First");
+  Attach("OnKeyDown", "First");
+  EXPECT_EQ(AdapterCount(FScript), 2);  // one per event
+  FTarget->OnClick()(FTarget);
+  EXPECT_EQ(first + second, 1);
+  EXPECT_EQ(second, 1);
+
+  // Clearing the event frees its adapter.
+  Attach("OnClick", "0");
+  EXPECT_FALSE(FTarget->OnClick().Assigned());
+  EXPECT_EQ(AdapterCount(FScript), 1);
+
+  // A handler that assigns its own event while it runs: the running adapter
+  // survives the call, and the next assignment frees it.
+  int runs = 0;
+  zstest::AddProc(FScript, "Reassign", {"Sender"}, false, [this, &runs](TzsProcVariable*) {
+    ++runs;
+    Attach("OnClick", "Reassign");
+  });
+  Attach("OnClick", "Reassign");
+  for (int i = 0; i < 10; ++i)
+    FTarget->OnClick()(FTarget);
+  EXPECT_EQ(runs, 10);
+  EXPECT_LE(AdapterCount(FScript), 3);
+  Attach("OnClick", "First");
+  EXPECT_EQ(AdapterCount(FScript), 2);
+}
