@@ -5,6 +5,7 @@
 #include "core/vlxAES.h"
 #include "core/vlxResources.h"
 #include "platform/base/CodePages.h"
+#include "platform/base/Exceptions.h"
 
 namespace velmora {
 
@@ -45,6 +46,7 @@ bool TvlxCrypt::Decrypt(TStream& Source, const QByteArray& Key)
     buffer.Clear();
     return false;
   }
+  buffer.Clear();
   const QByteArray key = ObtainKey(Key);
   const QByteArray cipher = Source.ReadToEnd().mid(3);
   QByteArray plain = decryptWith(cipher, key);
@@ -69,7 +71,9 @@ QByteArray TvlxCrypt::ObtainKey(const QByteArray& Key)
   if (!Key.isEmpty()) return Key;
   TvlxPasswordForm form;
   if (form.ShowModal() == mrOk) return form.Password().toUtf8();
-  return QByteArray();
+  // Decrypting with no key would only give unreadable text, which the
+  // loader would list as a broken template.
+  throw EAbort(QStringLiteral("Operation aborted"));
 }
 
 namespace {

@@ -27,11 +27,13 @@ class TvlxCrypt : public TvlxCustomCrypter {
   // When Source (at its position) starts with the marker, the rest is
   // decrypted into the rewound buffer and the result is true; an empty Key
   // asks for the password first. Otherwise Source is left where it was, the
-  // buffer is empty and the result is false. Cipher errors raise Exception.
+  // buffer is empty and the result is false. Cipher errors raise Exception;
+  // a cancelled password dialog raises EAbort, with Source where it was and
+  // the buffer empty.
   bool Decrypt(TStream& Source, const QByteArray& Key) override;
 
   // Key when it is not empty; otherwise the password typed into the password
-  // dialog (UTF-8), or empty when the dialog is cancelled.
+  // dialog (UTF-8). Cancelling the dialog raises EAbort.
   static QByteArray ObtainKey(const QByteArray& Key);
 };
 

@@ -17,7 +17,9 @@ class TvlxCustomCrypter : public TComponent {
   ~TvlxCustomCrypter() override;
 
   // Decrypts Source into the buffer when it is encrypted; false (and an
-  // empty buffer) when it is not.
+  // empty buffer) when it is not. EAbort when the user cancelled the
+  // password prompt: the load is cancelled, the template is not broken, so
+  // the loader returns false and lists no error.
   virtual bool Decrypt(TStream& Source, const QByteArray& Key) = 0;
   // Writes the encrypted form of the whole buffer to Dest.
   virtual void Crypt(TStream& Dest, const QByteArray& Key) = 0;

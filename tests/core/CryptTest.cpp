@@ -3,6 +3,7 @@
 #include "core/vlxAES.h"
 #include "core/vlxCrypt.h"
 #include "platform/base/CodePages.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/UIServices.h"
 #include "tests/support/ScriptedUI.h"
 
@@ -46,7 +47,8 @@ TEST(Crypt, StoredFormMarkerPaddingAndRoundTrip)
   EXPECT_EQ(stored.mid(3), vlxAESEncryptText(plain, vlxPasswordKeyText("secret")));
   EXPECT_EQ(decrypt(stored, "secret"), plain + QByteArray(12, ' '));
   // An empty password is the all-zero key; decrypting with an empty key asks
-  // first, and a cancelled dialog leaves the key empty.
+  // first, and an empty answer is that key.
+  ui->PushText(QString());
   EXPECT_TRUE(decrypt(encrypt(kTemplate, ""), "").startsWith(kTemplate));
   EXPECT_EQ(ui->Requests().size(), 1);
 }
@@ -87,11 +89,16 @@ TEST(Crypt, EmptyKeyAsksForThePassword)
   EXPECT_EQ(ui->Requests()[0].Caption, QStringLiteral("Password"));
   EXPECT_EQ(ui->Requests()[0].Text, QStringLiteral("Enter the password:"));
 
-  // A cancelled dialog leaves the key empty: the text comes out unreadable.
+  // A cancelled dialog is a clean cancel: EAbort, nothing decrypted, the
+  // source where it was.
   ui->PushCancel();
-  const QByteArray garbled = decrypt(stored, QByteArray());
-  EXPECT_EQ(garbled.size(), stored.size() - 3);
-  EXPECT_FALSE(garbled.startsWith(kTemplate));
+  TvlxCrypt crypt(nullptr);
+  crypt.CreateStream();
+  crypt.Stream().WriteBytes("stale");
+  TBytesStream source(stored);
+  EXPECT_THROW(crypt.Decrypt(source, QByteArray()), EAbort);
+  EXPECT_EQ(source.Position(), 0);
+  EXPECT_EQ(crypt.Stream().Size(), 0);
   EXPECT_EQ(ui->Requests().size(), 2);
 }
 

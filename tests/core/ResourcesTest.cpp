@@ -6,6 +6,7 @@
 #include "core/vlxGZip.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -266,9 +267,9 @@ TEST(Resources, PasswordDialogTextsComeFromTheTable)
   ScriptedUI ui;
   ui->PushCancel();
   ui->PushCancel();
-  TvlxCrypt::ObtainKey(QByteArray());
+  EXPECT_THROW(TvlxCrypt::ObtainKey(QByteArray()), EAbort);
   vlxGlobalResources().AddStrings(QStringLiteral("5000=Kennwort\n5001=Kennwort eingeben:"));
-  TvlxCrypt::ObtainKey(QByteArray());
+  EXPECT_THROW(TvlxCrypt::ObtainKey(QByteArray()), EAbort);
   resetGlobalTable();
   ASSERT_EQ(ui->Requests().size(), 2);
   EXPECT_EQ(ui->Requests()[0].Caption, QStringLiteral("Password"));
