@@ -11,6 +11,7 @@
 #include "platform/base/MaskUtils.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/TextCase.h"
 #include "platform/base/UIServices.h"
 #include "script/zs_designators.h"
 #include "script/zs_idisp.h"
@@ -131,19 +132,10 @@ QString TrimText(const QString& s)
 
 QString NameCaseText(const QString& s)
 {
-  QString result = s.toLower();
+  QString result = AnsiLowerCase(s);
   for (qsizetype i = 0; i < result.size(); ++i)
-    if (i == 0 || result[i - 1] == u' ') {
-      const QString upper = QString(result[i]).toUpper();
-      if (upper.size() == 1) result[i] = upper[0];
-    }
+    if (i == 0 || result[i - 1] == u' ') result[i] = AnsiUpperCase(QStringView(result).mid(i, 1))[0];
   return result;
-}
-
-int CompareTextValues(const QString& a, const QString& b)
-{
-  const int c = QString::compare(a.toLower(), b.toLower());
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 std::mt19937_64& RandomGenerator()
@@ -399,11 +391,11 @@ Variant TzsSysFunctions::DoString(TObject*, TClass, const QString& MethodName, T
     Caller->SetArgValue(1, InsertText(Text(Caller, 0), Text(Caller, 1), Caller->ArgValue(2).AsInt64()));
     return Variant::Null();
   }
-  if (MethodName == u"UPPERCASE") return Text(Caller, 0).toUpper();
-  if (MethodName == u"LOWERCASE") return Text(Caller, 0).toLower();
+  if (MethodName == u"UPPERCASE") return AnsiUpperCase(Text(Caller, 0));
+  if (MethodName == u"LOWERCASE") return AnsiLowerCase(Text(Caller, 0));
   if (MethodName == u"TRIM") return TrimText(Text(Caller, 0));
   if (MethodName == u"NAMECASE") return NameCaseText(Text(Caller, 0));
-  if (MethodName == u"COMPARETEXT") return CompareTextValues(Text(Caller, 0), Text(Caller, 1));
+  if (MethodName == u"COMPARETEXT") return AnsiCompareText(Text(Caller, 0), Text(Caller, 1));
   if (MethodName == u"CHR") {
     // A Char is one UTF-16 code unit: a code beyond it is refused, as a
     // range-checked build of the platform does, instead of losing its high bits.

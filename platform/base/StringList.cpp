@@ -7,45 +7,22 @@
 #include "platform/base/Filer.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
+#include "platform/base/TextCase.h"
 
 namespace velmora {
 
 namespace {
 
-// Compares ignoring case. Equality is that of the project's one case
-// mapping (upper case per UTF-16 unit); the order folds to lower case, so
-// that "_" sorts before the letters as with the platform.
+// Lists compare and sort in the one collation of the platform
+// (TextCase.h): ignoring case unless the list is case-sensitive.
 int CompareIgnoreCase(QStringView a, QStringView b)
 {
-  const qsizetype n = std::min(a.size(), b.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t ka = a[i].toUpper().toLower().unicode();
-    const char16_t kb = b[i].toUpper().toLower().unicode();
-    if (ka != kb) return ka < kb ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  // Equal folded texts may still differ in upper case (U+0130 against "I").
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t ua = a[i].toUpper().unicode();
-    const char16_t ub = b[i].toUpper().unicode();
-    if (ua != ub) return ua < ub ? -1 : 1;
-  }
-  return 0;
+  return AnsiCompareText(a, b);
 }
 
-// Orders as CompareIgnoreCase; texts that differ only in case then put the
-// lower-case letter first ("a" < "A" < "b"), as the platform's locale order
-// does. Zero only for equal texts.
 int CompareWithCase(QStringView a, QStringView b)
 {
-  if (const int c = CompareIgnoreCase(a, b)) return c;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    const bool lowerA = a[i].isLower();
-    if (lowerA != b[i].isLower()) return lowerA ? -1 : 1;
-    return a[i].unicode() < b[i].unicode() ? -1 : 1;
-  }
-  return 0;
+  return AnsiCompareStr(a, b);
 }
 
 bool IsBlank(QChar c)

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/TextCase.h"
 #include "platform/widgets/Forms.h"
 
 namespace velmora {
@@ -295,9 +296,9 @@ QString TCustomEdit::CaseOf(const QString& Text) const
 {
   switch (FCharCase) {
     case ecUpperCase:
-      return Text.toUpper();
+      return AnsiUpperCase(Text);
     case ecLowerCase:
-      return Text.toLower();
+      return AnsiLowerCase(Text);
     default:
       return Text;
   }

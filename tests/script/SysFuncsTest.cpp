@@ -247,6 +247,15 @@ TEST_F(SysFuncs, EdgeCases)
   EXPECT_EQ(VarToStr(Call("NameCase", {"hELLO wORLD"})), "Hello World");
   EXPECT_EQ(VarToStr(Call("NameCase", {" hELLO"})), " Hello");
   EXPECT_EQ(VarToStr(Call("NameCase", {"ab  cd"})), "Ab  Cd");
+  // Case conversion keeps the length; CompareText uses the fixed collation.
+  EXPECT_EQ(VarToStr(Call("Uppercase", {QString::fromUtf16(u"stra\u00dfe")})),
+            QString::fromUtf16(u"STRA\u00dfE"));
+  EXPECT_EQ(VarToStr(Call("Lowercase", {QString::fromUtf16(u"\u0130X")})), QStringLiteral("ix"));
+  EXPECT_EQ(VarToStr(Call("NameCase", {QString::fromUtf16(u"\u00dfa \u00e4B")})),
+            QString::fromUtf16(u"\u00dfa \u00c4b"));
+  EXPECT_LT(Call("CompareText", {QString::fromUtf16(u"\u00e4"), "b"}).AsInteger(), 0);
+  EXPECT_EQ(Call("CompareText", {QString::fromUtf16(u"\u00e4"), QString::fromUtf16(u"\u00c4")}).AsInteger(),
+            0);
 
   EXPECT_EQ(Call("DaysInMonth", {2000, 2}).AsInteger(), 29);
   EXPECT_EQ(Call("DaysInMonth", {1900, 2}).AsInteger(), 28);

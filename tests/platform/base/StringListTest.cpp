@@ -356,13 +356,14 @@ TEST(StringListBehaviour, PlatformRulesWhereTheReferenceDiffers)
   EXPECT_EQ(Lines(strict), QStringLiteral("3: < a b > <c\\t> <d,e>"));
   EXPECT_EQ(strict.CommaText(), QStringLiteral(" a b ,c\t,\"d,e\""));
 
-  // Case-sensitive order puts the lower-case letter first.
+  // Case-sensitive order puts the lower-case letter first; punctuation
+  // sorts before digits, digits before letters.
   TStringList sorted;
   sorted.SetCaseSensitive(true);
   sorted.SetSorted(true);
   for (const char* s : {"b", "B", "a", "A", "_", "1", "a"})
     sorted.Add(QString::fromLatin1(s));
-  EXPECT_EQ(sorted.CommaText(), QStringLiteral("1,_,a,A,b,B"));
+  EXPECT_EQ(sorted.CommaText(), QStringLiteral("_,1,a,A,b,B"));
   int index = -1;
   EXPECT_FALSE(sorted.Find(QStringLiteral("Ab"), index));
   EXPECT_EQ(index, 4);
