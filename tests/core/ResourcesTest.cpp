@@ -83,7 +83,7 @@ TEST(Resources, FullEnglishTable)
   const auto count =
       test::runTool(QStringLiteral("xmllint"),
                     {QStringLiteral("--xpath"), QStringLiteral("count(/Resources/StrRes)"), file});
-  EXPECT_GT(count.out.trimmed().toInt(), 178);
+  EXPECT_GE(count.out.trimmed().toInt(), 751);
 
   TvlxResources builtIn;
   builtIn.AddXML(vlxBuiltInEnglishTable());
@@ -111,6 +111,20 @@ TEST(Resources, FullEnglishTable)
       {"propActive.TvlxHighlight", "Specifies if a highlight is active"},
       {"VelmoraFile", "Velmora file"},
       {"8953", "Headers/Footers"},
+      {"2601", "Visit our webpage for more info:"},
+      {"2716", "Other options"},
+      {"3503", "Zoom:"},
+      {"4004", "Clear"},
+      {"4109", "Select the chart series or add a new one."},
+      {"4126", "X Axis"},
+      {"5628", "Next >>"},
+      {"8322", "Page"},
+      {"8600", "Export Settings"},
+      {"8850", "Export to CSV"},
+      {"9155", "Grid Lines"},
+      {"9406", "Composing BIFF file"},
+      {"fkDateTime7", "02:14am, November 28, 2002;hh:mm am/pm, mmmm dd, yyyy"},
+      {"wzStd", "Standard Report Wizard"},
   };
   for (const auto& e : expected) {
     const QString key = QString::fromLatin1(e.key);
