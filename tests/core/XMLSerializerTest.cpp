@@ -224,19 +224,23 @@ class InheritedReport : public TvlxReport {
   TvlxReport* FParentReport;
 };
 
+// Loads the parent template into a child report, every object marked as
+// coming from the parent.
+void LoadInherited(InheritedReport& child, const QByteArray& parentBytes)
+{
+  LoadBytes(child, parentBytes);
+  for (TvlxComponent* c : child.AllObjects())
+    c->SetComponentState(csAncestor, true);
+}
+
 TEST_F(Serializer, InheritedSaveWritesOnlyDifferences)
 {
   const QByteArray parentBytes = ReadFixture(QStringLiteral("basic.vl3"));
   TvlxReport parent;
   LoadBytes(parent, parentBytes);
 
-  auto loadInherited = [&](InheritedReport& child) {
-    LoadBytes(child, parentBytes);
-    for (TvlxComponent* c : child.AllObjects())
-      c->SetComponentState(csAncestor, true);
-  };
   InheritedReport child(&parent);
-  loadInherited(child);
+  LoadInherited(child, parentBytes);
   ASSERT_EQ(child.Errors()->Count(), 0) << child.Errors()->Text().toStdString();
   ASSERT_EQ(child.AllObjects().size(), parent.AllObjects().size());
   Find<TvlxMemoView>(child, "Memo1")->SetLeft(50);
@@ -257,7 +261,7 @@ TEST_F(Serializer, InheritedSaveWritesOnlyDifferences)
 
   // Read over the parent's objects, it gives the child back.
   InheritedReport restored(&parent);
-  loadInherited(restored);
+  LoadInherited(restored, parentBytes);
   LoadBytes(restored, saved);
   EXPECT_EQ(restored.Errors()->Count(), 0) << restored.Errors()->Text().toStdString();
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo1")->Left(), 50);
@@ -484,13 +488,8 @@ TEST_F(Serializer, EmptiedInheritedTextsAndListsSurviveAReload)
   const QByteArray parentBytes = ReadFixture(QStringLiteral("basic.vl3"));
   TvlxReport parent;
   LoadBytes(parent, parentBytes);
-  auto loadInherited = [&](InheritedReport& child) {
-    LoadBytes(child, parentBytes);
-    for (TvlxComponent* c : child.AllObjects())
-      c->SetComponentState(csAncestor, true);
-  };
   InheritedReport child(&parent);
-  loadInherited(child);
+  LoadInherited(child, parentBytes);
   Find<TvlxMemoView>(child, "Memo1")->SetTagStr(QString());  // the parent's is "a & b"
   Find<TvlxMemoView>(child, "Memo2")->Lines()->Clear();      // the parent's has two lines
   Find<TvlxMemoView>(child, "Memo1")->Lines()->Clear();      // empty in both: not written
@@ -499,7 +498,7 @@ TEST_F(Serializer, EmptiedInheritedTextsAndListsSurviveAReload)
   EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo2\" Lines.Text=\"\"/>")));
 
   InheritedReport restored(&parent);
-  loadInherited(restored);
+  LoadInherited(restored, parentBytes);
   LoadBytes(restored, text.toUtf8());
   EXPECT_EQ(restored.Errors()->Count(), 0) << restored.Errors()->Text().toStdString();
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo1")->TagStr(), QString());
