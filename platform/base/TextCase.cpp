@@ -67,12 +67,17 @@ bool IsMark(char32_t code)
          category == QChar::Mark_Enclosing;
 }
 
+bool IsAscii(QStringView s)
+{
+  for (QChar c : s)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
 TCollationKey MakeKey(QStringView text)
 {
   TCollationKey key;
-  bool ascii = true;
-  for (QChar c : text)
-    ascii = ascii && c.unicode() < 0x80;
+  const bool ascii = IsAscii(text);
   const QString decomposed = ascii ? QString() : text.toString().normalized(QString::NormalizationForm_D);
   const QStringView s = ascii ? text : QStringView(decomposed);
   key.Primary.reserve(size_t(s.size()));
@@ -108,9 +113,40 @@ int CompareSequences(const std::vector<T>& a, const std::vector<T>& b)
   return *ia < *ib ? -1 : 1;
 }
 
+// The primary weight of an ASCII character, as MakeKey gives it.
+quint32 AsciiWeight(char16_t c)
+{
+  if (c >= u'0' && c <= u'9') return (2u << 21) | c;
+  if (c >= u'A' && c <= u'Z') return (3u << 21) | (c + 32);
+  if (c >= u'a' && c <= u'z') return (3u << 21) | c;
+  return (1u << 21) | c;
+}
+
+// The same order for two ASCII texts without building keys (sorted lists
+// compare mostly these).
+int CollateAscii(QStringView a, QStringView b, bool caseSensitive)
+{
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const quint32 wa = AsciiWeight(a[i].unicode());
+    const quint32 wb = AsciiWeight(b[i].unicode());
+    if (wa != wb) return wa < wb ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  if (!caseSensitive) return 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const bool ua = a[i] >= u'A' && a[i] <= u'Z';
+    const bool ub = b[i] >= u'A' && b[i] <= u'Z';
+    if (ua != ub) return ua ? 1 : -1;
+  }
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 int Collate(QStringView a, QStringView b, bool caseSensitive)
 {
   if (a == b) return 0;
+  if (IsAscii(a) && IsAscii(b)) return CollateAscii(a, b, caseSensitive);
   const TCollationKey ka = MakeKey(a);
   const TCollationKey kb = MakeKey(b);
   if (const int c = CompareSequences(ka.Primary, kb.Primary)) return c;

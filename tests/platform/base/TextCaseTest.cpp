@@ -84,6 +84,20 @@ TEST(TextCase, CollationOrder)
   }
 }
 
+TEST(TextCase, AsciiTextsOrderAsTheGeneralCollation)
+{
+  // A non-ASCII head equal on both sides takes the general path.
+  const QString head = U(u"\u00e9");
+  const char* texts[] = {"",   " ",  "!",  "_", "~", "0", "9", "10",  "a",   "A",
+                         "ab", "aB", "Ab", "b", "B", "z", "Z", "a b", "a_b", "a1"};
+  for (const char* x : texts)
+    for (const char* y : texts) {
+      const QString a = QString::fromLatin1(x), b = QString::fromLatin1(y);
+      EXPECT_EQ(Sign(AnsiCompareText(a, b)), Sign(AnsiCompareText(head + a, head + b))) << x << " / " << y;
+      EXPECT_EQ(Sign(AnsiCompareStr(a, b)), Sign(AnsiCompareStr(head + a, head + b))) << x << " / " << y;
+    }
+}
+
 TEST(TextCase, SortedListsUseTheCollation)
 {
   TStringList list;
