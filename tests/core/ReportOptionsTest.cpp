@@ -9,6 +9,7 @@
 #include "core/vlxStartup.h"
 #include "core/vlxStyles.h"
 #include "core/vlxXML.h"
+#include "platform/base/Filer.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
@@ -469,6 +470,36 @@ TEST_F(ReportOptions, DataSetBlockLoadsAndSaves)
   ASSERT_EQ(copy.Styles()->Count(), 1);
   EXPECT_EQ(copy.Styles()->GetItem(0)->Name(), QStringLiteral("Header"));
   EXPECT_EQ(SaveReport(copy), xml);
+}
+
+TEST_F(ReportOptions, NativeDataSetBlockRefersToDataSetsReadLater)
+{
+  TvlxReport report;
+  auto* ds = new TvlxUserDataSet(&report);
+  ds->SetName(QStringLiteral("Customers"));
+  report.DataSets()->Add(ds);
+  // The block in the platform's own collection form, as component streaming
+  // writes it: the item names its dataset, whose element follows the report's.
+  TMemoryStream block;
+  {
+    TWriter writer(block);
+    writer.SetRoot(&report);
+    writer.WriteStr(QStringLiteral("Datasets"));
+    writer.WriteCollection(report.DataSets());
+  }
+  QString xml = SaveReport(report);
+  const qsizetype at = xml.indexOf(QStringLiteral("PropData=\""));
+  ASSERT_GE(at, 0) << xml.toStdString();
+  const qsizetype end = xml.indexOf(QLatin1Char('"'), at + 10);
+  xml.replace(at + 10, end - at - 10, QString::fromLatin1(block.Bytes().toHex().toUpper()));
+  ASSERT_LT(at, xml.indexOf(QStringLiteral("Customers")));
+
+  TvlxReport copy;
+  LoadReport(copy, xml);
+  EXPECT_EQ(copy.Errors()->Count(), 0) << copy.Errors()->Text().toStdString();
+  ASSERT_EQ(copy.DataSets()->Count(), 1);
+  EXPECT_EQ(copy.DataSets()->GetItem(0)->DataSet(), copy.FindObject(QStringLiteral("Customers")));
+  EXPECT_NE(copy.DataSets()->GetItem(0)->DataSet(), nullptr);
 }
 
 TEST_F(ReportOptions, StyleNamesAreUniqueIgnoringCase)
