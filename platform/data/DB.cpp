@@ -327,6 +327,22 @@ QString TField::GetText(bool Display) const
   return GetAsString();
 }
 
+QString TField::TextOf(bool Display) const
+{
+  if (!OnGetText) return GetText(Display);
+  QString text;
+  OnGetText(const_cast<TField*>(this), text, Display);
+  return text;
+}
+
+Variant TField::OldValue() const
+{
+  if (!FDataSet) return Variant::Null();
+  ++FDataSet->FReadOldValues;
+  TFinally done([&] { --FDataSet->FReadOldValues; });
+  return GetAsVariant();
+}
+
 Variant TStringField::Normalize(const Variant& Value) const
 {
   QString text = Value.AsString();
@@ -533,6 +549,18 @@ void TBlobField::LoadFromStream(TStream& Stream)
 void TBlobField::SaveToStrings(TStrings& Strings) const
 {
   Strings.SetText(GetAsString());
+}
+
+void TBlobField::LoadFromFile(const QString& FileName)
+{
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void TBlobField::SaveToFile(const QString& FileName) const
+{
+  TFileStream stream(FileName, fmCreate);
+  SaveToStream(stream);
 }
 
 Variant TBlobField::GetAsVariant() const
@@ -894,6 +922,37 @@ void TParam::SetAsBytes(const QByteArray& Value)
   FValue = Variant();
   FBytes = Value;
   FBound = true;
+}
+
+TDateTime TParam::AsDate() const
+{
+  return std::trunc(AsDateTime());
+}
+
+void TParam::SetAsDate(TDateTime Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftDate;
+  const TDateTime old = IsNull() ? 0 : AsDateTime();
+  SetValue(Variant::FromDate(std::trunc(Value) + (old - std::trunc(old))));
+}
+
+TDateTime TParam::AsTime() const
+{
+  const TDateTime v = AsDateTime();
+  return std::fabs(v - std::trunc(v));
+}
+
+void TParam::SetAsTime(TDateTime Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftTime;
+  const TDateTime old = IsNull() ? 0 : std::trunc(AsDateTime());
+  SetValue(Variant::FromDate(old + std::fabs(Value - std::trunc(Value))));
+}
+
+void TParam::SetAsCurrency(Currency Value)
+{
+  if (FDataType == ftUnknown) FDataType = ftCurrency;
+  SetValue(Variant(Value));
 }
 
 void TParam::Clear()
@@ -1416,7 +1475,14 @@ const TRecordCell* TDataSet::ActiveCell(int FieldNo) const
   const size_t index = size_t(FieldNo - 1);
   switch (FState) {
     case dsEdit:
+      if (FReadOldValues > 0) {
+        if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
+        return index < FView[size_t(FCursor)]->Cells.size() ? &FView[size_t(FCursor)]->Cells[index] : nullptr;
+      }
+      return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsInsert:
+      if (FReadOldValues > 0) return nullptr;
+      return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsFilter:
       return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsBrowse:
@@ -1601,6 +1667,32 @@ int TDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Book
   const int ia = ViewIndexOf(a), ib = ViewIndexOf(b);
   if (ia != ib) return ia < ib ? -1 : 1;
   return a < b ? -1 : 1;
+}
+
+bool TDataSet::FindFirst()
+{
+  First();
+  return !IsEmpty();
+}
+
+bool TDataSet::FindLast()
+{
+  Last();
+  return !IsEmpty();
+}
+
+bool TDataSet::FindNext()
+{
+  const int before = FCursor;
+  Next();
+  return FCursor != before;
+}
+
+bool TDataSet::FindPrior()
+{
+  const int before = FCursor;
+  Prior();
+  return FCursor != before;
 }
 
 void TDataSet::BeginInsertAppend(bool Append)

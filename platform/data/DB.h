@@ -83,6 +83,8 @@ using TBookmark = QByteArray;
 using TDataSetNotifyEvent = TMethodPtr<void(TDataSet* DataSet)>;
 using TFilterRecordEvent = TMethodPtr<void(TDataSet* DataSet, bool& Accept)>;
 using TFieldNotifyEvent = TMethodPtr<void(TField* Sender)>;
+// Supplies a field's text: `DisplayText` says whether for display or for editing.
+using TFieldGetTextEvent = TMethodPtr<void(TField* Sender, QString& Text, bool DisplayText)>;
 
 // True for the kinds whose values are byte blocks (blobs and memos).
 bool IsBlobFieldType(TFieldType type);
@@ -171,6 +173,16 @@ class TField : public TComponent {
   explicit TField(TComponent* AOwner);
   ~TField() override;
 
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(FieldName);
+    VELMORA_PROP(DisplayLabel);
+    VELMORA_PROP(DisplayWidth);
+    VELMORA_PROP(Required).Default(false);
+    VELMORA_PROP(ReadOnly).Default(false);
+    VELMORA_PROP(Visible).Default(true);
+  }
+
   TDataSet* DataSet() const { return FDataSet; }
   // Joins the dataset's field list (leaves the previous one). Raises
   // EDatabaseError while that dataset is open.
@@ -235,14 +247,19 @@ class TField : public TComponent {
   virtual void SetAsBytes(const QByteArray& Value);
 
   // The text for display (DisplayFormat, blob markers) and for editing.
-  QString DisplayText() const { return GetText(true); }
-  QString Text() const { return GetText(false); }
+  // OnGetText, when set, supplies both.
+  QString DisplayText() const { return TextOf(true); }
+  QString Text() const { return TextOf(false); }
   void SetText(const QString& Value) { SetAsStringValue(Value); }
+  QString DisplayName() const { return DisplayLabel(); }
+  // The value before the current edit (the posted value; Null while inserting).
+  Variant OldValue() const;
 
   // Makes the value Null.
   void Clear() { SetAsVariant(Variant::Null()); }
 
   TFieldNotifyEvent OnChange;
+  TFieldGetTextEvent OnGetText;
 
   // Internal: the dataset binds a field to its definition when it opens.
   void Bind(int FieldNo) { FFieldNo = FieldNo; }
@@ -258,6 +275,7 @@ class TField : public TComponent {
   virtual Variant Normalize(const Variant& Value) const { return Value; }
   virtual QString GetText(bool Display) const;
   virtual int GetDefaultWidth() const { return 10; }
+  QString TextOf(bool Display) const;
 
   // The cell of the active record (nullptr without one) and writing it.
   const TRecordCell* Cell() const;
@@ -530,6 +548,8 @@ class TBlobField : public TField {
   void LoadFromStream(TStream& Stream);
   // Lines of a memo, or the bytes read as text, into / from a string list.
   void SaveToStrings(TStrings& Strings) const;
+  void LoadFromFile(const QString& FileName);
+  void SaveToFile(const QString& FileName) const;
 
  protected:
   TBlobField(TComponent* AOwner, TFieldType DataType) : TField(AOwner, DataType) {}
@@ -640,6 +660,12 @@ class TDataSource : public TComponent {
   explicit TDataSource(TComponent* AOwner = nullptr);
   ~TDataSource() override;
 
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(DataSet);
+    VELMORA_PROP(Enabled).Default(true);
+  }
+
   TDataSet* DataSet() const { return FDataSet; }
   void SetDataSet(TDataSet* Value);
   bool Enabled() const { return FEnabled; }
@@ -696,6 +722,15 @@ class TParam : public TCollectionItem {
   void SetAsBoolean(bool Value);
   TDateTime AsDateTime() const { return IsNull() ? 0 : FValue.AsDate(); }
   void SetAsDateTime(TDateTime Value);
+  // The date (time) part of the value; setting one keeps the other part.
+  TDateTime AsDate() const;
+  void SetAsDate(TDateTime Value);
+  TDateTime AsTime() const;
+  void SetAsTime(TDateTime Value);
+  Currency AsCurrency() const { return IsNull() ? Currency{} : FValue.AsCurrency(); }
+  void SetAsCurrency(Currency Value);
+  QString Text() const { return AsString(); }
+  void SetText(const QString& Value) { SetAsString(Value); }
   QByteArray AsBytes() const { return FBytes; }
   void SetAsBytes(const QByteArray& Value);
   // Null, unbound, data type kept.
@@ -749,6 +784,13 @@ class TDataSet : public TComponent {
  public:
   explicit TDataSet(TComponent* AOwner);
   ~TDataSet() override;
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Active).Default(false);
+    VELMORA_PROP(Filter);
+    VELMORA_PROP(Filtered).Default(false);
+  }
 
   // --- opening and closing ---
   bool Active() const { return FState != dsInactive; }
@@ -806,6 +848,11 @@ class TDataSet : public TComponent {
   // Order of two bookmarks' records in the view (0: the same record).
   int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) const;
   void FreeBookmark(TBookmark& Bookmark) { Bookmark.clear(); }
+  // Moves like First/Last/Next/Prior and tells whether a record was reached.
+  bool FindFirst();
+  bool FindLast();
+  bool FindNext();
+  bool FindPrior();
 
   // --- editing ---
   virtual bool CanModify() const { return !FReadOnly; }
@@ -942,6 +989,8 @@ class TDataSet : public TComponent {
   bool FEof = true;
 
   TRecordData FBuffer;  // the record being edited or inserted
+  // While set (counted), fields of a record being edited read its posted values.
+  mutable int FReadOldValues = 0;
   bool FAppending = false;
   bool FModified = false;
   bool FReadOnly = false;

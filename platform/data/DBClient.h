@@ -16,6 +16,13 @@ class TClientDataSet : public TDataSet {
  public:
   explicit TClientDataSet(TComponent* AOwner = nullptr);
 
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(IndexFieldNames);
+    VELMORA_PROP(MasterFields);
+    VELMORA_PROP(MasterSource);
+  }
+
   // Makes the structure from FieldDefs (or, without definitions, from the
   // dataset's own fields), drops every record and opens the dataset.
   // Raises EDatabaseError when there is neither.

@@ -29,6 +29,18 @@ class TSQLConnection : public TComponent {
   explicit TSQLConnection(TComponent* AOwner = nullptr);
   ~TSQLConnection() override;
 
+  // The password is never published (it would be written with the component).
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(DriverName);
+    VELMORA_PROP(DatabaseName);
+    VELMORA_PROP(HostName);
+    VELMORA_PROP(Port).Default(-1);
+    VELMORA_PROP(UserName);
+    VELMORA_PROP(ConnectOptions);
+    VELMORA_PROP(Connected).Default(false);
+  }
+
   // The QtSql driver name ("QSQLITE", "QPSQL", "QIBASE", "QODBC", "QMYSQL").
   const QString& DriverName() const { return FDriverName; }
   void SetDriverName(const QString& Value);
@@ -172,6 +184,14 @@ class TSQLTable : public TCustomSQLDataSet {
 
  public:
   explicit TSQLTable(TComponent* AOwner = nullptr);
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(IndexFieldNames);
+    VELMORA_PROP(MasterFields);
+    VELMORA_PROP(MasterSource);
+    VELMORA_PROP(TableName);
+  }
 
   // Quoted as an identifier by the driver; never run as SQL text.
   const QString& TableName() const { return FTableName; }

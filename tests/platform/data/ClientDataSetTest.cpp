@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <memory>
 
 #include "platform/base/Streams.h"
@@ -485,4 +486,95 @@ TEST(ClientDataSet, FilterTextNarrowsTheView)
   // Not filtered: everything.
   ds->SetFiltered(false);
   EXPECT_EQ(ds->RecordCount(), 4);
+}
+
+namespace {
+class TextHook : public TObject {
+ public:
+  void GetText(TField* Sender, QString& Text, bool Display)
+  {
+    Text = (Display ? QStringLiteral("shown:") : QStringLiteral("edit:")) + Sender->AsString();
+  }
+};
+}  // namespace
+
+TEST(ClientDataSet, OldValuesTextHooksAndFinds)
+{
+  auto ds = Customers();
+  TField* name = ds->FieldByName(QStringLiteral("NAME"));
+  ds->Edit();
+  name->SetAsString(QStringLiteral("Anna"));
+  EXPECT_EQ(name->OldValue().AsString(), QStringLiteral("Ann"));
+  EXPECT_EQ(name->AsString(), QStringLiteral("Anna"));
+  ds->Post();
+  EXPECT_EQ(name->OldValue().AsString(), QStringLiteral("Anna"));
+  ds->Append();
+  EXPECT_TRUE(name->OldValue().IsNull());
+  ds->Cancel();
+
+  TextHook hook;
+  name->OnGetText = TFieldGetTextEvent(&hook, &TextHook::GetText);
+  ds->First();
+  EXPECT_EQ(name->DisplayText(), QStringLiteral("shown:Anna"));
+  EXPECT_EQ(name->Text(), QStringLiteral("edit:Anna"));
+  EXPECT_EQ(name->DisplayName(), QStringLiteral("NAME"));
+
+  EXPECT_TRUE(ds->FindLast());
+  EXPECT_FALSE(ds->FindNext());
+  EXPECT_TRUE(ds->FindPrior());
+  EXPECT_TRUE(ds->FindFirst());
+  EXPECT_FALSE(ds->FindPrior());
+  ds->EmptyDataSet();
+  EXPECT_FALSE(ds->FindFirst());
+
+  // Published properties reach the registry.
+  const char* props[] = {"FieldName", "DisplayLabel", "DisplayWidth", "Required", "ReadOnly", "Visible"};
+  for (const char* prop : props)
+    EXPECT_NE(GetPropInfo(name, QString::fromLatin1(prop)), nullptr) << prop;
+  EXPECT_NE(GetPropInfo(ds.get(), QStringLiteral("MasterSource")), nullptr);
+  EXPECT_NE(GetPropInfo(ds.get(), QStringLiteral("Filtered")), nullptr);
+}
+
+TEST(Params, DatePartsCurrencyAndText)
+{
+  TParams params;
+  TParam* p = params.CreateParam(ftUnknown, QStringLiteral("D"), ptInput);
+  p->SetAsDateTime(EncodeDate(2024, 5, 6) + 0.25);
+  p->SetAsDate(EncodeDate(2025, 1, 2));
+  EXPECT_DOUBLE_EQ(p->AsDateTime(), EncodeDate(2025, 1, 2) + 0.25);
+  p->SetAsTime(0.5);
+  EXPECT_DOUBLE_EQ(p->AsDateTime(), EncodeDate(2025, 1, 2) + 0.5);
+  EXPECT_DOUBLE_EQ(p->AsTime(), 0.5);
+  EXPECT_DOUBLE_EQ(p->AsDate(), EncodeDate(2025, 1, 2));
+  TParam* c = params.CreateParam(ftUnknown, QStringLiteral("C"), ptInput);
+  c->SetAsCurrency(Currency::FromScaled(12345));
+  EXPECT_EQ(c->DataType(), ftCurrency);
+  EXPECT_EQ(c->AsCurrency().Scaled, 12345);
+  c->SetText(QStringLiteral("abc"));
+  EXPECT_EQ(c->Text(), QStringLiteral("abc"));
+  c->Clear();
+  EXPECT_TRUE(c->IsNull());
+  EXPECT_FALSE(c->Bound());
+}
+
+TEST(ClientDataSet, BlobsGoToFilesAndBack)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  ds->FieldDefs().Add(QStringLiteral("DATA"), ftBlob);
+  ds->CreateDataSet();
+  ds->Append();
+  auto* blob = static_cast<TBlobField*>(ds->FieldByName(QStringLiteral("DATA")));
+  blob->SetAsBytes(QByteArray("\x01\x02\x03\x00\xff", 5));
+  ds->Post();
+  const QString file = dir.filePath(QStringLiteral("blob.bin"));
+  blob->SaveToFile(file);
+  ds->Append();
+  blob->LoadFromFile(file);
+  ds->Post();
+  EXPECT_EQ(blob->AsBytes(), QByteArray("\x01\x02\x03\x00\xff", 5));
+  ds->Edit();
+  EXPECT_THROW(blob->LoadFromFile(dir.filePath(QStringLiteral("missing"))), EFOpenError);
+  ds->Cancel();
 }
