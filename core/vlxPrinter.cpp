@@ -112,10 +112,19 @@ QString ResourceText(const char* Key)
   return vlxGlobalResources().Get(QString::fromLatin1(Key));
 }
 
+// libcups asks for a password on the terminal when a server wants one; a
+// library must never wait there: such a request fails instead.
+void NoPasswordPrompts()
+{
+  cupsSetPasswordCB2(
+      [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; }, nullptr);
+}
+
 // Sends one IPP request to the server with the requested attribute names;
 // nullptr when it failed.
 ipp_t* ServerRequest(ipp_op_t Operation, std::initializer_list<const char*> Attributes)
 {
+  NoPasswordPrompts();
   ipp_t* request = ippNewRequest(Operation);
   std::vector<const char*> names(Attributes);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
@@ -381,6 +390,7 @@ void TvlxPrinter::Init()
   if (!IsQueueName(FName)) return;
   const QByteArray name = FName.toUtf8();
   auto queue = std::make_unique<TQueue>();
+  NoPasswordPrompts();
   queue->Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
   if (!queue->Dest) return;
   queue->Info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queue->Dest);
@@ -774,6 +784,7 @@ bool TvlxPrinter::SendDocument(const QString& DocFile, const char* Format)
   }
   const QByteArray name = FName.toUtf8();
   const QByteArray title = (FTitle.isEmpty() ? QStringLiteral("Velmora Document") : FTitle).toUtf8();
+  NoPasswordPrompts();
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), FQueue->NumOptions,
                                 FQueue->Options);
   if (job <= 0) {
@@ -859,6 +870,7 @@ void TvlxPrinter::BeginRAWDoc()
   cups_option_t* options = nullptr;
   if (FMode->Copies > 1)
     numOptions = cupsAddOption("copies", QByteArray::number(FMode->Copies).constData(), numOptions, &options);
+  NoPasswordPrompts();
   FDC->JobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), numOptions, options);
   cupsFreeOptions(numOptions, options);
   if (FDC->JobId <= 0 || cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), FDC->JobId, title.constData(),

@@ -129,6 +129,18 @@ EOF
     sleep 0.1
   done
   CUPS_SERVER=$server "$lpadmin" -p velmora -o PageSize=A4
+  # ... and the queue's attributes are complete once it states that paper
+  # with its margins and its trays.
+  local attrs=""
+  for i in $(seq 1 200); do
+    attrs=$(ipptool -tv "ipp://$server/printers/velmora" get-printer-attributes.test 2>/dev/null || true)
+    if grep -q 'media-default (keyword) = iso_a4_210x297mm' <<<"$attrs" &&
+      grep -q 'media-col-default (collection) = .*media-size={x-dimension=21000' <<<"$attrs" &&
+      grep -q 'media-source-supported' <<<"$attrs"; then
+      break
+    fi
+    sleep 0.1
+  done
   CUPS_SERVER=$server "$lpadmin" -d velmora
   CUPS_SERVER=$server "$lpadmin" -p velmora-raw -E -v file:///dev/null 2>/dev/null
   CUPS_SERVER=$server "$lpadmin" -p velmora-rejecting -E -v file:///dev/null 2>/dev/null

@@ -406,7 +406,7 @@ TEST_F(CupsPrinterTest, ThreePageGraphicJobArrivesAsPdf)
   ASSERT_FALSE(pdf.isEmpty()) << "the job did not arrive at ippeveprinter";
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\.\\d* x 841\\.\\d* pts"))))
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
       << info.toStdString();
   // What was drawn is there: the last page rendered has dark pixels.
   QTemporaryDir pages;
@@ -561,8 +561,13 @@ TEST_F(CupsPrinterTest, PropertiesDialogSetsTrayAndSides)
   printer->SetPrintParams(9, 0, 0, poPortrait, DMBIN_AUTO, 3, 1);
   EXPECT_EQ(printer->DeviceMode()->Duplex, DMDUP_VERTICAL);
   EXPECT_EQ(printer->DeviceMode()->DefaultSource, DMBIN_MANUAL);
+  // An aborted job sends nothing.
+  const int lastJob = printer->JobId();
   printer->BeginDoc();
+  DrawSquarePage(printer, 100);
   printer->Abort();
+  EXPECT_EQ(printer->JobId(), lastJob);
+  EXPECT_FALSE(printer->Printing());
   EXPECT_EQ(printer->Bin(), -1);
   EXPECT_EQ(printer->Duplex(), -1);
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -253,4 +255,38 @@ TEST(QtUIServices, StandardDialogsReturnWhatTheUserChose)
   EXPECT_EQ(font.Size, 14);
   EXPECT_TRUE(font.Bold);
   EXPECT_EQ(font.Color, clRed);  // the font dialog leaves the colour alone
+}
+
+TEST(QtUIServices, PrinterOptionsDialogReturnsTheChosenEntries)
+{
+  QtUIServices ui;
+  TPrinterOptions options;
+  options.Printer = QStringLiteral("velmora");
+  options.Paper = {{QStringLiteral("A4"), QStringLiteral("Letter")}, 0};
+  options.Tray = {{QStringLiteral("Default"), QStringLiteral("Manual")}, 0};
+  options.Sides = {{QStringLiteral("One-sided"), QStringLiteral("Long edge")}, 0};
+  options.Resolution = {{}, -1};
+
+  // Cancelled: nothing changes.
+  WhenModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("velmora"));
+    EXPECT_EQ(dialog->findChildren<QComboBox*>().size(), 4);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  TPrinterOptions cancelled = options;
+  EXPECT_FALSE(ui.PrinterOptionsDialog(cancelled));
+  EXPECT_EQ(cancelled.Paper.Index, 0);
+
+  WhenModal([](QWidget* dialog) {
+    const QList<QComboBox*> boxes = dialog->findChildren<QComboBox*>();
+    boxes[0]->setCurrentIndex(1);
+    boxes[2]->setCurrentIndex(1);
+    EXPECT_FALSE(boxes[3]->isEnabled());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  ASSERT_TRUE(ui.PrinterOptionsDialog(options));
+  EXPECT_EQ(options.Paper.Index, 1);
+  EXPECT_EQ(options.Tray.Index, 0);
+  EXPECT_EQ(options.Sides.Index, 1);
+  EXPECT_EQ(options.Resolution.Index, -1);
 }
