@@ -255,8 +255,11 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
         }
       };
       const QString value = textOf(GetVariantProp(Obj, Prop));
-      if (compare && ancestorProp && value == textOf(GetVariantProp(Ancestor, ancestorProp)))
-        return QString();
+      if (ancestorProp) {
+        const QString ancestorValue = textOf(GetVariantProp(Ancestor, ancestorProp));
+        if (compare && value == ancestorValue) return QString();
+        if (value.isEmpty() && !ancestorValue.isEmpty()) return Attribute(name, QString());
+      }
       text = vlxEscapeXMLText(value);
       break;
     }

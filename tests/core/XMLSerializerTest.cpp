@@ -493,9 +493,11 @@ TEST_F(Serializer, EmptiedInheritedTextsAndListsSurviveAReload)
   Find<TvlxMemoView>(child, "Memo1")->SetTagStr(QString());  // the parent's is "a & b"
   Find<TvlxMemoView>(child, "Memo2")->Lines()->Clear();      // the parent's has two lines
   Find<TvlxMemoView>(child, "Memo1")->Lines()->Clear();      // empty in both: not written
+  Find<TvlxMemoView>(child, "Memo3")->SetValue(Variant());   // the parent's is "12"
   const QString text = QString::fromUtf8(SaveBytes(child));
   EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo1\" TagStr=\"\"/>"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo2\" Lines.Text=\"\"/>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<inherited Name=\"Memo3\" Value=\"\"/>")));
 
   InheritedReport restored(&parent);
   LoadInherited(restored, parentBytes);
@@ -503,6 +505,7 @@ TEST_F(Serializer, EmptiedInheritedTextsAndListsSurviveAReload)
   EXPECT_EQ(restored.Errors()->Count(), 0) << restored.Errors()->Text().toStdString();
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo1")->TagStr(), QString());
   EXPECT_EQ(Find<TvlxMemoView>(restored, "Memo2")->Lines()->Count(), 0);
+  EXPECT_EQ(VarToStr(Find<TvlxMemoView>(restored, "Memo3")->Value()), QString());
   // Without an ancestor an empty text is still left out.
   TMemoryStream dummy;
   TvlxXMLSerializer serializer(dummy);
