@@ -6,8 +6,10 @@
 #include <limits>
 #include <mutex>
 
+#include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxImageList.h"
+#include "core/vlxPages.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
@@ -395,7 +397,7 @@ TvlxDataSet* TvlxComponent::FindDataSet(TvlxDataSet* DataSet, const QString& DSN
 TvlxComponent* TvlxComponent::Page() const
 {
   for (const TvlxComponent* c = this; c; c = c->FParent)
-    if (c->HasClass(u"TvlxPage")) return const_cast<TvlxComponent*>(c);
+    if (dynamic_cast<const TvlxPage*>(c)) return const_cast<TvlxComponent*>(c);
   return nullptr;
 }
 
@@ -451,7 +453,7 @@ void TvlxComponent::SetBounds(Extended ALeft, Extended ATop, Extended AWidth, Ex
 Extended TvlxComponent::AbsLeft() const
 {
   Extended result = FLeft;
-  for (const TvlxComponent* p = FParent; p && !p->HasClass(u"TvlxDialogPage"); p = p->FParent)
+  for (const TvlxComponent* p = FParent; p && !dynamic_cast<const TvlxDialogPage*>(p); p = p->FParent)
     result += p->FLeft;
   return result;
 }
@@ -459,7 +461,7 @@ Extended TvlxComponent::AbsLeft() const
 Extended TvlxComponent::AbsTop() const
 {
   Extended result = FTop;
-  for (const TvlxComponent* p = FParent; p && !p->HasClass(u"TvlxDialogPage"); p = p->FParent)
+  for (const TvlxComponent* p = FParent; p && !dynamic_cast<const TvlxDialogPage*>(p); p = p->FParent)
     result += p->FTop;
   return result;
 }
@@ -579,7 +581,7 @@ QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
   if (!AComponent) return QString();
   QString result;
   if (vlxValuesDiffer(FLeft, AComponent->FLeft)) result += Attr(QStringLiteral("l"), FloatToStr(FLeft));
-  if (HasClass(u"TvlxBand") || vlxValuesDiffer(FTop, AComponent->FTop))
+  if (dynamic_cast<TvlxBand*>(this) || vlxValuesDiffer(FTop, AComponent->FTop))
     result += Attr(QStringLiteral("t"), FloatToStr(FTop));
   bool autoWidth = false;
   if (HasClass(u"TvlxCustomMemoView")) {
@@ -614,7 +616,7 @@ QString TvlxComponent::AllDiff(TvlxComponent* AComponent)
     if (result.endsWith(QLatin1String("/>"))) result.chop(2);
   }
   if (AComponent) result += QLatin1Char(' ') + BaseDiff(AComponent);
-  if (HasClass(u"TvlxNullBand"))
+  if (dynamic_cast<TvlxNullBand*>(this))
     result += Attr(QStringLiteral("l"), FloatToStr(FLeft)) + Attr(QStringLiteral("t"), FloatToStr(FTop));
   return result;
 }

@@ -9,9 +9,9 @@
 // one Parent and an ordered list of children (Objects), whose order is the
 // z-order, the order of the template XML and the engine's visiting order.
 //
-// Classes further down the model (pages, bands, views, the report) are
-// recognised by class name (TClassInfo::InheritsFrom), so that this unit
-// needs none of them; the report's side of the contract is in vlxReport.h.
+// Views and memos, which build on this unit, are recognised by class name
+// (TClassInfo::InheritsFrom); pages and bands by their classes
+// (vlxPages.h, vlxBands.h); the report's side of the contract is in vlxReport.h.
 #pragma once
 
 #include <QString>
@@ -348,6 +348,15 @@ class TvlxComponent : public TComponent {
   bool HasClass(QStringView ClassName) const { return ClassType()->InheritsFrom(ClassName); }
   // Frees every child, those from a parent template too.
   void DestroyChildren();
+  // The bounds fields themselves, without the setters' rules.
+  void SetLeftField(Extended Value) { FLeft = Value; }
+  void SetBoundsFields(Extended ALeft, Extended ATop, Extended AWidth, Extended AHeight)
+  {
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+  }
 
  private:
   void DoFontChange(TObject* Sender);

@@ -1,10 +1,12 @@
 #include "core/vlxStartup.h"
 
+#include "core/vlxBands.h"
 #include "core/vlxClass.h"
 #include "core/vlxDBDataset.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxDrawText.h"
+#include "core/vlxPages.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
@@ -17,7 +19,11 @@ void vlxObjectModelStartup()
   // The classes templates name, in the order they are registered.
   RegisterClasses({TvlxFrame::StaticClass(), TvlxReport::StaticClass(), TvlxDataSet::StaticClass(),
                    TvlxUserDataSet::StaticClass(), TvlxCustomDBDataSet::StaticClass(),
-                   TvlxCustomDatabase::StaticClass(), TvlxDBDataset::StaticClass()});
+                   TvlxCustomDatabase::StaticClass(), TvlxDBDataset::StaticClass(),
+                   TvlxReportPage::StaticClass(), TvlxDialogPage::StaticClass(), TvlxDataPage::StaticClass(),
+                   TvlxNullBand::StaticClass()});
+  for (TClass band : vlxBandKinds())
+    RegisterClass(band);
 }
 
 void vlxObjectModelShutdown()

@@ -361,8 +361,10 @@ TEST_F(ComponentTree, AlignChildren)
   EXPECT_EQ(fill->Width(), 150);
 
   TvlxMemoView* client = memo(page, QStringLiteral("Client"));
-  page->SetWidth(300);
-  page->SetHeight(400);
+  // The page aligns within its printable area.
+  page->SetSizeAndDimensions(256, 100, 200);
+  page->SetLeftMargin(10);
+  page->SetTopMargin(20);
   client->SetAlign(baClient);
   TvlxMemoView* center = memo(band, QStringLiteral("Center"));
   center->SetBounds(0, 0, 100, 10);
@@ -373,10 +375,13 @@ TEST_F(ComponentTree, AlignChildren)
   page->AlignChildren();
   band->AlignChildren();
   EXPECT_EQ(client->Left(), 0);
-  EXPECT_EQ(client->Width(), 300);
-  EXPECT_EQ(client->Height(), 400);
-  EXPECT_EQ(center->Left(), 50);
-  EXPECT_EQ(bottom->Top(), 40);
+  EXPECT_DOUBLE_EQ(client->Width(), 90 * vl01mm);
+  EXPECT_DOUBLE_EQ(client->Height(), 180 * vl01mm);
+  EXPECT_EQ(page->Width(), 378);  // back to the whole paper
+  // The page gave the band the printable width.
+  EXPECT_DOUBLE_EQ(band->Width(), 90 * vl01mm - band->Left());
+  EXPECT_DOUBLE_EQ(center->Left(), (band->Width() - 100) / 2);
+  EXPECT_EQ(bottom->Top(), band->Height() - 10);
 }
 
 TEST_F(ComponentTree, PrintingKeepsBounds)
@@ -444,7 +449,7 @@ TEST(DialogControl, WrapsItsControl)
   auto* button = new TvlxButtonControl(dialog);
   TControl* control = button->Control();
   ASSERT_NE(control, nullptr);
-  EXPECT_EQ(control->Parent(), dialog->Form());
+  EXPECT_EQ(control->Parent(), dialog->DialogForm());
   button->SetBounds(10.5, 11.5, 80, 25);
   EXPECT_EQ(control->Left(), 10);
   EXPECT_EQ(control->Top(), 12);

@@ -1,13 +1,15 @@
-// A small model of pages, bands and views for the tree and serializer tests.
-// The classes carry the names the tree recognises (TvlxPage, TvlxBand,
-// TvlxView, TvlxCustomMemoView, ...) with a few published properties of each
+// A small model of views for the tree and serializer tests, over the real
+// pages and bands. The classes carry the names the tree recognises
+// (TvlxView, TvlxCustomMemoView, ...) with a few published properties of each
 // kind; they live in their own namespace and are registered by the tests.
 #pragma once
 
 #include <vector>
 
+#include "core/vlxBands.h"
 #include "core/vlxClass.h"
 #include "core/vlxDialogControl.h"
+#include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "core/vlxWideStrings.h"
@@ -19,102 +21,6 @@
 namespace velmora::treetest {
 
 VELMORA_ENUM(TtstAlign, baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient)
-VELMORA_ENUM(TtstOrientation, poPortrait, poLandscape)
-
-class TvlxPage : public TvlxReportComponent {
-  VELMORA_CLASS(TvlxPage, TvlxReportComponent)
-
- public:
-  explicit TvlxPage(TComponent* AOwner) : TvlxReportComponent(AOwner) {}
-  void Draw(TCanvas*, Extended, Extended, Extended, Extended) override {}
-};
-
-class TvlxReportPage : public TvlxPage {
-  VELMORA_CLASS(TvlxReportPage, TvlxPage)
-
- public:
-  explicit TvlxReportPage(TComponent* AOwner) : TvlxPage(AOwner) {}
-
-  static void DeclareProperties(TPublisher& P)
-  {
-    VELMORA_PROP(Orientation).Default(poPortrait);
-    VELMORA_PROP(PaperWidth);
-    VELMORA_PROP(PaperHeight);
-    VELMORA_PROP(LeftMargin);
-    VELMORA_PROP(Font).Stored(&TvlxReportPage::IsFontStored);
-    VELMORA_PROP(Visible).Default(true);
-  }
-
-  TtstOrientation Orientation() const { return FOrientation; }
-  void SetOrientation(TtstOrientation Value) { FOrientation = Value; }
-  Extended PaperWidth() const { return FPaperWidth; }
-  void SetPaperWidth(Extended Value) { FPaperWidth = Value; }
-  Extended PaperHeight() const { return FPaperHeight; }
-  void SetPaperHeight(Extended Value) { FPaperHeight = Value; }
-  Extended LeftMargin() const { return FLeftMargin; }
-  void SetLeftMargin(Extended Value) { FLeftMargin = Value; }
-
- private:
-  TtstOrientation FOrientation = poPortrait;
-  Extended FPaperWidth = 210;
-  Extended FPaperHeight = 297;
-  Extended FLeftMargin = 10;
-};
-
-class TvlxDialogPage : public TvlxPage {
-  VELMORA_CLASS(TvlxDialogPage, TvlxPage)
-
- public:
-  explicit TvlxDialogPage(TComponent* AOwner) : TvlxPage(AOwner), FForm(new TForm(nullptr)) {}
-  ~TvlxDialogPage() override
-  {
-    DestroyChildren();
-    FForm->Free();
-  }
-  TWinControl* ContainerWindow() const override { return FForm; }
-  TForm* Form() const { return FForm; }
-
-  static void DeclareProperties(TPublisher& P)
-  {
-    VELMORA_PROP(Left);
-    VELMORA_PROP(Top);
-    VELMORA_PROP(Width);
-    VELMORA_PROP(Height);
-  }
-
- private:
-  TForm* FForm;
-};
-
-class TvlxBand : public TvlxReportComponent {
-  VELMORA_CLASS(TvlxBand, TvlxReportComponent)
-
- public:
-  explicit TvlxBand(TComponent* AOwner) : TvlxReportComponent(AOwner) {}
-  void Draw(TCanvas*, Extended, Extended, Extended, Extended) override {}
-
-  static void DeclareProperties(TPublisher& P)
-  {
-    VELMORA_PROP(Child);
-    VELMORA_PROP(Height);
-    VELMORA_PROP(Top);
-    VELMORA_PROP(Width);
-    VELMORA_PROP(OnBeforePrint).Type(TypeInfo_TvlxNotifyEvent());
-  }
-
-  TvlxBand* Child() const { return FChild; }
-  void SetChild(TvlxBand* Value) { FChild = Value; }
-
- private:
-  TvlxBand* FChild = nullptr;
-};
-
-class TvlxNullBand : public TvlxBand {
-  VELMORA_CLASS(TvlxNullBand, TvlxBand)
-
- public:
-  explicit TvlxNullBand(TComponent* AOwner) : TvlxBand(AOwner) {}
-};
 
 class TvlxView : public TvlxReportComponent {
   VELMORA_CLASS(TvlxView, TvlxReportComponent)
@@ -270,8 +176,7 @@ class TvlxTimerComponent : public TvlxDialogComponent {
 inline void RegisterTreeModel()
 {
   vlxObjectModelStartup();
-  RegisterClasses({TvlxReportPage::StaticClass(), TvlxDialogPage::StaticClass(), TvlxBand::StaticClass(),
-                   TvlxNullBand::StaticClass(), TvlxMemoView::StaticClass(), TtstBlobView::StaticClass(),
+  RegisterClasses({TvlxBand::StaticClass(), TvlxMemoView::StaticClass(), TtstBlobView::StaticClass(),
                    TvlxButtonControl::StaticClass(), TvlxTimerComponent::StaticClass()});
 }
 

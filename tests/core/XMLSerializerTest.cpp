@@ -159,10 +159,11 @@ TEST_F(Serializer, SavedTemplateIsWellFormedXml)
   EXPECT_TRUE(
       saved.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TvlxReport"));
   EXPECT_TRUE(saved.contains("\r\n  <TvlxReportPage Name=\"Page1\""));
-  EXPECT_TRUE(saved.contains("\r\n    <TvlxBand Name=\"Band1\" Child=\"Band2\""));
+  EXPECT_TRUE(saved.contains("\r\n    <TvlxChild Name=\"Band1\""));
+  EXPECT_TRUE(saved.contains(" Child=\"Band2\""));
   // Defaults are left out; floats without a default are written.
   EXPECT_FALSE(saved.contains("Orientation="));
-  EXPECT_TRUE(saved.contains("PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\""));
+  EXPECT_TRUE(saved.contains("PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"256\" LeftMargin=\"10\""));
   // A memo with an empty text still carries Text.
   EXPECT_TRUE(saved.contains("<TvlxMemoView Name=\"Memo2\"")) << saved.constData();
   EXPECT_TRUE(saved.contains("Text=\"\""));
@@ -183,7 +184,7 @@ TEST_F(Serializer, SavedTemplateIsWellFormedXml)
       "memo = root.find('.//TvlxMemoView[@Name=\"Memo1\"]')\n"
       "print(root.tag, len(root.findall('.//TvlxMemoView')), memo.get('Font.Style'), "
       "repr(memo.get('Text')),\n"
-      "      root.find('.//TvlxBand[@Name=\"Band1\"]').get('Child'), memo.get('Left'))\n";
+      "      root.find('.//TvlxChild[@Name=\"Band1\"]').get('Child'), memo.get('Left'))\n";
   const auto py =
       runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script)}, saved);
   EXPECT_EQ(py.exitCode, 0) << py.err.constData();
@@ -401,11 +402,12 @@ TEST_F(Serializer, BadInputIsListedNotFatal)
   sorted.sort(Qt::CaseInsensitive);
   EXPECT_EQ(errors, sorted);
 
-  // References in a cycle are simply set.
+  // The second reference of a cycle of child bands is refused and listed.
   auto* band1 = Find<TvlxBand>(report, "Band1");
   auto* band2 = Find<TvlxBand>(report, "Band2");
   EXPECT_EQ(band1->Child(), band2);
-  EXPECT_EQ(band2->Child(), band1);
+  EXPECT_EQ(band2->Child(), nullptr);
+  EXPECT_TRUE(has(QStringLiteral("Circular child reference is not allowed")));
   EXPECT_EQ(Find<TvlxMemoView>(report, "Memo1")->Left(), 3);
   EXPECT_EQ(Find<TtstBlobView>(report, "Blob1")->Big, 0);
   EXPECT_EQ(band1->Objects().size(), 4u);
