@@ -20,12 +20,12 @@ Extended SnapTo(Extended Value, Extended Step)
 const std::vector<TClass>& vlxBandKinds()
 {
   static const std::vector<TClass> kinds = {
-      TvlxReportTitle::StaticClass(),   TvlxReportSummary::StaticClass(), TvlxPageHeader::StaticClass(),
-      TvlxPageFooter::StaticClass(),    TvlxHeader::StaticClass(),        TvlxFooter::StaticClass(),
-      TvlxMasterData::StaticClass(),    TvlxDetailData::StaticClass(),    TvlxSubdetailData::StaticClass(),
-      TvlxDataBand4::StaticClass(),     TvlxDataBand5::StaticClass(),     TvlxDataBand6::StaticClass(),
-      TvlxGroupHeader::StaticClass(),   TvlxGroupFooter::StaticClass(),   TvlxChild::StaticClass(),
-      TvlxColumnHeader::StaticClass(),  TvlxColumnFooter::StaticClass(),  TvlxOverlay::StaticClass()};
+      TvlxReportTitle::StaticClass(),  TvlxReportSummary::StaticClass(), TvlxPageHeader::StaticClass(),
+      TvlxPageFooter::StaticClass(),   TvlxHeader::StaticClass(),        TvlxFooter::StaticClass(),
+      TvlxMasterData::StaticClass(),   TvlxDetailData::StaticClass(),    TvlxSubdetailData::StaticClass(),
+      TvlxDataBand4::StaticClass(),    TvlxDataBand5::StaticClass(),     TvlxDataBand6::StaticClass(),
+      TvlxGroupHeader::StaticClass(),  TvlxGroupFooter::StaticClass(),   TvlxChild::StaticClass(),
+      TvlxColumnHeader::StaticClass(), TvlxColumnFooter::StaticClass(),  TvlxOverlay::StaticClass()};
   return kinds;
 }
 
@@ -110,7 +110,8 @@ void TvlxBand::Notification(TComponent* AComponent, TOperation Operation)
 
 // ---------------------------------------------------------------- TvlxDataBand
 
-TvlxDataBand::TvlxDataBand(TComponent* AOwner) : TvlxBand(AOwner), FVirtualDataSet(new TvlxUserDataSet(nullptr))
+TvlxDataBand::TvlxDataBand(TComponent* AOwner)
+    : TvlxBand(AOwner), FVirtualDataSet(new TvlxUserDataSet(nullptr))
 {
   FVirtualDataSet->SetRangeEnd(reCount);
 }

@@ -109,12 +109,12 @@ class TvlxBand : public TvlxReportComponent {
 };
 
 // The published lists of the kinds, in their order.
-#define VELMORA_BAND_TITLE_PROPS                  \
-  VELMORA_PROP(AllowSplit).Default(false);        \
-  VELMORA_PROP(Child);                            \
-  VELMORA_PROP(KeepChild).Default(false);         \
+#define VELMORA_BAND_TITLE_PROPS                      \
+  VELMORA_PROP(AllowSplit).Default(false);            \
+  VELMORA_PROP(Child);                                \
+  VELMORA_PROP(KeepChild).Default(false);             \
   VELMORA_PROP(PrintChildIfInvisible).Default(false); \
-  VELMORA_PROP(StartNewPage).Default(false);      \
+  VELMORA_PROP(StartNewPage).Default(false);          \
   VELMORA_PROP(Stretched).Default(false)
 
 class TvlxReportTitle : public TvlxBand {

@@ -221,7 +221,8 @@ TvlxBand* TvlxReportPage::FindBand(TClass Band) const
   return nullptr;
 }
 
-void TvlxReportPage::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY)
+void TvlxReportPage::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
+                          Extended OffsetY)
 {
   // The background is drawn by a picture view with the page's colour,
   // frame and picture, created once the view class is registered.
@@ -256,9 +257,10 @@ void TvlxReportPage::AlignChildren()
     if (!band) continue;
     if (band->Vertical()) {
       band->SetHeight(printableHeight - band->Top());
-    } else if (FColumns > 1 && !dynamic_cast<TvlxNullBand*>(band) && !dynamic_cast<TvlxReportSummary*>(band) &&
-               !dynamic_cast<TvlxPageHeader*>(band) && !dynamic_cast<TvlxPageFooter*>(band) &&
-               !dynamic_cast<TvlxReportTitle*>(band) && !dynamic_cast<TvlxOverlay*>(band)) {
+    } else if (FColumns > 1 && !dynamic_cast<TvlxNullBand*>(band) &&
+               !dynamic_cast<TvlxReportSummary*>(band) && !dynamic_cast<TvlxPageHeader*>(band) &&
+               !dynamic_cast<TvlxPageFooter*>(band) && !dynamic_cast<TvlxReportTitle*>(band) &&
+               !dynamic_cast<TvlxOverlay*>(band)) {
       band->SetWidth(FColumnWidth * vl01mm);
     } else {
       band->SetWidth(Width() - band->Left());

@@ -55,16 +55,26 @@ TEST_F(BandsPages, KindTableNamesAndDefaults)
     int Number;
     const char* Name;
   };
-  const Kind kinds[] = {{"TvlxReportTitle", 0, "ReportTitle"},     {"TvlxReportSummary", 1, "ReportSummary"},
-                        {"TvlxPageHeader", 2, "PageHeader"},       {"TvlxPageFooter", 3, "PageFooter"},
-                        {"TvlxHeader", 4, "Header"},               {"TvlxFooter", 5, "Footer"},
-                        {"TvlxMasterData", 6, "MasterData"},       {"TvlxDetailData", 7, "DetailData"},
-                        {"TvlxSubdetailData", 8, "SubdetailData"}, {"TvlxDataBand4", 9, "Data4"},
-                        {"TvlxDataBand5", 10, "Data5"},            {"TvlxDataBand6", 11, "Data6"},
-                        {"TvlxGroupHeader", 12, "GroupHeader"},    {"TvlxGroupFooter", 13, "GroupFooter"},
-                        {"TvlxChild", 14, "Child"},                {"TvlxColumnHeader", 15, "ColumnHeader"},
-                        {"TvlxColumnFooter", 16, "ColumnFooter"},  {"TvlxOverlay", 17, "Overlay"},
-                        {"TvlxNullBand", 0, "Null"},               {"TvlxDataBand", 0, "Data"}};
+  const Kind kinds[] = {{"TvlxReportTitle", 0, "ReportTitle"},
+                        {"TvlxReportSummary", 1, "ReportSummary"},
+                        {"TvlxPageHeader", 2, "PageHeader"},
+                        {"TvlxPageFooter", 3, "PageFooter"},
+                        {"TvlxHeader", 4, "Header"},
+                        {"TvlxFooter", 5, "Footer"},
+                        {"TvlxMasterData", 6, "MasterData"},
+                        {"TvlxDetailData", 7, "DetailData"},
+                        {"TvlxSubdetailData", 8, "SubdetailData"},
+                        {"TvlxDataBand4", 9, "Data4"},
+                        {"TvlxDataBand5", 10, "Data5"},
+                        {"TvlxDataBand6", 11, "Data6"},
+                        {"TvlxGroupHeader", 12, "GroupHeader"},
+                        {"TvlxGroupFooter", 13, "GroupFooter"},
+                        {"TvlxChild", 14, "Child"},
+                        {"TvlxColumnHeader", 15, "ColumnHeader"},
+                        {"TvlxColumnFooter", 16, "ColumnFooter"},
+                        {"TvlxOverlay", 17, "Overlay"},
+                        {"TvlxNullBand", 0, "Null"},
+                        {"TvlxDataBand", 0, "Data"}};
   TvlxReport report;
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.Class);
@@ -78,8 +88,8 @@ TEST_F(BandsPages, KindTableNamesAndDefaults)
     EXPECT_TRUE(band->Visible());
     EXPECT_FALSE(band->Vertical());
     EXPECT_EQ(band->FOriginalObjectsCount, -1);
-    EXPECT_EQ(band->GetDescription(),
-              dynamic_cast<TvlxDataBand*>(band) ? QStringLiteral("Data band") : QStringLiteral("Band object"));
+    EXPECT_EQ(band->GetDescription(), dynamic_cast<TvlxDataBand*>(band) ? QStringLiteral("Data band")
+                                                                        : QStringLiteral("Band object"));
   }
   EXPECT_EQ(vlxBandKinds().size(), 18u);
   TvlxPageHeader header(nullptr);
@@ -108,19 +118,23 @@ TEST_F(BandsPages, PublishedListsInOrder)
     const char* Own;
   };
   const Case cases[] = {
-      {TvlxReportTitle::StaticClass(), "AllowSplit Child KeepChild PrintChildIfInvisible StartNewPage Stretched"},
+      {TvlxReportTitle::StaticClass(),
+       "AllowSplit Child KeepChild PrintChildIfInvisible StartNewPage Stretched"},
       {TvlxPageHeader::StaticClass(), "Child PrintChildIfInvisible PrintOnFirstPage Stretched"},
       {TvlxPageFooter::StaticClass(), "PrintOnFirstPage PrintOnLastPage"},
       {TvlxHeader::StaticClass(),
        "AllowSplit Child KeepChild PrintChildIfInvisible ReprintOnNewPage StartNewPage Stretched"},
       {TvlxFooter::StaticClass(), "AllowSplit Child KeepChild PrintChildIfInvisible Stretched"},
       {TvlxDetailData::StaticClass(),
-       "AllowSplit Child Columns ColumnWidth ColumnGap DataSet DataSetName FooterAfterEach KeepChild KeepFooter "
+       "AllowSplit Child Columns ColumnWidth ColumnGap DataSet DataSetName FooterAfterEach KeepChild "
+       "KeepFooter "
        "KeepHeader KeepTogether OutlineText PrintChildIfInvisible PrintIfDetailEmpty RowCount StartNewPage "
        "Stretched OnMasterDetail"},
       {TvlxGroupHeader::StaticClass(),
-       "AllowSplit Child Condition DrillDown ExpandDrillDown KeepChild KeepTogether ReprintOnNewPage OutlineText "
-       "PrintChildIfInvisible ResetPageNumbers ShowFooterIfDrillDown ShowChildIfDrillDown StartNewPage Stretched "
+       "AllowSplit Child Condition DrillDown ExpandDrillDown KeepChild KeepTogether ReprintOnNewPage "
+       "OutlineText "
+       "PrintChildIfInvisible ResetPageNumbers ShowFooterIfDrillDown ShowChildIfDrillDown StartNewPage "
+       "Stretched "
        "DrillName"},
       {TvlxGroupFooter::StaticClass(),
        "AllowSplit Child HideIfSingleDataRecord KeepChild PrintChildIfInvisible Stretched"},
@@ -134,17 +148,19 @@ TEST_F(BandsPages, PublishedListsInOrder)
     const QString expected = (common + QLatin1Char(' ') + QString::fromLatin1(c.Own)).trimmed();
     EXPECT_EQ(PublishedAfter(c.Class, QStringLiteral("Font")).join(QLatin1Char(' ')), expected);
   }
-  EXPECT_EQ(PublishedAfter(TvlxReportPage::StaticClass(), QStringLiteral("Orientation")).join(QLatin1Char(' ')),
-            QStringLiteral("Orientation PaperWidth PaperHeight PaperSize LeftMargin RightMargin TopMargin "
-                           "BottomMargin MirrorMargins Columns ColumnWidth ColumnPositions Bin BinOtherPages "
-                           "BackPicture BackPictureVisible BackPicturePrintable PageCount Color DataSet "
-                           "DataSetName Duplex Frame EndlessHeight EndlessWidth LargeDesignHeight OutlineText "
-                           "PrintIfEmpty PrintOnPreviousPage ResetPageNumbers TitleBeforeHeader HGuides VGuides "
-                           "OnAfterPrint OnBeforePrint OnManualBuild"));
-  EXPECT_EQ(PublishedAfter(TvlxDialogPage::StaticClass(), QStringLiteral("BorderStyle")).join(QLatin1Char(' ')),
-            QStringLiteral("BorderStyle Caption Color Height ClientHeight Left Position Top Width ClientWidth "
-                           "WindowState OnActivate OnClick OnCloseQuery OnDeactivate OnHide OnKeyDown OnKeyPress "
-                           "OnKeyUp OnShow OnResize"));
+  EXPECT_EQ(
+      PublishedAfter(TvlxReportPage::StaticClass(), QStringLiteral("Orientation")).join(QLatin1Char(' ')),
+      QStringLiteral("Orientation PaperWidth PaperHeight PaperSize LeftMargin RightMargin TopMargin "
+                     "BottomMargin MirrorMargins Columns ColumnWidth ColumnPositions Bin BinOtherPages "
+                     "BackPicture BackPictureVisible BackPicturePrintable PageCount Color DataSet "
+                     "DataSetName Duplex Frame EndlessHeight EndlessWidth LargeDesignHeight OutlineText "
+                     "PrintIfEmpty PrintOnPreviousPage ResetPageNumbers TitleBeforeHeader HGuides VGuides "
+                     "OnAfterPrint OnBeforePrint OnManualBuild"));
+  EXPECT_EQ(
+      PublishedAfter(TvlxDialogPage::StaticClass(), QStringLiteral("BorderStyle")).join(QLatin1Char(' ')),
+      QStringLiteral("BorderStyle Caption Color Height ClientHeight Left Position Top Width ClientWidth "
+                     "WindowState OnActivate OnClick OnCloseQuery OnDeactivate OnHide OnKeyDown OnKeyPress "
+                     "OnKeyUp OnShow OnResize"));
   // RowCount has no default: always written.
   EXPECT_FALSE(GetPropInfo(TvlxMasterData::StaticClass(), u"RowCount")->HasDefault());
   EXPECT_FALSE(GetPropInfo(TvlxReportPage::StaticClass(), u"PaperSize")->HasDefault());
@@ -455,8 +471,8 @@ QStringList Dump(TvlxReport& Report)
           out << c->Name() + u'.' + prop->Name() + u'=' + list->Text();
         else if (sub)
           for (const auto& subProp : sub->ClassType()->PropList())
-            if (!subProp->IsSubObject() && subProp->Kind() != tkMethod && !subProp->Name().endsWith(u"Date") &&
-                !subProp->Name().endsWith(u"Change"))
+            if (!subProp->IsSubObject() && subProp->Kind() != tkMethod &&
+                !subProp->Name().endsWith(u"Date") && !subProp->Name().endsWith(u"Change"))
               out << c->Name() + u'.' + prop->Name() + u'.' + subProp->Name() + u'=' +
                          GetPropText(sub, subProp.get());
         continue;
