@@ -48,5 +48,42 @@ int main(int argc, char** argv)
               ds->RecordCount(), appendSec, kRecords / appendSec);
   std::printf("client dataset: walked in %.3f s (checksum %.0f)\n", walkSec, sum);
   ds->Free();
+
+  // Master-detail: 10,000 masters with 10 details each, every master's
+  // details walked once (the detail's range follows each master move).
+  constexpr int kMasters = 10000;
+  auto* master = new TClientDataSet();
+  master->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  master->CreateDataSet();
+  for (int i = 0; i < kMasters; ++i) {
+    master->Append();
+    master->FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+    master->Post();
+  }
+  auto* source = new TDataSource();
+  source->SetDataSet(master);
+  auto* detail = new TClientDataSet();
+  detail->FieldDefs().Add(QStringLiteral("MASTER"), ftInteger);
+  detail->FieldDefs().Add(QStringLiteral("LINE"), ftInteger);
+  detail->CreateDataSet();
+  for (int i = 0; i < kMasters * 10; ++i) {
+    detail->Append();
+    detail->FieldByName(QStringLiteral("MASTER"))->SetAsInteger((i * 7919) % kMasters);
+    detail->FieldByName(QStringLiteral("LINE"))->SetAsInteger(i);
+    detail->Post();
+  }
+  detail->SetIndexFieldNames(QStringLiteral("MASTER;LINE"));
+  detail->SetMasterFields(QStringLiteral("ID"));
+  const auto linkStart = std::chrono::steady_clock::now();
+  detail->SetMasterSource(source);
+  long long lines = 0;
+  for (master->First(); !master->Eof(); master->Next())
+    for (detail->First(); !detail->Eof(); detail->Next())
+      ++lines;
+  const double linkSec = std::chrono::duration<double>(std::chrono::steady_clock::now() - linkStart).count();
+  std::printf("master-detail: %d masters, %lld detail records walked in %.3f s\n", kMasters, lines, linkSec);
+  detail->Free();
+  source->Free();
+  master->Free();
   return 0;
 }

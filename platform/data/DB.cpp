@@ -1283,12 +1283,15 @@ TRecordData& TDataSet::StoreAppend()
   TRecordData& result = *record;
   FById.emplace(result.Id, &result);
   FStore.push_back(std::move(record));
+  FSortedDirty = true;
   return result;
 }
 
 void TDataSet::StoreClear()
 {
   FView.clear();
+  FSorted.clear();
+  FSortedDirty = true;
   FById.clear();
   FStore.clear();
   FCursor = -1;
@@ -1330,6 +1333,7 @@ void TDataSet::SetMasterFields(const QString& Value)
 void TDataSet::SetIndexFieldNames(const QString& Value)
 {
   FIndexFieldNames = Value;
+  FSortedDirty = true;
   if (Active()) {
     CheckBrowseMode();
     RebuildView();
@@ -1399,22 +1403,32 @@ void TDataSet::SetFilterOptions(TFilterOptions Value)
   FilterChanged();
 }
 
-bool TDataSet::AcceptRecord(const TRecordData& Record) const
+TDataSet::TRange TDataSet::MasterRange() const
 {
-  if (FMasterLink->Active() && !FMasterFields.isEmpty()) {
-    TDataSet* master = FMasterLink->DataSet();
-    const std::vector<QString> masterNames = SplitNames(FMasterFields);
-    const std::vector<QString> indexNames = SplitNames(FIndexFieldNames);
-    if (master->IsEmpty()) return false;
-    for (size_t i = 0; i < masterNames.size(); ++i) {
-      if (i >= indexNames.size()) break;
-      TField* masterField = master->FindField(masterNames[i]);
-      const int def = FFieldDefs->IndexOf(indexNames[i]);
-      if (!masterField || def < 0) continue;
-      const Variant& value = Record.Cells[size_t(def)].Value;
-      if (!SameValue(value, masterField->Value())) return false;
-    }
+  TRange range;
+  if (!FMasterLink->Active() || FMasterFields.isEmpty()) return range;
+  range.Active = true;
+  TDataSet* master = FMasterLink->DataSet();
+  if (master->IsEmpty()) {
+    range.Empty = true;
+    return range;
   }
+  const std::vector<QString> masterNames = SplitNames(FMasterFields);
+  const std::vector<QString> indexNames = SplitNames(FIndexFieldNames);
+  for (size_t i = 0; i < masterNames.size() && i < indexNames.size(); ++i) {
+    TField* masterField = master->FindField(masterNames[i]);
+    const int def = FFieldDefs->IndexOf(indexNames[i]);
+    if (!masterField || def < 0) continue;
+    range.Keys.emplace_back(def, masterField->Value());
+  }
+  return range;
+}
+
+bool TDataSet::AcceptRecord(const TRecordData& Record, const TRange& Range) const
+{
+  if (Range.Empty) return false;
+  for (const auto& [def, value] : Range.Keys)
+    if (!SameValue(Record.Cells[size_t(def)].Value, value)) return false;
   if (FFiltered && FFilterExpr && !FFilterExpr->Matches(Record)) return false;
   if (FFiltered && OnFilterRecord) {
     // The filter reads fields of the record being decided on.
@@ -1433,31 +1447,90 @@ bool TDataSet::AcceptRecord(const TRecordData& Record) const
   return true;
 }
 
-void TDataSet::SortView()
+std::vector<int> TDataSet::IndexKeys() const
 {
-  if (FIndexFieldNames.isEmpty()) return;
-  std::vector<int> keys;
+  if (FIndexFieldNames.isEmpty()) return {};
   try {
-    keys = FieldNumbers(FIndexFieldNames);
+    return FieldNumbers(FIndexFieldNames);
   } catch (const EDatabaseError&) {
-    return;
+    return {};
   }
-  std::stable_sort(FView.begin(), FView.end(), [&](const TRecordData* a, const TRecordData* b) {
-    for (int key : keys) {
-      const int c = CompareValues(a->Cells[size_t(key)].Value, b->Cells[size_t(key)].Value);
-      if (c != 0) return c < 0;
-    }
-    return false;
-  });
 }
+
+bool TDataSet::KeyLess(const TRecordData* a, const TRecordData* b, const std::vector<int>& keys) const
+{
+  for (int key : keys) {
+    const int c = CompareValues(a->Cells[size_t(key)].Value, b->Cells[size_t(key)].Value);
+    if (c != 0) return c < 0;
+  }
+  return false;
+}
+
+void TDataSet::EnsureSorted(const std::vector<int>& keys)
+{
+  if (!FSortedDirty && FSorted.size() == FStore.size()) return;
+  FSorted.clear();
+  FSorted.reserve(FStore.size());
+  for (auto& record : FStore)
+    FSorted.push_back(record.get());
+  std::stable_sort(FSorted.begin(), FSorted.end(),
+                   [&](const TRecordData* a, const TRecordData* b) { return KeyLess(a, b, keys); });
+  FSortedDirty = false;
+}
+
+namespace {
+// Values that order alike under CompareValues: both texts, both numbers (or
+// dates), both Booleans. Only then may a range be found by binary search.
+bool SameOrderKind(const Variant& a, const Variant& b)
+{
+  if (a.IsString() || b.IsString()) return a.IsString() && b.IsString();
+  if (a.IsBoolean() || b.IsBoolean()) return a.IsBoolean() && b.IsBoolean();
+  return a.IsNumeric() && b.IsNumeric();
+}
+}  // namespace
 
 void TDataSet::RebuildView()
 {
   FView.clear();
-  FView.reserve(FStore.size());
-  for (auto& record : FStore)
-    if (AcceptRecord(*record)) FView.push_back(record.get());
-  SortView();
+  const TRange range = MasterRange();
+  const std::vector<int> keys = IndexKeys();
+  if (keys.empty()) {
+    FView.reserve(FStore.size());
+    for (auto& record : FStore)
+      if (AcceptRecord(*record, range)) FView.push_back(record.get());
+  } else if (!range.Empty) {
+    EnsureSorted(keys);
+    auto lo = FSorted.begin(), hi = FSorted.end();
+    // The master's values select a slice of the sorted records when they are
+    // the first index fields and order like the field values.
+    size_t prefix = 0;
+    while (prefix < range.Keys.size() && prefix < keys.size() && range.Keys[prefix].first == keys[prefix]) {
+      const Variant& value = range.Keys[prefix].second;
+      bool usable = !value.IsNull();
+      if (usable) {
+        for (auto it = lo; it != hi; ++it) {
+          const Variant& cell = (*it)->Cells[size_t(keys[prefix])].Value;
+          if (!cell.IsNull()) {
+            usable = SameOrderKind(cell, value);
+            break;
+          }
+        }
+      }
+      if (!usable) break;
+      const size_t k = prefix;
+      auto cellLess = [&](const TRecordData* r, const Variant& v) {
+        return CompareValues(r->Cells[size_t(keys[k])].Value, v) < 0;
+      };
+      auto valueLess = [&](const Variant& v, const TRecordData* r) {
+        return CompareValues(v, r->Cells[size_t(keys[k])].Value) < 0;
+      };
+      lo = std::lower_bound(lo, hi, value, cellLess);
+      hi = std::upper_bound(lo, hi, value, valueLess);
+      ++prefix;
+    }
+    for (auto it = lo; it != hi; ++it)
+      if (AcceptRecord(**it, range)) FView.push_back(*it);
+  }
   FCursor = FView.empty() ? -1 : 0;
   FBof = true;
   FEof = FView.empty();
@@ -1787,19 +1860,27 @@ void TDataSet::Post()
   FModified = false;
   // Keep the view: an appended record that the view accepts joins it at its
   // place (the end unless sorted); anything else puts the view together again.
-  const bool plain = !(FFiltered && (OnFilterRecord || FFilterExpr)) && FIndexFieldNames.isEmpty() &&
-                     !(FMasterLink->Active() && !FMasterFields.isEmpty());
-  if (inserting && FAppending && plain) {
-    FView.push_back(target);
-    FCursor = int(FView.size()) - 1;
+  FSortedDirty = true;
+  if (inserting && FAppending) {
+    const TRange range = MasterRange();
+    if (AcceptRecord(*target, range)) {
+      const std::vector<int> keys = IndexKeys();
+      auto at = keys.empty() ? FView.end()
+                             : std::upper_bound(FView.begin(), FView.end(), target,
+                                                [&](const TRecordData* a, const TRecordData* b) {
+                                                  return KeyLess(a, b, keys);
+                                                });
+      const auto inserted = FView.insert(at, target);
+      FCursor = int(inserted - FView.begin());
+    } else if (FCursor >= int(FView.size())) {
+      FCursor = int(FView.size()) - 1;
+    }
   } else {
-    FView.clear();
-    for (auto& record : FStore)
-      if (AcceptRecord(*record)) FView.push_back(record.get());
-    SortView();
+    const int previous = FCursor;
+    RebuildView();
     const int index = ViewIndexOf(target->Id);
     FCursor = index >= 0 ? index
-                         : (FView.empty() ? -1 : std::min<int>(std::max(FCursor, 0), int(FView.size()) - 1));
+                         : (FView.empty() ? -1 : std::min<int>(std::max(previous, 0), int(FView.size()) - 1));
   }
   FBof = FEof = false;
   if (FView.empty()) FBof = FEof = true;
@@ -1837,6 +1918,8 @@ void TDataSet::Delete()
   FView.erase(FView.begin() + FCursor);
   FById.erase(doomed->Id);
   auto it = std::find_if(FStore.begin(), FStore.end(), [&](const auto& r) { return r.get() == doomed; });
+  FSorted.clear();
+  FSortedDirty = true;
   if (it != FStore.end()) FStore.erase(it);
   if (FCursor >= int(FView.size())) FCursor = int(FView.size()) - 1;
   FEof = FView.empty() || false;

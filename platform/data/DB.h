@@ -961,8 +961,20 @@ class TDataSet : public TComponent {
 
   void CreateFields();
   void DestroyDefaultFields();
-  bool AcceptRecord(const TRecordData& Record) const;
-  void SortView();
+  // The master's range as (definition index, master value) pairs, worked
+  // out once per view; `Active` false without a master link.
+  struct TRange {
+    bool Active = false;
+    bool Empty = false;  // the master has no record: nothing is in range
+    std::vector<std::pair<int, Variant>> Keys;
+  };
+  TRange MasterRange() const;
+  bool AcceptRecord(const TRecordData& Record, const TRange& Range) const;
+  // The index keys (definition indices of IndexFieldNames); empty when none.
+  std::vector<int> IndexKeys() const;
+  bool KeyLess(const TRecordData* a, const TRecordData* b, const std::vector<int>& keys) const;
+  // Every record sorted by the index keys, for ranges found by binary search.
+  void EnsureSorted(const std::vector<int>& keys);
   // Parses the filter text when filtering by it; raises for a bad text.
   void PrepareFilter();
   // Filter settings changed: the view follows when open.
@@ -983,6 +995,8 @@ class TDataSet : public TComponent {
   std::vector<std::unique_ptr<TRecordData>> FStore;
   std::unordered_map<quint64, TRecordData*> FById;
   std::vector<TRecordData*> FView;
+  std::vector<TRecordData*> FSorted;  // the store in index order; valid unless FSortedDirty
+  bool FSortedDirty = true;
   quint64 FNextId = 1;
   int FCursor = -1;
   bool FBof = true;

@@ -578,3 +578,37 @@ TEST(ClientDataSet, BlobsGoToFilesAndBack)
   EXPECT_THROW(blob->LoadFromFile(dir.filePath(QStringLiteral("missing"))), EFOpenError);
   ds->Cancel();
 }
+
+TEST(ClientDataSet, MasterRangeOverKeysOfAnotherKind)
+{
+  // Detail keys held as text against an integer master key: the range is
+  // found by comparing every record, with the same answer.
+  auto master = Customers();
+  Owned<TDataSource> source(new TDataSource());
+  source->SetDataSet(master.get());
+  Owned<TClientDataSet> detail(new TClientDataSet());
+  detail->FieldDefs().Add(QStringLiteral("CUST"), ftString, 5);
+  detail->FieldDefs().Add(QStringLiteral("N"), ftInteger);
+  detail->CreateDataSet();
+  const char* keys[] = {"2", "1", nullptr, "2", "10"};
+  for (int i = 0; i < 5; ++i) {
+    detail->Append();
+    if (keys[i]) detail->FieldByName(QStringLiteral("CUST"))->SetAsString(QString::fromLatin1(keys[i]));
+    detail->FieldByName(QStringLiteral("N"))->SetAsInteger(i);
+    detail->Post();
+  }
+  detail->SetIndexFieldNames(QStringLiteral("CUST;N"));
+  detail->SetMasterFields(QStringLiteral("ID"));
+  detail->SetMasterSource(source.get());
+  master->Next();
+  QList<int> ns;
+  for (detail->First(); !detail->Eof(); detail->Next())
+    ns << detail->FieldByName(QStringLiteral("N"))->AsInteger();
+  EXPECT_EQ(ns, QList<int>({0, 3}));
+  // Appending in range keeps the index order.
+  detail->Append();
+  detail->FieldByName(QStringLiteral("N"))->SetAsInteger(-1);
+  detail->Post();
+  EXPECT_EQ(detail->RecNo(), 1);
+  EXPECT_EQ(detail->FieldByName(QStringLiteral("CUST"))->AsString(), QStringLiteral("2"));
+}
