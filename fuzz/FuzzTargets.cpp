@@ -55,24 +55,15 @@ void Script(const char* language, const std::uint8_t* data, std::size_t size)
   Guarded([&] { script->Compile(); });
 }
 
-void ScriptPascal(const std::uint8_t* data, std::size_t size)
-{
-  Script("PascalScript", data, size);
-}
+constexpr char kPascal[] = "PascalScript";
+constexpr char kCpp[] = "C++Script";
+constexpr char kBasic[] = "BasicScript";
+constexpr char kJs[] = "JScript";
 
-void ScriptCpp(const std::uint8_t* data, std::size_t size)
+template <const char* Language>
+void ScriptIn(const std::uint8_t* data, std::size_t size)
 {
-  Script("C++Script", data, size);
-}
-
-void ScriptBasic(const std::uint8_t* data, std::size_t size)
-{
-  Script("BasicScript", data, size);
-}
-
-void ScriptJs(const std::uint8_t* data, std::size_t size)
-{
-  Script("JScript", data, size);
+  Script(Language, data, size);
 }
 
 void XmlDocument(const std::uint8_t* data, std::size_t size)
@@ -147,10 +138,10 @@ const std::vector<TFuzzTarget>& FuzzTargets()
 {
   static const std::vector<TFuzzTarget> targets{
       {"template", Template},
-      {"script_pascal", ScriptPascal},
-      {"script_cpp", ScriptCpp},
-      {"script_basic", ScriptBasic},
-      {"script_js", ScriptJs},
+      {"script_pascal", ScriptIn<kPascal>},
+      {"script_cpp", ScriptIn<kCpp>},
+      {"script_basic", ScriptIn<kBasic>},
+      {"script_js", ScriptIn<kJs>},
       {"xml_document", XmlDocument},
       {"xml_script", XmlScript},
       {"image", Image},
