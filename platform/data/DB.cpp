@@ -1238,16 +1238,21 @@ void TDataSet::CreateFields()
       TFieldDef* def = FFieldDefs->Items(i);
       TField* field = CreateFieldOfType(def->DataType(), nullptr);
       field->SetFieldName(def->Name());
-      if (!IsBlobFieldType(def->DataType()) || def->Size() > 0) field->SetSize(def->Size());
-      if (IsBlobFieldType(def->DataType())) field->SetSize(def->Size());
+      if (def->Size() > 0) field->SetSize(def->Size());
       field->SetRequired(def->Required());
       FFields->Add(field);
       FDefaultFields.push_back(field);
     }
   }
-  // Every field finds its definition by name; fields without one hold no value.
+  // Every data field finds its definition by name (fields without one hold
+  // no value); calculated fields get the cells after the definitions'.
+  FCalcCount = 0;
   for (int i = 0; i < FFields->Count(); ++i) {
     TField* field = FFields->Fields(i);
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkInternalCalc) {
+      field->Bind(FFieldDefs->Count() + ++FCalcCount);
+      continue;
+    }
     const int def = FFieldDefs->IndexOf(field->FieldName());
     field->Bind(def < 0 ? 0 : def + 1);
   }
@@ -1496,8 +1501,10 @@ void TDataSet::RebuildView()
   const std::vector<int> keys = IndexKeys();
   if (keys.empty()) {
     FView.reserve(FStore.size());
-    for (auto& record : FStore)
+    for (auto& record : FStore) {
+      CalcRecord(*record);
       if (AcceptRecord(*record, range)) FView.push_back(record.get());
+    }
   } else if (!range.Empty) {
     EnsureSorted(keys);
     auto lo = FSorted.begin(), hi = FSorted.end();
@@ -1528,8 +1535,10 @@ void TDataSet::RebuildView()
       hi = std::upper_bound(lo, hi, value, valueLess);
       ++prefix;
     }
-    for (auto it = lo; it != hi; ++it)
+    for (auto it = lo; it != hi; ++it) {
+      CalcRecord(**it);
       if (AcceptRecord(**it, range)) FView.push_back(*it);
+    }
   }
   FCursor = FView.empty() ? -1 : 0;
   FBof = true;
@@ -1557,6 +1566,7 @@ const TRecordCell* TDataSet::ActiveCell(int FieldNo) const
       if (FReadOldValues > 0) return nullptr;
       return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsFilter:
+    case dsCalcFields:
       return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsBrowse:
       if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
@@ -1568,16 +1578,41 @@ const TRecordCell* TDataSet::ActiveCell(int FieldNo) const
 
 TRecordCell& TDataSet::EditCell(int FieldNo)
 {
-  if (FState != dsEdit && FState != dsInsert)
+  if (FState == dsCalcFields) {
+    if (FieldNo <= FFieldDefs->Count())
+      DatabaseError(QStringLiteral("Only calculated fields can be set while fields are calculated"), this);
+  } else if (FState != dsEdit && FState != dsInsert) {
     DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+  }
   const size_t index = size_t(FieldNo - 1);
   if (index >= FBuffer.Cells.size()) FBuffer.Cells.resize(index + 1);
   return FBuffer.Cells[index];
 }
 
+void TDataSet::CalcRecord(TRecordData& Record)
+{
+  if (FCalcCount == 0 || !OnCalcFields) return;
+  const int first = FFieldDefs->Count();
+  if (int(Record.Cells.size()) < CellCount()) Record.Cells.resize(size_t(CellCount()));
+  for (int i = first; i < CellCount(); ++i)
+    Record.Cells[size_t(i)] = TRecordCell{Variant::Null(), QByteArray()};
+  const TDataSetState state = FState;
+  TRecordData saved = std::move(FBuffer);
+  FBuffer.Cells = Record.Cells;
+  FState = dsCalcFields;
+  TFinally restore([&] {
+    for (int i = first; i < CellCount() && size_t(i) < FBuffer.Cells.size(); ++i)
+      Record.Cells[size_t(i)] = FBuffer.Cells[size_t(i)];
+    FState = state;
+    FBuffer = std::move(saved);
+  });
+  OnCalcFields(this);
+}
+
 void TDataSet::FieldChanged(TField* Field)
 {
   (void)Field;
+  if (FState == dsCalcFields) return;
   FModified = true;
   DataEvent(deFieldChange);
 }
@@ -1858,6 +1893,7 @@ void TDataSet::Post()
   FBuffer.Cells.clear();
   FState = dsBrowse;
   FModified = false;
+  CalcRecord(*target);
   // Keep the view: an appended record that the view accepts joins it at its
   // place (the end unless sorted); anything else puts the view together again.
   FSortedDirty = true;

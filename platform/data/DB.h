@@ -914,6 +914,10 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
   TDataSetNotifyEvent OnNewRecord;
   TFilterRecordEvent OnFilterRecord;
+  // Sets the calculated fields (FieldKind fkCalculated) of a record, in the
+  // state dsCalcFields: for every record when the view is put together and
+  // for a record when it is posted. Other fields are read-only then.
+  TDataSetNotifyEvent OnCalcFields;
 
   // --- internal (fields and links) ---
   const TRecordCell* ActiveCell(int FieldNo) const;
@@ -947,7 +951,7 @@ class TDataSet : public TComponent {
   // Puts the view together again and the cursor on its first record.
   void RebuildView();
   // Cells per record: one per field definition.
-  int CellCount() const { return FFieldDefs->Count(); }
+  int CellCount() const { return FFieldDefs->Count() + FCalcCount; }
 
   void CheckActive() const;
   void CheckInactive() const;
@@ -960,6 +964,8 @@ class TDataSet : public TComponent {
   friend class TDataSource;
 
   void CreateFields();
+  // Runs OnCalcFields for a record and keeps the calculated values in it.
+  void CalcRecord(TRecordData& Record);
   void DestroyDefaultFields();
   // The master's range as (definition index, master value) pairs, worked
   // out once per view; `Active` false without a master link.
@@ -991,6 +997,7 @@ class TDataSet : public TComponent {
   std::unique_ptr<TFields> FAggFields;
   std::unique_ptr<TFieldDefs> FFieldDefs;
   std::vector<TField*> FDefaultFields;  // made at opening, freed at closing
+  int FCalcCount = 0;                   // calculated fields; their cells follow the definitions'
 
   std::vector<std::unique_ptr<TRecordData>> FStore;
   std::unordered_map<quint64, TRecordData*> FById;

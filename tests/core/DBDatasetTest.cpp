@@ -293,3 +293,46 @@ TEST(DBDatasetValues, KindsBecomeReportValues)
   host->Open();
   EXPECT_EQ(host->RecordCount(), 1);
 }
+
+namespace {
+// The host adapter's end-of-data guard: "not at the end" while incomplete.
+class Guard : public TObject {
+ public:
+  bool Complete = false;
+  int Nexts = 0;
+  void CheckEOF(TObject*, bool& Eof)
+  {
+    if (!Complete) Eof = false;
+  }
+  void Next(TObject*) { ++Nexts; }
+};
+}  // namespace
+
+TEST(DBDatasetValues, EndOfDataGuardCannotHideThePlatformsEnd)
+{
+  vlxObjectModelStartup();
+  Owned<TClientDataSet> host(new TClientDataSet());
+  host->FieldDefs().Add(QStringLiteral("N"), ftInteger);
+  host->CreateDataSet();
+  for (int i = 1; i <= 2; ++i) {
+    host->Append();
+    host->FieldByName(QStringLiteral("N"))->SetAsInteger(i);
+    host->Post();
+  }
+  Guard guard;
+  Owned<TvlxDBDataset> ds(new TvlxDBDataset(nullptr));
+  ds->SetDataSet(host.get());
+  ds->SetOnCheckEOF(TvlxCheckEOFEvent(&guard, &Guard::CheckEOF));
+  ds->SetOnNext(TNotifyEvent(&guard, &Guard::Next));
+  ds->Initialize();
+  ds->First();
+  QList<int> seen;
+  for (int i = 0; !ds->Eof() && i < 10; ++i) {
+    seen << ds->Value(QStringLiteral("N")).AsInteger();
+    ds->Next();
+  }
+  EXPECT_EQ(seen, QList<int>({1, 2}));
+  EXPECT_EQ(guard.Nexts, 2);
+  EXPECT_EQ(ds->RecNo(), 2);
+  ds->Finalize();
+}

@@ -612,3 +612,56 @@ TEST(ClientDataSet, MasterRangeOverKeysOfAnotherKind)
   EXPECT_EQ(detail->RecNo(), 1);
   EXPECT_EQ(detail->FieldByName(QStringLiteral("CUST"))->AsString(), QStringLiteral("2"));
 }
+
+namespace {
+class Calc : public TObject {
+ public:
+  int Calls = 0;
+  void CalcFields(TDataSet* ds)
+  {
+    ++Calls;
+    ds->FieldByName(QStringLiteral("DOUBLE"))
+        ->SetAsFloat(ds->FieldByName(QStringLiteral("AMOUNT"))->AsFloat() * 2);
+    // Data fields are read-only while calculating.
+    EXPECT_THROW(ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(0), EDatabaseError);
+  }
+};
+}  // namespace
+
+TEST(ClientDataSet, CalculatedFieldsFollowTheirRecords)
+{
+  Calc calc;
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  const std::pair<const char*, TFieldType> data[] = {{"ID", ftInteger}, {"AMOUNT", ftFloat}};
+  for (const auto& [name, type] : data) {
+    TField* field = CreateFieldOfType(type, nullptr);
+    field->SetFieldName(QString::fromLatin1(name));
+    field->SetDataSet(ds.get());
+  }
+  TField* twice = new TFloatField(nullptr);
+  twice->SetFieldName(QStringLiteral("DOUBLE"));
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(ds.get());
+  ds->OnCalcFields = TDataSetNotifyEvent(&calc, &Calc::CalcFields);
+  ds->CreateDataSet();
+  EXPECT_EQ(ds->FieldDefs().Count(), 2);  // the calculated field has no definition
+  for (int i = 1; i <= 3; ++i) {
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+    ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(i * 1.5);
+    ds->Post();
+    EXPECT_DOUBLE_EQ(twice->AsFloat(), i * 3.0);
+  }
+  ds->Edit();
+  ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(10);
+  ds->Post();
+  EXPECT_DOUBLE_EQ(twice->AsFloat(), 20.0);
+  ds->First();
+  EXPECT_DOUBLE_EQ(twice->AsFloat(), 3.0);
+  EXPECT_THROW(twice->SetAsFloat(1), EDatabaseError);  // not in edit mode
+  EXPECT_GE(calc.Calls, 4);
+  ds->Close();
+  ds->Open();
+  ds->Last();
+  EXPECT_DOUBLE_EQ(twice->AsFloat(), 20.0);
+}
