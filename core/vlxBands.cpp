@@ -111,14 +111,13 @@ void TvlxBand::Notification(TComponent* AComponent, TOperation Operation)
 // ---------------------------------------------------------------- TvlxDataBand
 
 TvlxDataBand::TvlxDataBand(TComponent* AOwner)
-    : TvlxBand(AOwner), FVirtualDataSet(new TvlxUserDataSet(nullptr))
+    : TvlxBand(AOwner), FDataSetLink(this), FVirtualDataSet(new TvlxUserDataSet(nullptr))
 {
   FVirtualDataSet->SetRangeEnd(reCount);
 }
 
 TvlxDataBand::~TvlxDataBand()
 {
-  if (FDataSet) FDataSet->RemoveFreeNotification(this);
   FVirtualDataSet->Free();
 }
 
@@ -136,30 +135,6 @@ void TvlxDataBand::SetCurColumn(int Value)
   SetLeftField((Value - 1) * (FColumnWidth + FColumnGap));
 }
 
-void TvlxDataBand::SetDataSet(TvlxDataSet* Value)
-{
-  if (FDataSet && FDataSet != Value) FDataSet->RemoveFreeNotification(this);
-  FDataSet = Value;
-  FDataSetName = Value ? Value->UserName() : QString();
-  if (Value) Value->FreeNotification(this);
-}
-
-QString TvlxDataBand::DataSetName() const
-{
-  return FDataSet ? FDataSet->UserName() : FDataSetName;
-}
-
-void TvlxDataBand::SetDataSetName(const QString& Value)
-{
-  FDataSetName = Value;
-  TvlxDataSet* found = FindDataSet(FDataSet, Value);
-  if (found != FDataSet) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = found;
-    if (found) found->FreeNotification(this);
-  }
-}
-
 void TvlxDataBand::SetRowCount(int Value)
 {
   FRowCount = Value;
@@ -169,7 +144,7 @@ void TvlxDataBand::SetRowCount(int Value)
 void TvlxDataBand::Notification(TComponent* AComponent, TOperation Operation)
 {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+  if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
 // ---------------------------------------------------------------- TvlxGroupHeader

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/vlxClass.h"
+#include "core/vlxDataSet.h"
 #include "platform/base/Variant.h"
 
 namespace velmora {
@@ -268,14 +269,14 @@ class TvlxDataBand : public TvlxBand {
   // A column above Columns wraps to 1; column 1 resets MaxY; the band moves
   // to the column's left edge.
   void SetCurColumn(int Value);
-  TvlxDataSet* DataSet() const { return FDataSet; }
+  TvlxDataSet* DataSet() const { return FDataSetLink.DataSet(); }
   // Stores the dataset and takes its user name as DataSetName.
-  void SetDataSet(TvlxDataSet* Value);
+  void SetDataSet(TvlxDataSet* Value) { FDataSetLink.SetDataSet(Value); }
   // The dataset's user name with a dataset, else the stored name.
-  QString DataSetName() const;
+  QString DataSetName() const { return FDataSetLink.Name(); }
   // Stores the name and looks the dataset up for the band's report (an
   // unknown name may keep the dataset).
-  void SetDataSetName(const QString& Value);
+  void SetDataSetName(const QString& Value) { FDataSetLink.SetName(Value); }
   bool FooterAfterEach() const { return FFooterAfterEach; }
   void SetFooterAfterEach(bool Value) { FFooterAfterEach = Value; }
   bool KeepFooter() const { return FKeepFooter; }
@@ -304,8 +305,7 @@ class TvlxDataBand : public TvlxBand {
   Extended FColumnWidth = 0;
   int FColumns = 0;
   int FCurColumn = 0;
-  TvlxDataSet* FDataSet = nullptr;
-  QString FDataSetName;
+  TvlxDataSetLink FDataSetLink;
   bool FFooterAfterEach = false;
   bool FKeepFooter = false;
   bool FKeepHeader = false;

@@ -313,6 +313,43 @@ int TvlxCustomDBDataSet::FieldsCount()
   return list.Count();
 }
 
+// ---------------------------------------------------------------- TvlxDataSetLink
+
+TvlxDataSetLink::~TvlxDataSetLink()
+{
+  if (FDataSet) FDataSet->RemoveFreeNotification(FHolder);
+}
+
+void TvlxDataSetLink::Bind(TvlxDataSet* Value)
+{
+  if (Value == FDataSet) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(FHolder);
+  FDataSet = Value;
+  if (Value) Value->FreeNotification(FHolder);
+}
+
+void TvlxDataSetLink::SetDataSet(TvlxDataSet* Value)
+{
+  Bind(Value);
+  FName = Value ? Value->UserName() : QString();
+}
+
+QString TvlxDataSetLink::Name() const
+{
+  return FDataSet ? FDataSet->UserName() : FName;
+}
+
+void TvlxDataSetLink::SetName(const QString& Value)
+{
+  FName = Value;
+  Bind(FHolder->FindDataSet(FDataSet, Value));
+}
+
+void TvlxDataSetLink::Removed(TComponent* AComponent)
+{
+  if (AComponent && AComponent == FDataSet) FDataSet = nullptr;
+}
+
 // ---------------------------------------------------------------- TvlxCustomDatabase
 
 TvlxCustomDatabase::TvlxCustomDatabase(TComponent* AOwner) : TvlxDialogComponent(AOwner) {}

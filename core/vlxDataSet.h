@@ -268,6 +268,35 @@ class TvlxCustomDatabase : public TvlxDialogComponent {
   void DoAfterDisconnect();
 };
 
+// A component's reference to a dataset, by object and by name, as data
+// bands and report pages hold it. The holder is told when the dataset is
+// freed and passes the notification on to Removed.
+class TvlxDataSetLink {
+ public:
+  explicit TvlxDataSetLink(TvlxComponent* AHolder) : FHolder(AHolder) {}
+  ~TvlxDataSetLink();
+  TvlxDataSetLink(const TvlxDataSetLink&) = delete;
+  TvlxDataSetLink& operator=(const TvlxDataSetLink&) = delete;
+
+  TvlxDataSet* DataSet() const { return FDataSet; }
+  // Stores the dataset and takes its user name as the name.
+  void SetDataSet(TvlxDataSet* Value);
+  // The dataset's user name with a dataset, else the stored name.
+  QString Name() const;
+  // Stores the name and looks the dataset up for the holder's report (an
+  // unknown name may keep the dataset).
+  void SetName(const QString& Value);
+  // Clears the reference when AComponent is the dataset.
+  void Removed(TComponent* AComponent);
+
+ private:
+  void Bind(TvlxDataSet* Value);
+
+  TvlxComponent* FHolder;
+  TvlxDataSet* FDataSet = nullptr;
+  QString FName;
+};
+
 // ---- the process-wide dataset list ----------------------------------------
 
 // The lock of the list; held while datasets join and leave it and while it

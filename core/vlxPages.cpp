@@ -60,6 +60,7 @@ TvlxReportPage::TvlxReportPage(TComponent* AOwner)
       FBackPicture(new TPicture()),
       FColumnPositions(new TStringList()),
       FColor(clTransparent),
+      FDataSetLink(this),
       FFrame(new TvlxFrame()),
       FHGuides(new TStringList()),
       FVGuides(new TStringList())
@@ -70,7 +71,6 @@ TvlxReportPage::TvlxReportPage(TComponent* AOwner)
 
 TvlxReportPage::~TvlxReportPage()
 {
-  if (FDataSet) FDataSet->RemoveFreeNotification(this);
   // A subreport that shows this page loses it.
   if (FSubReport) {
     if (const TPropInfo* prop = GetPropInfo(FSubReport, u"Page")) SetObjectProp(FSubReport, prop, nullptr);
@@ -178,34 +178,10 @@ void TvlxReportPage::SetDefaults()
   UpdateDimensions();
 }
 
-void TvlxReportPage::SetDataSet(TvlxDataSet* Value)
-{
-  if (FDataSet && FDataSet != Value) FDataSet->RemoveFreeNotification(this);
-  FDataSet = Value;
-  FDataSetName = Value ? Value->UserName() : QString();
-  if (Value) Value->FreeNotification(this);
-}
-
-QString TvlxReportPage::DataSetName() const
-{
-  return FDataSet ? FDataSet->UserName() : FDataSetName;
-}
-
-void TvlxReportPage::SetDataSetName(const QString& Value)
-{
-  FDataSetName = Value;
-  TvlxDataSet* found = FindDataSet(FDataSet, Value);
-  if (found != FDataSet) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = found;
-    if (found) found->FreeNotification(this);
-  }
-}
-
 void TvlxReportPage::Notification(TComponent* AComponent, TOperation Operation)
 {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+  if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
 void TvlxReportPage::ClearGuides()

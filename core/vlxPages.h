@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/vlxClass.h"
+#include "core/vlxDataSet.h"
 #include "core/vlxDialogForm.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReportOptions.h"
@@ -108,10 +109,10 @@ class TvlxReportPage : public TvlxPage {
   void SetPageCount(int Value);
   TColor Color() const { return FColor; }
   void SetColor(TColor Value) { FColor = Value; }
-  TvlxDataSet* DataSet() const { return FDataSet; }
-  void SetDataSet(TvlxDataSet* Value);
-  QString DataSetName() const;
-  void SetDataSetName(const QString& Value);
+  TvlxDataSet* DataSet() const { return FDataSetLink.DataSet(); }
+  void SetDataSet(TvlxDataSet* Value) { FDataSetLink.SetDataSet(Value); }
+  QString DataSetName() const { return FDataSetLink.Name(); }
+  void SetDataSetName(const QString& Value) { FDataSetLink.SetName(Value); }
   TvlxDuplexMode Duplex() const { return FDuplex; }
   void SetDuplex(TvlxDuplexMode Value) { FDuplex = Value; }
   TvlxFrame* Frame() const { return FFrame; }
@@ -168,8 +169,7 @@ class TvlxReportPage : public TvlxPage {
   Extended FColumnWidth = 0;
   TStringList* FColumnPositions;
   TColor FColor;
-  TvlxDataSet* FDataSet = nullptr;
-  QString FDataSetName;
+  TvlxDataSetLink FDataSetLink;
   TvlxDuplexMode FDuplex = dmNone;
   bool FEndlessHeight = false;
   bool FEndlessWidth = false;
