@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/vlxClass.h"
+#include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxUtils.h"
 #include "platform/base/Object.h"
@@ -33,7 +34,8 @@ void TvlxObjectCollection::RegisterObject1(TvlxComponentClass ClassRef, TBitmap*
   item->Category = Category;
   if (ClassRef && Category.IsEmpty()) {
     // Datasets are dialog components too: the data test comes first.
-    if (ClassRef->InheritsFrom(u"TvlxDataSet") || ClassRef->InheritsFrom(u"TvlxCustomDatabase"))
+    if (ClassRef->InheritsFrom(TvlxDataSet::StaticClass()) ||
+        ClassRef->InheritsFrom(TvlxCustomDatabase::StaticClass()))
       item->Category = TvlxObjectCategories{ctData};
     else if (ClassRef->InheritsFrom(TvlxDialogControl::StaticClass()) ||
              ClassRef->InheritsFrom(TvlxDialogComponent::StaticClass()))
