@@ -70,7 +70,16 @@ int CompareValues(const Variant& a, const Variant& b)
   }
 }
 
-constexpr qint64 UnixEpochDays = 25569;  // 1970-01-01 as a TDateTime
+constexpr qint64 UnixEpochDays = 25569;
+
+// Bytes as the platform's byte array Variant (indexed from 0).
+Variant BytesVariant(const QByteArray& bytes)
+{
+  Variant result = VarArrayCreate({0, int(bytes.size()) - 1}, varByte);
+  for (int i = 0; i < bytes.size(); ++i)
+    result.SetElement({i}, Variant(static_cast<unsigned char>(bytes[i])));
+  return result;
+}  // 1970-01-01 as a TDateTime
 
 }  // namespace
 
@@ -480,10 +489,7 @@ Variant TBinaryField::GetAsVariant() const
 {
   const TRecordCell* cell = Cell();
   if (!cell || cell->Value.IsNull()) return Variant::Null();
-  Variant result = VarArrayCreate({0, int(cell->Bytes.size()) - 1}, varByte);
-  for (int i = 0; i < cell->Bytes.size(); ++i)
-    result.SetElement({i}, Variant(static_cast<unsigned char>(cell->Bytes[i])));
-  return result;
+  return BytesVariant(cell->Bytes);
 }
 
 Variant TBinaryField::Normalize(const Variant& Value) const
@@ -567,11 +573,7 @@ Variant TBlobField::GetAsVariant() const
 {
   const TRecordCell* cell = Cell();
   if (!cell || cell->Value.IsNull()) return Variant::Null();
-  const QByteArray bytes = AsBytes();
-  Variant result = VarArrayCreate({0, int(bytes.size()) - 1}, varByte);
-  for (int i = 0; i < bytes.size(); ++i)
-    result.SetElement({i}, Variant(static_cast<unsigned char>(bytes[i])));
-  return result;
+  return BytesVariant(AsBytes());
 }
 
 QString TBlobField::GetText(bool Display) const

@@ -246,6 +246,10 @@ TEST(ClientDataSet, BlobReadsStayWithinTheHeldBytes)
   ds->Post();
   EXPECT_EQ(blob->BlobSize(), 6);
   EXPECT_EQ(blob->ReadBlob(2, 3), QByteArray("cde"));
+  const Variant value = blob->Value();  // the platform's byte array, indexed from 0
+  ASSERT_TRUE(value.IsArray());
+  EXPECT_EQ(value.HighBound(1), 5);
+  EXPECT_EQ(value.GetElement({5}).AsInteger(), int('f'));
   EXPECT_EQ(blob->ReadBlob(6, 0), QByteArray());
   // A size claimed from elsewhere (a driver, a caller) never reaches past the data.
   const qint64 bad[][2] = {
