@@ -171,7 +171,6 @@ int vlxRijndaelMakeKey(TvlxRijndaelKey* Key, int Direction, int KeyLength, const
   if (Direction != vlxRijndaelDirEncrypt && Direction != vlxRijndaelDirDecrypt)
     return vlxRijndaelBadDirection;
   if (KeyLength != 128 && KeyLength != 192 && KeyLength != 256) return vlxRijndaelBadKeyMaterial;
-  const int nk = KeyLength / 32;
   if (KeyMaterial.size() < KeyLength / 4) return vlxRijndaelBadKeyMaterial;
   std::uint8_t keyBytes[32];
   for (int i = 0; i < KeyLength / 8; ++i) {
@@ -182,15 +181,27 @@ int vlxRijndaelMakeKey(TvlxRijndaelKey* Key, int Direction, int KeyLength, const
     }
     keyBytes[i] = std::uint8_t(hi << 4 | lo);
   }
+  const int result = vlxRijndaelMakeKeyBytes(Key, Direction, keyBytes, KeyLength / 8);
+  std::memset(keyBytes, 0, sizeof keyBytes);
+  return result;
+}
 
+int vlxRijndaelMakeKeyBytes(TvlxRijndaelKey* Key, int Direction, const std::uint8_t* KeyBytes,
+                            int KeyBytesCount)
+{
+  if (!Key) return vlxRijndaelNoKey;
+  if (Direction != vlxRijndaelDirEncrypt && Direction != vlxRijndaelDirDecrypt)
+    return vlxRijndaelBadDirection;
+  if (!KeyBytes || (KeyBytesCount != 16 && KeyBytesCount != 24 && KeyBytesCount != 32))
+    return vlxRijndaelBadKeyMaterial;
+  const int nk = KeyBytesCount / 4;
   Key->Direction = Direction;
-  Key->KeyLength = KeyLength;
+  Key->KeyLength = KeyBytesCount * 8;
   Key->Rounds = nk + 6;
   const int words = 4 * (Key->Rounds + 1);
   std::uint32_t* w = Key->RoundKeys;
   for (int i = 0; i < nk; ++i)
-    w[i] = loadBE(keyBytes + 4 * i);
-  std::memset(keyBytes, 0, sizeof keyBytes);
+    w[i] = loadBE(KeyBytes + 4 * i);
   std::uint8_t rcon = 1;
   for (int i = nk; i < words; ++i) {
     std::uint32_t t = w[i - 1];
@@ -216,6 +227,39 @@ int vlxRijndaelMakeKey(TvlxRijndaelKey* Key, int Direction, int KeyLength, const
     }
   }
   return vlxRijndaelOK;
+}
+
+void vlxRijndaelEncryptBlock(const TvlxRijndaelKey& Key, const std::uint8_t Input[16],
+                             std::uint8_t Output[16])
+{
+  encryptBlock(Key, Input, Output);
+}
+
+void vlxRijndaelDecryptBlock(const TvlxRijndaelKey& Key, const std::uint8_t Input[16],
+                             std::uint8_t Output[16])
+{
+  decryptBlock(Key, Input, Output);
+}
+
+TCryptoAES::TCryptoAES(const QByteArray& Key)
+{
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(Key.constData());
+  if (vlxRijndaelMakeKeyBytes(&FEncryptKey, vlxRijndaelDirEncrypt, bytes, int(Key.size())) != vlxRijndaelOK ||
+      vlxRijndaelMakeKeyBytes(&FDecryptKey, vlxRijndaelDirDecrypt, bytes, int(Key.size())) != vlxRijndaelOK)
+    throw ECryptoAESInvalidKeyLength(QStringLiteral("AES-%1 is undefined").arg(Key.size() * 8));
+  FNr = FEncryptKey.Rounds;
+}
+
+void TCryptoAES::Encrypt(void* Output, const void* Input) const
+{
+  // The block is read whole before the output is written.
+  encryptBlock(FEncryptKey, static_cast<const std::uint8_t*>(Input), static_cast<std::uint8_t*>(Output));
+}
+
+void TCryptoAES::Decrypt(void* Output, const void* Input) const
+{
+  // The block is read whole before the output is written.
+  decryptBlock(FDecryptKey, static_cast<const std::uint8_t*>(Input), static_cast<std::uint8_t*>(Output));
 }
 
 std::int64_t vlxRijndaelEncryptCBC(const TvlxRijndaelCipher& Cipher, const TvlxRijndaelKey& Key,

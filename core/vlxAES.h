@@ -1,11 +1,14 @@
 // AES (Rijndael with a 128-bit block) in CBC mode, with the interface of the
 // reference Rijndael API: keys are given as hexadecimal text, lengths in bits.
-// The template crypter encrypts whole templates with it.
+// The template crypter encrypts whole templates with it; TCryptoAES gives the
+// same cipher on single blocks with binary keys (see core/vlxCrypto.h).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+
+#include "platform/base/Exceptions.h"
 
 namespace velmora {
 
@@ -35,6 +38,37 @@ struct TvlxRijndaelCipher {
 // Builds the key schedule of FIPS-197 from the first KeyLength / 4 hex digits
 // of KeyMaterial. Returns vlxRijndaelOK or one of the negative codes above.
 int vlxRijndaelMakeKey(TvlxRijndaelKey* Key, int Direction, int KeyLength, const QString& KeyMaterial);
+
+// The same schedule from a binary key of 16, 24 or 32 bytes.
+int vlxRijndaelMakeKeyBytes(TvlxRijndaelKey* Key, int Direction, const std::uint8_t* KeyBytes,
+                            int KeyBytesCount);
+
+// One 16-byte block (ECB) with a key prepared for that direction. Input and
+// Output may be the same buffer.
+void vlxRijndaelEncryptBlock(const TvlxRijndaelKey& Key, const std::uint8_t Input[16],
+                             std::uint8_t Output[16]);
+void vlxRijndaelDecryptBlock(const TvlxRijndaelKey& Key, const std::uint8_t Input[16],
+                             std::uint8_t Output[16]);
+
+VELMORA_DECLARE_EXCEPTION(ECryptoAESException, Exception)
+VELMORA_DECLARE_EXCEPTION(ECryptoAESInvalidKeyLength, ECryptoAESException)
+
+// AES on single blocks, ECB, no padding, for the export writers.
+class TCryptoAES {
+ public:
+  // A key of 16, 24 or 32 bytes (10, 12 or 14 rounds); any other length
+  // raises ECryptoAESInvalidKeyLength "AES-<bits> is undefined".
+  explicit TCryptoAES(const QByteArray& Key);
+  // One 16-byte block; Output and Input may be the same buffer.
+  void Encrypt(void* Output, const void* Input) const;
+  void Decrypt(void* Output, const void* Input) const;
+  int Rounds() const { return FNr; }
+
+ private:
+  int FNr = 0;
+  TvlxRijndaelKey FEncryptKey;  // the expanded round keys (FW)
+  TvlxRijndaelKey FDecryptKey;  // the same, prepared for the inverse cipher
+};
 
 // Process InputBits / 128 whole blocks in CBC mode, chaining from the
 // cipher's IV (which is left unchanged); Input and Output may be the same

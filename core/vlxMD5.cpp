@@ -22,6 +22,8 @@ constexpr std::uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
+constexpr std::uint32_t kInitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
 std::uint32_t loadLE(const std::uint8_t* p)
@@ -54,10 +56,7 @@ TvlxMD5::~TvlxMD5()
 void TvlxMD5::Init()
 {
   m_Count[0] = m_Count[1] = 0;
-  m_State[0] = 0x67452301;
-  m_State[1] = 0xefcdab89;
-  m_State[2] = 0x98badcfe;
-  m_State[3] = 0x10325476;
+  std::memcpy(m_State, kInitialState, sizeof m_State);
   std::memset(m_Buffer, 0, sizeof m_Buffer);
 }
 
@@ -70,10 +69,15 @@ void TvlxMD5::Wipe()
 
 void TvlxMD5::Transform(const std::uint8_t* block)
 {
+  vlxMD5Transform(m_State, block);
+}
+
+void vlxMD5Transform(std::uint32_t State[4], const std::uint8_t* Block)
+{
   std::uint32_t x[16];
   for (int i = 0; i < 16; ++i)
-    x[i] = loadLE(block + 4 * i);
-  std::uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3];
+    x[i] = loadLE(Block + 4 * i);
+  std::uint32_t a = State[0], b = State[1], c = State[2], d = State[3];
   for (int i = 0; i < 64; ++i) {
     const int round = i / 16;
     std::uint32_t f;
@@ -102,10 +106,10 @@ void TvlxMD5::Transform(const std::uint8_t* block)
     c = b;
     b = next;
   }
-  m_State[0] += a;
-  m_State[1] += b;
-  m_State[2] += c;
-  m_State[3] += d;
+  State[0] += a;
+  State[1] += b;
+  State[2] += c;
+  State[3] += d;
   std::memset(x, 0, sizeof x);
 }
 
@@ -142,6 +146,31 @@ void TvlxMD5::Finalize()
   for (int i = 0; i < 4; ++i)
     storeLE(m_Digest + 4 * i, m_State[i]);
   Wipe();
+}
+
+TCryptoMD5::TCryptoMD5() : TCryptoHash(64)
+{
+  Reset();
+}
+
+void TCryptoMD5::Reset()
+{
+  TCryptoHash::Reset();
+  std::memcpy(FState, kInitialState, sizeof FState);
+}
+
+void TCryptoMD5::ProcessBlock()
+{
+  vlxMD5Transform(FState, FChunk.data());
+}
+
+void TCryptoMD5::GetDigest(void* Digest, int Size)
+{
+  CheckDigestSize(Size);
+  Finish(8, true);
+  auto* out = static_cast<std::uint8_t*>(Digest);
+  for (int i = 0; i < 4; ++i)
+    storeLE(out + 4 * i, FState[i]);
 }
 
 void vlxMD5OfBuffer(const void* Buffer, std::size_t Length, std::uint8_t Digest[16])

@@ -1,5 +1,6 @@
 // MD5 message digest (RFC 1321), used by the PDF writer's encryption and the
-// e-mail export.
+// e-mail export, and behind the digest interface (TCryptoMD5) by the PDF
+// picture store and the workbook writer.
 #pragma once
 
 #include <QByteArray>
@@ -7,7 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/vlxCrypto.h"
+
 namespace velmora {
+
+// One MD5 compression of a 64-byte block into the four state words; shared
+// by TvlxMD5 and TCryptoMD5.
+void vlxMD5Transform(std::uint32_t State[4], const std::uint8_t* Block);
 
 class TvlxMD5 {
  public:
@@ -34,6 +41,21 @@ class TvlxMD5 {
   std::uint32_t m_Count[2];  // bit count, low word first
   std::uint8_t m_Buffer[64];
   std::uint8_t m_Digest[16];
+};
+
+// MD5 behind the digest interface of core/vlxCrypto.h.
+class TCryptoMD5 final : public TCryptoHash {
+ public:
+  TCryptoMD5();
+  void Reset() override;
+  void GetDigest(void* Digest, int Size) override;
+  int DigestSize() const override { return 16; }
+
+ protected:
+  void ProcessBlock() override;
+
+ private:
+  std::uint32_t FState[4];
 };
 
 // The 16-byte MD5 of a memory block.

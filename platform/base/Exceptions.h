@@ -77,5 +77,7 @@ VELMORA_DECLARE_EXCEPTION(EIniFileException, Exception)
 VELMORA_DECLARE_EXCEPTION(ERegistryException, Exception)
 VELMORA_DECLARE_EXCEPTION(EOSError, Exception)
 VELMORA_DECLARE_EXCEPTION(ENotSupportedException, Exception)
+// A broken internal invariant or a caller breaking a documented contract.
+VELMORA_DECLARE_EXCEPTION(EAssertionFailed, Exception)
 
 }  // namespace velmora
