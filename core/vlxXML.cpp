@@ -296,21 +296,42 @@ void TvlxXMLItem::Detach()
 void TvlxXMLItem::Clear()
 {
   if (FItems) {
-    // Children are detached first so that freeing them does not search the
-    // list once per child.
-    std::unique_ptr<std::vector<TvlxXMLItem*>> items = std::move(FItems);
-    for (TvlxXMLItem* child : *items) {
-      child->FParent = nullptr;
-      delete child;
+    // The whole subtree is collected first and freed item by item: its
+    // depth costs no native stack, and no child searches its parent's list.
+    std::vector<TvlxXMLItem*> doomed = std::move(*FItems);
+    FItems.reset();
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+      TvlxXMLItem* item = doomed[i];
+      item->FParent = nullptr;
+      if (item->FItems) {
+        doomed.insert(doomed.end(), item->FItems->begin(), item->FItems->end());
+        item->FItems.reset();
+      }
     }
+    for (TvlxXMLItem* item : doomed)
+      delete item;
   }
   if (FUnloadable) FLoaded = false;
 }
 
+namespace {
+
+[[noreturn]] void raiseTooDeep()
+{
+  throw EInvalidOperation(
+      QStringLiteral("XML items cannot nest deeper than %1 levels").arg(TvlxXMLItem::MaxDepth));
+}
+
+}  // namespace
+
 TvlxXMLItem* TvlxXMLItem::Add()
 {
+  if (FLevel + 1 >= MaxDepth) raiseTooDeep();
   auto* item = new TvlxXMLItem;
-  AddItem(item);
+  if (!FItems) FItems = std::make_unique<std::vector<TvlxXMLItem*>>();
+  FItems->push_back(item);
+  item->FParent = this;
+  item->FLevel = std::uint16_t(FLevel + 1);
   return item;
 }
 
@@ -323,11 +344,33 @@ TvlxXMLItem* TvlxXMLItem::Add(const QString& Name)
 
 void TvlxXMLItem::AddItem(TvlxXMLItem* Item)
 {
+  // The ancestors are fewer than MaxDepth, so this walk is bounded.
   for (const TvlxXMLItem* p = this; p; p = p->FParent)
     if (p == Item)
       throw EInvalidOperation(
           QStringLiteral("An XML item cannot become a child of itself or of its descendant"));
+  // The moved subtree's height decides whether it fits; then it takes its
+  // new levels. Both walks use explicit stacks.
+  const int base = FLevel + 1;
+  std::vector<std::pair<TvlxXMLItem*, int>> stack{{Item, base}};
+  while (!stack.empty()) {
+    const auto [node, level] = stack.back();
+    stack.pop_back();
+    if (level >= MaxDepth) raiseTooDeep();
+    if (node->FItems)
+      for (TvlxXMLItem* child : *node->FItems)
+        stack.emplace_back(child, level + 1);
+  }
   Item->Detach();
+  stack.emplace_back(Item, base);
+  while (!stack.empty()) {
+    const auto [node, level] = stack.back();
+    stack.pop_back();
+    node->FLevel = std::uint16_t(level);
+    if (node->FItems)
+      for (TvlxXMLItem* child : *node->FItems)
+        stack.emplace_back(child, level + 1);
+  }
   if (!FItems) FItems = std::make_unique<std::vector<TvlxXMLItem*>>();
   FItems->push_back(Item);
   Item->FParent = this;
@@ -667,7 +710,7 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
       --textLen;
       complete = true;
     }
-    if (open.size() >= std::size_t(MaxDepth)) RaiseException();
+    if (Item->FLevel + open.size() >= std::size_t(MaxDepth)) RaiseException();
     const QString elementName = InternName(name, nameLen);
     if (!open.empty() && !open.back().item) {
       if (!complete) open.push_back({nullptr, elementName});
@@ -765,38 +808,62 @@ void TvlxXMLWriter::WriteOpenTag(const TvlxXMLItem* Item, int Level)
   EndLine();
 }
 
-void TvlxXMLWriter::WriteElement(TvlxXMLItem* Item, int Level)
-{
-  TStream* deferred = nullptr;
-  if (Item->FUnloadable && !Item->FLoaded) {
-    if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::Source)
-      deferred = FSourceStream;
-    else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
-      deferred = FTempStream;
-  }
-  if (deferred) TvlxXMLReader::ReadDeferredItem(*deferred, Item);
-  try {
-    WriteOpenTag(Item, Level);
-    const int childLevel = FAutoIndent ? Level + 2 : 0;
-    for (int i = 0; i < Item->Count(); ++i)
-      WriteElement(Item->GetItem(i), childLevel);
-    if (Item->Count() > 0) {
-      if (FAutoIndent) FBuffer.append(Level, ' ');
-      FBuffer += "</";
-      AppendName(Item->FName);
-      FBuffer += '>';
-      EndLine();
-    }
-  } catch (...) {
-    if (deferred) Item->Clear();
-    throw;
-  }
-  if (deferred) Item->Clear();
-}
-
 void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
 {
-  WriteElement(RootItem, 0);
+  // The tree is walked with an explicit stack. An unloaded item is read
+  // back from its stream when entered and dropped again when left (or when
+  // writing fails), innermost first.
+  struct Frame {
+    TvlxXMLItem* Item;
+    int Next;       // the next child to write
+    int Indent;     // the element's indent
+    bool Deferred;  // read back for this write
+  };
+  std::vector<Frame> open;
+  const auto enter = [&](TvlxXMLItem* Item, int Indent) {
+    if (open.size() >= std::size_t(TvlxXMLItem::MaxDepth)) raiseTooDeep();
+    TStream* deferred = nullptr;
+    if (Item->FUnloadable && !Item->FLoaded) {
+      if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::Source)
+        deferred = FSourceStream;
+      else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
+        deferred = FTempStream;
+    }
+    if (deferred) TvlxXMLReader::ReadDeferredItem(*deferred, Item);
+    try {
+      WriteOpenTag(Item, Indent);
+    } catch (...) {
+      if (deferred) Item->Clear();
+      throw;
+    }
+    if (Item->Count() > 0)
+      open.push_back({Item, 0, Indent, deferred != nullptr});
+    else if (deferred)
+      Item->Clear();
+  };
+  try {
+    enter(RootItem, 0);
+    while (!open.empty()) {
+      Frame& top = open.back();
+      if (top.Next < top.Item->Count()) {
+        TvlxXMLItem* child = top.Item->GetItem(top.Next++);
+        enter(child, FAutoIndent ? top.Indent + 2 : 0);
+        continue;
+      }
+      if (FAutoIndent) FBuffer.append(top.Indent, ' ');
+      FBuffer += "</";
+      AppendName(top.Item->FName);
+      FBuffer += '>';
+      EndLine();
+      const Frame done = top;
+      open.pop_back();
+      if (done.Deferred) done.Item->Clear();
+    }
+  } catch (...) {
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+      if (it->Deferred) it->Item->Clear();
+    throw;
+  }
   Flush();
 }
 

@@ -41,17 +41,26 @@ QString vlxValueToXMLText(const Variant& Value);
 
 class TvlxXMLItem {
  public:
+  // Elements nest at most this many levels (the top of a tree is level 0,
+  // so an item's level stays below it). The reader accepts the same depth,
+  // so every tree that can be built can be saved and read back; deeper
+  // nesting raises EInvalidOperation.
+  static constexpr int MaxDepth = 512;
+
   TvlxXMLItem();
-  // Frees the children and leaves the parent's child list.
+  // Frees the children (without recursion, whatever the depth) and leaves
+  // the parent's child list.
   ~TvlxXMLItem();
   TvlxXMLItem(const TvlxXMLItem&) = delete;
   TvlxXMLItem& operator=(const TvlxXMLItem&) = delete;
 
   // Frees all children; an unloadable item becomes not loaded.
   void Clear();
+  // A new last child, in constant time.
   TvlxXMLItem* Add();
   TvlxXMLItem* Add(const QString& Name);
-  // Appends Item (taking ownership), moving it from its former parent.
+  // Appends Item (taking ownership), moving it from its former parent. An
+  // item cannot become a child of itself or of its descendants.
   void AddItem(TvlxXMLItem* Item);
   void InsertItem(int Index, TvlxXMLItem* Item);
   // Index of the first child named Name (ignoring case), or -1.
@@ -82,6 +91,8 @@ class TvlxXMLItem {
   std::int64_t Offset() const { return std::int64_t(FHiOffset) << 32 | FLoOffset; }
   void SetOffset(std::int64_t Value);
   TvlxXMLItem* Parent() const { return FParent; }
+  // The number of ancestors.
+  int Level() const { return FLevel; }
   const QString& Text() const { return FText; }
   void SetText(const QString& Value) { FText = Value; }
   bool Unloadable() const { return FUnloadable; }
@@ -106,6 +117,7 @@ class TvlxXMLItem {
   QString FValue;
   std::uint32_t FLoOffset = 0;
   std::uint8_t FHiOffset = 0;
+  std::uint16_t FLevel = 0;
   bool FLoaded = true;
   bool FModified = false;
   bool FUnloadable = false;
@@ -146,7 +158,7 @@ class TvlxXMLReader {
   bool OldFormat() const { return FOldFormat; }
   void SetOldFormat(bool Value) { FOldFormat = Value; }
 
-  static constexpr int MaxDepth = 512;
+  static constexpr int MaxDepth = TvlxXMLItem::MaxDepth;
 
  private:
   bool Fill();
@@ -193,7 +205,6 @@ class TvlxXMLWriter {
   void SetSourceStream(TStream* Value) { FSourceStream = Value; }
 
  private:
-  void WriteElement(TvlxXMLItem* Item, int Level);
   void WriteOpenTag(const TvlxXMLItem* Item, int Level);
   void EndLine();
   void AppendText(const QString& Text);

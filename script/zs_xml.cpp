@@ -118,16 +118,64 @@ void TzsXMLItem::DetachChild(TzsXMLItem* item)
   if (it != FItems.end()) FItems.erase(it);
 }
 
+namespace {
+
+[[noreturn]] void RaiseTooDeep()
+{
+  throw EInvalidOperation(
+      QStringLiteral("XML items cannot nest deeper than %1 levels").arg(TzsXMLItem::kMaxDepth));
+}
+
+}  // namespace
+
 TzsXMLItem* TzsXMLItem::Add()
 {
+  if (FLevel >= kMaxDepth) RaiseTooDeep();
   auto* item = new TzsXMLItem;
   item->FParent = this;
+  item->FLevel = FLevel + 1;
   FItems.push_back(item);
   return item;
 }
 
+void TzsXMLItem::Relevel(TzsXMLItem* item, TzsXMLItem* parent)
+{
+  // The ancestors are at most kMaxDepth, so this walk is bounded.
+  for (const TzsXMLItem* p = parent; p; p = p->FParent)
+    if (p == item)
+      throw EInvalidOperation(
+          QStringLiteral("An XML item cannot become a child of itself or of its descendant"));
+  const int base = parent ? parent->FLevel + 1 : 0;
+  // The subtree's height, then its new levels, with explicit stacks.
+  std::vector<std::pair<TzsXMLItem*, int>> stack{{item, 0}};
+  int height = 0;
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    height = std::max(height, depth);
+    if (base + height > kMaxDepth) RaiseTooDeep();
+    for (TzsXMLItem* child : node->FItems)
+      stack.emplace_back(child, depth + 1);
+  }
+  stack.emplace_back(item, base);
+  while (!stack.empty()) {
+    const auto [node, level] = stack.back();
+    stack.pop_back();
+    node->FLevel = level;
+    for (TzsXMLItem* child : node->FItems)
+      stack.emplace_back(child, level + 1);
+  }
+}
+
 void TzsXMLItem::AddItem(TzsXMLItem* item)
 {
+  if (!item) return;
+  if (item->FParent == this) {
+    DetachChild(item);
+    FItems.push_back(item);
+    return;
+  }
+  Relevel(item, this);
   if (item->FParent) item->FParent->DetachChild(item);
   item->FParent = this;
   FItems.push_back(item);
@@ -142,24 +190,65 @@ void TzsXMLItem::InsertItem(int index, TzsXMLItem* item)
 
 void TzsXMLItem::Clear()
 {
-  std::vector<TzsXMLItem*> items;
-  items.swap(FItems);
-  for (TzsXMLItem* item : items) {
+  // The whole subtree is collected first and freed item by item, so that
+  // its depth costs no native stack.
+  std::vector<TzsXMLItem*> doomed;
+  doomed.swap(FItems);
+  for (size_t i = 0; i < doomed.size(); ++i) {
+    TzsXMLItem* item = doomed[i];
     item->FParent = nullptr;
-    delete item;
+    doomed.insert(doomed.end(), item->FItems.begin(), item->FItems.end());
+    item->FItems.clear();
   }
+  for (TzsXMLItem* item : doomed)
+    delete item;
 }
 
 void TzsXMLItem::Assign(const TzsXMLItem* item)
 {
+  if (item == this) return;
+  if (!item) {
+    Clear();
+    return;
+  }
+  // A source above or below this item would change while it is copied:
+  // it is copied aside first.
+  bool related = false;
+  for (const TzsXMLItem* p = item->FParent; p && !related; p = p->FParent)
+    related = p == this;
+  for (const TzsXMLItem* p = FParent; p && !related; p = p->FParent)
+    related = p == item;
+  if (related) {
+    TzsXMLItem copy;
+    copy.Assign(item);
+    Assign(&copy);
+    return;
+  }
+  // The copy hangs at this item's level: refused as a whole when too deep.
+  int height = 0;
+  {
+    std::vector<std::pair<const TzsXMLItem*, int>> stack{{item, 0}};
+    while (!stack.empty()) {
+      const auto [node, depth] = stack.back();
+      stack.pop_back();
+      height = std::max(height, depth);
+      for (const TzsXMLItem* child : node->FItems)
+        stack.emplace_back(child, depth + 1);
+    }
+  }
+  if (FLevel + height > kMaxDepth) RaiseTooDeep();
   Clear();
-  if (!item) return;
-  FName = item->FName;
-  FText = item->FText;
-  FData = item->FData;
-  FItems.reserve(item->FItems.size());
-  for (const TzsXMLItem* child : item->FItems)
-    Add()->Assign(child);
+  std::vector<std::pair<const TzsXMLItem*, TzsXMLItem*>> stack{{item, this}};
+  while (!stack.empty()) {
+    const auto [source, target] = stack.back();
+    stack.pop_back();
+    target->FName = source->FName;
+    target->FText = source->FText;
+    target->FData = source->FData;
+    target->FItems.reserve(source->FItems.size());
+    for (const TzsXMLItem* child : source->FItems)
+      stack.emplace_back(child, target->Add());
+  }
 }
 
 int TzsXMLItem::Find(const QString& name) const
@@ -194,6 +283,7 @@ TzsXMLItem* TzsXMLItem::Root()
 
 void TzsXMLItem::SetParent(TzsXMLItem* value)
 {
+  if (value != FParent) Relevel(this, value);
   if (FParent) FParent->DetachChild(this);
   FParent = value;
 }
@@ -469,7 +559,7 @@ void TzsXMLReader::ReadRootItem(TzsXMLItem* item)
       if (open.empty()) return;
       continue;
     }
-    if (int(open.size()) >= kMaxDepth) RaiseException();
+    if (target->FLevel + int(open.size()) >= kMaxDepth) RaiseException();
     open.push_back(element);
   }
 }
@@ -513,26 +603,46 @@ void TzsXMLWriter::WriteRootItem(const TzsXMLItem* rootItem)
 {
   // An empty document (a root without name) has no element to write.
   if (rootItem->Name().isEmpty() && rootItem->Count() == 0 && rootItem->Text().isEmpty()) return;
-  WriteItem(rootItem, 0);
-}
-
-void TzsXMLWriter::WriteItem(const TzsXMLItem* item, int level)
-{
-  QByteArray tag;
-  const QByteArray name = item->Name().toUtf8();
-  tag.reserve(name.size() + item->Text().size() + 4);
-  tag.append('<');
-  tag.append(name);
-  if (!item->Text().isEmpty()) {
-    if (!item->Text().startsWith(QLatin1Char(' '))) tag.append(' ');
-    tag.append(item->Text().toUtf8());
+  // The tree is walked with an explicit stack: each entry is an element and
+  // the index of its next child to write.
+  struct Frame {
+    const TzsXMLItem* Item;
+    int Next;
+  };
+  std::vector<Frame> open;
+  const TzsXMLItem* item = rootItem;
+  for (;;) {
+    const int level = int(open.size());
+    if (level > TzsXMLItem::kMaxDepth)
+      throw EInvalidOperation(
+          QStringLiteral("XML items cannot nest deeper than %1 levels").arg(TzsXMLItem::kMaxDepth));
+    QByteArray tag;
+    const QByteArray name = item->Name().toUtf8();
+    tag.reserve(name.size() + item->Text().size() + 4);
+    tag.append('<');
+    tag.append(name);
+    if (!item->Text().isEmpty()) {
+      if (!item->Text().startsWith(QLatin1Char(' '))) tag.append(' ');
+      tag.append(item->Text().toUtf8());
+    }
+    tag.append(item->Count() == 0 ? "/>" : ">");
+    WriteLine(tag, level);
+    if (item->Count() > 0) {
+      open.push_back({item, 0});
+    }
+    // Close the finished elements, then go on with the next child.
+    item = nullptr;
+    while (!open.empty()) {
+      Frame& top = open.back();
+      if (top.Next < top.Item->Count()) {
+        item = top.Item->Items(top.Next++);
+        break;
+      }
+      WriteLine("</" + top.Item->Name().toUtf8() + ">", int(open.size()) - 1);
+      open.pop_back();
+    }
+    if (!item) return;
   }
-  tag.append(item->Count() == 0 ? "/>" : ">");
-  WriteLine(tag, level);
-  if (item->Count() == 0) return;
-  for (int i = 0; i < item->Count(); ++i)
-    WriteItem(item->Items(i), level + 1);
-  WriteLine("</" + name + ">", level);
 }
 
 }  // namespace velmora

@@ -41,17 +41,24 @@ class TzsXMLItem : public TObject {
   VELMORA_CLASS(TzsXMLItem, TObject)
 
  public:
+  // The deepest level an item may have (the top of a tree is level 0). The
+  // reader accepts the same depth, so every tree that can be built can be
+  // saved and read back. Deeper nesting raises EInvalidOperation.
+  static constexpr int kMaxDepth = 4096;
+
   TzsXMLItem() = default;
-  // Frees the children and leaves the parent's list.
+  // Frees the children (without recursion, whatever the depth) and leaves
+  // the parent's list.
   ~TzsXMLItem() override;
 
-  // Appends a new empty child and returns it.
+  // Appends a new empty child and returns it, in constant time.
   TzsXMLItem* Add();
   // Appends `item` (taking ownership), removing it from its previous parent.
+  // An item cannot become a child of itself or of its descendants.
   void AddItem(TzsXMLItem* item);
   // As AddItem, then moves the item to `index`.
   void InsertItem(int index, TzsXMLItem* item);
-  // Frees all children.
+  // Frees all children (without recursion).
   void Clear();
   // Copies name, attribute text, Data and (deeply) the children of `item`.
   void Assign(const TzsXMLItem* item);
@@ -76,6 +83,8 @@ class TzsXMLItem : public TObject {
   // Leaves the current parent's list and records the new parent without
   // joining its list (AddItem does both).
   void SetParent(TzsXMLItem* value);
+  // The number of ancestors.
+  int Level() const { return FLevel; }
   // The attribute text as it stands in the tag, escaped values included.
   const QString& Text() const { return FText; }
   void SetText(const QString& value) { FText = value; }
@@ -93,12 +102,16 @@ class TzsXMLItem : public TObject {
   // or -1.
   int FindProp(const QString& name) const;
   void DetachChild(TzsXMLItem* item);
+  // Checks that `item` may hang below `parent` (no cycle, no deeper than
+  // kMaxDepth), then gives its subtree the levels below `parent`.
+  static void Relevel(TzsXMLItem* item, TzsXMLItem* parent);
 
   void* FData = nullptr;
   std::vector<TzsXMLItem*> FItems;  // owned
   QString FName;
   TzsXMLItem* FParent = nullptr;
   QString FText;
+  int FLevel = 0;
 };
 
 class TzsXMLDocument : public TObject {
@@ -134,7 +147,7 @@ class TzsXMLReader : public TObject {
 
  public:
   // Deeper element nesting than this is taken as a malformed document.
-  static constexpr int kMaxDepth = 4096;
+  static constexpr int kMaxDepth = TzsXMLItem::kMaxDepth;
 
   TzsXMLReader() = delete;
   explicit TzsXMLReader(TStream& stream);
@@ -192,7 +205,6 @@ class TzsXMLWriter : public TObject {
   void Flush();
 
  private:
-  void WriteItem(const TzsXMLItem* item, int level);
   void WriteLine(const QByteArray& line, int level);
 
   bool FAutoIndent = false;

@@ -190,6 +190,50 @@ TEST(XMLItem, TreeOperations)
   EXPECT_THROW(c->SetOffset(std::int64_t(1) << 40), ERangeError);
 }
 
+// Building stops at the depth the reader accepts, so that every saved
+// document reads back; saving and freeing such a tree use no recursion.
+TEST(XMLItem, DeepTreesAreRefusedWhenBuiltAndSaveAndReadBack)
+{
+  TvlxXMLDocument doc;
+  doc.Root()->SetName(u"r"_qs);
+  TvlxXMLItem* item = doc.Root();
+  int levels = 0;
+  try {
+    for (; levels < 100000; ++levels)
+      item = item->Add(u"e"_qs);
+  } catch (const EInvalidOperation&) {
+  }
+  EXPECT_EQ(levels, TvlxXMLItem::MaxDepth - 1);
+  EXPECT_EQ(item->Level(), TvlxXMLItem::MaxDepth - 1);
+  TMemoryStream saved;
+  doc.SaveToStream(saved);
+  TvlxXMLDocument copy;
+  saved.SetPosition(0);
+  copy.LoadFromStream(saved);
+  int depth = 0;
+  for (const TvlxXMLItem* i = copy.Root(); i->Count() > 0; i = i->GetItem(0))
+    ++depth;
+  EXPECT_EQ(depth, TvlxXMLItem::MaxDepth - 1);
+
+  // A subtree that would end deeper than the bound is refused as a whole.
+  auto* branch = new TvlxXMLItem;
+  branch->Add()->Add();
+  TvlxXMLItem* nearBottom = item->Parent();
+  EXPECT_THROW(nearBottom->AddItem(branch), EInvalidOperation);
+  EXPECT_EQ(branch->Parent(), nullptr);
+  EXPECT_EQ(nearBottom->Count(), 1);
+  doc.Root()->AddItem(branch);
+  EXPECT_EQ(branch->GetItem(0)->GetItem(0)->Level(), 3);
+
+  // A wide tree: adding is constant-time and freeing is linear.
+  TvlxXMLItem wide;
+  for (int i = 0; i < 200000; ++i)
+    wide.Add();
+  EXPECT_EQ(wide.Count(), 200000);
+  wide.Clear();
+  EXPECT_EQ(wide.Count(), 0);
+}
+
 TEST(XMLReader, ElementsCommentsAndErrors)
 {
   struct Case {

@@ -235,6 +235,65 @@ TEST(ScriptXml, DepthIsBounded)
   EXPECT_NO_THROW(Load(ok));
 }
 
+// Building stops at the depth the reader accepts, so that every saved
+// document reads back; saving and freeing such a tree use no recursion.
+TEST(ScriptXml, DeepTreesAreRefusedWhenBuiltAndSaveAndReadBack)
+{
+  TzsXMLDocument document;
+  document.Root()->SetName(QStringLiteral("r"));
+  TzsXMLItem* item = document.Root();
+  int levels = 0;
+  try {
+    for (; levels < 100000; ++levels) {
+      item = item->Add();
+      item->SetName(QStringLiteral("e"));
+    }
+  } catch (const EInvalidOperation&) {
+  }
+  EXPECT_EQ(levels, TzsXMLItem::kMaxDepth);
+  EXPECT_EQ(item->Level(), TzsXMLItem::kMaxDepth);
+  const QByteArray bytes = document.SaveToBytes();
+  auto copy = Load(bytes);
+  int depth = 0;
+  for (const TzsXMLItem* i = copy->Root(); i->Count() > 0; i = i->Items(0))
+    ++depth;
+  EXPECT_EQ(depth, TzsXMLItem::kMaxDepth);
+  EXPECT_EQ(copy->SaveToBytes(), bytes);
+
+  // A subtree that would end deeper than the bound is refused as a whole,
+  // and so is a move that would make an item its own descendant.
+  auto* branch = new TzsXMLItem;
+  branch->Add()->Add();
+  TzsXMLItem* nearBottom = item->Parent();
+  EXPECT_THROW(nearBottom->AddItem(branch), EInvalidOperation);
+  EXPECT_EQ(branch->Parent(), nullptr);
+  EXPECT_EQ(nearBottom->Count(), 1);
+  document.Root()->AddItem(branch);
+  EXPECT_EQ(branch->Items(0)->Items(0)->Level(), 3);
+  EXPECT_THROW(branch->Items(0)->AddItem(branch), EInvalidOperation);
+  EXPECT_THROW(branch->AddItem(branch), EInvalidOperation);
+  EXPECT_THROW(branch->SetParent(branch->Items(0)->Items(0)), EInvalidOperation);
+  EXPECT_EQ(branch->Parent(), document.Root());
+  TzsXMLItem deepCopy;
+  deepCopy.Assign(document.Root());
+  EXPECT_THROW(branch->Assign(document.Root()), EInvalidOperation);
+  EXPECT_EQ(branch->Count(), 1);
+  // Copying an item's own descendant onto it works on a copy of the source.
+  branch->Items(0)->Items(0)->SetName(QStringLiteral("leaf"));
+  branch->Assign(branch->Items(0));
+  ASSERT_EQ(branch->Count(), 1);
+  EXPECT_EQ(branch->Items(0)->Name(), QStringLiteral("leaf"));
+  EXPECT_EQ(branch->Items(0)->Count(), 0);
+
+  // A wide tree: adding is constant-time and freeing is linear.
+  TzsXMLItem wide;
+  for (int i = 0; i < 200000; ++i)
+    wide.Add();
+  EXPECT_EQ(wide.Count(), 200000);
+  wide.Clear();
+  EXPECT_EQ(wide.Count(), 0);
+}
+
 TEST(ScriptXml, TruncatedDocumentsNeverCrash)
 {
   TzsXMLDocument document;
