@@ -546,14 +546,29 @@ void TControl::SetParent(TWinControl* AParent)
   if (FParent && FAlign != alNone) FParent->AlignControls();
 }
 
+int TControl::ClampPosition(qint64 Value)
+{
+  return int(std::clamp<qint64>(Value, -MaxExtent, MaxExtent));
+}
+
+int TControl::ClampSize(qint64 Value)
+{
+  return int(std::clamp<qint64>(Value, 0, MaxExtent));
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-  AWidth = std::max(0, AWidth);
-  AHeight = std::max(0, AHeight);
+  ALeft = ClampPosition(ALeft);
+  ATop = ClampPosition(ATop);
+  AWidth = ClampSize(AWidth);
+  AHeight = ClampSize(AHeight);
   if ((AWidth != FWidth || AHeight != FHeight) && !CanResize(AWidth, AHeight)) {
     AWidth = FWidth;
     AHeight = FHeight;
   }
+  // A resize handler may have proposed any size.
+  AWidth = ClampSize(AWidth);
+  AHeight = ClampSize(AHeight);
   const bool resized = AWidth != FWidth || AHeight != FHeight;
   const bool changed = resized || ALeft != FLeft || ATop != FTop;
   FLeft = ALeft;
@@ -568,7 +583,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TControl::SetClientSize(int AWidth, int AHeight)
 {
-  SetBounds(FLeft, FTop, AWidth + (FWidth - ClientWidth()), AHeight + (FHeight - ClientHeight()));
+  SetBounds(FLeft, FTop, ClampSize(qint64(AWidth) + (FWidth - ClientWidth())),
+            ClampSize(qint64(AHeight) + (FHeight - ClientHeight())));
 }
 
 void TControl::WidgetBoundsChanged(int ALeft, int ATop, int AWidth, int AHeight)

@@ -223,6 +223,13 @@ class TControl : public TComponent {
   // Moves the control into `AParent` (nullptr takes it out of any parent).
   virtual void SetParent(TWinControl* AParent);
 
+  // Positions and sizes are clamped to what a window system can place (the
+  // largest widget size either way), so that a position plus a size, and
+  // the sums the layout makes of them, always stay representable.
+  static constexpr int MaxExtent = 16777215;
+  static int ClampPosition(qint64 Value);
+  static int ClampSize(qint64 Value);
+
   // Bounds in the parent's client coordinates (screen coordinates for forms).
   int Left() const { return FLeft; }
   void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }

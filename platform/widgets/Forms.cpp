@@ -316,7 +316,8 @@ int TCustomForm::ClientHeight() const
 void TCustomForm::SetClientSize(int AWidth, int AHeight)
 {
   const QMargins m = FrameExtents();
-  SetBounds(Left(), Top(), AWidth + m.left() + m.right(), AHeight + m.top() + m.bottom());
+  SetBounds(Left(), Top(), ClampSize(qint64(AWidth) + m.left() + m.right()),
+            ClampSize(qint64(AHeight) + m.top() + m.bottom()));
 }
 
 void TCustomForm::ApplyBounds()

@@ -547,6 +547,37 @@ TEST_F(Serializer, TreeDeeperThanReadingAcceptsIsNotSaved)
   EXPECT_EQ(stream.Size(), 0);
 }
 
+// Coordinates far outside any screen are clamped where the control is
+// placed: position plus size never overflows (the sanitizer build aborts on
+// a signed overflow).
+TEST_F(Serializer, ExtremeControlBoundsAreClamped)
+{
+  TvlxReport report;
+  LoadBytes(report,
+            QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"
+                       "<TvlxReport><TvlxDialogPage Name=\"Dialog1\" Width=\"300\" Height=\"200\">"
+                       "<TvlxButtonControl Name=\"B1\" Left=\"3e9\" Top=\"-3e9\" Width=\"3e9\" "
+                       "Height=\"1e300\"/>"
+                       "<TvlxButtonControl Name=\"B2\" Left=\"2147483600\" Top=\"0\" Width=\"2147483600\" "
+                       "Height=\"10\"/>"
+                       "</TvlxDialogPage></TvlxReport>"));
+  for (const char* name : {"B1", "B2"}) {
+    auto* button = Find<TvlxButtonControl>(report, name);
+    ASSERT_NE(button, nullptr);
+    const TControl* control = button->Control();
+    EXPECT_LE(control->Left(), TControl::MaxExtent) << name;
+    EXPECT_GE(control->Top(), -TControl::MaxExtent) << name;
+    EXPECT_LE(control->Width(), TControl::MaxExtent) << name;
+    const TRect bounds = control->BoundsRect();
+    EXPECT_EQ(qint64(bounds.Right), qint64(control->Left()) + control->Width()) << name;
+    EXPECT_EQ(qint64(bounds.Bottom), qint64(control->Top()) + control->Height()) << name;
+    button->SetLeft(-1e308);
+    button->SetWidth(1e308);
+    EXPECT_EQ(control->Left(), -TControl::MaxExtent);
+    EXPECT_EQ(control->Width(), TControl::MaxExtent);
+  }
+}
+
 TEST_F(Serializer, SingleObjects)
 {
   TvlxReport report;

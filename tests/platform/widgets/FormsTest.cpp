@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <limits>
 
 #include "platform/base/ObjectHandles.h"
 #include "platform/base/TypInfo.h"
@@ -177,6 +178,30 @@ TEST(Forms, ButtonClickRunsOnClick)
   EXPECT_EQ(t.Form.ControlCount(), 2);
   EXPECT_EQ(t.Edit->Parent(), &t.Form);
   EXPECT_EQ(t.Button->ParentForm(), &t.Form);
+}
+
+// Positions and sizes at the ends of the int range are clamped so that
+// position plus size stays representable, for controls and forms alike.
+TEST(Forms, ExtremeBoundsAreClamped)
+{
+  TestForm t;
+  const int most = std::numeric_limits<int>::max();
+  const int least = std::numeric_limits<int>::min();
+  for (TControl* control : std::initializer_list<TControl*>{t.Button, &t.Form}) {
+    control->SetLeft(2147483600);
+    control->SetWidth(most);
+    EXPECT_EQ(control->Left(), TControl::MaxExtent);
+    EXPECT_EQ(control->Width(), TControl::MaxExtent);
+    EXPECT_EQ(control->BoundsRect().Right, 2 * TControl::MaxExtent);
+    control->SetBounds(least, least, least, least);
+    EXPECT_EQ(control->Left(), -TControl::MaxExtent);
+    EXPECT_EQ(control->Top(), -TControl::MaxExtent);
+    EXPECT_EQ(control->Height(), 0);
+    control->SetClientWidth(most);
+    control->SetClientHeight(most);
+    EXPECT_EQ(control->Width(), TControl::MaxExtent);
+    EXPECT_EQ(control->Height(), TControl::MaxExtent);
+  }
 }
 
 TEST(Forms, ShowModalReturnsTheModalResultATimerSets)
