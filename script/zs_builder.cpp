@@ -669,6 +669,7 @@ Variant TzsILBuilder::MakeArray(TzsXMLItem* xi, TzsScript* Prog, int& DimCount)
     bounds.push_back(high);
   }
   if (bounds.empty()) bounds = {0, 0};
+  zsCheckScriptAllocation(elements * qint64(sizeof(Variant)));
   DimCount = int(bounds.size() / 2);
   return VarArrayCreate(std::span<const int>(bounds.data(), bounds.size()), varVariant);
 }

@@ -103,6 +103,7 @@ Variant StreamWrite(TStream& stream, const QString& text, qint64 count)
 Variant StreamRead(TStream& stream, TzsMethodHelper* Caller, qint64 count)
 {
   if (count < 0) count = 0;
+  zsCheckScriptAllocation(std::min(count, std::max<qint64>(stream.Size() - stream.Position(), 0)));
   QByteArray bytes = stream.ReadBytes(count);
   const qint64 read = bytes.size();
   if (read % 2) bytes.append('\0');
@@ -114,7 +115,10 @@ Variant StreamRead(TStream& stream, TzsMethodHelper* Caller, qint64 count)
 
 void zsRecordScriptObject(TObject* Obj)
 {
-  if (Obj) ScriptObjects().insert(ObjectToHandle(Obj));
+  if (!Obj) return;
+  ScriptObjects().insert(ObjectToHandle(Obj));
+  // What a script keeps in memory is bounded like its strings and arrays.
+  if (auto* stream = dynamic_cast<TMemoryStream*>(Obj)) stream->SetMaxSize(zsMaxScriptAllocation());
 }
 
 bool zsScriptMayFree(TObject* Obj)

@@ -14,7 +14,8 @@
 namespace velmora {
 
 // Objects created by script constructors. Every binding module's
-// constructor callback records what it creates.
+// constructor callback records what it creates; a memory stream among them
+// takes the bound of script allocations (zsMaxScriptAllocation).
 void zsRecordScriptObject(TObject* Obj);
 // Whether a script may free the object (see the head of this file).
 bool zsScriptMayFree(TObject* Obj);

@@ -68,7 +68,7 @@ ZS_COMPARE_NODE(TEqNode, opEq, ==)
     }                                              \
   };
 
-ZS_BINARY_NODE(TPlusNode, opPlus, 3, l + r)
+ZS_BINARY_NODE(TPlusNode, opPlus, 3, zsCheckedSum(l, r))
 ZS_BINARY_NODE(TMinusNode, opMinus, 3, l - r)
 ZS_BINARY_NODE(TXorNode, opXor, 3, VarXor(l, r))
 ZS_BINARY_NODE(TMulNode, opMul, 2, l* r)
@@ -88,8 +88,12 @@ class TStrCatNode : public TzsOperatorNode {
   {
     const Variant l = FLeft->Value();
     const Variant r = FRight->Value();
-    if (l.IsString()) return Variant(VarToStr(l) + VarToStr(r));
-    return l + r;
+    if (l.IsString()) {
+      const QString right = VarToStr(r);
+      zsCheckScriptText(qint64(l.AsString().size()) + right.size());
+      return Variant(l.AsString() + right);
+    }
+    return zsCheckedSum(l, r);
   }
 };
 

@@ -187,6 +187,38 @@ TzsParamItem::TzsParamItem(const QString& AName, TzsVarType ATyp, const QString&
   FItemKind = TzsItemKind::Storage;
 }
 
+// --- allocation bound -----------------------------------------------------------------
+
+namespace {
+std::atomic<qint64> gMaxScriptAllocation = qint64(256) << 20;
+}  // namespace
+
+qint64 zsMaxScriptAllocation()
+{
+  return gMaxScriptAllocation.load(std::memory_order_relaxed);
+}
+
+void zsSetMaxScriptAllocation(qint64 Bytes)
+{
+  gMaxScriptAllocation.store(std::max<qint64>(Bytes, 1), std::memory_order_relaxed);
+}
+
+void zsCheckScriptAllocation(qint64 Bytes)
+{
+  if (Bytes < 0 || Bytes > zsMaxScriptAllocation()) throw EOutOfMemory(QStringLiteral("Out of memory"));
+}
+
+void zsCheckScriptText(qint64 Length)
+{
+  zsCheckScriptAllocation(Length < 0 || Length > (qint64(1) << 61) ? -1 : Length * 2);
+}
+
+Variant zsCheckedSum(const Variant& l, const Variant& r)
+{
+  if (l.IsString() && r.IsString()) zsCheckScriptText(qint64(l.AsString().size()) + r.AsString().size());
+  return l + r;
+}
+
 // --- statements ---------------------------------------------------------------------
 
 TzsStatement::TzsStatement(TzsScript* AProgram, const QString& AUnitName, const QString& ASourcePos)

@@ -38,6 +38,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -301,6 +302,20 @@ class TzsStatement : public TzsItemList {
   QString FSourcePos;
   QString FUnitName;
 };
+
+// The most bytes one string, array or memory stream that a script makes may
+// take; process-wide, 256 MiB unless set. A script asking for more gets an
+// EOutOfMemory error ("Out of memory") at once, before anything is
+// allocated, so that a script cannot exhaust the host's memory.
+qint64 zsMaxScriptAllocation();
+void zsSetMaxScriptAllocation(qint64 Bytes);
+// Raises EOutOfMemory when `Bytes` (negative: more than any bound) is over
+// the bound.
+void zsCheckScriptAllocation(qint64 Bytes);
+// The same for a text of `Length` UTF-16 units.
+void zsCheckScriptText(qint64 Length);
+// l + r for a script: two texts are joined only within the bound.
+Variant zsCheckedSum(const Variant& l, const Variant& r);
 
 // Raised when script procedures nest deeper than TzsProcVariable::kMaxCallDepth
 // (endless recursion in a script), before the native stack runs out.
@@ -589,6 +604,8 @@ class TzsScript : public TComponent, public TzsCompileHost {
   // The value of one expression in the script's dialect; a text that does
   // not compile gives its error text and sets EvaluteRiseError.
   Variant Evaluate(const QString& Expression);
+  // Stops the running script before its next statement or loop iteration.
+  // Another thread may call it while the script runs (the host's watchdog).
   void Terminate();
 
   // --- registration ---
@@ -625,10 +642,10 @@ class TzsScript : public TComponent, public TzsCompileHost {
   void SetBreakCalled(bool Value) { FBreakCalled = Value; }
   bool ContinueCalled() const { return FContinueCalled; }
   void SetContinueCalled(bool Value) { FContinueCalled = Value; }
-  bool ExitCalled() const { return FExitCalled; }
-  void SetExitCalled(bool Value) { FExitCalled = Value; }
-  bool Terminated() const { return FTerminated; }
-  void SetTerminated(bool Value) { FTerminated = Value; }
+  bool ExitCalled() const { return FExitCalled.load(std::memory_order_relaxed); }
+  void SetExitCalled(bool Value) { FExitCalled.store(Value, std::memory_order_relaxed); }
+  bool Terminated() const { return FTerminated.load(std::memory_order_relaxed); }
+  void SetTerminated(bool Value) { FTerminated.store(Value, std::memory_order_relaxed); }
   QString ErrorMsg() const override { return FErrorMsg; }
   void SetErrorMsg(const QString& Value) override { FErrorMsg = Value; }
   QString ErrorPos() const override { return FErrorPos; }
@@ -687,7 +704,10 @@ class TzsScript : public TComponent, public TzsCompileHost {
   TzsOwnerMark FAddedBy = nullptr;
   bool FBreakCalled = false;
   bool FContinueCalled = false;
-  bool FExitCalled = false;
+  // Terminate may come from another thread while the script runs: the two
+  // flags it sets are atomic, and every statement and loop iteration reads
+  // them.
+  std::atomic<bool> FExitCalled = false;
   QString FErrorMsg;
   QString FErrorPos;
   QString FErrorUnit;
@@ -709,7 +729,7 @@ class TzsScript : public TComponent, public TzsCompileHost {
   bool FBindings = false;
   std::unique_ptr<TzsStatement, TObjectFree> FStatement;
   QString FSyntaxType;
-  bool FTerminated = false;
+  std::atomic<bool> FTerminated = false;
   std::map<QString, std::set<int>> FUnitLines;
   QStringList FIncludePath;
   bool FUseClassLateBinding = false;

@@ -96,8 +96,9 @@ std::vector<FormatArg> FormatArgs(const Variant& Args)
 // The platform's Copy: positions before 1 count from 1; the count is clipped at the end.
 QString CopyText(const QString& s, qint64 from, qint64 count)
 {
-  qint64 index = from - 1;
-  if (index < 0) index = 0;
+  // The start is checked before any arithmetic: the smallest Int64 has no
+  // predecessor.
+  const qint64 index = from < 1 ? 0 : from - 1;
   if (index >= s.size() || count <= 0) return QString();
   count = std::min<qint64>(count, s.size() - index);
   return s.mid(index, count);
@@ -414,12 +415,14 @@ Variant TzsSysFunctions::DoString(TObject*, TClass, const QString& MethodName, T
       // Extending pads with blanks.
       QString text = v.AsString();
       if (length < 0) throw ERangeError(QStringLiteral("Invalid string length %1").arg(length));
+      zsCheckScriptText(length);
       if (length <= text.size())
         text.truncate(length);
       else
         text += QString(length - text.size(), u' ');
       Caller->SetArgValue(0, text);
     } else {
+      zsCheckScriptAllocation(qint64(length) * qint64(sizeof(Variant)));
       VarArrayRedim(v, length - 1);
       Caller->SetArgValue(0, v);
     }
@@ -491,7 +494,21 @@ Variant TzsSysFunctions::DoOther(TObject*, TClass, const QString& MethodName, Tz
   }
   if (MethodName == u"EXTRACTFILEPATH") return ExtractFilePath(Text(Caller, 0));
   if (MethodName == u"CREATEOLEOBJECT") return CreateOleObject(Text(Caller, 0));
-  if (MethodName == u"VARARRAYCREATE") return VarArrayCreate(Caller->ArgValue(0), TVarType(Int(Caller, 1)));
+  if (MethodName == u"VARARRAYCREATE") {
+    const Variant bounds = Caller->ArgValue(0);
+    if (bounds.DimCount() == 1) {
+      // The elements are counted before the array is made.
+      qint64 elements = 1;
+      for (int i = bounds.LowBound(1); i + 1 <= bounds.HighBound(1); i += 2) {
+        const qint64 count =
+            qint64(bounds.GetElement({i + 1}).AsInteger()) - bounds.GetElement({i}).AsInteger() + 1;
+        if (count <= 0) break;
+        elements = std::min<qint64>(elements * count, qint64(1) << 40);
+      }
+      zsCheckScriptAllocation(elements * qint64(sizeof(Variant)));
+    }
+    return VarArrayCreate(bounds, TVarType(Int(Caller, 1)));
+  }
   if (MethodName == u"VARTYPE") return qint32(VarType(Caller->ArgValue(0)));
   return Variant::Null();
 }

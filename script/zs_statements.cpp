@@ -45,6 +45,14 @@ inline bool LoopEnds(TzsScript* program)
   return false;
 }
 
+// Before a loop's next iteration: the loop's line is reported again, so that
+// a host watching the lines (or another thread calling Terminate) can stop
+// even a loop whose body is empty. True when the script has stopped.
+inline bool NextIterationStopped(TzsScript* program, const QString& unit, const QString& pos)
+{
+  return Stopped(program, unit, pos);
+}
+
 inline bool IsTrue(TzsCustomExpression* expression)
 {
   return expression->Value().AsBoolean();
@@ -86,7 +94,7 @@ void TzsAssignPlusStmt::Execute()
   TStackGuard guard;
   if (Stopped(FProgram, FUnitName, FSourcePos)) return;
   const Variant target = FVar->Value();
-  FVar->SetValue(target + FExpr->Value());
+  FVar->SetValue(zsCheckedSum(target, FExpr->Value()));
 }
 
 void TzsAssignMinusStmt::Execute()
@@ -206,7 +214,7 @@ void TzsRepeatStmt::Execute()
   TFinally clearBreak([this] { FProgram->SetBreakCalled(false); });
   do {
     TzsStatement::Execute();
-    if (LoopEnds(FProgram)) break;
+    if (LoopEnds(FProgram) || NextIterationStopped(FProgram, FUnitName, FSourcePos)) break;
   } while (IsTrue(FCondition) == FInverseCondition);
 }
 
@@ -222,7 +230,7 @@ void TzsWhileStmt::Execute()
   TFinally clearBreak([this] { FProgram->SetBreakCalled(false); });
   while (IsTrue(FCondition)) {
     TzsStatement::Execute();
-    if (LoopEnds(FProgram)) break;
+    if (LoopEnds(FProgram) || NextIterationStopped(FProgram, FUnitName, FSourcePos)) break;
   }
 }
 
@@ -244,6 +252,7 @@ void TzsForStmt::Execute()
   const qint64 step = FDown ? -1 : 1;
   qint64 counter = first;
   for (qint64 i = 0; i < count; ++i, counter += step) {
+    if (i > 0 && NextIterationStopped(FProgram, FUnitName, FSourcePos)) break;
     FVariable->SetStoredValue(Variant(qint32(counter)));
     TzsStatement::Execute();
     if (LoopEnds(FProgram)) break;
@@ -269,7 +278,7 @@ void TzsVbForStmt::Execute()
   while (down ? current >= last : current <= last) {
     FVariable->SetStoredValue(current);
     TzsStatement::Execute();
-    if (LoopEnds(FProgram)) break;
+    if (LoopEnds(FProgram) || NextIterationStopped(FProgram, FUnitName, FSourcePos)) break;
     current = current + step;
   }
 }
@@ -299,6 +308,7 @@ void TzsCppForStmt::Execute()
     TzsStatement::Execute();
     if (LoopEnds(FProgram)) break;
     FSecondStmt->Execute();
+    if (NextIterationStopped(FProgram, FUnitName, FSourcePos)) break;
   }
 }
 

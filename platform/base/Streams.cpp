@@ -140,8 +140,10 @@ void TMemoryStream::Reserve(int64_t capacity)
 {
   const int64_t current = FData.size();
   if (capacity <= current) return;
+  if (FMaxSize > 0 && capacity > FMaxSize) throw EOutOfMemory(QStringLiteral("Out of memory"));
   const int64_t grown = current > INT64_MAX / 2 ? INT64_MAX : current * 2;
-  const int64_t wanted = std::max({capacity, grown, int64_t{256}});
+  int64_t wanted = std::max({capacity, grown, int64_t{256}});
+  if (FMaxSize > 0) wanted = std::min(wanted, FMaxSize);
   try {
     if (wanted > std::numeric_limits<qsizetype>::max() / 2) throw std::bad_alloc();
     FData.resize(wanted);

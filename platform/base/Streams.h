@@ -100,12 +100,19 @@ class TMemoryStream : public TStream {
   void SaveToStream(TStream& stream) const;
   void SaveToFile(const QString& fileName) const;
 
+  // The most bytes the stream may hold (0: no bound of its own). Growing
+  // beyond it raises EOutOfMemory ("Out of memory") before anything is
+  // allocated.
+  int64_t MaxSize() const { return FMaxSize; }
+  void SetMaxSize(int64_t value) { FMaxSize = value > 0 ? value : 0; }
+
  private:
   void Reserve(int64_t capacity);
 
   QByteArray FData;  // capacity-sized buffer
   int64_t FSize = 0;
   int64_t FPosition = 0;
+  int64_t FMaxSize = 0;
 };
 
 // A memory stream made from a byte array.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <charconv>
+#include <limits>
 #include <map>
 
 #include "LibraryTestSupport.h"
@@ -316,6 +317,27 @@ TEST_F(SysFuncs, EdgeCases)
   }
   EXPECT_THROW(Call("StrToInt", {"12a"}), EConvertError);
   EXPECT_THROW(Call("StrToDate", {"no date"}), EConvertError);
+}
+
+// Positions and counts at the ends of the Int64 range are clipped, never
+// wrapped (the sanitizer build aborts on a signed overflow).
+TEST_F(SysFuncs, ExtremePositionsAndCounts)
+{
+  const qint64 least = std::numeric_limits<qint64>::min();
+  const qint64 most = std::numeric_limits<qint64>::max();
+  EXPECT_EQ(VarToStr(Call("Copy", {"hello", least, 3})), "hel");
+  EXPECT_EQ(VarToStr(Call("Copy", {"hello", most, 3})), "");
+  EXPECT_EQ(VarToStr(Call("Copy", {"hello", 2, most})), "ello");
+  EXPECT_EQ(VarToStr(Call("Copy", {"hello", least, least})), "");
+  std::vector<Variant> back;
+  Call("Delete", {"hello", least, 2}, &back);
+  EXPECT_EQ(VarToStr(back[0]), "hello");
+  Call("Delete", {"hello", 2, most}, &back);
+  EXPECT_EQ(VarToStr(back[0]), "h");
+  Call("Insert", {"x", "hello", least}, &back);
+  EXPECT_EQ(VarToStr(back[1]), "xhello");
+  Call("Insert", {"x", "hello", most}, &back);
+  EXPECT_EQ(VarToStr(back[1]), "hellox");
 }
 
 TEST_F(SysFuncs, ShowMessageUsesTheUserInterface)
