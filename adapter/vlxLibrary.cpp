@@ -23,6 +23,7 @@ void vlxLibraryStartup()
   zsRegisterGraphicsBindings();
   zsRegisterFormsBindings();
   vlxObjectModelStartup();
+  vlxRegisterReportObjects();
   vlxGlobalResources();
   Started = true;
 }

@@ -148,6 +148,23 @@ void TvlxReport::DoParamEvent(const QString&, std::vector<Variant>&, bool) {}
 
 void TvlxReport::SetProgressMessage(const QString&, bool) {}
 
+Variant TvlxReport::Calc(const QString& Expression)
+{
+  if (FEvaluator) return FEvaluator->Calc(Expression);
+  FErrors->Add(QStringLiteral("No expression evaluator: ") + Expression);
+  return Variant::Null();
+}
+
+void TvlxReport::SetSelfValue(TObject* Value)
+{
+  if (FEvaluator) FEvaluator->SetSelfValue(Value);
+}
+
+void TvlxReport::SetLocalValue(const Variant& Value)
+{
+  if (FEvaluator) FEvaluator->SetLocalValue(Value);
+}
+
 std::recursive_mutex& vlxTemplateLock()
 {
   static std::recursive_mutex lock;

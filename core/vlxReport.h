@@ -29,6 +29,20 @@ class TvlxReportOptions;
 class TvlxReportDataSets;
 class TvlxStyles;
 
+// Evaluates the expressions of report objects (bracketed memo text, tags,
+// URLs, picture links, highlight conditions) and keeps the script variables
+// Self and Value that those expressions see. The report facade provides
+// one; anything else (a test, a host) may install its own.
+class TvlxExpressionEvaluator {
+ public:
+  virtual ~TvlxExpressionEvaluator() = default;
+  virtual Variant Calc(const QString& Expression) = 0;
+  // The object being printed (script variable Self).
+  virtual void SetSelfValue(TObject* Value) { (void)Value; }
+  // The value just read or computed by a memo (script variable Value).
+  virtual void SetLocalValue(const Variant& Value) { (void)Value; }
+};
+
 class TvlxReport : public TvlxComponent {
   VELMORA_CLASS(TvlxReport, TvlxComponent)
 
@@ -105,6 +119,15 @@ class TvlxReport : public TvlxComponent {
   const TSetConnectionEvent& OnSetConnection() const { return FOnSetConnection; }
   void SetOnSetConnection(const TSetConnectionEvent& Value) { FOnSetConnection = Value; }
 
+  // The evaluator of the report's expressions (not owned; nullptr: none).
+  TvlxExpressionEvaluator* Evaluator() const { return FEvaluator; }
+  void SetEvaluator(TvlxExpressionEvaluator* Value) { FEvaluator = Value; }
+  // The value of an expression. Without an evaluator the result is Null and
+  // the expression is listed in Errors.
+  Variant Calc(const QString& Expression);
+  void SetSelfValue(TObject* Value);
+  void SetLocalValue(const Variant& Value);
+
  protected:
   // A dataset being destroyed leaves the dataset lists.
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -123,6 +146,7 @@ class TvlxReport : public TvlxComponent {
   std::unique_ptr<TStringList> FErrors;
   QString FCurObject;
   TvlxXMLSerializer* FXMLSerializer = nullptr;
+  TvlxExpressionEvaluator* FEvaluator = nullptr;
 };
 
 // The one lock around template reading when EnableThreadSafe is set (and

@@ -10,6 +10,7 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxView.h"
 #include "platform/base/Object.h"
 
 namespace velmora {
@@ -24,6 +25,12 @@ void vlxObjectModelStartup()
                    TvlxNullBand::StaticClass()});
   for (TClass band : vlxBandKinds())
     RegisterClass(band);
+}
+
+void vlxRegisterReportObjects()
+{
+  RegisterClasses({TvlxHighlight::StaticClass(), TvlxFormat::StaticClass(), TvlxShapeView::StaticClass(),
+                   TvlxLineView::StaticClass(), TvlxPictureView::StaticClass()});
 }
 
 void vlxObjectModelShutdown()
