@@ -6,10 +6,12 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxDrawText.h"
+#include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxVariables.h"
 #include "core/vlxView.h"
 #include "platform/base/Object.h"
 
@@ -30,7 +32,8 @@ void vlxObjectModelStartup()
 void vlxRegisterReportObjects()
 {
   RegisterClasses({TvlxHighlight::StaticClass(), TvlxFormat::StaticClass(), TvlxShapeView::StaticClass(),
-                   TvlxLineView::StaticClass(), TvlxPictureView::StaticClass()});
+                   TvlxLineView::StaticClass(), TvlxPictureView::StaticClass(), TvlxMemoView::StaticClass(),
+                   TvlxSysMemoView::StaticClass()});
 }
 
 void vlxObjectModelShutdown()
@@ -38,6 +41,7 @@ void vlxObjectModelShutdown()
   vlxFreeGlobalPrinters();
   vlxFreeSharedParentForm();
   vlxFreeSharedDrawText();
+  vlxFreeGlobalVariables();
   vlxFreeRegistries();
 }
 

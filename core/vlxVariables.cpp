@@ -1,5 +1,7 @@
 #include "core/vlxVariables.h"
 
+#include <memory>
+
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
 #include "platform/base/Files.h"
@@ -38,6 +40,26 @@ void TvlxVariable::Assign(TPersistent* Source)
 // ---- TvlxVariables ----------------------------------------------------------
 
 TvlxVariables::TvlxVariables() : TCollection(TvlxVariable::StaticClass()) {}
+
+namespace {
+std::unique_ptr<TvlxVariables>& GlobalVariables()
+{
+  static std::unique_ptr<TvlxVariables> variables;
+  return variables;
+}
+}  // namespace
+
+TvlxVariables& vlxGlobalVariables()
+{
+  std::unique_ptr<TvlxVariables>& variables = GlobalVariables();
+  if (!variables) variables = std::make_unique<TvlxVariables>();
+  return *variables;
+}
+
+void vlxFreeGlobalVariables()
+{
+  GlobalVariables().reset();
+}
 
 int TvlxVariables::IndexOf(const QString& Name) const
 {

@@ -94,6 +94,11 @@ class TvlxVariables : public TCollection {
 
 // The associative array of scripts: keys are compared by their text form,
 // ignoring case.
+// The process-wide variables that every report sees (created on first use,
+// freed at shut-down).
+TvlxVariables& vlxGlobalVariables();
+void vlxFreeGlobalVariables();
+
 class TvlxArray : public TCollection {
   VELMORA_CLASS(TvlxArray, TCollection)
 

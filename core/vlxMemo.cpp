@@ -1,0 +1,552 @@
+#include "core/vlxMemo.h"
+
+#include <cmath>
+
+#include "core/vlxReport.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "core/vlxVariables.h"
+#include "core/vlxXML.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+namespace {
+
+int Round(double Value)
+{
+  return int(RoundHalfEven(Value));
+}
+
+QString BoolText(bool Value)
+{
+  return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool IsStringVariant(const Variant& V)
+{
+  const TVarType type = V.VarType();
+  return type == varOleStr || type == varString || type == varUString;
+}
+
+// A value that is no text and equals 0 (HideZeros).
+bool IsZeroValue(const Variant& V)
+{
+  if (V.IsNull() || V.IsEmpty() || IsStringVariant(V)) return false;
+  try {
+    return V == Variant(0);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// The holder of the text-layout lock for a scope that also restores Color.
+class TLayoutScope {
+ public:
+  explicit TLayoutScope(TvlxView* View) : FView(View), FColor(View->Color()) { TvlxDrawText::Lock(); }
+  ~TLayoutScope()
+  {
+    FView->SetColor(FColor);
+    TvlxDrawText::Unlock();
+  }
+  TLayoutScope(const TLayoutScope&) = delete;
+  TLayoutScope& operator=(const TLayoutScope&) = delete;
+
+ private:
+  TvlxView* FView;
+  TColor FColor;
+};
+
+}  // namespace
+
+TvlxCustomMemoView::TvlxCustomMemoView(TComponent* AOwner)
+    : TvlxStretcheable(AOwner),
+      FDisplayFormat(std::make_unique<TvlxFormat>()),
+      FHighlight(std::make_unique<TvlxHighlight>()),
+      FMemo(std::make_unique<TvlxWideStrings>())
+{
+  SetParentFont(true);
+  TvlxComponentStyle style = vlComponentStyle();
+  style.Exclude(csDefaultDiff);
+  SetvlComponentStyle(style);
+}
+
+TvlxCustomMemoView::~TvlxCustomMemoView()
+{
+  SetFlowTo(nullptr);
+}
+
+void TvlxCustomMemoView::SetFlowTo(TvlxCustomMemoView* Value)
+{
+  if (FFlowTo == Value) return;
+  if (FFlowTo) FFlowTo->RemoveFreeNotification(this);
+  FFlowTo = Value;
+  if (FFlowTo) FFlowTo->FreeNotification(this);
+}
+
+void TvlxCustomMemoView::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TvlxStretcheable::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FFlowTo) FFlowTo = nullptr;
+}
+
+QString TvlxCustomMemoView::GetDescription() const
+{
+  const QString text = vlxGlobalResources().Get(QStringLiteral("obText"));
+  return text == QStringLiteral("obText") ? QStringLiteral("Text object") : text;
+}
+
+QString TvlxSysMemoView::GetDescription() const
+{
+  const QString text = vlxGlobalResources().Get(QStringLiteral("obSysText"));
+  return text == QStringLiteral("obSysText") ? QStringLiteral("System text") : text;
+}
+
+TvlxDrawText& TvlxCustomMemoView::DrawTextEngine() const
+{
+  return vlxSharedDrawText();
+}
+
+// ---- data ------------------------------------------------------------------------------
+
+void TvlxCustomMemoView::BeforePrint()
+{
+  TvlxStretcheable::BeforePrint();
+  if (!IsDataField()) FTempMemo = Text();
+}
+
+void TvlxCustomMemoView::AfterPrint()
+{
+  if (!IsDataField()) SetText(FTempMemo);
+  TvlxStretcheable::AfterPrint();
+}
+
+void TvlxCustomMemoView::GetData()
+{
+  TvlxStretcheable::GetData();
+  TvlxReport* report = Report();
+  // Bound memos read their field through the report's datasets; expressions
+  // are expanded in the memos that are not bound.
+  if (!IsDataField() && FAllowExpressions) ExpandExpressions();
+  if (report) report->SetLocalValue(FValue);
+
+  FHighlight->SetActive(false);
+  if (!FHighlight->Condition().isEmpty() && report) {
+    try {
+      FHighlight->SetActive(report->Calc(FHighlight->Condition()).AsBoolean());
+    } catch (const Exception&) {
+      FHighlight->SetActive(false);
+    }
+  }
+
+  if (FSuppressRepeated) {
+    const Variant current(Text());
+    bool same = false;
+    try {
+      same = !FLastValue.IsNull() && current == FLastValue;
+    } catch (const Exception&) {
+      same = false;
+    }
+    if (same)
+      SetText(QString());
+    else
+      FLastValue = current;
+  }
+
+  if (FFlowTo) {
+    InitPart();
+    DrawPart();
+    FFlowTo->SetText(FPartMemo);
+    FFlowTo->SetAllowExpressions(false);
+  }
+}
+
+void TvlxCustomMemoView::ExpandExpressions()
+{
+  const int comma = int(FExpressionDelimiters.indexOf(u','));
+  const QString open = comma < 0 ? FExpressionDelimiters : FExpressionDelimiters.left(comma);
+  const QString close = comma < 0 ? QString() : FExpressionDelimiters.mid(comma + 1, 255);
+  QString text = Text();
+  if (open.isEmpty() || !text.contains(open)) return;
+  int i = 1;  // 1-based scan position
+  for (;;) {
+    while (i < text.size() && !QStringView(text).mid(i - 1).startsWith(open))
+      ++i;
+    int start = i, end = i;
+    const QString inner = vlxExtractBracketed(text, open, close, start, end);
+    if (end == start) break;
+    text.remove(i - 1, end - i + 1);
+    const QString value = EvaluateEmbedded(inner);
+    text.insert(i - 1, value);
+    i += int(value.size());
+  }
+  // The text ends with CR LF; setting it back gives the same lines.
+  SetText(text);
+}
+
+QString TvlxCustomMemoView::EvaluateEmbedded(const QString& Inner)
+{
+  QString expression = Inner;
+  std::unique_ptr<TvlxFormat> inlineFormat;
+  const int hash = int(Inner.indexOf(QStringLiteral(" #")));
+  if (hash >= 0) {
+    QString spec = Inner.mid(hash + 2);
+    if (!spec.contains(u')') && !spec.isEmpty()) {
+      expression = Inner.left(hash);
+      inlineFormat = std::make_unique<TvlxFormat>();
+      const QChar kind = spec.at(0);
+      if (kind == u'N' || kind == u'n') {
+        inlineFormat->SetKind(fkNumeric);
+        for (qsizetype k = 1; k < spec.size(); ++k) {
+          const QChar c = spec.at(k);
+          if (c == u',' || c == u'-' || c == u'.') {
+            inlineFormat->SetDecimalSeparator(QString(c));
+            spec[k] = u'.';
+          }
+        }
+      } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't') {
+        inlineFormat->SetKind(fkDateTime);
+      } else if (kind == u'B' || kind == u'b') {
+        inlineFormat->SetKind(fkBoolean);
+      } else {
+        inlineFormat->SetKind(fkText);
+      }
+      inlineFormat->SetFormatStr(spec.mid(1, 255));
+    }
+  }
+  if (expression.compare(QStringLiteral("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+    FValue = Variant(QStringLiteral("[TotalPages#]"));
+  else if (expression.compare(QStringLiteral("COPYNAME#"), Qt::CaseInsensitive) == 0)
+    FValue = Variant(QStringLiteral("[CopyName#]"));
+  else if (TvlxReport* report = Report())
+    FValue = report->Calc(expression);
+  else
+    FValue = Variant::Null();
+  if (FHideZeros && IsZeroValue(FValue)) return QString();
+  return FormatData(FValue, inlineFormat ? inlineFormat.get() : FDisplayFormat.get());
+}
+
+QString TvlxCustomMemoView::FormatData(const Variant& Value, TvlxFormat* AFormat)
+{
+  if (!AFormat) AFormat = FDisplayFormat.get();
+  if (Value.IsNull()) return QString();
+  const QString plain = VarToStr(Value);
+  try {
+    const QString& pattern = AFormat->FormatStr();
+    switch (AFormat->Kind()) {
+      case fkText:
+        return plain;
+      case fkNumeric: {
+        QString result;
+        // The template's pattern goes through the checked formatter: a bad
+        // pattern raises and the plain text is shown.
+        if (pattern.contains(u'#') || pattern.startsWith(u'0'))
+          result = FormatFloat(pattern, Value.AsDouble());
+        else if (pattern.contains(u'd') || pattern.contains(u'u'))
+          result = Format(pattern, {FormatArg(Value.AsInt64())});
+        else
+          result = Format(pattern, {FormatArg(Value.AsDouble())});
+        const TFormatSettings& settings = FormatSettings();
+        qsizetype decimal = -1;
+        const QString& dec = AFormat->DecimalSeparator();
+        const QString& thousand = AFormat->ThousandSeparator();
+        if (dec.size() == 1 && dec.at(0) != settings.DecimalSeparator)
+          decimal = result.lastIndexOf(settings.DecimalSeparator);
+        if (thousand.size() == 1 && thousand.at(0) != settings.ThousandSeparator)
+          result.replace(settings.ThousandSeparator, thousand.at(0));
+        if (decimal >= 0) result[decimal] = dec.at(0);
+        return result;
+      }
+      case fkDateTime:
+        return FormatDateTime(pattern, Value.AsDouble());
+      case fkBoolean: {
+        const int comma = int(pattern.indexOf(u','));
+        const QString no = comma < 0 ? pattern : pattern.left(comma);
+        const QString yes = comma < 0 ? QString() : pattern.mid(comma + 1, 255);
+        bool isTrue = false;
+        try {
+          isTrue = Value == Variant(true);
+        } catch (const Exception&) {
+          isTrue = false;
+        }
+        return isTrue ? yes : no;
+      }
+    }
+  } catch (const Exception&) {
+    return plain;
+  }
+  return plain;
+}
+
+void TvlxCustomMemoView::ExtractMacros()
+{
+  if (!FAllowExpressions) return;
+  QString text = Text();
+  bool found = false;
+  const QString totalPages = QStringLiteral("[TOTALPAGES#]");
+  for (qsizetype at = text.toUpper().indexOf(totalPages); at >= 0;
+       at = text.toUpper().indexOf(totalPages, at)) {
+    text.replace(at, totalPages.size(), QString::number(FTotalPages));
+    found = true;
+  }
+  const QString copyName = QStringLiteral("[COPYNAME#]");
+  for (qsizetype at = text.toUpper().indexOf(copyName); at >= 0; at = text.toUpper().indexOf(copyName, at)) {
+    const QString name = QStringLiteral("CopyName") + QString::number(FCopyNo);
+    const TvlxVariables& variables = vlxGlobalVariables();
+    const QString value = variables.IndexOf(name) >= 0 ? VarToStr(variables.Variables(name)) : QString();
+    text.replace(at, copyName.size(), value);
+    at += value.size();
+    found = true;
+  }
+  if (found) SetText(text);
+}
+
+QString TvlxCustomMemoView::GetComponentText()
+{
+  QString text = Text();
+  if (FAllowExpressions) {
+    const qsizetype at = text.toUpper().indexOf(QStringLiteral("[TOTALPAGES]"));
+    if (at >= 0) text.replace(at, 12, QString::number(FTotalPages));
+  }
+  return text;
+}
+
+// ---- layout ------------------------------------------------------------------------------
+
+void TvlxCustomMemoView::BeginDraw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
+                                   Extended OffsetY)
+{
+  TvlxStretcheable::BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  TRect r{FX, FY, FX1, FY1};
+  const Extended W = Frame()->Width();
+  const TvlxFrameTypes typ = Frame()->Typ();
+  if (typ.Contains(ftLeft)) r.Left += Round((ScaleX * W - 1) / 2);
+  if (typ.Contains(ftRight)) r.Right -= Round(ScaleX * W / 2);
+  if (typ.Contains(ftTop)) r.Top += Round((ScaleY * W - 1) / 2);
+  if (typ.Contains(ftBottom)) r.Bottom -= Round(ScaleY * W / 2);
+  const int gx = Round(ScaleX * FGapX), gy = Round(ScaleY * FGapY);
+  FTextRect = {r.Left + gx, r.Top + gy, r.Right - gx + 1, r.Bottom - gy + 1};
+}
+
+Extended TvlxCustomMemoView::VerticalInset() const
+{
+  Extended result = 2 * FGapY;
+  if (Frame()->Typ().Contains(ftTop)) result += (Frame()->Width() - 1) / 2;
+  if (Frame()->Typ().Contains(ftBottom)) result += Frame()->Width() / 2;
+  if (Frame()->DropShadow()) result += Frame()->ShadowWidth();
+  return result;
+}
+
+Extended TvlxCustomMemoView::HorizontalInset() const
+{
+  Extended result = 2 * FGapX;
+  if (Frame()->Typ().Contains(ftLeft)) result += (Frame()->Width() - 1) / 2;
+  if (Frame()->Typ().Contains(ftRight)) result += Frame()->Width() / 2;
+  if (Frame()->DropShadow()) result += Frame()->ShadowWidth();
+  return result;
+}
+
+void TvlxCustomMemoView::SetupLayout(TvlxDrawText& Layout)
+{
+  Layout.SetUseDefaultCharset(FUseDefaultCharset);
+  if (FHighlight->Active()) {
+    Layout.SetFont(FHighlight->Font());
+    SetColor(FHighlight->Color());
+  } else {
+    Layout.SetFont(Font());
+  }
+  Layout.SetOptions(FWordWrap, FAllowHTMLTags, FRTLReading, FWordBreak, FClipped, FWysiwyg, FRotation);
+  Layout.SetGaps(FParagraphGap, FCharSpacing, FLineSpacing);
+}
+
+void TvlxCustomMemoView::PrepareLayout(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
+                                       Extended OffsetY)
+{
+  TvlxDrawText& layout = DrawTextEngine();
+  SetupLayout(layout);
+  if (FAutoWidth && !IsDesigning()) {
+    const TRect big{0, 0, 10000, 10000};
+    layout.SetDimensions(1, 1, 1, big, big);
+    layout.SetText(*FMemo);
+    const Extended oldWidth = Width();
+    const Extended newWidth = HorizontalInset() + layout.CalcWidth();
+    SetWidth(newWidth);
+    if (FHAlign == haRight)
+      SetLeft(Left() + (oldWidth - newWidth));
+    else if (FHAlign == haCenter)
+      SetLeft(Left() + (oldWidth - newWidth) / 2);
+    if (Parent()) Parent()->AlignChildren();
+  }
+  BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  const TRect scaled = FTextRect;
+  BeginDraw(Canvas, 1, 1, 0, 0);
+  const TRect original = FTextRect;
+  if (!IsPrinting()) FPrintScale = 1;
+  layout.SetDimensions(ScaleX, ScaleY, FPrintScale, original, scaled);
+  layout.SetText(*FMemo);
+  layout.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
+}
+
+void TvlxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
+                              Extended OffsetY)
+{
+  std::unique_ptr<TvlxWideStrings> designLines;
+  if (!IsDesigning()) {
+    ExtractMacros();
+  } else if (IsDataField()) {
+    // The designer shows the field reference instead of the lines.
+    designLines = std::make_unique<TvlxWideStrings>();
+    designLines->Assign(FMemo.get());
+    FMemo->Clear();
+    FMemo->Add(QStringLiteral("[") + DataSetName() + QStringLiteral(".\"") + DataField() +
+               QStringLiteral("\"]"));
+  }
+  {
+    TLayoutScope scope(this);
+    try {
+      PrepareLayout(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+      BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+      DrawBackground();
+      DrawFrame();
+      TvlxDrawText& layout = DrawTextEngine();
+      if (FUnderlines && FRotation == 0) {
+        TPen* pen = Canvas->Pen();
+        pen->SetColor(Frame()->Color());
+        pen->SetWidth(std::max(1, FFrameWidth));
+        pen->SetStyle(psSolid);
+        pen->SetMode(pmCopy);
+        const Extended step = layout.LineHeight() * ScaleY;
+        if (step > 0)
+          for (Extended y = FY + step + (FGapY - FLineSpacing + 1) * ScaleY; y < FY1; y += step) {
+            Canvas->MoveTo(FX, Round(y));
+            Canvas->LineTo(FX1, Round(y));
+          }
+        pen->SetWidth(1);
+      }
+      layout.DrawText(Canvas, FHAlign, FVAlign);
+    } catch (...) {
+      if (designLines) FMemo->Assign(designLines.get());
+      throw;
+    }
+  }
+  if (designLines) FMemo->Assign(designLines.get());
+}
+
+Extended TvlxCustomMemoView::CalcHeight()
+{
+  TLayoutScope scope(this);
+  TvlxDrawText& layout = DrawTextEngine();
+  SetupLayout(layout);
+  TRect r{0, 0, 10000, 10000};
+  if (!FAutoWidth) {
+    BeginDraw(nullptr, 1, 1, 0, 0);
+    r = FTextRect;
+  }
+  layout.SetDimensions(1, 1, 1, r, r);
+  layout.SetText(*FMemo);
+  return Round(VerticalInset() + layout.CalcHeight());
+}
+
+Extended TvlxCustomMemoView::CalcWidth()
+{
+  TLayoutScope scope(this);
+  TvlxDrawText& layout = DrawTextEngine();
+  SetupLayout(layout);
+  const TRect r{0, 0, 10000, 10000};
+  layout.SetDimensions(1, 1, 1, r, r);
+  layout.SetText(*FMemo);
+  return Round(HorizontalInset() + layout.CalcWidth());
+}
+
+void TvlxCustomMemoView::InitPart()
+{
+  FPartMemo = Text();
+  FFirstParaBreak = false;
+  FLastParaBreak = false;
+}
+
+Extended TvlxCustomMemoView::DrawPart()
+{
+  TLayoutScope scope(this);
+  TvlxDrawText& layout = DrawTextEngine();
+  SetText(FPartMemo);
+  PrepareLayout(nullptr, 1, 1, 0, 0);
+  bool paraBreak = false;
+  FPartMemo = layout.GetOutBoundsText(paraBreak);
+  SetText(layout.GetInBoundsText());
+  FLastParaBreak = paraBreak;
+  const Extended unused = layout.UnusedSpace();
+  return unused == 0 ? Height() : unused;
+}
+
+QString TvlxCustomMemoView::WrapText(bool WrapWords)
+{
+  TBitmap scratch;
+  scratch.SetSize(1, 1);
+  TLayoutScope scope(this);
+  TvlxDrawText& layout = DrawTextEngine();
+  PrepareLayout(scratch.Canvas(), 1, 1, 0, 0);
+  return WrapWords ? layout.WrappedText() : layout.DeleteTags(Text());
+}
+
+// ---- difference text ------------------------------------------------------------------------
+
+QString TvlxCustomMemoView::Diff(TvlxComponent* AComponent)
+{
+  QString result = TvlxStretcheable::Diff(AComponent);
+  auto* other = dynamic_cast<TvlxCustomMemoView*>(AComponent);
+  if (!other) return result;
+  auto floatAttr = [&](const char* name, Extended mine, Extended theirs) {
+    if (vlxValuesDiffer(mine, theirs)) result += Attr(QString::fromLatin1(name), FloatToStr(mine));
+  };
+  auto boolAttr = [&](const char* name, bool mine, bool theirs) {
+    if (mine != theirs) result += Attr(QString::fromLatin1(name), BoolText(mine));
+  };
+  boolAttr("AutoWidth", FAutoWidth, other->FAutoWidth);
+  floatAttr("CharSpacing", FCharSpacing, other->FCharSpacing);
+  floatAttr("GapX", FGapX, other->FGapX);
+  floatAttr("GapY", FGapY, other->FGapY);
+  if (FHAlign != other->FHAlign) result += Attr(QStringLiteral("HAlign"), IntToStr(int(FHAlign)));
+  boolAttr("Highlight.Active", FHighlight->Active(), other->FHighlight->Active());
+  floatAttr("LineSpacing", FLineSpacing, other->FLineSpacing);
+  boolAttr("UseDefaultCharset", FUseDefaultCharset, other->FUseDefaultCharset);
+  QString text;
+  if (FMemo->Count() == 1) {
+    text = FMemo->Strings(0);
+  } else if (FMemo->Count() > 1) {
+    text = FMemo->Text();
+    text.chop(2);
+  }
+  result += Attr(QStringLiteral("u"), vlxEscapeXMLText(text));
+  floatAttr("ParagraphGap", FParagraphGap, other->FParagraphGap);
+  if (FRotation != other->FRotation) result += Attr(QStringLiteral("Rotation"), IntToStr(FRotation));
+  boolAttr("RTLReading", FRTLReading, other->FRTLReading);
+  boolAttr("Underlines", FUnderlines, other->FUnderlines);
+  if (FVAlign != other->FVAlign) result += Attr(QStringLiteral("VAlign"), IntToStr(int(FVAlign)));
+  boolAttr("WordWrap", FWordWrap, other->FWordWrap);
+  const TvlxFormat* mine = FDisplayFormat.get();
+  const TvlxFormat* theirs = other->FDisplayFormat.get();
+  if (mine->Kind() != theirs->Kind())
+    result += Attr(QStringLiteral("DisplayFormat.Kind"), IntToStr(int(mine->Kind())));
+  if (mine->DecimalSeparator() != theirs->DecimalSeparator())
+    result +=
+        Attr(QStringLiteral("DisplayFormat.DecimalSeparator"), vlxEscapeXMLText(mine->DecimalSeparator()));
+  if (mine->ThousandSeparator() != theirs->ThousandSeparator())
+    result +=
+        Attr(QStringLiteral("DisplayFormat.ThousandSeparator"), vlxEscapeXMLText(mine->ThousandSeparator()));
+  if (mine->FormatStr() != theirs->FormatStr())
+    result += Attr(QStringLiteral("DisplayFormat.FormatStr"), vlxEscapeXMLText(mine->FormatStr()));
+  if (FFirstParaBreak) result += Attr(QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
+  if (FLastParaBreak) result += Attr(QStringLiteral("LastParaBreak"), QStringLiteral("1"));
+  // The next part of a split memo begins inside the paragraph this one ends in.
+  FFirstParaBreak = FLastParaBreak;
+  FLastParaBreak = false;
+  return result;
+}
+
+}  // namespace velmora

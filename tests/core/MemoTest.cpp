@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/vlxDrawText.h"
+#include "core/vlxMemo.h"
+#include "core/vlxReport.h"
+#include "core/vlxVariables.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Pictures.h"
+#include "script/zs_bindings.h"
+#include "script/zs_iinterpreter.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+  *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// The report's expressions evaluated by the script engine.
+class ScriptEvaluator : public TvlxExpressionEvaluator {
+ public:
+  ScriptEvaluator() : FScript(new TzsScript(nullptr))
+  {
+    static const bool registered = [] {
+      zsStartScriptEngine();
+      zsRegisterLibraryBindings();
+      return true;
+    }();
+    (void)registered;
+    FScript->AddRTTI();
+    FScript->SetSyntaxType(QStringLiteral("PascalScript"));
+  }
+  ~ScriptEvaluator() override { FScript->Free(); }
+  Variant Calc(const QString& Expression) override
+  {
+    Seen << Expression;
+    return FScript->Evaluate(Expression);
+  }
+  void SetLocalValue(const Variant& Value) override { Local = Value; }
+  TzsScript& Script() { return *FScript; }
+
+  QStringList Seen;
+  Variant Local;
+
+ private:
+  TzsScript* FScript;
+};
+
+struct MemoFixture {
+  TvlxReport report;
+  ScriptEvaluator evaluator;
+  TvlxMemoView* memo;
+
+  MemoFixture()
+  {
+    report.SetEvaluator(&evaluator);
+    memo = new TvlxMemoView(&report);
+    memo->SetBounds(0, 0, 200, 100);
+    memo->Font()->SetName(QStringLiteral("Arial"));
+    memo->Font()->SetSize(10);
+    evaluator.Script().AddVariable(QStringLiteral("Price"), QStringLiteral("Extended"), Variant(3.14159));
+    evaluator.Script().AddVariable(QStringLiteral("Amount"), QStringLiteral("Extended"), Variant(1234.5));
+    evaluator.Script().AddVariable(QStringLiteral("Zero"), QStringLiteral("Integer"), Variant(0));
+    evaluator.Script().AddVariable(QStringLiteral("ZeroText"), QStringLiteral("String"),
+                                   Variant(QStringLiteral("0")));
+    evaluator.Script().AddVariable(QStringLiteral("Yes"), QStringLiteral("Boolean"), Variant(true));
+  }
+  QString Print(const QString& text)
+  {
+    memo->SetText(text);
+    memo->BeforePrint();
+    memo->GetData();
+    QString result = memo->Text();
+    memo->AfterPrint();
+    if (result.endsWith(QStringLiteral("\r\n"))) result.chop(2);
+    return result;
+  }
+};
+
+}  // namespace
+
+TEST(MemoData, ExpressionsAndInlineFormats)
+{
+  MemoFixture f;
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Price: [Price #n%2.2f]", "Price: 3.14"},
+      {"[Amount #N0,00]", "1234,50"},
+      {"[Amount #N0.00]", "1234.50"},
+      {"[Amount #N#,##0.00]", "1234.50000"},  // every comma and point became a point
+      {"[Zero] and [ZeroText]", "0 and 0"},
+      {"['a]b' + 'c']", "a]bc"},
+      {"no expression here", "no expression here"},
+      {"[1 + 2][3 * 3]", "39"},
+      {"[Yes #BNo,Yes] [not Yes #bNo,Yes]", "Yes No"},
+      {"[45351 #dyyyy-mm-dd]", "2024-02-29"},
+      {"[Price #n%s%s%n]", "3.14159"},  // a bad pattern prints the plain value
+      {"[Price #n%d %d]", "3.14159"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(f.Print(QString::fromUtf8(c.text)), QString::fromUtf8(c.result)) << c.text;
+  // The script's Value is the memo's last value.
+  f.Print(QStringLiteral("[1 + 2][3 * 3]"));
+  EXPECT_EQ(VarToStr(f.evaluator.Local), QStringLiteral("9"));
+
+  f.memo->SetHideZeros(true);
+  EXPECT_EQ(f.Print(QStringLiteral("[Zero]|[ZeroText]")), QStringLiteral("|0"));
+  f.memo->SetHideZeros(false);
+
+  // Nested brackets form one expression; quoted brackets do not count.
+  f.evaluator.Seen.clear();
+  f.Print(QStringLiteral("[[A]+[B]] ['x]' + ']'] "));
+  EXPECT_EQ(f.evaluator.Seen, QStringList({QStringLiteral("[A]+[B]"), QStringLiteral("'x]' + ']'")}));
+
+  // Custom delimiters.
+  f.memo->SetExpressionDelimiters(QStringLiteral("<%,%>"));
+  EXPECT_EQ(f.Print(QStringLiteral("<%1+1%> [1+1]")), QStringLiteral("2 [1+1]"));
+  f.memo->SetExpressionDelimiters(QStringLiteral("[,]"));
+
+  // The template text comes back after printing.
+  f.memo->SetText(QStringLiteral("[1+1]"));
+  f.memo->BeforePrint();
+  f.memo->GetData();
+  f.memo->AfterPrint();
+  EXPECT_EQ(f.memo->Text(), QStringLiteral("[1+1]\r\n"));
+}
+
+TEST(MemoData, DisplayFormatsAgreeWithFreePascal)
+{
+  MemoFixture f;
+  TvlxFormat* format = f.memo->DisplayFormat();
+  format->SetKind(fkNumeric);
+  format->SetFormatStr(QStringLiteral("#,##0.00"));
+  format->SetDecimalSeparator(QStringLiteral(","));
+  format->SetThousandSeparator(QStringLiteral("."));
+  EXPECT_EQ(f.memo->FormatData(Variant(1234.5)), QStringLiteral("1.234,50"));
+  format->SetDecimalSeparator(QString());
+  format->SetThousandSeparator(QString());
+  const QString grouped = f.memo->FormatData(Variant(1234.5));
+  format->SetFormatStr(QStringLiteral("%2.2f"));
+  const QString printf = f.memo->FormatData(Variant(3.14159));
+  format->SetFormatStr(QStringLiteral("%d"));
+  const QString integer = f.memo->FormatData(Variant(42));
+  format->SetKind(fkBoolean);
+  format->SetFormatStr(QStringLiteral("No,Yes"));
+  EXPECT_EQ(f.memo->FormatData(Variant(true)), QStringLiteral("Yes"));
+  EXPECT_EQ(f.memo->FormatData(Variant(false)), QStringLiteral("No"));
+  EXPECT_EQ(f.memo->FormatData(Variant(QStringLiteral("maybe"))), QStringLiteral("No"));
+  EXPECT_EQ(f.memo->FormatData(Variant::Null()), QString());
+
+  if (!test::haveTool(QStringLiteral("fpc"))) GTEST_SKIP() << "fpc is not installed";
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("memo_oracle.pas"));
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "program memo_oracle;\nuses SysUtils;\nbegin\n"
+      "  DecimalSeparator := '.'; ThousandSeparator := ',';\n"
+      "  writeln(FormatFloat('#,##0.00', 1234.5));\n"
+      "  writeln(Format('%2.2f', [3.14159]));\n"
+      "  writeln(Format('%d', [42]));\n"
+      "  writeln(FormatFloat('#.##0.00', 1234.5));\n"
+      "end.\n");
+  file.close();
+  const auto build = test::runTool(QStringLiteral("fpc"),
+                                   {QStringLiteral("-v0"), QStringLiteral("-FE") + dir.path(), source});
+  ASSERT_EQ(build.exitCode, 0) << build.out.constData();
+  const auto run = test::runTool(dir.filePath(QStringLiteral("memo_oracle")), {});
+  const QStringList oracle = QString::fromUtf8(run.out).split(u'\n');
+  EXPECT_EQ(grouped, oracle.value(0));
+  EXPECT_EQ(printf, oracle.value(1));
+  EXPECT_EQ(integer, oracle.value(2));
+  EXPECT_EQ(f.Print(QStringLiteral("[Amount #N#,##0.00]")), oracle.value(3));
+}
+
+TEST(MemoData, SuppressHighlightFlowAndMacros)
+{
+  MemoFixture f;
+  f.memo->SetSuppressRepeated(true);
+  QStringList printed;
+  for (int k = 0; k < 3; ++k)
+    printed << f.Print(QStringLiteral("[2+3]"));
+  f.memo->ResetSuppress();
+  printed << f.Print(QStringLiteral("[2+3]"));
+  EXPECT_EQ(printed, QStringList({QStringLiteral("5"), QString(), QString(), QStringLiteral("5")}));
+  f.memo->SetSuppressRepeated(false);
+
+  f.memo->Highlight()->SetCondition(QStringLiteral("1 = 1"));
+  f.memo->Highlight()->SetColor(clYellow);
+  f.Print(QStringLiteral("x"));
+  EXPECT_TRUE(f.memo->Highlight()->Active());
+  TvlxMemoView templ(nullptr);
+  EXPECT_TRUE(f.memo->Diff(&templ).contains(QStringLiteral(" Highlight.Active=\"1\"")));
+  f.memo->Highlight()->SetCondition(QString());
+
+  // What does not fit flows to the next memo, which does not evaluate it again.
+  auto* next = new TvlxMemoView(&f.report);
+  next->SetBounds(0, 200, 200, 100);
+  f.memo->SetFlowTo(next);
+  f.memo->SetHeight(20);
+  f.memo->SetText(QStringLiteral("first [1+1]\r\nsecond\r\nthird"));
+  f.memo->GetData();
+  EXPECT_EQ(f.memo->Text(), QStringLiteral("first 2\r\n"));
+  EXPECT_EQ(next->Text(), QStringLiteral("second\r\nthird\r\n"));
+  EXPECT_FALSE(next->AllowExpressions());
+  next->Free();
+  EXPECT_EQ(f.memo->FlowTo(), nullptr);
+
+  // Page totals and copy names are filled when drawn.
+  vlxGlobalVariables().SetVariables(QStringLiteral("CopyName2"), Variant(QStringLiteral("Copy B")));
+  f.memo->SetText(QStringLiteral("Page of [TOTALPAGES#], [copyname#]"));
+  f.memo->SetTotalPages(7);
+  f.memo->SetCopyNo(2);
+  f.memo->ExtractMacros();
+  EXPECT_EQ(f.memo->Text(), QStringLiteral("Page of 7, Copy B\r\n"));
+  EXPECT_EQ(f.Print(QStringLiteral("[TotalPages#] [COPYNAME#]")),
+            QStringLiteral("[TotalPages#] [CopyName#]"));
+  f.memo->SetText(QStringLiteral("of [TotalPages]"));
+  EXPECT_EQ(f.memo->GetComponentText(), QStringLiteral("of 7\r\n"));
+}
+
+TEST(MemoLayout, RotationMeasuresAndDiff)
+{
+  MemoFixture f;
+  for (auto [value, stored] :
+       std::vector<std::pair<int, int>>{{450, 90}, {-90, -90}, {720, 0}, {-450, -90}}) {
+    f.memo->SetRotation(value);
+    EXPECT_EQ(f.memo->Rotation(), stored) << value;
+  }
+  f.memo->SetRotation(0);
+
+  TvlxMemoView templ(nullptr);
+  f.memo->Memo()->Clear();
+  EXPECT_TRUE(f.memo->Diff(&templ).contains(QStringLiteral(" u=\"\""))) << f.memo->Diff(&templ).toStdString();
+  f.memo->SetText(QStringLiteral("a<b\r\nc"));
+  EXPECT_TRUE(f.memo->Diff(&templ).contains(QStringLiteral(" u=\"a&#60;b&#13;&#10;c\"")));
+
+  // Three lines with spacing -2: 3 x (Lh - 2) + 2 plus the vertical gaps.
+  const double Lh = std::lround(10 * 600.0 / 72) / 6.25;
+  f.memo->SetLineSpacing(-2);
+  f.memo->SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+  EXPECT_DOUBLE_EQ(f.memo->CalcHeight(), double(std::lround(2 + 3 * (Lh - 2) + 2)));
+  f.memo->SetLineSpacing(2);
+  EXPECT_GT(f.memo->CalcWidth(), 4);
+
+  // The layout is the same whatever the scale of the drawing.
+  f.memo->SetText(QStringLiteral("The quick brown fox jumps over the lazy dog again and again and again."));
+  f.memo->SetWidth(90);
+  const QString wrapped = f.memo->WrapText(true);
+  EXPECT_GT(wrapped.count(QStringLiteral("\r\n")), 1);
+  for (double scale : {1.0, 2.0, 600 / 96.0}) {
+    TBitmap bmp;
+    bmp.SetSize(int(220 * scale), int(120 * scale));
+    f.memo->Draw(bmp.Canvas(), scale, scale, 0, 0);
+    TvlxTextLayoutGuard guard;
+    EXPECT_EQ(vlxSharedDrawText().WrappedText(), wrapped) << scale;
+  }
+  EXPECT_EQ(f.memo->WrapText(false), f.memo->Text());
+}
+
+TEST(MemoLayout, SplitAcrossPagesCarriesParagraphBreaks)
+{
+  MemoFixture f;
+  f.memo->Font()->SetSize(12);  // 16-pixel lines, 18 with the spacing
+  f.memo->SetWidth(80);
+  f.memo->SetHeight(40);
+  f.memo->SetText(QStringLiteral("aaa bbb ccc ddd eee fff ggg hhh"));
+  TvlxMemoView templ(nullptr);
+  f.memo->InitPart();
+  const Extended unused = f.memo->DrawPart();
+  EXPECT_GT(unused, 0);
+  EXPECT_TRUE(f.memo->LastParaBreak());
+  const QString first = f.memo->Diff(&templ);
+  EXPECT_TRUE(first.contains(QStringLiteral(" LastParaBreak=\"1\"")));
+  EXPECT_FALSE(first.contains(QStringLiteral("FirstParaBreak")));
+  EXPECT_TRUE(f.memo->FirstParaBreak());
+  EXPECT_FALSE(f.memo->PartMemo().startsWith(u' '));
+  f.memo->DrawPart();
+  const QString second = f.memo->Diff(&templ);
+  EXPECT_TRUE(second.contains(QStringLiteral(" FirstParaBreak=\"1\"")));
+
+  // Too low for one line: the whole height, the whole text left over.
+  f.memo->SetHeight(5);
+  f.memo->SetText(QStringLiteral("xyz"));
+  f.memo->InitPart();
+  EXPECT_EQ(f.memo->DrawPart(), 5);
+  EXPECT_TRUE(f.memo->PartMemo().contains(QStringLiteral("xyz")));
+  EXPECT_EQ(f.memo->Text(), QString());
+}
