@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/vlxUtils.h"
 #include "core/vlxWideStrings.h"
 #include "platform/base/Rounding.h"
 #include "platform/graphics/Canvas.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr double kLayoutPerScreen = 600.0 / 96.0;  // 6.25
 const QString kCrLf = QStringLiteral("\r\n");
-
-int Round(double Value)
-{
-  return int(RoundHalfEven(Value));
-}
 
 bool IsBlank(QChar c)
 {
@@ -177,7 +173,7 @@ bool TvlxHTMLTagsList::TryTag(const QString& s, int i, int& length)
                                   {QLatin1StringView("nowrap>"), 6}};
   for (const Simple& tag : simple) {
     if (!at(j, tag.Name)) continue;
-    const int smallSize = Round(FDefSize / 1.5);
+    const int smallSize = vlxRound(FDefSize / 1.5);
     switch (tag.Kind) {
       case 0:
         closing ? FStyle.Exclude(fsBold) : FStyle.Include(fsBold);
@@ -302,7 +298,7 @@ int TvlxHTMLTagsList::MeasureLine(std::vector<int>& Advances, const QString& Lin
   for (int k = 0; k < n; ++k) {
     int advance = Advances[size_t(k)] + Spacing;
     const TvlxHTMLTag* tag = record(k);
-    if (tag && tag->Small) advance = Round(advance / 1.5);
+    if (tag && tag->Small) advance = vlxRound(advance / 1.5);
     total += advance;
     Advances[size_t(k)] = Accumulate ? total : advance;
   }
@@ -409,7 +405,7 @@ TvlxDrawText::TvlxDrawText() : FBMP(std::make_unique<TBitmap>()), FText(std::mak
   FBMP->SetSize(1, 1);
   TFont* font = FBMP->Canvas()->Font();
   font->SetName(QStringLiteral("Arial"));
-  font->SetHeight(-Round(10 * 600.0 / 72));
+  font->SetHeight(-vlxRound(10 * 600.0 / 72));
   font->SetColor(clBlack);
 }
 
@@ -440,7 +436,7 @@ void TvlxDrawText::SetFont(TFont* Font)
   FFontSize = Font->Size();
   TFont* layout = Canvas()->Font();
   if (layout->Name() != Font->Name()) layout->SetName(Font->Name());
-  const int height = -Round(FFontSize * double(FDefPPI) / 72);
+  const int height = -vlxRound(FFontSize * double(FDefPPI) / 72);
   if (layout->Height() != height) layout->SetHeight(height);
   if (layout->Style() != Font->Style()) layout->SetStyle(Font->Style());
   if (layout->Charset() != Font->Charset()) layout->SetCharset(Font->Charset());
@@ -498,8 +494,8 @@ void TvlxDrawText::SetText(const TStrings& Text)
     if (line.isEmpty()) line = QStringLiteral(" ");
     FPlainText += line + kCrLf;
     const int before = FText->Count();
-    WrapParagraph(line, Round(width * kLayoutPerScreen), Round(FCharSpacing * kLayoutPerScreen),
-                  Round((width - FParagraphGap) * kLayoutPerScreen));
+    WrapParagraph(line, vlxRound(width * kLayoutPerScreen), vlxRound(FCharSpacing * kLayoutPerScreen),
+                  vlxRound((width - FParagraphGap) * kLayoutPerScreen));
     const int produced = FText->Count() - before;
     if (produced > 0) {
       FText->SetTag(before, 1);
@@ -620,8 +616,8 @@ Extended TvlxDrawText::CalcWidth()
   for (int k = 0; k < n; ++k) {
     const QString line = FText->Strings(k);
     int width = FHTMLTags.MeasureLine(FTempArray, line, false, 0, k, *Canvas());
-    width += Round(line.size() * FCharSpacing * kLayoutPerScreen);
-    if (FText->Tag(k) & 1) width += Round(FParagraphGap * kLayoutPerScreen);
+    width += vlxRound(line.size() * FCharSpacing * kLayoutPerScreen);
+    if (FText->Tag(k) & 1) width += vlxRound(FParagraphGap * kLayoutPerScreen);
     widest = std::max(widest, width);
   }
   return widest / kLayoutPerScreen;
@@ -693,8 +689,8 @@ QString TvlxDrawText::DeleteTags(const QString& Text)
 
 int TvlxDrawText::DeviceFontHeight(TCanvas* C, int Size) const
 {
-  if (C->IsPrinter()) return -Round(C->PixelsPerInchY() * double(Size) * FPrintScale / 72);
-  return -Round(Size * FScaleY * 96 / 72);
+  if (C->IsPrinter()) return -vlxRound(C->PixelsPerInchY() * double(Size) * FPrintScale / 72);
+  return -vlxRound(Size * FScaleY * 96 / 72);
 }
 
 void TvlxDrawText::ApplyDeviceFont(TCanvas* C, const TvlxHTMLTag* Tag, bool WithRecord)
@@ -725,12 +721,12 @@ void TvlxDrawText::DrawText(TCanvas* C, TvlxHAlign HAlign, TvlxVAlign VAlign)
   int H;
   if (C->IsPrinter()) {
     const double d = double(FDefPPI) / dpiY / FPrintScale;
-    H = Round(n * (FLineSpacing * FScaleY * d + L) / d);
+    H = vlxRound(n * (FLineSpacing * FScaleY * d + L) / d);
   } else {
     const double d = kLayoutPerScreen;
-    H = Round(n * (FLineSpacing * d + L) / d * FScaleY);
+    H = vlxRound(n * (FLineSpacing * d + L) / d * FScaleY);
   }
-  const int spacingY = Round(FLineSpacing * FScaleY);
+  const int spacingY = vlxRound(FLineSpacing * FScaleY);
   int E = H - n * (h + spacingY);
   if (!FWysiwyg) E = 0;
 
@@ -739,34 +735,34 @@ void TvlxDrawText::DrawText(TCanvas* C, TvlxHAlign HAlign, TvlxVAlign VAlign)
   const int r = a.Degrees;
   const double s = std::abs(a.Sin), c = std::abs(a.Cos);
   int x = L0, y = T0, W = R0 - L0, M = B0 - T0;
-  auto slantedWidth = [&] { return c != 0 ? Round((R0 - L0 - s * H) / c) : 0; };
+  auto slantedWidth = [&] { return c != 0 ? vlxRound((R0 - L0 - s * H) / c) : 0; };
   if (r == 0) {
   } else if (r < 90) {
     x = L0;
     W = slantedWidth();
-    y = T0 + Round(s * W);
-    M = H + B0 - y - Round(c * H);
+    y = T0 + vlxRound(s * W);
+    M = H + B0 - y - vlxRound(c * H);
   } else if (r == 90) {
     x = L0, y = B0, W = B0 - T0, M = R0 - L0;
   } else if (r < 180) {
     y = B0;
     W = slantedWidth();
-    x = L0 + Round(c * W);
-    M = H + B0 - T0 - Round(c * H + s * W);
+    x = L0 + vlxRound(c * W);
+    M = H + B0 - T0 - vlxRound(c * H + s * W);
   } else if (r == 180) {
     x = R0, y = B0, W = R0 - L0, M = B0 - T0;
   } else if (r < 270) {
     x = R0;
     W = slantedWidth();
-    y = B0 - Round(s * W);
-    M = H + y - T0 - Round(c * H);
+    y = B0 - vlxRound(s * W);
+    M = H + y - T0 - vlxRound(c * H);
   } else if (r == 270) {
     x = R0, y = T0, W = B0 - T0, M = R0 - L0;
   } else {
     y = T0;
     W = slantedWidth();
-    x = L0 + Round(s * H);
-    M = H + B0 - T0 - Round(s * W + c * H);
+    x = L0 + vlxRound(s * H);
+    M = H + B0 - T0 - vlxRound(s * W + c * H);
   }
   double u = 1, v = 0;
   if (r % 90 == 0)
@@ -775,11 +771,11 @@ void TvlxDrawText::DrawText(TCanvas* C, TvlxHAlign HAlign, TvlxVAlign VAlign)
     u = -1;
   const int D = M - H;
   if (VAlign == vaBottom) {
-    y += Round(u * D);
-    x += Round(v * D);
+    y += vlxRound(u * D);
+    x += vlxRound(v * D);
   } else if (VAlign == vaCenter) {
-    y += Round(u * D / 2);
-    x += Round(v * D / 2);
+    y += vlxRound(u * D / 2);
+    x += vlxRound(v * D / 2);
   }
 
   // Line steps with the difference spread over the gaps.
@@ -799,14 +795,14 @@ void TvlxDrawText::DrawText(TCanvas* C, TvlxHAlign HAlign, TvlxVAlign VAlign)
   for (int i = 0; i < n; ++i) {
     const uint32_t mark = FText->Tag(i);
     const int indent =
-        (mark & 1) && (HAlign == haLeft || HAlign == haBlock) ? Round(FParagraphGap * FScaleX) : 0;
+        (mark & 1) && (HAlign == haLeft || HAlign == haBlock) ? vlxRound(FParagraphGap * FScaleX) : 0;
     TvlxHAlign align = HAlign;
     if ((mark & 2) && HAlign == haBlock) align = FRTLReading ? haRight : haLeft;
     // The indent runs along the baseline.
-    OutputLine(C, i, align, W - indent, y - Round(indent * a.Sin), x + Round(indent * a.Cos));
+    OutputLine(C, i, align, W - indent, y - vlxRound(indent * a.Sin), x + vlxRound(indent * a.Cos));
     if (i < n - 1) {
-      y += Round(steps[size_t(i)] * a.Cos);
-      x += Round(steps[size_t(i)] * a.Sin);
+      y += vlxRound(steps[size_t(i)] * a.Cos);
+      x += vlxRound(steps[size_t(i)] * a.Sin);
     }
   }
   font->Assign(&saved);
@@ -823,8 +819,8 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
   const int baseHeight = font->Height();
   const TColor baseColor = font->Color();
 
-  const int spacing6 = Round(FCharSpacing * kLayoutPerScreen);
-  const int spacingD = Round(FCharSpacing * FScaleX);
+  const int spacing6 = vlxRound(FCharSpacing * kLayoutPerScreen);
+  const int spacingD = vlxRound(FCharSpacing * FScaleX);
   const int m = FHTMLTags.MeasureLine(FLayoutArray, line, false, spacing6, LineIndex, *Canvas());
   const int t = FHTMLTags.MeasureLine(FTempArray, line, false, spacingD, LineIndex, *C);
   std::vector<int> advances(FTempArray.begin(), FTempArray.begin() + count);
@@ -834,9 +830,9 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
   if (!FWysiwyg)
     g = t - spacingD;
   else if (C->IsPrinter())
-    g = Round((m - spacing6) * FPrintScale * dpiX / double(FDefPPI));
+    g = vlxRound((m - spacing6) * FPrintScale * dpiX / double(FDefPPI));
   else
-    g = Round((m - spacing6) / kLayoutPerScreen * FScaleX);
+    g = vlxRound((m - spacing6) / kLayoutPerScreen * FScaleX);
   int K = g + spacingD - t;
   const int F = Width - g;
 
@@ -845,13 +841,13 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
   int blanks = 0;
   switch (Align) {
     case haRight:
-      x += Round((F + 1) * a.Cos) - 1;
-      y -= Round((F + 1) * a.Sin);
+      x += vlxRound((F + 1) * a.Cos) - 1;
+      y -= vlxRound((F + 1) * a.Sin);
       if ((baseStyle.Contains(fsBold) || baseStyle.Contains(fsItalic)) && a.Degrees == 0) x -= 1;
       break;
     case haCenter:
-      x += Round(F / 2.0 * a.Cos);
-      y -= Round(F / 2.0 * a.Sin);
+      x += vlxRound(F / 2.0 * a.Cos);
+      y -= vlxRound(F / 2.0 * a.Sin);
       break;
     case haBlock:
       for (QChar ch : line)
@@ -903,16 +899,16 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
       font->SetHeight(baseHeight);
       font->SetColor(baseColor);
     }
-    const int addY = tag ? Round(tag->AddY * tag->Size * FScaleY) : 0;
+    const int addY = tag ? vlxRound(tag->AddY * tag->Size * FScaleY) : 0;
     std::vector<int> run(advances.begin() + i, advances.begin() + j);
-    const int px = x + Round(addY * a.Sin), py = y + Round(addY * a.Cos);
+    const int px = x + vlxRound(addY * a.Sin), py = y + vlxRound(addY * a.Cos);
     C->TextOutAdvances(px, py, line.mid(i, j - i), FWysiwyg ? run : std::vector<int>{}, clip, false);
     int w = 0;
     for (int advance : run)
       w += advance;
     if (a.Degrees != 0) {
-      x += Round(w * a.Cos);
-      y -= Round(w * a.Sin);
+      x += vlxRound(w * a.Cos);
+      y -= vlxRound(w * a.Sin);
     } else {
       x += w;
     }

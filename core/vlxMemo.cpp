@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "core/vlxDataSet.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "core/vlxStyles.h"
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
 #include "core/vlxXML.h"
@@ -17,16 +19,6 @@
 namespace velmora {
 
 namespace {
-
-int Round(double Value)
-{
-  return int(RoundHalfEven(Value));
-}
-
-QString BoolText(bool Value)
-{
-  return Value ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 bool IsStringVariant(const Variant& V)
 {
@@ -112,6 +104,20 @@ TvlxDrawText& TvlxCustomMemoView::DrawTextEngine() const
   return vlxSharedDrawText();
 }
 
+void TvlxCustomMemoView::SetStyle(const QString& Value)
+{
+  FStyle = Value;
+  if (TvlxReport* report = Report(); report && report->Styles()) ApplyStyle(report->Styles()->Find(Value));
+}
+
+void TvlxCustomMemoView::ApplyStyle(TvlxStyleItem* Item)
+{
+  if (!Item) return;
+  SetColor(Item->Color());
+  SetFont(Item->Font());
+  Frame()->Assign(Item->Frame());
+}
+
 // ---- data ------------------------------------------------------------------------------
 
 void TvlxCustomMemoView::BeforePrint()
@@ -130,9 +136,21 @@ void TvlxCustomMemoView::GetData()
 {
   TvlxStretcheable::GetData();
   TvlxReport* report = Report();
-  // Bound memos read their field through the report's datasets; expressions
-  // are expanded in the memos that are not bound.
-  if (!IsDataField() && FAllowExpressions) ExpandExpressions();
+  if (IsDataField()) {
+    TvlxDataSet* dataSet = DataSet();
+    if (dataSet->IsBlobField(DataField())) {
+      dataSet->AssignBlobTo(DataField(), FMemo.get());
+    } else {
+      FValue = dataSet->Value(DataField());
+      if (FDisplayFormat->Kind() != fkText)
+        SetText(FormatData(FValue));
+      else
+        SetText(dataSet->DisplayText(DataField()));
+      if (FHideZeros && IsZeroValue(FValue)) SetText(QString());
+    }
+  } else if (FAllowExpressions) {
+    ExpandExpressions();
+  }
   if (report) report->SetLocalValue(FValue);
 
   FHighlight->SetActive(false);
@@ -325,11 +343,11 @@ void TvlxCustomMemoView::BeginDraw(TCanvas* Canvas, Extended ScaleX, Extended Sc
   TRect r{FX, FY, FX1, FY1};
   const Extended W = Frame()->Width();
   const TvlxFrameTypes typ = Frame()->Typ();
-  if (typ.Contains(ftLeft)) r.Left += Round((ScaleX * W - 1) / 2);
-  if (typ.Contains(ftRight)) r.Right -= Round(ScaleX * W / 2);
-  if (typ.Contains(ftTop)) r.Top += Round((ScaleY * W - 1) / 2);
-  if (typ.Contains(ftBottom)) r.Bottom -= Round(ScaleY * W / 2);
-  const int gx = Round(ScaleX * FGapX), gy = Round(ScaleY * FGapY);
+  if (typ.Contains(ftLeft)) r.Left += vlxRound((ScaleX * W - 1) / 2);
+  if (typ.Contains(ftRight)) r.Right -= vlxRound(ScaleX * W / 2);
+  if (typ.Contains(ftTop)) r.Top += vlxRound((ScaleY * W - 1) / 2);
+  if (typ.Contains(ftBottom)) r.Bottom -= vlxRound(ScaleY * W / 2);
+  const int gx = vlxRound(ScaleX * FGapX), gy = vlxRound(ScaleY * FGapY);
   FTextRect = {r.Left + gx, r.Top + gy, r.Right - gx + 1, r.Bottom - gy + 1};
 }
 
@@ -423,8 +441,8 @@ void TvlxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
         const Extended step = layout.LineHeight() * ScaleY;
         if (step > 0)
           for (Extended y = FY + step + (FGapY - FLineSpacing + 1) * ScaleY; y < FY1; y += step) {
-            Canvas->MoveTo(FX, Round(y));
-            Canvas->LineTo(FX1, Round(y));
+            Canvas->MoveTo(FX, vlxRound(y));
+            Canvas->LineTo(FX1, vlxRound(y));
           }
         pen->SetWidth(1);
       }
@@ -449,7 +467,7 @@ Extended TvlxCustomMemoView::CalcHeight()
   }
   layout.SetDimensions(1, 1, 1, r, r);
   layout.SetText(*FMemo);
-  return Round(VerticalInset() + layout.CalcHeight());
+  return vlxRound(VerticalInset() + layout.CalcHeight());
 }
 
 Extended TvlxCustomMemoView::CalcWidth()
@@ -460,7 +478,7 @@ Extended TvlxCustomMemoView::CalcWidth()
   const TRect r{0, 0, 10000, 10000};
   layout.SetDimensions(1, 1, 1, r, r);
   layout.SetText(*FMemo);
-  return Round(HorizontalInset() + layout.CalcWidth());
+  return vlxRound(HorizontalInset() + layout.CalcWidth());
 }
 
 void TvlxCustomMemoView::InitPart()

@@ -15,6 +15,8 @@
 
 namespace velmora {
 
+class TvlxStyleItem;
+
 class TvlxCustomMemoView : public TvlxStretcheable {
   VELMORA_CLASS(TvlxCustomMemoView, TvlxStretcheable)
 
@@ -115,7 +117,10 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   bool RTLReading() const { return FRTLReading; }
   void SetRTLReading(bool Value) { FRTLReading = Value; }
   const QString& Style() const { return FStyle; }
-  void SetStyle(const QString& Value) { FStyle = Value; }
+  // Stores the name and applies the report's style of that name.
+  void SetStyle(const QString& Value);
+  // Copies the style's Color, Font and Frame; nothing for nullptr.
+  void ApplyStyle(TvlxStyleItem* Item);
   bool SuppressRepeated() const { return FSuppressRepeated; }
   void SetSuppressRepeated(bool Value) { FSuppressRepeated = Value; }
   bool Underlines() const { return FUnderlines; }
@@ -208,6 +213,7 @@ class TvlxMemoView : public TvlxCustomMemoView {
     VELMORA_PROP(Clipped).Default(true);
     VELMORA_PROP(Color).Type(TypeInfo_TColor()).Default(clTransparent);
     VELMORA_PROP(DataField);
+    VELMORA_PROP(DataSet);
     VELMORA_PROP(DataSetName);
     VELMORA_PROP(DisplayFormat);
     VELMORA_PROP(ExpressionDelimiters).Stored(&TvlxMemoView::IsExpressionDelimitersStored);

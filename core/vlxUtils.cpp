@@ -14,6 +14,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Filer.h"
 #include "platform/base/Files.h"
+#include "platform/base/Rounding.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
 #include "platform/base/SysUtils.h"
@@ -148,6 +149,11 @@ bool vlxIsFloatText(const QString& Text)
   } catch (const EConvertError&) {
     return false;
   }
+}
+
+int vlxRound(Extended Value)
+{
+  return int(RoundHalfEven(Value));
 }
 
 QString vlxFloatToShortStr(Extended Value)

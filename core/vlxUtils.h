@@ -88,6 +88,8 @@ Extended vlxParseFloat(const QString& Text);
 bool vlxIsFloatText(const QString& Text);
 // A whole number without decimals, any other value with two decimals.
 QString vlxFloatToShortStr(Extended Value);
+// The nearest integer, halves to the even neighbour (device positions).
+int vlxRound(Extended Value);
 // Fixed-point text with exactly Decimals decimals and the given separator,
 // without thousands separators, whatever the current settings.
 QString vlxFloatToFixed(Extended Value, int Decimals, QChar DecimalSeparator);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/vlxDataSet.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
@@ -20,16 +21,6 @@
 namespace velmora {
 
 namespace {
-
-int Round(double Value)
-{
-  return int(RoundHalfEven(Value));
-}
-
-QString BoolText(bool Value)
-{
-  return Value ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 QString Described(const char* Key, const char* English)
 {
@@ -85,7 +76,49 @@ TvlxView::TvlxView(TComponent* AOwner) : TvlxReportComponent(AOwner), FFrame(std
   SetvlComponentStyle(style);
 }
 
-TvlxView::~TvlxView() = default;
+TvlxView::~TvlxView()
+{
+  SetDataSet(nullptr);
+}
+
+void TvlxView::SetDataSet(TvlxDataSet* Value)
+{
+  if (FDataSet != Value) {
+    if (FDataSet) FDataSet->RemoveFreeNotification(this);
+    FDataSet = Value;
+    if (FDataSet) FDataSet->FreeNotification(this);
+  }
+  FDataSetName = Value ? Value->UserName() : QString();
+}
+
+QString TvlxView::DataSetName() const
+{
+  return FDataSet ? FDataSet->UserName() : FDataSetName;
+}
+
+void TvlxView::SetDataSetName(const QString& Value)
+{
+  FDataSetName = Value;
+  TvlxDataSet* found = FindDataSet(FDataSet, Value);
+  if (found != FDataSet) {
+    if (FDataSet) FDataSet->RemoveFreeNotification(this);
+    FDataSet = found;
+    if (FDataSet) FDataSet->FreeNotification(this);
+  }
+}
+
+bool TvlxView::IsDataField()
+{
+  // A name read before its dataset existed binds on first use.
+  if (!FDataSet && !FDataSetName.isEmpty()) SetDataSetName(FDataSetName);
+  return FDataSet && !FDataField.isEmpty();
+}
+
+void TvlxView::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TvlxReportComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
 
 QString TvlxView::Attr(const QString& Name, const QString& Value)
 {
@@ -107,17 +140,17 @@ void TvlxView::BeginDraw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Exte
   FScaleY = ScaleY;
   FOffsetX = OffsetX;
   FOffsetY = OffsetY;
-  FX = Round(OffsetX + ScaleX * AbsLeft());
-  FY = Round(OffsetY + ScaleY * AbsTop());
-  FX1 = Round(OffsetX + ScaleX * (AbsLeft() + Width()));
-  FY1 = Round(OffsetY + ScaleY * (AbsTop() + Height()));
+  FX = vlxRound(OffsetX + ScaleX * AbsLeft());
+  FY = vlxRound(OffsetY + ScaleY * AbsTop());
+  FX1 = vlxRound(OffsetX + ScaleX * (AbsLeft() + Width()));
+  FY1 = vlxRound(OffsetY + ScaleY * (AbsTop() + Height()));
   if (FFrame->DropShadow()) {
-    FX1 -= Round(ScaleX * FFrame->ShadowWidth());
-    FY1 -= Round(ScaleY * FFrame->ShadowWidth());
+    FX1 -= vlxRound(ScaleX * FFrame->ShadowWidth());
+    FY1 -= vlxRound(ScaleY * FFrame->ShadowWidth());
   }
   FDX = FX1 - FX;
   FDY = FY1 - FY;
-  FFrameWidth = Round(ScaleX * FFrame->Width());
+  FFrameWidth = vlxRound(ScaleX * FFrame->Width());
 }
 
 void TvlxView::DrawBackground()
@@ -162,9 +195,9 @@ void TvlxView::DrawFrame()
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
     pen->SetColor(FFrame->ShadowColor());
-    const int sx = Round(FFrame->ShadowWidth() * FScaleX);
+    const int sx = vlxRound(FFrame->ShadowWidth() * FScaleX);
     DrawLine(FX1 + sx / 2, FY + sx, FX1 + sx / 2, FY1, sx);
-    const int sy = Round(FFrame->ShadowWidth() * FScaleY);
+    const int sy = vlxRound(FFrame->ShadowWidth() * FScaleY);
     DrawLine(FX + sy, FY1 + sy / 2, FX1 + sy, FY1 + sy / 2, sy);
   }
   if (FFrame->Typ().IsEmpty() || FFrame->Color() == clTransparent || FFrame->Width() == 0) return;
@@ -195,7 +228,7 @@ void TvlxView::DrawSide(int Side, const bool Drawn[4])
                         : Side == 2 ? FFrame->TopLine()
                                     : FFrame->BottomLine();
   const TvlxFrameStyle style = line->Style();
-  const int w = Round(line->Width() * FScaleX);
+  const int w = vlxRound(line->Width() * FScaleX);
   TPen* pen = FCanvas->Pen();
   pen->SetColor(line->Color());
   pen->SetEndCap(pecRound);
@@ -406,7 +439,7 @@ void TvlxShapeView::DrawShape()
         C->Rectangle(FX, FY, FX1 + 1, FY1 + 1);
         break;
       case skRoundRectangle: {
-        const int corner = FCurve == 0 ? std::min(FDX, FDY) / 4 : Round(FCurve * FScaleX * 10);
+        const int corner = FCurve == 0 ? std::min(FDX, FDY) / 4 : vlxRound(FCurve * FScaleX * 10);
         C->RoundRect(FX, FY, FX1 + 1, FY1 + 1, corner, corner);
         break;
       }
@@ -571,7 +604,7 @@ void TvlxCustomLineView::DrawArrow(int TipX, int TipY, int OtherX, int OtherY)
     c1x = bx - Wp * uy, c1y = by + Wp * ux;
     c2x = bx + Wp * uy, c2y = by - Wp * ux;
   }
-  const TPoint tip{TipX, TipY}, c1{Round(c1x), Round(c1y)}, c2{Round(c2x), Round(c2y)};
+  const TPoint tip{TipX, TipY}, c1{vlxRound(c1x), vlxRound(c1y)}, c2{vlxRound(c2x), vlxRound(c2y)};
   TPen* pen = FCanvas->Pen();
   TBrush* brush = FCanvas->Brush();
   pen->SetColor(Frame()->Color());
@@ -582,7 +615,7 @@ void TvlxCustomLineView::DrawArrow(int TipX, int TipY, int OtherX, int OtherY)
     brush->SetColor(Frame()->Color());
     FCanvas->Polygon({tip, c1, c2});
   } else {
-    pen->SetWidth(std::max(1, Round(Frame()->Width() * FScaleX)));
+    pen->SetWidth(std::max(1, vlxRound(Frame()->Width() * FScaleX)));
     FCanvas->Polyline({c1, tip, c2});
   }
   pen->SetWidth(1);
@@ -748,8 +781,16 @@ void TvlxPictureView::GetData()
     QString name = FFileLink;
     if (name.contains(u'[')) ExpandTextExpressions(name);
     LoadPictureFromFile(name.trimmed());
+  } else if (IsDataField() && DataSet()->IsBlobField(DataField())) {
+    TMemoryStream stream;
+    try {
+      DataSet()->AssignBlobTo(DataField(), &stream);
+      LoadPictureFromStream(stream, true);
+    } catch (const Exception& e) {
+      FPicture->Clear();
+      AddError(QStringLiteral("Picture of field \"%1\": %2").arg(DataField(), e.Message()));
+    }
   }
-  // Blob fields load through the report's datasets (LoadPictureFromStream).
 }
 
 void TvlxPictureView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
@@ -766,9 +807,9 @@ void TvlxPictureView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Ex
       if (FKeepAspectRatio) {
         const double kx = double(FDX) / gw, ky = double(FDY) / gh;
         if (ky > kx)
-          r.Bottom = FY + Round(gh * kx);
+          r.Bottom = FY + vlxRound(gh * kx);
         else
-          r.Right = FX + Round(gw * ky);
+          r.Right = FX + vlxRound(gw * ky);
         if (FCenter) {
           const int mx = (FDX - r.Width()) / 2, my = (FDY - r.Height()) / 2;
           r = {r.Left + mx, r.Top + my, r.Right + mx, r.Bottom + my};
@@ -778,7 +819,7 @@ void TvlxPictureView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Ex
       Canvas->SaveState();
       Canvas->IntersectClipRect({FX, FY, FX1, FY1});
       clipped = true;
-      const int w = Round(gw * ScaleX), h = Round(gh * ScaleY);
+      const int w = vlxRound(gw * ScaleX), h = vlxRound(gh * ScaleY);
       r = {FX, FY, FX + w, FY + h};
       if (FCenter) {
         const int mx = (FDX - w) / 2, my = (FDY - h) / 2;

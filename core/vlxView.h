@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/vlxClass.h"
+#include "core/vlxDataSet.h"
 #include "platform/base/Types.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pictures.h"
@@ -144,7 +145,11 @@ class TvlxView : public TvlxReportComponent {
 
   // Replaces every bracketed expression of S with the text of its value.
   void ExpandTextExpressions(QString& S);
-  bool IsDataField() const { return !FDataSetName.isEmpty() && !FDataField.isEmpty(); }
+  // True when bound to a field: a dataset (found by DataSetName when not
+  // set) and a field name.
+  bool IsDataField();
+  // The removal of the bound dataset clears DataSet.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TvlxAlign Align() const { return FAlign; }
   void SetAlign(TvlxAlign Value) { FAlign = Value; }
@@ -156,8 +161,13 @@ class TvlxView : public TvlxReportComponent {
   void SetCursor(TCursor Value) { FCursor = Value; }
   const QString& DataField() const { return FDataField; }
   void SetDataField(const QString& Value) { FDataField = Value; }
-  const QString& DataSetName() const { return FDataSetName; }
-  void SetDataSetName(const QString& Value) { FDataSetName = Value; }
+  TvlxDataSet* DataSet() const { return FDataSet; }
+  // Also takes the dataset's user name as DataSetName.
+  void SetDataSet(TvlxDataSet* Value);
+  // The bound dataset's user name, else the name stored.
+  QString DataSetName() const;
+  // Stores the name and binds the dataset of that name (FindDataSet).
+  void SetDataSetName(const QString& Value);
   TvlxFrame* Frame() const { return FFrame.get(); }
   void SetFrame(TvlxFrame* Value) { FFrame->Assign(Value); }
   bool Printable() const { return FPrintable; }
@@ -183,6 +193,8 @@ class TvlxView : public TvlxReportComponent {
  protected:
   // Adds " Name="Value"" to a difference text.
   static QString Attr(const QString& Name, const QString& Value);
+  // "1" or "0".
+  static QString BoolText(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
 
  private:
   void DrawSide(int Side, const bool Drawn[4]);
@@ -192,6 +204,7 @@ class TvlxView : public TvlxReportComponent {
   TColor FColor = clTransparent;
   TCursor FCursor = 0;
   QString FDataField;
+  TvlxDataSet* FDataSet = nullptr;
   QString FDataSetName;
   std::unique_ptr<TvlxFrame> FFrame;
   bool FPrintable = true;
@@ -339,6 +352,7 @@ class TvlxPictureView : public TvlxView {
     VELMORA_PROP(AutoSize).Default(false);
     VELMORA_PROP(Center).Default(false);
     VELMORA_PROP(DataField);
+    VELMORA_PROP(DataSet);
     VELMORA_PROP(DataSetName);
     VELMORA_PROP(Frame);
     VELMORA_PROP(FileLink);
@@ -355,7 +369,8 @@ class TvlxPictureView : public TvlxView {
 
   QString GetDescription() const override;
   void Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) override;
-  // Loads the picture from FileLink or the bound blob field.
+  // Loads the picture from FileLink or the bound blob field; a picture that
+  // cannot be read is listed in the report's errors.
   void GetData() override;
   QString Diff(TvlxComponent* AComponent) override;
 

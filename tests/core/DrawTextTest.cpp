@@ -152,9 +152,12 @@ TEST(DrawTextHyphenation, SyllableBreaks)
     std::vector<int> breaks;
   };
   const Case cases[] = {
-      {"МОЛОКО", {2, 4}},      {"ВАННА", {3}},  // the doubled consonant stays with the syllable that follows
-                                                // a vowel only before a vowel
-      {"КЛАССНЫЙ", {3, 4, 5}}, {"ДОМ", {}},    {"СЕМЬЯ", {2}},  // no break before the soft sign's vowel
+      {"МОЛОКО", {2, 4}},
+      {"ВАННА", {3}},  // the doubled consonant stays with the syllable that follows
+                       // a vowel only before a vowel
+      {"КЛАССНЫЙ", {3, 4, 5}},
+      {"ДОМ", {}},
+      {"СЕМЬЯ", {2}},  // no break before the soft sign's vowel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -375,4 +378,31 @@ TEST(DrawTextOutput, AlignmentColourAndRotation)
   const QRect up = Ink(Draw(r, 100, 200, haLeft, vaTop));
   EXPECT_GT(up.height(), up.width());
   EXPECT_GT(up.bottom(), 190);
+}
+
+TEST(DrawTextOutput, EveryRotationStaysInsideItsRectangle)
+{
+  for (int rotation : {0, 30, 90, 135, 180, 225, 270, 315}) {
+    for (TvlxVAlign va : {vaTop, vaCenter, vaBottom}) {
+      Layout l(10);
+      l.Options(true, true, false, rotation);
+      l.Rect(120, 120);
+      l.Set(QStringLiteral("Turned text\r\nsecond line"));
+      TBitmap bmp;
+      bmp.SetSize(200, 200);
+      bmp.Canvas()->Brush()->SetColor(clWhite);
+      bmp.Canvas()->FillRect({0, 0, 200, 200});
+      l.text.SetDimensions(1, 1, 1, {0, 0, 120, 120}, {40, 40, 160, 160});
+      l.text.DrawText(bmp.Canvas(), haLeft, va);
+      const QRect ink = Ink(bmp.Image().copy());
+      SCOPED_TRACE(rotation);
+      SCOPED_TRACE(int(va));
+      ASSERT_FALSE(ink.isEmpty());
+      // Clipped to the scaled rectangle, and most of it used by text.
+      EXPECT_GE(ink.left(), 40);
+      EXPECT_GE(ink.top(), 40);
+      EXPECT_LT(ink.right(), 161);
+      EXPECT_LT(ink.bottom(), 161);
+    }
+  }
 }
