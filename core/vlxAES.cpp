@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/vlxCrypto.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/SysUtils.h"
 
@@ -75,19 +76,6 @@ inline std::uint32_t td(int n, std::uint32_t i)
   return std::rotr(kT.Td[i & 0xff], 8 * n);
 }
 
-inline std::uint32_t loadBE(const std::uint8_t* p)
-{
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void storeBE(std::uint8_t* p, std::uint32_t v)
-{
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
-
 inline std::uint32_t subWord(std::uint32_t w)
 {
   return std::uint32_t(kT.S[w >> 24]) << 24 | std::uint32_t(kT.S[(w >> 16) & 0xff]) << 16 |
@@ -97,8 +85,8 @@ inline std::uint32_t subWord(std::uint32_t w)
 void encryptBlock(const TvlxRijndaelKey& key, const std::uint8_t in[16], std::uint8_t out[16])
 {
   const std::uint32_t* rk = key.RoundKeys;
-  std::uint32_t s0 = loadBE(in) ^ rk[0], s1 = loadBE(in + 4) ^ rk[1];
-  std::uint32_t s2 = loadBE(in + 8) ^ rk[2], s3 = loadBE(in + 12) ^ rk[3];
+  std::uint32_t s0 = vlxLoadBE32(in) ^ rk[0], s1 = vlxLoadBE32(in + 4) ^ rk[1];
+  std::uint32_t s2 = vlxLoadBE32(in + 8) ^ rk[2], s3 = vlxLoadBE32(in + 12) ^ rk[3];
   for (int r = 1; r < key.Rounds; ++r) {
     rk += 4;
     const std::uint32_t t0 = te(0, s0 >> 24) ^ te(1, s1 >> 16) ^ te(2, s2 >> 8) ^ te(3, s3) ^ rk[0];
@@ -112,10 +100,10 @@ void encryptBlock(const TvlxRijndaelKey& key, const std::uint8_t in[16], std::ui
     return std::uint32_t(kT.S[a >> 24]) << 24 | std::uint32_t(kT.S[(b >> 16) & 0xff]) << 16 |
            std::uint32_t(kT.S[(c >> 8) & 0xff]) << 8 | kT.S[d & 0xff];
   };
-  storeBE(out, last(s0, s1, s2, s3) ^ rk[0]);
-  storeBE(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-  storeBE(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-  storeBE(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+  vlxStoreBE32(out, last(s0, s1, s2, s3) ^ rk[0]);
+  vlxStoreBE32(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
+  vlxStoreBE32(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
+  vlxStoreBE32(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
 }
 
 // Decryption with the equivalent inverse cipher: the schedule is reversed and
@@ -123,8 +111,8 @@ void encryptBlock(const TvlxRijndaelKey& key, const std::uint8_t in[16], std::ui
 void decryptBlock(const TvlxRijndaelKey& key, const std::uint8_t in[16], std::uint8_t out[16])
 {
   const std::uint32_t* rk = key.RoundKeys;
-  std::uint32_t s0 = loadBE(in) ^ rk[0], s1 = loadBE(in + 4) ^ rk[1];
-  std::uint32_t s2 = loadBE(in + 8) ^ rk[2], s3 = loadBE(in + 12) ^ rk[3];
+  std::uint32_t s0 = vlxLoadBE32(in) ^ rk[0], s1 = vlxLoadBE32(in + 4) ^ rk[1];
+  std::uint32_t s2 = vlxLoadBE32(in + 8) ^ rk[2], s3 = vlxLoadBE32(in + 12) ^ rk[3];
   for (int r = 1; r < key.Rounds; ++r) {
     rk += 4;
     const std::uint32_t t0 = td(0, s0 >> 24) ^ td(1, s3 >> 16) ^ td(2, s2 >> 8) ^ td(3, s1) ^ rk[0];
@@ -138,10 +126,10 @@ void decryptBlock(const TvlxRijndaelKey& key, const std::uint8_t in[16], std::ui
     return std::uint32_t(kT.Si[a >> 24]) << 24 | std::uint32_t(kT.Si[(b >> 16) & 0xff]) << 16 |
            std::uint32_t(kT.Si[(c >> 8) & 0xff]) << 8 | kT.Si[d & 0xff];
   };
-  storeBE(out, last(s0, s3, s2, s1) ^ rk[0]);
-  storeBE(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-  storeBE(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-  storeBE(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
+  vlxStoreBE32(out, last(s0, s3, s2, s1) ^ rk[0]);
+  vlxStoreBE32(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
+  vlxStoreBE32(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
+  vlxStoreBE32(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
 }
 
 QString upperHex(const std::uint8_t* bytes, int count)
@@ -201,7 +189,7 @@ int vlxRijndaelMakeKeyBytes(TvlxRijndaelKey* Key, int Direction, const std::uint
   const int words = 4 * (Key->Rounds + 1);
   std::uint32_t* w = Key->RoundKeys;
   for (int i = 0; i < nk; ++i)
-    w[i] = loadBE(KeyBytes + 4 * i);
+    w[i] = vlxLoadBE32(KeyBytes + 4 * i);
   std::uint8_t rcon = 1;
   for (int i = nk; i < words; ++i) {
     std::uint32_t t = w[i - 1];

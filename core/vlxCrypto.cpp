@@ -13,19 +13,6 @@ namespace velmora {
 
 namespace {
 
-inline std::uint32_t loadBE32(const std::uint8_t* p)
-{
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void storeBE32(std::uint8_t* p, std::uint32_t v)
-{
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
-
 // Whirlpool tables: the S-box built from the E and R mini-boxes, and the
 // products of every byte by 1 to 9 in GF(2^8) modulo x^8+x^4+x^3+x^2+1.
 struct WhirlpoolTables {
@@ -200,7 +187,7 @@ void TCryptoSHA1::ProcessBlock()
 {
   std::uint32_t w[80];
   for (int i = 0; i < 16; ++i)
-    w[i] = loadBE32(FChunk.data() + 4 * i);
+    w[i] = vlxLoadBE32(FChunk.data() + 4 * i);
   for (int i = 16; i < 80; ++i)
     w[i] = std::rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   std::uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3], e = FState[4];
@@ -239,7 +226,7 @@ void TCryptoSHA1::GetDigest(void* Digest, int Size)
   Finish(8, false);
   auto* out = static_cast<std::uint8_t*>(Digest);
   for (int i = 0; i < 5; ++i)
-    storeBE32(out + 4 * i, FState[i]);
+    vlxStoreBE32(out + 4 * i, FState[i]);
 }
 
 // ---------------------------------------------------------------------------

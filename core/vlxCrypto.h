@@ -21,6 +21,20 @@ namespace velmora {
 
 class TStream;
 
+// Big-endian 32-bit words, as SHA-1, AES and font data store them.
+inline std::uint32_t vlxLoadBE32(const std::uint8_t* p)
+{
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+inline void vlxStoreBE32(std::uint8_t* p, std::uint32_t v)
+{
+  p[0] = std::uint8_t(v >> 24);
+  p[1] = std::uint8_t(v >> 16);
+  p[2] = std::uint8_t(v >> 8);
+  p[3] = std::uint8_t(v);
+}
+
 VELMORA_DECLARE_EXCEPTION(ECryptoHash, Exception)
 VELMORA_DECLARE_EXCEPTION(ECryptoHashUnknown, ECryptoHash)
 

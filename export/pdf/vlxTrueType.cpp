@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/vlxCrypto.h"
+
 namespace velmora {
 
 namespace {
@@ -68,8 +70,7 @@ std::uint16_t TTFData::U16(std::uint64_t offset) const
 std::uint32_t TTFData::U32(std::uint64_t offset) const
 {
   Check(offset, 4);
-  const std::uint8_t* p = FData + offset;
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+  return vlxLoadBE32(FData + offset);
 }
 
 void vlxPutUInt16(QByteArray& out, std::uint64_t at, std::uint16_t v)
