@@ -11,6 +11,7 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxSubreport.h"
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"
 #include "platform/base/Object.h"
@@ -33,7 +34,7 @@ void vlxRegisterReportObjects()
 {
   RegisterClasses({TvlxHighlight::StaticClass(), TvlxFormat::StaticClass(), TvlxShapeView::StaticClass(),
                    TvlxLineView::StaticClass(), TvlxPictureView::StaticClass(), TvlxMemoView::StaticClass(),
-                   TvlxSysMemoView::StaticClass()});
+                   TvlxSysMemoView::StaticClass(), TvlxSubreport::StaticClass()});
 }
 
 void vlxObjectModelShutdown()

@@ -7,7 +7,7 @@ namespace velmora {
 // Registers the object model's classes with the class registry, so that
 // templates can name them. Running it again does nothing more.
 void vlxObjectModelStartup();
-// Registers the report objects (shapes, lines, pictures, memos). Kept apart
+// Registers the report objects (shapes, lines, pictures, memos, subreports). Kept apart
 // from vlxObjectModelStartup while the component-tree tests register stand-in
 // classes of the same names; the library runs both.
 void vlxRegisterReportObjects();

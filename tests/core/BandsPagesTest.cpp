@@ -9,6 +9,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "core/vlxStyles.h"
+#include "core/vlxSubreport.h"
 #include "platform/base/Streams.h"
 #include "platform/base/TypInfo.h"
 
@@ -31,6 +32,30 @@ namespace {
 class BandsPages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { vlxObjectModelStartup(); }
+};
+
+// Registers the subreport (and so the view base) for one test. The tree
+// tests of this executable register stand-in views under the same names:
+// a stand-in is put aside meanwhile and registered again afterwards.
+class SubreportRegistration {
+ public:
+  SubreportRegistration() : FStandIn(GetClass(QStringLiteral("TvlxView")))
+  {
+    if (FStandIn == TvlxView::StaticClass()) FStandIn = nullptr;
+    if (FStandIn) UnRegisterClass(FStandIn);
+    FRegisteredView = !GetClass(QStringLiteral("TvlxView"));
+    RegisterClass(TvlxSubreport::StaticClass());
+  }
+  ~SubreportRegistration()
+  {
+    UnRegisterClass(TvlxSubreport::StaticClass());
+    if (FRegisteredView) UnRegisterClass(TvlxView::StaticClass());
+    if (FStandIn) RegisterClass(FStandIn);
+  }
+
+ private:
+  TClass FStandIn;
+  bool FRegisteredView = false;
 };
 
 QString Save(TvlxReport& Report)
@@ -439,7 +464,9 @@ const char* const kTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone
     <TvlxPageFooter Name="PF" Height="20" Top="100" Width="700" PrintOnLastPage="False"/>
     <TvlxHeader Name="Hdr" Height="20" Top="120" Width="700" ReprintOnNewPage="True"/>
     <TvlxFooter Name="Ftr" Height="20" Top="140" Width="700" KeepChild="True"/>
-    <TvlxMasterData Name="Master" Height="20" Top="160" Width="700" DataSet="Users" DataSetName="Users" RowCount="3" Columns="2" ColumnWidth="100" ColumnGap="5" OnMasterDetail="MD"/>
+    <TvlxMasterData Name="Master" Height="20" Top="160" Width="700" DataSet="Users" DataSetName="Users" RowCount="3" Columns="2" ColumnWidth="100" ColumnGap="5" OnMasterDetail="MD">
+      <TvlxSubreport Name="Sub1" Left="5" Top="2" Width="100" Height="16" Page="Page2" PrintOnParent="True"/>
+    </TvlxMasterData>
     <TvlxDetailData Name="Detail" Height="20" Top="180" Width="700" RowCount="1" KeepTogether="True"/>
     <TvlxSubdetailData Name="Sub" Height="20" Top="200" Width="700" RowCount="0"/>
     <TvlxDataBand4 Name="D4" Height="20" Top="220" Width="700" RowCount="0"/>
@@ -451,6 +478,7 @@ const char* const kTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone
     <TvlxColumnFooter Name="CF" Height="20" Top="340" Width="700" Visible="False"/>
     <TvlxOverlay Name="Ov" Height="20" Top="360" Width="700" PrintOnTop="True"/>
   </TvlxReportPage>
+  <TvlxReportPage Name="Page2"/>
   <TvlxDialogPage Name="Dlg" Caption="Question" Height="200" Left="10" Top="20" Width="300" BorderStyle="bsDialog" Position="poDesigned" OnShow="DlgShow"/>
 </TvlxReport>
 )";
@@ -485,6 +513,7 @@ QStringList Dump(TvlxReport& Report)
 
 TEST_F(BandsPages, HandWrittenTemplateLoadsSavesAndLoadsAgainEqual)
 {
+  SubreportRegistration registration;
   TvlxReport first;
   Load(first, QString::fromUtf8(kTemplate));
   EXPECT_EQ(first.Errors()->Count(), 0) << first.Errors()->Text().toStdString();
@@ -503,6 +532,9 @@ TEST_F(BandsPages, HandWrittenTemplateLoadsSavesAndLoadsAgainEqual)
   auto* title = dynamic_cast<TvlxReportTitle*>(first.FindObject(QStringLiteral("Title")));
   EXPECT_EQ(title->Child(), first.FindObject(QStringLiteral("Kid")));
   EXPECT_TRUE(first.EngineOptions()->DoublePass());
+  auto* sub = dynamic_cast<TvlxSubreport*>(first.FindObject(QStringLiteral("Sub1")));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->Page(), first.FindObject(QStringLiteral("Page2")));
   auto* dlg = dynamic_cast<TvlxDialogPage*>(first.FindObject(QStringLiteral("Dlg")));
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->BorderStyle(), bsDialog);
@@ -526,6 +558,75 @@ TEST_F(BandsPages, HandWrittenTemplateLoadsSavesAndLoadsAgainEqual)
   EXPECT_EQ(second.Errors()->Count(), 0) << second.Errors()->Text().toStdString();
   EXPECT_EQ(Dump(second), Dump(first));
   EXPECT_EQ(Save(second), saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandsPages, SubreportLinksPagesAndRefusesCycles)
+{
+  TvlxReport report;
+  auto* page1 = new TvlxReportPage(&report);
+  auto* page2 = new TvlxReportPage(&report);
+  auto* page3 = new TvlxReportPage(&report);
+  auto* sub12 = new TvlxSubreport(new TvlxMasterData(page1));
+  EXPECT_FALSE(sub12->vlComponentStyle().Contains(csPreviewVisible));
+  EXPECT_EQ(sub12->Frame()->Typ().ToInt(), 15u);
+  EXPECT_EQ(sub12->Font()->Name(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(sub12->Font()->Size(), 8);
+  EXPECT_EQ(sub12->Color(), 12632256);
+  EXPECT_EQ(sub12->GetDescription(), QStringLiteral("Subreport object"));
+  sub12->SetPage(page2);
+  EXPECT_EQ(page2->SubReport(), sub12);
+  EXPECT_TRUE(page2->IsSubReport());
+  auto* sub23 = new TvlxSubreport(new TvlxMasterData(page2));
+  sub23->SetPage(page3);
+  auto refused = [](TvlxSubreport* sub, TvlxReportPage* page) {
+    TvlxReportPage* before = sub->Page();
+    try {
+      sub->SetPage(page);
+      ADD_FAILURE() << "cycle accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Circular child reference is not allowed"));
+    }
+    EXPECT_EQ(sub->Page(), before);
+  };
+  // Its own page, and a page that leads back through other subreports.
+  auto* sub31 = new TvlxSubreport(new TvlxMasterData(page3));
+  refused(sub31, page3);
+  refused(sub31, page1);
+  refused(sub31, page2);
+  // Freeing the subreport clears the page's link; freeing the page the subreport's.
+  sub23->Free();
+  EXPECT_FALSE(page3->IsSubReport());
+  sub31->SetPage(page1);  // no loop any more: page2 shows nothing
+  EXPECT_EQ(page1->SubReport(), sub31);
+  page2->Free();
+  EXPECT_EQ(sub12->Page(), nullptr);
+}
+
+TEST_F(BandsPages, SubreportCycleInATemplateIsListedAndNotSet)
+{
+  SubreportRegistration registration;
+  TvlxReport report;
+  Load(report,
+       QStringLiteral(
+           "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TvlxReport>"
+           "<TvlxReportPage Name=\"P1\"><TvlxMasterData Name=\"M1\" RowCount=\"1\">"
+           "<TvlxSubreport Name=\"S1\" Page=\"P2\"/></TvlxMasterData></TvlxReportPage>"
+           "<TvlxReportPage Name=\"P2\"><TvlxMasterData Name=\"M2\" RowCount=\"1\">"
+           "<TvlxSubreport Name=\"S2\" Page=\"P1\" PrintOnParent=\"True\"/></TvlxMasterData></TvlxReportPage>"
+           "</TvlxReport>"));
+  auto* s1 = dynamic_cast<TvlxSubreport*>(report.FindObject(QStringLiteral("S1")));
+  auto* s2 = dynamic_cast<TvlxSubreport*>(report.FindObject(QStringLiteral("S2")));
+  ASSERT_TRUE(s1 && s2);
+  EXPECT_TRUE(s2->PrintOnParent());
+  // One of the two references is refused; never both set.
+  EXPECT_FALSE(s1->Page() && s2->Page());
+  EXPECT_TRUE(s1->Page() || s2->Page());
+  EXPECT_GE(report.Errors()->IndexOf(QStringLiteral("Circular child reference is not allowed")), 0)
+      << report.Errors()->Text().toStdString();
 }
 
 }  // namespace
