@@ -7,6 +7,7 @@
 #include "core/vlxDialogControl.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "core/vlxView.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Canvas.h"
@@ -57,14 +58,14 @@ void TvlxReportPage::DeclareProperties(TPublisher& P)
 
 TvlxReportPage::TvlxReportPage(TComponent* AOwner)
     : TvlxPage(AOwner),
-      FBackPicture(new TPicture()),
+      FBackPicture(new TvlxPictureView(nullptr)),
       FColumnPositions(new TStringList()),
-      FColor(clTransparent),
       FDataSetLink(this),
-      FFrame(new TvlxFrame()),
       FHGuides(new TStringList()),
       FVGuides(new TStringList())
 {
+  FBackPicture->SetColor(clTransparent);
+  FBackPicture->SetKeepAspectRatio(false);
   FOrientation = poPortrait;
   SetPaperSize(9);
 }
@@ -75,10 +76,8 @@ TvlxReportPage::~TvlxReportPage()
   if (FSubReport) {
     if (const TPropInfo* prop = GetPropInfo(FSubReport, u"Page")) SetObjectProp(FSubReport, prop, nullptr);
   }
-  if (FBackView) FBackView->Free();
   FBackPicture->Free();
   FColumnPositions->Free();
-  FFrame->Free();
   FHGuides->Free();
   FVGuides->Free();
 }
@@ -86,6 +85,36 @@ TvlxReportPage::~TvlxReportPage()
 QString TvlxReportPage::GetDescription() const
 {
   return vlxResourceText(QStringLiteral("obRepPage"), QStringLiteral("Report page"));
+}
+
+TPicture* TvlxReportPage::BackPicture() const
+{
+  return FBackPicture->Picture();
+}
+
+void TvlxReportPage::SetBackPicture(TPicture* Value)
+{
+  FBackPicture->SetPicture(Value);
+}
+
+TColor TvlxReportPage::Color() const
+{
+  return FBackPicture->Color();
+}
+
+void TvlxReportPage::SetColor(TColor Value)
+{
+  FBackPicture->SetColor(Value);
+}
+
+TvlxFrame* TvlxReportPage::Frame() const
+{
+  return FBackPicture->Frame();
+}
+
+void TvlxReportPage::SetFrame(TvlxFrame* Value)
+{
+  FBackPicture->SetFrame(Value);
 }
 
 void TvlxReportPage::UpdateDimensions()
@@ -200,25 +229,11 @@ TvlxBand* TvlxReportPage::FindBand(TClass Band) const
 void TvlxReportPage::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
                           Extended OffsetY)
 {
-  // The background is drawn by a picture view with the page's colour,
-  // frame and picture, created once the view class is registered.
-  if (!FBackView) {
-    TClass viewClass = GetClass(QStringLiteral("TvlxPictureView"));
-    if (!viewClass || !viewClass->CanCreate()) return;
-    FBackView = static_cast<TvlxComponent*>(viewClass->Create(nullptr));
-    if (const TPropInfo* prop = GetPropInfo(FBackView, u"KeepAspectRatio")) SetOrdProp(FBackView, prop, 0);
-  }
-  if (const TPropInfo* prop = GetPropInfo(FBackView, u"Color")) SetOrdProp(FBackView, prop, FColor);
-  if (const TPropInfo* prop = GetPropInfo(FBackView, u"Frame"))
-    static_cast<TvlxFrame*>(GetObjectProp(FBackView, prop))->Assign(FFrame);
-  if (const TPropInfo* prop = GetPropInfo(FBackView, u"Picture"))
-    static_cast<TPicture*>(GetObjectProp(FBackView, prop))->Assign(FBackPicture);
-  FBackView->SetWidth((FPaperWidth - FLeftMargin - FRightMargin) * vl01mm);
-  FBackView->SetHeight((FPaperHeight - FTopMargin - FBottomMargin) * vl01mm);
+  FBackPicture->SetWidth((FPaperWidth - FLeftMargin - FRightMargin) * vl01mm);
+  FBackPicture->SetHeight((FPaperHeight - FTopMargin - FBottomMargin) * vl01mm);
   if (!FBackPictureVisible || (IsPrinting() && !FBackPicturePrintable)) return;
-  if (auto* view = dynamic_cast<TvlxReportComponent*>(FBackView))
-    view->Draw(Canvas, ScaleX, ScaleY, OffsetX + ScaleX * FLeftMargin * vl01mm,
-               OffsetY + ScaleY * FTopMargin * vl01mm);
+  FBackPicture->Draw(Canvas, ScaleX, ScaleY, OffsetX + ScaleX * FLeftMargin * vl01mm,
+                     OffsetY + ScaleY * FTopMargin * vl01mm);
 }
 
 void TvlxReportPage::AlignChildren()

@@ -20,6 +20,7 @@ namespace velmora {
 
 class TvlxBand;
 class TvlxDataSet;
+class TvlxPictureView;
 
 // Pixels per millimetre at 96 pixels per inch.
 inline constexpr Extended vl01mm = 3.77953;
@@ -47,6 +48,8 @@ class TvlxReportPage : public TvlxPage {
   explicit TvlxReportPage(TComponent* AOwner);
   ~TvlxReportPage() override;
 
+  // Published in the order templates are read in (Orientation before the
+  // paper sizes, the code last).
   static void DeclareProperties(TPublisher& P);
 
   QString GetDescription() const override;
@@ -98,8 +101,9 @@ class TvlxReportPage : public TvlxPage {
   void SetBin(int Value) { FBin = Value; }
   int BinOtherPages() const { return FBinOtherPages; }
   void SetBinOtherPages(int Value) { FBinOtherPages = Value; }
-  TPicture* BackPicture() const { return FBackPicture; }
-  void SetBackPicture(TPicture* Value) { FBackPicture->Assign(Value); }
+  // Colour, frame and picture of the page are those of its background view.
+  TPicture* BackPicture() const;
+  void SetBackPicture(TPicture* Value);
   bool BackPictureVisible() const { return FBackPictureVisible; }
   void SetBackPictureVisible(bool Value) { FBackPictureVisible = Value; }
   bool BackPicturePrintable() const { return FBackPicturePrintable; }
@@ -107,16 +111,18 @@ class TvlxReportPage : public TvlxPage {
   int PageCount() const { return FPageCount; }
   // Values below 1 are ignored.
   void SetPageCount(int Value);
-  TColor Color() const { return FColor; }
-  void SetColor(TColor Value) { FColor = Value; }
+  TColor Color() const;
+  void SetColor(TColor Value);
   TvlxDataSet* DataSet() const { return FDataSetLink.DataSet(); }
   void SetDataSet(TvlxDataSet* Value) { FDataSetLink.SetDataSet(Value); }
   QString DataSetName() const { return FDataSetLink.Name(); }
   void SetDataSetName(const QString& Value) { FDataSetLink.SetName(Value); }
   TvlxDuplexMode Duplex() const { return FDuplex; }
   void SetDuplex(TvlxDuplexMode Value) { FDuplex = Value; }
-  TvlxFrame* Frame() const { return FFrame; }
-  void SetFrame(TvlxFrame* Value) { FFrame->Assign(Value); }
+  TvlxFrame* Frame() const;
+  void SetFrame(TvlxFrame* Value);
+  // The view that draws the page's background.
+  TvlxPictureView* BackPictureView() const { return FBackPicture; }
   bool EndlessHeight() const { return FEndlessHeight; }
   void SetEndlessHeight(bool Value) { FEndlessHeight = Value; }
   bool EndlessWidth() const { return FEndlessWidth; }
@@ -160,20 +166,17 @@ class TvlxReportPage : public TvlxPage {
   QString BaseNameWord() const override { return QStringLiteral("Report"); }
 
  private:
-  TPicture* FBackPicture;
-  TvlxComponent* FBackView = nullptr;
+  TvlxPictureView* FBackPicture;
   int FBin = 7;
   int FBinOtherPages = 7;
   Extended FBottomMargin = 0;
   int FColumns = 0;
   Extended FColumnWidth = 0;
   TStringList* FColumnPositions;
-  TColor FColor;
   TvlxDataSetLink FDataSetLink;
   TvlxDuplexMode FDuplex = dmNone;
   bool FEndlessHeight = false;
   bool FEndlessWidth = false;
-  TvlxFrame* FFrame;
   TStringList* FHGuides;
   bool FLargeDesignHeight = false;
   Extended FLeftMargin = 0;

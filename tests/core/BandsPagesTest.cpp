@@ -10,8 +10,11 @@
 #include "core/vlxStartup.h"
 #include "core/vlxStyles.h"
 #include "core/vlxSubreport.h"
+#include "core/vlxView.h"
 #include "platform/base/Streams.h"
 #include "platform/base/TypInfo.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
 
 using namespace velmora;
 
@@ -333,6 +336,29 @@ TEST_F(BandsPages, NewPageIsA4Portrait)
   EXPECT_EQ(page->PageCount(), 1);
   page->SetPageCount(3);
   EXPECT_EQ(page->PageCount(), 3);
+}
+
+TEST_F(BandsPages, BackgroundIsDrawnOverThePrintableArea)
+{
+  TvlxReportPage page(nullptr);
+  page.SetSizeAndDimensions(256, 40, 30);
+  page.SetLeftMargin(10);
+  page.SetTopMargin(5);
+  page.SetColor(clRed);
+  TBitmap bmp;
+  bmp.SetSize(160, 120);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(TRect{0, 0, 160, 120});
+  page.Draw(bmp.Canvas(), 1, 1, 0, 0);
+  EXPECT_EQ(page.BackPictureView()->Width(), 30 * vl01mm);
+  EXPECT_EQ(bmp.Canvas()->Pixels(20, 10), clWhite);  // in the left margin
+  EXPECT_EQ(bmp.Canvas()->Pixels(60, 40), clRed);
+  page.SetBackPictureVisible(false);
+  bmp.Canvas()->Brush()->SetStyle(bsSolid);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(TRect{0, 0, 160, 120});
+  page.Draw(bmp.Canvas(), 1, 1, 0, 0);
+  EXPECT_EQ(bmp.Canvas()->Pixels(60, 40), clWhite);
 }
 
 TEST_F(BandsPages, OrientationTurnsPaperAndMargins)
