@@ -119,10 +119,11 @@ void vlxSetPrintServer(const QString& Server);
 // ---- device mode -------------------------------------------------------------------
 
 // The settings of a real printer for measuring and for the next job, in the
-// classic device-mode terms. Fields tells which values were set explicitly;
-// a job sends only those (a duplex without DM_DUPLEX still goes out when it
-// is one-sided, so that a one-sided request is never left to the queue's
-// default).
+// classic device-mode terms; Fields tells which values were set explicitly.
+// A graphic job takes them when BeginDoc runs and sends its paper, its tray
+// (when the queue names it), its copies and always its sides, one-sided
+// included, so that a one-sided request is never left to the queue's
+// default.
 struct TvlxDeviceMode {
   unsigned Fields = 0;
   int Orientation = DMORIENT_PORTRAIT;
@@ -183,6 +184,7 @@ class TvlxCustomPrinter : public TObject {
   virtual void Abort() = 0;
   virtual void BeginDoc() = 0;
   virtual void BeginPage() = 0;
+  // A raw job goes to the printer's queue only (FileName does not apply).
   virtual void BeginRAWDoc() = 0;
   // Ends the graphic job and hands it over; false (with LastError) when the
   // job could not be delivered. Never raises.
