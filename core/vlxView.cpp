@@ -76,48 +76,19 @@ TvlxView::TvlxView(TComponent* AOwner) : TvlxReportComponent(AOwner), FFrame(std
   SetvlComponentStyle(style);
 }
 
-TvlxView::~TvlxView()
-{
-  SetDataSet(nullptr);
-}
-
-void TvlxView::SetDataSet(TvlxDataSet* Value)
-{
-  if (FDataSet != Value) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = Value;
-    if (FDataSet) FDataSet->FreeNotification(this);
-  }
-  FDataSetName = Value ? Value->UserName() : QString();
-}
-
-QString TvlxView::DataSetName() const
-{
-  return FDataSet ? FDataSet->UserName() : FDataSetName;
-}
-
-void TvlxView::SetDataSetName(const QString& Value)
-{
-  FDataSetName = Value;
-  TvlxDataSet* found = FindDataSet(FDataSet, Value);
-  if (found != FDataSet) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = found;
-    if (FDataSet) FDataSet->FreeNotification(this);
-  }
-}
+TvlxView::~TvlxView() = default;
 
 bool TvlxView::IsDataField()
 {
   // A name read before its dataset existed binds on first use.
-  if (!FDataSet && !FDataSetName.isEmpty()) SetDataSetName(FDataSetName);
-  return FDataSet && !FDataField.isEmpty();
+  if (!DataSet() && !FDataSetLink.Name().isEmpty()) FDataSetLink.SetName(FDataSetLink.Name());
+  return DataSet() && !FDataField.isEmpty();
 }
 
 void TvlxView::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxReportComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+  if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
 QString TvlxView::Attr(const QString& Name, const QString& Value)

@@ -161,13 +161,13 @@ class TvlxView : public TvlxReportComponent {
   void SetCursor(TCursor Value) { FCursor = Value; }
   const QString& DataField() const { return FDataField; }
   void SetDataField(const QString& Value) { FDataField = Value; }
-  TvlxDataSet* DataSet() const { return FDataSet; }
+  TvlxDataSet* DataSet() const { return FDataSetLink.DataSet(); }
   // Also takes the dataset's user name as DataSetName.
-  void SetDataSet(TvlxDataSet* Value);
+  void SetDataSet(TvlxDataSet* Value) { FDataSetLink.SetDataSet(Value); }
   // The bound dataset's user name, else the name stored.
-  QString DataSetName() const;
+  QString DataSetName() const { return FDataSetLink.Name(); }
   // Stores the name and binds the dataset of that name (FindDataSet).
-  void SetDataSetName(const QString& Value);
+  void SetDataSetName(const QString& Value) { FDataSetLink.SetName(Value); }
   TvlxFrame* Frame() const { return FFrame.get(); }
   void SetFrame(TvlxFrame* Value) { FFrame->Assign(Value); }
   bool Printable() const { return FPrintable; }
@@ -204,8 +204,7 @@ class TvlxView : public TvlxReportComponent {
   TColor FColor = clTransparent;
   TCursor FCursor = 0;
   QString FDataField;
-  TvlxDataSet* FDataSet = nullptr;
-  QString FDataSetName;
+  TvlxDataSetLink FDataSetLink{this};
   std::unique_ptr<TvlxFrame> FFrame;
   bool FPrintable = true;
   TvlxShiftMode FShiftMode = smAlways;

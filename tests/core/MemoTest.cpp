@@ -297,3 +297,33 @@ TEST(MemoLayout, SplitAcrossPagesCarriesParagraphBreaks)
   EXPECT_TRUE(f.memo->PartMemo().contains(QStringLiteral("xyz")));
   EXPECT_EQ(f.memo->Text(), QString());
 }
+
+TEST(MemoLayout, RuledLinesAndAutoWidth)
+{
+  MemoFixture f;
+  f.memo->SetBounds(0, 0, 100, 60);
+  f.memo->SetUnderlines(true);
+  f.memo->SetText(QStringLiteral("x"));
+  TBitmap bmp;
+  bmp.SetSize(120, 80);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect({0, 0, 120, 80});
+  f.memo->Draw(bmp.Canvas(), 1, 1, 0, 0);
+  bmp.Canvas()->ReleaseHandle();
+  const QImage image = bmp.Image().convertToFormat(QImage::Format_RGB32);
+  // One ruled line per text line height (13.28 + 2) below the first line.
+  for (int y : {15, 31, 46})
+    EXPECT_EQ(image.pixel(90, y), qRgb(0, 0, 0)) << y;
+  for (int y : {5, 20, 40, 59})
+    EXPECT_EQ(image.pixel(90, y), qRgb(255, 255, 255)) << y;
+
+  // AutoWidth: the width follows the text, a right-aligned memo keeps its right edge.
+  f.memo->SetUnderlines(false);
+  f.memo->SetAutoWidth(true);
+  f.memo->SetHAlign(haRight);
+  f.memo->SetText(QStringLiteral("Hello"));
+  const Extended expected = f.memo->CalcWidth();  // rounded; the drawn width is not
+  f.memo->Draw(bmp.Canvas(), 1, 1, 0, 0);
+  EXPECT_NEAR(f.memo->Width(), expected, 1);
+  EXPECT_NEAR(f.memo->Left() + f.memo->Width(), 100, 0.001);
+}
