@@ -406,7 +406,8 @@ TEST_F(CupsPrinterTest, ThreePageGraphicJobArrivesAsPdf)
   ASSERT_FALSE(pdf.isEmpty()) << "the job did not arrive at ippeveprinter";
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
+  EXPECT_TRUE(
+      info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
       << info.toStdString();
   // What was drawn is there: the last page rendered has dark pixels.
   QTemporaryDir pages;
@@ -657,4 +658,39 @@ TEST_F(CupsPrinterTest, PagesOfOneJobKeepTheirOwnPaper)
   EXPECT_EQ(JobAttribute(printer->JobId(), "media"), QStringLiteral("iso_a4_210x297mm"));
   EXPECT_EQ(JobAttribute(printer->JobId(), "media-source"), QStringLiteral("main"));
   EXPECT_EQ(JobInteger(printer->JobId(), "copies"), 2);
+}
+
+TEST_F(CupsPrinterTest, DrawingStartsAtThePrintableArea)
+{
+  TvlxPrinter* printer = Queue("velmora");
+  ASSERT_NE(printer, nullptr);
+  printer->SetPrintParams(9, 0, 0, poPortrait, DMBIN_AUTO, 0, 1);
+  ASSERT_GT(printer->LeftMargin() + printer->TopMargin(), 0);
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("origin.pdf"));
+  printer->SetFileName(target);
+  printer->BeginDoc();
+  printer->BeginPage();
+  // A black square of one inch at (0, 0).
+  printer->Canvas()->Brush()->SetColor(clBlack);
+  printer->Canvas()->FillRect(TRect{0, 0, printer->DPI().X, printer->DPI().Y});
+  printer->EndPage();
+  ASSERT_TRUE(printer->EndDoc()) << printer->LastError().toStdString();
+  printer->SetFileName(QString());
+
+  // Rendered at 100 dpi the square covers 100 x 100 pixels from the margins.
+  RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                                       target, dir.filePath(QStringLiteral("p"))});
+  const QStringList rendered = QDir(dir.path()).entryList({QStringLiteral("p*.pgm")}, QDir::Files);
+  ASSERT_EQ(rendered.size(), 1);
+  const QImage image(dir.filePath(rendered.first()));
+  const int left = qRound(printer->LeftMargin() / 25.4 * 100),
+            top = qRound(printer->TopMargin() / 25.4 * 100);
+  auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+  EXPECT_TRUE(dark(left + 2, top + 2));
+  EXPECT_TRUE(dark(left + 97, top + 97));
+  EXPECT_FALSE(dark(left - 3, top + 50));
+  EXPECT_FALSE(dark(left + 50, top - 3));
+  EXPECT_FALSE(dark(left + 103, top + 50));
+  EXPECT_FALSE(dark(left + 50, top + 103));
 }
