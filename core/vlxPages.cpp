@@ -7,6 +7,7 @@
 #include "core/vlxDialogControl.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "core/vlxSubreport.h"
 #include "core/vlxView.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/SysUtils.h"
@@ -73,9 +74,7 @@ TvlxReportPage::TvlxReportPage(TComponent* AOwner)
 TvlxReportPage::~TvlxReportPage()
 {
   // A subreport that shows this page loses it.
-  if (FSubReport) {
-    if (const TPropInfo* prop = GetPropInfo(FSubReport, u"Page")) SetObjectProp(FSubReport, prop, nullptr);
-  }
+  if (FSubReport) FSubReport->SetPage(nullptr);
   FBackPicture->Free();
   FColumnPositions->Free();
   FHGuides->Free();

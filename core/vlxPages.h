@@ -21,6 +21,7 @@ namespace velmora {
 class TvlxBand;
 class TvlxDataSet;
 class TvlxPictureView;
+class TvlxSubreport;
 
 // Pixels per millimetre at 96 pixels per inch.
 inline constexpr Extended vl01mm = 3.77953;
@@ -151,8 +152,8 @@ class TvlxReportPage : public TvlxPage {
   void SetOnBeforePrint(const TvlxNotifyEvent& Value) { FOnBeforePrint = Value; }
 
   // The subreport that shows this page; it keeps the link up to date.
-  TvlxComponent* SubReport() const { return FSubReport; }
-  void SetSubReport(TvlxComponent* Value) { FSubReport = Value; }
+  TvlxSubreport* SubReport() const { return FSubReport; }
+  void SetSubReport(TvlxSubreport* Value) { FSubReport = Value; }
 
   // The engine's band lists.
   std::vector<TvlxBand*> FSubBands;
@@ -187,7 +188,7 @@ class TvlxReportPage : public TvlxPage {
   bool FPrintOnPreviousPage = false;
   bool FResetPageNumbers = false;
   Extended FRightMargin = 0;
-  TvlxComponent* FSubReport = nullptr;
+  TvlxSubreport* FSubReport = nullptr;
   bool FTitleBeforeHeader = true;
   Extended FTopMargin = 0;
   TStringList* FVGuides;
