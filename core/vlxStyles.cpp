@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/vlxMemo.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxXML.h"
@@ -119,12 +120,10 @@ void TvlxStyles::Apply()
 {
   if (!FReport) return;
   for (TvlxComponent* c : std::vector<TvlxComponent*>(FReport->AllObjects())) {
-    if (!c->ClassType()->InheritsFrom(u"TvlxCustomMemoView")) continue;
-    const TPropInfo* prop = GetPropInfo(c, u"Style");
-    if (!prop || !prop->IsWritable() || !prop->PropType()->IsString()) continue;
-    const QString style = GetStrProp(c, prop);
+    auto* memo = dynamic_cast<TvlxCustomMemoView*>(c);
+    if (!memo) continue;
     // Assigning the style again copies the item's colour, font and frame.
-    SetStrProp(c, prop, Find(style) ? style : QString());
+    memo->SetStyle(Find(memo->Style()) ? memo->Style() : QString());
   }
 }
 

@@ -3,7 +3,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxStartup.h"
@@ -536,6 +539,28 @@ TEST_F(ReportOptions, StyleNamesAreUniqueIgnoringCase)
   styles.GetList(names);
   EXPECT_EQ(names.Count(), 5);
   EXPECT_EQ(names.Strings(2), QStringLiteral("style3"));
+}
+
+TEST_F(ReportOptions, ApplyRestylesTheReportsMemos)
+{
+  TvlxReport report;
+  auto* band = new TvlxMasterData(new TvlxReportPage(&report));
+  auto* styled = new TvlxMemoView(band);
+  auto* orphan = new TvlxMemoView(band);
+  styled->SetStyle(QStringLiteral("header"));
+  orphan->SetStyle(QStringLiteral("Gone"));
+  TvlxStyleItem* item = report.Styles()->Add();
+  item->SetName(QStringLiteral("Header"));
+  item->SetColor(clRed);
+  item->Font()->SetSize(20);
+  report.Styles()->Apply();
+  EXPECT_EQ(styled->Color(), clRed);
+  EXPECT_EQ(styled->Font()->Size(), 20);
+  EXPECT_EQ(styled->Style(), QStringLiteral("header"));
+  EXPECT_EQ(orphan->Style(), QString());
+  // A set without a report styles nothing.
+  TvlxStyles loose;
+  loose.Apply();
 }
 
 TEST_F(ReportOptions, StyleSheetFileReadsBackInAnyCase)
