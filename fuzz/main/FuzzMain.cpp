@@ -1,6 +1,6 @@
 // A libFuzzer program for one target of fuzz/FuzzTargets.h, named by the
 // compile definition VELMORA_FUZZ_TARGET.
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,7 +15,7 @@ const velmora::fuzz::TFuzzTarget* target = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(*argc, *argv);
+  static QApplication app(*argc, *argv);
   velmora::fuzz::FuzzStartup();
   target = velmora::fuzz::FindFuzzTarget(VELMORA_FUZZ_TARGET);
   if (!target) {
