@@ -1,0 +1,350 @@
+#include "export/pdf/vlxPDFWriter.h"
+
+#include <zlib.h>
+
+#include <QDateTime>
+#include <QUuid>
+
+#include "core/vlxMD5.h"
+#include "core/vlxUtils.h"
+#include "export/pdf/vlxPDFSecurity.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr qsizetype kFlushSize = 1 << 18;
+
+QByteArray Num(std::int64_t v)
+{
+  return QByteArray::number(qlonglong(v));
+}
+
+QByteArray Ref(int n)
+{
+  return Num(n) + " 0 R";
+}
+
+}  // namespace
+
+int vlxPDFPermissionValue(TvlxPDFEncBits Flags)
+{
+  return -64 + ((Flags & ePrint) ? 4 : 0) + ((Flags & eModify) ? 8 : 0) + ((Flags & eCopy) ? 16 : 0) +
+         ((Flags & eAnnot) ? 32 : 0);
+}
+
+QByteArray vlxPDFReal(double Value)
+{
+  return vlxFloatToFixed(Value, 2, QChar('.')).toLatin1();
+}
+
+QByteArray vlxPDFDeflate(const QByteArray& Data)
+{
+  uLongf size = compressBound(uLong(Data.size()));
+  QByteArray out(qsizetype(size), Qt::Uninitialized);
+  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                           reinterpret_cast<const Bytef*>(Data.constData()), uLong(Data.size()), 1);
+  if (rc != Z_OK)
+    throw EvlxPDFError(QStringLiteral("Compressing a PDF stream failed (zlib error %1)").arg(rc));
+  out.truncate(qsizetype(size));
+  return out;
+}
+
+TvlxPDFWriter::TvlxPDFWriter() = default;
+
+TvlxPDFWriter::~TvlxPDFWriter()
+{
+  Abort();
+}
+
+void TvlxPDFWriter::Reset()
+{
+  FStream = nullptr;
+  FFile.reset();
+  FBuffer.clear();
+  FWritten = 0;
+  FXRef.clear();
+  FPagesRef.clear();
+  FContent.clear();
+  FPageAnnots.clear();
+  FInPage = false;
+  FOutlineRoot = 0;
+  FSecurity.reset();
+  FActive = false;
+}
+
+void TvlxPDFWriter::Start(const TvlxPDFWriterOptions& Options, TStream* Stream, const QString& FileName)
+{
+  Abort();
+  FOptions = Options;
+  if (Stream)
+    FStream = Stream;
+  else
+    FFile = std::make_unique<TAtomicFileWriter>(FileName);
+  FActive = true;
+
+  // The identifier: the MD5 of a new GUID in its registry form.
+  const QByteArray guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
+  FFileID = vlxMD5HexOfString(guid).toLatin1();
+
+  FEmbeddedFonts = FOptions.EmbeddedFonts;
+  if (!FOptions.UserPassword.isEmpty() || !FOptions.OwnerPassword.isEmpty()) {
+    FSecurity = std::make_unique<TvlxPDFSecurity>(FOptions.UserPassword, FOptions.OwnerPassword,
+                                                  vlxPDFPermissionValue(FOptions.ProtectionFlags),
+                                                  QByteArray::fromHex(FFileID));
+    FEmbeddedFonts = FOptions.EmbedFontsIfProtected;
+  }
+
+  WriteLine("%PDF-1.5");
+  NewObjectNumber();  // 1: the page tree, written in Finish
+}
+
+void TvlxPDFWriter::Abort()
+{
+  if (FFile && !FFile->Committed()) FFile->Discard();
+  Reset();
+}
+
+void TvlxPDFWriter::CheckOffset(std::int64_t Offset) const
+{
+  if (Offset > FOffsetLimit)
+    throw EvlxPDFError(
+        QStringLiteral("The PDF document is larger than 4 GiB; its cross-reference table cannot address it"));
+}
+
+void TvlxPDFWriter::Flush()
+{
+  if (FBuffer.isEmpty()) return;
+  if (FStream) {
+    if (FStream->Write(FBuffer.constData(), FBuffer.size()) != FBuffer.size())
+      throw EWriteError(QStringLiteral("Writing the PDF document failed"));
+  } else {
+    FFile->Write(FBuffer);
+  }
+  FWritten += FBuffer.size();
+  FBuffer.clear();
+}
+
+void TvlxPDFWriter::WriteRaw(const QByteArray& Bytes)
+{
+  FBuffer.append(Bytes);
+  if (FBuffer.size() >= kFlushSize) Flush();
+}
+
+void TvlxPDFWriter::WriteLine(const QByteArray& Bytes)
+{
+  WriteRaw(Bytes);
+  WriteRaw("\r\n");
+}
+
+int TvlxPDFWriter::NewObjectNumber()
+{
+  CheckOffset(Offset());
+  FXRef.push_back(Offset());
+  return int(FXRef.size());
+}
+
+void TvlxPDFWriter::SetObjectOffset(int Number)
+{
+  CheckOffset(Offset());
+  FXRef.at(std::size_t(Number - 1)) = Offset();
+}
+
+QByteArray TvlxPDFWriter::Encrypt(const QByteArray& Bytes, int Number) const
+{
+  return FSecurity ? FSecurity->Crypt(Bytes, Number) : Bytes;
+}
+
+QByteArray TvlxPDFWriter::TextString(const QString& Text, int Number) const
+{
+  QByteArray utf16 = "\xFE\xFF";
+  for (const QChar c : Text) {
+    utf16.append(char(c.unicode() >> 8));
+    utf16.append(char(c.unicode() & 0xFF));
+  }
+  if (FSecurity) return "(" + TvlxPDFSecurity::EscapeString(FSecurity->Crypt(utf16, Number)) + ")";
+  return "<" + utf16.toHex().toUpper() + ">";
+}
+
+QByteArray TvlxPDFWriter::ByteString(const QByteArray& Bytes, int Number) const
+{
+  return "(" + TvlxPDFSecurity::EscapeString(Encrypt(Bytes, Number)) + ")";
+}
+
+void TvlxPDFWriter::WriteStreamBody(int Number, const QByteArray& Dictionary, const QByteArray& Bytes,
+                                    bool EndLine)
+{
+  WriteLine(Dictionary);
+  WriteLine("stream");
+  WriteRaw(Encrypt(Bytes, Number));
+  if (EndLine) WriteRaw("\r\n");
+  WriteLine("endstream");
+  WriteLine("endobj");
+}
+
+void TvlxPDFWriter::StartPage(double Width, double Height)
+{
+  if (!FActive) throw EvlxPDFError(QStringLiteral("No PDF document is being written"));
+  FPageWidth = Width;
+  FPageHeight = Height;
+  FContent.clear();
+  FPageAnnots.clear();
+  FInPage = true;
+}
+
+void TvlxPDFWriter::FinishPage()
+{
+  if (!FInPage) throw EvlxPDFError(QStringLiteral("No PDF page is being written"));
+  FInPage = false;
+
+  // The content stream.
+  const int c = NewObjectNumber();
+  WriteLine(Num(c) + " 0 obj");
+  WriteRaw("<< ");
+  if (FOptions.Compressed) {
+    const QByteArray packed = vlxPDFDeflate(FContent);
+    WriteStreamBody(
+        c, "/Filter /FlateDecode /Length " + Num(packed.size()) + " /Length1 " + Num(FContent.size()) + " >>",
+        packed, true);
+  } else {
+    // A buffer that does not end a line gets CR LF so that "endstream"
+    // starts a line; the length counts only the content.
+    const bool endLine = !FContent.endsWith("\r\n");
+    WriteStreamBody(c, "/Length " + Num(FContent.size()) + " >>", FContent, endLine);
+  }
+
+  // The page object.
+  const int p = NewObjectNumber();
+  FPagesRef.push_back(p);
+  WriteLine(Num(p) + " 0 obj");
+  WriteLine("<<");
+  WriteLine("/Type /Page");
+  WriteLine("/Parent 1 0 R");
+  WriteLine("/MediaBox [0 0 " + vlxPDFReal(FPageWidth) + " " + vlxPDFReal(FPageHeight) + " ]");
+  if (!FPageAnnots.isEmpty()) {
+    WriteLine("/Annots [");
+    WriteRaw(FPageAnnots);
+    WriteLine("]");
+    FPageAnnots.clear();
+  }
+  WriteLine("/Resources <<");
+  WriteRaw("/Font << ");
+  WriteLine(">>");
+  WriteLine("/ProcSet [/PDF /Text /ImageC ]");
+  WriteLine(">>");
+  WriteLine("/Contents " + Ref(c));
+  WriteLine(">>");
+  WriteLine("endobj");
+  FContent.clear();
+  FContent.squeeze();
+}
+
+void TvlxPDFWriter::WritePageTree()
+{
+  SetObjectOffset(1);
+  WriteLine("1 0 obj");
+  WriteLine("<<");
+  WriteLine("/Type /Pages");
+  WriteRaw("/Kids [");
+  for (int p : FPagesRef)
+    WriteRaw(Ref(p) + " ");
+  WriteLine("]");
+  WriteLine("/Count " + Num(qsizetype(FPagesRef.size())));
+  WriteLine(">>");
+  WriteLine("endobj");
+}
+
+int TvlxPDFWriter::WriteInfo()
+{
+  const int i = NewObjectNumber();
+  WriteLine(Num(i) + " 0 obj");
+  WriteLine("<<");
+  WriteLine("/Title " + TextString(FOptions.Title, i));
+  WriteLine("/Author " + TextString(FOptions.Author, i));
+  WriteLine("/Subject " + TextString(FOptions.Subject, i));
+  WriteLine("/Keywords " + TextString(FOptions.Keywords, i));
+  WriteLine("/Creator " + TextString(FOptions.Creator, i));
+  WriteLine("/Producer " + TextString(FOptions.Producer, i));
+  const QString date = QDateTime::currentDateTime().toString(QStringLiteral("'D:'yyyyMMddHHmmss"));
+  if (FSecurity) {
+    WriteLine("/CreationDate " + TextString(date, i));
+    WriteLine("/ModDate " + TextString(date, i));
+  } else {
+    WriteLine("/CreationDate (" + date.toLatin1() + ")");
+    WriteLine("/ModDate (" + date.toLatin1() + ")");
+  }
+  WriteLine(">>");
+  WriteLine("endobj");
+  return i;
+}
+
+int TvlxPDFWriter::WriteCatalog()
+{
+  const int r = NewObjectNumber();
+  WriteLine(Num(r) + " 0 obj");
+  WriteLine("<<");
+  WriteLine("/Type /Catalog");
+  WriteLine("/Pages 1 0 R");
+  WriteLine(FOptions.Outline ? "/PageMode /UseOutlines" : "/PageMode /UseNone");
+  if (FOutlineRoot) WriteLine("/Outlines " + Ref(FOutlineRoot));
+  WriteLine("/ViewerPreferences <<");
+  if (!FOptions.Title.isEmpty()) WriteLine("/DisplayDocTitle true");
+  if (FOptions.HideToolbar) WriteLine("/HideToolbar true");
+  if (FOptions.HideMenubar) WriteLine("/HideMenubar true");
+  if (FOptions.HideWindowUI) WriteLine("/HideWindowUI true");
+  if (FOptions.FitWindow) WriteLine("/FitWindow true");
+  if (FOptions.CenterWindow) WriteLine("/CenterWindow true");
+  if (!FOptions.PrintScaling) WriteLine("/PrintScaling /None");
+  WriteLine(">>");
+  WriteLine(">>");
+  WriteLine("endobj");
+  return r;
+}
+
+void TvlxPDFWriter::WriteXRefAndTrailer(int Root, int Info)
+{
+  const std::int64_t start = Offset();
+  CheckOffset(start);
+  WriteLine("xref");
+  WriteLine("0 " + Num(qsizetype(FXRef.size()) + 1));
+  WriteLine("0000000000 65535 f");
+  QByteArray lines;
+  lines.reserve(qsizetype(FXRef.size()) * 20);
+  for (std::int64_t offset : FXRef) {
+    lines += Num(offset).rightJustified(10, '0');
+    lines += " 00000 n\r\n";
+    if (lines.size() >= kFlushSize) {
+      WriteRaw(lines);
+      lines.clear();
+    }
+  }
+  WriteRaw(lines);
+  WriteLine("trailer");
+  WriteLine("<<");
+  WriteLine("/Size " + Num(qsizetype(FXRef.size()) + 1));
+  WriteLine("/Root " + Ref(Root));
+  WriteLine("/Info " + Ref(Info));
+  WriteLine("/ID [<" + FFileID + "><" + FFileID + ">]");
+  if (FSecurity) WriteRaw(FSecurity->EncryptDictionary());
+  WriteLine(">>");
+  WriteLine("startxref");
+  WriteLine(Num(start));
+  WriteLine("%%EOF");
+}
+
+void TvlxPDFWriter::Finish()
+{
+  if (!FActive) throw EvlxPDFError(QStringLiteral("No PDF document is being written"));
+  if (FInPage) FinishPage();
+  WritePageTree();
+  const int info = WriteInfo();
+  const int root = WriteCatalog();
+  WriteXRefAndTrailer(root, info);
+  Flush();
+  if (FFile) FFile->Commit();
+  Reset();
+}
+
+}  // namespace velmora

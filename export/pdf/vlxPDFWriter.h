@@ -1,0 +1,169 @@
+// The PDF document writer: one pass, front to back, PDF 1.5 without object
+// streams, cross-reference streams or incremental updates. It numbers and
+// reserves objects, writes page content streams and page objects, the page
+// tree, the Info dictionary, the catalog, the cross-reference table and the
+// trailer, and protects the document with the standard security handler
+// (revision 3, 128-bit RC4) when a password is set.
+//
+// The writer knows nothing of reports: the export filter hands it the options
+// of one export (a copy, so nothing the writer decides flows back into the
+// filter's options) and the content of each page.
+//
+// Output goes either into a caller's stream (left open) or into a file, which
+// is written as a temporary file beside the target and renamed over it only
+// when the document is complete: a failed export never leaves a truncated PDF
+// under the target's name.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Exceptions.h"
+
+namespace velmora {
+
+class TStream;
+class TAtomicFileWriter;
+class TvlxPDFSecurity;
+
+VELMORA_DECLARE_EXCEPTION(EvlxPDFError, Exception)
+
+// Permissions of a protected document.
+enum TvlxPDFEncBit : std::uint8_t { ePrint = 1, eModify = 2, eCopy = 4, eAnnot = 8 };
+using TvlxPDFEncBits = std::uint8_t;
+inline constexpr TvlxPDFEncBits vlxPDFAllPermissions = ePrint | eModify | eCopy | eAnnot;
+
+// The options one document is written with.
+struct TvlxPDFWriterOptions {
+  bool Compressed = true;
+  // Font programs are embedded (as subsets). Text written as glyph ids is
+  // embedded whatever this says; it only matters for fonts without glyph ids.
+  bool EmbeddedFonts = false;
+  bool EmbedFontsIfProtected = true;
+  bool Outline = false;  // the page mode shows the outline
+  QString Title;
+  QString Author = QStringLiteral("Velmora");
+  QString Subject = QStringLiteral("Velmora PDF export");
+  QString Keywords, Creator, Producer;
+  QByteArray UserPassword, OwnerPassword;  // ANSI bytes
+  TvlxPDFEncBits ProtectionFlags = vlxPDFAllPermissions;
+  bool HideToolbar = false, HideMenubar = false, HideWindowUI = false;
+  bool FitWindow = false, CenterWindow = false;
+  bool PrintScaling = false;
+};
+
+// The value of the /P entry for a set of permissions.
+int vlxPDFPermissionValue(TvlxPDFEncBits Flags);
+
+// Reals in PDF syntax: exactly two decimals, "." as separator.
+QByteArray vlxPDFReal(double Value);
+
+// zlib format (RFC 1950) at level 1.
+QByteArray vlxPDFDeflate(const QByteArray& Data);
+
+class TvlxPDFWriter {
+ public:
+  TvlxPDFWriter();
+  ~TvlxPDFWriter();
+  TvlxPDFWriter(const TvlxPDFWriter&) = delete;
+  TvlxPDFWriter& operator=(const TvlxPDFWriter&) = delete;
+
+  // Starts a document into Stream (not owned, left open) or, when Stream is
+  // null, into FileName (created on Finish, replacing an existing file).
+  // Writes the header and reserves object 1 for the page tree. A file whose
+  // temporary companion cannot be created raises EFCreateError.
+  void Start(const TvlxPDFWriterOptions& Options, TStream* Stream, const QString& FileName);
+  // Writes the fonts, page tree, Info, catalog, cross-reference table and
+  // trailer, and completes the output (renames the temporary file).
+  void Finish();
+  // Drops an unfinished document: the target file stays as it was.
+  void Abort();
+  bool Active() const { return FActive; }
+
+  // ---- pages ----
+  // Starts a page of the given size in points with an empty content buffer.
+  void StartPage(double Width, double Height);
+  // The current page's content stream; every line ends with CR LF.
+  QByteArray& Content() { return FContent; }
+  double PageWidth() const { return FPageWidth; }
+  double PageHeight() const { return FPageHeight; }
+  // Writes the content stream and the page object.
+  void FinishPage();
+  int PageCount() const { return int(FPagesRef.size()); }
+  // The object numbers of the written page objects, in page order.
+  const std::vector<int>& PageRefs() const { return FPagesRef; }
+
+  // ---- objects ----
+  // Appends the current offset as a new object's cross-reference entry and
+  // returns its number (from 1).
+  int NewObjectNumber();
+  // Points a reserved object's entry at the current offset.
+  void SetObjectOffset(int Number);
+  int ObjectCount() const { return int(FXRef.size()); }
+  // The bytes written so far.
+  std::int64_t Offset() const { return FWritten + FBuffer.size(); }
+
+  void WriteRaw(const QByteArray& Bytes);
+  void WriteLine(const QByteArray& Bytes);
+  // A stream object with the given number: the dictionary line, "stream",
+  // the bytes (encrypted with the object's key in a protected document),
+  // CR LF when `EndLine`, "endstream", "endobj". The caller has written the
+  // "obj" line.
+  void WriteStreamBody(int Number, const QByteArray& Dictionary, const QByteArray& Bytes, bool EndLine);
+  // A text string in an indirect object: UTF-16BE with a byte-order mark,
+  // hexadecimal, or encrypted and escaped in a protected document.
+  QByteArray TextString(const QString& Text, int Number) const;
+  // A byte string in an indirect object: "(" escaped ")", encrypted first
+  // in a protected document.
+  QByteArray ByteString(const QByteArray& Bytes, int Number) const;
+  // Encrypts bytes with an object's key; unchanged when not protected.
+  QByteArray Encrypt(const QByteArray& Bytes, int Number) const;
+
+  bool Protected() const { return FSecurity != nullptr; }
+  const TvlxPDFWriterOptions& Options() const { return FOptions; }
+  // Whether font programs are embedded in this document (local to it).
+  bool EmbeddedFonts() const { return FEmbeddedFonts; }
+  // 32 lower-case hexadecimal digits.
+  const QByteArray& FileID() const { return FFileID; }
+
+  // Set before Finish when an outline root was written.
+  void SetOutlineRoot(int Number) { FOutlineRoot = Number; }
+  // Reference lines of the current page's link annotations.
+  QByteArray& PageAnnots() { return FPageAnnots; }
+
+  // Offsets are written as ten digits of a 32-bit value; a document whose
+  // output passes this limit raises EvlxPDFError. Tests lower it.
+  void SetOffsetLimit(std::int64_t Limit) { FOffsetLimit = Limit; }
+
+ private:
+  void CheckOffset(std::int64_t Offset) const;
+  void Flush();
+  void WritePageTree();
+  int WriteInfo();
+  int WriteCatalog();
+  void WriteXRefAndTrailer(int Root, int Info);
+  void Reset();
+
+  TvlxPDFWriterOptions FOptions;
+  bool FEmbeddedFonts = false;
+  bool FActive = false;
+  TStream* FStream = nullptr;
+  std::unique_ptr<TAtomicFileWriter> FFile;
+  QByteArray FBuffer;
+  std::int64_t FWritten = 0;
+  std::int64_t FOffsetLimit = 0xFFFFFFFFll;
+  std::vector<std::int64_t> FXRef;
+  std::vector<int> FPagesRef;
+  QByteArray FContent;
+  QByteArray FPageAnnots;
+  double FPageWidth = 0, FPageHeight = 0;
+  bool FInPage = false;
+  int FOutlineRoot = 0;
+  QByteArray FFileID;
+  std::unique_ptr<TvlxPDFSecurity> FSecurity;
+};
+
+}  // namespace velmora
