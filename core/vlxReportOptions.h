@@ -79,6 +79,9 @@ class TvlxEngineOptions : public TPersistent {
   void SetUseGlobalDataSetList(bool Value) { FUseGlobalDataSetList = Value; }
   bool IgnoreDevByZero() const { return FIgnoreDevByZero; }
   void SetIgnoreDevByZero(bool Value) { FIgnoreDevByZero = Value; }
+  // The thread object that runs the report, none by default; not owned.
+  TObject* ReportThread() const { return FReportThread; }
+  void SetReportThread(TObject* Value) { FReportThread = Value; }
 
  private:
   bool FConvertNulls = true;
@@ -86,6 +89,7 @@ class TvlxEngineOptions : public TPersistent {
   bool FDoublePass = false;
   int FMaxMemSize = 10;
   bool FPrintIfEmpty = true;
+  TObject* FReportThread = nullptr;
   bool FEnableThreadSafe = false;
   TvlxSilentMode FSilentMode = simMessageBoxes;
   QString FTempDir;

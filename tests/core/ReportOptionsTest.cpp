@@ -74,6 +74,7 @@ TEST_F(ReportOptions, EngineOptionsDefaultsClearAssign)
   EXPECT_TRUE(o.DestroyForms());
   EXPECT_FALSE(o.EnableThreadSafe());
   EXPECT_TRUE(o.UseGlobalDataSetList());
+  EXPECT_EQ(o.ReportThread(), nullptr);
 
   o.SetSilentMode(true);
   EXPECT_EQ(o.NewSilentMode(), simSilent);
