@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -340,7 +341,39 @@ struct JpegError {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  char Warning[JMSG_LENGTH_MAX];  // the decoder's first warning, empty when none
 };
+
+// A progressive image is sent in scans, each of which the decoder applies to
+// the whole coefficient buffer: thousands of repeated scans in a small file
+// take minutes. Real encoders write a few dozen at most, so the scans are
+// bounded, and more tightly for large images (a pass over their
+// coefficients costs more): at most 256, at least 32.
+constexpr int kMaxJpegScans = 256;
+constexpr int kMinJpegScanLimit = 32;
+constexpr qint64 kJpegScanPixelBudget = qint64(1) << 31;
+
+void JpegProgress(j_common_ptr info)
+{
+  if (!info->is_decompressor) return;
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  const qint64 pixels = std::max<qint64>(qint64(decompress->image_width) * decompress->image_height, 1);
+  const int limit = int(std::clamp<qint64>(kJpegScanPixelBudget / pixels, kMinJpegScanLimit, kMaxJpegScans));
+  if (decompress->input_scan_number > limit) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(error->Message, sizeof error->Message, "more than %d scans in a progressive image", limit);
+    std::longjmp(error->Jump, 1);
+  }
+}
+
+// Warnings (level -1) mean damaged data the decoder worked around: the first
+// one is kept for the caller, and all are counted. Trace messages are dropped.
+void JpegWarning(j_common_ptr info, int level)
+{
+  if (level >= 0) return;
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  if (error->Manager.num_warnings++ == 0) (*info->err->format_message)(info, error->Warning);
+}
 
 void JpegErrorExit(j_common_ptr info)
 {
@@ -352,14 +385,18 @@ void JpegErrorExit(j_common_ptr info)
 void JpegSilence(j_common_ptr, int) {}
 
 // Decodes JPEG data; returns a null image and sets `message` on failure.
+// `warning` receives the first warning about damaged data (empty when none).
 // Only plain C data lives across setjmp here.
-QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
+QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message, QString& warning)
 {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.Manager);
   error.Manager.error_exit = JpegErrorExit;
-  error.Manager.emit_message = JpegSilence;
+  error.Manager.emit_message = JpegWarning;
+  error.Warning[0] = 0;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
   unsigned char* volatile pixels = nullptr;
   if (setjmp(error.Jump)) {
     jpeg_destroy_decompress(&info);
@@ -368,6 +405,7 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
     return QImage();
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
@@ -401,6 +439,11 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message)
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  if (error.Manager.num_warnings > 0) {
+    warning = QString::fromLatin1(error.Warning);
+    if (error.Manager.num_warnings > 1)
+      warning += QStringLiteral(" (%1 warnings)").arg(error.Manager.num_warnings);
+  }
 
   QImage image(int(width), int(height), QImage::Format_RGB32);
   if (image.isNull()) {
@@ -470,6 +513,7 @@ QByteArray EncodeJpeg(const QImage& image, int quality, bool gray, bool progress
 void TJPEGImage::Changed()
 {
   FData.clear();
+  FWarning.clear();
   TGraphic::Changed();
 }
 
@@ -481,6 +525,7 @@ void TJPEGImage::Assign(TPersistent* Source)
     FQuality = jpeg->FQuality;
     FPixelFormat = jpeg->FPixelFormat;
     FProgressive = jpeg->FProgressive;
+    FWarning = jpeg->FWarning;
     TGraphic::Changed();
     return;
   }
@@ -528,8 +573,10 @@ void TJPEGImage::LoadFromData(const QByteArray& Data)
 {
   bool gray = false;
   QString message;
-  QImage image = DecodeJpeg(Data, gray, message);
+  QString warning;
+  QImage image = DecodeJpeg(Data, gray, message, warning);
   if (image.isNull()) throw EInvalidGraphic(QStringLiteral("JPEG error: %1").arg(message));
+  FWarning = warning;
   FImage = image;
   FPixelFormat = gray ? jf8Bit : jf24Bit;
   TGraphic::Changed();

@@ -180,10 +180,16 @@ class TJPEGImage : public TGraphic {
   QByteArray SaveToData() const override;
   QString DefaultExtension() const override { return QStringLiteral("jpg"); }
   QImage ToImage() const override { return FImage; }
+  // What the decoder reported about damaged data it worked around while
+  // loading (the first warning, and how many there were); empty for clean
+  // data. A progressive image with more scans than any encoder writes is
+  // refused as an error.
+  const QString& DecodeWarning() const { return FWarning; }
 
  private:
   void Changed();
   QImage FImage;
+  QString FWarning;
   mutable QByteArray FData;  // compressed form; empty after a change
   int FQuality = 90;
   TJPEGPixelFormat FPixelFormat = jf24Bit;

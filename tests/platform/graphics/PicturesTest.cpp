@@ -101,6 +101,94 @@ TEST(Pictures, BadDataGivesClearErrors)
   EXPECT_THROW(metafile.LoadFromData(QByteArray(100, '\0')), EInvalidGraphic);
 }
 
+namespace {
+
+// The byte ranges of a JPEG file's scans: each from its SOS marker to the
+// marker after its entropy-coded data.
+std::vector<std::pair<qsizetype, qsizetype>> JpegScans(const QByteArray& jpeg)
+{
+  std::vector<std::pair<qsizetype, qsizetype>> scans;
+  const auto byte = [&](qsizetype i) { return uint8_t(jpeg[i]); };
+  qsizetype p = 2;  // after SOI
+  while (p + 4 <= jpeg.size() && byte(p) == 0xFF && byte(p + 1) != 0xD9) {
+    const qsizetype length = byte(p + 2) << 8 | byte(p + 3);
+    if (byte(p + 1) != 0xDA) {
+      p += 2 + length;
+      continue;
+    }
+    qsizetype q = p + 2 + length;
+    while (q + 1 < jpeg.size() &&
+           !(byte(q) == 0xFF && byte(q + 1) != 0x00 && (byte(q + 1) < 0xD0 || byte(q + 1) > 0xD7)))
+      ++q;
+    scans.emplace_back(p, q);
+    p = q;
+  }
+  return scans;
+}
+
+// A progressive file with its last scan repeated `extra` times.
+QByteArray WithExtraScans(const QByteArray& jpeg, int extra)
+{
+  const auto scans = JpegScans(jpeg);
+  EXPECT_GE(scans.size(), 2u);
+  const auto [start, end] = scans.back();
+  const QByteArray scan = jpeg.mid(start, end - start);
+  QByteArray result = jpeg.left(end);
+  for (int i = 0; i < extra; ++i)
+    result += scan;
+  result += jpeg.mid(end);
+  return result;
+}
+
+}  // namespace
+
+// Every scan of a progressive image costs a pass over the whole image: a
+// file of thousands of scans is refused at once, while the decoder's
+// warnings about damaged data are kept for the caller.
+TEST(Pictures, ProgressiveScanBombIsRefusedAndWarningsAreKept)
+{
+  TBitmap bitmap;
+  bitmap.SetSize(64, 48);
+  bitmap.Canvas()->Brush()->SetColor(clRed);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 32, 48));
+  TJPEGImage source;
+  source.Assign(&bitmap);
+  source.SetProgressiveEncoding(true);
+  const QByteArray progressive = source.SaveToData();
+  ASSERT_GE(JpegScans(progressive).size(), 6u);
+
+  TJPEGImage clean;
+  clean.LoadFromData(progressive);
+  EXPECT_EQ(clean.Width(), 64);
+  EXPECT_TRUE(clean.DecodeWarning().isEmpty()) << clean.DecodeWarning().toStdString();
+
+  // A few repeated scans still decode, with the decoder's warning kept.
+  TJPEGImage repeated;
+  repeated.LoadFromData(WithExtraScans(progressive, 20));
+  EXPECT_EQ(repeated.Height(), 48);
+  EXPECT_FALSE(repeated.DecodeWarning().isEmpty());
+
+  TJPEGImage bomb;
+  try {
+    bomb.LoadFromData(WithExtraScans(progressive, 5000));
+    ADD_FAILURE() << "a file of 5000 scans loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("scans"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(bomb.Empty());
+
+  // A file cut short decodes what it has and says so.
+  source.SetProgressiveEncoding(false);
+  const QByteArray baseline = source.SaveToData();
+  const auto scans = JpegScans(baseline);
+  ASSERT_EQ(scans.size(), 1u);
+  TJPEGImage cut;
+  cut.LoadFromData(baseline.left((scans[0].first + scans[0].second) / 2));
+  EXPECT_EQ(cut.Width(), 64);
+  EXPECT_TRUE(cut.DecodeWarning().contains(QStringLiteral("Premature end")))
+      << cut.DecodeWarning().toStdString();
+}
+
 TEST(Pictures, MetafileRecordsAndPlaysBackScaled)
 {
   TMetafile metafile;
