@@ -71,11 +71,14 @@ bool FindAlias(const TzsXMLItem* types, const QString& name, QString& result)
   return true;
 }
 
+// The "types" child of a program: the intermediate form puts it last, so
+// it is looked for from the end (a program has one child per statement).
 const TzsXMLItem* TypesOf(const TzsXMLItem* item)
 {
   if (!item) return nullptr;
-  const int i = item->Find(QStringLiteral("types"));
-  return i < 0 ? nullptr : item->Items(i);
+  for (int i = item->Count() - 1; i >= 0; --i)
+    if (Is(item->Items(i), QLatin1String("types"))) return item->Items(i);
+  return nullptr;
 }
 
 }  // namespace
@@ -198,6 +201,7 @@ void TzsILBuilder::DeclareRoutine(TzsXMLItem* xi, TzsScript* Prog)
       continue;
     }
     if (!Is(group, QLatin1String("var"))) continue;
+    FDeclParts.Item = nullptr;
     bool nextByRef = false;
     for (int k = 0; k < group->Count(); ++k) {
       TzsXMLItem* item = group->Items(k);
@@ -557,6 +561,7 @@ void TzsILBuilder::DoRoutineBody(TzsXMLItem* xi, TzsScript* Prog)
 
 void TzsILBuilder::DoVar(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
 {
+  FDeclParts.Item = nullptr;  // an element of a freed unit may have had the same address
   for (int i = 0; i < xi->Count(); ++i) {
     TzsXMLItem* child = xi->Items(i);
     if (!Is(child, QLatin1String("ident"))) continue;
@@ -568,28 +573,46 @@ void TzsILBuilder::DoVar(TzsXMLItem* xi, TzsScript* Prog, TzsStatement* Target)
   }
 }
 
+const TzsILBuilder::TDeclParts& TzsILBuilder::DeclParts(TzsXMLItem* xi)
+{
+  if (FDeclParts.Item == xi) return FDeclParts;
+  const int count = xi->Count();
+  TDeclParts parts;
+  parts.Item = xi;
+  parts.NextIdent.assign(size_t(count) + 1, count);
+  parts.NextArray.assign(size_t(count) + 1, count);
+  parts.NextInit.assign(size_t(count) + 1, count);
+  for (int i = count - 1; i >= 0; --i) {
+    const TzsXMLItem* child = xi->Items(i);
+    const size_t at = size_t(i);
+    parts.NextIdent[at] = Is(child, QLatin1String("ident")) ? i : parts.NextIdent[at + 1];
+    parts.NextArray[at] = Is(child, QLatin1String("array")) ? i : parts.NextArray[at + 1];
+    parts.NextInit[at] = Is(child, QLatin1String("init")) ? i : parts.NextInit[at + 1];
+    if (Is(child, QLatin1String("type"))) parts.TypeIndex = i;
+  }
+  FDeclParts = std::move(parts);
+  return FDeclParts;
+}
+
 TzsCustomVariable* TzsILBuilder::MakeVariable(TzsXMLItem* xi, int IdentIndex, TzsScript* Prog,
                                               TzsStatement* Target, bool IsParam, bool IsVarParam)
 {
   const QString sourcePos = FErrorPos;
   const QString name = TextOf(xi->Items(IdentIndex));
-  int typeIndex = -1;
-  for (int i = 0; i < xi->Count() && typeIndex < 0; ++i)
-    if (Is(xi->Items(i), QLatin1String("type"))) typeIndex = i;
+  const TDeclParts& parts = DeclParts(xi);
+  const int typeIndex = parts.TypeIndex;
   QString typeName = typeIndex < 0 ? QStringLiteral("Variant") : TextOf(xi->Items(typeIndex));
   TzsVarType typ = ResolveType(typeName, Prog);
 
   // What applies to this name: names first (type after them), everything
   // after the name; type first, what follows the name up to the next name.
   const bool typeFirst = typeIndex == 0;
-  TzsXMLItem* arrayItem = nullptr;
-  TzsXMLItem* initItem = nullptr;
-  for (int i = IdentIndex + 1; i < xi->Count(); ++i) {
-    TzsXMLItem* child = xi->Items(i);
-    if (typeFirst && Is(child, QLatin1String("ident"))) break;
-    if (Is(child, QLatin1String("array")) && !arrayItem) arrayItem = child;
-    if (Is(child, QLatin1String("init")) && !initItem) initItem = child;
-  }
+  const int after = IdentIndex + 1;
+  const int end = typeFirst ? parts.NextIdent[size_t(after)] : xi->Count();
+  const int arrayIndex = parts.NextArray[size_t(after)];
+  const int initIndex = parts.NextInit[size_t(after)];
+  TzsXMLItem* arrayItem = arrayIndex < end ? xi->Items(arrayIndex) : nullptr;
+  TzsXMLItem* initItem = initIndex < end ? xi->Items(initIndex) : nullptr;
 
   Variant value = InitialValue(typ);
   TzsArrayHelper* arrayHelper = nullptr;
@@ -1057,7 +1080,7 @@ QString TzsILBuilder::SourceText(TzsXMLItem* xi) const
     const int start = FSource->GetPlainPosition({from.X, from.Y});
     const int end = FSource->GetPlainPosition({to.X, to.Y});
     if (start < 1 || end < start || end - 1 > FSource->Size()) return QString();
-    return FSource->Text().mid(start - 1, end - start);
+    return FSource->TextView().mid(start - 1, end - start).toString();
   } catch (const Exception&) {
     return QString();
   }

@@ -81,6 +81,15 @@ class TzsILBuilder {
   // (variables) or the default value (parameters).
   TzsCustomVariable* MakeVariable(TzsXMLItem* xi, int IdentIndex, TzsScript* Prog, TzsStatement* Target,
                                   bool IsParam, bool IsVarParam);
+  // Where the parts of a `var` element are: its type child and, from each
+  // position on, the next name, array and initialiser. Made once per
+  // element, so that each name of a long list is resolved in constant time.
+  struct TDeclParts {
+    const TzsXMLItem* Item = nullptr;
+    int TypeIndex = -1;
+    std::vector<int> NextIdent, NextArray, NextInit;
+  };
+  const TDeclParts& DeclParts(TzsXMLItem* xi);
   Variant MakeArray(TzsXMLItem* xi, TzsScript* Prog, int& DimCount);
   TzsVarType ResolveType(const QString& TypeName, TzsScript* Prog);
   TzsCustomVariable* FindVariable(TzsScript* Prog, const QString& Name);
@@ -111,6 +120,7 @@ class TzsILBuilder {
   QString FUnitName;
   std::vector<std::pair<QString, TzsWithStmt*>> FWithList;
   int FNesting = 0;
+  TDeclParts FDeclParts;
 };
 
 // Installs this builder as the script engine's program builder (compiles,

@@ -40,6 +40,8 @@ class TzsParser {
 
   // The source text (without the terminator the scanner appends).
   QString Text() const { return FText.left(FSize); }
+  // The same without a copy.
+  QStringView TextView() const { return QStringView(FText).left(FSize); }
   void SetText(const QString& text);
 
   int Position() const { return FPosition; }

@@ -1,6 +1,7 @@
 // Scripts written to do harm or by mistake: loops that never end stay
 // stoppable from the line hook and from another thread, and no script can
-// make one huge allocation.
+// make one huge allocation; large scripts compile in time linear in their
+// size.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -118,6 +119,30 @@ TEST_F(ScriptExec, ScriptAllocationsAreBounded)
                 "  m := TMemoryStream.Create;\n  m.Position := 1000;\n  m.Write('ab', 4);\n  Print(m.Size);\n"
                 "  m.Free;\nend."),
             "1000|1004");
+}
+
+// Long declaration lists, many declarations and many statements compile
+// (each took minutes when every name searched the rest of its list or the
+// whole program); the figures are in bench/bench_compile.
+TEST_F(ScriptExec, LargeScriptsCompile)
+{
+  QString list = "var a0";
+  for (int i = 1; i < 10000; ++i)
+    list += ", a" + QString::number(i);
+  list += ": Integer;\nbegin\n  a9999 := 7;\n  Print(a9999);\nend.";
+  EXPECT_EQ(Run("PascalScript", list), "7");
+
+  QString separate;
+  for (int i = 0; i < 5000; ++i)
+    separate += QStringLiteral("var a%1: Integer;\n").arg(i);
+  separate += "begin\n  a4999 := 3;\n  Print(a4999);\nend.";
+  EXPECT_EQ(Run("PascalScript", separate), "3");
+
+  QString statements = "var x: Integer;\nbegin\n";
+  for (int i = 0; i < 5000; ++i)
+    statements += QStringLiteral("  x := %1;\n").arg(i);
+  statements += "  Print(x);\nend.";
+  EXPECT_EQ(Run("PascalScript", statements), "4999");
 }
 
 }  // namespace velmora::test
