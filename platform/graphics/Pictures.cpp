@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "platform/base/Filer.h"
 #include "platform/base/Files.h"
 #include "platform/base/ObjectHandles.h"
 #include "platform/base/Streams.h"
@@ -827,6 +828,53 @@ void TPicture::LoadFromFile(const QString& FileName)
 void TPicture::SaveToFile(const QString& FileName) const
 {
   if (FGraphic) FGraphic->SaveToFile(FileName);
+}
+
+void TPicture::DefineProperties(TFiler* Filer)
+{
+  TPersistent::DefineProperties(Filer);
+  static const TClass classes[] = {TBitmap::StaticClass(), TJPEGImage::StaticClass(),
+                                   TPngImage::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass()};
+  auto sized = [](TClass c) { return c == TBitmap::StaticClass() || c == TJPEGImage::StaticClass(); };
+  Filer->DefineBinaryProperty(
+      QStringLiteral("Data"),
+      [this, sized](TStream& Stream) {
+        const QByteArray all = Stream.ReadToEnd();
+        const int nameLength = all.isEmpty() ? 0 : quint8(all[0]);
+        if (all.size() < 1 + nameLength) throw EInvalidGraphic(QStringLiteral("Picture data is not valid"));
+        const QString name = QString::fromLatin1(all.mid(1, nameLength));
+        TClass graphicClass = nullptr;
+        for (TClass c : classes)
+          if (c->ClassNameIs(name)) graphicClass = c;
+        QByteArray data = all.mid(1 + nameLength);
+        if (graphicClass && sized(graphicClass) && data.size() >= 4) {
+          const quint32 size = quint8(data[0]) | (quint8(data[1]) << 8) | (quint8(data[2]) << 16) |
+                               (quint32(quint8(data[3])) << 24);
+          if (qint64(size) == data.size() - 4) data.remove(0, 4);
+        }
+        if (data.isEmpty()) {
+          Clear();
+          return;
+        }
+        if (!graphicClass) graphicClass = GraphicClassForData(data);
+        if (!graphicClass) throw EInvalidGraphic(QStringLiteral("Unknown picture format"));
+        std::unique_ptr<TGraphic> graphic(static_cast<TGraphic*>(graphicClass->Create()));
+        graphic->LoadFromData(data);
+        Adopt(std::move(graphic));
+      },
+      [this, sized](TStream& Stream) {
+        const QByteArray name = FGraphic->ClassName().toLatin1().left(255);
+        const QByteArray data = FGraphic->SaveToData();
+        Stream.WriteBytes(QByteArray(1, char(name.size())) + name);
+        if (sized(FGraphic->ClassType())) {
+          const quint32 size = quint32(data.size());
+          const char bytes[4] = {char(size & 0xFF), char((size >> 8) & 0xFF), char((size >> 16) & 0xFF),
+                                 char((size >> 24) & 0xFF)};
+          Stream.WriteBuffer(bytes, 4);
+        }
+        Stream.WriteBytes(data);
+      },
+      FGraphic && !FGraphic->Empty());
 }
 
 void TPicture::LoadFromStream(TStream& Stream)

@@ -300,6 +300,11 @@ class TPicture : public TPersistent {
   TPicture();
   ~TPicture() override;
   void Assign(TPersistent* Source) override;
+  // The component-stream form: a binary value "Data" holding the graphic's
+  // class name (one length byte, then the name) and its data (bitmaps and
+  // JPEG images behind a 32-bit length). Reading accepts only the graphic
+  // classes of this unit; anything else raises EInvalidGraphic.
+  void DefineProperties(TFiler* Filer) override;
 
   TGraphic* Graphic() const { return FGraphic.get(); }
   // Takes a copy of Value (nullptr clears the picture).
