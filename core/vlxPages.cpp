@@ -181,6 +181,9 @@ void TvlxReportPage::SetOrientation(TPrinterOrientation Value)
 
 void TvlxReportPage::SetColumns(int Value)
 {
+  if (Value > MaxColumns)
+    throw EPropertyError(
+        vlxResourceText(QStringLiteral("prInvProp"), QStringLiteral("Invalid property value")));
   FColumns = Value;
   FColumnPositions->Clear();
   if (Value <= 0) return;

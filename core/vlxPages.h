@@ -92,8 +92,11 @@ class TvlxReportPage : public TvlxPage {
   bool MirrorMargins() const { return FMirrorMargins; }
   void SetMirrorMargins(bool Value) { FMirrorMargins = Value; }
   int Columns() const { return FColumns; }
-  // Equal columns over the printable width, their left edges in ColumnPositions.
+  // Equal columns over the printable width, their left edges in
+  // ColumnPositions. A count above MaxColumns raises "Invalid property
+  // value" (a template could otherwise ask for millions of positions).
   void SetColumns(int Value);
+  static constexpr int MaxColumns = 1000;
   Extended ColumnWidth() const { return FColumnWidth; }
   void SetColumnWidth(Extended Value) { FColumnWidth = Value; }
   TStringList* ColumnPositions() const { return FColumnPositions; }

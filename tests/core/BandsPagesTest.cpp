@@ -422,6 +422,11 @@ TEST_F(BandsPages, ColumnsOverThePrintableWidth)
   EXPECT_TRUE(page.ColumnPositions()->Strings(2).startsWith(QStringLiteral("126.666")));
   page.SetColumns(0);
   EXPECT_EQ(page.ColumnPositions()->Count(), 0);
+  // A template cannot ask for millions of column positions.
+  EXPECT_THROW(page.SetColumns(100000000), EPropertyError);
+  EXPECT_EQ(page.Columns(), 0);
+  page.SetColumns(TvlxReportPage::MaxColumns);
+  EXPECT_EQ(page.ColumnPositions()->Count(), TvlxReportPage::MaxColumns);
 }
 
 TEST_F(BandsPages, AlignChildrenSizesBands)
