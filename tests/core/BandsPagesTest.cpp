@@ -479,6 +479,39 @@ TEST_F(BandsPages, DialogPageClientSizeAndDefaults)
   EXPECT_NE(d1->Width(), 999);
 }
 
+// Ends a dialog page's modal run from its OnShow handler and records the events.
+class TDialogScriptReport : public TvlxReport {
+ public:
+  QStringList Calls;
+  TvlxDialogPage* Dialog = nullptr;
+  void DoNotifyEvent(TObject*, const QString& Handler, bool) override
+  {
+    Calls << Handler;
+    if (Handler == QStringLiteral("DlgShow")) Dialog->SetModalResult(mrOk);
+  }
+  void DoParamEvent(const QString& Handler, std::vector<Variant>& Params, bool) override
+  {
+    Calls << Handler;
+    if (Handler == QStringLiteral("DlgCloseQuery")) Params[1] = Variant(true);
+  }
+};
+
+TEST_F(BandsPages, DialogPageShowModalRunsTheFormAndRoutesItsEvents)
+{
+  TDialogScriptReport report;
+  auto* dialog = new TvlxDialogPage(&report);
+  report.Dialog = dialog;
+  dialog->SetOnShow(QStringLiteral("DlgShow"));
+  dialog->SetOnCloseQuery(QStringLiteral("DlgCloseQuery"));
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(10, 20, 300, 200);
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(report.Calls.contains(QStringLiteral("DlgShow")));
+  EXPECT_EQ(dialog->DialogForm()->BorderStyle(), bsDialog);
+  EXPECT_EQ(dialog->DialogForm()->FormStyle(), fsStayOnTop);
+  EXPECT_FALSE(dialog->DialogForm()->Visible());
+}
+
 // A template holding every class of these units, written by hand.
 const char* const kTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TvlxReport EngineOptions.DoublePass="True" PreviewOptions.Zoom="2" PrintOptions.Copies="2" ReportOptions.Author="Me">
