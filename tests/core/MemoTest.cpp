@@ -6,6 +6,7 @@
 #include "core/vlxMemo.h"
 #include "core/vlxReport.h"
 #include "core/vlxVariables.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Pictures.h"
 #include "script/zs_bindings.h"
@@ -326,4 +327,49 @@ TEST(MemoLayout, RuledLinesAndAutoWidth)
   f.memo->Draw(bmp.Canvas(), 1, 1, 0, 0);
   EXPECT_NEAR(f.memo->Width(), expected, 1);
   EXPECT_NEAR(f.memo->Left() + f.memo->Width(), 100, 0.001);
+}
+
+TEST(MemoLayout, ExtremeTemplateValuesDoNotBreakLayout)
+{
+  struct Case {
+    Extended width, height, lineSpacing, charSpacing, paragraphGap, gap;
+    int size, rotation;
+  };
+  const Case cases[] = {
+      {1e12, 40, 2, 0, 0, 2, 10, 0},       {100, 1e12, -1000, 0, 0, 2, 10, 0},
+      {100, 40, 2, 1e6, -1e9, 2, 10, 359}, {-50, -50, 2, -3, 0, -1e7, 10, 45},
+      {100, 40, 1e300, 0, 0, 2, 400, 90},  {0, 0, -16, 0, 0, 0, 1, 180},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    MemoFixture f;
+    f.memo->SetBounds(0, 0, c.width, c.height);
+    f.memo->SetLineSpacing(c.lineSpacing);
+    f.memo->SetCharSpacing(c.charSpacing);
+    f.memo->SetParagraphGap(c.paragraphGap);
+    f.memo->SetGapX(c.gap);
+    f.memo->SetGapY(c.gap);
+    f.memo->Font()->SetSize(c.size);
+    f.memo->SetRotation(c.rotation);
+    f.memo->SetHAlign(haBlock);
+    f.memo->SetText(QStringLiteral("some words to wrap\r\nand more words"));
+    TBitmap bmp;
+    bmp.SetSize(60, 60);
+    // Either laid out and drawn, or refused with the platform's error for a
+    // position out of range; never undefined behaviour (the sanitizers watch).
+    for (int step = 0; step < 4; ++step) {
+      try {
+        if (step == 0) f.memo->CalcHeight();
+        if (step == 1) f.memo->CalcWidth();
+        if (step == 2) f.memo->Draw(bmp.Canvas(), 1, 1, 0, 0);
+        if (step == 3) {
+          f.memo->InitPart();
+          f.memo->DrawPart();
+        }
+      } catch (const EInvalidOp&) {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_LT(refused, 24);
 }
