@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "engine/vlxDictionary.h"
+
+using namespace velmora;
+
+TEST(Dictionary, AliasesAreNumberedFromOneWithoutGaps)
+{
+  TvlxDictionary dict;
+  EXPECT_EQ(dict.AddUnique(QStringLiteral("m"), QStringLiteral("Page0.Memo1"), nullptr),
+            QStringLiteral("m1"));
+  EXPECT_EQ(dict.AddUnique(QStringLiteral("m"), QStringLiteral("Page0.Memo2"), nullptr),
+            QStringLiteral("m2"));
+  EXPECT_EQ(dict.AddUnique(QStringLiteral("m"), QStringLiteral("Page0.Memo3"), nullptr),
+            QStringLiteral("m3"));
+  EXPECT_EQ(dict.AddUnique(QStringLiteral("b"), QStringLiteral("Page0.Band1"), nullptr),
+            QStringLiteral("b1"));
+  for (int i = 4; i <= 40; ++i)
+    dict.AddUnique(QStringLiteral("m"), QStringLiteral("Page0.M%1").arg(i), nullptr);
+  EXPECT_EQ(dict.CreateUniqueName(QStringLiteral("m")), QStringLiteral("m41"));
+  EXPECT_EQ(dict.CreateUniqueName(QStringLiteral("p")), QStringLiteral("p1"));
+  EXPECT_EQ(dict.GetSourceName(QStringLiteral("M2")), QStringLiteral("Page0.Memo2"));
+  EXPECT_EQ(dict.GetSourceName(QStringLiteral("x9")), QString());
+  EXPECT_EQ(dict.GetObject(QStringLiteral("x9")), nullptr);
+}
+
+TEST(Dictionary, CaseInsensitiveAliasesAndOrder)
+{
+  TvlxDictionary dict;
+  auto* tag = reinterpret_cast<TvlxComponent*>(&dict);  // an address only, never used as an object
+  dict.Add(QStringLiteral("m10"), QStringLiteral("Page0.A"), tag);
+  dict.Add(QStringLiteral("M10"), QStringLiteral("Page0.B"),
+           nullptr);  // the same alias: the first entry stays
+  dict.Add(QStringLiteral("b2"), QStringLiteral("Page1.C"), nullptr);
+  dict.Add(QStringLiteral("m9"), QStringLiteral("Page1.D"), nullptr);
+  EXPECT_EQ(dict.Count(), 3);
+  EXPECT_EQ(dict.GetObject(QStringLiteral("M10")), tag);
+  EXPECT_EQ(dict.GetSourceName(QStringLiteral("m10")), QStringLiteral("Page0.A"));
+  EXPECT_EQ(dict.CreateUniqueName(QStringLiteral("M")), QStringLiteral("M11"));
+  QStringList order;
+  dict.ForEach([&](const QString& name, const QString&) { order << name; });
+  EXPECT_EQ(order.join(u','), QStringLiteral("b2,m10,m9"));
+  dict.Clear();
+  EXPECT_EQ(dict.Count(), 0);
+  EXPECT_EQ(dict.CreateUniqueName(QStringLiteral("m")), QStringLiteral("m1"));
+}
