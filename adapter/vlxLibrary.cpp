@@ -2,6 +2,7 @@
 
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "export/vlxExportStrings.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
 #include "script/zs_iformsrtti.h"
@@ -25,6 +26,7 @@ void vlxLibraryStartup()
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   vlxGlobalResources();
+  vlxExportStringsStartup();
   Started = true;
 }
 

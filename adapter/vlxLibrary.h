@@ -12,7 +12,8 @@ namespace velmora {
 //     controls;
 //  3. the object model's classes and registries;
 //  4. the built-in English string table, which also sets the script
-//     engine's message texts.
+//     engine's message texts;
+//  5. the export filters' English texts, added to that table.
 void vlxLibraryStartup();
 // Undoes the start-up in reverse order.
 void vlxLibraryShutdown();

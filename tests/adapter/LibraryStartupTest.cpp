@@ -19,6 +19,8 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));
+  // The export filters' texts are there before any language table.
+  EXPECT_EQ(vlxTextById(8852), QStringLiteral(".csv"));
 
   // A script taking the bindings evaluates against them.
   {
