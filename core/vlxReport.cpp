@@ -148,21 +148,14 @@ void TvlxReport::DoParamEvent(const QString&, std::vector<Variant>&, bool) {}
 
 void TvlxReport::SetProgressMessage(const QString&, bool) {}
 
-Variant TvlxReport::Calc(const QString& Expression)
+void TvlxReport::SetTerminated(bool Value)
 {
-  if (FEvaluator) return FEvaluator->Calc(Expression);
-  FErrors->Add(QStringLiteral("No expression evaluator: ") + Expression);
-  return Variant::Null();
+  FTerminated = Value;
 }
 
-void TvlxReport::SetSelfValue(TObject* Value)
+void TvlxReport::SetTerminated(bool Value)
 {
-  if (FEvaluator) FEvaluator->SetSelfValue(Value);
-}
-
-void TvlxReport::SetLocalValue(const Variant& Value)
-{
-  if (FEvaluator) FEvaluator->SetLocalValue(Value);
+  FTerminated = Value;
 }
 
 std::recursive_mutex& vlxTemplateLock()

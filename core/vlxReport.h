@@ -29,20 +29,6 @@ class TvlxReportOptions;
 class TvlxReportDataSets;
 class TvlxStyles;
 
-// Evaluates the expressions of report objects (bracketed memo text, tags,
-// URLs, picture links, highlight conditions) and keeps the script variables
-// Self and Value that those expressions see. The report facade provides
-// one; anything else (a test, a host) may install its own.
-class TvlxExpressionEvaluator {
- public:
-  virtual ~TvlxExpressionEvaluator() = default;
-  virtual Variant Calc(const QString& Expression) = 0;
-  // The object being printed (script variable Self).
-  virtual void SetSelfValue(TObject* Value) { (void)Value; }
-  // The value just read or computed by a memo (script variable Value).
-  virtual void SetLocalValue(const Variant& Value) { (void)Value; }
-};
-
 class TvlxReport : public TvlxComponent {
   VELMORA_CLASS(TvlxReport, TvlxComponent)
 
@@ -108,6 +94,20 @@ class TvlxReport : public TvlxComponent {
   // The message shown while the report runs.
   virtual void SetProgressMessage(const QString& Value, bool Ext);
 
+  // The stop request: setting it true also tells the script to stop.
+  bool Terminated() const { return FTerminated; }
+  void SetTerminated(bool Value);
+  // Set by the designer.
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+
+  // The stop request: setting it true also tells the script to stop.
+  bool Terminated() const { return FTerminated; }
+  void SetTerminated(bool Value);
+  // Set by the designer.
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+
   // Code events around the connections of the template's databases.
   using TConnectEvent = TMethodPtr<void(TObject* Sender, bool& Connected)>;
   const TConnectEvent& OnBeforeConnect() const { return FOnBeforeConnect; }
@@ -118,15 +118,6 @@ class TvlxReport : public TvlxComponent {
   using TSetConnectionEvent = TMethodPtr<void(const QString& ConnString)>;
   const TSetConnectionEvent& OnSetConnection() const { return FOnSetConnection; }
   void SetOnSetConnection(const TSetConnectionEvent& Value) { FOnSetConnection = Value; }
-
-  // The evaluator of the report's expressions (not owned; nullptr: none).
-  TvlxExpressionEvaluator* Evaluator() const { return FEvaluator; }
-  void SetEvaluator(TvlxExpressionEvaluator* Value) { FEvaluator = Value; }
-  // The value of an expression. Without an evaluator the result is Null and
-  // the expression is listed in Errors.
-  Variant Calc(const QString& Expression);
-  void SetSelfValue(TObject* Value);
-  void SetLocalValue(const Variant& Value);
 
  protected:
   // A dataset being destroyed leaves the dataset lists.
@@ -146,7 +137,8 @@ class TvlxReport : public TvlxComponent {
   std::unique_ptr<TStringList> FErrors;
   QString FCurObject;
   TvlxXMLSerializer* FXMLSerializer = nullptr;
-  TvlxExpressionEvaluator* FEvaluator = nullptr;
+  bool FTerminated = false;
+  bool FModified = false;
 };
 
 // The one lock around template reading when EnableThreadSafe is set (and

@@ -1,0 +1,260 @@
+#include "core/vlxContracts.h"
+
+#include "core/vlxRegistries.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxResources.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Finally.h"
+#include "platform/base/Lists.h"
+#include "script/zs_iinterpreter.h"
+
+namespace velmora {
+
+void vlxAbstractCall()
+{
+  throw EAbstractError(QStringLiteral("Abstract Error"));
+}
+
+// ---- engine -----------------------------------------------------------------------
+
+TvlxCustomEngine::TvlxCustomEngine(TvlxReport* AReport)
+    : FNotifyList(std::make_unique<TList>()), FReport(AReport)
+{
+}
+
+TvlxCustomEngine::~TvlxCustomEngine() = default;
+
+void TvlxCustomEngine::ShowBandByName(const QString& BandName)
+{
+  ShowBand(FReport ? FReport->FindObject(BandName) : nullptr);
+}
+
+void TvlxCustomEngine::StopReport()
+{
+  if (FReport) FReport->SetTerminated(true);
+}
+
+bool TvlxCustomEngine::DoublePass() const
+{
+  return FReport && FReport->EngineOptions()->DoublePass();
+}
+
+// ---- outline and prepared pages --------------------------------------------------------
+
+TvlxCustomEngine* TvlxCustomOutline::Engine() const
+{
+  return PreviewPages ? PreviewPages->Engine : nullptr;
+}
+
+TvlxCustomPreviewPages::TvlxCustomPreviewPages(TvlxReport* AReport) : FReport(AReport)
+{
+  if (vlxOutlineFactory()) FOutline = vlxOutlineFactory()(this);
+}
+
+TvlxCustomPreviewPages::~TvlxCustomPreviewPages()
+{
+  if (FOutline) FOutline->Free();
+}
+
+// ---- designer ---------------------------------------------------------------------------
+
+TvlxCustomDesigner::TvlxCustomDesigner(TComponent* AOwner, TvlxReport* AReport, bool APreviewDesigner)
+    : TForm(AOwner),
+      FReport(AReport),
+      FIsPreviewDesigner(APreviewDesigner),
+      FObjects(std::make_unique<TList>()),
+      FSelectedObjects(std::make_unique<TList>())
+{
+}
+
+TvlxCustomDesigner::~TvlxCustomDesigner() = default;
+
+void TvlxCustomDesigner::SetModified(bool Value)
+{
+  FModified = Value;
+  if (Value && FReport) FReport->SetModified(true);
+}
+
+// ---- export filters -----------------------------------------------------------------------
+
+TvlxCustomExportFilter::TvlxCustomExportFilter(TComponent* AOwner) : TComponent(AOwner)
+{
+  vlxExportFilterRegistry()->Register(this);
+}
+
+TvlxCustomExportFilter::TvlxCustomExportFilter(TNoRegisterTag) : TComponent(nullptr), FNoRegister(true) {}
+
+TvlxCustomExportFilter* TvlxCustomExportFilter::CreateNoRegister()
+{
+  return new TvlxCustomExportFilter(TNoRegisterTag{});
+}
+
+TvlxCustomExportFilter::~TvlxCustomExportFilter()
+{
+  if (!FNoRegister) vlxExportFilterRegistry()->Unregister(this);
+}
+
+void TvlxCustomExportFilter::DeclareProperties(TPublisher& P)
+{
+  VELMORA_PROP(ShowDialog).Default(true);
+  VELMORA_PROP(FileName);
+  VELMORA_PROP(ExportNotPrintable).Default(false);
+  VELMORA_PROP(UseFileCache).Default(true);
+  VELMORA_PROP(DefaultPath);
+  VELMORA_PROP(ShowProgress).Default(true);
+  VELMORA_PROP(OverwritePrompt).Default(false);
+  VELMORA_PROP(CreationTime);
+  VELMORA_PROP(DataOnly).Default(false);
+}
+
+// ---- wizards --------------------------------------------------------------------------------
+
+TvlxCustomWizard::TvlxCustomWizard(TComponent* AOwner) : TComponent(AOwner)
+{
+  Designer = dynamic_cast<TvlxCustomDesigner*>(AOwner);
+  if (Designer) Report = Designer->Report();
+}
+
+// ---- expression cache --------------------------------------------------------------------------
+
+TvlxExpressionCache::TvlxExpressionCache(TzsScript* AScript)
+    : FExpressions(std::make_unique<TStringList>()), FMainScript(AScript), FScript(new TzsScript(nullptr))
+{
+  FExpressions->SetSorted(true);
+  FScript->SetExtendedCharset(true);
+}
+
+TvlxExpressionCache::~TvlxExpressionCache() = default;
+
+void TvlxExpressionCache::Clear()
+{
+  FExpressions->Clear();
+  FScript->Clear();
+}
+
+bool TvlxExpressionCache::CaseSensitive() const
+{
+  return FExpressions->CaseSensitive();
+}
+
+void TvlxExpressionCache::SetCaseSensitive(bool Value)
+{
+  FExpressions->SetCaseSensitive(Value);
+}
+
+Variant TvlxExpressionCache::Calc(const QString& Expression, QString& ErrorMsg, TzsScript* AScript)
+{
+  ErrorMsg.clear();
+  FScript->SetParent(AScript ? AScript : FMainScript);
+  TzsCustomVariable* function = nullptr;
+  int index = -1;
+  if (FExpressions->Find(Expression, index)) {
+    function = static_cast<TzsCustomVariable*>(FExpressions->Objects(index));
+  } else {
+    const QString name = QStringLiteral("vl3f") + QString::number(FExpressions->Count());
+    FScript->SetSyntaxType(FScriptLanguage);
+    QStringList lines;
+    if (FScriptLanguage.compare(QStringLiteral("PascalScript"), Qt::CaseInsensitive) == 0)
+      lines << QStringLiteral("function ") + name + QStringLiteral(": Variant; begin Result := ") +
+                   Expression + QStringLiteral(" end; begin end.");
+    else if (FScriptLanguage.compare(QStringLiteral("C++Script"), Qt::CaseInsensitive) == 0)
+      lines << QStringLiteral("Variant ") + name + QStringLiteral("() { return ") + Expression +
+                   QStringLiteral("; } {}");
+    else if (FScriptLanguage.compare(QStringLiteral("BasicScript"), Qt::CaseInsensitive) == 0)
+      lines << QStringLiteral("function ") + name << QStringLiteral("return ") + Expression
+            << QStringLiteral("end function");
+    else if (FScriptLanguage.compare(QStringLiteral("JScript"), Qt::CaseInsensitive) == 0)
+      lines << QStringLiteral("function ") + name + QStringLiteral("() { return ") + Expression +
+                   QStringLiteral("; }");
+    else
+      lines << Expression;
+    FScript->SetLines(lines);
+    const bool compiled = FScript->Compile();
+    function = FScript->FindLocal(name);
+    if (!compiled) {
+      if (function) {
+        FScript->Remove(function);
+        function->Free();
+      }
+      ErrorMsg = vlxGlobalResources().Get(QStringLiteral("clExprError")) + QStringLiteral(" '") + Expression +
+                 QStringLiteral("': ") + FScript->ErrorMsg();
+      return Variant::Null();
+    }
+    FExpressions->AddObject(Expression, function);
+  }
+  Variant result;
+  TzsScript* main = FMainScript;
+  main->SetMainProg(false);
+  TFinally restore([main] { main->SetMainProg(true); });
+  try {
+    if (function) result = function->Value();
+  } catch (const Exception& e) {
+    ErrorMsg = e.Message();
+  }
+  return result;
+}
+
+// ---- factories ----------------------------------------------------------------------------------
+
+namespace {
+
+template <class F>
+F& Slot()
+{
+  static F factory;
+  return factory;
+}
+
+template <class F>
+F Replace(F Factory)
+{
+  F old = std::move(Slot<F>());
+  Slot<F>() = std::move(Factory);
+  return old;
+}
+
+}  // namespace
+
+TvlxEngineFactory vlxSetEngineFactory(TvlxEngineFactory Factory)
+{
+  return Replace(std::move(Factory));
+}
+TvlxPreviewPagesFactory vlxSetPreviewPagesFactory(TvlxPreviewPagesFactory Factory)
+{
+  return Replace(std::move(Factory));
+}
+TvlxOutlineFactory vlxSetOutlineFactory(TvlxOutlineFactory Factory)
+{
+  return Replace(std::move(Factory));
+}
+TvlxDesignerFactory vlxSetDesignerFactory(TvlxDesignerFactory Factory)
+{
+  return Replace(std::move(Factory));
+}
+TvlxPreviewFormFactory vlxSetPreviewFormFactory(TvlxPreviewFormFactory Factory)
+{
+  return Replace(std::move(Factory));
+}
+const TvlxEngineFactory& vlxEngineFactory()
+{
+  return Slot<TvlxEngineFactory>();
+}
+const TvlxPreviewPagesFactory& vlxPreviewPagesFactory()
+{
+  return Slot<TvlxPreviewPagesFactory>();
+}
+const TvlxOutlineFactory& vlxOutlineFactory()
+{
+  return Slot<TvlxOutlineFactory>();
+}
+const TvlxDesignerFactory& vlxDesignerFactory()
+{
+  return Slot<TvlxDesignerFactory>();
+}
+const TvlxPreviewFormFactory& vlxPreviewFormFactory()
+{
+  return Slot<TvlxPreviewFormFactory>();
+}
+
+}  // namespace velmora

@@ -1,0 +1,422 @@
+// The bases through which the report talks to the parts built after the
+// object model: the engine, the prepared pages with their outline, the
+// preview control and window, the designer, export filters and wizards;
+// the expression cache that compiles report expressions into small script
+// functions; and the factories the later parts register at start-up.
+//
+// An operation a base declares without a body raises EAbstractError when a
+// class does not provide it. A factory that is not registered means "not
+// available": the report then runs without that part.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/vlxClass.h"
+#include "platform/base/Component.h"
+#include "platform/base/Lists.h"
+#include "platform/base/StringList.h"
+#include "platform/base/Variant.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Forms.h"
+
+namespace velmora {
+
+class TvlxReport;
+class TvlxCustomPreviewPages;
+class TvlxXMLItem;
+class TvlxDialogPage;
+class TvlxPictureView;
+class TvlxPage;
+class TzsScript;
+
+VELMORA_ENUM(TvlxAddPageAction, apWriteOver, apAdd)
+
+// Raises EAbstractError: the body of operations the bases leave abstract.
+[[noreturn]] void vlxAbstractCall();
+
+class TvlxCustomEngine : public TPersistent {
+  VELMORA_CLASS(TvlxCustomEngine, TPersistent)
+
+ public:
+  using TvlxRunDialogEvent = std::function<void(TvlxDialogPage* Page)>;
+
+  explicit TvlxCustomEngine(TvlxReport* AReport);
+  ~TvlxCustomEngine() override;
+
+  virtual Extended PageHeight() const { return FPageHeight; }
+  virtual void EndPage() { vlxAbstractCall(); }
+  virtual void BreakAllKeep() {}
+  virtual void NewColumn() { vlxAbstractCall(); }
+  virtual void NewPage() { vlxAbstractCall(); }
+  virtual void ShowBand(TvlxComponent* Band) { (void)Band, vlxAbstractCall(); }
+  virtual void ShowBand(TClass BandClass) { (void)BandClass, vlxAbstractCall(); }
+  virtual Extended HeaderHeight() { vlxAbstractCall(); }
+  virtual Extended FooterHeight() { vlxAbstractCall(); }
+  virtual Extended FreeSpace() { vlxAbstractCall(); }
+  virtual Variant GetAggregateValue(const QString& Name, const QString& Expression, TvlxComponent* Band,
+                                    int Flags)
+  {
+    (void)Name, (void)Expression, (void)Band, (void)Flags;
+    vlxAbstractCall();
+  }
+  virtual bool Run() { vlxAbstractCall(); }
+
+  // ShowBand of the report's object of that name.
+  void ShowBandByName(const QString& BandName);
+  // Sets the report's Terminated.
+  void StopReport();
+  // The report's engine option DoublePass.
+  bool DoublePass() const;
+
+  int CurColumn = 0;
+  int CurVColumn = 0;
+  int CurLine = 0;
+  int CurLineThrough = 0;
+  Extended CurX = 0;
+  Extended CurY = 0;
+  bool FinalPass = false;
+  TList* NotifyList() const { return FNotifyList.get(); }
+  void SetPageHeight(Extended Value) { FPageHeight = Value; }
+  Extended PageWidth = 0;
+  TvlxCustomPreviewPages* PreviewPages = nullptr;
+  TvlxReport* Report() const { return FReport; }
+  bool Running = false;
+  TDateTime StartDate = 0;
+  TDateTime StartTime = 0;
+  int TotalPages = 0;
+  TvlxRunDialogEvent OnRunDialog;
+  bool SecondScriptCall = false;
+
+ private:
+  std::unique_ptr<TList> FNotifyList;
+  Extended FPageHeight = 0;
+  TvlxReport* FReport;
+};
+
+class TvlxCustomOutline : public TPersistent {
+  VELMORA_CLASS(TvlxCustomOutline, TPersistent)
+
+ public:
+  explicit TvlxCustomOutline(TvlxCustomPreviewPages* APreviewPages) : PreviewPages(APreviewPages) {}
+
+  virtual int Count() { vlxAbstractCall(); }
+  virtual void AddItem(const QString& Text, int Top) { (void)Text, (void)Top, vlxAbstractCall(); }
+  virtual void LevelDown(int Index) { (void)Index, vlxAbstractCall(); }
+  virtual void LevelRoot() { vlxAbstractCall(); }
+  virtual void LevelUp() { vlxAbstractCall(); }
+  virtual void GetItem(int Index, QString& Text, int& Page, int& Top)
+  {
+    (void)Index, (void)Text, (void)Page, (void)Top;
+    vlxAbstractCall();
+  }
+  virtual void ShiftItems(TvlxXMLItem* From, int NewTop) { (void)From, (void)NewTop, vlxAbstractCall(); }
+  virtual TvlxXMLItem* GetCurPosition() { vlxAbstractCall(); }
+
+  // The engine of the prepared pages.
+  TvlxCustomEngine* Engine() const;
+
+  TvlxXMLItem* CurItem = nullptr;
+  TvlxCustomPreviewPages* PreviewPages;
+};
+
+class TvlxCustomPreviewPages : public TObject {
+  VELMORA_CLASS(TvlxCustomPreviewPages, TObject)
+
+ public:
+  // Creates the outline through the registered outline factory (none
+  // without one).
+  explicit TvlxCustomPreviewPages(TvlxReport* AReport);
+  ~TvlxCustomPreviewPages() override;
+
+  virtual int Count() { vlxAbstractCall(); }
+  virtual TvlxComponent* GetPage(int Index) { (void)Index, vlxAbstractCall(); }
+  virtual TPoint GetPageSize(int Index) { (void)Index, vlxAbstractCall(); }
+  virtual void Clear() { vlxAbstractCall(); }
+  virtual void Initialize() { vlxAbstractCall(); }
+  virtual void AddObject(TvlxComponent* Obj) { (void)Obj, vlxAbstractCall(); }
+  virtual void AddPage(TvlxComponent* Page) { (void)Page, vlxAbstractCall(); }
+  virtual void AddSourcePage(TvlxComponent* Page) { (void)Page, vlxAbstractCall(); }
+  virtual void AddToSourcePage(TvlxComponent* Obj) { (void)Obj, vlxAbstractCall(); }
+  virtual void BeginPass() { vlxAbstractCall(); }
+  virtual void ClearFirstPassPages() { vlxAbstractCall(); }
+  virtual void CutObjects(int APosition) { (void)APosition, vlxAbstractCall(); }
+  virtual void Finish() { vlxAbstractCall(); }
+  virtual void IncLogicalPageNumber() { vlxAbstractCall(); }
+  virtual void ResetLogicalPageNumber() { vlxAbstractCall(); }
+  virtual void PasteObjects(Extended X, Extended Y) { (void)X, (void)Y, vlxAbstractCall(); }
+  virtual void ShiftAnchors(int From, int NewTop) { (void)From, (void)NewTop, vlxAbstractCall(); }
+  virtual void AddPicture(TvlxPictureView* Picture) { (void)Picture, vlxAbstractCall(); }
+  virtual bool BandExists(TvlxComponent* Band) { (void)Band, vlxAbstractCall(); }
+  virtual int GetCurPosition() { vlxAbstractCall(); }
+  virtual int GetAnchorCurPosition() { vlxAbstractCall(); }
+  virtual Extended GetLastY(Extended ColumnPosition) { (void)ColumnPosition, vlxAbstractCall(); }
+  virtual int GetLogicalPageNo() { vlxAbstractCall(); }
+  virtual int GetLogicalTotalPages() { vlxAbstractCall(); }
+  virtual void AddEmptyPage(int Index) { (void)Index, vlxAbstractCall(); }
+  virtual void DeletePage(int Index) { (void)Index, vlxAbstractCall(); }
+  virtual void ModifyPage(int Index, TvlxComponent* Page) { (void)Index, (void)Page, vlxAbstractCall(); }
+  virtual void DrawPage(int Index, TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
+                        Extended OffsetY)
+  {
+    (void)Index, (void)Canvas, (void)ScaleX, (void)ScaleY, (void)OffsetX, (void)OffsetY;
+    vlxAbstractCall();
+  }
+  virtual void ObjectOver(int Index, int X, int Y, TMouseButton Button, TShiftState Shift, Extended Scale,
+                          Extended OffsetX, Extended OffsetY, bool Click, TCursor& Cursor, bool DBClick)
+  {
+    (void)Index, (void)X, (void)Y, (void)Button, (void)Shift, (void)Scale, (void)OffsetX, (void)OffsetY,
+        (void)Click, (void)Cursor, (void)DBClick;
+    vlxAbstractCall();
+  }
+  virtual void AddFrom(TvlxReport* Report) { (void)Report, vlxAbstractCall(); }
+  virtual void LoadFromStream(TStream& Stream, bool AllowPartialLoading)
+  {
+    (void)Stream, (void)AllowPartialLoading;
+    vlxAbstractCall();
+  }
+  virtual void SaveToStream(TStream& Stream) { (void)Stream, vlxAbstractCall(); }
+  virtual bool LoadFromFile(const QString& FileName, bool ExceptionIfNotFound)
+  {
+    (void)FileName, (void)ExceptionIfNotFound;
+    vlxAbstractCall();
+  }
+  virtual void SaveToFile(const QString& FileName) { (void)FileName, vlxAbstractCall(); }
+  virtual bool Print() { vlxAbstractCall(); }
+  virtual bool Export(TComponent* Filter) { (void)Filter, vlxAbstractCall(); }
+
+  TvlxAddPageAction AddPageAction = apWriteOver;
+  int CurPage = 0;
+  int CurPreviewPage = 0;
+  TvlxCustomEngine* Engine = nullptr;
+  int FirstPage = 0;
+  TvlxCustomOutline* Outline() const { return FOutline; }
+  TvlxReport* Report() const { return FReport; }
+
+ private:
+  TvlxCustomOutline* FOutline = nullptr;
+  TvlxReport* FReport;
+};
+
+class TvlxCustomPreview : public TCustomControl {
+  VELMORA_CLASS(TvlxCustomPreview, TCustomControl)
+
+ public:
+  explicit TvlxCustomPreview(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+  virtual void Init() { vlxAbstractCall(); }
+  virtual void Lock() { vlxAbstractCall(); }
+  virtual void Unlock() { vlxAbstractCall(); }
+  virtual void RefreshReport() { vlxAbstractCall(); }
+  virtual void InternalOnProgressStart(TvlxReport* Sender, int ProgressType, int Progress)
+  {
+    (void)Sender, (void)ProgressType, (void)Progress;
+    vlxAbstractCall();
+  }
+  virtual void InternalOnProgress(TvlxReport* Sender, int ProgressType, int Progress)
+  {
+    (void)Sender, (void)ProgressType, (void)Progress;
+    vlxAbstractCall();
+  }
+  virtual void InternalOnProgressStop(TvlxReport* Sender, int ProgressType, int Progress)
+  {
+    (void)Sender, (void)ProgressType, (void)Progress;
+    vlxAbstractCall();
+  }
+
+  TvlxCustomPreviewPages* PreviewPages = nullptr;
+  TvlxReport* Report = nullptr;
+  bool UseReportHints = false;
+};
+
+// The preview window the report opens when no preview control is attached
+// (the preview subsystem provides it through its factory).
+class TvlxCustomPreviewForm : public TForm {
+  VELMORA_CLASS(TvlxCustomPreviewForm, TForm)
+
+ public:
+  explicit TvlxCustomPreviewForm(TComponent* AOwner) : TForm(AOwner) {}
+
+  // The window's preview control.
+  virtual TvlxCustomPreview* Preview() { vlxAbstractCall(); }
+  virtual void Init() { vlxAbstractCall(); }
+  virtual void SetMessageText(const QString& Value, bool IsHint) { (void)Value, (void)IsHint; }
+};
+
+class TvlxCustomDesigner : public TForm {
+  VELMORA_CLASS(TvlxCustomDesigner, TForm)
+
+ public:
+  TvlxCustomDesigner(TComponent* AOwner, TvlxReport* AReport, bool APreviewDesigner);
+  ~TvlxCustomDesigner() override;
+
+  // True also sets the report's Modified.
+  virtual void SetModified(bool Value);
+  bool Modified() const { return FModified; }
+  virtual void SetPage(TvlxPage* Value) { FPage = Value; }
+  TvlxPage* Page() const { return FPage; }
+  virtual QStringList Code() { vlxAbstractCall(); }
+  virtual QString InsertExpression(const QString& Expr) { (void)Expr, vlxAbstractCall(); }
+  virtual void Lock() { vlxAbstractCall(); }
+  virtual void ReloadPages(int Index) { (void)Index, vlxAbstractCall(); }
+  virtual void ReloadReport() { vlxAbstractCall(); }
+  virtual void UpdateDataTree() { vlxAbstractCall(); }
+  virtual void UpdatePage() { vlxAbstractCall(); }
+
+  TvlxReport* Report() const { return FReport; }
+  bool IsPreviewDesigner() const { return FIsPreviewDesigner; }
+  QString MemoFontName;
+  int MemoFontSize = 0;
+  bool UseObjectFont = false;
+  TCustomForm* ParentForm = nullptr;
+  TList* Objects() const { return FObjects.get(); }
+  TList* SelectedObjects() const { return FSelectedObjects.get(); }
+
+ private:
+  TvlxReport* FReport;
+  bool FIsPreviewDesigner;
+  bool FModified = false;
+  TvlxPage* FPage = nullptr;
+  std::unique_ptr<TList> FObjects;
+  std::unique_ptr<TList> FSelectedObjects;
+};
+
+class TvlxCustomExportFilter : public TComponent {
+  VELMORA_CLASS(TvlxCustomExportFilter, TComponent)
+
+ public:
+  // Adds itself to the export filter registry.
+  explicit TvlxCustomExportFilter(TComponent* AOwner);
+  // Stays out of the registry.
+  static TvlxCustomExportFilter* CreateNoRegister();
+  ~TvlxCustomExportFilter() override;
+  static void DeclareProperties(TPublisher& P);
+
+  virtual QString GetDescription() { return QString(); }
+  virtual TModalResult ShowModal() { return mrOk; }
+  virtual bool Start() { return true; }
+  virtual void ExportObject(TvlxComponent* Obj) { (void)Obj, vlxAbstractCall(); }
+  virtual void Finish() {}
+  virtual void FinishPage(TvlxComponent* Page, int Index) { (void)Page, (void)Index; }
+  virtual void StartPage(TvlxComponent* Page, int Index) { (void)Page, (void)Index; }
+
+  bool CurPage = false;
+  bool ExportNotPrintable() const { return FExportNotPrintable; }
+  void SetExportNotPrintable(bool Value) { FExportNotPrintable = Value; }
+  const QString& FileName() const { return FName; }
+  void SetFileName(const QString& Value) { FName = Value; }
+  bool NoRegister() const { return FNoRegister; }
+  QString PageNumbers;
+  TvlxReport* Report = nullptr;
+  bool ShowDialog() const { return FShowDialog; }
+  void SetShowDialog(bool Value) { FShowDialog = Value; }
+  TStream* Stream = nullptr;
+  bool UseFileCache() const { return FUseFileCache; }
+  void SetUseFileCache(bool Value) { FUseFileCache = Value; }
+  const QString& DefaultPath() const { return FDefaultPath; }
+  void SetDefaultPath(const QString& Value) { FDefaultPath = Value; }
+  bool SlaveExport = false;
+  bool ShowProgress() const { return FShowProgress; }
+  void SetShowProgress(bool Value) { FShowProgress = Value; }
+  QString DefaultExt;
+  QString FilterDesc;
+  bool SuppressPageHeadersFooters = false;
+  QString ExportTitle;
+  bool OverwritePrompt() const { return FOverwritePrompt; }
+  void SetOverwritePrompt(bool Value) { FOverwritePrompt = Value; }
+  std::unique_ptr<TStringList> Files;
+  TDateTime CreationTime() const { return FCreationTime; }
+  void SetCreationTime(TDateTime Value) { FCreationTime = Value; }
+  bool DataOnly() const { return FDataOnly; }
+  void SetDataOnly(bool Value) { FDataOnly = Value; }
+  const TNotifyEvent& OnBeginExport() const { return FOnBeginExport; }
+  void SetOnBeginExport(const TNotifyEvent& Value) { FOnBeginExport = Value; }
+
+ protected:
+  struct TNoRegisterTag {};
+  explicit TvlxCustomExportFilter(TNoRegisterTag);
+
+ private:
+  bool FExportNotPrintable = false;
+  QString FName;
+  bool FNoRegister = false;
+  bool FShowDialog = true;
+  bool FUseFileCache = true;
+  QString FDefaultPath;
+  bool FShowProgress = true;
+  bool FOverwritePrompt = false;
+  TDateTime FCreationTime = 0;
+  bool FDataOnly = false;
+  TNotifyEvent FOnBeginExport;
+};
+
+class TvlxCustomWizard : public TComponent {
+  VELMORA_CLASS(TvlxCustomWizard, TComponent)
+
+ public:
+  // AOwner is the designer window; Designer and Report follow from it.
+  explicit TvlxCustomWizard(TComponent* AOwner);
+
+  virtual QString GetDescription() { return QString(); }
+  virtual bool Execute() { vlxAbstractCall(); }
+
+  TvlxCustomDesigner* Designer = nullptr;
+  TvlxReport* Report = nullptr;
+};
+
+// Compiles each distinct expression text once into a function "vl3f<N>" of
+// its own script (whose parent is the report's script) and evaluates it by
+// calling that function.
+class TvlxExpressionCache : public TObject {
+  VELMORA_CLASS(TvlxExpressionCache, TObject)
+
+ public:
+  explicit TvlxExpressionCache(TzsScript* AScript);
+  ~TvlxExpressionCache() override;
+
+  // Drops every compiled expression; numbering restarts at 0.
+  void Clear();
+  // The value of Expression evaluated in AScript (the report's script when
+  // nullptr). Compile and run-time errors come back in ErrorMsg (the result
+  // is then Null or what the evaluation left); an expression that does not
+  // compile is not kept. An unregistered dialect raises.
+  Variant Calc(const QString& Expression, QString& ErrorMsg, TzsScript* AScript);
+
+  bool CaseSensitive() const;
+  void SetCaseSensitive(bool Value);
+  const QString& ScriptLanguage() const { return FScriptLanguage; }
+  void SetScriptLanguage(const QString& Value) { FScriptLanguage = Value; }
+  TzsScript* MainScript() const { return FMainScript; }
+  TzsScript* Script() const { return FScript.get(); }
+  // The compiled texts (each entry's object is its function).
+  TStringList* Expressions() const { return FExpressions.get(); }
+
+ private:
+  std::unique_ptr<TStringList> FExpressions;
+  TzsScript* FMainScript;
+  std::unique_ptr<TzsScript, TObjectFree> FScript;
+  QString FScriptLanguage = QStringLiteral("PascalScript");
+};
+
+// ---- factories of the later parts ---------------------------------------------------
+using TvlxEngineFactory = std::function<TvlxCustomEngine*(TvlxReport* Report)>;
+using TvlxPreviewPagesFactory = std::function<TvlxCustomPreviewPages*(TvlxReport* Report)>;
+using TvlxOutlineFactory = std::function<TvlxCustomOutline*(TvlxCustomPreviewPages* Pages)>;
+using TvlxDesignerFactory =
+    std::function<TvlxCustomDesigner*(TComponent* AOwner, TvlxReport* Report, bool PreviewDesigner)>;
+using TvlxPreviewFormFactory = std::function<TvlxCustomPreviewForm*(TComponent* AOwner)>;
+
+// Each setter returns the factory it replaces; an empty one unregisters.
+TvlxEngineFactory vlxSetEngineFactory(TvlxEngineFactory Factory);
+TvlxPreviewPagesFactory vlxSetPreviewPagesFactory(TvlxPreviewPagesFactory Factory);
+TvlxOutlineFactory vlxSetOutlineFactory(TvlxOutlineFactory Factory);
+TvlxDesignerFactory vlxSetDesignerFactory(TvlxDesignerFactory Factory);
+TvlxPreviewFormFactory vlxSetPreviewFormFactory(TvlxPreviewFormFactory Factory);
+const TvlxEngineFactory& vlxEngineFactory();
+const TvlxPreviewPagesFactory& vlxPreviewPagesFactory();
+const TvlxOutlineFactory& vlxOutlineFactory();
+const TvlxDesignerFactory& vlxDesignerFactory();
+const TvlxPreviewFormFactory& vlxPreviewFormFactory();
+
+}  // namespace velmora
