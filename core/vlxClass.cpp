@@ -346,6 +346,15 @@ void TvlxComponent::DestroyChildren()
   FreeChildren(false);
 }
 
+void TvlxComponent::MoveChild(TvlxComponent* Child, int Index)
+{
+  auto it = std::find(FObjects.begin(), FObjects.end(), Child);
+  if (it == FObjects.end()) return;
+  FObjects.erase(it);
+  Index = std::clamp(Index, 0, int(FObjects.size()));
+  FObjects.insert(FObjects.begin() + Index, Child);
+}
+
 void TvlxComponent::Clear()
 {
   FreeChildren(true);

@@ -283,6 +283,8 @@ class TvlxComponent : public TComponent {
   virtual const std::vector<TvlxComponent*>& ContainerObjects() { return FObjects; }
   TvlxComponent* Parent() const { return FParent; }
   virtual void SetParent(TvlxComponent* Value);
+  // Moves one of the children to place Index of the child list.
+  void MoveChild(TvlxComponent* Child, int Index);
   // The component itself or its nearest ancestor that is a page; nullptr.
   TvlxComponent* Page() const;
   TvlxReport* Report() const;

@@ -146,6 +146,7 @@ void TvlxExpressionCache::SetCaseSensitive(bool Value)
 Variant TvlxExpressionCache::Calc(const QString& Expression, QString& ErrorMsg, TzsScript* AScript)
 {
   ErrorMsg.clear();
+  FLastZeroDivide = false;
   FScript->SetParent(AScript ? AScript : FMainScript);
   TzsCustomVariable* function = nullptr;
   int index = -1;
@@ -191,6 +192,7 @@ Variant TvlxExpressionCache::Calc(const QString& Expression, QString& ErrorMsg, 
     if (function) result = function->Value();
   } catch (const Exception& e) {
     ErrorMsg = e.Message();
+    FLastZeroDivide = e.InheritsFrom(QStringLiteral("EZeroDivide"));
   }
   return result;
 }

@@ -383,6 +383,10 @@ class TvlxExpressionCache : public TObject {
   // compile is not kept. An unregistered dialect raises.
   Variant Calc(const QString& Expression, QString& ErrorMsg, TzsScript* AScript);
 
+  // Whether the error of the last Calc was a floating-point division by
+  // zero (EZeroDivide), told by the exception's kind.
+  bool LastErrorWasZeroDivide() const { return FLastZeroDivide; }
+
   bool CaseSensitive() const;
   void SetCaseSensitive(bool Value);
   const QString& ScriptLanguage() const { return FScriptLanguage; }
@@ -397,6 +401,7 @@ class TvlxExpressionCache : public TObject {
   TzsScript* FMainScript;
   std::unique_ptr<TzsScript, TObjectFree> FScript;
   QString FScriptLanguage = QStringLiteral("PascalScript");
+  bool FLastZeroDivide = false;
 };
 
 // ---- factories of the later parts ---------------------------------------------------

@@ -1,12 +1,15 @@
-// The report as the component tree and the template serializer see it: the
-// root of a template, the owner of every component in it, with the error
-// list that loading fills, the slot of the serializer reading it, the
-// ancestor lookup of inherited saves and the script entry points of dialog
-// controls.
+// The report: the root of a template and the one object through which
+// everything else is driven. It owns the template's pages (its children),
+// its datasets, variables, styles, options and script, and reaches the
+// engine, the prepared pages, the preview and the designer through the
+// contracts of vlxContracts.h (created by the factories the later parts
+// register; a missing factory means the part is not available).
 //
-// This is the part of the report that the tree relies on; the report
-// facade (options, datasets, variables, styles, script, engine, preview)
-// builds on it.
+// It resolves names and evaluates expressions for the rest of the system
+// (ResolveValue, Calc), prepares its script and runs the engine
+// (PrepareReport), shows the result, reports progress, and loads and saves
+// its template, encrypted through the registered crypter and inherited from
+// a parent template.
 #pragma once
 
 #include <QString>
@@ -28,6 +31,43 @@ class TvlxPreviewOptions;
 class TvlxReportOptions;
 class TvlxReportDataSets;
 class TvlxStyles;
+class TvlxVariables;
+class TvlxDataSet;
+class TvlxDrawText;
+class TvlxCustomEngine;
+class TvlxCustomPreviewPages;
+class TvlxCustomPreview;
+class TvlxCustomPreviewForm;
+class TvlxCustomDesigner;
+class TvlxExpressionCache;
+class TzsScript;
+class TzsCustomVariable;
+class TzsMethodHelper;
+class TCustomIniFile;
+class TTimer;
+
+// Evaluates the expressions of report objects (bracketed memo text, tags,
+// URLs, picture links, highlight conditions) and keeps the script variables
+// Self and Value that those expressions see. The report evaluates through
+// its own script and expression cache unless something (a test, a host)
+// installs another evaluator.
+class TvlxExpressionEvaluator {
+ public:
+  virtual ~TvlxExpressionEvaluator() = default;
+  virtual Variant Calc(const QString& Expression) = 0;
+  // The object being printed (script variable Self).
+  virtual void SetSelfValue(TObject* Value) { (void)Value; }
+  // The value just read or computed by a memo (script variable Value).
+  virtual void SetLocalValue(const Variant& Value) { (void)Value; }
+};
+
+VELMORA_ENUM(TvlxProgressType, ptRunning, ptExporting, ptPrinting)
+VELMORA_ENUM(TvlxInheriteMode, imDefault, imDelete, imRename)
+
+// The marker AScript of Calc takes for the script-call error mode (the
+// object model's script binding): errors raise "clErrorInExp" + the text
+// and are not listed.
+TzsScript* vlxScriptCallMarker();
 
 class TvlxReport : public TvlxComponent {
   VELMORA_CLASS(TvlxReport, TvlxComponent)
@@ -36,14 +76,19 @@ class TvlxReport : public TvlxComponent {
   explicit TvlxReport(TComponent* AOwner = nullptr);
   ~TvlxReport() override;
 
-  // EngineOptions, PreviewOptions, PrintOptions, ReportOptions.
   static void DeclareProperties(TPublisher& P);
 
-  // The report's stored lists: "Datasets" (the datasets it uses) and
-  // "Style" (its style set), each a block of item texts.
+  // The report's stored lists: "Datasets", "Variables" and "Style", each a
+  // block of item texts (none while the platform's streaming writes the
+  // report with StoreInDFM off).
   void DefineProperties(TFiler* Filer) override;
 
-  // The option objects; the setters copy the given object's contents.
+  // Empties the template: pages, datasets, variables, options, styles and
+  // script ("begin" / "" / "end.", PascalScript).
+  void Clear() override;
+  QString GetDescription() const override;
+
+  // ---- options, lists and stores
   TvlxEngineOptions* EngineOptions() const { return FEngineOptions; }
   void SetEngineOptions(TvlxEngineOptions* Value);
   TvlxPreviewOptions* PreviewOptions() const { return FPreviewOptions; }
@@ -52,78 +97,184 @@ class TvlxReport : public TvlxComponent {
   void SetPrintOptions(TvlxPrintOptions* Value);
   TvlxReportOptions* ReportOptions() const { return FReportOptions; }
   void SetReportOptions(TvlxReportOptions* Value);
-  // The datasets the report uses, and those enabled for it.
   TvlxReportDataSets* DataSets() const { return FDataSets; }
   TvlxReportDataSets* EnabledDataSets() const { return FEnabledDataSets; }
-  // The report's style set; the setter copies the styles (none clears them)
-  // and applies them to the memos.
   TvlxStyles* Styles() const { return FStyles; }
+  // Copies the styles (none clears them) and applies them to the memos.
   void SetStyles(TvlxStyles* Value);
+  TvlxVariables* Variables() const { return FVariables; }
+  TzsScript* Script() const { return FScript.get(); }
+  TvlxCustomEngine* Engine() const { return FEngine; }
+  TvlxCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
+  TvlxDrawText* DrawText() const { return FDrawText.get(); }
+  TStringList* DrillState() const { return FDrillState.get(); }
+  TvlxExpressionCache* ExpressionCache() const { return FExpressionCache.get(); }
 
+  // ---- published
+  QString Version() const { return QStringLiteral("4.15"); }
+  void SetVersion(const QString&) {}
+  const QString& ParentReport() const { return FParentReport; }
+  void SetParentReport(const QString& Value);
+  TvlxDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TvlxDataSet* Value);
+  QString DataSetName() const;
+  void SetDataSetName(const QString& Value);
+  bool DotMatrixReport() const { return FDotMatrixReport; }
+  void SetDotMatrixReport(bool Value) { FDotMatrixReport = Value; }
+  const QString& IniFile() const { return FIniFile; }
+  void SetIniFile(const QString& Value) { FIniFile = Value; }
+  bool OldStyleProgress() const { return FOldStyleProgress; }
+  void SetOldStyleProgress(bool Value) { FOldStyleProgress = Value; }
+  TvlxCustomPreview* Preview() const { return FPreview; }
+  void SetPreview(TvlxCustomPreview* Value);
+  const QString& ScriptLanguage() const { return FScriptLanguage; }
+  void SetScriptLanguage(const QString& Value) { FScriptLanguage = Value; }
+  TStringList* ScriptText() const;
+  void SetScriptText(TStringList* Value);
+  bool ShowProgress() const { return FShowProgress; }
+  void SetShowProgress(bool Value) { FShowProgress = Value; }
+  bool StoreInDFM() const { return FStoreInDFM; }
+  void SetStoreInDFM(bool Value) { FStoreInDFM = Value; }
+  // Script events: names of script procedures the engine calls.
+  const TvlxNotifyEvent& OnRunDialogs() const { return FOnRunDialogs; }
+  void SetOnRunDialogs(const TvlxNotifyEvent& Value) { FOnRunDialogs = Value; }
+  const TvlxNotifyEvent& OnStartReport() const { return FOnStartReport; }
+  void SetOnStartReport(const TvlxNotifyEvent& Value) { FOnStartReport = Value; }
+  const TvlxNotifyEvent& OnStopReport() const { return FOnStopReport; }
+  void SetOnStopReport(const TvlxNotifyEvent& Value) { FOnStopReport = Value; }
+  const TvlxNotifyEvent& OnReportPrint() const { return FOnReportPrint; }
+  void SetOnReportPrint(const TvlxNotifyEvent& Value) { FOnReportPrint = Value; }
+
+  // ---- state
+  TStringList* Errors() const { return FErrors.get(); }
   // Reports the collected errors as NewSilentMode says: the text of
   // "clErrors", a line break and the error list.
   void ReportErrors();
-
-  // Loading errors (and later preparation and export errors): sorted,
-  // duplicates ignored.
-  TStringList* Errors() const { return FErrors.get(); }
-  // The name of the object being processed; error lines of expressions and
-  // datasets begin with it.
   const QString& CurObject() const { return FCurObject; }
   void SetCurObject(const QString& Value) { FCurObject = Value; }
-  // The serializer reading the report right now (collection items read from
-  // PropData queue their references in its list); nullptr otherwise.
   TvlxXMLSerializer* XMLSerializer() const { return FXMLSerializer; }
   void SetXMLSerializer(TvlxXMLSerializer* Value) { FXMLSerializer = Value; }
-  // Template reading holds the process-wide template lock when set (the
-  // engine option of the same name).
   bool EnableThreadSafe() const;
   void SetEnableThreadSafe(bool Value);
+  bool Terminated() const { return FTerminated; }
+  // Setting it true also tells the script to stop.
+  void SetTerminated(bool Value);
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+  bool Reloading() const { return FReloading; }
+  const QString& FileName() const { return FFileName; }
+  void SetFileName(const QString& Value) { FFileName = Value; }
+  TvlxCustomDesigner* Designer() const { return FDesigner; }
+  void SetDesigner(TvlxCustomDesigner* Value) { FDesigner = Value; }
+  TvlxCustomPreviewForm* PreviewForm() const { return FPreviewForm; }
+  TvlxReport* ParentReportObject() const { return FParentReportObject.get(); }
+  int PagesCount() const { return int(Objects().size()); }
+  TvlxComponent* Pages(int Index) const { return Objects()[size_t(Index)]; }
+  bool CaseSensitiveExpressions() const;
+  void SetCaseSensitiveExpressions(bool Value);
+  // The script variables Value and Self.
+  Variant LocalValue() const;
+  void SetLocalValue(const Variant& Value);
+  TObject* SelfValue() const;
+  void SetSelfValue(TObject* Value);
+  // An evaluator that replaces the report's own (not owned; nullptr: the
+  // report's script and expression cache).
+  TvlxExpressionEvaluator* Evaluator() const { return FEvaluator; }
+  void SetEvaluator(TvlxExpressionEvaluator* Value) { FEvaluator = Value; }
 
-  // The object an inherited save compares the component named `Name` with:
-  // the same-named object of the parent template, or none. No parent
-  // template here.
+  // ---- data access
+  TvlxDataSet* GetDataset(const QString& Alias) const;
+  QString GetAlias(TvlxDataSet* DataSet) const;
+  // Alias."Field" into the dataset and the field name; both empty otherwise.
+  void GetDatasetAndField(const QString& ComplexName, TvlxDataSet*& Dataset, QString& Field) const;
+  void GetDataSetList(TStrings& List, bool OnlyDB = false) const;
+  void GetActiveDataSetList(TStrings& List) const;
+  // The settings store (the caller frees it): the registry store for names
+  // beginning with "\Software\", an ini file of that name otherwise.
+  TCustomIniFile* GetIniFile() const;
+  QString GetApplicationFolder() const;
+  void SelectPrinter();
+
+  // The object an inherited save compares the component named `Name` with.
   virtual TPersistent* GetAncestor(const QString& Name);
 
-  // Runs the script procedure `Handler` for `Sender` (nothing without a
-  // script here).
-  virtual void DoNotifyEvent(TObject* Sender, const QString& Handler, bool Force);
-  // Runs the script procedure `Handler` with the values of `Params`, which
-  // the procedure may change.
-  virtual void DoParamEvent(const QString& Handler, std::vector<Variant>& Params, bool Force);
-  // The message shown while the report runs.
-  virtual void SetProgressMessage(const QString& Value, bool Ext);
+  // ---- script and expressions
+  bool PrepareScript();
+  // A bare name's value without compiling: field reference, system
+  // variable, OnGetValue/OnNewGetValue, report variable (an expression),
+  // global variable, script variable. False when nothing knows the name.
+  bool ResolveValue(const QString& Name, Variant& Value);
+  // The value of Expr: ResolveValue, else the expression cache in AScript
+  // (nullptr: the report's script; vlxScriptCallMarker(): script-call mode).
+  // An installed evaluator answers instead.
+  Variant Calc(const QString& Expr, TzsScript* AScript = nullptr);
+  void AddFunction(const QString& FuncName, const QString& Category = QString(),
+                   const QString& Description = QString());
+  virtual void DoNotifyEvent(TObject* Obj, const QString& EventName, bool RunAlways = false);
+  virtual void DoParamEvent(const QString& EventName, std::vector<Variant>& Params, bool RunAlways = false);
+  void DoBeforePrint(TvlxReportComponent* Component);
+  void DoAfterPrint(TvlxReportComponent* Component);
 
-  // The stop request: setting it true also tells the script to stop.
-  bool Terminated() const { return FTerminated; }
-  void SetTerminated(bool Value);
-  // Set by the designer.
-  bool Modified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
+  // ---- running
+  bool PrepareReport(bool ClearLastReport = true);
+  void ShowReport(bool ClearLastReport = true);
+  void ShowPreparedReport();
+  void DesignReport(bool Modal = true, bool MDIChild = false);
+  bool DesignPreviewPage();
+  bool Print();
+  bool Export(TComponent* Filter);
+  virtual void InternalOnProgressStart(TvlxProgressType ProgressType);
+  virtual void InternalOnProgress(TvlxProgressType ProgressType, int Progress);
+  virtual void InternalOnProgressStop(TvlxProgressType ProgressType);
+  virtual void SetProgressMessage(const QString& Value, bool IsHint = false);
 
-  // The stop request: setting it true also tells the script to stop.
-  bool Terminated() const { return FTerminated; }
-  void SetTerminated(bool Value);
-  // Set by the designer.
-  bool Modified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
+  // ---- templates
+  bool LoadFromFile(const QString& FileName, bool ExceptionIfNotFound = false);
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToFile(const QString& FileName);
+  void SaveToStream(TStream& Stream, bool SaveChildren = true, bool SaveDefaultValues = false,
+                    bool Streaming = false) override;
+  bool InheritFromTemplate(const QString& templName, TvlxInheriteMode InheriteMode = imDefault);
+  // Gives a report without a data page one ("Data", first among the pages)
+  // and moves dialog components found elsewhere onto it.
+  void CheckDataPage();
 
-  // Code events around the connections of the template's databases.
+  // ---- code events
+  using TGetValueEvent = TMethodPtr<void(const QString& VarName, Variant& Value)>;
+  using TNewGetValueEvent = TMethodPtr<void(TObject* Sender, const QString& VarName, Variant& Value)>;
+  using TProgressEvent = TMethodPtr<void(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress)>;
+  using TUserFunctionEvent = TMethodPtr<Variant(const QString& MethodName, Variant& Params)>;
+  using TLoadTemplateEvent = TMethodPtr<void(TvlxReport* Report, const QString& TemplateName)>;
+  using TBeforePrintEvent = TMethodPtr<void(TvlxReportComponent* Sender)>;
   using TConnectEvent = TMethodPtr<void(TObject* Sender, bool& Connected)>;
+  using TSetConnectionEvent = TMethodPtr<void(const QString& ConnString)>;
+  using TEditConnectionEvent = TMethodPtr<QString(const QString& ConnString)>;
+  TGetValueEvent OnGetValue;
+  TNewGetValueEvent OnNewGetValue;
+  TProgressEvent OnProgressStart, OnProgress, OnProgressStop;
+  TUserFunctionEvent OnUserFunction;
+  TLoadTemplateEvent OnLoadTemplate;
+  TBeforePrintEvent OnBeforePrint, OnAfterPrint;
+  TNotifyEvent OnBeginDoc, OnEndDoc, OnPreview, OnAfterScriptCompile, OnClosePreview;
+  TNotifyEvent OnPrintReport, OnAfterPrintReport;
+  TEditConnectionEvent OnEditConnection;
   const TConnectEvent& OnBeforeConnect() const { return FOnBeforeConnect; }
   void SetOnBeforeConnect(const TConnectEvent& Value) { FOnBeforeConnect = Value; }
   const TNotifyEvent& OnAfterDisconnect() const { return FOnAfterDisconnect; }
   void SetOnAfterDisconnect(const TNotifyEvent& Value) { FOnAfterDisconnect = Value; }
-  // Receives the named connection strings when ReportOptions.ConnectionName is set.
-  using TSetConnectionEvent = TMethodPtr<void(const QString& ConnString)>;
   const TSetConnectionEvent& OnSetConnection() const { return FOnSetConnection; }
   void SetOnSetConnection(const TSetConnectionEvent& Value) { FOnSetConnection = Value; }
 
  protected:
-  // A dataset being destroyed leaves the dataset lists.
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  Variant CallScriptMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
+  Variant CallUserFunction(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
+  void DoTimer(TObject* Sender);
+  bool ResolveVariable(int Index, Variant& Value);
+  bool LoadParentTemplate(const QString& Value);
+
   TvlxEngineOptions* FEngineOptions;
   TvlxPreviewOptions* FPreviewOptions;
   TvlxPrintOptions* FPrintOptions;
@@ -131,14 +282,51 @@ class TvlxReport : public TvlxComponent {
   TvlxReportDataSets* FDataSets;
   TvlxReportDataSets* FEnabledDataSets;
   TvlxStyles* FStyles;
+  TvlxVariables* FVariables;
+  std::unique_ptr<TStringList> FErrors;
+  std::unique_ptr<TzsScript, TObjectFree> FScript;
+  std::unique_ptr<TvlxExpressionCache> FExpressionCache;
+  std::unique_ptr<TStringList> FScriptText;
+  std::unique_ptr<TStringList> FFakeScriptText;
+  std::unique_ptr<TStringList> FSysVariables;
+  std::unique_ptr<TStringList> FDrillState;
+  std::unique_ptr<TvlxDrawText> FDrawText;
+  std::unique_ptr<TvlxReport, TObjectFree> FParentReportObject;
+  TTimer* FTimer = nullptr;
+  TvlxCustomEngine* FEngine = nullptr;
+  TvlxCustomPreviewPages* FPreviewPages = nullptr;
+  TvlxCustomPreview* FPreview = nullptr;
+  TvlxCustomPreviewForm* FPreviewForm = nullptr;
+  TvlxCustomDesigner* FDesigner = nullptr;
+  TvlxDataSet* FDataSet = nullptr;
+  QString FDataSetName;
+  TzsCustomVariable* FLocalValue = nullptr;
+  TzsCustomVariable* FSelfValue = nullptr;
+  QString FCurObject;
+  QString FFileName;
+  QString FIniFile;
+  QString FParentReport;
+  QString FScriptLanguage;
+  TvlxNotifyEvent FOnRunDialogs, FOnStartReport, FOnStopReport, FOnReportPrint;
+  TvlxXMLSerializer* FXMLSerializer = nullptr;
+  TvlxExpressionEvaluator* FEvaluator = nullptr;
+  TStream* FLoadStream = nullptr;
   TSetConnectionEvent FOnSetConnection;
   TConnectEvent FOnBeforeConnect;
   TNotifyEvent FOnAfterDisconnect;
-  std::unique_ptr<TStringList> FErrors;
-  QString FCurObject;
-  TvlxXMLSerializer* FXMLSerializer = nullptr;
-  bool FTerminated = false;
+  // Variables being evaluated by ResolveValue (a variable that refers to
+  // itself gives an error instead of endless recursion).
+  std::vector<int> FResolving;
+  // Parent templates being loaded by this report's chain (cycle check).
+  QStringList FLoadingParents;
+  bool FDotMatrixReport = false;
   bool FModified = false;
+  bool FOldStyleProgress = false;
+  bool FReloading = false;
+  bool FShowProgress = true;
+  bool FStoreInDFM = true;
+  bool FTerminated = false;
+  bool FStreamLoaded = false;
 };
 
 // The one lock around template reading when EnableThreadSafe is set (and

@@ -1,6 +1,7 @@
 #include "ReportFacadeSupport.h"
 
 #include "core/vlxReport.h"
+#include "core/vlxStartup.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
 #include "script/zs_languages.h"
@@ -16,6 +17,7 @@ void ScriptedTest::SetUp()
   (void)languages;
   zsInstallProgramBuilder();
   zsRegisterLibraryBindings();
+  vlxObjectModelStartup();
 }
 
 void ScriptedTest::TearDown()
@@ -38,7 +40,7 @@ bool FakeEngine::Run()
   Log << "engine.Run";
   Results.clear();
   for (const QString& e : Expressions)
-    Results << Variant(e);
+    Results << Report()->Calc(e);
   return Succeed;
 }
 

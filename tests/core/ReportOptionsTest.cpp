@@ -40,7 +40,8 @@ void LoadReport(TvlxReport& Report, const QString& Xml)
   TMemoryStream stream;
   stream.WriteBytes(Xml.toUtf8());
   stream.SetPosition(0);
-  Report.LoadFromStream(stream);
+  // The tree's own load: every option as the template states it.
+  Report.TvlxComponent::LoadFromStream(stream);
 }
 
 // Runs xmllint --xpath on an XML text; the tool's output, or "<error>".

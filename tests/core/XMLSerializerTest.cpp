@@ -33,7 +33,8 @@ QByteArray ReadFixture(const QString& name)
 void LoadBytes(TvlxReport& report, const QByteArray& bytes)
 {
   TBytesStream stream(bytes);
-  report.LoadFromStream(stream);
+  // The tree's own load: no template handling of the report around it.
+  report.TvlxComponent::LoadFromStream(stream);
 }
 
 QByteArray SaveBytes(TvlxComponent& component)
