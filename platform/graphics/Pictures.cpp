@@ -33,10 +33,11 @@ void EnsureImageAllocationLimit()
 
 namespace {
 
-// A new image of the given size, or EOutOfResources when its pixels cannot
-// be allocated.
+// A new image of the given size (a null image when a side is 0), or
+// EOutOfResources when its pixels cannot be allocated.
 QImage AllocateImage(int width, int height, QImage::Format format)
 {
+  if (width <= 0 || height <= 0) return QImage();  // no pixels to allocate
   if (qint64(width) * height > kMaxImagePixels)
     throw EOutOfResources(
         QStringLiteral("Not enough memory for an image of %1 x %2 pixels").arg(width).arg(height));
@@ -241,7 +242,8 @@ void TBitmap::Assign(TPersistent* Source)
   }
   if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
     // Any other graphic is drawn onto a white bitmap of its size.
-    QImage image(std::max(1, graphic->Width()), std::max(1, graphic->Height()), QImage::Format_RGB32);
+    QImage image =
+        AllocateImage(std::max(1, graphic->Width()), std::max(1, graphic->Height()), QImage::Format_RGB32);
     image.fill(Qt::white);
     if (!graphic->Empty()) {
       QPainter p(&image);
@@ -608,13 +610,13 @@ void TRasterGraphic::Assign(TPersistent* Source)
 
 void TRasterGraphic::SetImage(const QImage& image)
 {
-  FImage = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+  FImage = Converted(image, QImage::Format_ARGB32);
   Changed();
 }
 
 void TRasterGraphic::SetWidth(int value)
 {
-  QImage resized(std::max(0, value), Height(), QImage::Format_ARGB32);
+  QImage resized = AllocateImage(std::max(0, value), Height(), QImage::Format_ARGB32);
   resized.fill(Qt::transparent);
   QPainter(&resized).drawImage(0, 0, FImage);
   SetImage(resized);
@@ -622,7 +624,7 @@ void TRasterGraphic::SetWidth(int value)
 
 void TRasterGraphic::SetHeight(int value)
 {
-  QImage resized(Width(), std::max(0, value), QImage::Format_ARGB32);
+  QImage resized = AllocateImage(Width(), std::max(0, value), QImage::Format_ARGB32);
   resized.fill(Qt::transparent);
   QPainter(&resized).drawImage(0, 0, FImage);
   SetImage(resized);
@@ -691,7 +693,7 @@ QByteArray TMetafile::SaveToData() const
 
 QImage TMetafile::ToImage() const
 {
-  QImage image(std::max(1, FWidth), std::max(1, FHeight), QImage::Format_RGB32);
+  QImage image = AllocateImage(std::max(1, FWidth), std::max(1, FHeight), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter p(&image);
   Draw(p, Bounds(0, 0, image.width(), image.height()));

@@ -339,3 +339,17 @@ TEST(Pictures, BitmapPixelsThatCannotBeAllocatedRaise)
     EXPECT_EQ(bitmap.Image().size(), QSize(10, 20));
   }
 }
+
+TEST(Pictures, RasterPicturesThatCannotBeResizedRaise)
+{
+  TBitmap source;
+  source.SetSize(4, 3);
+  TPngImage png;
+  png.Assign(&source);
+  png.SetWidth(100000);  // 100000 x 3 pixels fit
+  EXPECT_THROW(png.SetHeight(100000), EOutOfResources);
+  EXPECT_EQ(png.Width(), 100000);
+  EXPECT_EQ(png.Height(), 3);
+  png.SetHeight(0);
+  EXPECT_TRUE(png.Empty());
+}
