@@ -318,8 +318,9 @@ void TvlxComponent::SetParent(TvlxComponent* Value)
     for (TvlxComponent* p = Value; p; p = p->FParent)
       if (p == this) throw EInvalidOperation(QStringLiteral("A component cannot be its own parent"));
     if (FParent) {
+      // Searched from the end: children are freed last first.
       auto& siblings = FParent->FObjects;
-      siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+      siblings.erase(std::next(std::find(siblings.rbegin(), siblings.rend(), this)).base());
     }
     if (Value) Value->FObjects.push_back(this);
   }
@@ -329,15 +330,16 @@ void TvlxComponent::SetParent(TvlxComponent* Value)
 
 void TvlxComponent::FreeChildren(bool SpareAncestors)
 {
-  size_t i = 0;
-  while (i < FObjects.size()) {
-    TvlxComponent* child = FObjects[i];
-    if (SpareAncestors && child->ComponentState().Contains(csAncestor)) {
+  // Last first, so that each child leaves the end of the lists it is in
+  // (freeing many children costs time linear in their number).
+  size_t i = FObjects.size();
+  while (i > 0) {
+    TvlxComponent* child = FObjects[--i];
+    if (SpareAncestors && child->ComponentState().Contains(csAncestor))
       child->Clear();
-      ++i;
-    } else {
+    else
       child->Free();  // leaves FObjects
-    }
+    i = std::min(i, FObjects.size());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/vlxXMLSerializer.h"
 
+#include <QHash>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,7 @@
 #include "platform/base/CodePages.h"
 #include "platform/base/Component.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/Finally.h"
 #include "platform/base/ObjectHandles.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -635,6 +637,12 @@ void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLI
     FOldFormat = document->OldVersion();
     XMLItem = document->Root();
   }
+  // While the tree is read, its owner does not tell every component about
+  // each new one (that costs the square of their number).
+  TComponent* owner = Root->Report() ? static_cast<TComponent*>(Root->Report()) : Root;
+  const bool ownerWasLoading = owner->ComponentState().Contains(csLoading);
+  owner->SetComponentState(csLoading, true);
+  TFinally restore([&] { owner->SetComponentState(csLoading, ownerWasLoading); });
   std::vector<TvlxComponent*> loaded;
   ReadItem(XMLItem, Root, nullptr, true, loaded);
   ResolveReferences();
@@ -693,11 +701,26 @@ void TvlxXMLSerializer::ResolveReferences()
   const std::vector<TvlxFixupItem> fixups = std::move(FFixups);
   FFixups.clear();
   auto* owner = dynamic_cast<TvlxComponent*>(FOwner);
+  // The tree's objects by name (ASCII case folded; the first in tree order
+  // wins, as FindObject finds it), made once: searching the tree for each
+  // reference costs the square of the number of objects.
+  QHash<QString, TvlxComponent*> byName;
+  const auto key = [](QStringView name) {
+    QString folded = name.toString();
+    for (QChar& c : folded)
+      if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(char16_t(c.unicode() - 32));
+    return folded;
+  };
+  if (owner && !fixups.empty())
+    for (TvlxComponent* c : owner->AllObjects()) {
+      QString k = key(c->Name());
+      if (!byName.contains(k)) byName.insert(std::move(k), c);
+    }
   for (const TvlxFixupItem& fixup : fixups) {
     // The object may have been freed since (a collection read again).
     if (fixup.Handle && TryHandleToObject(fixup.Handle) != fixup.Obj) continue;
     TComponent* component = nullptr;
-    if (owner) component = owner->FindObject(fixup.Value);
+    if (owner) component = byName.value(key(fixup.Value), nullptr);
     try {
       if (!component) component = vlxLocateComponent(FOwner, fixup.Value);
       // "nil" records a reference cleared in an inherited template.

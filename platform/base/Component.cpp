@@ -185,11 +185,13 @@ void TComponent::DestroyComponents()
 void TComponent::FreeNotification(TComponent* AComponent)
 {
   if (!AComponent || AComponent == this) return;
-  if (!FOwner || AComponent->FOwner != FOwner) {
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-      FFreeNotifies.push_back(AComponent);
-      AComponent->FreeNotification(this);
-    }
+  // Components of one owner are linked too: while that owner is being
+  // destroyed it does not tell every component about every other one (that
+  // costs the square of their number), so a reference between two of them
+  // is cleared through this link.
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FreeNotification(this);
   }
   FComponentState.Include(csFreeNotification);
 }
@@ -210,6 +212,15 @@ void TComponent::RemoveNotification(TComponent* AComponent)
 void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // A component of an owner that is being destroyed leaves: the other
+  // components are going too, and those that refer to it were told through
+  // their free-notification link.
+  if (Operation == opRemove && AComponent && AComponent->FOwner == this &&
+      FComponentState.Contains(csDestroying))
+    return;
+  // The same for a component joining an owner that is being loaded: the
+  // others are being read and nothing refers to the new one yet.
+  if (Operation == opInsert && FComponentState.Contains(csLoading)) return;
   // Handlers may free or add components: re-clamp the index after each call.
   int i = ComponentCount() - 1;
   while (i >= 0) {

@@ -579,6 +579,37 @@ TEST_F(Serializer, ExtremeControlBoundsAreClamped)
   }
 }
 
+// Many sibling bands, each the child band of the one before: loading and
+// freeing take time linear in their number (each insert and each free once
+// told every other component, and freeing searched the lists from the
+// wrong end); the figures are in bench/bench_template. Freeing clears every
+// reference between the bands through their free-notification links, which
+// the sanitizer build checks.
+TEST_F(Serializer, ManySiblingBandsLoadAndFree)
+{
+  constexpr int kBands = 20000;
+  QByteArray text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TvlxReport>"
+      "<TvlxReportPage Name=\"Page1\">";
+  for (int i = 0; i < kBands; ++i)
+    text += "<TvlxChild Name=\"Band" + QByteArray::number(i) + "\" Child=\"Band" + QByteArray::number(i + 1) +
+            "\" Height=\"20\"/>";
+  text += "</TvlxReportPage></TvlxReport>";
+  auto* report = new TvlxReport;
+  LoadBytes(*report, text);
+  EXPECT_EQ(report->AllObjects().size(), size_t(kBands) + 1);
+  EXPECT_EQ(report->Errors()->Count(), 0) << report->Errors()->Text().left(300).toStdString();
+  auto* first = Find<TvlxBand>(*report, "Band0");
+  auto* second = Find<TvlxBand>(*report, "Band1");
+  EXPECT_EQ(first->Child(), second);
+  EXPECT_EQ(Find<TvlxBand>(*report, "Band19998")->Child(), Find<TvlxBand>(*report, "Band19999"));
+  EXPECT_EQ(Find<TvlxBand>(*report, "Band19999")->Child(), nullptr);  // no Band20000
+  // Freeing one band clears the reference of the band before it.
+  second->Free();
+  EXPECT_EQ(first->Child(), nullptr);
+  report->Free();
+}
+
 TEST_F(Serializer, SingleObjects)
 {
   TvlxReport report;
