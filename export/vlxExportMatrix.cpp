@@ -1,0 +1,571 @@
+#include "export/vlxExportMatrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/vlxBands.h"
+#include "core/vlxDialogControl.h"
+#include "core/vlxMemo.h"
+#include "core/vlxWideStrings.h"
+#include "platform/base/Rounding.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int OEM_CHARSET_ID = 255;
+constexpr int DEFAULT_CHARSET_ID = 1;
+// How many of the latest recorded lines a new line is compared with.
+constexpr size_t RecentLines = 100;
+
+bool IsHatch(TBrushStyle Style)
+{
+  return Style != bsSolid && Style != bsClear;
+}
+
+// Text through the ANSI code page of the default character set and back.
+QString ThroughAnsi(const QString& Text)
+{
+  return vlxAnsiToWideCP(vlxWideToAnsiCP(Text, DEFAULT_CHARSET_ID), DEFAULT_CHARSET_ID);
+}
+
+// A field of a page, or the fallback for a missing page.
+template <class T>
+T PageField(const TvlxIEMPage* Page, T TvlxIEMPage::*Field, T Fallback)
+{
+  return Page ? Page->*Field : Fallback;
+}
+
+// Restores a value when the scope ends, also after an exception.
+template <class Setter, class Value>
+struct TRestore {
+  Setter Set;
+  Value Saved;
+  ~TRestore() { Set(Saved); }
+};
+template <class Setter, class Value>
+TRestore(Setter, Value) -> TRestore<Setter, Value>;
+
+}  // namespace
+
+// ------------------------------------------------------------ TvlxIEMStyle
+
+TvlxIEMStyle::TvlxIEMStyle() : Font(std::make_unique<TFont>()), DisplayFormat(std::make_unique<TvlxFormat>())
+{
+}
+
+TvlxIEMStyle::~TvlxIEMStyle() = default;
+
+void TvlxIEMStyle::Assign(const TvlxIEMStyle& Style)
+{
+  Font->Assign(Style.Font.get());
+  LineSpacing = Style.LineSpacing;
+  ParagraphGap = Style.ParagraphGap;
+  GapX = Style.GapX;
+  GapY = Style.GapY;
+  CharSpacing = Style.CharSpacing;
+  VAlign = Style.VAlign;
+  HAlign = Style.HAlign;
+  FrameTyp = Style.FrameTyp;
+  FrameWidth = Style.FrameWidth;
+  FrameColor = Style.FrameColor;
+  FrameStyle = Style.FrameStyle;
+  Color = Style.Color;
+  Rotation = Style.Rotation;
+  BrushStyle = Style.BrushStyle;
+  WordBreak = Style.WordBreak;
+  WordWrap = Style.WordWrap;
+  Charset = Style.Charset;
+  SetDisplayFormat(Style.DisplayFormat.get());
+}
+
+void TvlxIEMStyle::SetDisplayFormat(const TvlxFormat* Value)
+{
+  DisplayFormat->Assign(const_cast<TvlxFormat*>(Value));
+}
+
+bool TvlxIEMStyle::SameAs(const TvlxIEMStyle& S) const
+{
+  return Font->Size() == S.Font->Size() && Font->Name() == S.Font->Name() &&
+         Font->Color() == S.Font->Color() && Font->Style() == S.Font->Style() && HAlign == S.HAlign &&
+         VAlign == S.VAlign && FrameTyp == S.FrameTyp && FrameWidth == S.FrameWidth &&
+         FrameColor == S.FrameColor && FrameStyle == S.FrameStyle && Color == S.Color &&
+         DisplayFormat->Kind() == S.DisplayFormat->Kind() &&
+         DisplayFormat->DecimalSeparator() == S.DisplayFormat->DecimalSeparator() &&
+         DisplayFormat->FormatStr() == S.DisplayFormat->FormatStr() && LineSpacing == S.LineSpacing &&
+         GapX == S.GapX && GapY == S.GapY && ParagraphGap == S.ParagraphGap && CharSpacing == S.CharSpacing &&
+         Charset == S.Charset && WordBreak == S.WordBreak && Rotation == S.Rotation &&
+         WordWrap == S.WordWrap && BrushStyle == S.BrushStyle;
+}
+
+// ----------------------------------------------------------- TvlxIEMObject
+
+TvlxIEMObject::TvlxIEMObject() : FMemo(std::make_unique<TStringList>()) {}
+
+TvlxIEMObject::~TvlxIEMObject() = default;
+
+void TvlxIEMObject::SetMemo(const TStrings& Value)
+{
+  FMemo->Assign(const_cast<TStrings*>(&Value));
+}
+
+void TvlxIEMObject::SetImage(TBitmap* Value)
+{
+  if (FImage.get() == Value) return;
+  FImage.release();  // the reference is handed over, not freed
+  FImage.reset(Value);
+}
+
+// ------------------------------------------------------------ TvlxIEMatrix
+
+TvlxIEMatrix::TvlxIEMatrix(bool, const QString&) {}
+
+TvlxIEMatrix::~TvlxIEMatrix()
+{
+  Clear();
+}
+
+void TvlxIEMatrix::Clear()
+{
+  FObjects.clear();
+  FStyles.clear();
+  FXPos.clear();
+  FYPos.clear();
+  FPages.clear();
+  FCharsets.clear();
+  FDeltaY = 0;
+}
+
+int TvlxIEMatrix::AddStyle(std::unique_ptr<TvlxIEMStyle> Style)
+{
+  for (size_t i = 0; i < FStyles.size(); ++i)
+    if (FStyles[i]->SameAs(*Style)) return int(i);
+  FStyles.push_back(std::move(Style));
+  return int(FStyles.size()) - 1;
+}
+
+int TvlxIEMatrix::AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine)
+{
+  auto style = std::make_unique<TvlxIEMStyle>();
+  TvlxFrame* frame = Obj->Frame();
+  if (IsMemo) {
+    auto* memo = static_cast<TvlxCustomMemoView*>(Obj);
+    TvlxHighlight* highlight = memo->Highlight();
+    if (highlight && highlight->Active() && highlight->Font()) {
+      style->Font->Assign(highlight->Font());
+      style->Color = highlight->Color();
+    } else {
+      style->Font->Assign(memo->Font());
+      style->Color = memo->Color();
+    }
+    style->SetDisplayFormat(memo->DisplayFormat());
+    style->HAlign = memo->HAlign();
+    style->VAlign = memo->VAlign();
+    style->LineSpacing = memo->LineSpacing();
+    style->GapX = memo->GapX();
+    style->GapY = memo->GapY();
+    style->CharSpacing = memo->CharSpacing();
+    style->ParagraphGap = memo->ParagraphGap();
+    style->WordBreak = memo->WordBreak();
+    style->WordWrap = memo->WordWrap();
+    style->Rotation = memo->Rotation();
+    style->BrushStyle = memo->BrushStyle();
+    style->FrameTyp = frame->Typ();
+    style->FrameWidth = float(frame->Width());
+    style->FrameColor = frame->Color();
+    style->FrameStyle = frame->Style();
+    style->Charset = style->Font->Charset();
+    if (style->Charset == DEFAULT_CHARSET_ID) style->Charset = GetFontCharset(style->Font.get());
+  } else if (IsLine) {
+    style->Color = Obj->Color();
+    style->FrameTyp = TvlxFrameTypes();
+    style->FrameTyp.Include(Obj->Width() == 0 ? ftLeft : ftTop);
+    style->FrameWidth = float(frame->Width());
+    style->FrameColor = frame->Color();
+    style->FrameStyle = frame->Style();
+    style->Font->SetName(QStringLiteral("Arial"));
+    style->Font->SetSize(1);
+  } else {
+    style->Font->Assign(Obj->Font());
+    style->Color = Obj->Color();
+    style->FrameWidth = float(frame->Width());
+    style->FrameColor = frame->Color();
+    style->FrameStyle = frame->Style();
+    if (!Obj->InheritsFrom(TvlxCustomLineView::StaticClass())) style->FrameTyp = frame->Typ();
+  }
+  if (DotMatrix && !IsLine) style->Font->SetSize(9);
+  return AddStyle(std::move(style));
+}
+
+void TvlxIEMatrix::AddAuxMemo(TvlxView* Like, const QString& Name, Extended Left, Extended Top,
+                              Extended Width, Extended Height, TColor Color, bool AllSides)
+{
+  TvlxMemoView aux(nullptr);
+  aux.SetName(Name);
+  // A rectangle keeps its frame on all four sides; a shadow strip has none.
+  if (AllSides) {
+    aux.SetFrame(Like->Frame());
+    aux.Frame()->SetDropShadow(false);
+    aux.Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
+  }
+  aux.Font()->SetSize(1);
+  aux.SetColor(Color);
+  aux.SetPrintable(Like->Printable());
+  aux.SetBounds(Left, Top, Width, Height);
+  AddObject(&aux);
+}
+
+void TvlxIEMatrix::AddAuxLine(TvlxView* Like, Extended Left, Extended Top, Extended Width, Extended Height)
+{
+  TvlxLineView aux(nullptr);
+  aux.SetName(QStringLiteral("Line"));
+  aux.SetFrame(Like->Frame());
+  aux.SetPrintable(Like->Printable());
+  aux.SetBounds(Left, Top, Width, Height);
+  AddObject(&aux);
+}
+
+void TvlxIEMatrix::AddObject(TvlxView* Obj)
+{
+  if (!Obj) return;
+  const bool background = Obj->Name() == QLatin1String("_pagebackground");
+  // 1. The page background.
+  if (background && !Background && (Printable || Obj->Printable())) return;
+
+  const Extended absLeft = Obj->AbsLeft();
+  const Extended absTop = Obj->AbsTop();
+  const bool isMemo = Obj->InheritsFrom(TvlxCustomMemoView::StaticClass());
+  TvlxFrame* frame = Obj->Frame();
+
+  // 2. A drop shadow: the memo less the shadow, then the two strips.
+  if (isMemo && frame->DropShadow()) {
+    const Extended w = frame->ShadowWidth();
+    const Extended width = Obj->Width();
+    const Extended height = Obj->Height();
+    {
+      TRestore restoreWidth{[Obj](Extended v) { Obj->SetWidth(v); }, width};
+      TRestore restoreHeight{[Obj](Extended v) { Obj->SetHeight(v); }, height};
+      TRestore restoreShadow{[frame](bool v) { frame->SetDropShadow(v); }, true};
+      Obj->SetWidth(width - w);
+      Obj->SetHeight(height - w);
+      frame->SetDropShadow(false);
+      AddObject(Obj);
+    }
+    AddAuxMemo(Obj, QStringLiteral("Shadow"), absLeft + width - w, absTop + w, w, height - w,
+               frame->ShadowColor(), false);
+    AddAuxMemo(Obj, QStringLiteral("Shadow"), absLeft + w, absTop + height - w, width - w, w,
+               frame->ShadowColor(), false);
+    return;
+  }
+
+  // 3. Rich text as plain text.
+  const bool isRich = Obj->ClassName() == QLatin1String("TvlxRichView");
+  if (isRich && RichText && PlainRich) {
+    TvlxMemoView aux(nullptr);
+    aux.SetName(Obj->Name());
+    aux.SetBounds(absLeft, absTop, Obj->Width(), Obj->Height());
+    QString text;
+    {
+      TRestore restorePlain{[Obj](bool v) { Obj->SetPlainText(v); }, false};
+      Obj->SetPlainText(true);
+      text = Obj->GetComponentText();
+    }
+    aux.SetText(ThroughAnsi(text));
+    AddObject(&aux);
+    return;
+  }
+
+  // 4. A new matrix object.
+  auto item = std::make_unique<TvlxIEMObject>();
+  item->Name = Obj->Name();
+  const bool isLine =
+      Obj->InheritsFrom(TvlxCustomLineView::StaticClass()) && (Obj->Width() == 0 || Obj->Height() == 0);
+  const bool isRect = (Obj->InheritsFrom(TvlxShapeView::StaticClass()) &&
+                       static_cast<TvlxShapeView*>(Obj)->Shape() == skRectangle) ||
+                      Obj->ClassName() == QLatin1String("TvlxGradientView");
+  if (isRect) {
+    item->StyleIndex = -1;
+  } else {
+    item->StyleIndex = AddStyleFromView(Obj, isMemo, isLine);
+    item->Style = FStyles[size_t(item->StyleIndex)].get();
+  }
+  // Anchor links ("#name") are resolved to page numbers by the filters
+  // that have the prepared pages at hand.
+  item->URL = Obj->URL();
+  item->Left = absLeft < 0 ? 0 : absLeft;
+  item->Top = absTop < 0 ? FDeltaY : absTop + FDeltaY;
+  item->Width = Obj->Width();
+  item->Height = Obj->Height();
+
+  // 5. By kind.
+  const bool textMemo = isMemo && !(IsHatch(Obj->BrushStyle()) && BrushAsBitmap) &&
+                        !(static_cast<TvlxCustomMemoView*>(Obj)->Rotation() != 0 && RotatedAsImage);
+  if (textMemo) {
+    auto* memo = static_cast<TvlxCustomMemoView*>(Obj);
+    if ((DeleteHTMLTags && memo->AllowHTMLTags()) || WrapText) {
+      item->Memo().SetText(memo->WrapText(true));
+    } else {
+      item->SetMemo(*memo->Memo());
+    }
+    if (!DeleteHTMLTags) item->HTMLTags = memo->AllowHTMLTags();
+    if (memo->Font()->Charset() == OEM_CHARSET_ID) {
+      TStringList& lines = item->Memo();
+      for (int i = 0; i < lines.Count(); ++i)
+        lines.SetStrings(i,
+                         vlxAnsiToWideCP(vlxOemToAnsiStr(vlxWideToAnsiCP(lines.Strings(i), OEM_CHARSET_ID)),
+                                         DEFAULT_CHARSET_ID));
+    }
+    item->IsText = true;
+    item->IsRichText = false;
+    item->RTL = memo->RTLReading();
+  } else if (isRich && RichText) {
+    item->IsText = true;
+    item->IsRichText = true;
+    item->Memo().SetText(ThroughAnsi(Obj->GetComponentText()));
+  } else if (isLine) {
+    item->IsText = true;
+    item->IsRichText = false;
+    if (item->Width < 0) {
+      item->Left += item->Width;
+      item->Width = -item->Width;
+    }
+    if (item->Height < 0) {
+      item->Top += item->Height;
+      item->Height = -item->Height;
+    }
+    if (item->Width == 0) item->Width = 1;
+    if (item->Height == 0) item->Height = 1;
+  } else if (isRect) {
+    const Extended width = Obj->Width();
+    const Extended height = Obj->Height();
+    if (Obj->Color() == clNone) {
+      AddAuxLine(Obj, absLeft, absTop, width, 0);
+      AddAuxLine(Obj, absLeft, absTop, 0, height);
+      AddAuxLine(Obj, absLeft, absTop + height, width, 0);
+      AddAuxLine(Obj, absLeft + width, absTop, 0, height);
+    } else {
+      AddAuxMemo(Obj, QStringLiteral("Rect"), absLeft, absTop, width, height, Obj->Color(), true);
+    }
+    return;
+  } else if (Images && (!background || BackgroundImage)) {
+    RenderObject(Obj, *item);
+  }
+  // Otherwise the object stays an empty text object.
+
+  // 6. Page header and footer.
+  if (Obj->Parent() && (FPageHeader || FPageFooter)) {
+    item->Header = Obj->Parent() == static_cast<TvlxComponent*>(FPageHeader);
+    item->Footer = Obj->Parent() == static_cast<TvlxComponent*>(FPageFooter);
+  }
+  AddToLists(std::move(item), true);
+}
+
+void TvlxIEMatrix::RenderObject(TvlxView* Obj, TvlxIEMObject& Item)
+{
+  TvlxFrame* frame = Obj->Frame();
+  const bool isLineView = Obj->InheritsFrom(TvlxCustomLineView::StaticClass());
+  // The border is left to the cell style.
+  const Extended frameWidth = frame->Width();
+  const bool hideFrame = !frame->Typ().IsEmpty() && frameWidth > 0;
+  TRestore restoreFrame{[frame, hideFrame](Extended v) {
+                          if (hideFrame) frame->SetWidth(v);
+                        },
+                        frameWidth};
+  if (hideFrame && !isLineView) frame->SetWidth(0);
+
+  Item.IsText = false;
+  Item.IsRichText = false;
+  const Extended absLeft = Obj->AbsLeft();
+  const Extended absTop = Obj->AbsTop();
+  const TvlxRect real = Obj->GetRealBounds();
+  Extended dx = real.Right - real.Left;
+  Extended dy = real.Bottom - real.Top;
+  auto offset = [](Extended d, Extended size, Extended realLow, Extended realHigh, Extended abs) -> Extended {
+    if (d == size || realLow == abs) return 0;
+    if (realHigh == abs + size) return d - size;
+    return (d - size) / 2;
+  };
+  const Extended ox = offset(dx, Obj->Width(), real.Left, real.Right, absLeft);
+  const Extended oy = offset(dy, Obj->Height(), real.Top, real.Bottom, absTop);
+  Item.Left -= ox;
+  Item.Top -= oy;
+  Extended originX = absLeft - ox;
+  Extended originY = absTop - oy;
+  if (RoundHalfEven(dx) == 0) dx = 1;
+  if (dx < 0) {
+    dx = -dx;
+    Item.Left -= dx;
+    originX -= dx;
+  }
+  if (RoundHalfEven(dy) == 0) dy = 1;
+  if (dy < 0) {
+    dy = -dy;
+    Item.Top -= dy;
+    originY -= dy;
+  }
+  Item.Width = dx;
+  Item.Height = dy;
+  // Pictures are drawn into bitmaps also when metafiles are asked for.
+  auto image = std::make_unique<TBitmap>();
+  image->SetPixelFormat(pf24bit);
+  image->SetSize(int(RoundHalfEven(dx)) + 1, int(RoundHalfEven(dy)) + 1);
+  Obj->Draw(image->Canvas(), 1, 1, -originX, -originY);
+  Item.SetImage(image.release());
+}
+
+void TvlxIEMatrix::AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeftTop)
+{
+  const Extended right = Item->Left + Item->Width;
+  const Extended bottom = Item->Top + Item->Height;
+  FMaxWidth = std::max(FMaxWidth, right);
+  FMaxHeight = std::max(FMaxHeight, bottom);
+  FMinLeft = std::min(FMinLeft, Item->Left);
+  FMinTop = std::min(FMinTop, Item->Top);
+  if (MoveLeftTop) {
+    if (Item->Left < FLeft || FLeft == 0) FLeft = Item->Left;
+    if (Item->Top < FTop || FTop == 0) FTop = Item->Top;
+  }
+  AddPos(FXPos, Item->Left);
+  AddPos(FXPos, right);
+  AddPos(FYPos, Item->Top);
+  AddPos(FYPos, bottom);
+  TvlxIEMObjectList record;
+  record.Obj = std::move(Item);
+  FObjects.push_back(std::move(record));
+}
+
+void TvlxIEMatrix::AddPos(std::vector<Extended>& List, Extended Value)
+{
+  const size_t from = List.size() > RecentLines ? List.size() - RecentLines : 0;
+  for (size_t i = from; i < List.size(); ++i)
+    if (List[i] == Value) return;
+  List.push_back(Value);
+}
+
+void TvlxIEMatrix::AddDialogObject(TvlxReportComponent* Obj)
+{
+  if (!Obj || !Obj->InheritsFrom(TvlxDialogControl::StaticClass())) return;
+  auto item = std::make_unique<TvlxIEMObject>();
+  item->Name = Obj->Name();
+  item->StyleIndex = 0;
+  item->IsText = false;
+  item->IsRichText = false;
+  item->IsDialogObject = true;
+  item->Link = Obj;
+  item->Left = Obj->Left();
+  item->Top = Obj->Top();
+  item->Width = Obj->Width();
+  item->Height = Obj->Height();
+  AddToLists(std::move(item), false);
+}
+
+void TvlxIEMatrix::AddPage(TPrinterOrientation Orientation, Extended Width, Extended Height,
+                           Extended LeftMargin, Extended TopMargin, Extended RightMargin,
+                           Extended BottomMargin, bool MirrorMargins, int Index)
+{
+  FDeltaY = FMaxHeight;
+  auto page = std::make_unique<TvlxIEMPage>();
+  page->Value = FMaxHeight;
+  page->Orientation = Orientation;
+  page->Width = Width;
+  page->Height = Height;
+  page->TopMargin = TopMargin;
+  page->BottomMargin = BottomMargin;
+  if (MirrorMargins && (Index + 1) % 2 == 0) {
+    page->LeftMargin = RightMargin;
+    page->RightMargin = LeftMargin;
+    page->MirrorMargin = true;
+  } else {
+    page->LeftMargin = LeftMargin;
+    page->RightMargin = RightMargin;
+  }
+  FPages.push_back(std::move(page));
+}
+
+TvlxIEMObject* TvlxIEMatrix::GetObjectById(int ObjIndex) const
+{
+  if (ObjIndex < 0 || ObjIndex >= ObjectsCount()) return nullptr;
+  return FObjects[size_t(ObjIndex)].Obj.get();
+}
+
+void TvlxIEMatrix::GetObjectPos(int ObjIndex, int& x, int& y, int& dx, int& dy) const
+{
+  const TvlxIEMObjectList& record = FObjects[size_t(ObjIndex)];
+  x = record.x;
+  y = record.y;
+  dx = record.dx;
+  dy = record.dy;
+}
+
+TvlxRect TvlxIEMatrix::GetObjectBounds(const TvlxIEMObject* Obj) const
+{
+  return {Obj->Left, Obj->Top, Obj->Left + Obj->Width, Obj->Top + Obj->Height};
+}
+
+const TvlxIEMPage* TvlxIEMatrix::PageAt(int Page) const
+{
+  return Page >= 0 && Page < PagesCount() ? FPages[size_t(Page)].get() : nullptr;
+}
+
+TvlxIEMPage* TvlxIEMatrix::GetPage(int Index) const
+{
+  return const_cast<TvlxIEMPage*>(PageAt(Index));
+}
+
+Extended TvlxIEMatrix::GetPageBreak(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::Value, Extended(0));
+}
+
+Extended TvlxIEMatrix::GetPageWidth(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::Width, Extended(0));
+}
+
+Extended TvlxIEMatrix::GetPageHeight(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::Height, Extended(0));
+}
+
+Extended TvlxIEMatrix::GetPageLMargin(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::LeftMargin, Extended(0));
+}
+
+Extended TvlxIEMatrix::GetPageTMargin(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::TopMargin, Extended(0));
+}
+
+Extended TvlxIEMatrix::GetPageRMargin(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::RightMargin, Extended(0));
+}
+
+Extended TvlxIEMatrix::GetPageBMargin(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::BottomMargin, Extended(0));
+}
+
+TPrinterOrientation TvlxIEMatrix::GetPageOrientation(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::Orientation, TPrinterOrientation(poPortrait));
+}
+
+bool TvlxIEMatrix::GetPageMirrorMargin(int Page) const
+{
+  return PageField(PageAt(Page), &TvlxIEMPage::MirrorMargin, bool(false));
+}
+
+int TvlxIEMatrix::GetFontCharset(TFont* Font)
+{
+  // No font on this platform reports a character set of its own: the
+  // font's explicit set counts, and the default set means ANSI.
+  const auto cached = FCharsets.constFind(Font->Name());
+  if (cached != FCharsets.constEnd()) return *cached;
+  const int charset = Font->Charset() == DEFAULT_CHARSET_ID ? 0 : Font->Charset();
+  FCharsets.insert(Font->Name(), charset);
+  return charset;
+}
+
+}  // namespace velmora

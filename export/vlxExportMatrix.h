@@ -1,0 +1,249 @@
+// The export matrix: the front end of the table-like export filters. A
+// filter hands it the objects of the prepared pages; each report object
+// becomes one or more matrix objects with a shared cell style, and their
+// edges are recorded as the grid lines the grid is built from.
+//
+// Coordinates are report pixels (96 per inch).
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/vlxClass.h"
+#include "core/vlxDrawText.h"
+#include "core/vlxPrinter.h"
+#include "core/vlxView.h"
+#include "platform/base/StringList.h"
+#include "platform/base/Types.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+class TvlxBand;
+class TvlxReport;
+class TvlxReportComponent;
+
+// One shared cell style.
+class TvlxIEMStyle {
+ public:
+  TvlxIEMStyle();
+  ~TvlxIEMStyle();
+  TvlxIEMStyle(const TvlxIEMStyle&) = delete;
+  TvlxIEMStyle& operator=(const TvlxIEMStyle&) = delete;
+
+  // Copies every field, the font and the display format included.
+  void Assign(const TvlxIEMStyle& Style);
+  void SetDisplayFormat(const TvlxFormat* Value);
+  // Equal in every field that tells two cell styles apart (the font's
+  // character set, pitch and the thousand separator do not count).
+  bool SameAs(const TvlxIEMStyle& Style) const;
+
+  std::unique_ptr<TFont> Font;
+  Extended LineSpacing = 0;
+  Extended ParagraphGap = 0;
+  Extended GapX = 0;
+  Extended GapY = 0;
+  Extended CharSpacing = 0;
+  TvlxVAlign VAlign = vaTop;
+  TvlxHAlign HAlign = haLeft;
+  TvlxFrameTypes FrameTyp;
+  float FrameWidth = 1;
+  TColor FrameColor = clBlack;
+  TvlxFrameStyle FrameStyle = fsSolid;
+  TColor Color = clNone;
+  int Rotation = 0;
+  TBrushStyle BrushStyle = bsSolid;
+  bool WordBreak = false;
+  bool WordWrap = false;
+  int Charset = 0;
+  std::unique_ptr<TvlxFormat> DisplayFormat;
+};
+
+// One exported object.
+class TvlxIEMObject {
+ public:
+  TvlxIEMObject();
+  ~TvlxIEMObject();
+  TvlxIEMObject(const TvlxIEMObject&) = delete;
+  TvlxIEMObject& operator=(const TvlxIEMObject&) = delete;
+
+  TStringList& Memo() { return *FMemo; }
+  const TStringList& Memo() const { return *FMemo; }
+  // Copies the lines.
+  void SetMemo(const TStrings& Value);
+  // The bitmap reference, neither copied nor freed by the setter; the
+  // object owns what it holds.
+  TBitmap* Image() const { return FImage.get(); }
+  void SetImage(TBitmap* Value);
+  TBitmap* ReleaseImage() { return FImage.release(); }
+
+  QString Name;
+  QString URL;
+  int StyleIndex = -1;
+  TvlxIEMStyle* Style = nullptr;  // not owned
+  bool IsText = true;
+  bool IsRichText = false;
+  bool IsDialogObject = false;
+  bool HTMLTags = false;
+  bool RTL = false;
+  Extended Left = 0;
+  Extended Top = 0;
+  Extended Width = 0;
+  Extended Height = 0;
+  TvlxIEMObject* Parent = nullptr;
+  TObject* Link = nullptr;
+  bool Header = false;
+  bool Footer = false;
+  int Counter = 0;
+  QString Anchor;
+  bool Cached = false;
+
+ private:
+  std::unique_ptr<TStringList> FMemo;
+  std::unique_ptr<TBitmap> FImage;
+};
+
+// The placement of one object in the grid.
+struct TvlxIEMObjectList {
+  std::unique_ptr<TvlxIEMObject> Obj;
+  int x = 0;
+  int y = 0;
+  int dx = 1;
+  int dy = 1;
+  bool Exist = false;
+};
+
+// One page of a matrix that holds several pages.
+struct TvlxIEMPage {
+  Extended Value = 0;
+  TPrinterOrientation Orientation = poPortrait;
+  Extended Width = 0;
+  Extended Height = 0;
+  Extended LeftMargin = 0;
+  Extended TopMargin = 0;
+  Extended RightMargin = 0;
+  Extended BottomMargin = 0;
+  bool MirrorMargin = false;
+  bool PrintOnPreviousPage = false;
+  QString PageName;
+};
+
+class TvlxIEMatrix {
+ public:
+  // The matrix keeps everything in memory; both arguments are accepted for
+  // the filters' sake and not used.
+  explicit TvlxIEMatrix(bool UseFileCache = false, const QString& TempDir = QString());
+  ~TvlxIEMatrix();
+  TvlxIEMatrix(const TvlxIEMatrix&) = delete;
+  TvlxIEMatrix& operator=(const TvlxIEMatrix&) = delete;
+
+  // Adds one report object: none, one or several matrix objects.
+  void AddObject(TvlxView* Obj);
+  // A dialog control only (anything else is ignored), at its own bounds.
+  void AddDialogObject(TvlxReportComponent* Obj);
+  // Called after the objects of a page: the next objects go below
+  // everything so far.
+  void AddPage(TPrinterOrientation Orientation, Extended Width, Extended Height, Extended LeftMargin,
+               Extended TopMargin, Extended RightMargin, Extended BottomMargin, bool MirrorMargins,
+               int Index);
+  void SetPageHeader(TvlxBand* Band) { FPageHeader = Band; }
+  void SetPageFooter(TvlxBand* Band) { FPageFooter = Band; }
+  // Frees objects, styles, lines and pages; the extents stay.
+  void Clear();
+
+  // Options.
+  bool ShowProgress = true;
+  Extended MaxCellHeight = 0;
+  Extended MaxCellWidth = 0;
+  Extended Inaccuracy = 0;
+  bool RotatedAsImage = false;
+  bool RichText = false;
+  bool PlainRich = true;
+  bool AreaFill = false;
+  bool CropAreaFill = false;
+  bool FramesOptimization = false;
+  bool DeleteHTMLTags = false;
+  bool BackgroundImage = false;
+  bool Background = false;
+  TvlxReport* Report = nullptr;
+  bool Printable = true;
+  bool Images = true;
+  bool WrapText = false;
+  bool EmptyLines = true;
+  bool BrushAsBitmap = true;
+  bool EMFPictures = false;
+  bool DotMatrix = false;
+
+  // Results.
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  Extended MaxWidth() const { return FMaxWidth; }
+  Extended MaxHeight() const { return FMaxHeight; }
+  Extended MinLeft() const { return FMinLeft; }
+  Extended MinTop() const { return FMinTop; }
+  Extended Left() const { return FLeft; }
+  Extended Top() const { return FTop; }
+  int PagesCount() const { return int(FPages.size()); }
+  int StylesCount() const { return int(FStyles.size()); }
+  int ObjectsCount() const { return int(FObjects.size()); }
+
+  // nullptr when ObjIndex is not below ObjectsCount (or negative).
+  TvlxIEMObject* GetObjectById(int ObjIndex) const;
+  void GetObjectPos(int ObjIndex, int& x, int& y, int& dx, int& dy) const;
+  TvlxRect GetObjectBounds(const TvlxIEMObject* Obj) const;
+  TvlxIEMStyle* GetStyleById(int StyleIndex) const { return FStyles[size_t(StyleIndex)].get(); }
+  // The recorded grid lines in the order recorded (sorted once the grid is
+  // built).
+  Extended GetXPosById(int PosIndex) const { return FXPos[size_t(PosIndex)]; }
+  Extended GetYPosById(int PosIndex) const { return FYPos[size_t(PosIndex)]; }
+  int XPosCount() const { return int(FXPos.size()); }
+  int YPosCount() const { return int(FYPos.size()); }
+
+  Extended GetPageBreak(int Page) const;
+  Extended GetPageWidth(int Page) const;
+  Extended GetPageHeight(int Page) const;
+  Extended GetPageLMargin(int Page) const;
+  Extended GetPageTMargin(int Page) const;
+  Extended GetPageRMargin(int Page) const;
+  Extended GetPageBMargin(int Page) const;
+  TPrinterOrientation GetPageOrientation(int Page) const;
+  bool GetPageMirrorMargin(int Page) const;
+  TvlxIEMPage* GetPage(int Index) const;
+
+  // The real character set of a font, cached by font name.
+  int GetFontCharset(TFont* Font);
+
+ private:
+  int AddStyle(std::unique_ptr<TvlxIEMStyle> Style);
+  int AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine);
+  void AddAuxMemo(TvlxView* Like, const QString& Name, Extended Left, Extended Top, Extended Width,
+                  Extended Height, TColor Color, bool AllSides);
+  void AddAuxLine(TvlxView* Like, Extended Left, Extended Top, Extended Width, Extended Height);
+  void RenderObject(TvlxView* Obj, TvlxIEMObject& Item);
+  void AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeftTop);
+  static void AddPos(std::vector<Extended>& List, Extended Value);
+  const TvlxIEMPage* PageAt(int Page) const;
+
+  std::vector<TvlxIEMObjectList> FObjects;
+  std::vector<std::unique_ptr<TvlxIEMStyle>> FStyles;
+  std::vector<Extended> FXPos;
+  std::vector<Extended> FYPos;
+  std::vector<std::unique_ptr<TvlxIEMPage>> FPages;
+  QHash<QString, int> FCharsets;
+  TvlxBand* FPageHeader = nullptr;
+  TvlxBand* FPageFooter = nullptr;
+  Extended FDeltaY = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  Extended FMaxWidth = 0;
+  Extended FMaxHeight = 0;
+  Extended FMinLeft = 99999;
+  Extended FMinTop = 99999;
+  Extended FLeft = 0;
+  Extended FTop = 0;
+};
+
+}  // namespace velmora
