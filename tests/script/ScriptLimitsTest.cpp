@@ -4,6 +4,7 @@
 // size.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -143,6 +144,30 @@ TEST_F(ScriptExec, LargeScriptsCompile)
     statements += QStringLiteral("  x := %1;\n").arg(i);
   statements += "  Print(x);\nend.";
   EXPECT_EQ(Run("PascalScript", statements), "4999");
+}
+
+// A script that nests XML items without end gets an error at the depth the
+// reader accepts; a tree just within it saves and reads back.
+TEST_F(ScriptExec, DeepXmlTreesFromScripts)
+{
+  zsRegisterLibraryBindings();
+  const char* endless =
+      "var d: TzsXMLDocument; it: TzsXMLItem; i: Integer;\nbegin\n  d := TzsXMLDocument.Create;\n  try\n"
+      "    it := d.Root;\n    for i := 1 to 50000 do it := it.Add;\n  finally\n    d.Free;\n  end;\nend.";
+  EXPECT_EQ(Run("PascalScript", endless), "error: XML items cannot nest deeper than 4096 levels");
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("deep.xml");
+  const QString deep =
+      QStringLiteral(
+          "var d: TzsXMLDocument; it: TzsXMLItem; i: Integer;\nbegin\n"
+          "  d := TzsXMLDocument.Create;\n  try\n    it := d.Root;\n    it.Name := 'r';\n"
+          "    for i := 1 to 4096 do\n    begin\n      it := it.Add;\n      it.Name := 'e';\n"
+          "    end;\n    d.SaveToFile('%1');\n    d.LoadFromFile('%1');\n    i := 0;\n"
+          "    it := d.Root;\n    while it.Count > 0 do\n    begin\n      it := it.Items[0];\n"
+          "      i := i + 1;\n    end;\n    Print(i);\n  finally\n    d.Free;\n  end;\nend.")
+          .arg(file);
+  EXPECT_EQ(Run("PascalScript", deep), "4096");
 }
 
 }  // namespace velmora::test
