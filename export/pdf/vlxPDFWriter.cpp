@@ -7,6 +7,7 @@
 
 #include "core/vlxMD5.h"
 #include "core/vlxUtils.h"
+#include "export/pdf/vlxPDFFont.h"
 #include "export/pdf/vlxPDFSecurity.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
@@ -67,6 +68,7 @@ void TvlxPDFWriter::Reset()
   FWritten = 0;
   FXRef.clear();
   FPagesRef.clear();
+  FFonts.clear();
   FContent.clear();
   FPageAnnots.clear();
   FInPage = false;
@@ -215,6 +217,10 @@ void TvlxPDFWriter::FinishPage()
     WriteStreamBody(c, "/Length " + Num(FContent.size()) + " >>", FContent, endLine);
   }
 
+  // Fonts first named on this page get their Type0 number now.
+  for (auto& font : FFonts)
+    if (!font->Reference) font->Reference = NewObjectNumber();
+
   // The page object.
   const int p = NewObjectNumber();
   FPagesRef.push_back(p);
@@ -231,6 +237,8 @@ void TvlxPDFWriter::FinishPage()
   }
   WriteLine("/Resources <<");
   WriteRaw("/Font << ");
+  for (auto& font : FFonts)
+    WriteRaw(font->Name + " " + Ref(font->Reference) + " ");
   WriteLine(">>");
   WriteLine("/ProcSet [/PDF /Text /ImageC ]");
   WriteLine(">>");
@@ -239,6 +247,23 @@ void TvlxPDFWriter::FinishPage()
   WriteLine("endobj");
   FContent.clear();
   FContent.squeeze();
+}
+
+TvlxPDFFont& TvlxPDFWriter::FontFor(const QString& FaceName, bool Bold, bool Italic, bool Underline,
+                                    bool StrikeOut)
+{
+  for (auto& font : FFonts)
+    if (font->Matches(FaceName, Bold, Italic, Underline, StrikeOut)) return *font;
+  auto font = std::make_unique<TvlxPDFFont>(FaceName, Bold, Italic, Underline, StrikeOut);
+  font->Name = "/F" + Num(qsizetype(FFonts.size()));
+  FFonts.push_back(std::move(font));
+  return *FFonts.back();
+}
+
+void TvlxPDFWriter::WriteFonts()
+{
+  for (auto& font : FFonts)
+    font->WriteFont(*this);
 }
 
 void TvlxPDFWriter::WritePageTree()
@@ -338,6 +363,7 @@ void TvlxPDFWriter::Finish()
 {
   if (!FActive) throw EvlxPDFError(QStringLiteral("No PDF document is being written"));
   if (FInPage) FinishPage();
+  WriteFonts();
   WritePageTree();
   const int info = WriteInfo();
   const int root = WriteCatalog();

@@ -28,6 +28,7 @@ namespace velmora {
 class TStream;
 class TAtomicFileWriter;
 class TvlxPDFSecurity;
+class TvlxPDFFont;
 
 VELMORA_DECLARE_EXCEPTION(EvlxPDFError, Exception)
 
@@ -96,6 +97,14 @@ class TvlxPDFWriter {
   // The object numbers of the written page objects, in page order.
   const std::vector<int>& PageRefs() const { return FPagesRef; }
 
+  // ---- fonts ----
+  // The document's font for a face and style, created on first use (its
+  // resource name is "/F" and its position); every page from the current
+  // one on names it in its resources. The size takes no part.
+  TvlxPDFFont& FontFor(const QString& FaceName, bool Bold, bool Italic, bool Underline = false,
+                       bool StrikeOut = false);
+  const std::vector<std::unique_ptr<TvlxPDFFont>>& Fonts() const { return FFonts; }
+
   // ---- objects ----
   // Appends the current offset as a new object's cross-reference entry and
   // returns its number (from 1).
@@ -142,6 +151,7 @@ class TvlxPDFWriter {
   void CheckOffset(std::int64_t Offset) const;
   void Flush();
   void WritePageTree();
+  void WriteFonts();
   int WriteInfo();
   int WriteCatalog();
   void WriteXRefAndTrailer(int Root, int Info);
@@ -157,6 +167,7 @@ class TvlxPDFWriter {
   std::int64_t FOffsetLimit = 0xFFFFFFFFll;
   std::vector<std::int64_t> FXRef;
   std::vector<int> FPagesRef;
+  std::vector<std::unique_ptr<TvlxPDFFont>> FFonts;
   QByteArray FContent;
   QByteArray FPageAnnots;
   double FPageWidth = 0, FPageHeight = 0;

@@ -15,7 +15,7 @@ QString FaceKey(const QString& name, bool bold, bool italic)
   return name.toUpper() + QLatin1Char('|') + QLatin1Char(bold ? 'B' : '-') + QLatin1Char(italic ? 'I' : '-');
 }
 
-TFontFace MatchFace(const QString& name, bool bold, bool italic)
+TFontFace MatchFace(const QString& name, bool bold, bool italic, bool trueTypeOnly)
 {
   TFontFace face;
   FcPattern* pattern = FcPatternCreate();
@@ -24,6 +24,7 @@ TFontFace MatchFace(const QString& name, bool bold, bool italic)
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  if (trueTypeOnly) FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -50,15 +51,15 @@ TFontFace MatchFace(const QString& name, bool bold, bool italic)
 
 }  // namespace
 
-TFontFace ResolveFontFace(const QString& name, bool bold, bool italic)
+TFontFace ResolveFontFace(const QString& name, bool bold, bool italic, bool trueTypeOnly)
 {
   static QMutex mutex;
   static QHash<QString, TFontFace> cache;
-  const QString key = FaceKey(name, bold, italic);
+  const QString key = FaceKey(name, bold, italic) + (trueTypeOnly ? QStringLiteral("|T") : QString());
   QMutexLocker lock(&mutex);
   auto it = cache.constFind(key);
   if (it != cache.constEnd()) return *it;
-  TFontFace face = MatchFace(name, bold, italic);
+  TFontFace face = MatchFace(name, bold, italic, trueTypeOnly);
   cache.insert(key, face);
   return face;
 }

@@ -17,8 +17,10 @@ struct TFontFace {
   bool Italic = false;
 };
 
-// The installed face that best matches a face name and style (cached).
-TFontFace ResolveFontFace(const QString& name, bool bold, bool italic);
+// The installed face that best matches a face name and style (cached). With
+// `trueTypeOnly` only faces with TrueType outlines are considered: the PDF
+// writer embeds those, and a CFF-only match never reaches its font reader.
+TFontFace ResolveFontFace(const QString& name, bool bold, bool italic, bool trueTypeOnly = false);
 
 // A raw font of that face with an em size of `pixelSize` device pixels, with
 // design metrics (no hinting), so that positions scale linearly between

@@ -35,3 +35,16 @@ TEST(FontResolver, RawFontsScaleLinearly)
   const auto b = large.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
   EXPECT_NEAR(a[0].x() * 10, b[0].x(), 1e-6);
 }
+
+// Faces to embed resolve only to files with TrueType outlines.
+TEST(FontResolver, TrueTypeOnlyFacesHaveTrueTypeFiles)
+{
+  for (const char* name : {"Arial", "Tahoma", "Times New Roman", "Courier New"}) {
+    const TFontFace face = ResolveFontFace(QString::fromLatin1(name), false, false, true);
+    ASSERT_FALSE(face.FileName.isEmpty()) << name;
+    EXPECT_TRUE(face.FileName.endsWith(QStringLiteral(".ttf"), Qt::CaseInsensitive) ||
+                face.FileName.endsWith(QStringLiteral(".ttc"), Qt::CaseInsensitive))
+        << name << " " << face.FileName.toStdString();
+    EXPECT_EQ(face.FileName, ResolveFontFace(QString::fromLatin1(name), false, false).FileName) << name;
+  }
+}

@@ -1,0 +1,412 @@
+#include "export/pdf/vlxPDFFont.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "export/pdf/vlxPDFWriter.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Files.h"
+#include "platform/graphics/FontResolver.h"
+
+namespace velmora {
+
+namespace {
+
+const char16_t* const kSimulatedStyleFaces[] = {
+    u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",        // MS Gothic (full-width letters)
+    u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF",  // MS PGothic
+    u"\uFF2D\uFF33 \u660E\u671D",                    // MS Mincho
+    u"\uFF2D\uFF33 \uFF30\u660E\u671D",              // MS PMincho
+    u"MS UI Gothic",
+};
+
+QByteArray Num(std::int64_t v)
+{
+  return QByteArray::number(qlonglong(v));
+}
+
+// Strong direction of a code point: 1 right-to-left, 0 left-to-right
+// (digits count as left-to-right runs), -1 neutral.
+int StrongDirection(char32_t c)
+{
+  switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+      return 1;
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirAN:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+QByteArray Hex4(std::uint32_t v)
+{
+  return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
+}
+
+}  // namespace
+
+bool vlxPDFIsSimulatedStyleFace(const QString& FaceName)
+{
+  for (const char16_t* face : kSimulatedStyleFaces)
+    if (FaceName == QString::fromUtf16(face)) return true;
+  return false;
+}
+
+struct TvlxPDFFont::THb {
+  hb_blob_t* blob = nullptr;
+  hb_face_t* face = nullptr;
+  hb_font_t* font = nullptr;
+  hb_buffer_t* buffer = nullptr;
+  ~THb()
+  {
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+  }
+};
+
+TvlxPDFFont::TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool Underline, bool StrikeOut)
+    : FFaceName(FaceName), FBold(Bold), FItalic(Italic), FUnderline(Underline), FStrikeOut(StrikeOut)
+{
+  const bool simulated = vlxPDFIsSimulatedStyleFace(FaceName);
+  const TFontFace face = ResolveFontFace(FaceName, Bold && !simulated, Italic && !simulated, true);
+  if (face.FileName.isEmpty())
+    throw EvlxPDFError(QStringLiteral("No TrueType font is installed for the face \"%1\"").arg(FaceName));
+  FFileName = face.FileName;
+  FFaceIndex = face.Index;
+  FFontData = LoadFileBytes(FFileName);
+
+  FCollection.Initialize(FFontData.constData(), std::uint64_t(FFontData.size()));
+  const auto& members = FCollection.FontCollection();
+  if (FFaceIndex < 0 || std::size_t(FFaceIndex) >= members.size()) FFaceIndex = 0;
+  FTrueType = members[std::size_t(FFaceIndex)].get();
+  FTrueType->PrepareFont();
+  FTrueType->GetOutlineTextMetrics(FTextMetric);
+  FUnitsPerEm = FTextMetric.otmEMSquare > 0 ? FTextMetric.otmEMSquare : 1000;
+  FSeen.fill(0, std::max(FTrueType->NumGlyphs(), 1));
+
+  FHb = std::make_unique<THb>();
+  FHb->blob = hb_blob_create(FFontData.constData(), unsigned(FFontData.size()), HB_MEMORY_MODE_READONLY,
+                             nullptr, nullptr);
+  FHb->face = hb_face_create(FHb->blob, unsigned(FFaceIndex));
+  FHb->font = hb_font_create(FHb->face);
+  hb_font_set_scale(FHb->font, FUnitsPerEm, FUnitsPerEm);
+  FHb->buffer = hb_buffer_create();
+}
+
+TvlxPDFFont::~TvlxPDFFont() = default;
+
+bool TvlxPDFFont::Matches(const QString& FaceName, bool Bold, bool Italic, bool Underline,
+                          bool StrikeOut) const
+{
+  if (FaceName != FFaceName) return false;
+  if (vlxPDFIsSimulatedStyleFace(FaceName)) return true;
+  return Bold == FBold && Italic == FItalic && Underline == FUnderline && StrikeOut == FStrikeOut;
+}
+
+int TvlxPDFFont::GlyphWidth(std::uint16_t Glyph) const
+{
+  const hb_position_t advance = hb_font_get_glyph_h_advance(FHb->font, Glyph);
+  return int(std::lround(double(advance) * 1000.0 / FUnitsPerEm));
+}
+
+void TvlxPDFFont::Record(std::uint16_t Glyph, const QString& Unicode)
+{
+  if (Glyph < FSeen.size()) {
+    if (FSeen[Glyph]) return;
+    FSeen[Glyph] = 1;
+  } else if (FUsedAlphabet.contains(Glyph)) {
+    return;
+  }
+  FUsedAlphabet.append(Glyph);
+  FWidths.append(GlyphWidth(Glyph));
+  FUsedAlphabetUnicode.append(Unicode);
+}
+
+void TvlxPDFFont::ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out)
+{
+  hb_buffer_t* buffer = FHb->buffer;
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(Text.utf16()), int(Text.size()),
+                      unsigned(Start), Length);
+  hb_buffer_set_direction(buffer, Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buffer);
+  // Kerning and optional ligatures stay off: the text layout measured
+  // nominal advances of single characters, and each glyph keeps its text.
+  static const hb_feature_t features[] = {
+      {HB_TAG('k', 'e', 'r', 'n'), 0, 0, unsigned(-1)},
+      {HB_TAG('l', 'i', 'g', 'a'), 0, 0, unsigned(-1)},
+      {HB_TAG('c', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+  };
+  hb_shape(FHb->font, buffer, features, 3);
+
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  // The characters of a cluster run up to the next cluster start.
+  std::vector<unsigned> starts;
+  starts.reserve(count);
+  for (unsigned i = 0; i < count; ++i)
+    starts.push_back(info[i].cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<unsigned> given;  // clusters whose text a glyph already carries
+  const QString fallback = QString(QChar(char16_t(FTextMetric.tmDefaultChar)));
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned cluster = info[i].cluster;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+    const unsigned end = next == starts.end() ? unsigned(Start + Length) : *next;
+    const auto glyph = std::uint16_t(info[i].codepoint);
+    Out.append(glyph);
+    QString unicode = fallback;
+    if (std::find(given.begin(), given.end(), cluster) == given.end()) {
+      given.push_back(cluster);
+      unicode = Text.mid(int(cluster), int(end - cluster));
+    }
+    Record(glyph, unicode);
+  }
+}
+
+QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToLeft)
+{
+  QList<std::uint16_t> glyphs;
+  if (Text.isEmpty()) return glyphs;
+  const int paragraph = RightToLeft ? 1 : 0;
+
+  // Strong directions per UTF-16 unit; neutrals between two equal strong
+  // directions take theirs, others the paragraph's.
+  const auto n = Text.size();
+  std::vector<int> dir(std::size_t(n), -1);
+  for (qsizetype i = 0; i < n;) {
+    char32_t c = Text[i].unicode();
+    qsizetype len = 1;
+    if (Text[i].isHighSurrogate() && i + 1 < n && Text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
+      len = 2;
+    }
+    for (qsizetype k = 0; k < len; ++k)
+      dir[std::size_t(i + k)] = StrongDirection(c);
+    i += len;
+  }
+  for (qsizetype i = 0; i < n;) {
+    if (dir[std::size_t(i)] >= 0) {
+      ++i;
+      continue;
+    }
+    qsizetype j = i;
+    while (j < n && dir[std::size_t(j)] < 0)
+      ++j;
+    const int before = i > 0 ? dir[std::size_t(i - 1)] : paragraph;
+    const int after = j < n ? dir[std::size_t(j)] : paragraph;
+    const int resolved = before == after ? before : paragraph;
+    for (qsizetype k = i; k < j; ++k)
+      dir[std::size_t(k)] = resolved;
+    i = j;
+  }
+
+  // Runs of one direction, shaped one by one and put in visual order.
+  struct Run {
+    int start, length;
+    bool rtl;
+  };
+  std::vector<Run> runs;
+  for (qsizetype i = 0; i < n;) {
+    qsizetype j = i;
+    while (j < n && dir[std::size_t(j)] == dir[std::size_t(i)])
+      ++j;
+    runs.push_back({int(i), int(j - i), dir[std::size_t(i)] == 1});
+    i = j;
+  }
+  if (RightToLeft) std::reverse(runs.begin(), runs.end());
+  for (const Run& run : runs)
+    ShapeRun(Text, run.start, run.length, run.rtl, glyphs);
+  return glyphs;
+}
+
+QByteArray TvlxPDFFont::HexGlyphs(const QList<std::uint16_t>& Glyphs)
+{
+  QByteArray out;
+  out.reserve(Glyphs.size() * 4 + 2);
+  out += '<';
+  for (std::uint16_t g : Glyphs)
+    out += Hex4(g);
+  out += '>';
+  return out;
+}
+
+QByteArray TvlxPDFFont::GetFontName() const
+{
+  QByteArray name = TextToCodePage(FFaceName, CP_ACP);
+  static const std::pair<char, const char*> escapes[] = {
+      {' ', "#20"}, {'(', "#28"}, {')', "#29"}, {'%', "#25"}, {'<', "#3C"}, {'>', "#3E"},
+      {'[', "#5B"}, {']', "#5D"}, {'{', "#7B"}, {'}', "#7D"}, {'/', "#2F"}, {'#', "#23"},
+  };
+  QByteArray escaped;
+  for (char c : name) {
+    const auto it =
+        std::find_if(std::begin(escapes), std::end(escapes), [c](const auto& e) { return e.first == c; });
+    if (it != std::end(escapes))
+      escaped += it->second;
+    else
+      escaped += c;
+  }
+  // "#" itself and control bytes are escaped too, so that the name always
+  // reads back as written.
+  if (!vlxPDFIsSimulatedStyleFace(FFaceName)) {
+    QByteArray suffix;
+    if (FBold) suffix += "Bold";
+    if (FItalic) suffix += "Italic";
+    if (!suffix.isEmpty()) escaped += "," + suffix;
+  }
+  QByteArray out;
+  for (char c : escaped) {
+    const auto b = std::uint8_t(c);
+    if (b >= 128 || b < 33)
+      out += "#" + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    else
+      out += c;
+  }
+  return out;
+}
+
+QByteArray TvlxPDFFont::GetFontFile()
+{
+  QList<std::uint32_t> used;
+  used.reserve(FUsedAlphabet.size());
+  for (std::uint16_t g : FUsedAlphabet)
+    used.append(g);
+  QByteArray subset = FCollection.PackFont(FFaceName, FBold, FItalic, used, FFaceIndex);
+  return subset.isEmpty() ? FFontData : subset;
+}
+
+void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
+{
+  const QByteArray name = GetFontName();
+  const bool compressed = Writer.Options().Compressed;
+  auto streamDictionary = [&](const QByteArray& data, const QByteArray& packed) {
+    return compressed ? "<< /Length " + Num(packed.size()) + "  /Filter /FlateDecode /Length1 " +
+                            Num(data.size()) + " >>"
+                      : "<< /Length " + Num(data.size()) + " /Length1 " + Num(data.size()) + " >>";
+  };
+
+  // 1. The font program: always embedded, because the content shows glyph
+  // ids, which only this program's glyphs match.
+  const int program = Writer.NewObjectNumber();
+  {
+    const QByteArray data = GetFontFile();
+    const QByteArray packed = compressed ? vlxPDFDeflate(data) : data;
+    Writer.WriteLine(Num(program) + " 0 obj");
+    Writer.WriteStreamBody(program, streamDictionary(data, packed), packed, true);
+  }
+
+  // 2. The descriptor, in thousandths of an em.
+  const auto em = [this](int v) { return Num(std::lround(double(v) * 1000.0 / FUnitsPerEm)); };
+  const TOutlineTextMetric& m = FTextMetric;
+  const int descriptor = Writer.NewObjectNumber();
+  Writer.WriteLine(Num(descriptor) + " 0 obj");
+  Writer.WriteLine("<<");
+  Writer.WriteLine("/Type /FontDescriptor");
+  Writer.WriteLine("/FontName /" + name);
+  Writer.WriteLine("/FontFamily /" + name);
+  Writer.WriteLine("/Flags 32");
+  Writer.WriteLine("/FontBBox [" + em(m.otmrcFontBoxLeft) + " " + em(m.otmrcFontBoxBottom) + " " +
+                   em(m.otmrcFontBoxRight) + " " + em(m.otmrcFontBoxTop) + " ]");
+  Writer.WriteLine("/ItalicAngle " + Num(m.otmItalicAngle / 10));
+  Writer.WriteLine("/Ascent " + em(m.otmAscent));
+  Writer.WriteLine("/Descent " + em(m.otmDescent));
+  Writer.WriteLine("/Leading " + em(m.tmInternalLeading));
+  Writer.WriteLine("/CapHeight " + em(m.otmsCapEmHeight));
+  Writer.WriteLine("/StemV " + Num(std::lround(std::pow(m.tmWeight / 65.0, 2)) + 50));
+  Writer.WriteLine("/AvgWidth " + em(m.tmAveCharWidth));
+  Writer.WriteLine("/MxWidth " + em(m.tmMaxCharWidth));
+  Writer.WriteLine("/MissingWidth " + em(m.tmAveCharWidth));
+  Writer.WriteLine("/FontFile2 " + Num(program) + " 0 R");
+  Writer.WriteLine(">>");
+  Writer.WriteLine("endobj");
+
+  // 3. The ToUnicode map: one entry per glyph, at most 100 per block.
+  const int toUnicode = Writer.NewObjectNumber();
+  {
+    QByteArray cmapName = name;
+    cmapName.replace(',', '+');
+    QByteArray text =
+        "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n/CIDSystemInfo\r\n"
+        "<< /Registry (Adobe)\r\n/Ordering (UCS)\r\n/Supplement 0\r\n>> def\r\n"
+        "/CMapName /" +
+        cmapName +
+        " def\r\n/CMapType 2 def\r\n"
+        "1 begincodespacerange\r\n<0000> <FFFF>\r\nendcodespacerange\r\n";
+    for (qsizetype first = 0; first < FUsedAlphabet.size(); first += 100) {
+      const qsizetype last = std::min(FUsedAlphabet.size(), first + 100);
+      text += Num(last - first) + " beginbfchar\r\n";
+      for (qsizetype i = first; i < last; ++i) {
+        QByteArray unicode;
+        for (const QChar c : FUsedAlphabetUnicode[i])
+          unicode += Hex4(c.unicode());
+        if (unicode.isEmpty()) unicode = "0000";
+        text += "<" + Hex4(FUsedAlphabet[i]) + "> <" + unicode + ">\r\n";
+      }
+      text += "endbfchar\r\n";
+    }
+    text += "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";
+    const QByteArray packed = compressed ? vlxPDFDeflate(text) : text;
+    Writer.WriteLine(Num(toUnicode) + " 0 obj");
+    Writer.WriteStreamBody(toUnicode, streamDictionary(text, packed), packed, compressed);
+  }
+
+  // 4. The CID system information.
+  const int systemInfo = Writer.NewObjectNumber();
+  Writer.WriteLine(Num(systemInfo) + " 0 obj");
+  Writer.WriteLine("<<");
+  if (Writer.Protected())
+    Writer.WriteLine("/Registry " + Writer.ByteString("Adobe", systemInfo) + " /Ordering " +
+                     Writer.ByteString("Identity", systemInfo) + " /Supplement 0");
+  else
+    Writer.WriteLine("/Registry (Adobe) /Ordering (Identity) /Supplement 0");
+  Writer.WriteLine(">>");
+  Writer.WriteLine("endobj");
+
+  // 5. The CID font with the widths of the used glyphs.
+  const int cidFont = Writer.NewObjectNumber();
+  Writer.WriteLine(Num(cidFont) + " 0 obj");
+  Writer.WriteLine("<<");
+  Writer.WriteLine("/Type /Font");
+  Writer.WriteLine("/Subtype /CIDFontType2");
+  Writer.WriteLine("/BaseFont /" + name);
+  Writer.WriteLine("/CIDSystemInfo " + Num(systemInfo) + " 0 R");
+  Writer.WriteLine("/FontDescriptor " + Num(descriptor) + " 0 R");
+  QByteArray widths = "/W [ ";
+  for (qsizetype i = 0; i < FUsedAlphabet.size(); ++i)
+    widths += Num(FUsedAlphabet[i]) + " [" + Num(FWidths[i]) + "] ";
+  Writer.WriteRaw(widths);
+  Writer.WriteLine("]");
+  Writer.WriteLine(">>");
+  Writer.WriteLine("endobj");
+
+  // 6. The Type0 font at its reserved number.
+  if (!Reference)
+    Reference = Writer.NewObjectNumber();
+  else
+    Writer.SetObjectOffset(Reference);
+  Writer.WriteLine(Num(Reference) + " 0 obj");
+  Writer.WriteLine("<<");
+  Writer.WriteLine("/Type /Font");
+  Writer.WriteLine("/Subtype /Type0");
+  Writer.WriteLine("/BaseFont /" + name);
+  Writer.WriteLine("/Encoding /Identity-H");
+  Writer.WriteLine("/DescendantFonts [" + Num(cidFont) + " 0 R]");
+  Writer.WriteLine("/ToUnicode " + Num(toUnicode) + " 0 R");
+  Writer.WriteLine(">>");
+  Writer.WriteLine("endobj");
+}
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+// One composite font of a PDF document: a Type0 font with the Identity-H
+// encoding over a CIDFontType2 (TrueType) descendant and a ToUnicode map.
+// Text is shaped with HarfBuzz over the same font file the text layout
+// measured (the font resolver, asked for TrueType outlines only), so the
+// glyph ids written into content streams are ids of that file; the program
+// embedded at the end is a subset of it that keeps those ids.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "export/pdf/vlxTrueType.h"
+
+namespace velmora {
+
+class TvlxPDFWriter;
+
+// The faces whose bold and italic are simulated in the content: their
+// PDF name has no style suffix and one font serves every style.
+bool vlxPDFIsSimulatedStyleFace(const QString& FaceName);
+
+class TvlxPDFFont {
+ public:
+  // The font for a face and style as the report names it; the face is
+  // resolved to an installed TrueType file at once. Raises EvlxPDFError
+  // when no TrueType face can be found.
+  TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool Underline, bool StrikeOut);
+  ~TvlxPDFFont();
+  TvlxPDFFont(const TvlxPDFFont&) = delete;
+  TvlxPDFFont& operator=(const TvlxPDFFont&) = delete;
+
+  // True when this font serves text of that face and style.
+  bool Matches(const QString& FaceName, bool Bold, bool Italic, bool Underline, bool StrikeOut) const;
+
+  // Shapes one line (logical order; `RightToLeft` gives the paragraph's
+  // direction) and returns its glyph ids in visual order; new glyphs are
+  // recorded with their widths and the characters they stand for.
+  QList<std::uint16_t> RemapString(const QString& Text, bool RightToLeft);
+  // Glyph ids as a hexadecimal string operand, four digits per glyph.
+  static QByteArray HexGlyphs(const QList<std::uint16_t>& Glyphs);
+  // Advance of a glyph in thousandths of an em.
+  int GlyphWidth(std::uint16_t Glyph) const;
+
+  // The PDF font name: the face's ANSI bytes with delimiters escaped,
+  // ",Bold", ",Italic" or ",BoldItalic", bytes of 128 and above as "#XX".
+  QByteArray GetFontName() const;
+  // The subset font program holding the used glyphs (their ids kept).
+  QByteArray GetFontFile();
+  // Writes the font program, descriptor, ToUnicode map, CID system
+  // information, CID font and, at the reserved number, the Type0 font.
+  void WriteFont(TvlxPDFWriter& Writer);
+
+  // Resource name ("/F" and the position in the document's font list).
+  QByteArray Name;
+  // The Type0 object's number, reserved at the end of the first page that
+  // names the font; 0 before.
+  int Reference = 0;
+
+  const QList<std::uint16_t>& UsedAlphabet() const { return FUsedAlphabet; }
+  const QList<int>& Widths() const { return FWidths; }
+  const QList<QString>& UsedAlphabetUnicode() const { return FUsedAlphabetUnicode; }
+  const QString& FaceName() const { return FFaceName; }
+  const QString& FileName() const { return FFileName; }
+
+ private:
+  void ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out);
+  void Record(std::uint16_t Glyph, const QString& Unicode);
+
+  QString FFaceName;
+  bool FBold, FItalic, FUnderline, FStrikeOut;
+  QString FFileName;
+  int FFaceIndex = 0;
+  QByteArray FFontData;
+  TrueTypeCollection FCollection;
+  TrueTypeFont* FTrueType = nullptr;  // the member of FCollection in use
+  TOutlineTextMetric FTextMetric;
+  int FUnitsPerEm = 1000;
+  struct THb;
+  std::unique_ptr<THb> FHb;
+  QList<std::uint16_t> FUsedAlphabet;
+  QList<int> FWidths;
+  QList<QString> FUsedAlphabetUnicode;
+  QList<std::uint8_t> FSeen;  // one flag per glyph id of the font
+};
+
+}  // namespace velmora
