@@ -132,6 +132,7 @@ void TvlxIEMatrix::Clear()
   FXPos.clear();
   FYPos.clear();
   FPages.clear();
+  FCells.clear();
   FCharsets.clear();
   FDeltaY = 0;
 }
@@ -555,6 +556,282 @@ TPrinterOrientation TvlxIEMatrix::GetPageOrientation(int Page) const
 bool TvlxIEMatrix::GetPageMirrorMargin(int Page) const
 {
   return PageField(PageAt(Page), &TvlxIEMPage::MirrorMargin, bool(false));
+}
+
+// ------------------------------------------------------------ grid building
+
+int TvlxIEMatrix::FindPos(const std::vector<Extended>& List, Extended Value)
+{
+  int low = 0;
+  int high = int(List.size()) - 1;
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    const Extended difference = List[size_t(middle)] - Value;
+    if (difference >= 0) {
+      high = middle - 1;
+      if (difference == 0) low = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+void TvlxIEMatrix::Span(const std::vector<Extended>& List, Extended Start, Extended Size, int& Index,
+                        int& Count)
+{
+  Index = FindPos(List, Start);
+  Count = 0;
+  const int count = int(List.size());
+  if (Index >= count) return;
+  Extended reached = Start;
+  for (int i = Index; reached < Start + Size && i < count - 1;) {
+    ++i;
+    reached = List[size_t(i)];
+    ++Count;
+  }
+}
+
+void TvlxIEMatrix::OrderLines(std::vector<Extended>& List, Extended MaxCell)
+{
+  std::sort(List.begin(), List.end());
+  for (size_t i = 0; i + 1 < List.size();) {
+    if (Inaccuracy > List[i + 1] - List[i])
+      List.erase(List.begin() + ptrdiff_t(i));
+    else
+      ++i;
+  }
+  if (MaxCell <= 0) return;
+  const size_t merged = List.size();
+  for (size_t i = 0; i + 1 < merged; ++i) {
+    const Extended from = List[i];
+    const Extended gap = List[i + 1] - from;
+    if (gap <= MaxCell) continue;
+    const int64_t steps = int64_t(std::floor(gap / MaxCell));
+    for (int64_t k = 1; k <= steps; ++k)
+      AddPos(List, from + Extended(k) * MaxCell);
+  }
+  if (List.size() != merged) std::sort(List.begin(), List.end());
+}
+
+int TvlxIEMatrix::AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrameTypes Sides)
+{
+  auto style = std::make_unique<TvlxIEMStyle>();
+  style->Assign(Like);
+  style->Color = Color;
+  style->FrameTyp = Sides;
+  return AddStyle(std::move(style));
+}
+
+void TvlxIEMatrix::SetObjectStyle(TvlxIEMObject& Obj, int StyleIndex)
+{
+  Obj.StyleIndex = StyleIndex;
+  Obj.Style = FStyles[size_t(StyleIndex)].get();
+}
+
+int& TvlxIEMatrix::Cell(int x, int y)
+{
+  return FCells[size_t(y) * size_t(FWidth) + size_t(x)];
+}
+
+void TvlxIEMatrix::Prepare()
+{
+  // 2. The background under everything.
+  if (AreaFill) {
+    auto style = std::make_unique<TvlxIEMStyle>();
+    style->Color = clWhite;
+    const int index = AddStyle(std::move(style));
+    auto fill = std::make_unique<TvlxIEMObject>();
+    SetObjectStyle(*fill, index);
+    fill->Left = CropAreaFill ? FMinLeft : 0;
+    fill->Top = CropAreaFill ? FMinTop : 0;
+    fill->Width = FMaxWidth;
+    fill->Height = FMaxHeight;
+    AddPos(FXPos, 0);
+    AddPos(FYPos, 0);
+    TvlxIEMObjectList record;
+    record.Obj = std::move(fill);
+    FObjects.insert(FObjects.begin(), std::move(record));
+  }
+
+  // 3. Sorted, merged and split lines.
+  OrderLines(FXPos, MaxCellWidth);
+  OrderLines(FYPos, MaxCellHeight);
+
+  // 4, 5. Placement.
+  for (TvlxIEMObjectList& record : FObjects) {
+    Span(FXPos, record.Obj->Left, record.Obj->Width, record.x, record.dx);
+    Span(FYPos, record.Obj->Top, record.Obj->Height, record.y, record.dy);
+    record.Exist = false;
+  }
+  FWidth = int(FXPos.size());
+  FHeight = int(FYPos.size());
+
+  // 6. Cells; a transparent object takes the fill of what lies under it.
+  FCells.assign(size_t(FWidth) * size_t(FHeight), -1);
+  for (int k = 0; k < ObjectsCount(); ++k) {
+    TvlxIEMObjectList& record = FObjects[size_t(k)];
+    TvlxIEMObject& obj = *record.Obj;
+    if (obj.Style && obj.Style->Color == clNone && record.x < FWidth && record.y < FHeight) {
+      const int under = Cell(record.x, record.y);
+      const TvlxIEMStyle* underStyle = under >= 0 ? FObjects[size_t(under)].Obj->Style : nullptr;
+      if (underStyle && underStyle->Color != obj.Style->Color &&
+          underStyle->Color != obj.Style->Font->Color())
+        SetObjectStyle(obj, AddStyleLike(*obj.Style, underStyle->Color, obj.Style->FrameTyp));
+    }
+    for (int y = record.y; y < std::min(record.y + record.dy, FHeight); ++y)
+      for (int x = record.x; x < std::min(record.x + record.dx, FWidth); ++x)
+        Cell(x, y) = k;
+  }
+
+  // 7. Rows that hold no object.
+  if (!EmptyLines) {
+    for (int i = 0; i < FHeight - 1;) {
+      bool empty = true;
+      for (int x = 0; x < FWidth && empty; ++x)
+        empty = Cell(x, i) == -1;
+      if (empty)
+        DeleteMatrixLine(i);
+      else
+        ++i;
+    }
+  }
+
+  // 8. Every object one rectangle of cells: pieces are cut from partly
+  // covered objects.
+  for (int r = 0; r < FHeight; ++r)
+    for (int c = 0; c < FWidth; ++c) {
+      const int k = Cell(c, r);
+      if (k < 0 || FObjects[size_t(k)].Exist) continue;
+      auto runFrom = [this, k](int x, int y) {
+        int run = 0;
+        while (x + run < FWidth && Cell(x + run, y) == k)
+          ++run;
+        return run;
+      };
+      const int dx = runFrom(c, r);
+      int dy = 0;
+      while (r + dy < FHeight && Cell(c, r + dy) == k && runFrom(c, r + dy) >= dx)
+        ++dy;
+      TvlxIEMObjectList& record = FObjects[size_t(k)];
+      if (dx == record.dx && dy == record.dy) {
+        record.x = c;
+        record.y = r;
+        record.Exist = true;
+        continue;
+      }
+      CutPiece(k, c, r, dx, dy);
+    }
+
+  // 9. Borders shared by neighbours are drawn once.
+  if (FramesOptimization) OptimizeFrames();
+}
+
+void TvlxIEMatrix::CutPiece(int Source, int c, int r, int dx, int dy)
+{
+  TvlxIEMObject& source = *FObjects[size_t(Source)].Obj;
+  auto piece = std::make_unique<TvlxIEMObject>();
+  piece->StyleIndex = source.StyleIndex;
+  piece->Style = source.Style;
+  piece->Left = FXPos[size_t(c)];
+  piece->Top = FYPos[size_t(r)];
+  piece->Width = FXPos[size_t(c + dx)] - piece->Left;
+  piece->Height = FYPos[size_t(r + dy)] - piece->Top;
+  piece->Parent = &source;
+  piece->IsText = source.IsText;
+  piece->IsRichText = source.IsRichText;
+  piece->HTMLTags = source.HTMLTags;
+  // The content goes to the first piece that holds enough of the object.
+  if (source.Top + source.Height - piece->Top > source.Height / 3 &&
+      source.Left + source.Width - piece->Left > source.Width / 3) {
+    piece->SetImage(source.ReleaseImage());
+    piece->Link = source.Link;
+    piece->IsText = source.IsText;
+    piece->SetMemo(source.Memo());
+    source.Memo().Clear();
+    source.IsText = true;
+    source.Link = nullptr;
+  }
+  if (source.Style) {
+    TvlxFrameTypes sides;
+    const TvlxFrameTypes all = source.Style->FrameTyp;
+    if (all.Contains(ftTop) && piece->Top == source.Top) sides.Include(ftTop);
+    if (all.Contains(ftLeft) && piece->Left == source.Left) sides.Include(ftLeft);
+    if (all.Contains(ftBottom) && piece->Top + piece->Height == source.Top + source.Height)
+      sides.Include(ftBottom);
+    if (all.Contains(ftRight) && piece->Left + piece->Width == source.Left + source.Width)
+      sides.Include(ftRight);
+    if (sides != all) SetObjectStyle(*piece, AddStyleLike(*source.Style, source.Style->Color, sides));
+  }
+  const int index = ObjectsCount();
+  TvlxIEMObjectList record;
+  record.Obj = std::move(piece);
+  record.x = c;
+  record.y = r;
+  record.dx = dx;
+  record.dy = dy;
+  record.Exist = true;
+  FObjects.push_back(std::move(record));
+  for (int y = r; y < r + dy; ++y)
+    for (int x = c; x < c + dx; ++x)
+      if (Cell(x, y) == Source) Cell(x, y) = index;
+}
+
+void TvlxIEMatrix::OptimizeFrames()
+{
+  auto sameLine = [](const TvlxIEMStyle& A, const TvlxIEMStyle& B) {
+    return A.FrameWidth == B.FrameWidth && A.FrameColor == B.FrameColor;
+  };
+  for (int r = 0; r < FHeight; ++r)
+    for (int c = 0; c < FWidth; ++c) {
+      const int k = Cell(c, r);
+      if (k < 0) continue;
+      TvlxIEMObject& obj = *FObjects[size_t(k)].Obj;
+      const TvlxIEMStyle* style = obj.Style;
+      if (!style) continue;
+      TvlxFrameTypes sides = style->FrameTyp;
+      if (sides.Contains(ftTop) && r > 0) {
+        const int above = Cell(c, r - 1);
+        const TvlxIEMStyle* other = above >= 0 && above != k ? FObjects[size_t(above)].Obj->Style : nullptr;
+        if (other && other->FrameTyp.Contains(ftBottom) && sameLine(*style, *other)) sides.Exclude(ftTop);
+      }
+      if (sides.Contains(ftLeft) && c > 0) {
+        const int left = Cell(c - 1, r);
+        const TvlxIEMStyle* other = left >= 0 && left != k ? FObjects[size_t(left)].Obj->Style : nullptr;
+        if (other && other->FrameTyp.Contains(ftRight) && sameLine(*style, *other)) sides.Exclude(ftLeft);
+      }
+      if (sides != style->FrameTyp) SetObjectStyle(obj, AddStyleLike(*style, style->Color, sides));
+    }
+}
+
+void TvlxIEMatrix::DeleteMatrixLine(int y)
+{
+  if (y < 0 || y >= FHeight) return;
+  const Extended h = y < FHeight - 1 ? FYPos[size_t(y + 1)] - FYPos[size_t(y)] : 0;
+  for (size_t j = size_t(y) + 1; j < FYPos.size(); ++j)
+    FYPos[j] -= h;
+  FYPos.erase(FYPos.begin() + y);
+  const auto rowStart = FCells.begin() + ptrdiff_t(size_t(y) * size_t(FWidth));
+  FCells.erase(rowStart, rowStart + FWidth);
+  --FHeight;
+}
+
+int TvlxIEMatrix::GetCell(int x, int y) const
+{
+  if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) return -1;
+  return FCells[size_t(y) * size_t(FWidth) + size_t(x)];
+}
+
+TvlxIEMObject* TvlxIEMatrix::GetObject(int x, int y) const
+{
+  return GetObjectById(GetCell(x, y));
+}
+
+TvlxIEMStyle* TvlxIEMatrix::GetStyle(int x, int y) const
+{
+  const TvlxIEMObject* obj = GetObject(x, y);
+  if (!obj || obj->StyleIndex < 0 || obj->StyleIndex >= StylesCount()) return nullptr;
+  return FStyles[size_t(obj->StyleIndex)].get();
 }
 
 int TvlxIEMatrix::GetFontCharset(TFont* Font)

@@ -153,6 +153,13 @@ class TvlxIEMatrix {
   void SetPageFooter(TvlxBand* Band) { FPageFooter = Band; }
   // Frees objects, styles, lines and pages; the extents stay.
   void Clear();
+  // Builds the grid from the objects added: sorted and merged lines, every
+  // object's cells, transparent fills, empty rows, pieces cut from partly
+  // covered objects and shared borders.
+  void Prepare();
+  // Deletes row y and moves the lines below it up by its height; no effect
+  // outside 0..Height-1.
+  void DeleteMatrixLine(int y);
 
   // Options.
   bool ShowProgress = true;
@@ -190,6 +197,13 @@ class TvlxIEMatrix {
   int StylesCount() const { return int(FStyles.size()); }
   int ObjectsCount() const { return int(FObjects.size()); }
 
+  // After Prepare: the object index in a cell, -1 for an empty cell or
+  // outside the grid; the object and its style (nullptr when empty).
+  int GetCell(int x, int y) const;
+  TvlxIEMObject* GetObject(int x, int y) const;
+  TvlxIEMStyle* GetStyle(int x, int y) const;
+  Extended GetCellXPos(int x) const { return FXPos[size_t(x)]; }
+  Extended GetCellYPos(int y) const { return FYPos[size_t(y)]; }
   // nullptr when ObjIndex is not below ObjectsCount (or negative).
   TvlxIEMObject* GetObjectById(int ObjIndex) const;
   void GetObjectPos(int ObjIndex, int& x, int& y, int& dx, int& dy) const;
@@ -225,6 +239,16 @@ class TvlxIEMatrix {
   void RenderObject(TvlxView* Obj, TvlxIEMObject& Item);
   void AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeftTop);
   static void AddPos(std::vector<Extended>& List, Extended Value);
+  // The index of the line equal to Value, else of the first greater one.
+  static int FindPos(const std::vector<Extended>& List, Extended Value);
+  // The first line of an extent and the number of cells it spans.
+  static void Span(const std::vector<Extended>& List, Extended Start, Extended Size, int& Index, int& Count);
+  void OrderLines(std::vector<Extended>& List, Extended MaxCell);
+  int AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrameTypes Sides);
+  void SetObjectStyle(TvlxIEMObject& Obj, int StyleIndex);
+  int& Cell(int x, int y);
+  void CutPiece(int Source, int c, int r, int dx, int dy);
+  void OptimizeFrames();
   const TvlxIEMPage* PageAt(int Page) const;
 
   std::vector<TvlxIEMObjectList> FObjects;
@@ -232,6 +256,7 @@ class TvlxIEMatrix {
   std::vector<Extended> FXPos;
   std::vector<Extended> FYPos;
   std::vector<std::unique_ptr<TvlxIEMPage>> FPages;
+  std::vector<int> FCells;
   QHash<QString, int> FCharsets;
   TvlxBand* FPageHeader = nullptr;
   TvlxBand* FPageFooter = nullptr;
