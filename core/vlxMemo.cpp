@@ -101,6 +101,8 @@ QString TvlxSysMemoView::GetDescription() const
 
 TvlxDrawText& TvlxCustomMemoView::DrawTextEngine() const
 {
+  // The report's own layout instance; memos of no report share one.
+  if (TvlxReport* report = Report(); report && report->DrawText()) return *report->DrawText();
   return vlxSharedDrawText();
 }
 

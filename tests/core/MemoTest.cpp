@@ -254,6 +254,8 @@ TEST(MemoLayout, RotationMeasuresAndDiff)
   f.memo->SetLineSpacing(2);
   EXPECT_GT(f.memo->CalcWidth(), 4);
 
+  // The report's own layout instance serves its memos.
+  EXPECT_EQ(&f.memo->DrawTextEngine(), f.report.DrawText());
   // The layout is the same whatever the scale of the drawing.
   f.memo->SetText(QStringLiteral("The quick brown fox jumps over the lazy dog again and again and again."));
   f.memo->SetWidth(90);
@@ -264,7 +266,7 @@ TEST(MemoLayout, RotationMeasuresAndDiff)
     bmp.SetSize(int(220 * scale), int(120 * scale));
     f.memo->Draw(bmp.Canvas(), scale, scale, 0, 0);
     TvlxTextLayoutGuard guard;
-    EXPECT_EQ(vlxSharedDrawText().WrappedText(), wrapped) << scale;
+    EXPECT_EQ(f.memo->DrawTextEngine().WrappedText(), wrapped) << scale;
   }
   EXPECT_EQ(f.memo->WrapText(false), f.memo->Text());
 }
