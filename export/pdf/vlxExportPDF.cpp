@@ -1,0 +1,137 @@
+#include "export/pdf/vlxExportPDF.h"
+
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "core/vlxView.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Files.h"
+#include "platform/base/TypInfo.h"
+#include "platform/widgets/Forms.h"
+
+namespace velmora {
+
+TvlxPDFExport::TvlxPDFExport(TComponent* AOwner) : TvlxCustomExportFilter(AOwner)
+{
+  FilterDesc = vlxResourceText(QStringLiteral("8707"), QStringLiteral("Adobe PDF file (*.pdf)|*.pdf"));
+  DefaultExt = vlxResourceText(QStringLiteral("8708"), QStringLiteral(".pdf"));
+  if (TApplication* app = Application()) FCreator = app->Name();
+}
+
+TvlxPDFExport::~TvlxPDFExport() = default;
+
+void TvlxPDFExport::DeclareProperties(TPublisher& P)
+{
+  VELMORA_PROP(Compressed).Default(true);
+  VELMORA_PROP(EmbeddedFonts).Default(false);
+  VELMORA_PROP(EmbedFontsIfProtected).Default(true);
+  VELMORA_PROP(OpenAfterExport).Default(false);
+  VELMORA_PROP(PrintOptimized).Default(false);
+  VELMORA_PROP(Outline).Default(false);
+  VELMORA_PROP(Background).Default(false);
+  VELMORA_PROP(HTMLTags).Default(true);
+  VELMORA_PROP(Quality).Default(95);
+  VELMORA_PROP(Title);
+  VELMORA_PROP(Author);
+  VELMORA_PROP(Subject);
+  VELMORA_PROP(Keywords);
+  VELMORA_PROP(Creator);
+  VELMORA_PROP(Producer);
+  VELMORA_PROP(UserPassword);
+  VELMORA_PROP(OwnerPassword);
+  VELMORA_PROP(HideToolbar).Default(false);
+  VELMORA_PROP(HideMenubar).Default(false);
+  VELMORA_PROP(HideWindowUI).Default(false);
+  VELMORA_PROP(FitWindow).Default(false);
+  VELMORA_PROP(CenterWindow).Default(false);
+  VELMORA_PROP(PrintScaling).Default(false);
+}
+
+QString TvlxPDFExport::GetDescription()
+{
+  return vlxResourceText(QStringLiteral("PDFexport"), QStringLiteral("PDF file"));
+}
+
+TvlxPDFWriterOptions TvlxPDFExport::WriterOptions() const
+{
+  TvlxPDFWriterOptions o;
+  o.Compressed = FCompressed;
+  o.EmbeddedFonts = FEmbeddedFonts;
+  o.EmbedFontsIfProtected = FEmbedFontsIfProtected;
+  o.Outline = FOutline;
+  o.Title = FTitle;
+  o.Author = FAuthor;
+  o.Subject = FSubject;
+  o.Keywords = FKeywords;
+  o.Creator = FCreator;
+  o.Producer = FProducer;
+  o.UserPassword = TextToCodePage(FUserPassword, CP_ACP);
+  o.OwnerPassword = TextToCodePage(FOwnerPassword, CP_ACP);
+  o.ProtectionFlags = ProtectionFlags;
+  o.HideToolbar = FHideToolbar;
+  o.HideMenubar = FHideMenubar;
+  o.HideWindowUI = FHideWindowUI;
+  o.FitWindow = FFitWindow;
+  o.CenterWindow = FCenterWindow;
+  o.PrintScaling = FPrintScaling;
+  return o;
+}
+
+bool TvlxPDFExport::Start()
+{
+  const QString pdfExt = vlxResourceText(QStringLiteral("8708"), QStringLiteral(".pdf"));
+  if (SlaveExport) {
+    const QString reportFile = Report ? Report->FileName() : QString();
+    if (!reportFile.isEmpty())
+      SetFileName(ChangeFileExt(GetTempPath() + ExtractFileName(reportFile), pdfExt));
+    else
+      SetFileName(ChangeFileExt(vlxNewTempFileName(), pdfExt));
+  }
+  if (FileName().isEmpty() && !Stream) return false;
+  if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+
+  FWriter = std::make_unique<TvlxPDFWriter>();
+  FWriter->Start(WriterOptions(), Stream, Stream ? QString() : FileName());
+  return true;
+}
+
+void TvlxPDFExport::StartPage(TvlxComponent* Page, int Index)
+{
+  (void)Index;
+  double width = 595.5, height = 842.25;  // A4 when the page is no report page
+  FPageLeft = FPageTop = 0;
+  if (auto* page = dynamic_cast<TvlxReportPage*>(Page)) {
+    width = page->Width() * 0.75;
+    height = page->Height() * 0.75;
+    FPageLeft = page->LeftMargin() * 0.05;
+    FPageTop = page->TopMargin() * 0.05;
+  }
+  FWriter->StartPage(width, height);
+}
+
+void TvlxPDFExport::ExportObject(TvlxComponent* Obj)
+{
+  auto* view = dynamic_cast<TvlxView*>(Obj);
+  if (!view || !FWriter) return;
+  if (!view->Printable() && !ExportNotPrintable()) return;
+  // The drawing of views into the page content comes with the page
+  // renderer; until then views add nothing to the page.
+}
+
+void TvlxPDFExport::FinishPage(TvlxComponent* Page, int Index)
+{
+  (void)Page, (void)Index;
+  if (FWriter) FWriter->FinishPage();
+}
+
+void TvlxPDFExport::Finish()
+{
+  if (!FWriter) return;
+  // The writer is dropped whatever happens: an unfinished file is discarded.
+  std::unique_ptr<TvlxPDFWriter> writer = std::move(FWriter);
+  writer->Finish();
+}
+
+}  // namespace velmora

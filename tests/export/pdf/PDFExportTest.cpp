@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/vlxPages.h"
+#include "export/pdf/vlxExportPDF.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+using velmora::test::runTool;
+
+namespace {
+
+// Drives the filter as the export driver does, over `pages` report pages.
+void runExport(TvlxPDFExport& filter, int pages)
+{
+  ASSERT_TRUE(filter.Start());
+  for (int i = 0; i < pages; ++i) {
+    TvlxReportPage page(nullptr);
+    filter.StartPage(&page, i);
+    filter.ExportObject(&page);
+    filter.FinishPage(&page, i);
+  }
+  filter.Finish();
+}
+
+}  // namespace
+
+TEST(PDFExport, DefaultsAndDescription)
+{
+  TvlxPDFExport filter(nullptr);
+  EXPECT_TRUE(filter.Compressed());
+  EXPECT_FALSE(filter.EmbeddedFonts());
+  EXPECT_TRUE(filter.EmbedFontsIfProtected());
+  EXPECT_TRUE(filter.HTMLTags());
+  EXPECT_EQ(filter.Quality(), 95);
+  EXPECT_EQ(filter.Author(), "Velmora");
+  EXPECT_EQ(filter.Subject(), "Velmora PDF export");
+  EXPECT_EQ(filter.ProtectionFlags, vlxPDFAllPermissions);
+  EXPECT_EQ(filter.GetDescription(), "PDF file");
+  EXPECT_EQ(filter.DefaultExt, ".pdf");
+  EXPECT_EQ(filter.FilterDesc, "Adobe PDF file (*.pdf)|*.pdf");
+}
+
+TEST(PDFExport, NothingToWriteToGivesFalse)
+{
+  TvlxPDFExport filter(nullptr);
+  EXPECT_FALSE(filter.Start());
+}
+
+TEST(PDFExport, FileNameWithoutFolderTakesTheDefaultPath)
+{
+  QTemporaryDir dir;
+  TvlxPDFExport filter(nullptr);
+  filter.SetFileName("report.pdf");
+  filter.SetDefaultPath(dir.path());
+  runExport(filter, 2);
+  const QString path = dir.filePath("report.pdf");
+  ASSERT_TRUE(FileExists(path));
+  EXPECT_EQ(runTool("qpdf", {"--check", path}).exitCode, 0);
+  EXPECT_EQ(runTool("qpdf", {"--show-npages", path}).out.trimmed(), "2");
+}
+
+TEST(PDFExport, CallersStreamIsWrittenAndLeftOpen)
+{
+  TMemoryStream stream;
+  TvlxPDFExport filter(nullptr);
+  filter.Stream = &stream;
+  runExport(filter, 1);
+  EXPECT_TRUE(stream.Bytes().startsWith("%PDF-1.5\r\n"));
+  EXPECT_TRUE(stream.Bytes().endsWith("%%EOF\r\n"));
+  stream.Write("x", 1);  // still usable
+}
+
+// What one protected export derives stays in that export.
+TEST(PDFExport, OptionsKeepTheCallersValues)
+{
+  QTemporaryDir dir;
+  TvlxPDFExport filter(nullptr);
+  filter.SetFileName(dir.filePath("a.pdf"));
+  filter.SetUserPassword("user");
+  runExport(filter, 1);
+  EXPECT_EQ(filter.OwnerPassword(), "");
+  EXPECT_FALSE(filter.EmbeddedFonts());
+  const auto enc = runTool("qpdf", {"--show-encryption", "--password=user", dir.filePath("a.pdf")});
+  EXPECT_TRUE(enc.out.contains("R = 3")) << enc.out.constData() << enc.err.constData();
+
+  // The next export without a password is not protected.
+  filter.SetUserPassword("");
+  filter.SetFileName(dir.filePath("b.pdf"));
+  runExport(filter, 1);
+  const auto info = runTool("pdfinfo", {dir.filePath("b.pdf")});
+  EXPECT_EQ(info.exitCode, 0) << info.err.constData();
+  EXPECT_TRUE(info.out.contains("Encrypted:") && info.out.contains("no")) << info.out.constData();
+}
+
+TEST(PDFExport, PageSizeComesFromTheReportPage)
+{
+  TMemoryStream stream;
+  TvlxPDFExport filter(nullptr);
+  filter.Stream = &stream;
+  ASSERT_TRUE(filter.Start());
+  TvlxReportPage page(nullptr);
+  filter.StartPage(&page, 0);
+  const QByteArray box =
+      "/MediaBox [0 0 " + vlxPDFReal(page.Width() * 0.75) + " " + vlxPDFReal(page.Height() * 0.75) + " ]";
+  EXPECT_DOUBLE_EQ(filter.PageLeft(), page.LeftMargin() * 0.05);
+  filter.FinishPage(&page, 0);
+  filter.Finish();
+  EXPECT_TRUE(stream.Bytes().contains(box)) << box.constData();
+}
