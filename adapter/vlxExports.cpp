@@ -1,3 +1,313 @@
 // The exported flat API of libvelmora.so. Only what is declared in
 // include/velmora.h is visible; everything else keeps hidden visibility.
+//
+// Every export catches whatever the library raises: the message goes to the
+// instance's error list and the host gets the function's failure value.
+#include <QByteArray>
+#include <cstdio>
+#include <cstring>
+
+#include "adapter/Clasevelmora.h"
+#include "adapter/vlxHostDataSets.h"
+#include "adapter/vlxLibrary.h"
+#include "core/vlxDBDataset.h"
+#include "core/vlxReport.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/DateUtils.h"
+#include "platform/base/Exceptions.h"
+#include "platform/data/DBClient.h"
+#include "platform/widgets/Forms.h"
 #include "velmora.h"
+
+namespace velmora {
+
+void vlxSetInstanceSlot(int Handle, THarbourVL* Instance, bool GUI);
+void vlxClearInstanceSlot(THarbourVL* Instance);
+
+namespace {
+
+THarbourVL* Self(VlInstance* vl)
+{
+  return reinterpret_cast<THarbourVL*>(vl);
+}
+
+void Record(THarbourVL* self, const QString& message)
+{
+  try {
+    if (self)
+      self->AddError(message);
+    else
+      std::fprintf(stderr, "velmora: %s\n", message.toUtf8().constData());
+  } catch (...) {
+  }
+}
+
+// Runs body for a live instance; failValue for a null instance or when the
+// body raises.
+template <class R, class F>
+R Guarded(VlInstance* vl, R failValue, F&& body)
+{
+  THarbourVL* self = Self(vl);
+  if (!self) return failValue;
+  try {
+    return body(self);
+  } catch (const Exception& e) {
+    Record(self, e.Message());
+  } catch (const std::exception& e) {
+    Record(self, QString::fromUtf8(e.what()));
+  } catch (...) {
+    Record(self, QStringLiteral("Unknown error"));
+  }
+  return failValue;
+}
+
+QString Text(const char* text)
+{
+  return text ? AnsiToText(QByteArray(text)) : QString();
+}
+
+// A date when year, month and day are all set and valid.
+bool SystemTimeToDateTime(const VlSystemTime& st, TDateTime& result)
+{
+  if (st.wYear == 0 || st.wMonth == 0 || st.wDay == 0) return false;
+  TDateTime date = 0, time = 0;
+  if (!TryEncodeDate(st.wYear, st.wMonth, st.wDay, date)) return false;
+  if (!TryEncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, time)) return false;
+  result = ComposeDateTime(date, time);
+  return true;
+}
+
+VlSystemTime DateTimeToSystemTime(TDateTime value)
+{
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  DecodeDateTime(value, y, mo, d, h, mi, s, ms);
+  VlSystemTime st{};
+  if (y == 0) return st;
+  st.wYear = uint16_t(y);
+  st.wMonth = uint16_t(mo);
+  st.wDayOfWeek = uint16_t(DayOfWeek(value) - 1);
+  st.wDay = uint16_t(d);
+  st.wHour = uint16_t(h);
+  st.wMinute = uint16_t(mi);
+  st.wSecond = uint16_t(s);
+  st.wMilliseconds = uint16_t(ms);
+  return st;
+}
+
+qint64 JoinHalves(uint32_t low, int32_t high)
+{
+  return qint64((quint64(quint32(high)) << 32) | quint64(low));
+}
+
+// The field of the record being inserted; nullptr when there is no such
+// record or field (the value is then not stored).
+TField* InsertField(TMiDatasets* ds, const char* fieldName)
+{
+  if (!ds->Editing()) return nullptr;
+  return ds->ClientDataSet()->FindField(Text(fieldName));
+}
+
+// Sets one field of a host dataset's new record: 0 for an unknown dataset,
+// 1 otherwise (a missing field or a value the field refuses stores nothing).
+template <class F>
+int32_t SetData(VlInstance* vl, int32_t index, const char* fieldName, F&& assign)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* ds = self->DataSetAt(index);
+    if (!ds) return 0;
+    if (TField* field = InsertField(ds, fieldName)) {
+      try {
+        assign(field);
+      } catch (const Exception& e) {
+        self->AddError(e.Message());
+      }
+    }
+    return 1;
+  });
+}
+
+}  // namespace
+
+}  // namespace velmora
+
+using namespace velmora;
+
+extern "C" {
+
+// --- instances ---------------------------------------------------------------
+
+VELMORA_API VlInstance* VELMORA_STDCALL Init(VlCallback callback, int32_t handle, int32_t gui)
+{
+  if (handle < 0 || handle >= vlxInstanceSlots) return nullptr;
+  try {
+    TApplication::StartQt();
+    vlxLibraryStartup();
+    auto* self = new THarbourVL();
+    vlxSetInstanceSlot(handle, self, gui != 0);
+    self->SetHandle(handle);
+    self->SetCallback(callback);
+    self->SetUserData(handle);
+    return reinterpret_cast<VlInstance*>(self);
+  } catch (const Exception& e) {
+    Record(nullptr, e.Message());
+  } catch (const std::exception& e) {
+    Record(nullptr, QString::fromUtf8(e.what()));
+  } catch (...) {
+    Record(nullptr, QStringLiteral("Unknown error"));
+  }
+  return nullptr;
+}
+
+VELMORA_API int32_t VELMORA_STDCALL Destroy(VlInstance* vl)
+{
+  THarbourVL* self = Self(vl);
+  if (!self) return 1;
+  vlxClearInstanceSlot(self);
+  try {
+    delete self;
+  } catch (...) {
+    Record(nullptr, QStringLiteral("An instance raised an error while it was freed"));
+  }
+  return 1;
+}
+
+// --- cargo -----------------------------------------------------------------
+
+VELMORA_API int32_t VELMORA_STDCALL GetCargoBasicType(VlInstance* vl)
+{
+  return Guarded(vl, 5, [](THarbourVL* self) -> int32_t {
+    switch (self->Cargo().VarType()) {
+      case varSmallint:
+      case varWord:
+      case varInteger:
+      case varLongWord:
+        return 1;
+      case varSingle:
+      case varDouble:
+      case varCurrency:
+        return 2;
+      case varDate:
+        return 3;
+      case varBoolean:
+        return 4;
+      default:
+        return 5;
+    }
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL GetCargoC(VlInstance* vl, char* buffer)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    const QByteArray text = self->CargoText();
+    const int32_t length = int32_t(qMin<qsizetype>(text.size(), INT32_MAX - 1));
+    if (!buffer) {
+      self->SetReportedCargoSize(length);
+      return length;
+    }
+    // Never more than this host was told it needs for this value.
+    const int32_t room = self->ReportedCargoSize();
+    const int32_t copy = room < 0 ? 0 : qMin(length, room);
+    if (copy > 0) std::memcpy(buffer, text.constData(), size_t(copy));
+    buffer[copy] = '\0';
+    return length;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL GetCargoNI(VlInstance* vl)
+{
+  return Guarded(vl, 0, [](THarbourVL* self) -> int32_t { return self->Cargo().AsInteger(); });
+}
+
+VELMORA_API double VELMORA_STDCALL GetCargoND(VlInstance* vl)
+{
+  return Guarded(vl, 0.0, [](THarbourVL* self) { return self->Cargo().AsDouble(); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL GetCargoL(VlInstance* vl)
+{
+  return Guarded(vl, 0, [](THarbourVL* self) -> int32_t {
+    const Variant& cargo = self->Cargo();
+    if (cargo.IsBoolean()) return cargo.AsBoolean() ? -1 : 0;
+    return cargo.AsInteger();
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL GetCargoD(VlInstance* vl, VlSystemTime* buffer)
+{
+  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+    if (!buffer) return 1;
+    VlSystemTime st{};
+    try {
+      st = DateTimeToSystemTime(self->Cargo().AsDate());
+    } catch (const Exception&) {
+      st = VlSystemTime{};
+    }
+    *buffer = st;
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoC(VlInstance* vl, const char* text)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->SetCargo(Variant(Text(text)));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoNI(VlInstance* vl, int32_t value)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->SetCargo(Variant(int(value)));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoND(VlInstance* vl, double value)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->SetCargo(Variant(value));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoNL(VlInstance* vl, uint32_t low, int32_t high)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->SetCargo(Variant(static_cast<long long>(JoinHalves(low, high))));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoL(VlInstance* vl, int32_t value)
+{
+  return SetCargoNI(vl, value);
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TDateTime date = 0;
+    if (SystemTimeToDateTime(value, date))
+      self->SetCargo(Variant::FromDate(date));
+    else
+      self->SetCargo(Variant(0));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes, int32_t count)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    if (count < 0 || (count > 0 && !bytes)) return 0;
+    Variant array = VarArrayCreate({0, count - 1}, varByte);
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    for (int32_t i = 0; i < count; ++i)
+      array.SetElement({i}, Variant(data[i]));
+    self->SetCargo(array);
+    return 1;
+  });
+}
+
+}  // extern "C"

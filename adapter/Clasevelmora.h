@@ -1,0 +1,95 @@
+// One report instance of the host adapter: the report with everything the
+// flat API needs around it (the host's callback and handle, the cargo, the
+// host-fed datasets), and the process-wide table of instances by handle.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Variant.h"
+#include "velmora.h"
+
+namespace velmora {
+
+class TvlxReport;
+class TMiDatasets;
+
+class THarbourVL {
+ public:
+  // The report and the datasets list are created; callback null, no bounds.
+  THarbourVL();
+  ~THarbourVL();
+  THarbourVL(const THarbourVL&) = delete;
+  THarbourVL& operator=(const THarbourVL&) = delete;
+
+  // --- callback and cargo ---
+  VlCallback Callback() const { return FCallback; }
+  void SetCallback(VlCallback Value) { FCallback = Value; }
+  int UserData() const { return FUserData; }
+  void SetUserData(int Value) { FUserData = Value; }
+  int Handle() const { return FHandle; }
+  void SetHandle(int Value) { FHandle = Value; }
+  // Calls the host when a callback is set; 0 without one. An exception
+  // cannot come back from a C function, so nothing is caught here.
+  int DoCallback(int Event, int Param);
+  // Puts the value into the cargo and calls the host.
+  int DoCallback(int Event, int Param, const Variant& CargoBefore);
+
+  const Variant& Cargo() const { return FCargo; }
+  // Every change of the cargo forgets the text size reported to the host.
+  void SetCargo(const Variant& Value);
+  // The cargo as bytes of the ANSI code page, cut at a zero byte; empty
+  // when the cargo has no text form.
+  QByteArray CargoText() const;
+  // The size GetCargoC last reported for the current cargo; -1 when none.
+  int ReportedCargoSize() const { return FReportedCargoSize; }
+  void SetReportedCargoSize(int Value) { FReportedCargoSize = Value; }
+
+  // --- the report and its neighbours ---
+  TvlxReport* Report() const { return FReport; }
+  const QString& Category() const { return FCategory; }
+  void SetCategory(const QString& Value) { FCategory = Value; }
+  // Upper-case names of the instance's own objects for property paths.
+  const QStringList& NamedObjects() const { return FNamedObjects; }
+
+  // --- host datasets ---
+  int DataSetCount() const { return int(FDataSets.size()); }
+  // nullptr for an index outside the list.
+  TMiDatasets* DataSetAt(int Index) const;
+  // The first dataset whose stored name equals the upper-cased Name.
+  TMiDatasets* FindDataSet(const QString& Name) const;
+  // Creates a dataset named Name at the end of the list; its index.
+  int AddDataSet(const QString& Name);
+  // Destroys every host dataset; numbering starts again at 0.
+  void ClearDataSets();
+  // Attaches the host datasets to the report (before a load, design or run).
+  void PrepareDatasets();
+
+  // Records an error that stopped an exported function (GetErrors lists it).
+  void AddError(const QString& Message);
+
+ private:
+  void ReportBeforeConnect(TObject* Sender, bool& Connected);
+
+  int FUserData = 0;
+  VlCallback FCallback = nullptr;
+  int FPreviewLeft = 0, FPreviewTop = 0, FPreviewWidth = 0, FPreviewHeight = 0;
+  std::vector<std::unique_ptr<TMiDatasets>> FDataSets;
+  int FHandle = 0;
+  QStringList FNamedObjects;
+  Variant FCargo;
+  int FReportedCargoSize = -1;
+  QString FCategory;
+  TvlxReport* FReport = nullptr;
+};
+
+// The instance table: one slot per handle 0 .. vlxInstanceSlots - 1.
+inline constexpr int vlxInstanceSlots = 10000;
+// The instance in a slot; nullptr for an empty slot or a handle outside the table.
+THarbourVL* vlxInstanceInSlot(int Handle);
+// The GUI flag of the most recent Init (non-zero: the host is a GUI program).
+bool vlxHostIsGUI();
+
+}  // namespace velmora
