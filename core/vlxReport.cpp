@@ -13,6 +13,7 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxStyles.h"
+#include "core/vlxSubreport.h"
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
 #include "core/vlxXML.h"
@@ -559,7 +560,9 @@ Variant TvlxReport::Calc(const QString& Expr, TzsScript* AScript)
   if (error.isEmpty()) return value;
   if (FExpressionCache->LastErrorWasZeroDivide() && FEngineOptions->IgnoreDevByZero()) return value;
   if (scriptCall) throw Exception(Text("clErrorInExp") + error);
-  if (!FCurObject.isEmpty()) error = FCurObject + QStringLiteral(": ") + error;
+  // An error of a nested Calc already carries the prefix.
+  const QString prefix = FCurObject + QStringLiteral(": ");
+  if (!FCurObject.isEmpty() && !error.startsWith(prefix)) error = prefix + error;
   FErrors->Add(error);
   throw Exception(error);
 }
@@ -979,7 +982,7 @@ void TvlxReport::LoadFromStream(TStream& Stream)
 {
   FErrors->Clear();
   FReportOptions->SetPassword(FReportOptions->HiddenPassword());
-  std::unique_ptr<TvlxCustomCrypter, TObjectFree> crypter(NewCrypter());
+  std::unique_ptr<TvlxCustomCrypter, TObjectFree> crypter(FCopying ? nullptr : NewCrypter());
   TStream* source = &Stream;
   bool decrypted = false;
   if (crypter) {
@@ -1053,7 +1056,7 @@ void TvlxReport::LoadFromStream(TStream& Stream)
 
   if (FReportOptions->Info()) {
     Clear();
-  } else if (FReloading || decrypted || FReportOptions->CheckPassword()) {
+  } else if (FReloading || FCopying || decrypted || FReportOptions->CheckPassword()) {
     // The password check is skipped only for the report's own copy and for
     // a template the crypter opened with the right key.
     if (FErrors->Count() > 0) ReportErrors();
@@ -1083,7 +1086,8 @@ void TvlxReport::SaveToFile(const QString& FileName)
 void TvlxReport::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming)
 {
   const QString password = FReportOptions->Password();
-  std::unique_ptr<TvlxCustomCrypter, TObjectFree> crypter(password.isEmpty() ? nullptr : NewCrypter());
+  std::unique_ptr<TvlxCustomCrypter, TObjectFree> crypter(password.isEmpty() || FCopying ? nullptr
+                                                                                         : NewCrypter());
   TStream* target = crypter ? static_cast<TStream*>(&crypter->Stream()) : &Stream;
   FReportOptions->SetPrevPassword(password);
   if (!crypter) FReportOptions->SetPassword(ShiftPassword(password, kPasswordShift));
@@ -1099,6 +1103,23 @@ void TvlxReport::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefau
   if (crypter) crypter->Crypt(Stream, password.toUtf8());
 }
 
+void TvlxReport::CopyFrom(TvlxReport* Source)
+{
+  // Without its parent copy the source writes every value, and by class
+  // names its ancestors are written as objects of their own.
+  std::unique_ptr<TvlxReport, TObjectFree> parent = std::move(Source->FParentReportObject);
+  const bool copying = FCopying;
+  const bool sourceCopying = Source->FCopying;
+  FCopying = true;
+  Source->FCopying = true;
+  TFinally restore([&] {
+    Source->FParentReportObject = std::move(parent);
+    FCopying = copying;
+    Source->FCopying = sourceCopying;
+  });
+  AssignAll(Source, true);
+}
+
 void TvlxReport::SetParentReport(const QString& Value)
 {
   FParentReport = Value;
@@ -1109,6 +1130,7 @@ void TvlxReport::SetParentReport(const QString& Value)
       c->SetAncestorFlag(false);
     return;
   }
+  if (FCopying) return;
   const QString fileName = FFileName;
   TvlxXMLSerializer* serializer = FXMLSerializer;
   const bool loaded = LoadParentTemplate(Value);
@@ -1121,9 +1143,7 @@ void TvlxReport::SetParentReport(const QString& Value)
   FParentReportObject.reset(copy);
   copy->FFileName = FFileName;
   copy->OnLoadTemplate = OnLoadTemplate;
-  copy->FReloading = true;
-  copy->AssignAll(this);
-  copy->FReloading = false;
+  copy->CopyFrom(this);
   for (TvlxComponent* c : copy->AllObjects())
     if (auto* page = dynamic_cast<TvlxReportPage*>(c)) page->SetPaperSize(vlxCustomPaperSize);
   SetAncestorFlag(true);
@@ -1178,9 +1198,182 @@ bool TvlxReport::LoadParentTemplate(const QString& Value)
   return ok;
 }
 
-bool TvlxReport::InheritFromTemplate(const QString&, TvlxInheriteMode)
+namespace {
+
+// Copies Source's stored properties into Dest and then, recursively, its
+// children: an object whose name the report already has is skipped
+// (Delete) or renamed (Rename); pages of the same name merge. References
+// that cannot be set yet are queued in Fixups.
+class TvlxTreeCopy {
+ public:
+  TvlxTreeCopy(TvlxReport* Report, TvlxReport* Backup, bool Delete, std::vector<TvlxFixupItem>& Fixups)
+      : FReport(Report), FBackup(Backup), FDelete(Delete), FFixups(Fixups)
+  {
+  }
+
+  void Copy(TvlxComponent* Dest, TvlxComponent* Source, int Depth = 0)
+  {
+    if (Depth > 256) return;
+    TMemoryStream unused;
+    TvlxXMLSerializer serializer(unused);
+    serializer.SetSerializeDefaultValues(!dynamic_cast<TvlxReport*>(Dest));
+    if (auto* owner = dynamic_cast<TvlxComponent*>(Source->Owner()))
+      serializer.SetOwner(owner);
+    else
+      serializer.SetOwner(FBackup);
+    const QString text = serializer.ObjToXML(Source);
+    if (auto* owner = dynamic_cast<TvlxComponent*>(Dest->Owner()))
+      serializer.SetOwner(owner);
+    else
+      serializer.SetOwner(FReport);
+    serializer.XMLToObj(text, Dest);
+    serializer.CopyFixupList(&FFixups);
+
+    for (TvlxComponent* child : std::vector<TvlxComponent*>(Source->Objects())) {
+      if (child->Parent() != Source) continue;  // moved away meanwhile
+      TvlxComponent* found = child->Name().isEmpty() ? nullptr : FReport->FindObject(child->Name());
+      QString oldName;
+      if (found && !dynamic_cast<TvlxPage*>(found)) {
+        if (FDelete) continue;
+        oldName = child->Name();
+        child->SetName(QString());
+        found = nullptr;
+      }
+      if (found) {
+        Copy(found, child, Depth + 1);
+        continue;
+      }
+      auto* created = dynamic_cast<TvlxComponent*>(child->ClassType()->Create(Dest));
+      if (!created) continue;
+      if (created->Parent() != Dest) created->SetParent(Dest);
+      if (!child->Name().isEmpty()) {
+        created->SetName(child->Name());
+      } else {
+        created->CreateUniqueName();
+        const QString fresh = created->Name();
+        if (TvlxComponent* other = FBackup->FindObject(fresh)) {
+          other->SetName(QString());
+          child->SetName(fresh);
+          other->CreateUniqueName();
+        } else {
+          child->SetName(fresh);
+        }
+        for (TvlxFixupItem& f : FFixups)
+          if (f.Value.compare(oldName, Qt::CaseInsensitive) == 0) f.Value = fresh;
+        FRenamed.emplace_back(oldName, fresh);
+      }
+      if (auto* ds = dynamic_cast<TvlxDataSet*>(created)) {
+        ds->SetUserName(created->Name());
+        FReport->DataSets()->Add(ds);
+      }
+      if (auto* sub = dynamic_cast<TvlxSubreport*>(child)) {
+        if (TvlxReportPage* page = sub->Page()) {
+          auto* newPage = new TvlxReportPage(FReport);
+          newPage->Assign(page);
+          newPage->CreateUniqueName();
+          static_cast<TvlxSubreport*>(created)->SetPage(newPage);
+          Copy(newPage, page, Depth + 1);
+          page->Free();
+        }
+      }
+      Copy(created, child, Depth + 1);
+    }
+  }
+
+  // References the renamed objects' old names pointed to.
+  const std::vector<std::pair<QString, QString>>& Renamed() const { return FRenamed; }
+
+ private:
+  TvlxReport* FReport;
+  TvlxReport* FBackup;
+  bool FDelete;
+  std::vector<TvlxFixupItem>& FFixups;
+  std::vector<std::pair<QString, QString>> FRenamed;
+};
+
+}  // namespace
+
+bool TvlxReport::InheritFromTemplate(const QString& templName, TvlxInheriteMode InheriteMode)
 {
-  return false;
+  auto expand = [](const QString& Name) {
+    if (Name.size() > 1 && (Name.startsWith(QLatin1Char('.')) || Name.startsWith(QLatin1Char('\\'))))
+      return ExpandFileName(Name);
+    return Name;
+  };
+  const QString own = expand(FFileName);
+  const QString templ = expand(templName);
+  if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == QFileInfo(templ).absoluteFilePath())
+    return false;
+
+  std::unique_ptr<TvlxReport, TObjectFree> backup(new TvlxReport(nullptr));
+  backup->FFileName = FFileName;
+  backup->CopyFrom(this);
+  const QString fileName = FFileName;
+  std::vector<TvlxFixupItem> fixups;
+
+  const QString relative =
+      FFileName.isEmpty()
+          ? templ
+          : QDir(QFileInfo(FFileName).absolutePath()).relativeFilePath(QFileInfo(templ).absoluteFilePath());
+  SetParentReport(relative);
+  FFileName = fileName;
+
+  bool clash = false;
+  for (TvlxComponent* c : backup->AllObjects())
+    if (!dynamic_cast<TvlxPage*>(c) && !c->Name().isEmpty() && FindObject(c->Name())) {
+      clash = true;
+      break;
+    }
+
+  bool deleting = InheriteMode == imDelete;
+  if (clash && InheriteMode == imDefault) {
+    // Yes deletes the duplicates, No renames them, Cancel keeps the report.
+    const int answer = vlxAskConfirm(Text("6001"), MB_YESNOCANCEL);
+    if (answer != IDYES && answer != IDNO) {
+      CopyFrom(backup.get());
+      FFileName = fileName;
+      return false;
+    }
+    deleting = answer == IDYES;
+  }
+
+  const QStringList templateScript = Lines(*FScriptText);
+  TvlxTreeCopy copy(this, backup.get(), deleting, fixups);
+  copy.Copy(this, backup.get());
+  FFileName = fileName;
+
+  QString open, close;
+  const QString dialect = FScript->SyntaxType().isEmpty() ? FScriptLanguage : FScript->SyntaxType();
+  if (dialect.compare(QStringLiteral("C++Script"), Qt::CaseInsensitive) == 0 ||
+      dialect.compare(QStringLiteral("JScript"), Qt::CaseInsensitive) == 0) {
+    open = QStringLiteral("/*");
+    close = QStringLiteral("*/");
+  } else if (dialect.compare(QStringLiteral("BasicScript"), Qt::CaseInsensitive) == 0) {
+    open = close = QStringLiteral("/\\");
+  } else if (dialect.compare(QStringLiteral("PascalScript"), Qt::CaseInsensitive) == 0) {
+    open = QStringLiteral("{");
+    close = QStringLiteral("}");
+  }
+  FScriptText->Add(open);
+  FScriptText->Add(QStringLiteral("**********Script from parent report**********"));
+  for (const QString& line : templateScript)
+    FScriptText->Add(line);
+  FScriptText->Add(close);
+
+  for (int i = 0; i < FDataSets->Count(); ++i) {
+    TvlxDataSetItem* item = FDataSets->GetItem(i);
+    item->SetDataSet(FindDataSet(item->DataSet(), item->DataSetName()));
+  }
+  for (const TvlxFixupItem& f : fixups) {
+    TComponent* target = FindObject(f.Value);
+    try {
+      if (!target) target = vlxLocateComponent(this, f.Value);
+      if (target) SetObjectProp(f.Obj, f.PropInfo, target);
+    } catch (const Exception& e) {
+      FErrors->Add(e.Message());
+    }
+  }
+  return true;
 }
 
 void TvlxReport::CheckDataPage()

@@ -274,6 +274,9 @@ class TvlxReport : public TvlxComponent {
   void DoTimer(TObject* Sender);
   bool ResolveVariable(int Index, Variant& Value);
   bool LoadParentTemplate(const QString& Value);
+  // A full copy of Source (ancestors included, nothing encrypted, no parent
+  // template loaded, no password asked).
+  void CopyFrom(TvlxReport* Source);
 
   TvlxEngineOptions* FEngineOptions;
   TvlxPreviewOptions* FPreviewOptions;
@@ -327,6 +330,7 @@ class TvlxReport : public TvlxComponent {
   bool FStoreInDFM = true;
   bool FTerminated = false;
   bool FStreamLoaded = false;
+  bool FCopying = false;
 };
 
 // The one lock around template reading when EnableThreadSafe is set (and
