@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/vlxMemo.h"
+#include "core/vlxView.h"
+#include "export/vlxExportStrings.h"
+#include "export/vlxExportText.h"
+#include "platform/base/Streams.h"
+#include "tests/support/TestSupport.h"
+
+using namespace velmora;
+
+namespace {
+
+struct TextPage {
+  std::vector<std::unique_ptr<TvlxView>> Views;
+  TvlxMemoView* Memo(Extended left, Extended top, Extended width, Extended height, const QString& text)
+  {
+    auto view = std::make_unique<TvlxMemoView>(nullptr);
+    view->SetBounds(left, top, width, height);
+    view->SetText(text);
+    view->Font()->SetSize(10);
+    Views.push_back(std::move(view));
+    return static_cast<TvlxMemoView*>(Views.back().get());
+  }
+};
+
+// Runs the filter over one page of views into a memory stream.
+QByteArray exportPage(TvlxSimpleTextExport& filter, const TextPage& page, Extended width, Extended height)
+{
+  TMemoryStream out;
+  filter.Stream = &out;
+  EXPECT_TRUE(filter.Start());
+  filter.StartPage(nullptr, 0);
+  for (const auto& view : page.Views)
+    filter.ExportObject(view.get());
+  out.WriteBytes(filter.PageText(width, height));
+  filter.Finish();
+  filter.Stream = nullptr;
+  return out.Bytes();
+}
+
+TEST(TextExport, RightAlignedTextInItsField)
+{
+  TvlxSimpleTextExport filter(nullptr);
+  filter.SetPageBreaks(false);
+  filter.SetDeleteEmptyColumns(false);
+  TextPage page;
+  // 100 pixels for 10 characters of a 10-point font: 6 pixels per column,
+  // so the 72-pixel memo has 12 columns, a field of 10.
+  page.Memo(0, 0, 72, 20, "abc")->SetHAlign(haRight);
+  page.Memo(0, 40, 100, 20, "0123456789");
+  EXPECT_EQ(exportPage(filter, page, 100, 60), QByteArray("       abc\r\n"
+                                                          "0123456789\r\n"));
+}
+
+TEST(TextExport, PageWithoutTextWritesOnlyTheFormFeed)
+{
+  TvlxSimpleTextExport filter(nullptr);
+  TextPage page;
+  EXPECT_EQ(exportPage(filter, page, 800, 1000), QByteArray("\f"));
+}
+
+TEST(TextExport, FramesDropSidesOutsideTheGrid)
+{
+  TvlxSimpleTextExport filter(nullptr);
+  filter.SetFrames(true);
+  filter.SetPageBreaks(false);
+  filter.SetDeleteEmptyColumns(false);
+  TextPage page;
+  TvlxMemoView* memo = page.Memo(0, 0, 120, 20, QStringLiteral("abc"));
+  memo->Frame()->SetTyp(TvlxFrameTypes{ftLeft});
+  const QByteArray text = exportPage(filter, page, 120, 20);
+  // The left and top sides would fall in column and row -1 and are dropped.
+  EXPECT_EQ(text, QByteArray("abc|\r\n----\r\n"));
+}
+
+TEST(TextExport, TinyMemoWithManyLinesStaysSmall)
+{
+  TvlxSimpleTextExport filter(nullptr);
+  filter.SetPageBreaks(false);
+  TextPage page;
+  QStringList lines;
+  for (int i = 0; i < 5000; ++i)
+    lines << QStringLiteral("x");
+  page.Memo(0, 0, 10, 4, lines.join(QStringLiteral("\r\n")));
+  page.Memo(0, 10, 10, 4, QStringLiteral("y"))->Font()->SetSize(0);  // no division by zero
+  const QByteArray text = exportPage(filter, page, 100, 100);
+  EXPECT_LE(text.count('\n'), 100);
+}
+
+TEST(TextExport, OemOutputReadsBackAsCp437)
+{
+  if (!test::haveTool("iconv")) GTEST_SKIP() << "iconv missing";
+  TvlxSimpleTextExport filter(nullptr);
+  filter.SetOEMCodepage(true);
+  filter.SetPageBreaks(false);
+  TextPage page;
+  page.Memo(0, 0, 300, 20, QStringLiteral("Grüße ÄÖ"));
+  const QByteArray text = exportPage(filter, page, 300, 20);
+  const test::ToolResult back = test::runTool("iconv", {"-f", "CP437", "-t", "UTF-8"}, text);
+  EXPECT_EQ(back.exitCode, 0);
+  EXPECT_EQ(QString::fromUtf8(back.out).trimmed(), QStringLiteral("Grüße ÄÖ"));
+}
+
+TEST(TextExport, FileIsWrittenAtFinish)
+{
+  QTemporaryDir dir;
+  TvlxSimpleTextExport filter(nullptr);
+  filter.SetFileName(dir.filePath("out.txt"));
+  ASSERT_TRUE(filter.Start());
+  TvlxMemoView memo(nullptr);
+  memo.SetBounds(0, 0, 60, 20);
+  memo.SetText("hello");
+  memo.Font()->SetSize(10);
+  TvlxMemoView page(nullptr);  // stands in for the report page: its size
+  page.SetBounds(0, 0, 60, 20);
+  filter.StartPage(&page, 0);
+  filter.ExportObject(&memo);
+  filter.FinishPage(&page, 0);
+  EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
+  filter.Finish();
+  QFile file(dir.filePath("out.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("hello\r\n\f"));
+
+  TvlxSimpleTextExport none(nullptr);
+  EXPECT_FALSE(none.Start());
+  none.SetFileName(dir.filePath("missing/folder/out.txt"));
+  EXPECT_FALSE(none.Start());
+  vlxExportStringsStartup();
+  TvlxSimpleTextExport described(nullptr);
+  EXPECT_EQ(described.GetDescription(), QStringLiteral("Text file"));
+  EXPECT_EQ(described.DefaultExt, QStringLiteral(".txt"));
+  EXPECT_EQ(described.FilterDesc, QStringLiteral("Text file (*.txt)|*.txt"));
+}
+
+}  // namespace
