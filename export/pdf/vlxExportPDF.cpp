@@ -93,6 +93,7 @@ bool TvlxPDFExport::Start()
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
 
   FWriter = std::make_unique<TvlxPDFWriter>();
+  FPainter = TvlxPDFPainter();
   FWriter->Start(WriterOptions(), Stream, Stream ? QString() : FileName());
   return true;
 }
@@ -102,13 +103,19 @@ void TvlxPDFExport::StartPage(TvlxComponent* Page, int Index)
   (void)Index;
   double width = 595.5, height = 842.25;  // A4 when the page is no report page
   FPageLeft = FPageTop = 0;
-  if (auto* page = dynamic_cast<TvlxReportPage*>(Page)) {
+  auto* page = dynamic_cast<TvlxReportPage*>(Page);
+  if (page) {
     width = page->Width() * 0.75;
     height = page->Height() * 0.75;
     FPageLeft = page->LeftMargin() * 0.05;
     FPageTop = page->TopMargin() * 0.05;
   }
   FWriter->StartPage(width, height);
+  FPainter.SetPage(height, FPageLeft, FPageTop);
+  if (page && page->Color() != clNone)
+    FWriter->Content() +=
+        TvlxPDFPainter::PageBackground(page->Color(), width, height, page->LeftMargin(), page->TopMargin(),
+                                       page->RightMargin(), page->BottomMargin());
 }
 
 void TvlxPDFExport::ExportObject(TvlxComponent* Obj)

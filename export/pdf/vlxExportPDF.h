@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/vlxContracts.h"
+#include "export/pdf/vlxPDFPainter.h"
 #include "export/pdf/vlxPDFWriter.h"
 
 namespace velmora {
@@ -53,6 +54,8 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   // Left and top offsets of the current page, in points.
   double PageLeft() const { return FPageLeft; }
   double PageTop() const { return FPageTop; }
+  // Coordinates, colours and frames of the current page.
+  TvlxPDFPainter& Painter() { return FPainter; }
 
   TvlxPDFEncBits ProtectionFlags = vlxPDFAllPermissions;
 
@@ -82,6 +85,7 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
 
  private:
   std::unique_ptr<TvlxPDFWriter> FWriter;
+  TvlxPDFPainter FPainter;
   double FPageLeft = 0, FPageTop = 0;
   bool FOwnFile = false;
 };
