@@ -15,6 +15,7 @@
 #include "platform/base/CodePages.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/TextCase.h"
 #include "platform/data/DBClient.h"
 #include "platform/widgets/Forms.h"
 #include "velmora.h"
@@ -306,6 +307,151 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes,
     for (int32_t i = 0; i < count; ++i)
       array.SetElement({i}, Variant(data[i]));
     self->SetCargo(array);
+    return 1;
+  });
+}
+
+// --- host-fed datasets -------------------------------------------------------
+
+VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* name)
+{
+  return Guarded(vl, -1, [&](THarbourVL* self) -> int32_t {
+    const QString upper = AnsiUpperCase(Text(name));
+    if (TMiDatasets* ds = self->FindDataSet(upper)) return ds->Index();
+    return self->AddDataSet(upper);
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetDBName(VlInstance* vl, int32_t index, const char* name)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* ds = self->DataSetAt(index);
+    if (!ds) return 0;
+    ds->SetName(Text(name));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddVlField(VlInstance* vl, int32_t index, const char* field, int32_t type,
+                                               int32_t size)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    if (index < 0) return 1;
+    TMiDatasets* ds = self->DataSetAt(index);
+    if (!ds || size < 0) return 0;
+    return ds->AddField(Text(field), type, size) ? 1 : 0;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddVlRecord(VlInstance* vl, int32_t index)
+{
+  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+    if (TMiDatasets* ds = self->DataSetAt(index)) ds->AddRecord();
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataC(VlInstance* vl, int32_t index, const char* field,
+                                             const char* value)
+{
+  return SetData(vl, index, field, [&](TField* f) { f->SetAsString(Text(value)); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataI(VlInstance* vl, int32_t index, const char* field, int32_t value)
+{
+  return SetData(vl, index, field, [&](TField* f) { f->SetAsInteger(value); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataX(VlInstance* vl, int32_t index, const char* field, uint32_t low,
+                                             int32_t high)
+{
+  return SetData(vl, index, field, [&](TField* f) { f->SetAsLargeInt(JoinHalves(low, high)); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataD(VlInstance* vl, int32_t index, const char* field, double value)
+{
+  return SetData(vl, index, field, [&](TField* f) { f->SetAsFloat(value); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataL(VlInstance* vl, int32_t index, const char* field, int32_t value)
+{
+  return SetData(vl, index, field, [&](TField* f) { f->SetAsBoolean(value != 0); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataFecha(VlInstance* vl, int32_t index, const char* field,
+                                                 VlSystemTime value)
+{
+  SetData(vl, index, field, [&](TField* f) {
+    TDateTime date = 0;
+    if (value.wYear == 0 || value.wMonth == 0 || value.wDay == 0) return;
+    if (!SystemTimeToDateTime(value, date))
+      throw Exception(QStringLiteral("Field '%1': not a date of the calendar").arg(f->FieldName()));
+    f->SetAsDateTime(date);
+  });
+  return 1;
+}
+
+VELMORA_API int32_t VELMORA_STDCALL AddDataB(VlInstance* vl, int32_t index, const char* field,
+                                             const void* bytes, int32_t count)
+{
+  if (count < 0 || (count > 0 && !bytes)) return 0;
+  return SetData(vl, index, field,
+                 [&](TField* f) { f->SetAsBytes(QByteArray(static_cast<const char*>(bytes), count)); });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index)
+{
+  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+    if (TMiDatasets* ds = self->DataSetAt(index)) ds->SetComplete();
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32_t unused)
+{
+  (void)unused;
+  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+    if (index == -1)
+      self->ClearDataSets();
+    else if (TMiDatasets* ds = self->DataSetAt(index))
+      ds->Empty();
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL GetDBBasicType(VlInstance* vl, int32_t index, const char* field)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* ds = self->DataSetAt(index);
+    return ds ? ds->BasicType(Text(field)) : 0;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetMasterDetail(VlInstance* vl, const char* master, const char* detail,
+                                                    const char* masterFields, const char* detailIndexFields)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* m = self->FindDataSet(Text(master));
+    TMiDatasets* d = self->FindDataSet(Text(detail));
+    if (!m || !d || m == d) return 0;
+    TClientDataSet* client = d->ClientDataSet();
+    client->SetMasterSource(m->DataSource());
+    client->SetMasterFields(Text(masterFields));
+    client->SetIndexFieldNames(Text(detailIndexFields));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL ClearMasterDetail(VlInstance* vl, const char* master, const char* detail)
+{
+  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* m = self->FindDataSet(Text(master));
+    TMiDatasets* d = self->FindDataSet(Text(detail));
+    if (!m || !d) return 0;
+    TClientDataSet* client = d->ClientDataSet();
+    client->SetMasterSource(nullptr);
+    client->SetIndexFieldNames(QString());
+    client->SetMasterFields(QString());
     return 1;
   });
 }

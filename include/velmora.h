@@ -81,6 +81,46 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value
  * positive count) is refused with 0. */
 VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes, int32_t count);
 
+/* --- host-fed datasets --- */
+/* The index of the dataset named name (upper-cased); a new one when absent. */
+VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* name);
+/* Renames the dataset exactly as given (the name the report sees). 0: no such dataset. */
+VELMORA_API int32_t VELMORA_STDCALL SetDBName(VlInstance* vl, int32_t index, const char* name);
+/* Type codes: 1 64-bit integer, 2 float, 3 date-time, 4 logical, 5 text of
+ * size characters (a blob above 32,768), 6 blob; other codes add nothing.
+ * 0 once the first record was added, for an index beyond the list, or for
+ * a negative size. */
+VELMORA_API int32_t VELMORA_STDCALL AddVlField(VlInstance* vl, int32_t index, const char* field, int32_t type,
+                                               int32_t size);
+/* Appends an empty record that the AddData functions fill. */
+VELMORA_API int32_t VELMORA_STDCALL AddVlRecord(VlInstance* vl, int32_t index);
+/* Field values of the record being added: 0 for an unknown dataset, else 1
+ * (an unknown field or a value the field refuses stores nothing). */
+VELMORA_API int32_t VELMORA_STDCALL AddDataC(VlInstance* vl, int32_t index, const char* field,
+                                             const char* value);
+VELMORA_API int32_t VELMORA_STDCALL AddDataI(VlInstance* vl, int32_t index, const char* field, int32_t value);
+VELMORA_API int32_t VELMORA_STDCALL AddDataX(VlInstance* vl, int32_t index, const char* field, uint32_t low,
+                                             int32_t high);
+VELMORA_API int32_t VELMORA_STDCALL AddDataD(VlInstance* vl, int32_t index, const char* field, double value);
+VELMORA_API int32_t VELMORA_STDCALL AddDataL(VlInstance* vl, int32_t index, const char* field, int32_t value);
+/* An empty date (year, month or day 0) leaves the field null. Always 1. */
+VELMORA_API int32_t VELMORA_STDCALL AddDataFecha(VlInstance* vl, int32_t index, const char* field,
+                                                 VlSystemTime value);
+/* Exactly count bytes; a negative count (or NULL bytes with a positive count) is refused with 0. */
+VELMORA_API int32_t VELMORA_STDCALL AddDataB(VlInstance* vl, int32_t index, const char* field,
+                                             const void* bytes, int32_t count);
+/* The host has added every record: the report may reach the dataset's end. */
+VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index);
+/* Deletes the records of one dataset, or with index -1 every host dataset
+ * (numbering starts again at 0). The third argument is not used. */
+VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32_t unused);
+/* The field's basic type: 1 integer, 2 number, 3 date, 4 logical, 5 other, 6 blob; 0 for an unknown field. */
+VELMORA_API int32_t VELMORA_STDCALL GetDBBasicType(VlInstance* vl, int32_t index, const char* field);
+/* Links the detail to the master (field lists separated by ";"). 0 when either is unknown. */
+VELMORA_API int32_t VELMORA_STDCALL SetMasterDetail(VlInstance* vl, const char* master, const char* detail,
+                                                    const char* masterFields, const char* detailIndexFields);
+VELMORA_API int32_t VELMORA_STDCALL ClearMasterDetail(VlInstance* vl, const char* master, const char* detail);
+
 #ifdef __cplusplus
 }
 #endif

@@ -187,6 +187,31 @@ static void CargoDetails(VlInstance* vl)
   CHECK(GetCargoC(vl, NULL) == 0);
 }
 
+/* A customers dataset fed through the shared library's ABI. */
+static void Customers(VlInstance* vl)
+{
+  int32_t ds = AddVlDataSet(vl, "customers");
+  CHECK(ds == 0 && AddVlDataSet(vl, "CUSTOMERS") == 0);
+  CHECK(AddVlField(vl, ds, "NAME", 5, 30) == 1);
+  CHECK(AddVlField(vl, ds, "TOTAL", 2, 0) == 1);
+  CHECK(AddVlField(vl, ds, "SINCE", 3, 0) == 1);
+  CHECK(AddVlField(vl, ds, "BIG", 1, 0) == 1);
+  CHECK(AddVlField(vl, ds, "NOTE", 5, -4) == 0);
+  CHECK(AddVlRecord(vl, ds) == 1);
+  CHECK(AddDataC(vl, ds, "NAME", "Ann") == 1);
+  CHECK(AddDataD(vl, ds, "TOTAL", 12.5) == 1);
+  CHECK(AddDataFecha(vl, ds, "SINCE", Date(2020, 1, 31, 0, 0, 0, 0)) == 1);
+  CHECK(AddDataX(vl, ds, "BIG", 0u, 1) == 1);
+  CHECK(AddDataB(vl, ds, "NAME", "x", -1) == 0);
+  CHECK(SetDBComplete(vl, ds) == 1);
+  CHECK(AddVlField(vl, ds, "LATE", 1, 0) == 0);
+  CHECK(GetDBBasicType(vl, ds, "NAME") == 5 && GetDBBasicType(vl, ds, "TOTAL") == 2);
+  CHECK(GetDBBasicType(vl, ds, "SINCE") == 3 && GetDBBasicType(vl, ds, "BIG") == 1);
+  CHECK(GetDBBasicType(vl, ds, "NOTE") == 0 && GetDBBasicType(vl, 3, "NAME") == 0);
+  CHECK(ClearDB(vl, -1, 0) == 1);
+  CHECK(AddVlDataSet(vl, "orders") == 0);
+}
+
 static int calls = 0;
 static int lastUser = -1;
 
@@ -221,6 +246,7 @@ int main(void)
 
   CargoTable(first);
   CargoDetails(first);
+  Customers(second);
 
   /* Two instances keep their own cargo; destroying one leaves the other. */
   CHECK(SetCargoC(first, "first") == 1);
