@@ -399,6 +399,8 @@ class TvlxPictureView : public TvlxView {
   TPicture* Picture() const { return FPicture.get(); }
   void SetPicture(TPicture* Value);
   bool PictureChangedFlag() const { return FPictureChanged; }
+  // The prepared pages clear it once they have stored the picture.
+  void SetPictureChangedFlag(bool Value) { FPictureChanged = Value; }
   bool Stretched() const { return FStretched; }
   void SetStretched(bool Value) { FStretched = Value; }
   bool HightQuality() const { return FHightQuality; }

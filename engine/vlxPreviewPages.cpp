@@ -1,0 +1,985 @@
+#include "engine/vlxPreviewPages.h"
+
+#include "core/vlxBands.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxPrinter.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxView.h"
+#include "core/vlxXML.h"
+#include "core/vlxXMLSerializer.h"
+#include "engine/vlxDictionary.h"
+#include "engine/vlxPictureCache.h"
+#include "platform/base/Files.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/TextCase.h"
+
+namespace velmora {
+
+namespace {
+
+int intProp(const TvlxXMLItem* Item, const QString& Name, int Default)
+{
+  bool ok = false;
+  const int value = Item->GetProp(Name).toInt(&ok);
+  return ok ? value : Default;
+}
+
+// Numbers of difference texts: either decimal separator; Default when absent.
+Extended floatProp(const TvlxXMLItem* Item, const QString& Name, Extended Default)
+{
+  QString text = Item->GetProp(Name);
+  if (text.isEmpty()) return Default;
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  return ok ? value : Default;
+}
+
+}  // namespace
+
+TvlxPreviewPages::TvlxPreviewPages(TvlxReport* AReport)
+    : TvlxCustomPreviewPages(AReport),
+      FDictionary(std::make_unique<TvlxDictionary>()),
+      FPictureCache(std::make_unique<TvlxPictureCache>()),
+      FXMLDoc(std::make_unique<TvlxXMLDocument>())
+{
+  FXMLDoc->Root()->SetName(QStringLiteral("preparedreport"));
+  CurPage = -1;
+}
+
+TvlxPreviewPages::~TvlxPreviewPages()
+{
+  ClearPageCache();
+  for (TvlxComponent* page : FSourcePages)
+    delete page;
+  // The outline (freed by the base) must not point into the freed document.
+  if (Outline()) Outline()->CurItem = nullptr;
+}
+
+std::int64_t TvlxPreviewPages::MemoryLimit(int MaxMemSizeMB)
+{
+  return MaxMemSizeMB <= 0 ? 0 : std::int64_t(MaxMemSizeMB) * 1048576;
+}
+
+TvlxXMLItem* TvlxPreviewPages::Section(const QString& Name)
+{
+  return FXMLDoc->Root()->FindItem(Name);
+}
+
+int TvlxPreviewPages::Count()
+{
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("previewpages"));
+  return index < 0 ? 0 : FXMLDoc->Root()->GetItem(index)->Count();
+}
+
+TvlxXMLItem* TvlxPreviewPages::PageItem(int Index)
+{
+  if (Index < 0 || Index >= Count()) return nullptr;
+  TvlxXMLItem* item = Section(QStringLiteral("previewpages"))->GetItem(Index);
+  if (item->Unloadable() && !item->Loaded()) FXMLDoc->LoadItem(item);
+  return item;
+}
+
+void TvlxPreviewPages::ClearPageCache()
+{
+  for (const TCachedPage& entry : FPageCache)
+    delete entry.Page;
+  FPageCache.clear();
+}
+
+void TvlxPreviewPages::Clear()
+{
+  ClearPageCache();
+  for (TvlxComponent* page : FSourcePages)
+    delete page;
+  FSourcePages.clear();
+  FSourceTexts.clear();
+  FFromFile = false;
+  if (Outline()) Outline()->CurItem = nullptr;
+  FXMLDoc->Clear();
+  FDictionary->Clear();
+  FPictureCache->Clear();
+  FPagesItem = nullptr;
+  CurPage = -1;
+  FXMLSize = 0;
+  FLastY = 0;
+}
+
+void TvlxPreviewPages::Initialize()
+{
+  TvlxReport* report = Report();
+  if (!report) return;
+  FPictureCache->SetUseFileCache(report->PreviewOptions()->PictureCacheInFile());
+  FPictureCache->SetTempDir(report->EngineOptions()->TempDir());
+  FXMLDoc->SetTempDir(report->EngineOptions()->TempDir());
+}
+
+void TvlxPreviewPages::Finish()
+{
+  FLastY = 0;
+  ClearPageCache();
+  // The template may go away after the run: no source object keeps
+  // pointing at it.
+  for (TvlxComponent* page : FSourcePages) {
+    page->FOriginalComponent = nullptr;
+    for (TvlxComponent* obj : page->AllObjects())
+      obj->FOriginalComponent = nullptr;
+  }
+}
+
+bool TvlxPreviewPages::KeepFirstPassNumbers() const
+{
+  return Engine && Engine->FinalPass && Engine->DoublePass();
+}
+
+void TvlxPreviewPages::UnloadEarlierPages()
+{
+  TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
+  for (int i = pages->Count() - 2; i >= 0; --i) {
+    TvlxXMLItem* item = pages->GetItem(i);
+    if (!item->Loaded()) break;
+    FXMLDoc->UnloadItem(item);
+  }
+}
+
+void TvlxPreviewPages::AddPage(TvlxComponent* Page)
+{
+  FPagesItem = Section(QStringLiteral("previewpages"));
+  TvlxReport* report = Report();
+  if (report && report->EngineOptions()->UseFileCache() &&
+      MemoryLimit(report->EngineOptions()->MaxMemSize()) < FXMLSize) {
+    UnloadEarlierPages();
+    FXMLSize = 0;
+  }
+  ++CurPage;
+  if (CurPage < Count() && AddPageAction != apAdd) return;
+
+  int source = -1;
+  for (size_t i = 0; i < FSourcePages.size(); ++i)
+    if (Page && FSourcePages[i]->FOriginalComponent == Page) source = int(i);
+  TvlxXMLItem* item = FPagesItem->Add(QStringLiteral("page") + QString::number(source));
+  // The first two pages always stay in memory.
+  if (Count() > 2) item->SetUnloadable(true);
+  AddPageAction = apWriteOver;
+  CurPage = Count() - 1;
+  IncLogicalPageNumber();
+}
+
+void TvlxPreviewPages::BeginPass()
+{
+  FFirstPageIndex = Count() - 1;
+  if (FFirstPageIndex >= 0) {
+    FFirstObjectIndex = PageItem(FFirstPageIndex)->Count();
+    const int outline = FXMLDoc->Root()->Find(QStringLiteral("outline"));
+    FFirstOutlineIndex = outline < 0 ? 0 : FXMLDoc->Root()->GetItem(outline)->Count();
+  }
+  ResetLogicalPageNumber();
+}
+
+void TvlxPreviewPages::ClearFirstPassPages()
+{
+  ClearPageCache();
+  if (Outline()) Outline()->CurItem = nullptr;
+  TvlxXMLItem* root = FXMLDoc->Root();
+  if (FFirstPageIndex == -1) {
+    for (int i = 0; i < root->Count(); ++i) {
+      TvlxXMLItem* section = root->GetItem(i);
+      const QString& name = section->Name();
+      if (AnsiSameText(name, QStringLiteral("anchors")) ||
+          AnsiSameText(name, QStringLiteral("logicalpagenumbers")))
+        continue;
+      section->Clear();
+    }
+  } else {
+    TvlxXMLItem* page = PageItem(FFirstPageIndex);
+    while (page && page->Count() > FFirstObjectIndex)
+      delete page->GetItem(page->Count() - 1);
+    TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
+    while (pages->Count() > FFirstPageIndex + 1)
+      delete pages->GetItem(pages->Count() - 1);
+    const int outlineIndex = root->Find(QStringLiteral("outline"));
+    if (outlineIndex >= 0) {
+      TvlxXMLItem* outline = root->GetItem(outlineIndex);
+      while (outline->Count() > FFirstOutlineIndex)
+        delete outline->GetItem(outline->Count() - 1);
+    }
+  }
+  ResetLogicalPageNumber();
+  CurPage = FFirstPageIndex;
+  FXMLSize = 0;
+}
+
+int TvlxPreviewPages::GetCurPosition()
+{
+  TvlxXMLItem* page = PageItem(CurPage);
+  return page ? page->Count() : 0;
+}
+
+void TvlxPreviewPages::CutObjects(int APosition)
+{
+  TvlxXMLItem* page = PageItem(CurPage);
+  if (!page) return;
+  TvlxXMLItem* cutted = Section(QStringLiteral("cutted"));
+  while (page->Count() > qMax(APosition, 0))
+    cutted->AddItem(page->GetItem(qMax(APosition, 0)));
+}
+
+void TvlxPreviewPages::PasteObjects(Extended X, Extended Y)
+{
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("cutted"));
+  if (index < 0) return;
+  TvlxXMLItem* cutted = FXMLDoc->Root()->GetItem(index);
+  TvlxXMLItem* page = PageItem(CurPage);
+  if (cutted->Count() > 0 && page) {
+    const TvlxXMLItem* first = cutted->GetItem(0);
+    const Extended dx = X - floatProp(first, QStringLiteral("l"), 0);
+    const Extended dy = Y - floatProp(first, QStringLiteral("t"), 0);
+    while (cutted->Count() > 0) {
+      TvlxXMLItem* item = cutted->GetItem(0);
+      item->SetProp(QStringLiteral("l"), FloatToStr(floatProp(item, QStringLiteral("l"), 0) + dx));
+      item->SetProp(QStringLiteral("t"), FloatToStr(floatProp(item, QStringLiteral("t"), 0) + dy));
+      page->AddItem(item);
+    }
+  }
+  delete cutted;
+}
+
+// ---- anchors
+
+void TvlxPreviewPages::AddAnchor(const QString& Text)
+{
+  const qint64 top = Engine ? RoundHalfEven(Engine->CurY) : 0;
+  Section(QStringLiteral("anchors"))
+      ->Add(QStringLiteral("item"))
+      ->SetText(QStringLiteral("text=\"%1\" page=\"%2\" top=\"%3\"")
+                    .arg(vlxEscapeXMLText(Text))
+                    .arg(CurPage)
+                    .arg(top));
+}
+
+TvlxXMLItem* TvlxPreviewPages::FindAnchor(const QString& Text)
+{
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("anchors"));
+  if (index < 0) return nullptr;
+  TvlxXMLItem* anchors = FXMLDoc->Root()->GetItem(index);
+  for (int i = anchors->Count() - 1; i >= 0; --i)
+    if (AnsiSameText(anchors->GetItem(i)->GetProp(QStringLiteral("text")), Text)) return anchors->GetItem(i);
+  return nullptr;
+}
+
+int TvlxPreviewPages::GetAnchorPage(const QString& Text)
+{
+  const TvlxXMLItem* anchor = FindAnchor(Text);
+  return anchor ? intProp(anchor, QStringLiteral("page"), 0) + 1 : 1;
+}
+
+int TvlxPreviewPages::GetAnchorCurPosition()
+{
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("anchors"));
+  return (index < 0 ? 0 : FXMLDoc->Root()->GetItem(index)->Count()) - 1;
+}
+
+namespace {
+
+void shiftAnchors(TvlxXMLItem* Root, int From, int NewTop, int PageDelta)
+{
+  const int index = Root->Find(QStringLiteral("anchors"));
+  if (index < 0) return;
+  TvlxXMLItem* anchors = Root->GetItem(index);
+  const int first = qMax(From + 1, 0);
+  if (first >= anchors->Count()) return;
+  const int firstTop = intProp(anchors->GetItem(first), QStringLiteral("top"), 0);
+  for (int i = first; i < anchors->Count(); ++i) {
+    TvlxXMLItem* anchor = anchors->GetItem(i);
+    if (PageDelta)
+      anchor->SetProp(QStringLiteral("page"),
+                      QString::number(intProp(anchor, QStringLiteral("page"), 0) + PageDelta));
+    anchor->SetProp(QStringLiteral("top"),
+                    QString::number(NewTop + intProp(anchor, QStringLiteral("top"), 0) - firstTop));
+  }
+}
+
+}  // namespace
+
+void TvlxPreviewPages::ShiftAnchors(int From, int NewTop)
+{
+  shiftAnchors(FXMLDoc->Root(), From, NewTop, 1);
+}
+
+void TvlxPreviewPages::ShiftAnchorsInPage(int From, int NewTop)
+{
+  shiftAnchors(FXMLDoc->Root(), From, NewTop, 0);
+}
+
+// ---- logical page numbers
+
+void TvlxPreviewPages::IncLogicalPageNumber()
+{
+  if (KeepFirstPassNumbers()) return;
+  ++FLogicalPageN;
+  Section(QStringLiteral("logicalpagenumbers"))
+      ->Add(QStringLiteral("page"))
+      ->SetText(QStringLiteral("n=\"%1\"").arg(FLogicalPageN));
+}
+
+void TvlxPreviewPages::ResetLogicalPageNumber()
+{
+  if (KeepFirstPassNumbers()) return;
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("logicalpagenumbers"));
+  if (index >= 0) {
+    TvlxXMLItem* numbers = FXMLDoc->Root()->GetItem(index);
+    for (int i = CurPage; i > FFirstPageIndex; --i) {
+      if (i < 0 || i >= numbers->Count()) continue;
+      TvlxXMLItem* item = numbers->GetItem(i);
+      item->SetProp(QStringLiteral("t"), QString::number(FLogicalPageN));
+      if (item->GetProp(QStringLiteral("n")) == QStringLiteral("1")) break;
+    }
+  }
+  FLogicalPageN = 0;
+}
+
+int TvlxPreviewPages::GetLogicalPageNo()
+{
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("logicalpagenumbers"));
+  if (index >= 0) {
+    const TvlxXMLItem* numbers = FXMLDoc->Root()->GetItem(index);
+    if (CurPage >= 0 && CurPage < numbers->Count())
+      return intProp(numbers->GetItem(CurPage), QStringLiteral("n"), 0);
+  }
+  return CurPage - FirstPage + 1;
+}
+
+int TvlxPreviewPages::GetLogicalTotalPages()
+{
+  const int index = FXMLDoc->Root()->Find(QStringLiteral("logicalpagenumbers"));
+  if (index >= 0) {
+    const TvlxXMLItem* numbers = FXMLDoc->Root()->GetItem(index);
+    if (CurPage >= 0 && CurPage < numbers->Count())
+      return intProp(numbers->GetItem(CurPage), QStringLiteral("t"), 0);
+  }
+  return (Engine ? Engine->TotalPages : 0) - FirstPage;
+}
+
+// ---- editing
+
+void TvlxPreviewPages::AddEmptyPage(int Index)
+{
+  if (Count() == 0 || Index < 0 || Index >= Count()) return;
+  TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
+  auto* item = new TvlxXMLItem;
+  item->SetName(pages->GetItem(Index)->Name());
+  pages->InsertItem(Index, item);
+  ClearPageCache();
+}
+
+void TvlxPreviewPages::DeletePage(int Index)
+{
+  if (Count() < 2 || Index < 0 || Index >= Count()) return;
+  delete Section(QStringLiteral("previewpages"))->GetItem(Index);
+  ClearPageCache();
+}
+
+// ---- source pages and objects
+
+namespace {
+
+constexpr Extended kPixelsPerMM = 3.77953;
+// Bounds on what a prepared-report file may ask for.
+constexpr int kMaxSourcePages = 10000;
+constexpr int kMaxDictionaryEntries = 1 << 22;
+
+bool isWholePageName(const QString& Name)
+{
+  return Name == QStringLiteral("TvlxReportPage") || Name == QStringLiteral("TvlxDMPPage");
+}
+
+// The class of a page a prepared report may hold; nullptr for any other name.
+TClass preparedPageClass(const QString& Name)
+{
+  if (!isWholePageName(Name)) return nullptr;
+  TClass cls = GetClass(Name);
+  return cls && cls->CanCreate() && cls->InheritsFrom(TvlxReportPage::StaticClass()) ? cls : nullptr;
+}
+
+// Printable report objects: views and bands, never the report, datasets,
+// databases, dialog objects or pages.
+bool isPreparedObjectClass(TClass Cls)
+{
+  return Cls && Cls->CanCreate() && Cls->InheritsFrom(TvlxReportComponent::StaticClass()) &&
+         !Cls->InheritsFrom(u"TvlxDialogComponent") && !Cls->InheritsFrom(u"TvlxDialogControl") &&
+         !Cls->InheritsFrom(u"TvlxPage");
+}
+
+// Attributes a prepared-report file may not set: script events and the
+// links to data and files, which only a template may carry.
+bool isForbiddenAttribute(QStringView Name)
+{
+  const qsizetype dot = Name.lastIndexOf(u'.');
+  const QStringView last = dot < 0 ? Name : Name.mid(dot + 1);
+  if (last.size() > 2 && last.startsWith(u"On") && last[2].isUpper()) return true;
+  for (const char16_t* name :
+       {u"DataSet", u"DataSetName", u"DataField", u"FileLink", u"Script", u"ScriptLanguage"})
+    if (last.compare(QStringView(name), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// The attribute text without the forbidden attributes. Texts are
+// name="value" pairs separated by blanks (values hold no raw quote); a text
+// that does not parse keeps only what parsed before.
+QString filterAttributes(const QString& Text)
+{
+  QString result;
+  qsizetype i = 0;
+  const qsizetype n = Text.size();
+  while (i < n) {
+    while (i < n && Text[i].isSpace())
+      ++i;
+    const qsizetype nameStart = i;
+    while (i < n && Text[i] != u'=' && !Text[i].isSpace())
+      ++i;
+    if (i + 1 >= n || Text[i] != u'=' || Text[i + 1] != u'"') break;
+    const QStringView name = QStringView(Text).mid(nameStart, i - nameStart);
+    const qsizetype close = Text.indexOf(u'"', i + 2);
+    if (close < 0) break;
+    if (!name.isEmpty() && !isForbiddenAttribute(name)) {
+      if (!result.isEmpty()) result += u' ';
+      result += QStringView(Text).mid(nameStart, close + 1 - nameStart);
+    }
+    i = close + 1;
+  }
+  return result;
+}
+
+// Makes a file's element tree safe to give the serializer: children of a
+// class that is no printable report object are dropped (one error line
+// each), and every text loses the forbidden attributes.
+void sanitizeTree(TvlxXMLItem* Item, TStringList* Errors)
+{
+  Item->SetText(filterAttributes(Item->Text()));
+  for (int i = Item->Count() - 1; i >= 0; --i) {
+    TvlxXMLItem* child = Item->GetItem(i);
+    if (!isPreparedObjectClass(GetClass(child->Name()))) {
+      if (Errors)
+        Errors->Add(QStringLiteral("Prepared report: object class %1 is not allowed").arg(child->Name()));
+      delete child;
+      continue;
+    }
+    sanitizeTree(child, Errors);
+  }
+}
+
+QString serializedElement(TvlxComponent* Obj)
+{
+  if (Obj->vlComponentStyle().Contains(csDefaultDiff)) return Obj->ClassName();
+  TMemoryStream stream;
+  TvlxXMLSerializer serializer(stream);
+  return serializer.WriteComponentStr(Obj).trimmed();
+}
+
+void copyErrors(TvlxXMLSerializer& Serializer, TvlxReport* Report)
+{
+  if (!Report) return;
+  for (int i = 0; i < Serializer.Errors()->Count(); ++i)
+    Report->Errors()->Add(Serializer.Errors()->Strings(i));
+}
+
+}  // namespace
+
+QString TvlxPreviewPages::SourceText(TvlxComponent* Obj) const
+{
+  const auto it = FSourceTexts.find(Obj);
+  return it == FSourceTexts.end() ? QString() : it->second;
+}
+
+void TvlxPreviewPages::RegisterSourceObject(TvlxComponent* Template, TvlxComponent* Copy, int PageIndex,
+                                            const QString& Base)
+{
+  const QString alias =
+      FDictionary->AddUnique(Base, QStringLiteral("Page%1.%2").arg(PageIndex).arg(Copy->Name()), Copy);
+  if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(Copy)) {
+    memo->SetDataSet(nullptr);
+    memo->SetDataField(QString());
+  }
+  FSourceTexts[Copy] = serializedElement(Copy);
+  Template->SetAliasName(alias);
+  Copy->SetAliasName(alias);
+}
+
+TvlxComponent* TvlxPreviewPages::CopySourceTree(TvlxComponent* Source, TvlxComponent* ParentCopy,
+                                                int PageIndex)
+{
+  auto* copy = static_cast<TvlxComponent*>(Source->ClassType()->Create(nullptr));
+  copy->Assign(Source);
+  if (auto* picture = dynamic_cast<TvlxPictureView*>(copy)) picture->Picture()->Clear();
+  try {
+    copy->SetName(Source->Name());
+  } catch (const Exception&) {
+  }
+  if (ParentCopy) copy->SetParent(ParentCopy);
+  for (TvlxComponent* child : std::vector<TvlxComponent*>(Source->Objects())) {
+    if (child->vlComponentStyle().Contains(csPreviewVisible))
+      CopySourceTree(child, copy, PageIndex);
+    else
+      child->AddSourceObjects();
+  }
+  if (ParentCopy) {
+    Source->FOriginalComponent = copy;
+    copy->FOriginalComponent = Source;
+    const QString base =
+        dynamic_cast<TvlxBand*>(copy) ? QStringLiteral("b") : copy->BaseName().left(1).toLower();
+    RegisterSourceObject(Source, copy, PageIndex, base);
+  }
+  return copy;
+}
+
+void TvlxPreviewPages::AddSourcePage(TvlxComponent* Page)
+{
+  if (!Page) return;
+  const int index = int(FSourcePages.size());
+  TvlxComponent* copy = CopySourceTree(Page, nullptr, index);
+  copy->FOriginalComponent = Page;
+  FSourcePages.push_back(copy);
+}
+
+void TvlxPreviewPages::AddToSourcePage(TvlxComponent* Obj)
+{
+  if (!Obj || FSourcePages.empty()) return;
+  TvlxComponent* page = FSourcePages.back();
+  auto* copy = static_cast<TvlxComponent*>(Obj->ClassType()->Create(page));
+  copy->Assign(Obj);
+  copy->CreateUniqueName();
+  Obj->FOriginalComponent = copy;
+  RegisterSourceObject(Obj, copy, int(FSourcePages.size()) - 1, copy->BaseName().left(1).toLower());
+}
+
+void TvlxPreviewPages::AddPicture(TvlxPictureView* Picture)
+{
+  if (!Picture) return;
+  Picture->SetImageIndex(FPictureCache->AddPicture(Picture->Picture()));
+  Picture->SetPictureChangedFlag(false);
+}
+
+void TvlxPreviewPages::WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage)
+{
+  if (!Obj->Visible() || !Obj->vlComponentStyle().Contains(csPreviewVisible)) return;
+  if (auto* picture = dynamic_cast<TvlxPictureView*>(Obj); picture && picture->PictureChangedFlag())
+    AddPicture(picture);
+  TvlxComponent* source = Obj->FOriginalComponent;
+  if (source && !FSourceTexts.count(source)) source = nullptr;
+  TvlxXMLItem* item = Parent->Add();
+  QString text;
+  if (!source || WholePage) {
+    item->SetName(Obj->ClassName());
+    text = Obj->AllDiff(nullptr);
+  } else {
+    item->SetName(source->AliasName());
+    if (Engine && Engine->DoublePass() && !Engine->FinalPass)
+      text = Obj->BaseDiff(source);
+    else if (Obj->vlComponentStyle().Contains(csDefaultDiff))
+      text = Obj->AllDiff(source);
+    else
+      text = Obj->Diff(source);
+  }
+  item->SetText(text.trimmed());
+  FXMLSize += item->Name().size() + item->Text().size() + std::int64_t(sizeof(TvlxXMLItem)) + 16;
+  for (TvlxComponent* child : Obj->Objects())
+    WriteObject(child, item, WholePage);
+}
+
+void TvlxPreviewPages::AddObject(TvlxComponent* Obj)
+{
+  TvlxXMLItem* page = PageItem(CurPage);
+  if (!Obj || !page) return;
+  WriteObject(Obj, page, isWholePageName(page->Name()));
+}
+
+bool TvlxPreviewPages::BandExists(TvlxComponent* Band)
+{
+  TvlxXMLItem* page = PageItem(CurPage);
+  if (!page || !Band) return false;
+  for (int i = 0; i < page->Count(); ++i) {
+    TvlxComponent* source = FDictionary->GetObject(page->GetItem(i)->Name());
+    if (!source) continue;
+    if (source->FOriginalComponent == Band) return true;
+    if (dynamic_cast<TvlxPageFooter*>(Band) && dynamic_cast<TvlxPageFooter*>(source)) return true;
+    if (dynamic_cast<TvlxColumnFooter*>(Band) && dynamic_cast<TvlxColumnFooter*>(source)) return true;
+  }
+  return false;
+}
+
+Extended TvlxPreviewPages::GetLastY(Extended ColumnPosition)
+{
+  Extended result = 0;
+  if (TvlxXMLItem* page = PageItem(CurPage)) {
+    for (int i = 0; i < page->Count(); ++i) {
+      const TvlxXMLItem* item = page->GetItem(i);
+      auto* band = dynamic_cast<TvlxBand*>(FDictionary->GetObject(item->Name()));
+      if (!band || dynamic_cast<TvlxPageFooter*>(band) || dynamic_cast<TvlxOverlay*>(band)) continue;
+      const Extended left = floatProp(item, QStringLiteral("l"), band->Left());
+      if (ColumnPosition != 0 && qAbs(left - ColumnPosition) >= 0.001 &&
+          !dynamic_cast<TvlxPageHeader*>(band) && !dynamic_cast<TvlxReportTitle*>(band))
+        continue;
+      const Extended bottom = floatProp(item, QStringLiteral("t"), band->Top()) +
+                              floatProp(item, QStringLiteral("h"), band->Height());
+      result = qMax(result, bottom);
+    }
+  }
+  return result == 0 && FLastY != 0 ? FLastY : result;
+}
+
+void TvlxPreviewPages::UpdatePageDimensions(TvlxComponent* Page, Extended Width, Extended Height)
+{
+  for (TvlxComponent* source : FSourcePages) {
+    auto* page = dynamic_cast<TvlxReportPage*>(source);
+    if (!page || source->FOriginalComponent != Page) continue;
+    page->SetPaperSize(256);
+    page->SetPaperWidth(Width / kPixelsPerMM);
+    page->SetPaperHeight(Height / kPixelsPerMM);
+  }
+  ClearPageCache();
+}
+
+// ---- rebuilding pages
+
+void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
+{
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
+  for (int i = 0; i < Item->Count(); ++i) {
+    TvlxXMLItem* child = Item->GetItem(i);
+    TvlxComponent* source = FDictionary->GetObject(child->Name());
+    const QString text = FFromFile ? filterAttributes(child->Text()) : child->Text();
+    QString element;
+    if (source && FSourceTexts.count(source)) {
+      element = FSourceTexts[source] + QLatin1Char(' ') + text;
+    } else if (isPreparedObjectClass(GetClass(child->Name()))) {
+      element = child->Name() + QLatin1Char(' ') + text;
+    } else {
+      if (Report())
+        Report()->Errors()->Add(QStringLiteral("Prepared report: unknown object %1").arg(child->Name()));
+      continue;
+    }
+    TvlxComponent* obj = nullptr;
+    try {
+      obj = serializer.ReadComponentStr(Parent, element, true);
+    } catch (const Exception& e) {
+      if (Report()) Report()->Errors()->Add(e.Message());
+      continue;
+    }
+    if (!obj) continue;
+    if (source) {
+      try {
+        obj->SetName(source->Name());
+      } catch (const Exception&) {
+      }
+    }
+    if (auto* picture = dynamic_cast<TvlxPictureView*>(obj)) {
+      if (!picture->Picture()->Graphic()) {
+        const QByteArray bytes = FPictureCache->GetBytes(picture->ImageIndex());
+        TBytesStream stream(bytes);
+        if (bytes.isEmpty() || picture->LoadPictureFromStream(stream, true) != 0) picture->Picture()->Clear();
+      }
+    }
+    RebuildObjects(child, obj);
+  }
+  copyErrors(serializer, Report());
+}
+
+TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item)
+{
+  TvlxComponent* page = nullptr;
+  const QString& name = Item->Name();
+  if (isWholePageName(name)) {
+    TClass cls = preparedPageClass(name);
+    page = static_cast<TvlxComponent*>((cls ? cls : TvlxReportPage::StaticClass())->Create(nullptr));
+    if (FFromFile) sanitizeTree(Item, Report() ? Report()->Errors() : nullptr);
+    TMemoryStream unused;
+    TvlxXMLSerializer serializer(unused);
+    serializer.ReadRootComponent(page, Item);
+    copyErrors(serializer, Report());
+  } else {
+    bool ok = false;
+    const int source = name.startsWith(QStringLiteral("page")) ? name.mid(4).toInt(&ok) : -1;
+    if (ok && source >= 0 && source < int(FSourcePages.size())) {
+      TvlxComponent* sourcePage = FSourcePages[size_t(source)];
+      page = static_cast<TvlxComponent*>(sourcePage->ClassType()->Create(nullptr));
+      page->Assign(sourcePage);
+      try {
+        page->SetName(sourcePage->Name());
+      } catch (const Exception&) {
+      }
+    } else {
+      page = new TvlxReportPage(nullptr);
+    }
+    RebuildObjects(Item, page);
+  }
+  page->AlignChildren();
+  return page;
+}
+
+TvlxComponent* TvlxPreviewPages::GetPage(int Index)
+{
+  if (Index < 0 || Index >= Count()) return nullptr;
+  if (!Engine || !Engine->Running) {
+    for (size_t i = 0; i < FPageCache.size(); ++i) {
+      if (FPageCache[i].Index != Index) continue;
+      std::swap(FPageCache[i], FPageCache[0]);
+      return FPageCache[0].Page;
+    }
+  }
+  TvlxXMLItem* item = PageItem(Index);
+  TvlxComponent* page = RebuildPage(item);
+  FPageCache.insert(FPageCache.begin(), TCachedPage{Index, page});
+  const int limit = Report() ? Report()->PreviewOptions()->PagesInCache() : 50;
+  while (int(FPageCache.size()) > limit && FPageCache.size() >= 2) {
+    const TCachedPage last = FPageCache.back();
+    FPageCache.pop_back();
+    delete last.Page;
+    TvlxXMLItem* evicted = Section(QStringLiteral("previewpages"))->GetItem(last.Index);
+    if (Report() && Report()->EngineOptions()->UseFileCache() && evicted->Unloadable())
+      FXMLDoc->UnloadItem(evicted);
+  }
+  return page;
+}
+
+TPoint TvlxPreviewPages::GetPageSize(int Index)
+{
+  if (Index < 0 || Index >= Count()) return TPoint{0, 0};
+  const QString name = Section(QStringLiteral("previewpages"))->GetItem(Index)->Name();
+  bool ok = false;
+  const int source = name.startsWith(QStringLiteral("page")) ? name.mid(4).toInt(&ok) : -1;
+  TvlxComponent* page =
+      ok && source >= 0 && source < int(FSourcePages.size()) ? FSourcePages[size_t(source)] : GetPage(Index);
+  if (!page) return TPoint{0, 0};
+  return TPoint{int(RoundHalfEven(page->Width())), int(RoundHalfEven(page->Height()))};
+}
+
+void TvlxPreviewPages::ModifyPage(int Index, TvlxComponent* Page)
+{
+  if (Index < 0 || Index >= Count() || !Page) return;
+  TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
+  auto* item = new TvlxXMLItem;
+  {
+    TMemoryStream unused;
+    TvlxXMLSerializer serializer(unused);
+    serializer.WriteRootComponent(Page, true, item);
+  }
+  item->SetName(Page->ClassName());
+  item->SetUnloadable(false);
+  ClearPageCache();  // Page may be one of the cached pages: written before it goes
+  delete pages->GetItem(Index);
+  pages->InsertItem(Index, item);
+}
+
+void TvlxPreviewPages::DrawPage(int Index, TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
+                                Extended OffsetX, Extended OffsetY)
+{
+  auto* page = dynamic_cast<TvlxReportPage*>(GetPage(Index));
+  if (!page || !Canvas) return;
+  const bool printing = dynamic_cast<TvlxPrinterCanvas*>(Canvas) != nullptr;
+  const Extended left = page->LeftMargin(), right = page->RightMargin();
+  if (page->MirrorMargins() && Index % 2 == 1) {
+    page->SetLeftMargin(right);
+    page->SetRightMargin(left);
+  }
+  if (!printing) {
+    Canvas->SaveState();
+    Canvas->IntersectClipRect(
+        TRect{int(RoundHalfEven(OffsetX)), int(RoundHalfEven(OffsetY)),
+              int(RoundHalfEven(page->PaperWidth() * kPixelsPerMM * ScaleX + OffsetX)) - 1,
+              int(RoundHalfEven(page->PaperHeight() * kPixelsPerMM * ScaleY + OffsetY)) - 1});
+  }
+  page->SetIsPrinting(printing);
+  page->Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+  OffsetX += page->LeftMargin() * kPixelsPerMM * ScaleX;
+  OffsetY += page->TopMargin() * kPixelsPerMM * ScaleY;
+  for (TvlxComponent* obj : std::vector<TvlxComponent*>(page->AllObjects())) {
+    auto* view = dynamic_cast<TvlxView*>(obj);
+    if (!view || (printing && !view->Printable())) continue;
+    view->SetIsPrinting(printing);
+    if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(view)) {
+      memo->SetTotalPages(Count());
+      memo->SetCopyNo(CopyNo);
+      memo->SetPrintScale(PrintScale);
+    }
+    view->Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
+    view->SetIsPrinting(false);
+  }
+  page->SetIsPrinting(false);
+  page->SetLeftMargin(left);
+  page->SetRightMargin(right);
+  if (!printing) Canvas->RestoreState();
+}
+
+// ---- the prepared-report file
+
+void TvlxPreviewPages::SaveToStream(TStream& Stream)
+{
+  TvlxReport* report = Report();
+  Section(QStringLiteral("outline"));  // always written, possibly empty
+  TvlxXMLItem* reportSection = Section(QStringLiteral("report"));
+  reportSection->Clear();
+  if (report) {
+    reportSection->Add(report->ClassName())
+        ->SetText(QStringLiteral("DotMatrixReport=\"%1\" PreviewOptions.OutlineVisible=\"%2\" "
+                                 "PreviewOptions.OutlineWidth=\"%3\" ReportOptions.Name=\"%4\"")
+                      .arg(report->DotMatrixReport() ? 1 : 0)
+                      .arg(report->PreviewOptions()->OutlineVisible() ? 1 : 0)
+                      .arg(report->PreviewOptions()->OutlineWidth())
+                      .arg(vlxEscapeXMLText(report->ReportOptions()->Name())));
+  }
+  TvlxXMLItem* sourcePages = Section(QStringLiteral("sourcepages"));
+  sourcePages->Clear();
+  {
+    TMemoryStream unused;
+    TvlxXMLSerializer serializer(unused);
+    for (TvlxComponent* page : FSourcePages)
+      serializer.WriteRootComponent(page, true, sourcePages->Add());
+  }
+  TvlxXMLItem* dictionary = Section(QStringLiteral("dictionary"));
+  dictionary->Clear();
+  FDictionary->ForEach([&](const QString& alias, const QString& source) {
+    dictionary->Add(alias)->SetText(QStringLiteral("name=\"%1\"").arg(vlxEscapeXMLText(source)));
+  });
+  TvlxXMLItem* pictures = Section(QStringLiteral("picturecache"));
+  FPictureCache->SaveToXML(pictures);
+  FXMLDoc->SaveToStream(Stream);
+  // What was written for saving only is rebuilt by the next save.
+  sourcePages->Clear();
+  dictionary->Clear();
+  pictures->Clear();
+}
+
+void TvlxPreviewPages::SaveToFile(const QString& FileName)
+{
+  TMemoryStream stream;
+  SaveToStream(stream);
+  TAtomicFileWriter writer(FileName);
+  writer.Write(stream.Memory(), stream.Size());
+  writer.Commit();
+}
+
+bool TvlxPreviewPages::LoadFromFile(const QString& FileName, bool ExceptionIfNotFound)
+{
+  const bool exists = FileExists(FileName);
+  if (!exists && !ExceptionIfNotFound) return false;
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream, false);
+  return exists;
+}
+
+void TvlxPreviewPages::ReadSourcePages(TvlxXMLItem* Section)
+{
+  TStringList* errors = Report() ? Report()->Errors() : nullptr;
+  if (Section->Count() > kMaxSourcePages) throw TvlxInvalidXMLException();
+  for (int i = 0; i < Section->Count(); ++i) {
+    TvlxXMLItem* item = Section->GetItem(i);
+    TClass cls = preparedPageClass(item->Name());
+    if (!cls && errors)
+      errors->Add(QStringLiteral("Prepared report: page class %1 is not allowed").arg(item->Name()));
+    auto* page = static_cast<TvlxComponent*>((cls ? cls : TvlxReportPage::StaticClass())->Create(nullptr));
+    FSourcePages.push_back(page);
+    if (!cls) continue;
+    sanitizeTree(item, errors);
+    TMemoryStream unused;
+    TvlxXMLSerializer serializer(unused);
+    serializer.ReadRootComponent(page, item);
+    copyErrors(serializer, Report());
+    for (TvlxComponent* obj : std::vector<TvlxComponent*>(page->AllObjects()))
+      FSourceTexts[obj] = serializedElement(obj);
+  }
+  Section->Clear();
+}
+
+void TvlxPreviewPages::ReadDictionary(TvlxXMLItem* Section)
+{
+  TStringList* errors = Report() ? Report()->Errors() : nullptr;
+  if (Section->Count() > kMaxDictionaryEntries) throw TvlxInvalidXMLException();
+  for (int i = 0; i < Section->Count(); ++i) {
+    const TvlxXMLItem* item = Section->GetItem(i);
+    const QString source = item->GetProp(QStringLiteral("name"));
+    const qsizetype dot = source.indexOf(QLatin1Char('.'));
+    bool ok = false;
+    const int page = dot > 4 && source.startsWith(QStringLiteral("Page"), Qt::CaseInsensitive)
+                         ? source.mid(4, dot - 4).toInt(&ok)
+                         : -1;
+    TvlxComponent* obj = nullptr;
+    if (ok && page >= 0 && page < int(FSourcePages.size()))
+      obj = FSourcePages[size_t(page)]->FindObject(source.mid(dot + 1));
+    else if (errors)
+      errors->Add(QStringLiteral("Prepared report: alias %1 has no source page").arg(item->Name()));
+    FDictionary->Add(item->Name(), source, obj);
+  }
+  Section->Clear();
+}
+
+void TvlxPreviewPages::LoadFromStream(TStream& Stream, bool AllowPartialLoading)
+{
+  Clear();
+  FAllowPartialLoading = AllowPartialLoading;
+  try {
+    if (AllowPartialLoading) {
+      // The deferred pages stay in a copy the document owns.
+      auto copy = std::make_unique<TMemoryStream>();
+      copy->CopyFrom(Stream, Stream.Size() - Stream.Position());
+      copy->SetPosition(0);
+      FXMLDoc->LoadFromStream(std::move(copy), true);
+    } else {
+      FXMLDoc->LoadFromStream(Stream);
+    }
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  FFromFile = true;
+  TvlxXMLItem* root = FXMLDoc->Root();
+  // A full load drops the unload marks; pages built from source pages keep
+  // them from the third on, as when they were prepared.
+  if (const int pagesIndex = root->Find(QStringLiteral("previewpages")); pagesIndex >= 0) {
+    TvlxXMLItem* pages = root->GetItem(pagesIndex);
+    for (int i = 2; i < pages->Count(); ++i)
+      if (!isWholePageName(pages->GetItem(i)->Name())) pages->GetItem(i)->SetUnloadable(true);
+  }
+  if (root->Name() != QStringLiteral("preparedreport")) {
+    Clear();
+    FXMLDoc->Root()->SetName(QStringLiteral("preparedreport"));
+    throw TvlxInvalidXMLException();
+  }
+  try {
+    TvlxReport* report = Report();
+    int index = root->Find(QStringLiteral("report"));
+    if (report && index >= 0 && root->GetItem(index)->Count() > 0) {
+      // Only the four settings of the format; nothing else of the report.
+      const TvlxXMLItem* item = root->GetItem(index)->GetItem(0);
+      if (item->PropExists(QStringLiteral("DotMatrixReport")))
+        report->SetDotMatrixReport(item->GetProp(QStringLiteral("DotMatrixReport")) == QStringLiteral("1"));
+      if (item->PropExists(QStringLiteral("PreviewOptions.OutlineVisible")))
+        report->PreviewOptions()->SetOutlineVisible(
+            item->GetProp(QStringLiteral("PreviewOptions.OutlineVisible")) == QStringLiteral("1"));
+      bool ok = false;
+      const int width = item->GetProp(QStringLiteral("PreviewOptions.OutlineWidth")).toInt(&ok);
+      if (ok && width >= 0 && width <= 10000) report->PreviewOptions()->SetOutlineWidth(width);
+      if (item->PropExists(QStringLiteral("ReportOptions.Name")))
+        report->ReportOptions()->SetName(item->GetProp(QStringLiteral("ReportOptions.Name")));
+    }
+    index = root->Find(QStringLiteral("sourcepages"));
+    if (index >= 0) ReadSourcePages(root->GetItem(index));
+    index = root->Find(QStringLiteral("dictionary"));
+    if (index >= 0) ReadDictionary(root->GetItem(index));
+    index = root->Find(QStringLiteral("picturecache"));
+    if (index >= 0) {
+      FPictureCache->LoadFromXML(root->GetItem(index), report ? report->Errors() : nullptr);
+      root->GetItem(index)->Clear();
+    }
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  CurPage = -1;
+}
+
+}  // namespace velmora

@@ -1,0 +1,155 @@
+// The prepared-pages store: the result of preparing a report, kept in one
+// XML document whose root "preparedreport" holds the pages
+// ("previewpages"), the outline, the anchors and the logical page numbers.
+// Page items beyond the second can be moved out to a private temporary file
+// once the estimated size of new items passes the engine option MaxMemSize
+// (megabytes) with UseFileCache set.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/vlxContracts.h"
+
+namespace velmora {
+
+class TvlxDictionary;
+class TvlxPictureCache;
+class TvlxXMLDocument;
+class TvlxXMLItem;
+class TvlxPictureView;
+class TStream;
+class TCanvas;
+
+class TvlxPreviewPages : public TvlxCustomPreviewPages {
+  VELMORA_CLASS(TvlxPreviewPages, TvlxCustomPreviewPages)
+
+ public:
+  explicit TvlxPreviewPages(TvlxReport* AReport);
+  ~TvlxPreviewPages() override;
+
+  // Number of prepared pages.
+  int Count() override;
+  // Empties pages, document, dictionary and pictures; CurPage -1.
+  void Clear() override;
+  // Start of a run: picture cache mode and temporary folders.
+  void Initialize() override;
+  void Finish() override;
+  // Starts a new page (or, with AddPageAction apWriteOver, moves on to the
+  // next existing one), unloading earlier pages first when the memory
+  // limit is passed.
+  void AddPage(TvlxComponent* Page) override;
+  void BeginPass() override;
+  // Rolls the first pass of a two-pass run back, keeping its anchors and
+  // logical page numbers.
+  void ClearFirstPassPages() override;
+  // Moves the current page's objects from APosition on to "cutted".
+  void CutObjects(int APosition) override;
+  // Moves them back to the end of the current page, the first at (X, Y).
+  void PasteObjects(Extended X, Extended Y) override;
+  void ShiftAnchors(int From, int NewTop) override;
+  // The same for a block that moved to the next column: same page.
+  void ShiftAnchorsInPage(int From, int NewTop);
+  void IncLogicalPageNumber() override;
+  void ResetLogicalPageNumber() override;
+  int GetCurPosition() override;
+  int GetAnchorCurPosition() override;
+  int GetLogicalPageNo() override;
+  int GetLogicalTotalPages() override;
+  void AddEmptyPage(int Index) override;
+  void DeletePage(int Index) override;
+  // Replaces page Index by Page written in full.
+  void ModifyPage(int Index, TvlxComponent* Page) override;
+
+  // Source pages: a copy of every template page used, whose objects carry
+  // the aliases under which prepared objects are stored.
+  void AddSourcePage(TvlxComponent* Page) override;
+  void AddToSourcePage(TvlxComponent* Obj) override;
+  // Writes a band (with its children) to the current page as differences
+  // from its source copy.
+  void AddObject(TvlxComponent* Obj) override;
+  // Stores the view's picture in the picture cache and sets its ImageIndex.
+  void AddPicture(TvlxPictureView* Picture) override;
+  bool BandExists(TvlxComponent* Band) override;
+  Extended GetLastY(Extended ColumnPosition) override;
+  // The page object of Index, rebuilt from its item (cached while the
+  // engine does not run); nullptr without pages. The store owns it.
+  TvlxComponent* GetPage(int Index) override;
+  TPoint GetPageSize(int Index) override;
+  void DrawPage(int Index, TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
+                Extended OffsetY) override;
+  void UpdatePageDimensions(TvlxComponent* Page, Extended Width, Extended Height);
+
+  // The prepared-report file.
+  void SaveToStream(TStream& Stream) override;
+  void LoadFromStream(TStream& Stream, bool AllowPartialLoading) override;
+  void SaveToFile(const QString& FileName) override;
+  bool LoadFromFile(const QString& FileName, bool ExceptionIfNotFound) override;
+
+  int SourcePageCount() const { return int(FSourcePages.size()); }
+  TvlxComponent* SourcePage(int Index) const { return FSourcePages[size_t(Index)]; }
+  // The serialized element a source object's prepared copies differ from.
+  QString SourceText(TvlxComponent* Obj) const;
+
+  void AddAnchor(const QString& Text);
+  // The last anchor of that text (ignoring case); nullptr.
+  TvlxXMLItem* FindAnchor(const QString& Text);
+  // Its 1-based page; 1 when there is none.
+  int GetAnchorPage(const QString& Text);
+
+  TvlxXMLDocument* XMLDoc() const { return FXMLDoc.get(); }
+  TvlxDictionary* Dictionary() const { return FDictionary.get(); }
+  TvlxPictureCache* PictureCache() const { return FPictureCache.get(); }
+  // The page item of Index; nullptr out of range.
+  TvlxXMLItem* PageItem(int Index);
+  // Estimated size of the page items added since the last unloading.
+  std::int64_t XMLSize() const { return FXMLSize; }
+  void AddXMLSize(std::int64_t Value) { FXMLSize += Value; }
+  // MaxMemSize megabytes in bytes, computed in 64 bits.
+  static std::int64_t MemoryLimit(int MaxMemSizeMB);
+
+  int CopyNo = 0;
+  Extended PrintScale = 0;
+
+ private:
+  TvlxXMLItem* Section(const QString& Name);
+  // In the final pass of a two-pass run the first pass's numbering stays.
+  bool KeepFirstPassNumbers() const;
+  void UnloadEarlierPages();
+  void ClearPageCache();
+  TvlxComponent* CopySourceTree(TvlxComponent* Source, TvlxComponent* ParentCopy, int PageIndex);
+  void RegisterSourceObject(TvlxComponent* Template, TvlxComponent* Copy, int PageIndex, const QString& Base);
+  void WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage);
+  TvlxComponent* RebuildPage(TvlxXMLItem* Item);
+  void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent);
+  void ReadSourcePages(TvlxXMLItem* Section);
+  void ReadDictionary(TvlxXMLItem* Section);
+
+  struct TCachedPage {
+    int Index;
+    TvlxComponent* Page;
+  };
+  std::vector<TCachedPage> FPageCache;  // newest first, pages owned
+  std::map<TvlxComponent*, QString> FSourceTexts;
+  // Set while the document comes from a file: its texts are data and pass
+  // through the filter of prepared-report attributes.
+  bool FFromFile = false;
+
+  bool FAllowPartialLoading = false;
+  std::unique_ptr<TvlxDictionary> FDictionary;
+  int FFirstObjectIndex = 0;
+  int FFirstPageIndex = -1;
+  int FFirstOutlineIndex = 0;
+  int FLogicalPageN = 0;
+  TvlxXMLItem* FPagesItem = nullptr;
+  std::unique_ptr<TvlxPictureCache> FPictureCache;
+  std::vector<TvlxComponent*> FSourcePages;  // owned
+  std::unique_ptr<TvlxXMLDocument> FXMLDoc;
+  std::int64_t FXMLSize = 0;
+  Extended FLastY = 0;
+};
+
+}  // namespace velmora

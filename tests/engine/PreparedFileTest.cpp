@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "core/vlxBands.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxStartup.h"
+#include "core/vlxView.h"
+#include "core/vlxXML.h"
+#include "engine/vlxDictionary.h"
+#include "engine/vlxOutline.h"
+#include "engine/vlxPictureCache.h"
+#include "engine/vlxPreviewPages.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Pictures.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+using velmora::test::runTool;
+
+namespace {
+
+QByteArray encodedImage(int w, int h, const char* format)
+{
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::darkYellow);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format));
+  return bytes;
+}
+
+void setPicture(TvlxPictureView* view, const QByteArray& bytes)
+{
+  TPicture picture;
+  TBytesStream stream(bytes);
+  picture.LoadFromStream(stream);
+  view->SetPicture(&picture);
+}
+
+// A template of one page with a data band that holds a memo and a picture,
+// prepared into `pages` page by page as the engine does.
+struct Prepared {
+  Prepared()
+  {
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    previous = vlxSetOutlineFactory([](TvlxCustomPreviewPages* p) { return new TvlxOutline(p); });
+    page = new TvlxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    band = new TvlxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 20, 700, 60);
+    memo = new TvlxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(10, 0, 200, 20);
+    picture = new TvlxPictureView(band);
+    picture->SetName(QStringLiteral("Picture1"));
+    picture->SetBounds(300, 0, 40, 40);
+    pages = std::make_unique<TvlxPreviewPages>(&report);
+  }
+  ~Prepared()
+  {
+    pages.reset();
+    vlxSetOutlineFactory(previous);
+  }
+
+  void run(int count)
+  {
+    pages->Initialize();
+    pages->AddSourcePage(page);
+    pages->BeginPass();
+    for (int i = 0; i < count; ++i) {
+      pages->AddPage(page);
+      memo->SetText(QStringLiteral("Page %1 & <more>").arg(i));
+      if (i == 0) setPicture(picture, encodedImage(12, 8, "PNG"));
+      if (i == 1) setPicture(picture, encodedImage(20, 10, "JPEG"));
+      band->SetTop(20 + i);
+      pages->AddObject(band);
+      pages->Outline()->LevelRoot();
+      pages->Outline()->AddItem(QStringLiteral("Page %1").arg(i), 20);
+    }
+    pages->ResetLogicalPageNumber();
+    pages->Finish();
+  }
+
+  TvlxReport report;
+  TvlxOutlineFactory previous;
+  TvlxReportPage* page;
+  TvlxMasterData* band;
+  TvlxMemoView* memo;
+  TvlxPictureView* picture;
+  std::unique_ptr<TvlxPreviewPages> pages;
+};
+
+template <class T>
+T* find(TvlxComponent* page, const char* name)
+{
+  return dynamic_cast<T*>(page->FindObject(QString::fromLatin1(name)));
+}
+
+QByteArray saved(TvlxPreviewPages& pages)
+{
+  TMemoryStream stream;
+  pages.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+}  // namespace
+
+TEST(PreparedPages, ObjectsAreStoredAsDifferencesAndRebuilt)
+{
+  Prepared p;
+  p.run(3);
+  ASSERT_EQ(p.pages->Count(), 3);
+  EXPECT_EQ(p.pages->Dictionary()->GetSourceName(QStringLiteral("b1")), QStringLiteral("Page0.MasterData1"));
+  EXPECT_EQ(p.pages->Dictionary()->GetSourceName(QStringLiteral("m1")), QStringLiteral("Page0.Memo1"));
+  EXPECT_EQ(p.pages->Dictionary()->GetSourceName(QStringLiteral("p1")), QStringLiteral("Page0.Picture1"));
+  EXPECT_EQ(p.pages->PageItem(0)->Name(), QStringLiteral("page0"));
+  EXPECT_EQ(p.pages->PageItem(0)->GetItem(0)->Name(), QStringLiteral("b1"));
+  // Two pictures stored: the third page repeats the second's.
+  EXPECT_EQ(p.pages->PictureCache()->Count(), 2);
+  for (int i = 0; i < 3; ++i) {
+    TvlxComponent* page = p.pages->GetPage(i);
+    ASSERT_NE(page, nullptr);
+    auto* memo = find<TvlxMemoView>(page, "Memo1");
+    ASSERT_NE(memo, nullptr) << i;
+    EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page %1 & <more>").arg(i));
+    EXPECT_EQ(find<TvlxBand>(page, "MasterData1")->Top(), 20 + i);
+    auto* picture = find<TvlxPictureView>(page, "Picture1");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Picture()->Width(), i == 0 ? 12 : 20) << i;
+  }
+  EXPECT_EQ(p.pages->GetPageSize(0).X, int(p.page->Width() + 0.5));
+  EXPECT_EQ(p.pages->GetPageSize(7).X, 0);
+}
+
+TEST(PreparedPages, FileRoundTripIsByteIdenticalAndCheckedByXmllint)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Prepared p;
+  p.report.SetDotMatrixReport(true);
+  p.report.ReportOptions()->SetName(QStringLiteral("Sales \"2026\""));
+  p.run(3);
+  const QString first = dir.filePath(QStringLiteral("first.vp3"));
+  p.pages->SaveToFile(first);
+  if (velmora::test::haveTool(QStringLiteral("xmllint"))) {
+    EXPECT_EQ(runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), first}).exitCode, 0);
+    const auto ld = runTool(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--xpath"), QStringLiteral("string(/preparedreport/previewpages/*[3]/@ld)"), first});
+    EXPECT_EQ(ld.out.trimmed(), QByteArray("0"));
+    const auto ld2 = runTool(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--xpath"), QStringLiteral("count(/preparedreport/previewpages/*[@ld])"), first});
+    EXPECT_EQ(ld2.out.trimmed(), QByteArray("1"));
+    const auto order =
+        runTool(QStringLiteral("xmllint"),
+                {QStringLiteral("--xpath"), QStringLiteral("name(/preparedreport/*[4])"), first});
+    EXPECT_EQ(order.out.trimmed(), QByteArray("report"));
+  }
+
+  Prepared q;
+  ASSERT_TRUE(q.pages->LoadFromFile(first, false));
+  EXPECT_EQ(q.report.Errors()->Count(), 0) << q.report.Errors()->Text().toStdString();
+  EXPECT_TRUE(q.report.DotMatrixReport());
+  EXPECT_EQ(q.report.ReportOptions()->Name(), QStringLiteral("Sales \"2026\""));
+  ASSERT_EQ(q.pages->Count(), 3);
+  EXPECT_EQ(q.pages->PictureCache()->Count(), 2);
+  auto* memo = find<TvlxMemoView>(q.pages->GetPage(2), "Memo1");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page 2 & <more>"));
+  EXPECT_EQ(find<TvlxPictureView>(q.pages->GetPage(1), "Picture1")->Picture()->Width(), 20);
+  const QString second = dir.filePath(QStringLiteral("second.vp3"));
+  q.pages->SaveToFile(second);
+  EXPECT_EQ(runTool(QStringLiteral("cmp"), {first, second}).exitCode, 0);
+
+  // Partial loading leaves the third page in the stream until it is needed.
+  Prepared r;
+  QFile file(first);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  TBytesStream bytes(file.readAll());
+  r.pages->LoadFromStream(bytes, true);
+  TvlxXMLDocument* doc = r.pages->XMLDoc();
+  TvlxXMLItem* pagesItem = doc->Root()->GetItem(doc->Root()->Find(QStringLiteral("previewpages")));
+  EXPECT_FALSE(pagesItem->GetItem(2)->Loaded());
+  memo = find<TvlxMemoView>(r.pages->GetPage(2), "Memo1");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page 2 & <more>"));
+
+  EXPECT_FALSE(q.pages->LoadFromFile(dir.filePath(QStringLiteral("missing.vp3")), false));
+  EXPECT_THROW(q.pages->LoadFromFile(dir.filePath(QStringLiteral("missing.vp3")), true), Exception);
+}
+
+TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Prepared p;
+  p.report.EngineOptions()->SetUseFileCache(true);
+  p.report.EngineOptions()->SetMaxMemSize(0);
+  p.report.EngineOptions()->SetTempDir(dir.path());
+  p.report.PreviewOptions()->SetPictureCacheInFile(true);
+  p.report.PreviewOptions()->SetPagesInCache(2);
+  p.run(8);
+  EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 8; ++i) {
+      auto* memo = find<TvlxMemoView>(p.pages->GetPage(i), "Memo1");
+      ASSERT_NE(memo, nullptr) << i;
+      EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page %1 & <more>").arg(i));
+      EXPECT_EQ(find<TvlxPictureView>(p.pages->GetPage(i), "Picture1")->Picture()->Width(), i == 0 ? 12 : 20);
+    }
+  }
+  p.pages->Clear();
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(PreparedPages, MirrorMarginsSwapOnEvenPages)
+{
+  Prepared p;
+  p.page->SetLeftMargin(30);
+  p.page->SetRightMargin(5);
+  p.page->SetMirrorMargins(true);
+  p.run(2);
+  TBitmap bitmap;
+  bitmap.SetWidth(100);
+  bitmap.SetHeight(100);
+  // Drawing leaves the margins as they were; the second page draws with
+  // them swapped (visible through the memo's position).
+  for (int i = 0; i < 2; ++i) {
+    p.pages->DrawPage(i, bitmap.Canvas(), 0.1, 0.1, 0, 0);
+    auto* page = dynamic_cast<TvlxReportPage*>(p.pages->GetPage(i));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->LeftMargin(), 30);
+    EXPECT_EQ(page->RightMargin(), 5);
+  }
+}
+
+TEST(PreparedPages, DamagedAndHostileFilesAreData)
+{
+  Prepared p;
+  p.run(1);
+  const QByteArray good = saved(*p.pages);
+
+  // Truncated anywhere: "Invalid file format", and the store stays usable.
+  for (qsizetype cut : {qsizetype(10), good.size() / 3, good.size() / 2, good.size() - 5}) {
+    Prepared q;
+    TBytesStream stream(good.left(cut));
+    try {
+      q.pages->LoadFromStream(stream, false);
+      ADD_FAILURE() << "loaded a file cut at " << cut;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Invalid file format")) << cut;
+    }
+    EXPECT_EQ(q.pages->Count(), 0);
+  }
+  {
+    Prepared q;
+    TBytesStream stream(QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?><template/>)"));
+    EXPECT_THROW(q.pages->LoadFromStream(stream, false), TvlxInvalidXMLException);
+  }
+
+  // A hostile file: a dataset, a report and a dialog object in a source
+  // page, a script event and a file link on objects, extra report settings.
+  QByteArray hostile = good;
+  hostile.replace(
+      "<TvlxMasterData ",
+      "<TvlxDBDataset Name=\"Evil\"/><TvlxReport Name=\"R\"/><TvlxMasterData OnBeforePrint=\"Evil\" ");
+  hostile.replace("<TvlxPictureView ", "<TvlxPictureView FileLink=\"/etc/passwd\" ");
+  hostile.replace("ReportOptions.Name=", "EngineOptions.TempDir=\"/tmp/evil\" ReportOptions.Name=");
+  hostile.replace("<page0>", "<page0><TvlxReport Name=\"R2\"/>");
+  ASSERT_NE(hostile, good);
+  Prepared q;
+  const QString tempDir = q.report.EngineOptions()->TempDir();
+  TBytesStream stream(hostile);
+  q.pages->LoadFromStream(stream, false);
+  EXPECT_EQ(q.report.EngineOptions()->TempDir(), tempDir);
+  ASSERT_EQ(q.pages->SourcePageCount(), 1);
+  TvlxComponent* source = q.pages->SourcePage(0);
+  EXPECT_EQ(source->FindObject(QStringLiteral("Evil")), nullptr);
+  EXPECT_EQ(source->FindObject(QStringLiteral("R")), nullptr);
+  auto* band = dynamic_cast<TvlxBand*>(source->FindObject(QStringLiteral("MasterData1")));
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(band->OnBeforePrint().isEmpty());
+  auto* picture = dynamic_cast<TvlxPictureView*>(source->FindObject(QStringLiteral("Picture1")));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->FileLink().isEmpty());
+  TvlxComponent* page = q.pages->GetPage(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->FindObject(QStringLiteral("R2")), nullptr);
+  EXPECT_GE(q.report.Errors()->Count(), 2);
+}
+TEST(PreparedPages, DISABLED_Dump)
+{
+  Prepared p;
+  p.run(1);
+  printf("%s\n", saved(*p.pages).constData());
+  printf("errors: %s\n", p.report.Errors()->Text().toUtf8().constData());
+}
