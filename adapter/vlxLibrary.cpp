@@ -2,6 +2,7 @@
 
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "engine/vlxPreparedStartup.h"
 #include "export/vlxExportStrings.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
@@ -25,6 +26,7 @@ void vlxLibraryStartup()
   zsRegisterFormsBindings();
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
+  vlxPreparedPagesStartup();
   vlxGlobalResources();
   vlxExportStringsStartup();
   Started = true;

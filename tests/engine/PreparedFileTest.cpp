@@ -17,6 +17,7 @@
 #include "engine/vlxDictionary.h"
 #include "engine/vlxOutline.h"
 #include "engine/vlxPictureCache.h"
+#include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPreviewPages.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Pictures.h"
@@ -306,4 +307,20 @@ TEST(PreparedPages, DISABLED_Dump)
   p.run(1);
   printf("%s\n", saved(*p.pages).constData());
   printf("errors: %s\n", p.report.Errors()->Text().toUtf8().constData());
+}
+
+TEST(PreparedPages, ReportsCreateTheStoreAndOutlineOnceRegistered)
+{
+  const TvlxPreviewPagesFactory pagesBefore = vlxPreviewPagesFactory();
+  const TvlxOutlineFactory outlineBefore = vlxOutlineFactory();
+  vlxPreparedPagesStartup();
+  {
+    TvlxReport report;
+    auto* pages = dynamic_cast<TvlxPreviewPages*>(report.PreviewPages());
+    ASSERT_NE(pages, nullptr);
+    EXPECT_NE(dynamic_cast<TvlxOutline*>(pages->Outline()), nullptr);
+    EXPECT_EQ(pages->Report(), &report);
+  }
+  vlxSetPreviewPagesFactory(pagesBefore);
+  vlxSetOutlineFactory(outlineBefore);
 }
