@@ -7,19 +7,12 @@ namespace velmora {
 
 namespace {
 
-int intProp(const TvlxXMLItem* Item, const QString& Name, int Default)
-{
-  bool ok = false;
-  const int value = Item->GetProp(Name).toInt(&ok);
-  return ok ? value : Default;
-}
-
 void shiftTree(TvlxXMLItem* Item, int Delta, int PageDelta)
 {
-  Item->SetProp(QStringLiteral("top"), QString::number(intProp(Item, QStringLiteral("top"), 0) + Delta));
+  Item->SetProp(QStringLiteral("top"), QString::number(vlxIntProp(Item, QStringLiteral("top"), 0) + Delta));
   if (PageDelta)
     Item->SetProp(QStringLiteral("page"),
-                  QString::number(intProp(Item, QStringLiteral("page"), 0) + PageDelta));
+                  QString::number(vlxIntProp(Item, QStringLiteral("page"), 0) + PageDelta));
   for (int i = 0; i < Item->Count(); ++i)
     shiftTree(Item->GetItem(i), Delta, PageDelta);
 }
@@ -72,8 +65,8 @@ void TvlxOutline::GetItem(int Index, QString& Text, int& Page, int& Top)
   if (!CurItem) return;
   const TvlxXMLItem* item = CurItem->GetItem(Index);
   Text = item->GetProp(QStringLiteral("text"));
-  Page = intProp(item, QStringLiteral("page"), Page);
-  Top = intProp(item, QStringLiteral("top"), Top);
+  Page = vlxIntProp(item, QStringLiteral("page"), Page);
+  Top = vlxIntProp(item, QStringLiteral("top"), Top);
 }
 
 TvlxXMLItem* TvlxOutline::GetCurPosition()
@@ -89,7 +82,7 @@ void TvlxOutline::Shift(TvlxXMLItem* From, int NewTop, int PageDelta)
   const int next = parent->IndexOf(From) + 1;
   if (next <= 0 || next >= parent->Count()) return;
   TvlxXMLItem* item = parent->GetItem(next);
-  shiftTree(item, NewTop - intProp(item, QStringLiteral("top"), 0), PageDelta);
+  shiftTree(item, NewTop - vlxIntProp(item, QStringLiteral("top"), 0), PageDelta);
 }
 
 void TvlxOutline::ShiftItems(TvlxXMLItem* From, int NewTop)

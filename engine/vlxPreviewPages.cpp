@@ -21,13 +21,6 @@ namespace velmora {
 
 namespace {
 
-int intProp(const TvlxXMLItem* Item, const QString& Name, int Default)
-{
-  bool ok = false;
-  const int value = Item->GetProp(Name).toInt(&ok);
-  return ok ? value : Default;
-}
-
 // Numbers of difference texts: either decimal separator; Default when absent.
 Extended floatProp(const TvlxXMLItem* Item, const QString& Name, Extended Default)
 {
@@ -248,6 +241,13 @@ void TvlxPreviewPages::PasteObjects(Extended X, Extended Y)
   delete cutted;
 }
 
+int vlxIntProp(const TvlxXMLItem* Item, const QString& Name, int Default)
+{
+  bool ok = false;
+  const int value = Item->GetProp(Name).toInt(&ok);
+  return ok ? value : Default;
+}
+
 // ---- anchors
 
 void TvlxPreviewPages::AddAnchor(const QString& Text)
@@ -274,7 +274,7 @@ TvlxXMLItem* TvlxPreviewPages::FindAnchor(const QString& Text)
 int TvlxPreviewPages::GetAnchorPage(const QString& Text)
 {
   const TvlxXMLItem* anchor = FindAnchor(Text);
-  return anchor ? intProp(anchor, QStringLiteral("page"), 0) + 1 : 1;
+  return anchor ? vlxIntProp(anchor, QStringLiteral("page"), 0) + 1 : 1;
 }
 
 int TvlxPreviewPages::GetAnchorCurPosition()
@@ -292,14 +292,14 @@ void shiftAnchors(TvlxXMLItem* Root, int From, int NewTop, int PageDelta)
   TvlxXMLItem* anchors = Root->GetItem(index);
   const int first = qMax(From + 1, 0);
   if (first >= anchors->Count()) return;
-  const int firstTop = intProp(anchors->GetItem(first), QStringLiteral("top"), 0);
+  const int firstTop = vlxIntProp(anchors->GetItem(first), QStringLiteral("top"), 0);
   for (int i = first; i < anchors->Count(); ++i) {
     TvlxXMLItem* anchor = anchors->GetItem(i);
     if (PageDelta)
       anchor->SetProp(QStringLiteral("page"),
-                      QString::number(intProp(anchor, QStringLiteral("page"), 0) + PageDelta));
+                      QString::number(vlxIntProp(anchor, QStringLiteral("page"), 0) + PageDelta));
     anchor->SetProp(QStringLiteral("top"),
-                    QString::number(NewTop + intProp(anchor, QStringLiteral("top"), 0) - firstTop));
+                    QString::number(NewTop + vlxIntProp(anchor, QStringLiteral("top"), 0) - firstTop));
   }
 }
 
@@ -348,7 +348,7 @@ int TvlxPreviewPages::GetLogicalPageNo()
   if (index >= 0) {
     const TvlxXMLItem* numbers = FXMLDoc->Root()->GetItem(index);
     if (CurPage >= 0 && CurPage < numbers->Count())
-      return intProp(numbers->GetItem(CurPage), QStringLiteral("n"), 0);
+      return vlxIntProp(numbers->GetItem(CurPage), QStringLiteral("n"), 0);
   }
   return CurPage - FirstPage + 1;
 }
@@ -359,7 +359,7 @@ int TvlxPreviewPages::GetLogicalTotalPages()
   if (index >= 0) {
     const TvlxXMLItem* numbers = FXMLDoc->Root()->GetItem(index);
     if (CurPage >= 0 && CurPage < numbers->Count())
-      return intProp(numbers->GetItem(CurPage), QStringLiteral("t"), 0);
+      return vlxIntProp(numbers->GetItem(CurPage), QStringLiteral("t"), 0);
   }
   return (Engine ? Engine->TotalPages : 0) - FirstPage;
 }

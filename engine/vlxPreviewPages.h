@@ -24,6 +24,9 @@ class TvlxPictureView;
 class TStream;
 class TCanvas;
 
+// An integer attribute of an item; Default when absent or not a number.
+int vlxIntProp(const TvlxXMLItem* Item, const QString& Name, int Default);
+
 class TvlxPreviewPages : public TvlxCustomPreviewPages {
   VELMORA_CLASS(TvlxPreviewPages, TvlxCustomPreviewPages)
 

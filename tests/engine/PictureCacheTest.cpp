@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "EngineTestSupport.h"
 #include "core/vlxXML.h"
 #include "engine/vlxPictureCache.h"
 #include "platform/base/Streams.h"
@@ -14,20 +15,10 @@
 #include "support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::encodedImage;
 using velmora::test::runTool;
 
 namespace {
-
-QByteArray encodedImage(int w, int h, const char* format)
-{
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buffer, format));
-  return bytes;
-}
 
 std::unique_ptr<TPicture> pictureOf(const QByteArray& bytes)
 {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "EngineTestSupport.h"
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -24,20 +25,10 @@
 #include "support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::encodedImage;
 using velmora::test::runTool;
 
 namespace {
-
-QByteArray encodedImage(int w, int h, const char* format)
-{
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::darkYellow);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buffer, format));
-  return bytes;
-}
 
 void setPicture(TvlxPictureView* view, const QByteArray& bytes)
 {
