@@ -123,8 +123,13 @@ void TvlxPDFExport::ExportObject(TvlxComponent* Obj)
   auto* view = dynamic_cast<TvlxView*>(Obj);
   if (!view || !FWriter) return;
   if (!view->Printable() && !ExportNotPrintable()) return;
-  // The drawing of views into the page content comes with the page
-  // renderer; until then views add nothing to the page.
+  QByteArray& content = FWriter->Content();
+  if (auto* line = dynamic_cast<TvlxCustomLineView*>(view))
+    content += FPainter.Line(*line);
+  else if (auto* shape = dynamic_cast<TvlxShapeView*>(view))
+    content += FPainter.Shape(*shape);
+  // Memos, check boxes and pictures are drawn by the page renderer still to
+  // come; until then they add nothing to the page.
 }
 
 void TvlxPDFExport::FinishPage(TvlxComponent* Page, int Index)

@@ -1,5 +1,8 @@
 #include "export/pdf/vlxPDFPainter.h"
 
+#include <cmath>
+
+#include "core/vlxView.h"
 #include "export/pdf/vlxPDFWriter.h"
 
 namespace velmora {
@@ -12,6 +15,19 @@ QByteArray Component255(int c)
 {
   return vlxPDFReal(c / 255.0);
 }
+
+QByteArray Pt(double x, double y)
+{
+  return vlxPDFReal(x) + " " + vlxPDFReal(y);
+}
+
+bool Between(double v, double a, double b)
+{
+  return (v >= a && v <= b) || (v >= b && v <= a);
+}
+
+// The four-arc Bezier approximation of an ellipse: 1 +/- 0.5522847498.
+constexpr double kBezierOut = 1.5522847498, kBezierIn = 0.4477152502;
 
 }  // namespace
 
@@ -103,6 +119,117 @@ QByteArray TvlxPDFPainter::Frame(const TvlxFrame& Frame, double L, double T, dou
     out += DashLine(side.line->Style(), side.line->Width()) + "\r\n";
     out += vlxPDFReal(side.line->Width() * 0.75) + " w\r\n";
     out += side.from + " m\r\n" + side.to + " l\r\nS\r\n";
+  }
+  return out;
+}
+
+QByteArray TvlxPDFPainter::Arrow(double x0, double y0, double x1, double y1, double Length, double HalfWidth,
+                                 bool Solid, const TvlxFrame& Frame)
+{
+  const double e = Length, f = HalfWidth;
+  double bx, by, w1x, w1y, w2x, w2y;
+  if (x0 != x1) {
+    // The point of the line at distance e from the tip, towards the other end.
+    const double s = (y0 - y1) / (x0 - x1), q = y0 - s * x0;
+    const double u = 1 + s * s;
+    bx = x0 + e / std::sqrt(u);
+    if (!Between(bx, x0, x1)) bx = x0 - e / std::sqrt(u);
+    by = s * bx + q;
+    const double a = std::atan(s);
+    w1x = bx + f * std::sin(a);
+    w1y = by - f * std::cos(a);
+    w2x = bx - f * std::sin(a);
+    w2y = by + f * std::cos(a);
+  } else {
+    bx = x0;
+    by = y0 - e;
+    if (!Between(by, y0, y1)) by = y0 + e;
+    w1x = x0 - f;
+    w2x = x0 + f;
+    w1y = w2y = by;
+  }
+  QByteArray out = DashLine(Frame.Style(), Frame.Width()) + "\r\n";
+  out += Pt(w1x, w1y) + " m\r\n" + Pt(x0, y0) + " l\r\n" + Pt(w2x, w2y) + " l\r\n";
+  if (Solid)
+    out += "1 j\r\n" + PdfColor(Frame.Color()) + " rg\r\nb\r\n";
+  else
+    out += "S\r\n";
+  return out;
+}
+
+QByteArray TvlxPDFPainter::Line(const TvlxCustomLineView& View)
+{
+  const TvlxFrame& frame = *View.Frame();
+  const double L = View.AbsLeft(), T = View.AbsTop(), W = View.Width(), H = View.Height();
+  QByteArray out = DashLine(frame.Style(), frame.Width()) + "\r\n";
+  out += PdfColor(frame.Color()) + " RG\r\n" + vlxPDFReal(frame.Width() * 0.75) + " w\r\n";
+  out += Point(L, T) + " m\r\n" + Point(L + W, T + H) + " l\r\nS\r\n";
+  const double e = View.ArrowLength() * 0.75, f = View.ArrowWidth() * 0.75;
+  if (View.ArrowStart()) out += Arrow(X(L), Y(T), X(L + W), Y(T + H), e, f, View.ArrowSolid(), frame);
+  if (View.ArrowEnd()) out += Arrow(X(L + W), Y(T + H), X(L), Y(T), e, f, View.ArrowSolid(), frame);
+  return out;
+}
+
+QByteArray TvlxPDFPainter::Shape(const TvlxShapeView& View)
+{
+  const TvlxFrame& frame = *View.Frame();
+  const double L = View.AbsLeft(), T = View.AbsTop(), W = View.Width(), H = View.Height();
+  const double R = L + W, B = T + H;
+  const QByteArray lw = vlxPDFReal(frame.Width() * 0.75);
+  const QByteArray end = View.Color() == clNone ? "S\r\n" : "B\r\n";
+  QByteArray out = DashLine(frame.Style(), frame.Width()) + "\r\n";
+  const QByteArray stroke = PdfColor(frame.Color()) + " RG\r\n";
+  const auto head = [&] { return stroke + lw + " w\r\n" + PdfColor(View.Color()) + " rg\r\n"; };
+  switch (View.Shape()) {
+    case skRectangle:
+      out += head() + Point(L, B) + " \r\n" + vlxPDFReal(W * 0.75) + " " + vlxPDFReal(H * 0.75) + " re\r\n" +
+             end;
+      break;
+    case skRoundRectangle: {
+      const double r = View.Curve() == 0 ? 7.48 : View.Curve() * 3.74, h = r * 0.5;
+      out += head();
+      out += Point(L + r, B) + " m\r\n" + Point(R - r, B) + " l\r\n" + Point(R - h, B) + " " +
+             Point(R, B - h) + " " + Point(R, B - r) + " c\r\n";
+      out += Point(R, T + r) + " l\r\n" + Point(R, T + h) + " " + Point(R - h, T) + " " + Point(R - r, T) +
+             " c\r\n";
+      out += Point(L + r, T) + " l\r\n" + Point(L + h, T) + " " + Point(L, T + h) + " " + Point(L, T + r) +
+             " c\r\n";
+      out += Point(L, B - r) + " l\r\n" + Point(L, B - h) + " " + Point(L + h, B) + " " + Point(L + r, B) +
+             " c\r\n";
+      out += end;
+      break;
+    }
+    case skEllipse: {
+      const double a = W / 2, b = H / 2;
+      out += head();
+      out += Point(L + 2 * a, T + b) + " m\r\n";
+      out += Point(L + 2 * a, T + kBezierOut * b) + " " + Point(L + kBezierOut * a, T + 2 * b) + " " +
+             Point(L + a, T + 2 * b) + " c\r\n";
+      out += Point(L + kBezierIn * a, T + 2 * b) + " " + Point(L, T + kBezierOut * b) + " " +
+             Point(L, T + b) + " c\r\n";
+      out +=
+          Point(L, T + kBezierIn * b) + " " + Point(L + kBezierIn * a, T) + " " + Point(L + a, T) + " c\r\n";
+      out += Point(L + kBezierOut * a, T) + " " + Point(L + 2 * a, T + kBezierIn * b) + " " +
+             Point(L + 2 * a, T + b) + " c\r\n";
+      out += end;
+      break;
+    }
+    case skTriangle:
+      out += head() + Point(L + W / 2, T) + " m " + Point(R, B) + " l " + Point(L, B) + " l " +
+             Point(L + W / 2, T) + " l\r\n" + end;
+      break;
+    case skDiamond:
+      out += head() + Point(L + W / 2, T) + " m " + Point(R, T + H / 2) + " l " + Point(L + W / 2, B) +
+             " l " + Point(L, T + H / 2) + " l " + Point(L + W / 2, T) + " l\r\n" + end;
+      break;
+    case skDiagonal1:
+      out += stroke + lw + " w\r\n" + Point(L, B) + " m\r\n" + Point(R, T) + " l\r\nS\r\n";
+      break;
+    case skDiagonal2:
+      out += stroke + lw + " w\r\n" + Point(L, T) + " m\r\n" + Point(R, B) + " l\r\nS\r\n";
+      break;
+    default:
+      break;
   }
   return out;
 }

@@ -11,6 +11,9 @@
 
 namespace velmora {
 
+class TvlxShapeView;
+class TvlxCustomLineView;
+
 class TvlxPDFPainter {
  public:
   // Sets the page: its height in points and the left and top offsets in
@@ -38,6 +41,15 @@ class TvlxPDFPainter {
   // view at report position (L, T) with size (W, H); nothing when the frame
   // has no side or its colour is clNone.
   QByteArray Frame(const TvlxFrame& Frame, double L, double T, double W, double H);
+
+  // A line view from (L, T) to (L + W, T + H) with its arrows.
+  QByteArray Line(const TvlxCustomLineView& View);
+  // An arrow (points) with its tip at (x0, y0), pointing away from (x1, y1).
+  QByteArray Arrow(double x0, double y0, double x1, double y1, double Length, double HalfWidth, bool Solid,
+                   const TvlxFrame& Frame);
+  // A shape view by its kind, stroked in the frame colour and filled in the
+  // view's colour unless that is clNone.
+  QByteArray Shape(const TvlxShapeView& View);
 
  private:
   double FPageHeight = 0, FLeft = 0, FTop = 0;
