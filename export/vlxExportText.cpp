@@ -6,10 +6,7 @@
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
 #include "platform/base/CodePages.h"
-#include "platform/base/Files.h"
-#include "platform/base/Streams.h"
 #include "platform/base/Rounding.h"
-#include "platform/base/UIServices.h"
 
 namespace velmora {
 
@@ -34,7 +31,7 @@ QByteArray Printable(QByteArray Bytes)
 
 }  // namespace
 
-TvlxSimpleTextExport::TvlxSimpleTextExport(TComponent* AOwner) : TvlxCustomExportFilter(AOwner)
+TvlxSimpleTextExport::TvlxSimpleTextExport(TComponent* AOwner) : TvlxMatrixLinesExport(AOwner)
 {
   FilterDesc = vlxTextById(8801);
   DefaultExt = vlxTextById(8802);
@@ -47,74 +44,9 @@ QString TvlxSimpleTextExport::GetDescription()
   return vlxGlobalResources().Get(QStringLiteral("SimpleTextExport"));
 }
 
-TModalResult TvlxSimpleTextExport::ShowModal()
-{
-  return mrOk;
-}
-
-bool TvlxSimpleTextExport::Start()
-{
-  if (FileName().isEmpty() && !Stream) return false;
-  if (!Stream) {
-    QString name = FileName();
-    if (!DefaultPath().isEmpty() && !name.contains(u'/'))
-      name = IncludeTrailingPathDelimiter(DefaultPath()) + name;
-    SetFileName(name);
-    try {
-      FWriter = std::make_unique<TAtomicFileWriter>(name);
-    } catch (const Exception&) {
-      return false;
-    }
-  }
-  FMatrix = std::make_unique<TvlxIEMatrix>(UseFileCache());
-  FMatrix->Background = false;
-  FMatrix->BackgroundImage = false;
-  FMatrix->Printable = ExportNotPrintable();
-  FMatrix->RichText = true;
-  FMatrix->PlainRich = true;
-  FMatrix->AreaFill = false;
-  FMatrix->CropAreaFill = true;
-  FMatrix->Inaccuracy = 0.5;
-  FMatrix->DeleteHTMLTags = true;
-  FMatrix->Images = false;
-  FMatrix->WrapText = true;
-  FMatrix->ShowProgress = false;
-  FMatrix->FramesOptimization = true;
-  return true;
-}
-
-void TvlxSimpleTextExport::StartPage(TvlxComponent*, int)
-{
-  FMatrix->Clear();
-}
-
-void TvlxSimpleTextExport::ExportObject(TvlxComponent* Obj)
-{
-  if (auto* view = dynamic_cast<TvlxView*>(Obj)) FMatrix->AddObject(view);
-}
-
 void TvlxSimpleTextExport::FinishPage(TvlxComponent* Page, int)
 {
   Output(PageText(Page ? Page->Width() : 0, Page ? Page->Height() : 0));
-}
-
-void TvlxSimpleTextExport::Output(const QByteArray& Bytes)
-{
-  if (Stream)
-    Stream->WriteBuffer(Bytes.constData(), Bytes.size());
-  else if (FWriter)
-    FWriter->Write(Bytes);
-}
-
-void TvlxSimpleTextExport::Finish()
-{
-  FMatrix.reset();
-  if (FWriter) {
-    // A failed export leaves the target as it was.
-    std::unique_ptr<TAtomicFileWriter> writer = std::move(FWriter);
-    writer->Commit();
-    if (FOpenAfterExport) GetUIServices().ShellOpen(FileName());
-  }
 }
 
 void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<QByteArray>& Grid, Extended pX,
@@ -125,7 +57,7 @@ void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<QByt
   auto put = [&](int x, int y, char c) {
     if (x >= 0 && x < columns && y >= 0 && y < rows) Grid[size_t(y)][x] = c;
   };
-  const TvlxRect bounds = FMatrix->GetObjectBounds(&Obj);
+  const TvlxRect bounds = Matrix()->GetObjectBounds(&Obj);
   const int x0 = RoundToInt(bounds.Left / pX);
   const int y0 = RoundToInt(bounds.Top / pY);
   const int cw = RoundToInt((bounds.Right - bounds.Left) / pX);
@@ -163,11 +95,11 @@ void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<QByt
 
 QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeight)
 {
-  FMatrix->Prepare();
+  Matrix()->Prepare();
   Extended pX = 65535;
   Extended pY = 65535;
-  for (int i = 0; i < FMatrix->ObjectsCount(); ++i) {
-    const TvlxIEMObject& obj = *FMatrix->GetObjectById(i);
+  for (int i = 0; i < Matrix()->ObjectsCount(); ++i) {
+    const TvlxIEMObject& obj = *Matrix()->GetObjectById(i);
     const int fontSize = obj.Style ? obj.Style->Font->Size() : 0;
     const TStringList& memo = obj.Memo();
     int longest = 0;
@@ -189,13 +121,13 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
   std::vector<QByteArray> grid(size_t(rows), QByteArray(columns, ' '));
 
   // Each object once (it draws the same wherever its cells are).
-  std::vector<bool> drawn(size_t(FMatrix->ObjectsCount()), false);
-  for (int y = 0; y < FMatrix->Height() - 1; ++y)
-    for (int x = 0; x < FMatrix->Width(); ++x) {
-      const int k = FMatrix->GetCell(x, y);
+  std::vector<bool> drawn(size_t(Matrix()->ObjectsCount()), false);
+  for (int y = 0; y < Matrix()->Height() - 1; ++y)
+    for (int x = 0; x < Matrix()->Width(); ++x) {
+      const int k = Matrix()->GetCell(x, y);
       if (k < 0 || drawn[size_t(k)]) continue;
       drawn[size_t(k)] = true;
-      DrawObject(*FMatrix->GetObjectById(k), grid, pX, pY);
+      DrawObject(*Matrix()->GetObjectById(k), grid, pX, pY);
     }
 
   int count = columns;

@@ -8,15 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/vlxContracts.h"
-#include "export/vlxExportMatrix.h"
+#include "export/vlxMatrixExport.h"
 
 namespace velmora {
 
-class TAtomicFileWriter;
-
-class TvlxSimpleTextExport : public TvlxCustomExportFilter {
-  VELMORA_CLASS(TvlxSimpleTextExport, TvlxCustomExportFilter)
+class TvlxSimpleTextExport : public TvlxMatrixLinesExport {
+  VELMORA_CLASS(TvlxSimpleTextExport, TvlxMatrixLinesExport)
 
  public:
   explicit TvlxSimpleTextExport(TComponent* AOwner);
@@ -33,16 +30,7 @@ class TvlxSimpleTextExport : public TvlxCustomExportFilter {
   }
 
   QString GetDescription() override;
-  // OK at once with a Stream; the options dialog is not available here, so
-  // without one the export goes on with the options as set.
-  TModalResult ShowModal() override;
-  // False without a file name and a stream, or when the file cannot be
-  // created. A file is written beside its target and replaces it at Finish.
-  bool Start() override;
-  void StartPage(TvlxComponent* Page, int Index) override;
-  void ExportObject(TvlxComponent* Obj) override;
   void FinishPage(TvlxComponent* Page, int Index) override;
-  void Finish() override;
 
   bool PageBreaks() const { return FPageBreaks; }
   void SetPageBreaks(bool Value) { FPageBreaks = Value; }
@@ -54,15 +42,12 @@ class TvlxSimpleTextExport : public TvlxCustomExportFilter {
   void SetOEMCodepage(bool Value) { FOEMCodepage = Value; }
   bool DeleteEmptyColumns() const { return FDeleteEmptyColumns; }
   void SetDeleteEmptyColumns(bool Value) { FDeleteEmptyColumns = Value; }
-  bool OpenAfterExport() const { return FOpenAfterExport; }
-  void SetOpenAfterExport(bool Value) { FOpenAfterExport = Value; }
 
   // The page laid out as text (what FinishPage writes), for the matrix as
   // it was filled; page width and height in report pixels.
   QByteArray PageText(Extended PageWidth, Extended PageHeight);
 
  private:
-  void Output(const QByteArray& Bytes);
   void DrawObject(const TvlxIEMObject& Obj, std::vector<QByteArray>& Grid, Extended pX, Extended pY);
 
   bool FPageBreaks = true;
@@ -70,9 +55,6 @@ class TvlxSimpleTextExport : public TvlxCustomExportFilter {
   bool FEmptyLines = false;
   bool FOEMCodepage = false;
   bool FDeleteEmptyColumns = true;
-  bool FOpenAfterExport = false;
-  std::unique_ptr<TvlxIEMatrix> FMatrix;
-  std::unique_ptr<TAtomicFileWriter> FWriter;
 };
 
 }  // namespace velmora

@@ -1,0 +1,104 @@
+#include "export/vlxExportCSV.h"
+
+#include "core/vlxReport.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "core/vlxWideStrings.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Files.h"
+#include "platform/base/SysUtils.h"
+
+namespace velmora {
+
+TvlxCSVExport::TvlxCSVExport(TComponent* AOwner) : TvlxMatrixLinesExport(AOwner)
+{
+  FSeparator = QString(FormatSettings().ListSeparator);
+  FilterDesc = vlxTextById(8851);
+  DefaultExt = vlxTextById(8852);
+}
+
+TvlxCSVExport::~TvlxCSVExport() = default;
+
+QString TvlxCSVExport::GetDescription()
+{
+  return vlxGlobalResources().Get(QStringLiteral("CSVExport"));
+}
+
+bool TvlxCSVExport::Start()
+{
+  if (SlaveExport) {
+    const QString extension = vlxTextById(8852);
+    if (Report && !Report->FileName().isEmpty()) {
+      SetFileName(IncludeTrailingPathDelimiter(vlxSystemTempFolder()) +
+                  ChangeFileExt(ExtractFileName(Report->FileName()), extension));
+    } else {
+      const QString temp = vlxNewTempFileName();
+      DeleteFile(temp);
+      SetFileName(ChangeFileExt(temp, extension));
+    }
+  }
+  return TvlxMatrixLinesExport::Start();
+}
+
+void TvlxCSVExport::FinishPage(TvlxComponent*, int)
+{
+  Output(PageText());
+}
+
+QByteArray TvlxCSVExport::SeparatorBytes() const
+{
+  const QString separator = FSeparator.isEmpty() ? QString(FormatSettings().ListSeparator) : FSeparator;
+  return vlxWideToAnsiCP(separator, DEFAULT_CHARSET);
+}
+
+QByteArray TvlxCSVExport::EncodeField(QByteArray Text) const
+{
+  const QByteArray separator = SeparatorBytes();
+  if (FOEMCodepage) Text = vlxWideToAnsiCP(vlxAnsiToWideCP(Text, DEFAULT_CHARSET), OEM_CHARSET);
+  if (Text.size() > 1 && Text.endsWith("\r\n")) Text.chop(2);
+  if (!Text.isEmpty() && FNoSysSymbols) {
+    QByteArray kept;
+    for (char c : Text)
+      if (uint8_t(c) >= 32) kept.append(c);
+    Text = kept;
+  }
+  if (Text.isEmpty()) return separator;
+  bool quote = Text.contains(separator) || Text.contains('"');
+  for (char c : Text)
+    quote = quote || uint8_t(c) < 32;
+  if (quote) return '"' + Text.replace("\"", "\"\"") + '"' + separator;
+  if (FForcedQuotes) return '"' + Text + '"' + separator;
+  return Text + separator;
+}
+
+QByteArray TvlxCSVExport::PageText()
+{
+  TvlxIEMatrix& matrix = *Matrix();
+  matrix.Prepare();
+  const QByteArray separator = SeparatorBytes();
+  QByteArray out;
+  for (int y = 0; y < matrix.Height() - 1; ++y) {
+    QByteArray row;
+    bool any = false;
+    for (int x = 0; x < matrix.Width(); ++x) {
+      TvlxIEMObject* obj = matrix.GetObject(x, y);
+      if (!obj) continue;
+      any = true;
+      if (obj->Counter != 0) {
+        row += separator;
+        continue;
+      }
+      QString text;
+      for (int i = 0; i < obj->Memo().Count(); ++i)
+        text += obj->Memo().Strings(i) + QStringLiteral("\r\n");
+      row += EncodeField(vlxWideToAnsiCP(text, DEFAULT_CHARSET));
+      obj->Counter = 1;
+    }
+    // The row's last field ends without its separator.
+    if (any) row.chop(separator.size());
+    out += row + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace velmora
