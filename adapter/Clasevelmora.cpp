@@ -3,14 +3,18 @@
 #include <array>
 
 #include "adapter/vlxHostDataSets.h"
+#include "core/vlxCrypt.h"
 #include "core/vlxDBDataset.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "export/pdf/vlxExportPDF.h"
+#include "export/vlxExportText.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/StringList.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/TextCase.h"
 #include "platform/data/DBClient.h"
+#include "script/zs_iinterpreter.h"
 
 namespace velmora {
 
@@ -60,16 +64,54 @@ THarbourVL::THarbourVL()
   // the host sets other format settings.
   FormatSettings().DecimalSeparator = u'.';
   FCategory = QStringLiteral("From user");
+
   FReport = new TvlxReport(nullptr);
   FReport->SetName(QStringLiteral("Report"));
+  FReport->OnAfterPrint = TvlxReport::TBeforePrintEvent(this, &THarbourVL::ReportAfterPrint);
+  FReport->OnAfterPrintReport = TNotifyEvent(this, &THarbourVL::ReportAfterPrintReport);
   FReport->SetOnBeforeConnect(TvlxReport::TConnectEvent(this, &THarbourVL::ReportBeforeConnect));
+  FReport->OnBeforePrint = TvlxReport::TBeforePrintEvent(this, &THarbourVL::ReportBeforePrint);
+  FReport->OnBeginDoc = TNotifyEvent(this, &THarbourVL::ReportBeginDoc);
+  FReport->OnEndDoc = TNotifyEvent(this, &THarbourVL::ReportEndDoc);
+  FReport->OnGetValue = TvlxReport::TGetValueEvent(this, &THarbourVL::ReportGetValue);
+  FReport->OnPreview = TNotifyEvent(this, &THarbourVL::ReportPreview);
+  FReport->OnPrintReport = TNotifyEvent(this, &THarbourVL::ReportPrintReport);
+  FReport->OnProgress = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgress);
+  FReport->OnProgressStart = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgressStart);
+  FReport->OnProgressStop = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgressStop);
+  FReport->OnClosePreview = TNotifyEvent(this, &THarbourVL::ReportClosePreview);
+
+  FScript = new TzsScript(nullptr);
+  FScript->SetName(QStringLiteral("zsScript"));
+  FScript->SetParent(zsGlobalBindingsScript());
+  FScript->SetSyntaxType(QStringLiteral("PascalScript"));
+
+  // Creating a filter registers it, so the registry lists this instance's
+  // filters in slot order after those registered before.
+  FFilters[0] = new TvlxPDFExport(nullptr);
+  FFilters[10] = new TvlxSimpleTextExport(nullptr);
+
+  FCrypt = new TvlxCrypt(nullptr);
   FNamedObjects = ObjectNames();
 }
 
 THarbourVL::~THarbourVL()
 {
   FDataSets.clear();
+  FNamedObjects.clear();
+  delete FScript;
+  for (TvlxCustomExportFilter*& filter : FFilters) {
+    delete filter;
+    filter = nullptr;
+  }
+  delete FCrypt;
   delete FReport;
+}
+
+TvlxCustomExportFilter* THarbourVL::Filter(int Index) const
+{
+  if (Index < 0 || Index >= vlxInstanceFilterCount) return nullptr;
+  return FFilters[size_t(Index)];
 }
 
 int THarbourVL::DoCallback(int Event, int Param)
@@ -109,10 +151,83 @@ void THarbourVL::AddError(const QString& Message)
   if (FReport) FReport->Errors()->Add(Message);
 }
 
+namespace {
+QString NameOf(const TObject* Sender)
+{
+  const auto* component = dynamic_cast<const TComponent*>(Sender);
+  return component ? component->Name() : QString();
+}
+}  // namespace
+
+void THarbourVL::ReportAfterPrint(TvlxReportComponent* Sender)
+{
+  DoCallback(1, 5, Variant(NameOf(Sender)));
+}
+
+void THarbourVL::ReportAfterPrintReport(TObject*)
+{
+  DoCallback(2, 0);
+}
+
 void THarbourVL::ReportBeforeConnect(TObject* Sender, bool&)
 {
-  const auto* component = dynamic_cast<TComponent*>(Sender);
-  DoCallback(3, 5, Variant(component ? component->Name() : QString()));
+  DoCallback(3, 5, Variant(NameOf(Sender)));
+}
+
+void THarbourVL::ReportBeforePrint(TvlxReportComponent* Sender)
+{
+  DoCallback(4, 5, Variant(NameOf(Sender)));
+}
+
+void THarbourVL::ReportBeginDoc(TObject*)
+{
+  DoCallback(5, 0);
+}
+
+void THarbourVL::ReportEndDoc(TObject*)
+{
+  DoCallback(7, 0);
+}
+
+void THarbourVL::ReportGetValue(const QString& VarName, Variant& Value)
+{
+  // The host supplies the value by leaving it in the cargo and answering non-zero.
+  if (DoCallback(8, 5, Variant(VarName)) != 0) Value = FCargo;
+}
+
+void THarbourVL::ReportPreview(TObject*)
+{
+  DoCallback(10, 0);
+}
+
+void THarbourVL::ReportPrintReport(TObject*)
+{
+  DoCallback(12, 0);
+}
+
+void THarbourVL::SendProgress(int Event, int ProgressType, int Progress)
+{
+  DoCallback(Event, 5, Variant(QStringLiteral("%1;%2").arg(ProgressType).arg(Progress)));
+}
+
+void THarbourVL::ReportProgress(TvlxReport*, TvlxProgressType ProgressType, int Progress)
+{
+  SendProgress(13, int(ProgressType), Progress);
+}
+
+void THarbourVL::ReportProgressStop(TvlxReport*, TvlxProgressType ProgressType, int Progress)
+{
+  SendProgress(14, int(ProgressType), Progress);
+}
+
+void THarbourVL::ReportProgressStart(TvlxReport*, TvlxProgressType ProgressType, int Progress)
+{
+  SendProgress(15, int(ProgressType), Progress);
+}
+
+void THarbourVL::ReportClosePreview(TObject*)
+{
+  DoCallback(17, 0);
 }
 
 TMiDatasets* THarbourVL::DataSetAt(int Index) const

@@ -5,16 +5,24 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "core/vlxReport.h"
 #include "platform/base/Variant.h"
 #include "velmora.h"
 
 namespace velmora {
 
-class TvlxReport;
+class TvlxCustomExportFilter;
+class TvlxCrypt;
+class TzsScript;
 class TMiDatasets;
+
+// The export filters an instance creates, in this order; a slot stays empty
+// while its filter class does not exist.
+inline constexpr int vlxInstanceFilterCount = 17;
 
 class THarbourVL {
  public:
@@ -23,6 +31,11 @@ class THarbourVL {
   ~THarbourVL();
   THarbourVL(const THarbourVL&) = delete;
   THarbourVL& operator=(const THarbourVL&) = delete;
+
+  // The filter of slot Index (field order), nullptr when not created.
+  TvlxCustomExportFilter* Filter(int Index) const;
+  // The private script of property access and evaluation by text.
+  TzsScript* Script() const { return FScript; }
 
   // --- callback and cargo ---
   VlCallback Callback() const { return FCallback; }
@@ -71,7 +84,21 @@ class THarbourVL {
   void AddError(const QString& Message);
 
  private:
+  // The report's events, sent to the host as events 1 to 17.
+  void ReportAfterPrint(TvlxReportComponent* Sender);
+  void ReportAfterPrintReport(TObject* Sender);
   void ReportBeforeConnect(TObject* Sender, bool& Connected);
+  void ReportBeforePrint(TvlxReportComponent* Sender);
+  void ReportBeginDoc(TObject* Sender);
+  void ReportEndDoc(TObject* Sender);
+  void ReportGetValue(const QString& VarName, Variant& Value);
+  void ReportPreview(TObject* Sender);
+  void ReportPrintReport(TObject* Sender);
+  void ReportProgress(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);
+  void ReportProgressStart(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);
+  void ReportProgressStop(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);
+  void ReportClosePreview(TObject* Sender);
+  void SendProgress(int Event, int ProgressType, int Progress);
 
   int FUserData = 0;
   VlCallback FCallback = nullptr;
@@ -82,6 +109,9 @@ class THarbourVL {
   Variant FCargo;
   int FReportedCargoSize = -1;
   QString FCategory;
+  TzsScript* FScript = nullptr;
+  std::array<TvlxCustomExportFilter*, vlxInstanceFilterCount> FFilters{};
+  TvlxCrypt* FCrypt = nullptr;
   TvlxReport* FReport = nullptr;
 };
 
