@@ -92,58 +92,83 @@ bool TvlxPDFExport::Start()
   if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
 
-  FWriter = std::make_unique<TvlxPDFWriter>();
+  auto writer = std::make_unique<TvlxPDFWriter>();
+  writer->Start(WriterOptions(), Stream, Stream ? QString() : FileName());
+  FWriter = std::move(writer);
   FPainter = TvlxPDFPainter();
-  FWriter->Start(WriterOptions(), Stream, Stream ? QString() : FileName());
+  FFailed = false;
   return true;
+}
+
+template <typename F>
+void TvlxPDFExport::Guard(F&& Work)
+{
+  try {
+    Work();
+  } catch (...) {
+    FFailed = true;
+    throw;
+  }
 }
 
 void TvlxPDFExport::StartPage(TvlxComponent* Page, int Index)
 {
-  (void)Index;
-  double width = 595.5, height = 842.25;  // A4 when the page is no report page
-  FPageLeft = FPageTop = 0;
-  auto* page = dynamic_cast<TvlxReportPage*>(Page);
-  if (page) {
-    width = page->Width() * 0.75;
-    height = page->Height() * 0.75;
-    FPageLeft = page->LeftMargin() * 0.05;
-    FPageTop = page->TopMargin() * 0.05;
-  }
-  FWriter->StartPage(width, height);
-  FPainter.SetPage(height, FPageLeft, FPageTop);
-  if (page && page->Color() != clNone)
-    FWriter->Content() +=
-        TvlxPDFPainter::PageBackground(page->Color(), width, height, page->LeftMargin(), page->TopMargin(),
-                                       page->RightMargin(), page->BottomMargin());
+  if (!FWriter) return;
+  Guard([&] {
+    (void)Index;
+    double width = 595.5, height = 842.25;  // A4 when the page is no report page
+    FPageLeft = FPageTop = 0;
+    auto* page = dynamic_cast<TvlxReportPage*>(Page);
+    if (page) {
+      width = page->Width() * 0.75;
+      height = page->Height() * 0.75;
+      FPageLeft = page->LeftMargin() * 0.05;
+      FPageTop = page->TopMargin() * 0.05;
+    }
+    FWriter->StartPage(width, height);
+    FPainter.SetPage(height, FPageLeft, FPageTop);
+    if (page && page->Color() != clNone)
+      FWriter->Content() +=
+          TvlxPDFPainter::PageBackground(page->Color(), width, height, page->LeftMargin(), page->TopMargin(),
+                                         page->RightMargin(), page->BottomMargin());
+  });
 }
 
 void TvlxPDFExport::ExportObject(TvlxComponent* Obj)
 {
-  auto* view = dynamic_cast<TvlxView*>(Obj);
-  if (!view || !FWriter) return;
-  if (!view->Printable() && !ExportNotPrintable()) return;
-  QByteArray& content = FWriter->Content();
-  if (auto* line = dynamic_cast<TvlxCustomLineView*>(view))
-    content += FPainter.Line(*line);
-  else if (auto* shape = dynamic_cast<TvlxShapeView*>(view))
-    content += FPainter.Shape(*shape);
-  // Memos, check boxes and pictures are drawn by the page renderer still to
-  // come; until then they add nothing to the page.
+  Guard([&] {
+    auto* view = dynamic_cast<TvlxView*>(Obj);
+    if (!view || !FWriter) return;
+    if (!view->Printable() && !ExportNotPrintable()) return;
+    QByteArray& content = FWriter->Content();
+    if (auto* line = dynamic_cast<TvlxCustomLineView*>(view))
+      content += FPainter.Line(*line);
+    else if (auto* shape = dynamic_cast<TvlxShapeView*>(view))
+      content += FPainter.Shape(*shape);
+    // Memos, check boxes and pictures are drawn by the page renderer still to
+    // come; until then they add nothing to the page.
+  });
 }
 
 void TvlxPDFExport::FinishPage(TvlxComponent* Page, int Index)
 {
-  (void)Page, (void)Index;
-  if (FWriter) FWriter->FinishPage();
+  Guard([&] {
+    (void)Page, (void)Index;
+    if (FWriter) FWriter->FinishPage();
+  });
 }
 
 void TvlxPDFExport::Finish()
 {
   if (!FWriter) return;
-  // The writer is dropped whatever happens: an unfinished file is discarded.
+  // The writer is dropped whatever happens: an unfinished file is discarded,
+  // and so is one whose pages failed to export (the driver calls Finish
+  // also after an error), so no partial document replaces the target.
   std::unique_ptr<TvlxPDFWriter> writer = std::move(FWriter);
-  writer->Finish();
+  if (FFailed)
+    writer->Abort();
+  else
+    writer->Finish();
 }
 
 }  // namespace velmora

@@ -84,7 +84,12 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   VLX_PDF_OPTION(bool, PrintScaling, false)
 
  private:
+  // Runs one step of the export; an exception marks the export as failed.
+  template <typename F>
+  void Guard(F&& Work);
+
   std::unique_ptr<TvlxPDFWriter> FWriter;
+  bool FFailed = false;
   TvlxPDFPainter FPainter;
   double FPageLeft = 0, FPageTop = 0;
   bool FOwnFile = false;

@@ -111,3 +111,25 @@ TEST(PDFExport, PageSizeComesFromTheReportPage)
   filter.Finish();
   EXPECT_TRUE(stream.Bytes().contains(box)) << box.constData();
 }
+
+// A page that fails leaves no document: Finish, which the driver runs also
+// after an error, discards the file instead of completing it.
+TEST(PDFExport, FailedExportLeavesTheTargetAlone)
+{
+  QTemporaryDir dir;
+  const QString target = dir.filePath("report.pdf");
+  SaveFileAtomic(target, "previous");
+  TvlxPDFExport filter(nullptr);
+  filter.SetFileName(target);
+  ASSERT_TRUE(filter.Start());
+  TvlxReportPage page(nullptr);
+  filter.StartPage(&page, 0);
+  filter.FinishPage(&page, 0);
+  EXPECT_THROW(filter.FinishPage(&page, 1), EvlxPDFError);  // no page started
+  filter.Finish();
+  EXPECT_EQ(LoadFileBytes(target), "previous");
+
+  // The next export of the same filter completes normally.
+  runExport(filter, 1);
+  EXPECT_TRUE(LoadFileBytes(target).startsWith("%PDF-1.5"));
+}
