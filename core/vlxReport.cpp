@@ -711,6 +711,20 @@ void TvlxReport::DoAfterPrint(TvlxReportComponent* Component)
   DoNotifyEvent(Component, Component->OnAfterPrint(), false);
 }
 
+void TvlxReport::DoPreviewClick(TvlxReportComponent* v, int Button, quint8 ShiftByte, bool& Modified,
+                                bool DblClick)
+{
+  std::vector<Variant> params{Variant(qint64(quintptr(v))), Variant(Button), Variant(int(ShiftByte)),
+                              Variant(Modified)};
+  DoParamEvent(DblClick ? v->OnPreviewDblClick() : v->OnPreviewClick(), params, true);
+  Modified = params[3].AsBoolean();
+  if (DblClick) {
+    if (OnDblClickObject) OnDblClickObject(v, Button, ShiftByte, Modified);
+  } else if (OnClickObject) {
+    OnClickObject(v, Button, ShiftByte, Modified);
+  }
+}
+
 // ---------------------------------------------------------------- running
 
 bool TvlxReport::PrepareReport(bool ClearLastReport)

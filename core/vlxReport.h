@@ -214,6 +214,12 @@ class TvlxReport : public TvlxComponent {
   virtual void DoParamEvent(const QString& EventName, std::vector<Variant>& Params, bool RunAlways = false);
   void DoBeforePrint(TvlxReportComponent* Component);
   void DoAfterPrint(TvlxReportComponent* Component);
+  // A click on a view in the preview: its script handler (OnPreviewClick or
+  // OnPreviewDblClick) runs with (view, button, shift byte, Modified) and may
+  // set Modified; then the host's OnClickObject / OnDblClickObject. Button is
+  // the TMouseButton ordinal, ShiftByte the vlxShiftStateByte of the shift
+  // state (this header stays free of the window layer).
+  void DoPreviewClick(TvlxReportComponent* v, int Button, quint8 ShiftByte, bool& Modified, bool DblClick);
 
   // ---- running
   bool PrepareReport(bool ClearLastReport = true);
@@ -258,6 +264,9 @@ class TvlxReport : public TvlxComponent {
   TNotifyEvent OnBeginDoc, OnEndDoc, OnPreview, OnAfterScriptCompile, OnClosePreview;
   TNotifyEvent OnPrintReport, OnAfterPrintReport;
   TEditConnectionEvent OnEditConnection;
+  using TClickObjectEvent =
+      TMethodPtr<void(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified)>;
+  TClickObjectEvent OnClickObject, OnDblClickObject;
   const TConnectEvent& OnBeforeConnect() const { return FOnBeforeConnect; }
   void SetOnBeforeConnect(const TConnectEvent& Value) { FOnBeforeConnect = Value; }
   const TNotifyEvent& OnAfterDisconnect() const { return FOnAfterDisconnect; }

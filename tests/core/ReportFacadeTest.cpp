@@ -9,6 +9,7 @@
 
 #include "ReportFacadeSupport.h"
 #include "core/vlxDataSet.h"
+#include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxUtils.h"
@@ -407,6 +408,51 @@ TEST_F(ReportFacade, IniFileSettingsStoreReadsBackInConfigparser)
                   folder.Path() + "/Software/settings.ini"});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(QString::fromUtf8(r.out.trimmed()), QStringLiteral("1 Zoë"));
+}
+
+TEST_F(ReportFacade, PreviewClickRunsTheScriptHandlerThenTheHost)
+{
+  report->ScriptText()->SetText(
+      "procedure Clicked(Sender: TObject; Button: Integer; Shift: Integer; var Modified: Boolean);\r\n"
+      "begin\r\n  Set('Button', Button);\r\n  Modified := True;\r\nend;\r\n\r\nbegin\r\nend.");
+  ASSERT_TRUE(report->PrepareScript()) << ErrorText().toStdString();
+  TvlxReportComponent view(nullptr);
+  view.SetOnPreviewClick("Clicked");
+  struct Host {
+    bool seen = false;
+    void Click(TvlxReportComponent*, int, quint8, bool& modified) { seen = modified; }
+  } host;
+  report->OnClickObject = TvlxReport::TClickObjectEvent(&host, &Host::Click);
+  bool modified = false;
+  report->DoPreviewClick(&view, 1, 0, modified, false);
+  EXPECT_TRUE(modified);
+  EXPECT_TRUE(host.seen);
+  EXPECT_EQ(report->Variables()->Variables("Button").AsInteger(), 1);
+}
+
+TEST_F(ReportFacade, ErrorsOfAFailedReloadAreKept)
+{
+  struct Unregistering : test::FakeEngine {
+    using FakeEngine::FakeEngine;
+    bool Run() override
+    {
+      // The report's own copy cannot be read back while its page class is unknown.
+      UnRegisterClass(TvlxReportPage::StaticClass());
+      return true;
+    }
+  };
+  auto old = vlxSetEngineFactory([](TvlxReport* r) { return new Unregistering(r); });
+  {
+    TvlxReport reloading(nullptr);
+    reloading.EngineOptions()->SetNewSilentMode(simSilent);
+    new TvlxReportPage(&reloading);
+    reloading.EngineOptions()->SetDestroyForms(true);
+    EXPECT_FALSE(reloading.PrepareReport());
+    EXPECT_TRUE(reloading.Errors()->Text().contains("TvlxReportPage"))
+        << reloading.Errors()->Text().toStdString();
+  }
+  RegisterClass(TvlxReportPage::StaticClass());
+  vlxSetEngineFactory(old);
 }
 
 }  // namespace
