@@ -151,6 +151,15 @@ void THarbourVL::AddError(const QString& Message)
   if (FReport) FReport->Errors()->Add(Message);
 }
 
+QByteArray THarbourVL::ErrorsText() const
+{
+  QByteArray text;
+  TStringList* errors = FReport->Errors();
+  for (int i = 0; i < errors->Count(); ++i)
+    text += TextToAnsi(errors->Strings(i)) + "\r\n";
+  return text;
+}
+
 namespace {
 QString NameOf(const TObject* Sender)
 {

@@ -82,6 +82,11 @@ class THarbourVL {
 
   // Records an error that stopped an exported function (GetErrors lists it).
   void AddError(const QString& Message);
+  // The error list as bytes of the ANSI code page, each line ending in CR LF.
+  QByteArray ErrorsText() const;
+  // The byte count GetErrors last reported; -1 when none.
+  int ReportedErrorsSize() const { return FReportedErrorsSize; }
+  void SetReportedErrorsSize(int Value) { FReportedErrorsSize = Value; }
 
  private:
   // The report's events, sent to the host as events 1 to 17.
@@ -108,6 +113,7 @@ class THarbourVL {
   QStringList FNamedObjects;
   Variant FCargo;
   int FReportedCargoSize = -1;
+  int FReportedErrorsSize = -1;
   QString FCategory;
   TzsScript* FScript = nullptr;
   std::array<TvlxCustomExportFilter*, vlxInstanceFilterCount> FFilters{};

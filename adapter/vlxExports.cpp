@@ -120,7 +120,7 @@ int32_t SetData(VlInstance* vl, int32_t index, const char* fieldName, F&& assign
       try {
         assign(field);
       } catch (const Exception& e) {
-        self->AddError(e.Message());
+        self->AddError(QStringLiteral("%1.%2: %3").arg(ds->Name(), field->FieldName(), e.Message()));
       }
     }
     return 1;
@@ -311,6 +311,24 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes,
   });
 }
 
+// --- errors ------------------------------------------------------------------
+
+VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer)
+{
+  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+    const QByteArray text = self->ErrorsText();
+    const int32_t length = int32_t(qMin<qsizetype>(text.size(), INT32_MAX - 1));
+    if (!buffer) {
+      self->SetReportedErrorsSize(length);
+      return length + 1;
+    }
+    // Never more than this host was told it needs.
+    const int32_t copy = qMin(length, qMax(self->ReportedErrorsSize(), 0));
+    if (copy > 0) std::memcpy(buffer, text.constData(), size_t(copy));
+    return length + 1;
+  });
+}
+
 // --- host-fed datasets -------------------------------------------------------
 
 VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* name)
@@ -384,8 +402,7 @@ VELMORA_API int32_t VELMORA_STDCALL AddDataFecha(VlInstance* vl, int32_t index, 
   SetData(vl, index, field, [&](TField* f) {
     TDateTime date = 0;
     if (value.wYear == 0 || value.wMonth == 0 || value.wDay == 0) return;
-    if (!SystemTimeToDateTime(value, date))
-      throw Exception(QStringLiteral("Field '%1': not a date of the calendar").arg(f->FieldName()));
+    if (!SystemTimeToDateTime(value, date)) throw Exception(QStringLiteral("not a date of the calendar"));
     f->SetAsDateTime(date);
   });
   return 1;

@@ -81,6 +81,13 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value
  * positive count) is refused with 0. */
 VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes, int32_t count);
 
+/* --- errors --- */
+/* The instance's error list, each line followed by CR LF: returns the byte
+ * count plus 1. With a buffer, copies the bytes without a terminator, never
+ * more than the count this function last reported to the host (call first
+ * with NULL, allocate the result - 1 bytes). */
+VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer);
+
 /* --- host-fed datasets --- */
 /* The index of the dataset named name (upper-cased); a new one when absent. */
 VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* name);

@@ -212,6 +212,34 @@ static void Customers(VlInstance* vl)
   CHECK(AddVlDataSet(vl, "orders") == 0);
 }
 
+/* The error list: size first, then a copy that never passes that size. */
+static void Errors(VlInstance* vl)
+{
+  char buf[512];
+  int32_t ds, n;
+  CHECK(GetErrors(vl, NULL) == 1);
+  ds = AddVlDataSet(vl, "numbers");
+  CHECK(AddVlField(vl, ds, "N", 2, 0) == 1);
+  CHECK(AddVlField(vl, ds, "M", 2, 0) == 1);
+  CHECK(AddVlRecord(vl, ds) == 1);
+  /* Text for a number field: not stored, the reason is listed. */
+  CHECK(AddDataC(vl, ds, "N", "twelve") == 1);
+  memset(buf, 'x', sizeof buf);
+  /* Not told any size yet for this list: nothing is written. */
+  n = GetErrors(vl, buf);
+  CHECK(n > 3 && buf[0] == 'x');
+  CHECK(GetErrors(vl, NULL) == n);
+  CHECK(n < (int32_t)sizeof buf);
+  if (n >= (int32_t)sizeof buf) return;
+  CHECK(GetErrors(vl, buf) == n);
+  CHECK(buf[n - 3] == '\r' && buf[n - 2] == '\n' && buf[n - 1] == 'x');
+  /* More errors since the size was told: still no more than that size. */
+  CHECK(AddDataC(vl, ds, "M", "thirteen") == 1);
+  memset(buf, 'x', sizeof buf);
+  CHECK(GetErrors(vl, buf) > n);
+  CHECK(buf[n - 1] == 'x' && buf[n - 2] == '\n');
+}
+
 static int calls = 0;
 static int lastUser = -1;
 
@@ -247,6 +275,7 @@ int main(void)
   CargoTable(first);
   CargoDetails(first);
   Customers(second);
+  Errors(second);
 
   /* Two instances keep their own cargo; destroying one leaves the other. */
   CHECK(SetCargoC(first, "first") == 1);
