@@ -46,6 +46,7 @@ void TvlxPDFExport::DeclareProperties(TPublisher& P)
   VELMORA_PROP(FitWindow).Default(false);
   VELMORA_PROP(CenterWindow).Default(false);
   VELMORA_PROP(PrintScaling).Default(false);
+  VELMORA_PROP(ProtectionFlags);
 }
 
 QString TvlxPDFExport::GetDescription()
@@ -68,7 +69,7 @@ TvlxPDFWriterOptions TvlxPDFExport::WriterOptions() const
   o.Producer = FProducer;
   o.UserPassword = TextToCodePage(FUserPassword, CP_ACP);
   o.OwnerPassword = TextToCodePage(FOwnerPassword, CP_ACP);
-  o.ProtectionFlags = ProtectionFlags;
+  o.ProtectionFlags = FProtectionFlags;
   o.HideToolbar = FHideToolbar;
   o.HideMenubar = FHideMenubar;
   o.HideWindowUI = FHideWindowUI;

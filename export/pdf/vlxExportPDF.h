@@ -57,8 +57,6 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   // Coordinates, colours and frames of the current page.
   TvlxPDFPainter& Painter() { return FPainter; }
 
-  TvlxPDFEncBits ProtectionFlags = vlxPDFAllPermissions;
-
   VLX_PDF_OPTION(bool, Compressed, true)
   VLX_PDF_OPTION(bool, EmbeddedFonts, false)
   VLX_PDF_OPTION(bool, EmbedFontsIfProtected, true)
@@ -82,6 +80,7 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   VLX_PDF_OPTION(bool, FitWindow, false)
   VLX_PDF_OPTION(bool, CenterWindow, false)
   VLX_PDF_OPTION(bool, PrintScaling, false)
+  VLX_PDF_OPTION(TvlxPDFEncBits, ProtectionFlags, vlxPDFAllPermissions)
 
  private:
   // Runs one step of the export; an exception marks the export as failed.

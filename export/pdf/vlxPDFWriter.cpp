@@ -32,8 +32,8 @@ QByteArray Ref(int n)
 
 int vlxPDFPermissionValue(TvlxPDFEncBits Flags)
 {
-  return -64 + ((Flags & ePrint) ? 4 : 0) + ((Flags & eModify) ? 8 : 0) + ((Flags & eCopy) ? 16 : 0) +
-         ((Flags & eAnnot) ? 32 : 0);
+  return -64 + (Flags.Contains(ePrint) ? 4 : 0) + (Flags.Contains(eModify) ? 8 : 0) +
+         (Flags.Contains(eCopy) ? 16 : 0) + (Flags.Contains(eAnnot) ? 32 : 0);
 }
 
 QByteArray vlxPDFReal(double Value)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/TypInfo.h"
 
 namespace velmora {
 
@@ -33,9 +34,9 @@ class TvlxPDFFont;
 VELMORA_DECLARE_EXCEPTION(EvlxPDFError, Exception)
 
 // Permissions of a protected document.
-enum TvlxPDFEncBit : std::uint8_t { ePrint = 1, eModify = 2, eCopy = 4, eAnnot = 8 };
-using TvlxPDFEncBits = std::uint8_t;
-inline constexpr TvlxPDFEncBits vlxPDFAllPermissions = ePrint | eModify | eCopy | eAnnot;
+VELMORA_ENUM(TvlxPDFEncBit, ePrint, eModify, eCopy, eAnnot)
+VELMORA_SET(TvlxPDFEncBits, TvlxPDFEncBit)
+inline constexpr TvlxPDFEncBits vlxPDFAllPermissions{ePrint, eModify, eCopy, eAnnot};
 
 // The options one document is written with.
 struct TvlxPDFWriterOptions {

@@ -38,7 +38,16 @@ TEST(PDFExport, DefaultsAndDescription)
   EXPECT_EQ(filter.Quality(), 95);
   EXPECT_EQ(filter.Author(), "Velmora");
   EXPECT_EQ(filter.Subject(), "Velmora PDF export");
-  EXPECT_EQ(filter.ProtectionFlags, vlxPDFAllPermissions);
+  EXPECT_EQ(filter.ProtectionFlags(), vlxPDFAllPermissions);
+  // The options are published: the host sets them by name.
+  const TPropInfo* flags = GetPropInfo(&filter, u"ProtectionFlags");
+  ASSERT_NE(flags, nullptr);
+  SetSetProp(&filter, flags, QStringLiteral("[ePrint,eCopy]"));
+  EXPECT_EQ(filter.ProtectionFlags(), (TvlxPDFEncBits{ePrint, eCopy}));
+  const TPropInfo* title = GetPropInfo(&filter, u"Title");
+  ASSERT_NE(title, nullptr);
+  SetStrProp(&filter, title, QStringLiteral("Sales"));
+  EXPECT_EQ(filter.Title(), "Sales");
   EXPECT_EQ(filter.GetDescription(), "PDF file");
   EXPECT_EQ(filter.DefaultExt, ".pdf");
   EXPECT_EQ(filter.FilterDesc, "Adobe PDF file (*.pdf)|*.pdf");

@@ -181,8 +181,8 @@ TEST(PDFWriter, OffsetsBeyondTheLimitRaiseAndLeaveNoFile)
 TEST(PDFSecurity, PermissionValues)
 {
   EXPECT_EQ(vlxPDFPermissionValue(vlxPDFAllPermissions), -4);
-  EXPECT_EQ(vlxPDFPermissionValue(0), -64);
-  EXPECT_EQ(vlxPDFPermissionValue(ePrint | eCopy), -44);
+  EXPECT_EQ(vlxPDFPermissionValue({}), -64);
+  EXPECT_EQ(vlxPDFPermissionValue({ePrint, eCopy}), -44);
 }
 
 TEST(PDFSecurity, PaddingAndEscaping)
@@ -205,9 +205,9 @@ TEST(PDFSecurity, ProtectedDocumentsOpenWithTheirPasswords)
   };
   const Case cases[] = {
       {"user", "owner", vlxPDFAllPermissions, "P = -4"},
-      {"user", "", ePrint | eCopy, "P = -44"},
-      {"", "owner", 0, "P = -64"},
-      {QByteArray(40, 'L'), "o", eAnnot, "P = -32"},
+      {"user", "", {ePrint, eCopy}, "P = -44"},
+      {"", "owner", {}, "P = -64"},
+      {QByteArray(40, 'L'), "o", {eAnnot}, "P = -32"},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {
@@ -226,10 +226,10 @@ TEST(PDFSecurity, ProtectedDocumentsOpenWithTheirPasswords)
     EXPECT_TRUE(enc.out.contains(c.expectP)) << enc.out.constData();
     EXPECT_TRUE(enc.out.contains("User password = " + c.user.left(32) + "\n")) << enc.out.constData();
     EXPECT_TRUE(enc.out.contains("print low resolution: " +
-                                 QByteArray((c.flags & ePrint) ? "allowed" : "not allowed")))
+                                 QByteArray(c.flags.Contains(ePrint) ? "allowed" : "not allowed")))
         << enc.out.constData();
     EXPECT_TRUE(enc.out.contains("extract for any purpose: " +
-                                 QByteArray((c.flags & eCopy) ? "allowed" : "not allowed")))
+                                 QByteArray(c.flags.Contains(eCopy) ? "allowed" : "not allowed")))
         << enc.out.constData();
 
     const auto check = runTool("qpdf", {"--check", "--password=" + QString::fromLatin1(owner), path});
