@@ -95,6 +95,22 @@ VlSystemTime DateTimeToSystemTime(TDateTime value)
   return st;
 }
 
+// Hands text back to the host: without a buffer, reports its length (and
+// remembers it in Reported); with one, copies at most the length last
+// reported, followed by a zero byte when Terminate is set. The length.
+int32_t HandBack(const QByteArray& Text, char* Buffer, int& Reported, bool Terminate)
+{
+  const int32_t length = int32_t(qMin<qsizetype>(Text.size(), INT32_MAX - 1));
+  if (!Buffer) {
+    Reported = length;
+    return length;
+  }
+  const int32_t copy = qMin(length, qMax(Reported, 0));
+  if (copy > 0) std::memcpy(Buffer, Text.constData(), size_t(copy));
+  if (Terminate) Buffer[copy] = '\0';
+  return length;
+}
+
 qint64 JoinHalves(uint32_t low, int32_t high)
 {
   return qint64((quint64(quint32(high)) << 32) | quint64(low));
@@ -200,17 +216,9 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoBasicType(VlInstance* vl)
 VELMORA_API int32_t VELMORA_STDCALL GetCargoC(VlInstance* vl, char* buffer)
 {
   return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QByteArray text = self->CargoText();
-    const int32_t length = int32_t(qMin<qsizetype>(text.size(), INT32_MAX - 1));
-    if (!buffer) {
-      self->SetReportedCargoSize(length);
-      return length;
-    }
-    // Never more than this host was told it needs for this value.
-    const int32_t room = self->ReportedCargoSize();
-    const int32_t copy = room < 0 ? 0 : qMin(length, room);
-    if (copy > 0) std::memcpy(buffer, text.constData(), size_t(copy));
-    buffer[copy] = '\0';
+    int reported = self->ReportedCargoSize();
+    const int32_t length = HandBack(self->CargoText(), buffer, reported, true);
+    self->SetReportedCargoSize(reported);
     return length;
   });
 }
@@ -316,15 +324,9 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes,
 VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer)
 {
   return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
-    const QByteArray text = self->ErrorsText();
-    const int32_t length = int32_t(qMin<qsizetype>(text.size(), INT32_MAX - 1));
-    if (!buffer) {
-      self->SetReportedErrorsSize(length);
-      return length + 1;
-    }
-    // Never more than this host was told it needs.
-    const int32_t copy = qMin(length, qMax(self->ReportedErrorsSize(), 0));
-    if (copy > 0) std::memcpy(buffer, text.constData(), size_t(copy));
+    int reported = self->ReportedErrorsSize();
+    const int32_t length = HandBack(self->ErrorsText(), buffer, reported, false);
+    self->SetReportedErrorsSize(reported);
     return length + 1;
   });
 }
