@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxView.h"
 #include "export/vlxExportMatrix.h"
@@ -292,6 +293,36 @@ TEST(ExportMatrix, TextOptions)
   matrix.AddObject(rtl.get());
   EXPECT_TRUE(matrix.GetObjectById(2)->RTL);
   EXPECT_EQ(matrix.GetObjectById(2)->Style->Font->Size(), 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportMatrix, ObjectsOfPageHeaderAndFooterAreMarked)
+{
+  TvlxPageHeader header(nullptr);
+  TvlxPageFooter footer(nullptr);
+  header.SetBounds(0, 0, 500, 40);
+  footer.SetBounds(0, 500, 500, 40);
+  auto inHeader = memo("H", 0, 0, 100, 20, "title");
+  auto inFooter = memo("F", 0, 0, 100, 20, "page");
+  auto loose = memo("L", 0, 100, 100, 20, "body");
+  inHeader->SetParent(&header);
+  inFooter->SetParent(&footer);
+  TvlxIEMatrix matrix;
+  matrix.SetPageHeader(&header);
+  matrix.SetPageFooter(&footer);
+  for (TvlxMemoView* view : {inHeader.get(), inFooter.get(), loose.get()})
+    matrix.AddObject(view);
+  EXPECT_TRUE(matrix.GetObjectById(0)->Header);
+  EXPECT_FALSE(matrix.GetObjectById(0)->Footer);
+  EXPECT_TRUE(matrix.GetObjectById(1)->Footer);
+  EXPECT_EQ(matrix.GetObjectById(1)->Top, 500);  // absolute: below the footer's top
+  EXPECT_FALSE(matrix.GetObjectById(2)->Header);
+  EXPECT_FALSE(matrix.GetObjectById(2)->Footer);
+  inHeader->SetParent(nullptr);
+  inFooter->SetParent(nullptr);
 }
 
 }  // namespace
