@@ -109,6 +109,9 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   // All lines, each followed by CR LF.
   QString Text() const { return FMemo->Text(); }
   void SetText(const QString& Value) { FMemo->SetText(Value); }
+  // The same text as bytes in the code page of the font's charset.
+  QByteArray AnsiText() const { return vlxWideToAnsiCP(Text(), Font()->Charset()); }
+  void SetAnsiText(const QByteArray& Value) { SetText(vlxAnsiToWideCP(Value, Font()->Charset())); }
   Extended ParagraphGap() const { return FParagraphGap; }
   void SetParagraphGap(Extended Value) { FParagraphGap = Value; }
   int Rotation() const { return FRotation; }

@@ -375,3 +375,13 @@ TEST(MemoLayout, ExtremeTemplateValuesDoNotBreakLayout)
   }
   EXPECT_LT(refused, 24);
 }
+
+TEST(MemoLayout, AnsiTextUsesTheFontCharset)
+{
+  MemoFixture f;
+  f.memo->Font()->SetCharset(204);  // Cyrillic: windows-1251
+  f.memo->SetText(QStringLiteral("Дом"));
+  EXPECT_EQ(f.memo->AnsiText(), QByteArray("\xC4\xEE\xEC\r\n"));
+  f.memo->SetAnsiText(QByteArray("\xEC\xE8\xF0"));
+  EXPECT_EQ(f.memo->Text(), QStringLiteral("мир\r\n"));
+}
