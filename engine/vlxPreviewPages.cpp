@@ -815,6 +815,57 @@ void TvlxPreviewPages::DrawPage(int Index, TCanvas* Canvas, Extended ScaleX, Ext
   if (!printing) Canvas->RestoreState();
 }
 
+namespace {
+
+// Copies the items below From under To, with "page" moved by PageOffset.
+void copyPagedItems(const TvlxXMLItem* From, TvlxXMLItem* To, int PageOffset)
+{
+  for (int i = 0; i < From->Count(); ++i) {
+    const TvlxXMLItem* source = From->GetItem(i);
+    TvlxXMLItem* item = To->Add(source->Name());
+    item->SetText(source->Text());
+    if (source->PropExists(QStringLiteral("page")))
+      item->SetProp(QStringLiteral("page"),
+                    QString::number(vlxIntProp(source, QStringLiteral("page"), 0) + PageOffset));
+    copyPagedItems(source, item, PageOffset);
+  }
+}
+
+}  // namespace
+
+void TvlxPreviewPages::AddFrom(TvlxReport* Report)
+{
+  if (Report) AddFrom(dynamic_cast<TvlxPreviewPages*>(Report->PreviewPages()));
+}
+
+void TvlxPreviewPages::AddFrom(TvlxPreviewPages* Other)
+{
+  if (!Other || Other == this) return;
+  const int offset = Count();
+  TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
+  {
+    TMemoryStream unused;
+    TvlxXMLSerializer serializer(unused);
+    for (int i = 0; i < Other->Count(); ++i) {
+      TvlxComponent* page = Other->GetPage(i);
+      if (!page) continue;
+      TvlxXMLItem* item = pages->Add();
+      serializer.WriteRootComponent(page, true, item);
+      item->SetName(page->ClassName());
+      item->SetUnloadable(false);
+    }
+  }
+  TvlxXMLItem* otherRoot = Other->XMLDoc()->Root();
+  if (const int index = otherRoot->Find(QStringLiteral("anchors")); index >= 0)
+    copyPagedItems(otherRoot->GetItem(index), Section(QStringLiteral("anchors")), offset);
+  if (const int index = otherRoot->Find(QStringLiteral("outline")); index >= 0)
+    copyPagedItems(otherRoot->GetItem(index), Section(QStringLiteral("outline")), offset);
+  Other->CurPage = Other->Count() - 1;
+  FLastY = Other->GetLastY(0);
+  Other->CurPage = -1;
+  ClearPageCache();
+}
+
 // ---- the prepared-report file
 
 void TvlxPreviewPages::SaveToStream(TStream& Stream)

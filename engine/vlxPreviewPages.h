@@ -64,6 +64,10 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   int GetLogicalTotalPages() override;
   void AddEmptyPage(int Index) override;
   void DeletePage(int Index) override;
+  // Appends the prepared pages of another report (its store), each written
+  // in full, with its anchors and outline moved by the pages already here.
+  void AddFrom(TvlxReport* Report) override;
+  void AddFrom(TvlxPreviewPages* Other);
   // Replaces page Index by Page written in full.
   void ModifyPage(int Index, TvlxComponent* Page) override;
 

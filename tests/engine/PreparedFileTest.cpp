@@ -217,6 +217,47 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST(PreparedPages, AddFromAppendsPagesAnchorsAndOutline)
+{
+  Prepared p;
+  p.run(2);
+  Prepared q;
+  q.run(3);
+  TvlxCustomEngine engine(&q.report);
+  q.pages->Engine = &engine;
+  q.pages->CurPage = 2;
+  engine.CurY = 40;
+  q.pages->AddAnchor(QStringLiteral("Total"));
+  q.pages->Engine = nullptr;
+  p.pages->AddFrom(q.pages.get());
+  ASSERT_EQ(p.pages->Count(), 5);
+  EXPECT_EQ(p.pages->PageItem(4)->Name(), QStringLiteral("TvlxReportPage"));
+  EXPECT_FALSE(p.pages->PageItem(4)->Unloadable());
+  EXPECT_EQ(p.pages->GetAnchorPage(QStringLiteral("total")), 5);
+  EXPECT_EQ(q.pages->CurPage, -1);
+  for (int i = 0; i < 5; ++i) {
+    auto* memo = find<TvlxMemoView>(p.pages->GetPage(i), "Memo1");
+    ASSERT_NE(memo, nullptr) << i;
+    EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page %1 & <more>").arg(i < 2 ? i : i - 2));
+  }
+  TvlxCustomOutline* outline = p.pages->Outline();
+  outline->LevelRoot();
+  ASSERT_EQ(outline->Count(), 5);
+  QString text;
+  int page = -1, top = -1;
+  outline->GetItem(4, text, page, top);
+  EXPECT_EQ(text, QStringLiteral("Page 2"));
+  EXPECT_EQ(page, 4);
+  // The appended pages survive the file.
+  const QByteArray bytes = saved(*p.pages);
+  Prepared r;
+  TBytesStream stream(bytes);
+  r.pages->LoadFromStream(stream, false);
+  ASSERT_EQ(r.pages->Count(), 5);
+  EXPECT_EQ(find<TvlxMemoView>(r.pages->GetPage(3), "Memo1")->Text().trimmed(),
+            QStringLiteral("Page 1 & <more>"));
+}
+
 TEST(PreparedPages, MirrorMarginsSwapOnEvenPages)
 {
   Prepared p;
