@@ -109,6 +109,7 @@ void TvlxPreviewPages::Initialize()
   FPictureCache->SetUseFileCache(report->PreviewOptions()->PictureCacheInFile());
   FPictureCache->SetTempDir(report->EngineOptions()->TempDir());
   FXMLDoc->SetTempDir(report->EngineOptions()->TempDir());
+  report->InternalOnProgressStart(ptRunning);
 }
 
 void TvlxPreviewPages::Finish()
@@ -122,6 +123,7 @@ void TvlxPreviewPages::Finish()
     for (TvlxComponent* obj : page->AllObjects())
       obj->FOriginalComponent = nullptr;
   }
+  if (Report()) Report()->InternalOnProgressStop(ptRunning);
 }
 
 bool TvlxPreviewPages::KeepFirstPassNumbers() const
@@ -157,6 +159,7 @@ void TvlxPreviewPages::AddPage(TvlxComponent* Page)
   TvlxXMLItem* item = FPagesItem->Add(QStringLiteral("page") + QString::number(source));
   // The first two pages always stay in memory.
   if (Count() > 2) item->SetUnloadable(true);
+  if (report) report->InternalOnProgress(ptRunning, CurPage + 1);
   AddPageAction = apWriteOver;
   CurPage = Count() - 1;
   IncLogicalPageNumber();

@@ -356,3 +356,26 @@ TEST(PreparedPages, ReportsCreateTheStoreAndOutlineOnceRegistered)
   vlxSetPreviewPagesFactory(pagesBefore);
   vlxSetOutlineFactory(outlineBefore);
 }
+
+namespace {
+struct ProgressLog {
+  void Start(TvlxReport*, TvlxProgressType Type, int) { events << QStringLiteral("start%1").arg(int(Type)); }
+  void Step(TvlxReport*, TvlxProgressType Type, int Page)
+  {
+    events << QStringLiteral("%1:%2").arg(int(Type)).arg(Page);
+  }
+  void Stop(TvlxReport*, TvlxProgressType Type, int) { events << QStringLiteral("stop%1").arg(int(Type)); }
+  QStringList events;
+};
+}  // namespace
+
+TEST(PreparedPages, PreparationReportsProgressPerPage)
+{
+  Prepared p;
+  ProgressLog log;
+  p.report.OnProgressStart = TvlxReport::TProgressEvent(&log, &ProgressLog::Start);
+  p.report.OnProgress = TvlxReport::TProgressEvent(&log, &ProgressLog::Step);
+  p.report.OnProgressStop = TvlxReport::TProgressEvent(&log, &ProgressLog::Stop);
+  p.run(3);
+  EXPECT_EQ(log.events.join(u' '), QStringLiteral("start0 0:1 0:2 0:3 stop0"));
+}
