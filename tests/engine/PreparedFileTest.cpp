@@ -264,19 +264,33 @@ TEST(PreparedPages, MirrorMarginsSwapOnEvenPages)
   p.page->SetLeftMargin(30);
   p.page->SetRightMargin(5);
   p.page->SetMirrorMargins(true);
+  p.memo->SetLeft(0);
+  p.memo->SetColor(clRed);
   p.run(2);
-  TBitmap bitmap;
-  bitmap.SetWidth(100);
-  bitmap.SetHeight(100);
-  // Drawing leaves the margins as they were; the second page draws with
-  // them swapped (visible through the memo's position).
+  // The leftmost red column: the memo stands at the left margin, 30 mm on
+  // the first page and 5 mm on the second.
+  int firstRed[2] = {-1, -1};
   for (int i = 0; i < 2; ++i) {
-    p.pages->DrawPage(i, bitmap.Canvas(), 0.1, 0.1, 0, 0);
+    TBitmap bitmap;
+    bitmap.SetWidth(400);
+    bitmap.SetHeight(200);
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(TRect{0, 0, 400, 200});
+    p.pages->DrawPage(i, bitmap.Canvas(), 1, 1, 0, 0);
+    const QImage image = bitmap.ToImage();
+    for (int x = 0; x < image.width() && firstRed[i] < 0; ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) == QColor(Qt::red)) {
+          firstRed[i] = x;
+          break;
+        }
     auto* page = dynamic_cast<TvlxReportPage*>(p.pages->GetPage(i));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->LeftMargin(), 30);
+    EXPECT_EQ(page->LeftMargin(), 30);  // restored after drawing
     EXPECT_EQ(page->RightMargin(), 5);
   }
+  EXPECT_NEAR(firstRed[0], 30 * 3.77953, 2);
+  EXPECT_NEAR(firstRed[1], 5 * 3.77953, 2);
 }
 
 TEST(PreparedPages, DamagedAndHostileFilesAreData)
