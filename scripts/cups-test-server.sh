@@ -108,7 +108,7 @@ EOF
   velmora_cups_pids+=($!)
 
   local server="127.0.0.1:$port" ok=""
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     if CUPS_SERVER=$server "$lpadmin" -p velmora -E -v "ipp://localhost:$ipp_port/ipp/print" -m everywhere \
       2>/dev/null; then
       ok=1
@@ -124,7 +124,7 @@ EOF
   fi
   # The server builds the queue's description in the background; the
   # default paper can be set once it is there.
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     [ -s "$dir/ppd/velmora.ppd" ] && break
     sleep 0.1
   done
