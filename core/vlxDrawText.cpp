@@ -879,9 +879,24 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
     }
   }
 
+  // Characters go out in visual order: logical order, or reordered with a
+  // right-to-left base direction when reading right to left. Each keeps its
+  // own style record and advance.
+  std::vector<int> order;
+  if (FRTLReading) {
+    order = vlxVisualOrder(line, true);
+  } else {
+    order.resize(size_t(count));
+    for (int k = 0; k < count; ++k)
+      order[size_t(k)] = k;
+  }
+
   // Runs of equal style, each at its own size and colour.
   const TvlxHTMLTags* tags = FHTMLTags.GetItem(LineIndex);
-  auto record = [&](int k) -> const TvlxHTMLTag* { return k < tags->Count() ? tags->GetItem(k) : nullptr; };
+  auto record = [&](int v) -> const TvlxHTMLTag* {
+    const int k = order[size_t(v)];
+    return k < tags->Count() ? tags->GetItem(k) : nullptr;
+  };
   auto sameRun = [&](const TvlxHTMLTag* p, const TvlxHTMLTag* q) {
     if (!p || !q) return p == q;
     return p->Style == q->Style && p->Color == q->Color && p->Size == q->Size && p->AddY == q->AddY;
@@ -900,9 +915,14 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
       font->SetColor(baseColor);
     }
     const int addY = tag ? vlxRound(tag->AddY * tag->Size * FScaleY) : 0;
-    std::vector<int> run(advances.begin() + i, advances.begin() + j);
+    std::vector<int> run;
+    QString text;
+    for (int v = i; v < j; ++v) {
+      run.push_back(advances[size_t(order[size_t(v)])]);
+      text += line.at(order[size_t(v)]);
+    }
     const int px = x + vlxRound(addY * a.Sin), py = y + vlxRound(addY * a.Cos);
-    C->TextOutAdvances(px, py, line.mid(i, j - i), FWysiwyg ? run : std::vector<int>{}, clip, false);
+    C->TextOutAdvances(px, py, text, FWysiwyg ? run : std::vector<int>{}, clip, false);
     int w = 0;
     for (int advance : run)
       w += advance;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 
 #include "core/vlxChecksum.h"
@@ -599,6 +600,100 @@ void vlxSliceImageStrip(TBitmap& Strip, int CellWidth, int CellHeight, TvlxImage
       y += CellHeight;
     }
   }
+}
+
+namespace {
+
+// Strong direction of a code point: 1 right-to-left, 0 left-to-right
+// (digits count as left-to-right runs), -1 neutral.
+int StrongDirection(char32_t c)
+{
+  switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+      return 1;
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirAN:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::vector<TvlxBidiRun> vlxBidiRuns(const QString& Text, bool RightToLeft)
+{
+  std::vector<TvlxBidiRun> runs;
+  const auto n = Text.size();
+  if (n == 0) return runs;
+  const int paragraph = RightToLeft ? 1 : 0;
+
+  // Strong directions per UTF-16 unit; neutrals between two equal strong
+  // directions take theirs, others the paragraph's.
+  std::vector<int> dir(std::size_t(n), -1);
+  for (qsizetype i = 0; i < n;) {
+    char32_t c = Text[i].unicode();
+    qsizetype len = 1;
+    if (Text[i].isHighSurrogate() && i + 1 < n && Text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
+      len = 2;
+    }
+    for (qsizetype k = 0; k < len; ++k)
+      dir[std::size_t(i + k)] = StrongDirection(c);
+    i += len;
+  }
+  for (qsizetype i = 0; i < n;) {
+    if (dir[std::size_t(i)] >= 0) {
+      ++i;
+      continue;
+    }
+    qsizetype j = i;
+    while (j < n && dir[std::size_t(j)] < 0)
+      ++j;
+    const int before = i > 0 ? dir[std::size_t(i - 1)] : paragraph;
+    const int after = j < n ? dir[std::size_t(j)] : paragraph;
+    const int resolved = before == after ? before : paragraph;
+    for (qsizetype k = i; k < j; ++k)
+      dir[std::size_t(k)] = resolved;
+    i = j;
+  }
+
+  for (qsizetype i = 0; i < n;) {
+    qsizetype j = i;
+    while (j < n && dir[std::size_t(j)] == dir[std::size_t(i)])
+      ++j;
+    runs.push_back({int(i), int(j - i), dir[std::size_t(i)] == 1});
+    i = j;
+  }
+  if (RightToLeft) std::reverse(runs.begin(), runs.end());
+  return runs;
+}
+
+std::vector<int> vlxVisualOrder(const QString& Text, bool RightToLeft)
+{
+  std::vector<int> order;
+  order.reserve(std::size_t(Text.size()));
+  for (const TvlxBidiRun& run : vlxBidiRuns(Text, RightToLeft)) {
+    if (!run.Rtl) {
+      for (int k = run.Start; k < run.Start + run.Length; ++k)
+        order.push_back(k);
+      continue;
+    }
+    for (int k = run.Start + run.Length - 1; k >= run.Start; --k) {
+      if (Text.at(k).isLowSurrogate() && k > run.Start && Text.at(k - 1).isHighSurrogate()) {
+        order.push_back(k - 1);
+        order.push_back(k);
+        --k;
+      } else {
+        order.push_back(k);
+      }
+    }
+  }
+  return order;
 }
 
 }  // namespace velmora

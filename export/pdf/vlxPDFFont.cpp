@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/vlxUtils.h"
 #include "export/pdf/vlxPDFWriter.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
@@ -26,25 +27,6 @@ const char16_t* const kSimulatedStyleFaces[] = {
 QByteArray Num(std::int64_t v)
 {
   return QByteArray::number(qlonglong(v));
-}
-
-// Strong direction of a code point: 1 right-to-left, 0 left-to-right
-// (digits count as left-to-right runs), -1 neutral.
-int StrongDirection(char32_t c)
-{
-  switch (QChar::direction(c)) {
-    case QChar::DirR:
-    case QChar::DirAL:
-      return 1;
-    case QChar::DirL:
-    case QChar::DirEN:
-    case QChar::DirAN:
-    case QChar::DirLRE:
-    case QChar::DirLRO:
-      return 0;
-    default:
-      return -1;
-  }
 }
 
 QByteArray Hex4(std::uint32_t v)
@@ -180,55 +162,9 @@ QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToL
 {
   QList<std::uint16_t> glyphs;
   if (Text.isEmpty()) return glyphs;
-  const int paragraph = RightToLeft ? 1 : 0;
-
-  // Strong directions per UTF-16 unit; neutrals between two equal strong
-  // directions take theirs, others the paragraph's.
-  const auto n = Text.size();
-  std::vector<int> dir(std::size_t(n), -1);
-  for (qsizetype i = 0; i < n;) {
-    char32_t c = Text[i].unicode();
-    qsizetype len = 1;
-    if (Text[i].isHighSurrogate() && i + 1 < n && Text[i + 1].isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
-      len = 2;
-    }
-    for (qsizetype k = 0; k < len; ++k)
-      dir[std::size_t(i + k)] = StrongDirection(c);
-    i += len;
-  }
-  for (qsizetype i = 0; i < n;) {
-    if (dir[std::size_t(i)] >= 0) {
-      ++i;
-      continue;
-    }
-    qsizetype j = i;
-    while (j < n && dir[std::size_t(j)] < 0)
-      ++j;
-    const int before = i > 0 ? dir[std::size_t(i - 1)] : paragraph;
-    const int after = j < n ? dir[std::size_t(j)] : paragraph;
-    const int resolved = before == after ? before : paragraph;
-    for (qsizetype k = i; k < j; ++k)
-      dir[std::size_t(k)] = resolved;
-    i = j;
-  }
-
-  // Runs of one direction, shaped one by one and put in visual order.
-  struct Run {
-    int start, length;
-    bool rtl;
-  };
-  std::vector<Run> runs;
-  for (qsizetype i = 0; i < n;) {
-    qsizetype j = i;
-    while (j < n && dir[std::size_t(j)] == dir[std::size_t(i)])
-      ++j;
-    runs.push_back({int(i), int(j - i), dir[std::size_t(i)] == 1});
-    i = j;
-  }
-  if (RightToLeft) std::reverse(runs.begin(), runs.end());
-  for (const Run& run : runs)
-    ShapeRun(Text, run.start, run.length, run.rtl, glyphs);
+  // Runs of one direction, shaped one by one in visual order.
+  for (const TvlxBidiRun& run : vlxBidiRuns(Text, RightToLeft))
+    ShapeRun(Text, run.Start, run.Length, run.Rtl, glyphs);
   return glyphs;
 }
 

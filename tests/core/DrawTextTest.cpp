@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "core/vlxDrawText.h"
@@ -404,5 +405,79 @@ TEST(DrawTextOutput, EveryRotationStaysInsideItsRectangle)
       EXPECT_LT(ink.right(), 161);
       EXPECT_LT(ink.bottom(), 161);
     }
+  }
+}
+
+namespace {
+
+// Left-to-right order of the characters of a line drawn one colour each:
+// every strongly inked pixel is given to the colour whose ink direction
+// (white minus colour) it follows, and characters sort by mean x.
+QString InkOrder(const QImage& image, const QString& chars, const std::vector<QColor>& colours)
+{
+  std::vector<double> sum(colours.size(), 0), n(colours.size(), 0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const double ink[3] = {255.0 - qRed(p), 255.0 - qGreen(p), 255.0 - qBlue(p)};
+      const double strength = std::max({ink[0], ink[1], ink[2]});
+      if (strength < 150) continue;
+      size_t best = 0;
+      double bestError = 1e9;
+      for (size_t c = 0; c < colours.size(); ++c) {
+        const double want[3] = {255.0 - colours[c].red(), 255.0 - colours[c].green(),
+                                255.0 - colours[c].blue()};
+        const double scale = std::max({want[0], want[1], want[2]});
+        double error = 0;
+        for (int k = 0; k < 3; ++k)
+          error += std::abs(ink[k] / strength - want[k] / scale);
+        if (error < bestError) bestError = error, best = c;
+      }
+      sum[best] += x;
+      n[best] += 1;
+    }
+  std::vector<int> index(colours.size());
+  for (size_t c = 0; c < colours.size(); ++c) {
+    index[c] = int(c);
+    EXPECT_GT(n[c], 0) << c;
+  }
+  std::sort(index.begin(), index.end(), [&](int a, int b) { return sum[a] / n[a] < sum[b] / n[b]; });
+  QString result;
+  for (int c : index)
+    result += chars.at(c);
+  return result;
+}
+
+}  // namespace
+
+TEST(DrawTextOutput, RightToLeftReadingDrawsInVisualOrder)
+{
+  const QString chars = QStringLiteral("abc\u05D0\u05D1\u05D2123");
+  const std::vector<QColor> colours = {QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0),
+                                       QColor(0, 0, 255),   QColor(0, 255, 0),   QColor(255, 0, 0),
+                                       QColor(0, 0, 0),     QColor(0, 128, 255), QColor(255, 128, 0)};
+  QString source;
+  for (int c = 0; c < chars.size(); ++c) {
+    if (c == 3 || c == 6) source += QLatin1Char(' ');
+    source += QStringLiteral("<font color=\"%1\">%2</font>").arg(colours[size_t(c)].name(), chars.at(c));
+  }
+  struct Case {
+    bool rtl;
+    TvlxHAlign align;
+    QString order;
+  };
+  const Case cases[] = {
+      {false, haLeft, chars},
+      {true, haLeft, QStringLiteral("123\u05D2\u05D1\u05D0abc")},
+      {true, haRight, QStringLiteral("123\u05D2\u05D1\u05D0abc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rtl);
+    Layout l(20, QStringLiteral("Tahoma"));
+    l.text.SetOptions(true, true, c.rtl, false, true, true, 0);
+    l.Rect(400, 60);
+    l.Set(source);
+    ASSERT_EQ(l.text.Lines().Count(), 1);
+    EXPECT_EQ(InkOrder(Draw(l, 400, 60, c.align, vaTop), chars, colours), c.order);
   }
 }
