@@ -11,34 +11,41 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxStyles.h"
 #include "core/vlxSubreport.h"
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"
 #include "platform/base/Object.h"
+#include "platform/graphics/Pictures.h"
 
 namespace velmora {
 
 void vlxObjectModelStartup()
 {
+  // Older templates and hosts name the PNG format by this name.
+  TPicture::RegisterFileFormat(QStringLiteral("PNG_OLD"), QStringLiteral("Portable Network Graphics"),
+                               TPngImage::StaticClass());
   // The classes templates name, in the order they are registered.
   RegisterClasses({TvlxFrame::StaticClass(), TvlxReport::StaticClass(), TvlxDataSet::StaticClass(),
                    TvlxUserDataSet::StaticClass(), TvlxCustomDBDataSet::StaticClass(),
                    TvlxCustomDatabase::StaticClass(), TvlxDBDataset::StaticClass(),
                    TvlxReportPage::StaticClass(), TvlxDialogPage::StaticClass(), TvlxDataPage::StaticClass(),
-                   TvlxNullBand::StaticClass()});
+                   TvlxNullBand::StaticClass(), TvlxStyleItem::StaticClass()});
   for (TClass band : vlxBandKinds())
     RegisterClass(band);
 }
 
 void vlxRegisterReportObjects()
 {
-  RegisterClasses({TvlxHighlight::StaticClass(), TvlxFormat::StaticClass(), TvlxShapeView::StaticClass(),
+  RegisterClasses({TvlxCustomMemoView::StaticClass(), TvlxCustomLineView::StaticClass(),
+                   TvlxHighlight::StaticClass(), TvlxFormat::StaticClass(), TvlxShapeView::StaticClass(),
                    TvlxLineView::StaticClass(), TvlxPictureView::StaticClass(), TvlxMemoView::StaticClass(),
                    TvlxSysMemoView::StaticClass(), TvlxSubreport::StaticClass()});
 }
 
 void vlxObjectModelShutdown()
 {
+  TPicture::UnregisterGraphicClass(TPngImage::StaticClass());
   vlxFreeGlobalPrinters();
   vlxFreeSharedParentForm();
   vlxFreeSharedDrawText();

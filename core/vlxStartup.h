@@ -11,7 +11,8 @@ void vlxObjectModelStartup();
 // from vlxObjectModelStartup while the component-tree tests register stand-in
 // classes of the same names; the library runs both.
 void vlxRegisterReportObjects();
-// Frees the registries (the class registry keeps its classes).
+// Frees the registries and removes the extra picture format names (the class
+// registry keeps its classes).
 void vlxObjectModelShutdown();
 
 }  // namespace velmora

@@ -1,8 +1,10 @@
 #include "platform/graphics/Pictures.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 #include <algorithm>
 #include <csetjmp>
@@ -787,10 +789,64 @@ void TPicture::Assign(TPersistent* Source)
   TPersistent::Assign(Source);
 }
 
-TClass TPicture::GraphicClassForExtension(const QString& Extension)
+namespace {
+
+struct FileFormat {
+  QString Description;
+  TClass GraphicClass = nullptr;
+};
+
+struct FileFormatTable {
+  QMutex Lock;
+  QHash<QString, FileFormat> Formats;  // by lower-case extension
+};
+
+FileFormatTable& FileFormats()
+{
+  static FileFormatTable table;
+  return table;
+}
+
+QString FormatKey(const QString& Extension)
 {
   QString ext = Extension.toLower();
   if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  return ext;
+}
+
+}  // namespace
+
+void TPicture::RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass)
+{
+  FileFormatTable& table = FileFormats();
+  QMutexLocker lock(&table.Lock);
+  table.Formats.insert(FormatKey(Extension), FileFormat{Description, GraphicClass});
+}
+
+void TPicture::UnregisterGraphicClass(TClass GraphicClass)
+{
+  FileFormatTable& table = FileFormats();
+  QMutexLocker lock(&table.Lock);
+  table.Formats.removeIf(
+      [GraphicClass](const auto& entry) { return entry.value().GraphicClass == GraphicClass; });
+}
+
+QString TPicture::FileFormatDescription(const QString& Extension)
+{
+  FileFormatTable& table = FileFormats();
+  QMutexLocker lock(&table.Lock);
+  return table.Formats.value(FormatKey(Extension)).Description;
+}
+
+TClass TPicture::GraphicClassForExtension(const QString& Extension)
+{
+  const QString ext = FormatKey(Extension);
+  {
+    FileFormatTable& table = FileFormats();
+    QMutexLocker lock(&table.Lock);
+    const auto found = table.Formats.constFind(ext);
+    if (found != table.Formats.constEnd()) return found->GraphicClass;
+  }
   if (ext == QLatin1String("bmp")) return TBitmap::StaticClass();
   if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe") ||
       ext == QLatin1String("jfif"))

@@ -329,6 +329,15 @@ class TPicture : public TPersistent {
   // The graphic class for a file extension with or without point.
   static TClass GraphicClassForExtension(const QString& Extension);
 
+  // Extra picture format names (file extensions without point) for a graphic
+  // class, consulted by GraphicClassForExtension before the built-in ones.
+  // Registering a name again replaces its class and description.
+  static void RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass);
+  // Removes every extra format name registered for the class.
+  static void UnregisterGraphicClass(TClass GraphicClass);
+  // The description of an extra format name (empty when not registered).
+  static QString FileFormatDescription(const QString& Extension);
+
   TNotifyEvent OnChange;
 
  private:
