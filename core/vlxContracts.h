@@ -242,6 +242,26 @@ class TvlxCustomPreviewForm : public TForm {
   virtual TvlxCustomPreview* Preview() { vlxAbstractCall(); }
   virtual void Init() { vlxAbstractCall(); }
   virtual void SetMessageText(const QString& Value, bool IsHint) { (void)Value, (void)IsHint; }
+
+  // A window of its own with a task bar button (the non-modal preview that
+  // is not an MDI child).
+  virtual void SetAppWindow(bool Value) { FAppWindow = Value; }
+  bool AppWindow() const { return FAppWindow; }
+  // Closing frees the window, whatever the form's own close handling chose
+  // (unless it refused to close).
+  void SetFreeOnClose(bool Value) { FFreeOnClose = Value; }
+  bool FreeOnClose() const { return FFreeOnClose; }
+
+ protected:
+  void DoClose(TCloseAction& Action) override
+  {
+    TForm::DoClose(Action);
+    if (FFreeOnClose && Action != caNone) Action = caFree;
+  }
+
+ private:
+  bool FAppWindow = false;
+  bool FFreeOnClose = false;
 };
 
 class TvlxCustomDesigner : public TForm {

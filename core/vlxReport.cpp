@@ -224,6 +224,7 @@ void TvlxReport::Notification(TComponent* AComponent, TOperation Operation)
     if (FDesigner) FDesigner->UpdateDataTree();
   }
   if (AComponent == FPreview) FPreview = nullptr;
+  if (AComponent == FPreviewForm) FPreviewForm = nullptr;
 }
 
 // ---------------------------------------------------------------- properties
@@ -269,9 +270,15 @@ void TvlxReport::SetStyles(TvlxStyles* Value)
   FStyles->Apply();
 }
 
+bool TvlxReport::StreamingWithoutStore() const
+{
+  return ComponentState().Contains(csWriting) && !FStoreInDFM;
+}
+
 TStringList* TvlxReport::ScriptText() const
 {
-  return FScriptText.get();
+  // A host form that streams the report with StoreInDFM off stores no script.
+  return StreamingWithoutStore() ? FFakeScriptText.get() : FScriptText.get();
 }
 
 void TvlxReport::SetScriptText(TStringList* Value)
@@ -852,6 +859,8 @@ void TvlxReport::ShowPreparedReport()
   TvlxCustomPreviewForm* form = vlxPreviewFormFactory()(Application());
   if (!form) return;
   FPreviewForm = form;
+  // A window that frees itself when closed must not leave PreviewForm behind.
+  form->FreeNotification(this);
   if (TvlxCustomPreview* control = form->Preview()) {
     control->Report = this;
     control->PreviewPages = FPreviewPages;
@@ -860,12 +869,17 @@ void TvlxReport::ShowPreparedReport()
   }
   form->Init();
   if (OnPreview) OnPreview(this);
+  if (FPreviewOptions->Maximized()) form->SetPosition(poDesigned);
   if (FPreviewOptions->Modal()) {
     form->ShowModal();
     FPreview = nullptr;
     form->Free();
     FPreviewForm = nullptr;
   } else {
+    if (!FPreviewOptions->MDIChild()) {
+      form->SetAppWindow(true);
+      form->SetFreeOnClose(true);
+    }
     form->Show();
   }
 }
@@ -948,6 +962,7 @@ void TvlxReport::SetProgressMessage(const QString& Value, bool IsHint)
 void TvlxReport::DefineProperties(TFiler* Filer)
 {
   inherited::DefineProperties(Filer);
+  if (StreamingWithoutStore()) return;
   const TvlxObjToXML objToXML = [this](TPersistent* Item) {
     TMemoryStream unused;
     TvlxXMLSerializer serializer(unused);

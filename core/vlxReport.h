@@ -129,6 +129,8 @@ class TvlxReport : public TvlxComponent {
   void SetPreview(TvlxCustomPreview* Value);
   const QString& ScriptLanguage() const { return FScriptLanguage; }
   void SetScriptLanguage(const QString& Value) { FScriptLanguage = Value; }
+  // The script lines; an always empty list while a host's component
+  // streaming writes the report with StoreInDFM off.
   TStringList* ScriptText() const;
   void SetScriptText(TStringList* Value);
   bool ShowProgress() const { return FShowProgress; }
@@ -278,6 +280,8 @@ class TvlxReport : public TvlxComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  // The host's component streaming is writing the report and StoreInDFM is off.
+  bool StreamingWithoutStore() const;
   Variant CallScriptMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   Variant CallUserFunction(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   void DoTimer(TObject* Sender);
