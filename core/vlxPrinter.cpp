@@ -17,7 +17,6 @@
 #include "core/vlxUtils.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
-#include "platform/base/Rounding.h"
 #include "platform/base/UIServices.h"
 
 namespace velmora {
@@ -33,11 +32,6 @@ TObject* CodeToObject(int Code)
 int ObjectToCode(TObject* Object)
 {
   return static_cast<int>(reinterpret_cast<intptr_t>(Object));
-}
-
-int RoundMM(double Value)
-{
-  return static_cast<int>(RoundHalfEven(Value));
 }
 
 const TPaperInfo* FindPaper(int Code)
@@ -453,8 +447,8 @@ void TvlxPrinter::Init()
       int y = 0;
       int x = ippGetResolution(attr, i, &y, &units);
       if (units == IPP_RES_PER_CM) {
-        x = RoundMM(x * 2.54);
-        y = RoundMM(y * 2.54);
+        x = vlxRound(x * 2.54);
+        y = vlxRound(y * 2.54);
       }
       const TPoint dpi{x, y};
       if (x > 0 && y > 0 &&
@@ -586,12 +580,12 @@ bool TvlxPrinter::UpdateDeviceCaps()
   }
   FQueue->SheetWidth = width;
   FQueue->SheetLength = length;
-  FPaperWidth = RoundMM(width / 100.0);
-  FPaperHeight = RoundMM(length / 100.0);
-  FLeftMargin = RoundMM(margins[0] / 100.0);
-  FTopMargin = RoundMM(margins[1] / 100.0);
-  FRightMargin = FPaperWidth - RoundMM((width - margins[0] - margins[2]) / 100.0) - FLeftMargin;
-  FBottomMargin = FPaperHeight - RoundMM((length - margins[1] - margins[3]) / 100.0) - FTopMargin;
+  FPaperWidth = vlxRound(width / 100.0);
+  FPaperHeight = vlxRound(length / 100.0);
+  FLeftMargin = vlxRound(margins[0] / 100.0);
+  FTopMargin = vlxRound(margins[1] / 100.0);
+  FRightMargin = FPaperWidth - vlxRound((width - margins[0] - margins[2]) / 100.0) - FLeftMargin;
+  FBottomMargin = FPaperHeight - vlxRound((length - margins[1] - margins[3]) / 100.0) - FTopMargin;
   FCanvas->UpdateFont();
   return true;
 }
@@ -615,8 +609,8 @@ void TvlxPrinter::SetViewParams(int APaperSize, Extended APaperWidth, Extended A
     FPaperHeight = APaperHeight;
     FPaper = DMPAPER_USER;
     if (FQueue) {
-      FQueue->SheetWidth = RoundMM(APaperWidth * 100);
-      FQueue->SheetLength = RoundMM(APaperHeight * 100);
+      FQueue->SheetWidth = vlxRound(APaperWidth * 100);
+      FQueue->SheetLength = vlxRound(APaperHeight * 100);
     }
     return;
   }
@@ -643,8 +637,8 @@ void TvlxPrinter::SetPrintParams(int APaperSize, Extended APaperWidth, Extended 
     FMode->Fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
     // The custom sheet is described in portrait.
     const bool landscape = AOrientation == poLandscape;
-    FMode->PaperWidth = RoundMM((landscape ? APaperHeight : APaperWidth) * 10);
-    FMode->PaperLength = RoundMM((landscape ? APaperWidth : APaperHeight) * 10);
+    FMode->PaperWidth = vlxRound((landscape ? APaperHeight : APaperWidth) * 10);
+    FMode->PaperLength = vlxRound((landscape ? APaperWidth : APaperHeight) * 10);
   } else {
     FMode->PaperWidth = FMode->PaperLength = 0;
   }

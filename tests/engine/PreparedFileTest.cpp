@@ -347,14 +347,6 @@ TEST(PreparedPages, DamagedAndHostileFilesAreData)
   EXPECT_EQ(page->FindObject(QStringLiteral("R2")), nullptr);
   EXPECT_GE(q.report.Errors()->Count(), 2);
 }
-TEST(PreparedPages, DISABLED_Dump)
-{
-  Prepared p;
-  p.run(1);
-  printf("%s\n", saved(*p.pages).constData());
-  printf("errors: %s\n", p.report.Errors()->Text().toUtf8().constData());
-}
-
 TEST(PreparedPages, ReportsCreateTheStoreAndOutlineOnceRegistered)
 {
   const TvlxPreviewPagesFactory pagesBefore = vlxPreviewPagesFactory();
