@@ -667,8 +667,14 @@ Variant TvlxReport::CallScriptMethod(TObject*, TClass, const QString& MethodName
     TvlxComponent* bandObj = nullptr;
     if (band.IsString())
       bandObj = FindObject(band.AsString());
-    else if (!band.IsNull() && band.AsInt64() != 0)
-      bandObj = dynamic_cast<TvlxComponent*>(reinterpret_cast<TObject*>(quintptr(band.AsInt64())));
+    else if (!band.IsNull() && band.AsInt64() != 0) {
+      // Scripts hold objects as handles; a number that is no live object
+      // names no band.
+      try {
+        bandObj = dynamic_cast<TvlxComponent*>(band.AsObject());
+      } catch (const EInvalidPointer&) {
+      }
+    }
     if (!FEngine) return result;
     return FEngine->GetAggregateValue(MethodName, count ? QString() : VarToStr(arg(0)), bandObj,
                                       flags.IsNull() ? 0 : flags.AsInteger());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ReportFacadeSupport.h"
+#include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -287,9 +288,18 @@ TEST_F(ReportFacade, AggregatesGoToTheEngine)
 {
   // Without the reload the variables the script set stay readable.
   report->EngineOptions()->SetDestroyForms(false);
-  report->ScriptText()->SetText("begin\r\n  Set('S', SUM(1 + 2, 0, 3));\r\n  Set('C', COUNT);\r\nend.");
+  auto* band = new TvlxMasterData(new TvlxReportPage(report.get()));
+  band->SetName("MasterData1");
+  report->ScriptText()->SetText(
+      "begin\r\n  Set('S', SUM(1 + 2, 0, 3));\r\n  Set('C', COUNT);\r\n"
+      "  Set('B', MAX(2, MasterData1));\r\n  Set('N', MIN(2, 'masterdata1', 1));\r\nend.");
   ASSERT_TRUE(report->PrepareReport()) << ErrorText().toStdString();
   EXPECT_TRUE(test::FakeEngine::Log.contains("aggregate SUM(1 + 2) - 3"))
+      << test::FakeEngine::Log.join("|").toStdString();
+  // The band as the script's object or by its name.
+  EXPECT_TRUE(test::FakeEngine::Log.contains("aggregate MAX(2) MasterData1 0"))
+      << test::FakeEngine::Log.join("|").toStdString();
+  EXPECT_TRUE(test::FakeEngine::Log.contains("aggregate MIN(2) MasterData1 1"))
       << test::FakeEngine::Log.join("|").toStdString();
   EXPECT_TRUE(test::FakeEngine::Log.contains("aggregate COUNT() - 0"))
       << test::FakeEngine::Log.join("|").toStdString();
