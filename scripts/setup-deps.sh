@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon
-  python3-fonttools
+  python3-fonttools python3-pypdf
   "$@"
 )
 

@@ -1,5 +1,7 @@
 #include "export/pdf/vlxExportPDF.h"
 
+#include <functional>
+
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
@@ -7,6 +9,7 @@
 #include "core/vlxView.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
+#include "platform/base/StringList.h"
 #include "platform/base/TypInfo.h"
 #include "platform/widgets/Forms.h"
 
@@ -93,6 +96,20 @@ bool TvlxPDFExport::Start()
   if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
 
+  // The pages this export writes, for links and the outline.
+  FReportPageCount = -1;
+  FWrittenPages.clear();
+  TvlxCustomPreviewPages* pages = Report ? Report->PreviewPages() : nullptr;
+  if (pages) FReportPageCount = pages->Count();
+  if (!PageNumbers.trimmed().isEmpty() && FReportPageCount >= 0) {
+    TStringList list;
+    vlxExpandPageRanges(PageNumbers, list, FReportPageCount);
+    for (int k = 0; k < list.Count(); ++k)
+      FWrittenPages.push_back(list.Strings(k).toInt());
+  }
+  FOutlineUsed = nullptr;
+  if (FOutline) FOutlineUsed = FOutlineSource ? FOutlineSource : pages ? pages->Outline() : nullptr;
+
   auto writer = std::make_unique<TvlxPDFWriter>();
   writer->Start(WriterOptions(), Stream, Stream ? QString() : FileName());
   FWriter = std::move(writer);
@@ -141,13 +158,7 @@ void TvlxPDFExport::ExportObject(TvlxComponent* Obj)
     auto* view = dynamic_cast<TvlxView*>(Obj);
     if (!view || !FWriter) return;
     if (!view->Printable() && !ExportNotPrintable()) return;
-    QByteArray& content = FWriter->Content();
-    if (auto* line = dynamic_cast<TvlxCustomLineView*>(view))
-      content += FPainter.Line(*line);
-    else if (auto* shape = dynamic_cast<TvlxShapeView*>(view))
-      content += FPainter.Shape(*shape);
-    // Memos, check boxes and pictures are drawn by the page renderer still to
-    // come; until then they add nothing to the page.
+    RenderView(*view);
   });
 }
 
@@ -166,10 +177,106 @@ void TvlxPDFExport::Finish()
   // and so is one whose pages failed to export (the driver calls Finish
   // also after an error), so no partial document replaces the target.
   std::unique_ptr<TvlxPDFWriter> writer = std::move(FWriter);
-  if (FFailed)
+  if (FFailed) {
     writer->Abort();
-  else
-    writer->Finish();
+    return;
+  }
+  writer->Finish([this](TvlxPDFWriter& w) { WriteOutline(w); });
+}
+
+int TvlxPDFExport::WrittenPosition(int PageIndex) const
+{
+  if (PageIndex < 0) return -1;
+  if (FWrittenPages.empty()) return FReportPageCount >= 0 && PageIndex >= FReportPageCount ? -1 : PageIndex;
+  for (std::size_t k = 0; k < FWrittenPages.size(); ++k)
+    if (FWrittenPages[k] == PageIndex + 1) return int(k);
+  return -1;
+}
+
+void TvlxPDFExport::WriteOutline(TvlxPDFWriter& Writer)
+{
+  TvlxCustomOutline* outline = FOutlineUsed;
+  if (!outline) return;
+  // The tree in pre-order: a node, its children, then its next sibling;
+  // node 0 is the root. Siblings are visited by a loop, levels by a
+  // recursion bounded by the outline's depth.
+  struct TNode {
+    QString Title;
+    int Dest = -1, Top = 0;
+    int CountTree = 0, Count = 0;
+    int First = -1, Last = -1, Next = -1, Prev = -1, Parent = -1;
+  };
+  std::vector<TNode> nodes(1);
+  constexpr int kMaxDepth = 256;
+  const std::function<void(int, int)> build = [&](int parent, int depth) {
+    const int count = outline->Count();
+    for (int i = 0; i < count; ++i) {
+      QString text;
+      int page = 0, top = 0;
+      outline->GetItem(i, text, page, top);
+      if (WrittenPosition(page) < 0) continue;  // with everything below it
+      const int index = int(nodes.size());
+      TNode node;
+      node.Title = text;
+      node.Dest = page;
+      node.Top = top;
+      node.Parent = parent;
+      node.Prev = nodes[std::size_t(parent)].Last;
+      nodes.push_back(node);
+      if (node.Prev >= 0)
+        nodes[std::size_t(node.Prev)].Next = index;
+      else
+        nodes[std::size_t(parent)].First = index;
+      nodes[std::size_t(parent)].Last = index;
+      if (depth < kMaxDepth) {
+        outline->LevelDown(i);
+        build(index, depth + 1);
+        outline->LevelUp();
+      }
+      nodes[std::size_t(parent)].Count += 1;
+      nodes[std::size_t(parent)].CountTree += nodes[std::size_t(index)].CountTree + 1;
+    }
+  };
+  outline->LevelRoot();
+  build(0, 0);
+  if (nodes[0].CountTree == 0) return;
+
+  // Nodes are written in the order they were made, so node k is object
+  // root + k.
+  const int root = Writer.NewObjectNumber();
+  const auto ref = [root](int node) { return QByteArray::number(root + node) + " 0 R"; };
+  Writer.WriteLine(QByteArray::number(root) + " 0 obj");
+  Writer.WriteLine("<<");
+  Writer.WriteLine("/Type /Outlines");
+  Writer.WriteLine("/Count " + QByteArray::number(nodes[0].Count));
+  Writer.WriteLine("/First " + ref(nodes[0].First));
+  Writer.WriteLine("/Last " + ref(nodes[0].Last));
+  Writer.WriteLine(">>");
+  Writer.WriteLine("endobj");
+  for (std::size_t k = 1; k < nodes.size(); ++k) {
+    const TNode& node = nodes[k];
+    const int number = Writer.NewObjectNumber();
+    Writer.WriteLine(QByteArray::number(number) + " 0 obj");
+    Writer.WriteLine("<<");
+    Writer.WriteLine("/Title " + Writer.TextString(node.Title, number));
+    Writer.WriteLine("/Parent " + ref(node.Parent));
+    if (node.Prev >= 0) Writer.WriteLine("/Prev " + ref(node.Prev));
+    if (node.Next >= 0) Writer.WriteLine("/Next " + ref(node.Next));
+    if (node.First >= 0) {
+      Writer.WriteLine("/First " + ref(node.First));
+      Writer.WriteLine("/Last " + ref(node.Last));
+      Writer.WriteLine("/Count " + QByteArray::number(node.Count));
+    }
+    const int w = WrittenPosition(node.Dest);
+    if (w >= 0 && std::size_t(w) < Writer.PageRefs().size()) {
+      const double h = Writer.PageHeights()[std::size_t(w)];
+      Writer.WriteLine("/Dest [" + QByteArray::number(Writer.PageRefs()[std::size_t(w)]) + " 0 R /XYZ 0 " +
+                       QByteArray::number(vlxRound(h - node.Top * 0.75)) + " 0]");
+    }
+    Writer.WriteLine(">>");
+    Writer.WriteLine("endobj");
+  }
+  Writer.SetOutlineRoot(root);
 }
 
 }  // namespace velmora

@@ -8,12 +8,17 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "core/vlxContracts.h"
 #include "export/pdf/vlxPDFPainter.h"
 #include "export/pdf/vlxPDFWriter.h"
 
 namespace velmora {
+
+class TvlxCustomMemoView;
+class TvlxView;
+class TvlxCustomOutline;
 
 #define VLX_PDF_OPTION(Type, Name, Default) \
  public:                                    \
@@ -57,6 +62,25 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   // Coordinates, colours and frames of the current page.
   TvlxPDFPainter& Painter() { return FPainter; }
 
+  // One view of the current page: its link first, then memos as text,
+  // lines, shapes and check boxes as vector paths, anything else as a
+  // picture.
+  void RenderView(TvlxView& View);
+  // A memo as PDF text: clip, shadow, background, frame, rotation, ruled
+  // lines and one text object per laid-out line.
+  void RenderMemo(TvlxCustomMemoView& Memo);
+  // A view drawn into a bitmap, placed as a JPEG image with its frame
+  // drawn as vectors over it. A drawing error is listed in the report's
+  // errors; the picture keeps what was drawn.
+  void RenderPicture(TvlxView& View);
+  // The link annotation of a view's URL ("#anchor", "@page" or an address).
+  void AddLink(TvlxView& View);
+  // The outline written in Finish when Outline is on: the report's prepared
+  // outline unless a test sets another.
+  void SetOutlineSource(TvlxCustomOutline* Source) { FOutlineSource = Source; }
+  // Where the drawing errors of pictures go when the view has no report.
+  TStrings* Errors = nullptr;
+
   VLX_PDF_OPTION(bool, Compressed, true)
   VLX_PDF_OPTION(bool, EmbeddedFonts, false)
   VLX_PDF_OPTION(bool, EmbedFontsIfProtected, true)
@@ -87,8 +111,18 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   template <typename F>
   void Guard(F&& Work);
 
+  // The position of a report page among the written pages; -1 when it is
+  // not written.
+  int WrittenPosition(int PageIndex) const;
+  void WriteOutline(TvlxPDFWriter& Writer);
+  QByteArray LinkRect(const TvlxView& View);
+
   std::unique_ptr<TvlxPDFWriter> FWriter;
   bool FFailed = false;
+  std::vector<int> FWrittenPages;  // 1-based report page numbers; empty: all
+  int FReportPageCount = -1;       // -1 when unknown
+  TvlxCustomOutline* FOutlineSource = nullptr;
+  TvlxCustomOutline* FOutlineUsed = nullptr;
   TvlxPDFPainter FPainter;
   double FPageLeft = 0, FPageTop = 0;
   bool FOwnFile = false;

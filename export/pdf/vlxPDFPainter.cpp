@@ -234,4 +234,20 @@ QByteArray TvlxPDFPainter::Shape(const TvlxShapeView& View)
   return out;
 }
 
+QByteArray TvlxPDFPainter::CheckBox(const TvlxView& View)
+{
+  const TvlxFrame& frame = *View.Frame();
+  const double L = View.AbsLeft(), T = View.AbsTop(), W = View.Width(), H = View.Height();
+  QByteArray out = "[] 0 d\r\n";
+  out += PdfColor(frame.Color()) + " RG\r\n" + vlxPDFReal(2 * frame.Width() * 0.75) + " w\r\n" +
+         PdfColor(View.Color()) + " rg\r\n";
+  out += Point(L + W / 8, T + H / 2) + " m " + Point(L + W / 3, T + H - H / 4) + " l " +
+         Point(L + W - W / 4, T + H / 7) + " l\r\n";
+  if (frame.Typ() == TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom})
+    out += Point(L, T) + " m " + Point(L + W, T) + " l " + Point(L + W, T + H - 3) + " l " +
+           Point(L, T + H - 3) + " l " + Point(L, T) + " l\r\n";
+  out += View.Color() == clNone ? "S\r\n" : "B\r\n";
+  return out;
+}
+
 }  // namespace velmora

@@ -13,6 +13,7 @@ namespace velmora {
 
 class TvlxShapeView;
 class TvlxCustomLineView;
+class TvlxView;
 
 class TvlxPDFPainter {
  public:
@@ -50,6 +51,9 @@ class TvlxPDFPainter {
   // A shape view by its kind, stroked in the frame colour and filled in the
   // view's colour unless that is clNone.
   QByteArray Shape(const TvlxShapeView& View);
+  // The check mark of a checked check box (and a box when its frame has all
+  // four sides), stroked in the frame colour.
+  QByteArray CheckBox(const TvlxView& View);
 
  private:
   double FPageHeight = 0, FLeft = 0, FTop = 0;

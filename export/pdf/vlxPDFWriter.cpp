@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QUuid>
+#include <algorithm>
 
 #include "core/vlxMD5.h"
 #include "core/vlxUtils.h"
@@ -68,7 +69,13 @@ void TvlxPDFWriter::Reset()
   FWritten = 0;
   FXRef.clear();
   FPagesRef.clear();
+  FPageHeights.clear();
   FFonts.clear();
+  FXObjects.clear();
+  FXObjectBase = 0;
+  FUsedXObjects.clear();
+  FPictureObjects = 0;
+  FAnnots.clear();
   FContent.clear();
   FPageAnnots.clear();
   FInPage = false;
@@ -193,7 +200,73 @@ void TvlxPDFWriter::StartPage(double Width, double Height)
   FPageHeight = Height;
   FContent.clear();
   FPageAnnots.clear();
+  FUsedXObjects.clear();
   FInPage = true;
+}
+
+int TvlxPDFWriter::AddPicture(const QByteArray& Jpeg, int Width, int Height)
+{
+  if (!FInPage) throw EvlxPDFError(QStringLiteral("No PDF page is being written"));
+  TXObject entry;
+  vlxMD5OfBuffer(Jpeg.constData(), std::size_t(Jpeg.size()), entry.Hash.data());
+  int index = -1;
+  for (std::size_t k = 0; k < FXObjects.size(); ++k)
+    if (FXObjects[k].Hash == entry.Hash) {
+      index = FXObjectBase + int(k);
+      break;
+    }
+  if (index < 0) {
+    entry.ObjId = NewObjectNumber();
+    FXObjects.push_back(entry);
+    index = FXObjectBase + int(FXObjects.size()) - 1;
+    ++FPictureObjects;
+    WriteLine(Num(entry.ObjId) + " 0 obj");
+    WriteStreamBody(entry.ObjId,
+                    "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n"
+                    "/BitsPerComponent 8\r\n/Filter /DCTDecode\r\n/Width " +
+                        Num(Width) + "\r\n/Height " + Num(Height) + "\r\n/Length " + Num(Jpeg.size()) +
+                        "\r\n>>",
+                    Jpeg, true);
+  }
+  // The resources name each picture once, however often it is drawn.
+  if (std::find(FUsedXObjects.begin(), FUsedXObjects.end(), index) == FUsedXObjects.end())
+    FUsedXObjects.push_back(index);
+  return index;
+}
+
+void TvlxPDFWriter::AddAnnotation(TvlxPDFAnnot Annot)
+{
+  Annot.Number = NewObjectNumber();
+  FPageAnnots += Ref(Annot.Number) + "\r\n";
+  FAnnots.push_back(std::move(Annot));
+}
+
+void TvlxPDFWriter::WriteAnnotations()
+{
+  for (const TvlxPDFAnnot& a : FAnnots) {
+    SetObjectOffset(a.Number);
+    WriteLine(Num(a.Number) + " 0 obj");
+    WriteLine("<<");
+    WriteLine("/Type /Annot");
+    WriteLine("/Subtype /Link");
+    WriteLine("/Rect [" + a.Rect + "]");
+    if (!a.Hyperlink.isEmpty()) {
+      WriteLine("/BS << /W 0 >>");
+      WriteLine("/A <<");
+      WriteLine("/URI " + ByteString(a.Hyperlink, a.Number));
+      WriteLine("/Type /Action");
+      WriteLine("/S /URI");
+      WriteLine(">>");
+    } else {
+      WriteLine("/Border [16 16 0]");
+      // A target past the last written page leaves a link that goes nowhere.
+      if (a.DestPage >= 0 && std::size_t(a.DestPage) < FPagesRef.size())
+        WriteLine("/Dest [" + Ref(FPagesRef[std::size_t(a.DestPage)]) + " /XYZ null " + Num(a.DestY) +
+                  " null]");
+    }
+    WriteLine(">>");
+    WriteLine("endobj");
+  }
 }
 
 void TvlxPDFWriter::FinishPage()
@@ -224,6 +297,7 @@ void TvlxPDFWriter::FinishPage()
   // The page object.
   const int p = NewObjectNumber();
   FPagesRef.push_back(p);
+  FPageHeights.push_back(FPageHeight);
   WriteLine(Num(p) + " 0 obj");
   WriteLine("<<");
   WriteLine("/Type /Page");
@@ -240,6 +314,12 @@ void TvlxPDFWriter::FinishPage()
   for (auto& font : FFonts)
     WriteRaw(font->Name + " " + Ref(font->Reference) + " ");
   WriteLine(">>");
+  if (!FUsedXObjects.empty()) {
+    WriteRaw("/XObject << ");
+    for (int index : FUsedXObjects)
+      WriteRaw("/Im" + Num(index) + " " + Ref(FXObjects.at(std::size_t(index - FXObjectBase)).ObjId) + " ");
+    WriteLine(">>");
+  }
   WriteLine("/ProcSet [/PDF /Text /ImageC ]");
   WriteLine(">>");
   WriteLine("/Contents " + Ref(c));
@@ -247,6 +327,9 @@ void TvlxPDFWriter::FinishPage()
   WriteLine("endobj");
   FContent.clear();
   FContent.squeeze();
+  FXObjectBase += int(FXObjects.size());
+  FXObjects.clear();
+  FUsedXObjects.clear();
 }
 
 TvlxPDFFont& TvlxPDFWriter::FontFor(const QString& FaceName, bool Bold, bool Italic, bool Underline,
@@ -359,13 +442,15 @@ void TvlxPDFWriter::WriteXRefAndTrailer(int Root, int Info)
   WriteLine("%%EOF");
 }
 
-void TvlxPDFWriter::Finish()
+void TvlxPDFWriter::Finish(const std::function<void(TvlxPDFWriter&)>& BeforeCatalog)
 {
   if (!FActive) throw EvlxPDFError(QStringLiteral("No PDF document is being written"));
   if (FInPage) FinishPage();
   WriteFonts();
   WritePageTree();
   const int info = WriteInfo();
+  if (BeforeCatalog) BeforeCatalog(*this);
+  WriteAnnotations();
   const int root = WriteCatalog();
   WriteXRefAndTrailer(root, info);
   Flush();

@@ -17,7 +17,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,15 @@ VELMORA_DECLARE_EXCEPTION(EvlxPDFError, Exception)
 VELMORA_ENUM(TvlxPDFEncBit, ePrint, eModify, eCopy, eAnnot)
 VELMORA_SET(TvlxPDFEncBits, TvlxPDFEncBit)
 inline constexpr TvlxPDFEncBits vlxPDFAllPermissions{ePrint, eModify, eCopy, eAnnot};
+
+// A link annotation of the document, written in Finish.
+struct TvlxPDFAnnot {
+  int Number = 0;        // reserved object number
+  QByteArray Rect;       // "x1 y1 x2 y2" in points
+  QByteArray Hyperlink;  // the address bytes (the writer escapes them); empty for a link into the document
+  int DestPage = 0;      // index among the written pages
+  int DestY = 0;         // points
+};
 
 // The options one document is written with.
 struct TvlxPDFWriterOptions {
@@ -78,9 +89,11 @@ class TvlxPDFWriter {
   // Writes the header and reserves object 1 for the page tree. A file whose
   // temporary companion cannot be created raises EFCreateError.
   void Start(const TvlxPDFWriterOptions& Options, TStream* Stream, const QString& FileName);
-  // Writes the fonts, page tree, Info, catalog, cross-reference table and
-  // trailer, and completes the output (renames the temporary file).
-  void Finish();
+  // Writes the fonts, page tree, Info, the objects BeforeCatalog writes
+  // (the outline), the link annotations, the catalog, the cross-reference
+  // table and trailer, and completes the output (renames the temporary
+  // file).
+  void Finish(const std::function<void(TvlxPDFWriter&)>& BeforeCatalog = {});
   // Drops an unfinished document: the target file stays as it was.
   void Abort();
   bool Active() const { return FActive; }
@@ -97,6 +110,25 @@ class TvlxPDFWriter {
   int PageCount() const { return int(FPagesRef.size()); }
   // The object numbers of the written page objects, in page order.
   const std::vector<int>& PageRefs() const { return FPagesRef; }
+  // The heights in points of the written pages, in page order.
+  const std::vector<double>& PageHeights() const { return FPageHeights; }
+
+  // ---- pictures ----
+  // Places JPEG data (three 8-bit components) on the current page and
+  // returns its picture index ("/Im" and the index names it). Data that
+  // equals a picture already placed on this page (same MD5) reuses that
+  // picture; otherwise the image object is written at once. The table is
+  // emptied at the end of every page, so indexes keep growing through the
+  // document.
+  int AddPicture(const QByteArray& Jpeg, int Width, int Height);
+  // The picture objects written so far (a test hook).
+  int PictureObjectCount() const { return FPictureObjects; }
+
+  // ---- links ----
+  // Reserves the annotation's number, names it in the current page's
+  // /Annots and keeps it for Finish.
+  void AddAnnotation(TvlxPDFAnnot Annot);
+  const std::vector<TvlxPDFAnnot>& Annotations() const { return FAnnots; }
 
   // ---- fonts ----
   // The document's font for a face and style, created on first use (its
@@ -156,7 +188,13 @@ class TvlxPDFWriter {
   int WriteInfo();
   int WriteCatalog();
   void WriteXRefAndTrailer(int Root, int Info);
+  void WriteAnnotations();
   void Reset();
+
+  struct TXObject {
+    int ObjId = 0;
+    std::array<std::uint8_t, 16> Hash{};
+  };
 
   TvlxPDFWriterOptions FOptions;
   bool FEmbeddedFonts = false;
@@ -168,7 +206,13 @@ class TvlxPDFWriter {
   std::int64_t FOffsetLimit = 0xFFFFFFFFll;
   std::vector<std::int64_t> FXRef;
   std::vector<int> FPagesRef;
+  std::vector<double> FPageHeights;
   std::vector<std::unique_ptr<TvlxPDFFont>> FFonts;
+  std::vector<TXObject> FXObjects;  // this page's pictures; index = position + FXObjectBase
+  int FXObjectBase = 0;
+  std::vector<int> FUsedXObjects;  // indexes drawn on the page, each once
+  int FPictureObjects = 0;
+  std::vector<TvlxPDFAnnot> FAnnots;
   QByteArray FContent;
   QByteArray FPageAnnots;
   double FPageWidth = 0, FPageHeight = 0;
