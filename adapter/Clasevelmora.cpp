@@ -8,6 +8,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "export/pdf/vlxExportPDF.h"
+#include "export/vlxExportCSV.h"
 #include "export/vlxExportText.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/StringList.h"
@@ -21,6 +22,7 @@ namespace velmora {
 namespace {
 std::array<THarbourVL*, vlxInstanceSlots> InstanceTable{};
 bool HostIsGUI = false;
+THarbourVL* LatestInstance = nullptr;
 
 // The names under which property paths address the instance's own objects.
 const QStringList& ObjectNames()
@@ -45,14 +47,21 @@ bool vlxHostIsGUI()
   return HostIsGUI;
 }
 
+THarbourVL* vlxLatestInstance()
+{
+  return LatestInstance;
+}
+
 void vlxSetInstanceSlot(int Handle, THarbourVL* Instance, bool GUI)
 {
   HostIsGUI = GUI;
+  LatestInstance = Instance;
   InstanceTable[size_t(Handle)] = Instance;
 }
 
 void vlxClearInstanceSlot(THarbourVL* Instance)
 {
+  if (LatestInstance == Instance) LatestInstance = nullptr;
   const int handle = Instance->Handle();
   if (handle >= 0 && handle < vlxInstanceSlots && InstanceTable[size_t(handle)] == Instance)
     InstanceTable[size_t(handle)] = nullptr;
@@ -80,6 +89,9 @@ THarbourVL::THarbourVL()
   FReport->OnProgressStart = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgressStart);
   FReport->OnProgressStop = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgressStop);
   FReport->OnClosePreview = TNotifyEvent(this, &THarbourVL::ReportClosePreview);
+  FReport->OnClickObject = TvlxReport::TClickObjectEvent(this, &THarbourVL::ReportClickObject);
+  FReport->OnDblClickObject = TvlxReport::TClickObjectEvent(this, &THarbourVL::ReportDblClickObject);
+  FReport->OnUserFunction = TvlxReport::TUserFunctionEvent(this, &THarbourVL::ReportUserFunction);
 
   FScript = new TzsScript(nullptr);
   FScript->SetName(QStringLiteral("zsScript"));
@@ -89,14 +101,21 @@ THarbourVL::THarbourVL()
   // Creating a filter registers it, so the registry lists this instance's
   // filters in slot order after those registered before.
   FFilters[0] = new TvlxPDFExport(nullptr);
+  FFilters[3] = new TvlxCSVExport(nullptr);
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);
   FNamedObjects = ObjectNames();
+  RegisterHostFunctions();
 }
 
 THarbourVL::~THarbourVL()
 {
+  if (FEmbeddedForm) {
+    if (FReport->Preview() == FEmbeddedForm->Preview()) FReport->SetPreview(nullptr);
+    delete FEmbeddedForm;
+    FEmbeddedForm = nullptr;
+  }
   FDataSets.clear();
   FNamedObjects.clear();
   delete FScript;

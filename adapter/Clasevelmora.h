@@ -19,6 +19,7 @@ class TvlxCustomExportFilter;
 class TvlxCrypt;
 class TzsScript;
 class TMiDatasets;
+class TvlxCustomPreviewForm;
 
 // The export filters an instance creates, in this order; a slot stays empty
 // while its filter class does not exist.
@@ -67,6 +68,36 @@ class THarbourVL {
   // Upper-case names of the instance's own objects for property paths.
   const QStringList& NamedObjects() const { return FNamedObjects; }
 
+  // --- preview window bounds and icon ---
+  // A width of 0 means the bounds are not set.
+  void SetPreviewBounds(int Left, int Top, int Width, int Height);
+  int PreviewWidth() const { return FPreviewWidth; }
+  // The icon file the report's own preview windows show; empty for the
+  // library's own.
+  const QString& IconFile() const { return FIconFile; }
+  void SetIconFile(const QString& Value) { FIconFile = Value; }
+
+  // The byte count SaveToString last reported; -1 when none.
+  int ReportedTemplateSize() const { return FReportedTemplateSize; }
+  void SetReportedTemplateSize(int Value) { FReportedTemplateSize = Value; }
+
+  // --- embedded preview ---
+  // The form shown inside a host window (nullptr until one was given).
+  TvlxCustomPreviewForm* EmbeddedForm() const { return FEmbeddedForm; }
+  // Shows the preview inside the host window: the report's pages go there
+  // from now on. The form's window id; 0 when no preview is available.
+  quint32 EmbedPreview(quint32 HostWindow);
+
+  // --- variables store ---
+  QByteArray& VariablesStore() { return FVariablesStore; }
+
+  // --- scripts ---
+  // Declares the six host functions in the report's script.
+  void RegisterHostFunctions();
+  // Clears the private script and registers the instance's classes, methods
+  // and objects in it (before every Calc, GetProperty and SetProperty).
+  void RegisterPrivateScript();
+
   // --- host datasets ---
   int DataSetCount() const { return int(FDataSets.size()); }
   // nullptr for an index outside the list.
@@ -103,6 +134,12 @@ class THarbourVL {
   void ReportProgressStart(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);
   void ReportProgressStop(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);
   void ReportClosePreview(TObject* Sender);
+  void ReportClickObject(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified);
+  void ReportDblClickObject(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified);
+  void SendClick(int Event, TvlxReportComponent* Sender, int Button);
+  Variant ReportUserFunction(const QString& MethodName, Variant& Params);
+  // FIELDVALUE(t, f) of the private script's DATA object.
+  Variant CallDataSetsMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   void SendProgress(int Event, int ProgressType, int Progress);
 
   int FUserData = 0;
@@ -114,7 +151,11 @@ class THarbourVL {
   Variant FCargo;
   int FReportedCargoSize = -1;
   int FReportedErrorsSize = -1;
+  int FReportedTemplateSize = -1;
+  TvlxCustomPreviewForm* FEmbeddedForm = nullptr;
   QString FCategory;
+  QString FIconFile;
+  QByteArray FVariablesStore;
   TzsScript* FScript = nullptr;
   std::array<TvlxCustomExportFilter*, vlxInstanceFilterCount> FFilters{};
   TvlxCrypt* FCrypt = nullptr;
@@ -125,6 +166,9 @@ class THarbourVL {
 inline constexpr int vlxInstanceSlots = 10000;
 // The instance in a slot; nullptr for an empty slot or a handle outside the table.
 THarbourVL* vlxInstanceInSlot(int Handle);
+// The instance the most recent Init created while it lives (nullptr after
+// its Destroy): it lists what functions without an instance report.
+THarbourVL* vlxLatestInstance();
 // The GUI flag of the most recent Init (non-zero: the host is a GUI program).
 bool vlxHostIsGUI();
 

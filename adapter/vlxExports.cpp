@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "adapter/Clasevelmora.h"
+#include "adapter/vlxApiSupport.h"
 #include "adapter/vlxHostDataSets.h"
 #include "adapter/vlxLibrary.h"
 #include "core/vlxDBDataset.h"
@@ -26,46 +27,6 @@ void vlxSetInstanceSlot(int Handle, THarbourVL* Instance, bool GUI);
 void vlxClearInstanceSlot(THarbourVL* Instance);
 
 namespace {
-
-THarbourVL* Self(VlInstance* vl)
-{
-  return reinterpret_cast<THarbourVL*>(vl);
-}
-
-void Record(THarbourVL* self, const QString& message)
-{
-  try {
-    if (self)
-      self->AddError(message);
-    else
-      std::fprintf(stderr, "velmora: %s\n", message.toUtf8().constData());
-  } catch (...) {
-  }
-}
-
-// Runs body for a live instance; failValue for a null instance or when the
-// body raises.
-template <class R, class F>
-R Guarded(VlInstance* vl, R failValue, F&& body)
-{
-  THarbourVL* self = Self(vl);
-  if (!self) return failValue;
-  try {
-    return body(self);
-  } catch (const Exception& e) {
-    Record(self, e.Message());
-  } catch (const std::exception& e) {
-    Record(self, QString::fromUtf8(e.what()));
-  } catch (...) {
-    Record(self, QStringLiteral("Unknown error"));
-  }
-  return failValue;
-}
-
-QString Text(const char* text)
-{
-  return text ? AnsiToText(QByteArray(text)) : QString();
-}
 
 // A date when year, month and day are all set and valid.
 bool SystemTimeToDateTime(const VlSystemTime& st, TDateTime& result)
@@ -95,22 +56,6 @@ VlSystemTime DateTimeToSystemTime(TDateTime value)
   return st;
 }
 
-// Hands text back to the host: without a buffer, reports its length (and
-// remembers it in Reported); with one, copies at most the length last
-// reported, followed by a zero byte when Terminate is set. The length.
-int32_t HandBack(const QByteArray& Text, char* Buffer, int& Reported, bool Terminate)
-{
-  const int32_t length = int32_t(qMin<qsizetype>(Text.size(), INT32_MAX - 1));
-  if (!Buffer) {
-    Reported = length;
-    return length;
-  }
-  const int32_t copy = qMin(length, qMax(Reported, 0));
-  if (copy > 0) std::memcpy(Buffer, Text.constData(), size_t(copy));
-  if (Terminate) Buffer[copy] = '\0';
-  return length;
-}
-
 qint64 JoinHalves(uint32_t low, int32_t high)
 {
   return qint64((quint64(quint32(high)) << 32) | quint64(low));
@@ -121,7 +66,7 @@ qint64 JoinHalves(uint32_t low, int32_t high)
 TField* InsertField(TMiDatasets* ds, const char* fieldName)
 {
   if (!ds->Editing()) return nullptr;
-  return ds->ClientDataSet()->FindField(Text(fieldName));
+  return ds->ClientDataSet()->FindField(vlxHostText(fieldName));
 }
 
 // Sets one field of a host dataset's new record: 0 for an unknown dataset,
@@ -129,7 +74,7 @@ TField* InsertField(TMiDatasets* ds, const char* fieldName)
 template <class F>
 int32_t SetData(VlInstance* vl, int32_t index, const char* fieldName, F&& assign)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     TMiDatasets* ds = self->DataSetAt(index);
     if (!ds) return 0;
     if (TField* field = InsertField(ds, fieldName)) {
@@ -159,6 +104,7 @@ VELMORA_API VlInstance* VELMORA_STDCALL Init(VlCallback callback, int32_t handle
   try {
     TApplication::StartQt();
     vlxLibraryStartup();
+    vlxInstallHostUI(gui != 0);
     auto* self = new THarbourVL();
     vlxSetInstanceSlot(handle, self, gui != 0);
     self->SetHandle(handle);
@@ -166,24 +112,24 @@ VELMORA_API VlInstance* VELMORA_STDCALL Init(VlCallback callback, int32_t handle
     self->SetUserData(handle);
     return reinterpret_cast<VlInstance*>(self);
   } catch (const Exception& e) {
-    Record(nullptr, e.Message());
+    vlxRecordError(nullptr, e.Message());
   } catch (const std::exception& e) {
-    Record(nullptr, QString::fromUtf8(e.what()));
+    vlxRecordError(nullptr, QString::fromUtf8(e.what()));
   } catch (...) {
-    Record(nullptr, QStringLiteral("Unknown error"));
+    vlxRecordError(nullptr, QStringLiteral("Unknown error"));
   }
   return nullptr;
 }
 
 VELMORA_API int32_t VELMORA_STDCALL Destroy(VlInstance* vl)
 {
-  THarbourVL* self = Self(vl);
+  THarbourVL* self = vlxSelf(vl);
   if (!self) return 1;
   vlxClearInstanceSlot(self);
   try {
     delete self;
   } catch (...) {
-    Record(nullptr, QStringLiteral("An instance raised an error while it was freed"));
+    vlxRecordError(nullptr, QStringLiteral("An instance raised an error while it was freed"));
   }
   return 1;
 }
@@ -192,7 +138,7 @@ VELMORA_API int32_t VELMORA_STDCALL Destroy(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoBasicType(VlInstance* vl)
 {
-  return Guarded(vl, 5, [](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 5, [](THarbourVL* self) -> int32_t {
     switch (self->Cargo().VarType()) {
       case varSmallint:
       case varWord:
@@ -215,9 +161,9 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoBasicType(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoC(VlInstance* vl, char* buffer)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     int reported = self->ReportedCargoSize();
-    const int32_t length = HandBack(self->CargoText(), buffer, reported, true);
+    const int32_t length = vlxHandBack(self->CargoText(), buffer, reported, true);
     self->SetReportedCargoSize(reported);
     return length;
   });
@@ -225,17 +171,17 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoC(VlInstance* vl, char* buffer)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoNI(VlInstance* vl)
 {
-  return Guarded(vl, 0, [](THarbourVL* self) -> int32_t { return self->Cargo().AsInteger(); });
+  return vlxGuarded(vl, 0, [](THarbourVL* self) -> int32_t { return self->Cargo().AsInteger(); });
 }
 
 VELMORA_API double VELMORA_STDCALL GetCargoND(VlInstance* vl)
 {
-  return Guarded(vl, 0.0, [](THarbourVL* self) { return self->Cargo().AsDouble(); });
+  return vlxGuarded(vl, 0.0, [](THarbourVL* self) { return self->Cargo().AsDouble(); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoL(VlInstance* vl)
 {
-  return Guarded(vl, 0, [](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [](THarbourVL* self) -> int32_t {
     const Variant& cargo = self->Cargo();
     if (cargo.IsBoolean()) return cargo.AsBoolean() ? -1 : 0;
     return cargo.AsInteger();
@@ -244,7 +190,7 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoL(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoD(VlInstance* vl, VlSystemTime* buffer)
 {
-  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
     if (!buffer) return 1;
     VlSystemTime st{};
     try {
@@ -259,15 +205,15 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoD(VlInstance* vl, VlSystemTime* buff
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoC(VlInstance* vl, const char* text)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->SetCargo(Variant(Text(text)));
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->SetCargo(Variant(vlxHostText(text)));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoNI(VlInstance* vl, int32_t value)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     self->SetCargo(Variant(int(value)));
     return 1;
   });
@@ -275,7 +221,7 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoNI(VlInstance* vl, int32_t value)
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoND(VlInstance* vl, double value)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     self->SetCargo(Variant(value));
     return 1;
   });
@@ -283,7 +229,7 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoND(VlInstance* vl, double value)
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoNL(VlInstance* vl, uint32_t low, int32_t high)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     self->SetCargo(Variant(static_cast<long long>(JoinHalves(low, high))));
     return 1;
   });
@@ -296,7 +242,7 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoL(VlInstance* vl, int32_t value)
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     TDateTime date = 0;
     if (SystemTimeToDateTime(value, date))
       self->SetCargo(Variant::FromDate(date));
@@ -308,7 +254,7 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes, int32_t count)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     if (count < 0 || (count > 0 && !bytes)) return 0;
     Variant array = VarArrayCreate({0, count - 1}, varByte);
     const auto* data = static_cast<const unsigned char*>(bytes);
@@ -323,9 +269,9 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes,
 
 VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer)
 {
-  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
     int reported = self->ReportedErrorsSize();
-    const int32_t length = HandBack(self->ErrorsText(), buffer, reported, false);
+    const int32_t length = vlxHandBack(self->ErrorsText(), buffer, reported, false);
     self->SetReportedErrorsSize(reported);
     return length + 1;
   });
@@ -335,8 +281,8 @@ VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer)
 
 VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* name)
 {
-  return Guarded(vl, -1, [&](THarbourVL* self) -> int32_t {
-    const QString upper = AnsiUpperCase(Text(name));
+  return vlxGuarded(vl, -1, [&](THarbourVL* self) -> int32_t {
+    const QString upper = AnsiUpperCase(vlxHostText(name));
     if (TMiDatasets* ds = self->FindDataSet(upper)) return ds->Index();
     return self->AddDataSet(upper);
   });
@@ -344,10 +290,10 @@ VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* nam
 
 VELMORA_API int32_t VELMORA_STDCALL SetDBName(VlInstance* vl, int32_t index, const char* name)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     TMiDatasets* ds = self->DataSetAt(index);
     if (!ds) return 0;
-    ds->SetName(Text(name));
+    ds->SetName(vlxHostText(name));
     return 1;
   });
 }
@@ -355,17 +301,17 @@ VELMORA_API int32_t VELMORA_STDCALL SetDBName(VlInstance* vl, int32_t index, con
 VELMORA_API int32_t VELMORA_STDCALL AddVlField(VlInstance* vl, int32_t index, const char* field, int32_t type,
                                                int32_t size)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     if (index < 0) return 1;
     TMiDatasets* ds = self->DataSetAt(index);
     if (!ds || size < 0) return 0;
-    return ds->AddField(Text(field), type, size) ? 1 : 0;
+    return ds->AddField(vlxHostText(field), type, size) ? 1 : 0;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddVlRecord(VlInstance* vl, int32_t index)
 {
-  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
     if (TMiDatasets* ds = self->DataSetAt(index)) ds->AddRecord();
     return 1;
   });
@@ -374,7 +320,7 @@ VELMORA_API int32_t VELMORA_STDCALL AddVlRecord(VlInstance* vl, int32_t index)
 VELMORA_API int32_t VELMORA_STDCALL AddDataC(VlInstance* vl, int32_t index, const char* field,
                                              const char* value)
 {
-  return SetData(vl, index, field, [&](TField* f) { f->SetAsString(Text(value)); });
+  return SetData(vl, index, field, [&](TField* f) { f->SetAsString(vlxHostText(value)); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddDataI(VlInstance* vl, int32_t index, const char* field, int32_t value)
@@ -420,7 +366,7 @@ VELMORA_API int32_t VELMORA_STDCALL AddDataB(VlInstance* vl, int32_t index, cons
 
 VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index)
 {
-  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
     if (TMiDatasets* ds = self->DataSetAt(index)) ds->SetComplete();
     return 1;
   });
@@ -429,7 +375,7 @@ VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index)
 VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32_t unused)
 {
   (void)unused;
-  return Guarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
     if (index == -1)
       self->ClearDataSets();
     else if (TMiDatasets* ds = self->DataSetAt(index))
@@ -440,32 +386,32 @@ VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32
 
 VELMORA_API int32_t VELMORA_STDCALL GetDBBasicType(VlInstance* vl, int32_t index, const char* field)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     TMiDatasets* ds = self->DataSetAt(index);
-    return ds ? ds->BasicType(Text(field)) : 0;
+    return ds ? ds->BasicType(vlxHostText(field)) : 0;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SetMasterDetail(VlInstance* vl, const char* master, const char* detail,
                                                     const char* masterFields, const char* detailIndexFields)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    TMiDatasets* m = self->FindDataSet(Text(master));
-    TMiDatasets* d = self->FindDataSet(Text(detail));
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* m = self->FindDataSet(vlxHostText(master));
+    TMiDatasets* d = self->FindDataSet(vlxHostText(detail));
     if (!m || !d || m == d) return 0;
     TClientDataSet* client = d->ClientDataSet();
     client->SetMasterSource(m->DataSource());
-    client->SetMasterFields(Text(masterFields));
-    client->SetIndexFieldNames(Text(detailIndexFields));
+    client->SetMasterFields(vlxHostText(masterFields));
+    client->SetIndexFieldNames(vlxHostText(detailIndexFields));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL ClearMasterDetail(VlInstance* vl, const char* master, const char* detail)
 {
-  return Guarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    TMiDatasets* m = self->FindDataSet(Text(master));
-    TMiDatasets* d = self->FindDataSet(Text(detail));
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* m = self->FindDataSet(vlxHostText(master));
+    TMiDatasets* d = self->FindDataSet(vlxHostText(detail));
     if (!m || !d) return 0;
     TClientDataSet* client = d->ClientDataSet();
     client->SetMasterSource(nullptr);

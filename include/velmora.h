@@ -128,6 +128,112 @@ VELMORA_API int32_t VELMORA_STDCALL SetMasterDetail(VlInstance* vl, const char* 
                                                     const char* masterFields, const char* detailIndexFields);
 VELMORA_API int32_t VELMORA_STDCALL ClearMasterDetail(VlInstance* vl, const char* master, const char* detail);
 
+/* --- templates --- */
+/* Paths may use "/" or "\". Loads start from an empty dataset list with the
+ * host datasets attached. 1 when the file exists, else 0 (errors inside the
+ * template are listed by GetErrors). */
+VELMORA_API int32_t VELMORA_STDCALL LoadFromFile(VlInstance* vl, const char* fileName);
+VELMORA_API int32_t VELMORA_STDCALL LoadFromString(VlInstance* vl, const char* text);
+/* A template from the host's resources: the file named by the number (when
+ * not 0) or by the name in the folder rcdata/ beside the host program, or
+ * in the folder VELMORA_RCDATA_DIR names. 0 when there is none. */
+VELMORA_API int32_t VELMORA_STDCALL LoadFromResource(VlInstance* vl, int32_t number, const char* name);
+VELMORA_API int32_t VELMORA_STDCALL SaveToFile(VlInstance* vl, const char* fileName);
+/* The template's bytes: returns their count; with a buffer copies them
+ * without a terminator, never more than the count last reported (call
+ * first with NULL). */
+VELMORA_API int32_t VELMORA_STDCALL SaveToString(VlInstance* vl, char* buffer);
+VELMORA_API int32_t VELMORA_STDCALL Clear(VlInstance* vl);
+VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromFile(VlInstance* vl, const char* fileName);
+VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromString(VlInstance* vl, const char* text);
+
+/* --- running reports --- */
+/* append 0 clears earlier prepared pages. 1 prepared, 0 not (see GetErrors). */
+VELMORA_API int32_t VELMORA_STDCALL PrepareReport(VlInstance* vl, int32_t append);
+/* A window is an X11 window id; 0 means none (the report opens its own
+ * preview window). Return the embedded preview's window id, or 0 (-1 for
+ * ShowPreparedReport) without a host window. */
+VELMORA_API int32_t VELMORA_STDCALL ShowReport(VlInstance* vl, int32_t append, uint32_t window);
+VELMORA_API int32_t VELMORA_STDCALL ShowPreparedReport(VlInstance* vl, uint32_t window);
+VELMORA_API int32_t VELMORA_STDCALL ShowPreview(VlInstance* vl, uint32_t window);
+/* 1 printed, 0 not. */
+VELMORA_API int32_t VELMORA_STDCALL Print(VlInstance* vl);
+VELMORA_API int32_t VELMORA_STDCALL StopReport(VlInstance* vl);
+/* 1 when the report's own preview window was open and is now closed. */
+VELMORA_API int32_t VELMORA_STDCALL PreviewClose(VlInstance* vl);
+/* Opens the designer modally; non-zero flags send its save (23) and open
+ * (24) requests to the host. Always 1. */
+VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, int32_t load);
+/* Exports the prepared pages through the filter named (any case):
+ * PDFEXPORT, HTMLEXPORT, RTFEXPORT, CSVEXPORT, XLSEXPORT, DOTMATRIXEXPORT,
+ * BMPEXPORT, JPEGEXPORT, TIFFEXPORT, GIFEXPORT, SIMPLETEXTEXPORT,
+ * MAILEXPORT, ODSEXPORT, ODTEXPORT, XMLEXPORT, EMFEXPORT, BIFFEXPORT. Set
+ * its options first with SetProperty. Returns 1; failures (also a filter
+ * this build does not have) are listed by GetErrors. */
+VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportName);
+
+/* --- prepared reports and the preview window --- */
+VELMORA_API int32_t VELMORA_STDCALL LoadFPFile(VlInstance* vl, const char* fileName);
+VELMORA_API int32_t VELMORA_STDCALL SaveToFPFile(VlInstance* vl, const char* fileName);
+/* The report's name, the caption of its preview window. */
+VELMORA_API int32_t VELMORA_STDCALL SetTitle(VlInstance* vl, const char* title);
+/* The icon file of that name among the host's resources (as
+ * LoadFromResource finds them); module is not used. 0 when missing. */
+VELMORA_API int32_t VELMORA_STDCALL SetIcon(VlInstance* vl, const char* resourceName, int32_t module);
+/* Bounds of the report's own preview window in screen pixels (not maximized). */
+VELMORA_API int32_t VELMORA_STDCALL vlSetBounds(VlInstance* vl, int32_t left, int32_t top, int32_t width,
+                                                int32_t height);
+
+/* --- variables: values travel through the cargo --- */
+/* 0 when the category exists already. */
+VELMORA_API int32_t VELMORA_STDCALL AddCategory(VlInstance* vl, const char* category);
+/* An existing variable takes the cargo; otherwise a new one is added to the
+ * current category (the last one AddCategory made, "From user" at first). */
+VELMORA_API int32_t VELMORA_STDCALL AddVariable(VlInstance* vl, const char* name);
+/* Cargo := the value; 0 and "###ERROR" when missing or null. */
+VELMORA_API int32_t VELMORA_STDCALL GetVariable(VlInstance* vl, const char* name);
+/* The variable takes the cargo; 0 when it is missing or null. */
+VELMORA_API int32_t VELMORA_STDCALL SetVariable(VlInstance* vl, const char* name);
+VELMORA_API int32_t VELMORA_STDCALL DeleteVariable(VlInstance* vl, const char* name);
+VELMORA_API int32_t VELMORA_STDCALL DeleteCategory(VlInstance* vl, const char* category);
+VELMORA_API int32_t VELMORA_STDCALL ClearVariables(VlInstance* vl);
+/* Cargo := the names, each followed by CR LF. */
+VELMORA_API int32_t VELMORA_STDCALL VariablesList(VlInstance* vl, const char* category);
+VELMORA_API int32_t VELMORA_STDCALL CategoriesList(VlInstance* vl, int32_t unused);
+VELMORA_API int32_t VELMORA_STDCALL SaveVariables(VlInstance* vl);
+/* 0 when nothing was saved since the last restore. */
+VELMORA_API int32_t VELMORA_STDCALL RestoreVariables(VlInstance* vl);
+
+/* --- host functions in report scripts (event 16) --- */
+VELMORA_API int32_t VELMORA_STDCALL AddFunction(VlInstance* vl, const char* declaration, const char* category,
+                                                const char* description);
+
+/* --- property access and evaluation by text --- */
+/* Cargo := the value of an expression, or the compile error; a statement
+ * (with ":=") runs. Returns 1 (0 when running it failed: see GetErrors). */
+VELMORA_API int32_t VELMORA_STDCALL Calc(VlInstance* vl, const char* text);
+/* Cargo := object.property (a report object when the name is none of the
+ * instance's own); 0 for a null value. */
+VELMORA_API int32_t VELMORA_STDCALL GetProperty(VlInstance* vl, const char* object, const char* property);
+/* Assigns script source text (strings quoted) to object.property; a list
+ * property takes one line per CR LF. 0 when it does not compile. */
+VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* object, const char* property,
+                                                const char* value);
+
+/* --- settings --- */
+/* Process-wide number and date formats by code (1 currency string, 4
+ * thousand and 5 decimal separator, 7 date separator, 8/9 short/long date
+ * format, 10 time separator, 11/12 AM/PM, 13/14 short/long time format,
+ * 15-18 month and day names as lines, 20 two-digit year window, 21 list
+ * separator; 2, 3, 6 currency format, negative format, decimals in GUI
+ * hosts only). */
+VELMORA_API int32_t VELMORA_STDCALL SetFormatSettings(int32_t code, const char* text);
+/* A language table built into the library by name (ENGLISH). */
+VELMORA_API int32_t VELMORA_STDCALL LoadLangRes(VlInstance* vl, const char* name);
+VELMORA_API int32_t VELMORA_STDCALL LoadLangFile(VlInstance* vl, const char* fileName);
+/* Reconnects the template's ADO database object with the connection string. */
+VELMORA_API int32_t VELMORA_STDCALL SetADOConnectStr(VlInstance* vl, const char* object, const char* connection);
+
 #ifdef __cplusplus
 }
 #endif

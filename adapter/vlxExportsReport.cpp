@@ -1,0 +1,331 @@
+// Exported template and report operations: loading and saving templates
+// and style sets, preparing, showing, printing and exporting, prepared
+// report files and the preview window's title, icon and bounds.
+#include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
+#include <QWindow>
+
+#include "adapter/Clasevelmora.h"
+#include "adapter/vlxApiSupport.h"
+#include "core/vlxContracts.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxStyles.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "platform/base/TextCase.h"
+#include "velmora.h"
+
+namespace velmora {
+
+namespace {
+
+// A host path: "\" separators become "/".
+QString HostPath(const char* Path)
+{
+  return vlxHostText(Path).replace(u'\\', u'/');
+}
+
+// The file of a host resource: a plain name (no folder part) in the folder
+// VELMORA_RCDATA_DIR names, else in rcdata/ beside the host program. Empty
+// when there is no such file.
+QString ResourceFile(const QString& Name)
+{
+  if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(u'/') ||
+      Name.contains(u'\\') || Name.contains(QChar(0)))
+    return QString();
+  const QByteArray env = qgetenv("VELMORA_RCDATA_DIR");
+  const QString folder = !env.isEmpty() ? QString::fromLocal8Bit(env)
+                                        : QCoreApplication::applicationDirPath() + QStringLiteral("/rcdata");
+  const QString path = QDir(folder).filePath(Name);
+  return FileExists(path) ? path : QString();
+}
+
+// The filter slot of an export name, in the order of the instance's filters.
+int FilterSlot(const QString& Name)
+{
+  static const char* const names[vlxInstanceFilterCount] = {
+      "PDFEXPORT", "HTMLEXPORT", "RTFEXPORT",  "CSVEXPORT", "XLSEXPORT",        "DOTMATRIXEXPORT",
+      "BMPEXPORT", "JPEGEXPORT", "TIFFEXPORT", "GIFEXPORT", "SIMPLETEXTEXPORT", "MAILEXPORT",
+      "ODSEXPORT", "ODTEXPORT",  "XMLEXPORT",  "EMFEXPORT", "BIFFEXPORT"};
+  for (int i = 0; i < vlxInstanceFilterCount; ++i)
+    if (Name == QLatin1String(names[i])) return i;
+  return -1;
+}
+
+// Loads a template the way every template load starts: the report's
+// dataset list emptied and the host datasets attached.
+template <class F>
+void LoadTemplate(THarbourVL* self, F&& load)
+{
+  self->Report()->DataSets()->Clear();
+  self->PrepareDatasets();
+  load();
+}
+
+}  // namespace
+
+quint32 THarbourVL::EmbedPreview(quint32 HostWindow)
+{
+  if (!FEmbeddedForm) {
+    if (!vlxPreviewFormFactory())
+      throw Exception(QStringLiteral("No preview is available to show the report in"));
+    FEmbeddedForm = vlxPreviewFormFactory()(nullptr);
+    if (!FEmbeddedForm) throw Exception(QStringLiteral("No preview is available to show the report in"));
+  }
+  TvlxCustomPreview* preview = FEmbeddedForm->Preview();
+  if (preview && FReport->Preview() != preview) FReport->SetPreview(preview);
+  FEmbeddedForm->SetBorderStyle(bsNone);
+  FEmbeddedForm->SetPosition(poDesigned);
+  FEmbeddedForm->SetLeft(0);
+  FEmbeddedForm->SetTop(0);
+  QWidget* widget = FEmbeddedForm->Widget();
+  if (widget && HostWindow) {
+    widget->winId();
+    // The host's window, known to Qt only by its id (the window stays the
+    // host's; the wrapper goes with the form).
+    QWindow* host = QWindow::fromWinId(WId(HostWindow));
+    if (host) {
+      static_cast<QObject*>(host)->setParent(widget);
+      if (widget->windowHandle()) widget->windowHandle()->setParent(host);
+    }
+  }
+  FEmbeddedForm->Show();
+  return widget ? quint32(widget->winId()) : 0;
+}
+
+}  // namespace velmora
+
+using namespace velmora;
+
+extern "C" {
+
+// --- templates -----------------------------------------------------------------
+
+VELMORA_API int32_t VELMORA_STDCALL LoadFromFile(VlInstance* vl, const char* fileName)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    bool loaded = false;
+    LoadTemplate(self, [&] { loaded = self->Report()->LoadFromFile(HostPath(fileName), false); });
+    return loaded ? 1 : 0;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL LoadFromString(VlInstance* vl, const char* text)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TBytesStream stream(text ? QByteArray(text) : QByteArray());
+    LoadTemplate(self, [&] { self->Report()->LoadFromStream(stream); });
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL LoadFromResource(VlInstance* vl, int32_t number, const char* name)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    QString resource;
+    if (number != 0)
+      resource = QString::number(number);
+    else if (name)
+      resource = vlxHostText(name);
+    const QString path = ResourceFile(resource);
+    if (path.isEmpty()) return 0;
+    TMemoryStream stream;
+    stream.LoadFromFile(path);
+    if (stream.Size() == 0) return 0;
+    LoadTemplate(self, [&] { self->Report()->LoadFromStream(stream); });
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SaveToFile(VlInstance* vl, const char* fileName)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->Report()->SaveToFile(HostPath(fileName));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SaveToString(VlInstance* vl, char* buffer)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TMemoryStream stream;
+    self->Report()->SaveToStream(stream, true, false);
+    int reported = self->ReportedTemplateSize();
+    const int32_t count = vlxHandBack(stream.Bytes(), buffer, reported, false);
+    self->SetReportedTemplateSize(reported);
+    return count;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL Clear(VlInstance* vl)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->Report()->Clear();
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromFile(VlInstance* vl, const char* fileName)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    const QString path = HostPath(fileName);
+    if (!FileExists(path)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    self->Report()->Styles()->LoadFromFile(path);
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromString(VlInstance* vl, const char* text)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TBytesStream stream(text ? QByteArray(text) : QByteArray());
+    self->Report()->Styles()->LoadFromStream(stream);
+    return 1;
+  });
+}
+
+// --- running reports -------------------------------------------------------------
+
+VELMORA_API int32_t VELMORA_STDCALL PrepareReport(VlInstance* vl, int32_t append)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->PrepareDatasets();
+    return self->Report()->PrepareReport(append == 0) ? 1 : 0;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL ShowReport(VlInstance* vl, int32_t append, uint32_t window)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->PrepareDatasets();
+    const quint32 embedded = window ? self->EmbedPreview(window) : 0;
+    self->Report()->ShowReport(append == 0);
+    return int32_t(embedded);
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL ShowPreparedReport(VlInstance* vl, uint32_t window)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    const quint32 embedded = window ? self->EmbedPreview(window) : 0;
+    self->Report()->ShowPreparedReport();
+    return window ? int32_t(embedded) : -1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL ShowPreview(VlInstance* vl, uint32_t window)
+{
+  return vlxGuarded(
+      vl, 0, [&](THarbourVL* self) -> int32_t { return window ? int32_t(self->EmbedPreview(window)) : 0; });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL Print(VlInstance* vl)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t { return self->Report()->Print() ? 1 : 0; });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL StopReport(VlInstance* vl)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    if (TvlxCustomEngine* engine = self->Report()->Engine())
+      engine->StopReport();
+    else
+      self->Report()->SetTerminated(true);
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL PreviewClose(VlInstance* vl)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TvlxCustomPreviewForm* form = self->Report()->PreviewForm();
+    if (!form || form == self->EmbeddedForm() || !form->Visible()) return 0;
+    form->Close();
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, int32_t load)
+{
+  (void)save, (void)load;
+  vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->PrepareDatasets();
+    if (!vlxDesignerFactory()) throw Exception(QStringLiteral("The designer is not available in this build"));
+    self->Report()->DesignReport(true, false);
+    return 1;
+  });
+  return 1;
+}
+
+VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportName)
+{
+  vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    const QString name = AnsiUpperCase(vlxHostText(exportName));
+    const int slot = FilterSlot(name);
+    if (slot < 0) return 1;
+    TvlxCustomExportFilter* filter = self->Filter(slot);
+    if (!filter)
+      throw Exception(QStringLiteral("DoExport: the export %1 is not available in this build").arg(name));
+    TvlxReport* report = self->Report();
+    const int errorsBefore = report->Errors()->Count();
+    if (!report->Export(filter) && report->Errors()->Count() <= errorsBefore && !report->Terminated())
+      self->AddError(QStringLiteral("DoExport: %1 wrote nothing").arg(name));
+    return 1;
+  });
+  return 1;
+}
+
+// --- prepared reports and the preview window -----------------------------------------
+
+VELMORA_API int32_t VELMORA_STDCALL LoadFPFile(VlInstance* vl, const char* fileName)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    const QString path = HostPath(fileName);
+    if (!FileExists(path)) return 0;
+    TvlxCustomPreviewPages* pages = self->Report()->PreviewPages();
+    return pages && pages->LoadFromFile(path, false) ? 1 : 0;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SaveToFPFile(VlInstance* vl, const char* fileName)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    TvlxCustomPreviewPages* pages = self->Report()->PreviewPages();
+    if (!pages) throw Exception(QStringLiteral("The report has no prepared pages"));
+    pages->SaveToFile(HostPath(fileName));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetTitle(VlInstance* vl, const char* title)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->Report()->ReportOptions()->SetName(vlxHostText(title));
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL SetIcon(VlInstance* vl, const char* resourceName, int32_t module)
+{
+  (void)module;
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    const QString path = ResourceFile(vlxHostText(resourceName));
+    if (path.isEmpty()) return 0;
+    self->SetIconFile(path);
+    return 1;
+  });
+}
+
+VELMORA_API int32_t VELMORA_STDCALL vlSetBounds(VlInstance* vl, int32_t left, int32_t top, int32_t width,
+                                                int32_t height)
+{
+  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+    self->Report()->PreviewOptions()->SetMaximized(false);
+    self->SetPreviewBounds(left, top, width, height);
+    return 1;
+  });
+}
+
+}  // extern "C"
