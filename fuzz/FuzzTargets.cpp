@@ -9,6 +9,9 @@
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "core/vlxXML.h"
+#include "engine/vlxPreparedStartup.h"
+#include "engine/vlxPreviewPages.h"
+#include "export/pdf/vlxTrueType.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/IniFiles.h"
 #include "platform/base/Streams.h"
@@ -132,6 +135,39 @@ void Ini(const std::uint8_t* data, std::size_t size)
   again.SetBytes(contents.ToBytes());
 }
 
+// A prepared-report file, then every page rebuilt from it.
+void Prepared(const std::uint8_t* data, std::size_t size)
+{
+  TvlxReport report;
+  TvlxPreviewPages pages(&report);
+  TBytesStream stream(Bytes(data, size));
+  Guarded([&] {
+    pages.LoadFromStream(stream, false);
+    for (int i = 0; i < pages.Count(); ++i)
+      pages.GetPage(i);
+  });
+}
+
+// A font or font collection; each member is prepared, subset to its first
+// glyphs, and the subset read again.
+void TrueType(const std::uint8_t* data, std::size_t size)
+{
+  TrueTypeCollection collection;
+  Guarded([&] { collection.Initialize(data, size); });
+  for (const auto& font : collection.FontCollection()) {
+    Guarded([&] {
+      font->PrepareFont();
+      QList<std::uint32_t> glyphs;
+      for (int g = 0; g < std::min(font->NumGlyphs(), 8); ++g)
+        glyphs << std::uint32_t(g);
+      font->SetUsedGlyphs(glyphs);
+      const QByteArray subset = font->PackFont();
+      TrueTypeCollection again;
+      again.Initialize(subset.constData(), std::uint64_t(subset.size()));
+    });
+  }
+}
+
 }  // namespace
 
 const std::vector<TFuzzTarget>& FuzzTargets()
@@ -147,6 +183,8 @@ const std::vector<TFuzzTarget>& FuzzTargets()
       {"image", Image},
       {"gzip", Gzip},
       {"ini", Ini},
+      {"prepared", Prepared},
+      {"truetype", TrueType},
   };
   return targets;
 }
@@ -162,6 +200,7 @@ void FuzzStartup()
 {
   static const bool done = [] {
     vlxObjectModelStartup();
+    vlxPreparedPagesStartup();
     zsRegisterStandardLanguages();
     zsInstallProgramBuilder();
     zsRegisterLibraryBindings();

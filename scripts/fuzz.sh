@@ -2,10 +2,10 @@
 # Fuzzes one parser with libFuzzer: scripts/fuzz.sh TARGET SECONDS
 # TARGET is one of fuzz/CMakeLists.txt's list (template, script_pascal,
 # script_cpp, script_basic, script_js, xml_document, xml_script, image, gzip,
-# ini). Builds with clang under AddressSanitizer and UndefinedBehaviorSanitizer
-# in build/fuzz, starts from the seeds in fuzz/corpus/TARGET and keeps what it
-# finds in build/fuzz/corpus/TARGET; inputs that crash, leak or time out are
-# written to build/fuzz/findings/. Add a finding to fuzz/corpus/TARGET once it
+# ini, prepared, truetype). Builds with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build/fuzz, starts from the seeds in
+# fuzz/corpus/TARGET and keeps what it finds in build/fuzz/corpus/TARGET;
+# inputs that crash, leak or time out are written to build/fuzz/findings/. Add a finding to fuzz/corpus/TARGET once it
 # is fixed: the normal test run replays that folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
