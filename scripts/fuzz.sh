@@ -5,8 +5,9 @@
 # ini, prepared, truetype). Builds with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz, starts from the seeds in
 # fuzz/corpus/TARGET and keeps what it finds in build/fuzz/corpus/TARGET;
-# inputs that crash, leak or time out are written to build/fuzz/findings/. Add a finding to fuzz/corpus/TARGET once it
-# is fixed: the normal test run replays that folder.
+# inputs that crash, leak or time out are written to build/fuzz/findings/.
+# Add a finding to fuzz/corpus/TARGET once it is fixed: the normal test run
+# replays that folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
