@@ -5,6 +5,7 @@
 #include "core/vlxDBDataset.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
+#include "core/vlxDotMatrix.h"
 #include "core/vlxDrawText.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -41,6 +42,7 @@ void vlxRegisterReportObjects()
                    TvlxHighlight::StaticClass(), TvlxFormat::StaticClass(), TvlxShapeView::StaticClass(),
                    TvlxLineView::StaticClass(), TvlxPictureView::StaticClass(), TvlxMemoView::StaticClass(),
                    TvlxSysMemoView::StaticClass(), TvlxSubreport::StaticClass()});
+  vlxRegisterDotMatrixObjects();
 }
 
 void vlxObjectModelShutdown()
@@ -50,6 +52,7 @@ void vlxObjectModelShutdown()
   vlxFreeSharedParentForm();
   vlxFreeSharedDrawText();
   vlxFreeGlobalVariables();
+  vlxUnregisterDotMatrixObjects();
   vlxFreeRegistries();
 }
 
