@@ -7,7 +7,6 @@
 #include "core/vlxDotMatrix.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
-#include "core/vlxStartup.h"
 #include "core/vlxXML.h"
 
 using namespace velmora;
@@ -209,7 +208,7 @@ TEST(DotMatrixObjects, OutboundTextKeepsTheGrid)
 
 TEST(DotMatrixObjects, RegisteredForDotMatrixPagesOnly)
 {
-  vlxRegisterReportObjects();
+  vlxRegisterDotMatrixObjects();
   ASSERT_NE(GetClass(QStringLiteral("TvlxDMPPage")), nullptr);
   struct Case {
     TClass cls;

@@ -43,11 +43,11 @@ TEST(Resources, BuiltInEnglishTable)
   const auto count =
       test::runTool(QStringLiteral("xmllint"),
                     {QStringLiteral("--xpath"), QStringLiteral("count(/Resources/StrRes)"), file});
-  EXPECT_EQ(count.out.trimmed(), "178");
+  EXPECT_EQ(count.out.trimmed(), "181");
 
   TvlxResources resources;
   resources.AddXML(xml);
-  EXPECT_EQ(resources.Count(), 178);
+  EXPECT_EQ(resources.Count(), 181);
   EXPECT_EQ(resources.CP(), 1252u);
   const struct {
     const char* key;
