@@ -8,6 +8,7 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxXML.h"
+#include "support/TestSupport.h"
 
 using namespace velmora;
 
@@ -208,22 +209,33 @@ TEST(DotMatrixObjects, OutboundTextKeepsTheGrid)
 
 TEST(DotMatrixObjects, RegisteredForDotMatrixPagesOnly)
 {
-  vlxRegisterDotMatrixObjects();
-  ASSERT_NE(GetClass(QStringLiteral("TvlxDMPPage")), nullptr);
-  struct Case {
-    TClass cls;
-    int image;
-  };
-  for (const Case& c : {Case{TvlxDMPMemoView::StaticClass(), 2}, Case{TvlxDMPLineView::StaticClass(), 5},
-                        Case{TvlxDMPCommand::StaticClass(), 21}}) {
-    const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(c.cls);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->ButtonImageIndex, c.image);
-    EXPECT_EQ(item->Category, TvlxObjectCategories{ctDMP});
-    EXPECT_EQ(item->Flags, 0);
-    EXPECT_NE(GetClass(c.cls->ClassName()), nullptr);
-  }
-  vlxUnregisterDotMatrixObjects();
-  EXPECT_EQ(vlxObjectRegistry()->FindExact(TvlxDMPMemoView::StaticClass()), nullptr);
-  vlxRegisterDotMatrixObjects();
+  // In a child process: other tests of this program register stand-ins
+  // under the names of the memo classes.
+  const bool ok = test::runInChildProcesses(1, [](int) {
+    for (TClass real : {TvlxDMPMemoView::StaticClass(), TvlxDMPLineView::StaticClass(),
+                        TvlxDMPCommand::StaticClass(), TvlxDMPPage::StaticClass()})
+      for (TClass c = real; c; c = c->ClassParent())
+        if (TClass known = GetClass(c->ClassName()); known && known != c) UnRegisterClass(known);
+    vlxRegisterDotMatrixObjects();
+    auto check = [](bool condition, const char* what) {
+      if (!condition) throw Exception(QString::fromLatin1(what));
+    };
+    check(GetClass(QStringLiteral("TvlxDMPPage")) == TvlxDMPPage::StaticClass(), "page class");
+    struct Case {
+      TClass cls;
+      int image;
+    };
+    for (const Case& c : {Case{TvlxDMPMemoView::StaticClass(), 2}, Case{TvlxDMPLineView::StaticClass(), 5},
+                          Case{TvlxDMPCommand::StaticClass(), 21}}) {
+      const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(c.cls);
+      check(item != nullptr, "registered");
+      check(item->ButtonImageIndex == c.image, "image");
+      check(item->Category == TvlxObjectCategories{ctDMP}, "category");
+      check(item->Flags == 0, "flags");
+      check(GetClass(c.cls->ClassName()) == c.cls, "class");
+    }
+    vlxUnregisterDotMatrixObjects();
+    check(vlxObjectRegistry()->FindExact(TvlxDMPMemoView::StaticClass()) == nullptr, "unregistered");
+  });
+  EXPECT_TRUE(ok);
 }
