@@ -3,6 +3,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
 #include "engine/vlxPreparedStartup.h"
+#include "engine/vlxReportRTTI.h"
 #include "export/vlxExportStrings.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
@@ -24,6 +25,7 @@ void vlxLibraryStartup()
   zsRegisterDialogsBindings();
   zsRegisterGraphicsBindings();
   zsRegisterFormsBindings();
+  vlxRegisterReportBindings();
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   vlxPreparedPagesStartup();
@@ -36,6 +38,7 @@ void vlxLibraryShutdown()
 {
   if (!Started) return;
   vlxObjectModelShutdown();
+  vlxUnregisterReportBindings();
   zsUnregisterFormsBindings();
   zsUnregisterGraphicsBindings();
   zsUnregisterDialogsBindings();
