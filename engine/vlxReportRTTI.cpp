@@ -178,6 +178,8 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
     c->AddDefaultProperty(QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("string"),
                           call);
     c->AddProperty(QStringLiteral("Text"), QStringLiteral("string"), get, set);
+    // The memo's line list is published under its own class name.
+    s->AddClass(TvlxWideStrings::StaticClass(), QStringLiteral("TWideStrings"));
   }
 
   if ((c = s->AddClass(TvlxDataSet::StaticClass(), QStringLiteral("TComponent")))) {
