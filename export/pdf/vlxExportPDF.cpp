@@ -4,13 +4,17 @@
 
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
+#include "export/pdf/vlxExportPDFDialog.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringList.h"
+#include "platform/base/SysUtils.h"
 #include "platform/base/TypInfo.h"
+#include "platform/base/UIServices.h"
 #include "platform/widgets/Forms.h"
 
 namespace velmora {
@@ -55,6 +59,108 @@ void TvlxPDFExport::DeclareProperties(TPublisher& P)
 QString TvlxPDFExport::GetDescription()
 {
   return vlxResourceText(QStringLiteral("PDFexport"), QStringLiteral("PDF file"));
+}
+
+TModalResult TvlxPDFExport::ShowModal()
+{
+  if (FTitle.isEmpty() && Report) FTitle = Report->ReportOptions()->Name();
+  if (Stream) return mrOk;
+  FOutline = Report ? Report->PreviewOptions()->OutlineVisible() : true;
+
+  TvlxPDFExportDialog dialog(nullptr);
+  if (SlaveExport) {
+    dialog.OpenCB->SetVisible(false);
+    FOpenAfterExport = false;
+  }
+  if (OverwritePrompt()) {
+    TOpenOptions options = dialog.SaveDialog1->Options();
+    options.Include(ofOverwritePrompt);
+    dialog.SaveDialog1->SetOptions(options);
+  }
+  if (!FileName().isEmpty() || SlaveExport) {
+    dialog.SaveDialog1->SetFileName(FileName());
+  } else if (Report && !Report->FileName().isEmpty()) {
+    QString name = Report->FileName();
+    name.replace(u'\\', u'/');
+    dialog.SaveDialog1->SetFileName(ChangeFileExt(ExtractFileName(name), dialog.SaveDialog1->DefaultExt()));
+  }
+
+  dialog.OpenCB->SetChecked(FOpenAfterExport);
+  dialog.CompressedCB->SetChecked(FCompressed);
+  dialog.EmbeddedCB->SetChecked(FEmbeddedFonts);
+  dialog.PrintOptCB->SetChecked(FPrintOptimized);
+  dialog.BackgrCB->SetChecked(FBackground);
+  dialog.OutlineCB->SetChecked(FOutline);
+  dialog.OutlineCB->SetEnabled(FOutline);
+  if (!PageNumbers.isEmpty()) {
+    dialog.PageNumbersE->SetText(PageNumbers);
+    dialog.PageNumbersRB->SetChecked(true);
+  } else if (CurPage) {
+    dialog.CurPageRB->SetChecked(true);
+  }
+  dialog.OwnPassE->SetText(FOwnerPassword);
+  dialog.UserPassE->SetText(FUserPassword);
+  dialog.PrintCB->SetChecked(FProtectionFlags.Contains(ePrint));
+  dialog.ModCB->SetChecked(FProtectionFlags.Contains(eModify));
+  dialog.CopyCB->SetChecked(FProtectionFlags.Contains(eCopy));
+  dialog.AnnotCB->SetChecked(FProtectionFlags.Contains(eAnnot));
+  dialog.TitleE->SetText(FTitle);
+  dialog.AuthorE->SetText(FAuthor);
+  dialog.SubjectE->SetText(FSubject);
+  dialog.KeywordsE->SetText(FKeywords);
+  dialog.CreatorE->SetText(FCreator);
+  dialog.ProducerE->SetText(FProducer);
+  dialog.HideToolbarCB->SetChecked(FHideToolbar);
+  dialog.HideMenubarCB->SetChecked(FHideMenubar);
+  dialog.HideWindowUICB->SetChecked(FHideWindowUI);
+  dialog.FitWindowCB->SetChecked(FFitWindow);
+  dialog.CenterWindowCB->SetChecked(FCenterWindow);
+  dialog.PrintScalingCB->SetChecked(FPrintScaling);
+
+  TModalResult result = dialog.ShowModal();
+  if (result == mrOk) {
+    FOwnerPassword = dialog.OwnPassE->Text();
+    FUserPassword = dialog.UserPassE->Text();
+    TvlxPDFEncBits flags;
+    if (dialog.PrintCB->Checked()) flags.Include(ePrint);
+    if (dialog.ModCB->Checked()) flags.Include(eModify);
+    if (dialog.CopyCB->Checked()) flags.Include(eCopy);
+    if (dialog.AnnotCB->Checked()) flags.Include(eAnnot);
+    SetProtectionFlags(flags);
+    PageNumbers.clear();
+    CurPage = false;
+    if (dialog.CurPageRB->Checked())
+      CurPage = true;
+    else if (dialog.PageNumbersRB->Checked())
+      PageNumbers = dialog.PageNumbersE->Text();
+    FOpenAfterExport = dialog.OpenCB->Checked();
+    FCompressed = dialog.CompressedCB->Checked();
+    FEmbeddedFonts = dialog.EmbeddedCB->Checked();
+    FPrintOptimized = dialog.PrintOptCB->Checked();
+    FBackground = dialog.BackgrCB->Checked();
+    FOutline = dialog.OutlineCB->Checked();
+    FTitle = dialog.TitleE->Text();
+    FAuthor = dialog.AuthorE->Text();
+    FSubject = dialog.SubjectE->Text();
+    FKeywords = dialog.KeywordsE->Text();
+    FCreator = dialog.CreatorE->Text();
+    FProducer = dialog.ProducerE->Text();
+    FHideToolbar = dialog.HideToolbarCB->Checked();
+    FHideMenubar = dialog.HideMenubarCB->Checked();
+    FHideWindowUI = dialog.HideWindowUICB->Checked();
+    FFitWindow = dialog.FitWindowCB->Checked();
+    FCenterWindow = dialog.CenterWindowCB->Checked();
+    FPrintScaling = dialog.PrintScalingCB->Checked();
+    FQuality = StrToInt(dialog.Quality->Text());
+    if (!SlaveExport) {
+      if (!DefaultPath().isEmpty()) dialog.SaveDialog1->SetInitialDir(DefaultPath());
+      if (dialog.SaveDialog1->Execute())
+        SetFileName(dialog.SaveDialog1->FileName());
+      else
+        result = mrCancel;
+    }
+  }
+  return result;
 }
 
 TvlxPDFWriterOptions TvlxPDFExport::WriterOptions() const
@@ -182,6 +288,8 @@ void TvlxPDFExport::Finish()
     return;
   }
   writer->Finish([this](TvlxPDFWriter& w) { WriteOutline(w); });
+  // Only the file this export has just written is opened, never a stream.
+  if (FOpenAfterExport && !Stream && FileExists(FileName())) GetUIServices().ShellOpen(FileName());
 }
 
 int TvlxPDFExport::WrittenPosition(int PageIndex) const

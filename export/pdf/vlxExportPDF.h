@@ -43,6 +43,9 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   static void DeclareProperties(TPublisher& P);
 
   QString GetDescription() override;
+  // The options dialog and then the save dialog: mrOk, or mrCancel when
+  // either is cancelled. A caller's Stream needs no dialog (mrOk at once).
+  TModalResult ShowModal() override;
   // Opens the output and writes the header; false when there is neither a
   // file name nor a stream. A file that cannot be created raises.
   bool Start() override;

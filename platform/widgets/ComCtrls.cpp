@@ -3,6 +3,8 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/DateUtils.h"
@@ -223,6 +225,92 @@ void TDateTimePicker::ApplyColor()
 void TDateTimePicker::Change()
 {
   if (FOnChange) FOnChange(this);
+}
+
+// ---- page control ----------------------------------------------------------------------
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner)
+{
+  SetWidget(new QWidget);
+}
+
+TTabSheet::~TTabSheet()
+{
+  Destroying();
+  if (FPageControl) FPageControl->RemovePage(this);
+}
+
+void TTabSheet::SetPageControl(TPageControl* Value)
+{
+  if (Value == FPageControl) return;
+  if (FPageControl) FPageControl->RemovePage(this);
+  SetParent(Value);
+  FPageControl = Value;
+  if (!Value) return;
+  Value->FPages.push_back(this);
+  Value->TabWidget()->addTab(Widget(), Text());
+}
+
+int TTabSheet::PageIndex() const
+{
+  if (!FPageControl) return -1;
+  const auto& pages = FPageControl->FPages;
+  return int(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+void TTabSheet::ApplyText(const QString& Value)
+{
+  if (FPageControl) FPageControl->TabWidget()->setTabText(PageIndex(), Value);
+}
+
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+  SetWidget(new QTabWidget);
+  SetBounds(0, 0, 289, 193);
+}
+
+TPageControl::~TPageControl()
+{
+  Destroying();
+  // The sheets leave before the tab widget goes, which would delete them.
+  while (!FPages.empty())
+    FPages.back()->SetPageControl(nullptr);
+}
+
+QTabWidget* TPageControl::TabWidget() const
+{
+  return static_cast<QTabWidget*>(Widget());
+}
+
+void TPageControl::RemovePage(TTabSheet* Sheet)
+{
+  const auto it = std::find(FPages.begin(), FPages.end(), Sheet);
+  if (it == FPages.end()) return;
+  TabWidget()->removeTab(int(it - FPages.begin()));
+  FPages.erase(it);
+  Sheet->FPageControl = nullptr;
+  Sheet->Widget()->setParent(ClientWidget());
+}
+
+TTabSheet* TPageControl::ActivePage() const
+{
+  const int index = ActivePageIndex();
+  return index < 0 ? nullptr : FPages[std::size_t(index)];
+}
+
+void TPageControl::SetActivePage(TTabSheet* Value)
+{
+  if (Value && Value->FPageControl == this) TabWidget()->setCurrentIndex(Value->PageIndex());
+}
+
+int TPageControl::ActivePageIndex() const
+{
+  return TabWidget()->currentIndex();
+}
+
+void TPageControl::SetActivePageIndex(int Value)
+{
+  if (Value >= 0 && Value < PageCount()) TabWidget()->setCurrentIndex(Value);
 }
 
 }  // namespace velmora

@@ -1,10 +1,13 @@
 // The date and time picker: an edit with a drop-down calendar.
 #pragma once
 
+#include <vector>
+
 #include "platform/base/TypInfo.h"
 #include "platform/widgets/Controls.h"
 
 class QDateTimeEdit;
+class QTabWidget;
 
 namespace velmora {
 
@@ -72,6 +75,53 @@ class TDateTimePicker : public TWinControl {
   TNotifyEvent FOnChange;
   TNotifyEvent FOnDropDown;
   TNotifyEvent FOnCloseUp;
+};
+
+class TPageControl;
+
+// One page of a page control; its Caption is the tab's text.
+class TTabSheet : public TWinControl {
+  VELMORA_CLASS(TTabSheet, TWinControl)
+
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
+
+  TPageControl* PageControl() const { return FPageControl; }
+  // Makes the sheet the last page of the control (its parent too).
+  void SetPageControl(TPageControl* Value);
+  // The position among the control's pages; -1 without a control.
+  int PageIndex() const;
+
+ protected:
+  void ApplyText(const QString& Value) override;
+
+ private:
+  friend class TPageControl;
+  TPageControl* FPageControl = nullptr;
+};
+
+// Pages with tabs, one shown at a time.
+class TPageControl : public TWinControl {
+  VELMORA_CLASS(TPageControl, TWinControl)
+
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
+
+  int PageCount() const { return int(FPages.size()); }
+  TTabSheet* Pages(int Index) const { return FPages.at(std::size_t(Index)); }
+  TTabSheet* ActivePage() const;
+  void SetActivePage(TTabSheet* Value);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int Value);
+
+  QTabWidget* TabWidget() const;
+
+ private:
+  friend class TTabSheet;
+  void RemovePage(TTabSheet* Sheet);
+  std::vector<TTabSheet*> FPages;
 };
 
 }  // namespace velmora
