@@ -5,6 +5,7 @@
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportStrings.h"
+#include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
 #include "script/zs_iformsrtti.h"
@@ -29,6 +30,7 @@ void vlxLibraryStartup()
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   vlxPreparedPagesStartup();
+  vlxPreviewStartup();
   vlxGlobalResources();
   vlxExportStringsStartup();
   Started = true;
@@ -37,6 +39,7 @@ void vlxLibraryStartup()
 void vlxLibraryShutdown()
 {
   if (!Started) return;
+  vlxPreviewShutdown();
   vlxObjectModelShutdown();
   vlxUnregisterReportBindings();
   zsUnregisterFormsBindings();

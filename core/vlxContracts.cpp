@@ -238,6 +238,10 @@ TvlxPreviewFormFactory vlxSetPreviewFormFactory(TvlxPreviewFormFactory Factory)
 {
   return Replace(std::move(Factory));
 }
+TvlxProgressFactory vlxSetProgressFactory(TvlxProgressFactory Factory)
+{
+  return Replace(std::move(Factory));
+}
 const TvlxEngineFactory& vlxEngineFactory()
 {
   return Slot<TvlxEngineFactory>();
@@ -257,6 +261,10 @@ const TvlxDesignerFactory& vlxDesignerFactory()
 const TvlxPreviewFormFactory& vlxPreviewFormFactory()
 {
   return Slot<TvlxPreviewFormFactory>();
+}
+const TvlxProgressFactory& vlxProgressFactory()
+{
+  return Slot<TvlxProgressFactory>();
 }
 
 }  // namespace velmora

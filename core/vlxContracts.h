@@ -225,9 +225,55 @@ class TvlxCustomPreview : public TCustomControl {
     vlxAbstractCall();
   }
 
+  // What the prepared pages' drivers (print, export, clicks on objects) ask
+  // of an attached preview. The bases do nothing; the preview control
+  // answers them.
+  // The current page, 1-based (0 without pages).
+  virtual int PageNo() const { return 0; }
+  // Clamped to 1 .. the page count.
+  virtual void SetPageNo(int Value) { (void)Value; }
+  // Scrolls page PageN so that the point Top pixels below its top margin
+  // shows near the window's top.
+  virtual void SetPosition(int PageN, int Top) { (void)PageN, (void)Top; }
+  // The centred message box of the control, and hiding it again.
+  virtual void ShowMessage(const QString& S) { (void)S; }
+  virtual void HideMessage() {}
+  // Repaints the pages.
+  virtual void RefreshPages() {}
+
   TvlxCustomPreviewPages* PreviewPages = nullptr;
   TvlxReport* Report = nullptr;
   bool UseReportHints = false;
+};
+
+// The modeless progress box the report shows while it prepares with
+// old-style progress, prints or exports (export filters use it the same
+// way): a message, an optional bar and an optional Cancel button whose
+// press is read back as Terminated.
+class TvlxCustomProgress : public TForm {
+  VELMORA_CLASS(TvlxCustomProgress, TForm)
+
+ public:
+  explicit TvlxCustomProgress(TComponent* AOwner) : TForm(AOwner) {}
+
+  // Shows the box (not modally) with the bar reset to 0 .. MaxValue.
+  virtual void Execute(int MaxValue, const QString& Msg, bool Canceled, bool Progress)
+  {
+    (void)MaxValue, (void)Msg, (void)Canceled, (void)Progress;
+    vlxAbstractCall();
+  }
+  virtual bool Terminated() const { vlxAbstractCall(); }
+  // True closes the box.
+  virtual void SetTerminated(bool Value) { (void)Value, vlxAbstractCall(); }
+  virtual QString Message() const { vlxAbstractCall(); }
+  virtual void SetMessage(const QString& Value) { (void)Value, vlxAbstractCall(); }
+  virtual int Position() const { vlxAbstractCall(); }
+  virtual void SetPosition(int Value) { (void)Value, vlxAbstractCall(); }
+  virtual bool ShowProgress() const { vlxAbstractCall(); }
+  virtual void SetShowProgress(bool Value) { (void)Value, vlxAbstractCall(); }
+  // One step forward, never past the bar's maximum.
+  virtual void Tick() { vlxAbstractCall(); }
+  virtual void Reset() { vlxAbstractCall(); }
 };
 
 // The preview window the report opens when no preview control is attached
@@ -431,6 +477,7 @@ using TvlxOutlineFactory = std::function<TvlxCustomOutline*(TvlxCustomPreviewPag
 using TvlxDesignerFactory =
     std::function<TvlxCustomDesigner*(TComponent* AOwner, TvlxReport* Report, bool PreviewDesigner)>;
 using TvlxPreviewFormFactory = std::function<TvlxCustomPreviewForm*(TComponent* AOwner)>;
+using TvlxProgressFactory = std::function<TvlxCustomProgress*(TComponent* AOwner)>;
 
 // Each setter returns the factory it replaces; an empty one unregisters.
 TvlxEngineFactory vlxSetEngineFactory(TvlxEngineFactory Factory);
@@ -438,10 +485,12 @@ TvlxPreviewPagesFactory vlxSetPreviewPagesFactory(TvlxPreviewPagesFactory Factor
 TvlxOutlineFactory vlxSetOutlineFactory(TvlxOutlineFactory Factory);
 TvlxDesignerFactory vlxSetDesignerFactory(TvlxDesignerFactory Factory);
 TvlxPreviewFormFactory vlxSetPreviewFormFactory(TvlxPreviewFormFactory Factory);
+TvlxProgressFactory vlxSetProgressFactory(TvlxProgressFactory Factory);
 const TvlxEngineFactory& vlxEngineFactory();
 const TvlxPreviewPagesFactory& vlxPreviewPagesFactory();
 const TvlxOutlineFactory& vlxOutlineFactory();
 const TvlxDesignerFactory& vlxDesignerFactory();
 const TvlxPreviewFormFactory& vlxPreviewFormFactory();
+const TvlxProgressFactory& vlxProgressFactory();
 
 }  // namespace velmora

@@ -141,6 +141,7 @@ TvlxReport::~TvlxReport()
     FPreviewForm = nullptr;
   }
   SetPreview(nullptr);
+  FreeProgress();
   FParentReportObject.reset();
   FTimer->Free();
   if (FPreviewPages) FPreviewPages->Free();
@@ -225,6 +226,7 @@ void TvlxReport::Notification(TComponent* AComponent, TOperation Operation)
   }
   if (AComponent == FPreview) FPreview = nullptr;
   if (AComponent == FPreviewForm) FPreviewForm = nullptr;
+  if (AComponent == FProgress) FProgress = nullptr;
 }
 
 // ---------------------------------------------------------------- properties
@@ -932,10 +934,32 @@ bool TvlxReport::Export(TComponent* Filter)
   return FPreviewPages && FPreviewPages->Export(Filter);
 }
 
+bool TvlxReport::ProgressWindowWanted(TvlxProgressType ProgressType) const
+{
+  return (FOldStyleProgress || ProgressType != ptRunning) && FShowProgress;
+}
+
+void TvlxReport::FreeProgress()
+{
+  if (!FProgress) return;
+  TvlxCustomProgress* progress = FProgress;
+  FProgress = nullptr;
+  progress->Free();
+}
+
 void TvlxReport::InternalOnProgressStart(TvlxProgressType ProgressType)
 {
   if (FEngineOptions->EnableThreadSafe()) return;
   if (OnProgressStart) OnProgressStart(this, ProgressType, 0);
+  if (ProgressWindowWanted(ProgressType) && vlxProgressFactory()) {
+    FreeProgress();
+    FProgress = vlxProgressFactory()(nullptr);
+    if (FProgress) {
+      // The box may be freed by someone else (its owner's shutdown).
+      FProgress->FreeNotification(this);
+      FProgress->Execute(0, QString(), true, false);
+    }
+  }
   if (ProgressType == ptRunning && FPreview) FPreview->InternalOnProgressStart(this, int(ProgressType), 0);
   if (Application()) Application()->ProcessMessages();
 }
@@ -944,6 +968,22 @@ void TvlxReport::InternalOnProgress(TvlxProgressType ProgressType, int Progress)
 {
   if (FEngineOptions->EnableThreadSafe()) return;
   if (OnProgress) OnProgress(this, ProgressType, Progress);
+  if (ProgressWindowWanted(ProgressType) && FProgress) {
+    QString key;
+    switch (ProgressType) {
+      case ptRunning:
+        key = FEngine && !FEngine->FinalPass ? QStringLiteral("prRunningFirst") : QStringLiteral("prRunning");
+        break;
+      case ptExporting:
+        key = QStringLiteral("prExporting");
+        break;
+      case ptPrinting:
+        key = QStringLiteral("prPrinting");
+        break;
+    }
+    FProgress->SetMessage(Format(vlxGlobalResources().Get(key), {Progress}));
+    if (FProgress->Terminated()) SetTerminated(true);
+  }
   if (ProgressType == ptRunning && FPreview)
     FPreview->InternalOnProgress(this, int(ProgressType), Progress - 1);
   if (Application()) Application()->ProcessMessages();
@@ -953,6 +993,7 @@ void TvlxReport::InternalOnProgressStop(TvlxProgressType ProgressType)
 {
   if (FEngineOptions->EnableThreadSafe()) return;
   if (OnProgressStop) OnProgressStop(this, ProgressType, 0);
+  if (ProgressWindowWanted(ProgressType)) FreeProgress();
   if (ProgressType == ptRunning && FPreview) FPreview->InternalOnProgressStop(this, int(ProgressType), 0);
   if (Application()) Application()->ProcessMessages();
 }
@@ -960,6 +1001,8 @@ void TvlxReport::InternalOnProgressStop(TvlxProgressType ProgressType)
 void TvlxReport::SetProgressMessage(const QString& Value, bool IsHint)
 {
   if (FEngineOptions->EnableThreadSafe()) return;
+  if (FOldStyleProgress && FEngine && FEngine->Running && FShowProgress && FProgress)
+    FProgress->SetMessage(Value);
   if (FPreviewForm) FPreviewForm->SetMessageText(Value, IsHint);
 }
 

@@ -38,6 +38,7 @@ class TvlxCustomEngine;
 class TvlxCustomPreviewPages;
 class TvlxCustomPreview;
 class TvlxCustomPreviewForm;
+class TvlxCustomProgress;
 class TvlxCustomDesigner;
 class TvlxExpressionCache;
 class TzsScript;
@@ -169,6 +170,9 @@ class TvlxReport : public TvlxComponent {
   TvlxCustomDesigner* Designer() const { return FDesigner; }
   void SetDesigner(TvlxCustomDesigner* Value) { FDesigner = Value; }
   TvlxCustomPreviewForm* PreviewForm() const { return FPreviewForm; }
+  // The progress window while one is shown (between the start and the stop
+  // of progress, when the progress operations show one).
+  TvlxCustomProgress* Progress() const { return FProgress; }
   TvlxReport* ParentReportObject() const { return FParentReportObject.get(); }
   int PagesCount() const { return int(Objects().size()); }
   TvlxComponent* Pages(int Index) const { return Objects()[size_t(Index)]; }
@@ -285,6 +289,9 @@ class TvlxReport : public TvlxComponent {
   Variant CallScriptMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   Variant CallUserFunction(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   void DoTimer(TObject* Sender);
+  // Whether progress of that type shows the progress window.
+  bool ProgressWindowWanted(TvlxProgressType ProgressType) const;
+  void FreeProgress();
   bool ResolveVariable(int Index, Variant& Value);
   bool LoadParentTemplate(const QString& Value);
   // A full copy of Source (ancestors included, nothing encrypted, no parent
@@ -313,6 +320,7 @@ class TvlxReport : public TvlxComponent {
   TvlxCustomPreviewPages* FPreviewPages = nullptr;
   TvlxCustomPreview* FPreview = nullptr;
   TvlxCustomPreviewForm* FPreviewForm = nullptr;
+  TvlxCustomProgress* FProgress = nullptr;
   TvlxCustomDesigner* FDesigner = nullptr;
   TvlxDataSet* FDataSet = nullptr;
   QString FDataSetName;

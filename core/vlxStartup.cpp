@@ -18,6 +18,7 @@
 #include "core/vlxView.h"
 #include "platform/base/Object.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/widgets/Cursors.h"
 
 namespace velmora {
 
@@ -34,6 +35,34 @@ void vlxObjectModelStartup()
                    TvlxNullBand::StaticClass(), TvlxStyleItem::StaticClass()});
   for (TClass band : vlxBandKinds())
     RegisterClass(band);
+  vlxRegisterCursors();
+}
+
+void vlxRegisterCursors()
+{
+  // Small black-and-white pictures drawn here: the library carries no
+  // cursor files.
+  static const char* const hand[] = {
+      "       ##       ", "   ## #..###    ", "  #..##..#..#   ", "  #..##..#..# # ",
+      "   #..#..#..##.#", "   #..#..#..#..#", " ## #.......#..#", "#..##..........#",
+      "#...#.........# ", " #............# ", "  #...........# ", "  #..........#  ",
+      "   #.........#  ", "    #.......#   ", "     #......#   ", "     #......#   ",
+  };
+  static const char* const zoom[] = {
+      "   ####         ", "  #....#        ", " #......#       ", "#...##...#      ",
+      "#...##...#      ", "#.######.#      ", "#.######.#      ", "#...##...#      ",
+      " #..##..#       ", "  #....###      ", "   #####.##     ", "        #..#    ",
+      "         #..#   ", "          #..#  ", "           #..# ", "            ##  ",
+  };
+  static const char* const format[] = {
+      "#########       ", "#.......##      ", "#.......#.#     ", "#########.#     ",
+      " #.......##     ", "  ######.#      ", "      #.#       ", "     #..#       ",
+      "     #..#       ", "    #...#       ", "    #...#       ", "    #...#       ",
+      "    #####       ", "                ", "                ", "                ",
+  };
+  SetScreenCursor(crHand, CursorFromArt(hand, 16, 8, 8));
+  SetScreenCursor(crZoom, CursorFromArt(zoom, 16, 4, 4));
+  SetScreenCursor(crFormat, CursorFromArt(format, 16, 1, 1));
 }
 
 void vlxRegisterReportObjects()
@@ -48,6 +77,8 @@ void vlxRegisterReportObjects()
 void vlxObjectModelShutdown()
 {
   TPicture::UnregisterGraphicClass(TPngImage::StaticClass());
+  for (TCursor cursor : {crHand, crZoom, crFormat})
+    RemoveScreenCursor(cursor);
   vlxFreeGlobalPrinters();
   vlxFreeSharedParentForm();
   vlxFreeSharedDrawText();

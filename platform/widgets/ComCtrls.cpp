@@ -3,12 +3,22 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/base/DateUtils.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/SysUtils.h"
+#include "platform/graphics/Colors.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Menus.h"
 
 namespace velmora {
 
@@ -311,6 +321,463 @@ int TPageControl::ActivePageIndex() const
 void TPageControl::SetActivePageIndex(int Value)
 {
   if (Value >= 0 && Value < PageCount()) TabWidget()->setCurrentIndex(Value);
+}
+
+// ---- progress bar ---------------------------------------------------------------
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+  auto* bar = new QProgressBar;
+  bar->setTextVisible(false);
+  SetWidget(bar);
+  Apply();
+  SetBounds(0, 0, 150, 16);
+}
+
+void TProgressBar::DeclareProperties(TPublisher& P)
+{
+  VELMORA_PROP(Min).Default(0);
+  VELMORA_PROP(Max).Default(100);
+  VELMORA_PROP(Position).Default(0);
+  VELMORA_PROP(Step).Default(10);
+}
+
+void TProgressBar::SetMin(int Value)
+{
+  FMin = Value;
+  if (FMax < FMin) FMax = FMin;
+  Apply();
+}
+
+void TProgressBar::SetMax(int Value)
+{
+  FMax = Value;
+  if (FMin > FMax) FMin = FMax;
+  Apply();
+}
+
+void TProgressBar::SetPosition(int Value)
+{
+  FPosition = std::clamp(Value, FMin, FMax);
+  Apply();
+}
+
+void TProgressBar::Apply()
+{
+  FPosition = std::clamp(FPosition, FMin, FMax);
+  auto* bar = static_cast<QProgressBar*>(Widget());
+  bar->setRange(FMin, FMax == FMin ? FMin + 1 : FMax);
+  bar->setValue(FPosition);
+}
+
+// ---- status bar ----------------------------------------------------------------------
+
+void TStatusPanel::SetText(const QString& Value)
+{
+  if (FText == Value) return;
+  FText = Value;
+  FOwner->Invalidate();
+}
+
+void TStatusPanel::SetWidth(int Value)
+{
+  FWidth = std::max(0, Value);
+  FOwner->Invalidate();
+}
+
+TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner)
+{
+  SetAlign(alBottom);
+  SetBounds(0, 0, 200, 19);
+}
+
+TStatusBar::~TStatusBar() = default;
+
+TStatusPanel* TStatusBar::Panels(int Index) const
+{
+  if (Index < 0 || Index >= PanelCount())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FPanels[size_t(Index)].get();
+}
+
+TStatusPanel* TStatusBar::AddPanel()
+{
+  FPanels.push_back(std::make_unique<TStatusPanel>(this));
+  Invalidate();
+  return FPanels.back().get();
+}
+
+void TStatusBar::SetSimplePanel(bool Value)
+{
+  FSimplePanel = Value;
+  Invalidate();
+}
+
+void TStatusBar::Paint()
+{
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(ClientRect());
+  int x = 0;
+  for (size_t i = 0; i < FPanels.size(); ++i) {
+    const bool last = i + 1 == FPanels.size();
+    const int width = last ? std::max(FPanels[i]->Width(), ClientWidth() - x) : FPanels[i]->Width();
+    TRect r = Rect(x, 2, x + width - 2, ClientHeight());
+    TRect frame = r;
+    Frame3D(canvas, frame, clBtnShadow, clBtnHighlight, 1);
+    canvas->Brush()->SetStyle(bsClear);
+    const int textTop = r.Top + (r.Height() - canvas->TextHeight(QStringLiteral("Wg"))) / 2;
+    canvas->TextRect(frame, r.Left + 3, textTop, FPanels[i]->Text());
+    x += width;
+  }
+}
+
+// ---- tree view ---------------------------------------------------------------------------
+
+TTreeNode::TTreeNode(TTreeView* Owner, TTreeNode* Parent, QTreeWidgetItem* Item)
+    : FOwner(Owner), FParent(Parent), FItem(Item)
+{
+}
+
+TTreeNode::~TTreeNode() = default;
+
+QString TTreeNode::Text() const
+{
+  return FItem->text(0);
+}
+
+void TTreeNode::SetText(const QString& Value)
+{
+  FItem->setText(0, Value);
+}
+
+bool TTreeNode::Expanded() const
+{
+  return FItem->isExpanded();
+}
+
+void TTreeNode::SetExpanded(bool Value)
+{
+  FItem->setExpanded(Value);
+}
+
+void TTreeNode::Expand(bool Recurse)
+{
+  FItem->setExpanded(true);
+  if (Recurse)
+    for (auto& child : FChildren)
+      child->Expand(true);
+}
+
+void TTreeNode::Collapse(bool Recurse)
+{
+  FItem->setExpanded(false);
+  if (Recurse)
+    for (auto& child : FChildren)
+      child->Collapse(true);
+}
+
+TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner)
+{
+  auto* tree = new QTreeWidget;
+  tree->setHeaderHidden(true);
+  tree->setColumnCount(1);
+  SetWidget(tree);
+  WatchWidget(tree->viewport());
+  QObject::connect(tree, &QTreeWidget::itemClicked, tree, [this](QTreeWidgetItem* item, int) {
+    Guarded([&] {
+      TTreeNode* node = NodeOf(item);
+      if (node && FOnNodeClick) FOnNodeClick(this, node);
+    });
+  });
+  SetTabStop(true);
+  SetColor(clWindow);
+  SetBounds(0, 0, 121, 97);
+}
+
+TTreeView::~TTreeView()
+{
+  // The widget deletes its items; the nodes only point at them.
+  FRoots.clear();
+}
+
+QTreeWidget* TTreeView::TreeWidget() const
+{
+  return static_cast<QTreeWidget*>(Widget());
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const QString& Text)
+{
+  auto* item = Parent ? new QTreeWidgetItem(Parent->FItem) : new QTreeWidgetItem(TreeWidget());
+  item->setText(0, Text);
+  auto node = std::make_unique<TTreeNode>(this, Parent, item);
+  TTreeNode* result = node.get();
+  (Parent ? Parent->FChildren : FRoots).push_back(std::move(node));
+  return result;
+}
+
+void TTreeView::ClearNodes()
+{
+  FRoots.clear();
+  TreeWidget()->clear();
+}
+
+int TTreeView::NodeCount() const
+{
+  int count = 0;
+  std::function<void(const TTreeNode*)> walk = [&](const TTreeNode* node) {
+    ++count;
+    for (int i = 0; i < node->Count(); ++i)
+      walk(node->Item(i));
+  };
+  for (const auto& root : FRoots)
+    walk(root.get());
+  return count;
+}
+
+void TTreeView::FullExpand()
+{
+  for (auto& root : FRoots)
+    root->Expand(true);
+}
+
+void TTreeView::FullCollapse()
+{
+  for (auto& root : FRoots)
+    root->Collapse(true);
+}
+
+TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* Item) const
+{
+  if (!Item) return nullptr;
+  std::function<TTreeNode*(const std::vector<std::unique_ptr<TTreeNode>>&)> find =
+      [&](const std::vector<std::unique_ptr<TTreeNode>>& nodes) -> TTreeNode* {
+    for (const auto& node : nodes) {
+      if (node->FItem == Item) return node.get();
+      if (TTreeNode* found = find(node->FChildren)) return found;
+    }
+    return nullptr;
+  };
+  return find(FRoots);
+}
+
+TTreeNode* TTreeView::Selected() const
+{
+  return NodeOf(TreeWidget()->currentItem());
+}
+
+void TTreeView::SetSelected(TTreeNode* Node)
+{
+  TreeWidget()->setCurrentItem(Node ? Node->FItem : nullptr);
+}
+
+void TTreeView::MakeVisible(TTreeNode* Node)
+{
+  if (Node) TreeWidget()->scrollToItem(Node->FItem, QAbstractItemView::PositionAtTop);
+}
+
+void TTreeView::ApplyColor()
+{
+  TWinControl::ApplyColor();
+  QPalette palette = TreeWidget()->palette();
+  palette.setColor(QPalette::Base, ColorToQColor(Color()));
+  TreeWidget()->setPalette(palette);
+}
+
+// ---- tool bar ----------------------------------------------------------------------------
+
+TToolButton::TToolButton(TComponent* AOwner) : TWinControl(AOwner)
+{
+  auto* button = new QToolButton;
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  SetWidget(button);
+  QObject::connect(button, &QToolButton::clicked, button, [this] { Guarded([this] { Click(); }); });
+  SetBounds(0, 0, 23, 22);
+  ApplyLook();
+}
+
+QToolButton* TToolButton::Button() const
+{
+  return static_cast<QToolButton*>(Widget());
+}
+
+void TToolButton::SetStyle(TToolButtonStyle Value)
+{
+  FStyle = Value;
+  if (IsSeparator()) SetWidth(8);
+  ApplyLook();
+}
+
+void TToolButton::SetDown(bool Value)
+{
+  FDown = Value;
+  ApplyLook();
+}
+
+void TToolButton::SetImage(const QImage& Value)
+{
+  FImage = Value;
+  ApplyLook();
+}
+
+void TToolButton::SetShowCaption(bool Value)
+{
+  FShowCaption = Value;
+  ApplyLook();
+}
+
+void TToolButton::ApplyText(const QString& Value)
+{
+  TWinControl::ApplyText(Value);
+  ApplyLook();
+}
+
+void TToolButton::ApplyLook()
+{
+  QToolButton* button = Button();
+  if (IsSeparator()) {
+    button->setEnabled(false);
+    button->setText(QString());
+    button->setIcon(QIcon());
+    button->setAutoRaise(true);
+    return;
+  }
+  button->setCheckable(FStyle == tbsCheck);
+  button->setChecked(FDown);
+  button->setIcon(FImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(FImage)));
+  button->setText(Caption());
+  button->setToolButtonStyle(FShowCaption && !Caption().isEmpty()
+                                 ? (FImage.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon)
+                                 : Qt::ToolButtonIconOnly);
+  button->setPopupMode(FStyle == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+}
+
+void TToolButton::Click()
+{
+  if (IsSeparator()) return;
+  if (FStyle == tbsCheck) {
+    // A grouped button goes down and releases the others of its group;
+    // pressing a down one releases it only when all may be up.
+    const bool wasDown = FDown;
+    if (!wasDown || !FGrouped || FAllowAllUp) FDown = !wasDown;
+    if (FDown && FGrouped && Parent()) {
+      for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        auto* other = dynamic_cast<TToolButton*>(Parent()->Controls(i));
+        if (other && other != this && other->FGrouped && other->FStyle == tbsCheck) other->SetDown(false);
+      }
+    }
+    ApplyLook();
+  }
+  TWinControl::Click();
+}
+
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+  SetWidget(new QWidget);
+  SetAlign(alTop);
+  SetBounds(0, 0, 150, 29);
+}
+
+void TToolBar::SetButtonHeight(int Value)
+{
+  FButtonHeight = std::max(1, Value);
+  Realign();
+}
+
+void TToolBar::SetButtonWidth(int Value)
+{
+  FButtonWidth = std::max(1, Value);
+  Realign();
+}
+
+void TToolBar::SetBorderWidth(int Value)
+{
+  FBorderWidth = std::max(0, Value);
+  Realign();
+}
+
+void TToolBar::SetShowCaptions(bool Value)
+{
+  FShowCaptions = Value;
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* button = dynamic_cast<TToolButton*>(Controls(i))) button->SetShowCaption(Value);
+  Realign();
+}
+
+void TToolBar::SetAutoSize(bool Value)
+{
+  FAutoSize = Value;
+  Realign();
+}
+
+int TToolBar::ButtonCount() const
+{
+  int count = 0;
+  for (int i = 0; i < ControlCount(); ++i)
+    if (dynamic_cast<TToolButton*>(Controls(i))) ++count;
+  return count;
+}
+
+TToolButton* TToolBar::Buttons(int Index) const
+{
+  for (int i = 0, n = 0; i < ControlCount(); ++i)
+    if (auto* button = dynamic_cast<TToolButton*>(Controls(i))) {
+      if (n == Index) return button;
+      ++n;
+    }
+  throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+void TToolBar::AlignControls()
+{
+  int x = FBorderWidth;
+  int rowHeight = FButtonHeight;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->Visible()) continue;
+    int width = c->Width();
+    int height = c->Height();
+    if (auto* button = dynamic_cast<TToolButton*>(c)) {
+      height = FButtonHeight;
+      if (button->IsSeparator())
+        width = 8;
+      else if (FShowCaptions && !button->Caption().isEmpty())
+        width = std::max(FButtonWidth, button->Widget()->sizeHint().width());
+      else
+        width = FButtonWidth;
+    }
+    const int top = FBorderWidth + std::max(0, (FButtonHeight - height) / 2);
+    if (c->Left() != x || c->Top() != top || c->Width() != width || c->Height() != height)
+      c->SetBounds(x, top, width, height);
+    x += width;
+    rowHeight = std::max(rowHeight, height);
+  }
+  if (FAutoSize && Height() != rowHeight + 2 * FBorderWidth) SetHeight(rowHeight + 2 * FBorderWidth);
+}
+
+void TToolBar::ManualFloat(const TRect& R)
+{
+  SetParent(nullptr);
+  FFloating = true;
+  FFloatingRect = R;
+  Widget()->setWindowFlags(Qt::Tool);
+  SetBounds(R.Left, R.Top, R.Width(), R.Height());
+}
+
+void TToolBar::ManualDock(TWinControl* NewParent)
+{
+  FFloating = false;
+  Widget()->setWindowFlags(Qt::Widget);
+  SetParent(NewParent);
+}
+
+TControlBar::TControlBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+  SetWidget(new QWidget);
+  SetAlign(alTop);
+  SetBounds(0, 0, 100, 50);
 }
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/base/Exceptions.h"
+#include "platform/widgets/Cursors.h"
 #include "platform/widgets/Forms.h"
 
 namespace velmora {
@@ -342,6 +343,7 @@ int VirtualKeyToQtKey(int vk)
 
 QCursor CursorOf(TCursor Cursor)
 {
+  if (const auto installed = ScreenCursor(Cursor)) return *installed;
   return QCursor(CursorShapeOf(Cursor));
 }
 

@@ -401,4 +401,93 @@ void TTimer::Timer()
   if (FOnTimer) FOnTimer(this);
 }
 
+// ---- splitters ------------------------------------------------------------------------------
+
+TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetCursor(crHSplit);
+}
+
+TControl* TSplitter::FindControl() const
+{
+  if (!Parent()) return nullptr;
+  for (int i = 0; i < Parent()->ControlCount(); ++i) {
+    TControl* c = Parent()->Controls(i);
+    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    switch (Align()) {
+      case alLeft:
+        if (c->Left() + c->Width() == Left()) return c;
+        break;
+      case alRight:
+        if (c->Left() == Left() + Width()) return c;
+        break;
+      case alTop:
+        if (c->Top() + c->Height() == Top()) return c;
+        break;
+      case alBottom:
+        if (c->Top() == Top() + Height()) return c;
+        break;
+      default:
+        break;
+    }
+  }
+  return nullptr;
+}
+
+void TSplitter::Paint()
+{
+  Canvas()->Brush()->SetStyle(bsSolid);
+  Canvas()->Brush()->SetColor(Color());
+  Canvas()->FillRect(ClientRect());
+}
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  FControl = FindControl();
+  if (!FControl) return;
+  FDragging = true;
+  FDownPoint = ClientToScreen(TPoint{X, Y});
+  FStartSize = Align() == alLeft || Align() == alRight ? FControl->Width() : FControl->Height();
+}
+
+void TSplitter::MouseMove(TShiftState Shift, int X, int Y)
+{
+  TGraphicControl::MouseMove(Shift, X, Y);
+  if (!FDragging || !FControl) return;
+  const TPoint p = ClientToScreen(TPoint{X, Y});
+  int size = FStartSize;
+  switch (Align()) {
+    case alLeft:
+      size += p.X - FDownPoint.X;
+      break;
+    case alRight:
+      size -= p.X - FDownPoint.X;
+      break;
+    case alTop:
+      size += p.Y - FDownPoint.Y;
+      break;
+    case alBottom:
+      size -= p.Y - FDownPoint.Y;
+      break;
+    default:
+      return;
+  }
+  size = std::max(size, FMinSize);
+  if (Align() == alLeft || Align() == alRight)
+    FControl->SetWidth(size);
+  else
+    FControl->SetHeight(size);
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  FDragging = false;
+  FControl = nullptr;
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
 }  // namespace velmora

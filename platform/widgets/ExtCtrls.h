@@ -189,4 +189,33 @@ class TTimer : public TComponent {
   TNotifyEvent FOnTimer;
 };
 
+// ---- splitters --------------------------------------------------------------------------
+
+// A bar between an aligned control and the rest of its parent; dragging it
+// resizes that control (the one it sits against).
+class TSplitter : public TGraphicControl {
+  VELMORA_CLASS(TSplitter, TGraphicControl)
+
+ public:
+  explicit TSplitter(TComponent* AOwner);
+
+  int MinSize() const { return FMinSize; }
+  void SetMinSize(int Value) { FMinSize = Value; }
+  // The control this splitter resizes (nullptr when none is against it).
+  TControl* FindControl() const;
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+ private:
+  int FMinSize = 30;
+  bool FDragging = false;
+  TPoint FDownPoint;
+  TControl* FControl = nullptr;
+  int FStartSize = 0;
+};
+
 }  // namespace velmora

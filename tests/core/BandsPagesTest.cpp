@@ -15,6 +15,7 @@
 #include "platform/base/TypInfo.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/widgets/Cursors.h"
 
 using namespace velmora;
 
@@ -694,3 +695,16 @@ TEST_F(BandsPages, SubreportCycleInATemplateIsListedAndNotSet)
 }
 
 }  // namespace
+
+// Start-up installs the library's three cursors under their codes.
+TEST_F(BandsPages, StartupInstallsTheLibraryCursors)
+{
+  for (TCursor cursor : {crHand, crZoom, crFormat}) {
+    ASSERT_TRUE(ScreenCursor(cursor).has_value()) << cursor;
+    EXPECT_EQ(CursorOf(cursor).shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(CursorOf(cursor).pixmap().isNull());
+  }
+  EXPECT_EQ(crHand, 150);
+  EXPECT_EQ(crZoom, 151);
+  EXPECT_EQ(crFormat, 152);
+}

@@ -1,0 +1,117 @@
+#include "platform/widgets/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+#include <algorithm>
+
+#include "platform/base/Exceptions.h"
+#include "platform/widgets/Controls.h"
+
+namespace velmora {
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+
+TMenuItem::~TMenuItem()
+{
+  Clear();
+  if (FParent) FParent->Remove(this);
+}
+
+TMenuItem* TMenuItem::Items(int Index) const
+{
+  if (Index < 0 || Index >= Count())
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+  return FItems[size_t(Index)];
+}
+
+void TMenuItem::Add(TMenuItem* Item)
+{
+  Insert(Count(), Item);
+}
+
+void TMenuItem::Insert(int Index, TMenuItem* Item)
+{
+  if (!Item) return;
+  if (Item->FParent) Item->FParent->Remove(Item);
+  Index = std::clamp(Index, 0, Count());
+  FItems.insert(FItems.begin() + Index, Item);
+  Item->FParent = this;
+}
+
+void TMenuItem::Remove(TMenuItem* Item)
+{
+  const auto it = std::find(FItems.begin(), FItems.end(), Item);
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  Item->FParent = nullptr;
+}
+
+void TMenuItem::Clear()
+{
+  while (!FItems.empty()) {
+    TMenuItem* item = FItems.back();
+    FItems.pop_back();
+    item->FParent = nullptr;
+    item->Free();
+  }
+}
+
+int TMenuItem::IndexOf(const TMenuItem* Item) const
+{
+  const auto it = std::find(FItems.begin(), FItems.end(), Item);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+void TMenuItem::Click()
+{
+  if (FEnabled && FOnClick) FOnClick(this);
+}
+
+void TMenuItem::FillMenu(QMenu* Menu)
+{
+  for (TMenuItem* item : FItems) {
+    if (!item->Visible()) continue;
+    if (item->IsLine()) {
+      Menu->addSeparator();
+      continue;
+    }
+    QString caption = item->Caption();
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.replace(QLatin1Char('&'), QString());
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&&"));
+    if (item->Count() > 0) {
+      QMenu* sub = Menu->addMenu(caption);
+      sub->setEnabled(item->Enabled());
+      item->FillMenu(sub);
+      continue;
+    }
+    QAction* action = Menu->addAction(caption);
+    if (!item->Image().isNull()) action->setIcon(QIcon(QPixmap::fromImage(item->Image())));
+    action->setEnabled(item->Enabled());
+    action->setCheckable(item->Checked());
+    action->setChecked(item->Checked());
+    QObject::connect(action, &QAction::triggered, action, [item] {
+      try {
+        item->Click();
+      } catch (...) {
+        HandleEventException(item);
+      }
+    });
+  }
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+
+TPopupMenu::~TPopupMenu() = default;
+
+void TPopupMenu::Popup(int X, int Y)
+{
+  if (FOnPopup) FOnPopup(this);
+  QMenu menu;
+  FItems->FillMenu(&menu);
+  if (menu.isEmpty()) return;
+  menu.exec(QPoint(X, Y));
+}
+
+}  // namespace velmora
