@@ -4,6 +4,7 @@
 #include "core/vlxStartup.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxReportRTTI.h"
+#include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
@@ -40,6 +41,7 @@ void vlxLibraryShutdown()
 {
   if (!Started) return;
   vlxPreviewShutdown();
+  vlxFreeDMPrinters();
   vlxObjectModelShutdown();
   vlxUnregisterReportBindings();
   zsUnregisterFormsBindings();

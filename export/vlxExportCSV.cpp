@@ -4,6 +4,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxWideStrings.h"
+#include "export/vlxTextBytes.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
 #include "platform/base/SysUtils.h"
@@ -54,7 +55,7 @@ QByteArray TvlxCSVExport::SeparatorBytes() const
 QByteArray TvlxCSVExport::EncodeField(QByteArray Text) const
 {
   const QByteArray separator = SeparatorBytes();
-  if (FOEMCodepage) Text = vlxWideToAnsiCP(vlxAnsiToWideCP(Text, DEFAULT_CHARSET), OEM_CHARSET);
+  if (FOEMCodepage) Text = vlxAnsiToOEM(Text);
   if (Text.size() > 1 && Text.endsWith("\r\n")) Text.chop(2);
   if (!Text.isEmpty() && FNoSysSymbols) {
     QByteArray kept;

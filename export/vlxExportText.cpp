@@ -5,6 +5,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
+#include "export/vlxTextBytes.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Rounding.h"
 
@@ -19,14 +20,6 @@ constexpr int64_t MaxGridSide = 100000;
 int RoundToInt(Extended Value)
 {
   return int(std::clamp<int64_t>(RoundHalfEven(Value), -MaxGridSide, MaxGridSide));
-}
-
-// A byte that must not reach the text's structure becomes a blank.
-QByteArray Printable(QByteArray Bytes)
-{
-  for (char& c : Bytes)
-    if (uint8_t(c) < 32) c = ' ';
-  return Bytes;
 }
 
 }  // namespace
@@ -66,19 +59,8 @@ void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<QByt
   const TvlxHAlign align = Obj.Style ? Obj.Style->HAlign : haLeft;
   for (int i = 0; i < Obj.Memo().Count() && y0 + i < rows; ++i) {
     QByteArray line = vlxWideToAnsiCP(Obj.Memo().Strings(i), DEFAULT_CHARSET);
-    if (FOEMCodepage) line = vlxWideToAnsiCP(vlxAnsiToWideCP(line, DEFAULT_CHARSET), OEM_CHARSET);
-    line = Printable(line);
-    const int length = int(line.size());
-    if (length < field) {
-      if (align == haRight) {
-        line.prepend(QByteArray(field - length, ' '));
-      } else if (align == haCenter) {
-        line.prepend(QByteArray(std::max(0, field / 2 - length / 2), ' '));
-        if (line.size() < field) line.append(QByteArray(field - line.size(), ' '));
-      } else {
-        line.append(QByteArray(field - length, ' '));
-      }
-    }
+    if (FOEMCodepage) line = vlxAnsiToOEM(line);
+    line = vlxAlignInField(vlxPrintableBytes(line), field, align);
     for (int k = 0; k < line.size() && x0 + k < columns; ++k)
       put(x0 + k, y0 + i, line[k]);
   }
