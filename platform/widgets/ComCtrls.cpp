@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -778,6 +779,73 @@ TControlBar::TControlBar(TComponent* AOwner) : TWinControl(AOwner)
   SetWidget(new QWidget);
   SetAlign(alTop);
   SetBounds(0, 0, 100, 50);
+}
+
+// ---- up-down arrows -------------------------------------------------------------------
+
+TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner)
+{
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (int direction : {1, -1}) {
+    auto* arrow = new QToolButton(box);
+    arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+    arrow->setAutoRepeat(true);
+    arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(arrow);
+    QObject::connect(arrow, &QToolButton::clicked, box,
+                     [this, direction] { Guarded([&] { Step(direction); }); });
+  }
+  SetWidget(box);
+  SetBounds(Left(), Top(), 17, 21);
+}
+
+void TUpDown::DeclareProperties(TPublisher& P)
+{
+  VELMORA_PROP(Min).Default(0);
+  VELMORA_PROP(Max).Default(100);
+  VELMORA_PROP(Increment).Default(1);
+  VELMORA_PROP(Position).Default(0);
+}
+
+int TUpDown::Position() const
+{
+  return FPosition;
+}
+
+void TUpDown::SetPosition(int Value)
+{
+  FPosition = qBound(FMin, Value, qMax(FMin, FMax));
+  if (FAssociate) FAssociate->SetText(QString::number(FPosition));
+}
+
+void TUpDown::SetAssociate(TWinControl* Value)
+{
+  if (FAssociate) FAssociate->RemoveFreeNotification(this);
+  FAssociate = Value;
+  if (FAssociate) {
+    FAssociate->FreeNotification(this);
+    SetPosition(FPosition);
+  }
+}
+
+void TUpDown::Step(int Direction)
+{
+  if (FAssociate) {
+    bool ok = false;
+    const int typed = FAssociate->Text().trimmed().toInt(&ok);
+    if (ok) FPosition = typed;
+  }
+  SetPosition(FPosition + (Direction > 0 ? FIncrement : -FIncrement));
+  if (FOnChanging) FOnChanging(this);
+}
+
+void TUpDown::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FAssociate) FAssociate = nullptr;
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The common controls: the date and time picker (an edit with a drop-down
 // calendar), the progress bar, the status bar with its panels, the tree view
-// with its nodes, and the tool bar with its buttons.
+// with its nodes, the tool bar with its buttons, and the up-down arrows that
+// step a number shown in an associated control.
 #pragma once
 
 #include <QImage>
@@ -384,6 +385,45 @@ class TControlBar : public TWinControl {
 
  public:
   explicit TControlBar(TComponent* AOwner);
+};
+
+// A pair of arrows stepping Position between Min and Max by Increment; the
+// associated control shows the position as its text, and a number typed
+// there is where the next step starts.
+class TUpDown : public TWinControl {
+  VELMORA_CLASS(TUpDown, TWinControl)
+
+ public:
+  explicit TUpDown(TComponent* AOwner);
+  static void DeclareProperties(TPublisher& P);
+
+  int Min() const { return FMin; }
+  void SetMin(int Value) { FMin = Value; }
+  int Max() const { return FMax; }
+  void SetMax(int Value) { FMax = Value; }
+  int Increment() const { return FIncrement; }
+  void SetIncrement(int Value) { FIncrement = Value; }
+  // Kept between Min and Max; the associated control shows it.
+  int Position() const;
+  void SetPosition(int Value);
+  TWinControl* Associate() const { return FAssociate; }
+  void SetAssociate(TWinControl* Value);
+  // One step up (positive) or down (negative), as a click on an arrow.
+  void Step(int Direction);
+
+  TNotifyEvent OnChanging() const { return FOnChanging; }
+  void SetOnChanging(const TNotifyEvent& Value) { FOnChanging = Value; }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  int FMin = 0;
+  int FMax = 100;
+  int FIncrement = 1;
+  int FPosition = 0;
+  TWinControl* FAssociate = nullptr;
+  TNotifyEvent FOnChanging;
 };
 
 }  // namespace velmora
