@@ -1,8 +1,11 @@
 #include "adapter/Clasevelmora.h"
 
+#include <QIcon>
+#include <QWidget>
 #include <array>
 
 #include "adapter/vlxHostDataSets.h"
+#include "core/vlxContracts.h"
 #include "core/vlxCrypt.h"
 #include "core/vlxDBDataset.h"
 #include "core/vlxReport.h"
@@ -225,6 +228,15 @@ void THarbourVL::ReportGetValue(const QString& VarName, Variant& Value)
 
 void THarbourVL::ReportPreview(TObject*)
 {
+  // The report's own preview window takes the host's icon and bounds first.
+  TvlxCustomPreviewForm* form = FReport->PreviewForm();
+  if (form && form != FEmbeddedForm) {
+    if (!FIconFile.isEmpty() && form->Widget()) form->Widget()->setWindowIcon(QIcon(FIconFile));
+    if (FPreviewWidth > 0) {
+      form->SetPosition(poDesigned);
+      form->SetBounds(FPreviewLeft, FPreviewTop, FPreviewWidth, FPreviewHeight);
+    }
+  }
   DoCallback(10, 0);
 }
 

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <vector>
 
 #include "adapter/Clasevelmora.h"
@@ -355,4 +357,86 @@ TEST(HostFunctions, PreviewClicksOnNamedViews)
   EXPECT_EQ(Calls, expected);
   EXPECT_FALSE(modified);
   Destroy(Host);
+}
+
+namespace {
+
+class FakePreview : public TvlxCustomPreview {
+ public:
+  using TvlxCustomPreview::TvlxCustomPreview;
+  void Init() override {}
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void InternalOnProgressStart(TvlxReport*, int, int) override {}
+  void InternalOnProgress(TvlxReport*, int, int) override {}
+  void InternalOnProgressStop(TvlxReport*, int, int) override {}
+};
+
+class FakePreviewForm : public TvlxCustomPreviewForm {
+ public:
+  explicit FakePreviewForm(TComponent* AOwner)
+      : TvlxCustomPreviewForm(AOwner), FPreview(new FakePreview(this))
+  {
+  }
+  TvlxCustomPreview* Preview() override { return FPreview; }
+  void Init() override {}
+  int ShowModal() override { return mrOk; }
+
+ private:
+  FakePreview* FPreview;
+};
+
+// What the host sees of the report's own window when event 10 arrives.
+struct OwnWindow {
+  bool Seen = false;
+  TRect Bounds;
+  bool HasIcon = false;
+} Own;
+
+int32_t OnPreviewEvent(int32_t, int32_t event, int32_t)
+{
+  if (event != 10) return 0;
+  TvlxCustomPreviewForm* form = reinterpret_cast<THarbourVL*>(Host)->Report()->PreviewForm();
+  Own.Seen = form != nullptr;
+  if (form) {
+    Own.Bounds = TRect(form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height());
+    Own.HasIcon = form->Widget() && !form->Widget()->windowIcon().isNull();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(HostPreview, OwnWindowTakesIconAndBoundsAndTheEmbeddedFormTakesThePages)
+{
+  const auto previous =
+      vlxSetPreviewFormFactory([](TComponent* AOwner) { return new FakePreviewForm(AOwner); });
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir("rcdata");
+  QImage icon(16, 16, QImage::Format_RGB32);
+  icon.fill(Qt::red);
+  icon.save(dir.filePath("rcdata/APPICON"), "PNG");
+  qputenv("VELMORA_RCDATA_DIR", dir.filePath("rcdata").toUtf8());
+
+  Host = Init(OnPreviewEvent, 14, 0);
+  THarbourVL* self = reinterpret_cast<THarbourVL*>(Host);
+  self->Report()->PreviewOptions()->SetModal(true);
+  EXPECT_EQ(SetIcon(Host, "APPICON", 0), 1);
+  EXPECT_EQ(vlSetBounds(Host, 10, 20, 300, 200), 1);
+  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  EXPECT_TRUE(Own.Seen);
+  EXPECT_EQ(Own.Bounds, TRect(10, 20, 310, 220));
+  EXPECT_TRUE(Own.HasIcon);
+
+  // A host window: the embedded form shows the report's pages from now on.
+  const int32_t handle = ShowPreview(Host, 0x4000001);
+  ASSERT_NE(self->EmbeddedForm(), nullptr);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(self->Report()->Preview(), self->EmbeddedForm()->Preview());
+  EXPECT_TRUE(self->EmbeddedForm()->Visible());
+  EXPECT_EQ(PreviewClose(Host), 0);
+  EXPECT_EQ(Destroy(Host), 1);
+  qunsetenv("VELMORA_RCDATA_DIR");
+  vlxSetPreviewFormFactory(previous);
 }
