@@ -12,6 +12,7 @@
 #include "core/vlxReportOptions.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
+#include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportText.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/StringList.h"
@@ -105,6 +106,7 @@ THarbourVL::THarbourVL()
   // filters in slot order after those registered before.
   FFilters[0] = new TvlxPDFExport(nullptr);
   FFilters[3] = new TvlxCSVExport(nullptr);
+  FFilters[5] = new TvlxDotMatrixExport(nullptr);
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);
