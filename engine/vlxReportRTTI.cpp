@@ -5,6 +5,7 @@
 #include "core/vlxContracts.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
+#include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -15,6 +16,7 @@
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
+#include "engine/vlxOutline.h"
 #include "engine/vlxPreviewPages.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Exceptions.h"
@@ -237,7 +239,7 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
   if ((c = s->AddClass(TvlxView::StaticClass(), QStringLiteral("TvlxReportComponent"))))
     c->AddProperty(QStringLiteral("TagStr"), QStringLiteral("String"), get, set);
   plain(TvlxShapeView::StaticClass(), "TvlxView");
-  plain(ClassByName("TvlxDMPCommand"), "TvlxView");
+  plain(TvlxDMPCommand::StaticClass(), "TvlxView");
   plain(TvlxSubreport::StaticClass(), "TvlxView");
   if ((c = s->AddClass(TvlxStretcheable::StaticClass(), QStringLiteral("TvlxView"))))
     c->AddMethod(QStringLiteral("function CalcHeight: Extended"), call);
@@ -250,10 +252,10 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
   }
   plain(TvlxMemoView::StaticClass(), "TvlxCustomMemoView");
   plain(TvlxSysMemoView::StaticClass(), "TvlxCustomMemoView");
-  plain(ClassByName("TvlxDMPMemoView"), "TvlxCustomMemoView");
+  plain(TvlxDMPMemoView::StaticClass(), "TvlxCustomMemoView");
   plain(TvlxCustomLineView::StaticClass(), "TvlxStretcheable");
   plain(TvlxLineView::StaticClass(), "TvlxCustomLineView");
-  plain(ClassByName("TvlxDMPLineView"), "TvlxCustomLineView");
+  plain(TvlxDMPLineView::StaticClass(), "TvlxCustomLineView");
   if ((c = s->AddClass(TvlxPictureView::StaticClass(), QStringLiteral("TvlxView"))))
     c->AddMethod(QStringLiteral("procedure LoadFromFile(filename: String)"), call);
   if ((c = s->AddClass(TvlxBand::StaticClass(), QStringLiteral("TvlxReportComponent"))))
@@ -272,7 +274,7 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
   plain(TvlxPage::StaticClass(), "TvlxComponent");
   plain(TvlxReportPage::StaticClass(), "TvlxPage");
   plain(TvlxDataPage::StaticClass(), "TvlxPage");
-  plain(ClassByName("TvlxDMPPage"), "TvlxReportPage");
+  plain(TvlxDMPPage::StaticClass(), "TvlxReportPage");
   if ((c = s->AddClass(TvlxDialogPage::StaticClass(), QStringLiteral("TvlxPage")))) {
     c->AddMethod(QStringLiteral("function ShowModal: Integer"), call);
     c->AddProperty(QStringLiteral("ModalResult"), QStringLiteral("Integer"), get, set);
@@ -343,7 +345,7 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
     c->AddMethod(QStringLiteral("procedure LevelUp"), call);
   }
   plain(ClassByName("TvlxEngine"), "TvlxCustomEngine");
-  plain(ClassByName("TvlxOutline"), "TvlxCustomOutline");
+  plain(TvlxOutline::StaticClass(), "TvlxCustomOutline");
 
   // ---- global functions
   static const struct {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/vlxContracts.h"
+#include "core/vlxDataSet.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -16,6 +17,7 @@
 #include "core/vlxVariables.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxReportRTTI.h"
+#include "platform/base/CodePages.h"
 #include "platform/base/Exceptions.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
@@ -254,6 +256,47 @@ TEST_F(ReportRTTI, ARunningReportCannotBeClearedOrReloadedByItsScript)
   other.AddObject(QStringLiteral("Target"), report.get());
   EXPECT_FALSE(other.Evaluate(QStringLiteral("Target.LoadFromFile('missing.vl3')")).AsBoolean());
   EXPECT_EQ(report->PagesCount(), 0);
+}
+
+TEST_F(ReportRTTI, ScriptMadeListsDataSetsAndByteText)
+{
+  TvlxUserDataSet ds(nullptr);
+  ds.SetRangeEnd(reCount);
+  ds.SetRangeEndCount(3);
+  TvlxMemoView memo(nullptr);
+  memo.Font()->SetCharset(RUSSIAN_CHARSET);
+  TzsScript s(nullptr);
+  s.AddRTTI();
+  s.AddObject(QStringLiteral("DS"), &ds);
+  s.AddObject(QStringLiteral("M"), &memo);
+  // Bytes of an 8-bit string in the Cyrillic code page.
+  s.AddVariable(QStringLiteral("Bytes"), QStringLiteral("Variant"),
+                Variant::FromAnsiString(QString::fromLatin1("\xCF\xF0\xE8\xE2\xE5\xF2")));
+  s.SetLines(QStringList{
+      "var L: TWideStrings; V: TvlxVariables; A: TvlxArray; n: Integer;", "begin",
+      "  DS.Open; DS.First; n := 0;", "  while not DS.Eof do begin n := n + 1; DS.Next; end;",
+      "  L := TWideStrings.Create;", "  L.Add('one'); L.Add('two'); L[1] := 'zwei';",
+      "  V := TvlxVariables.Create;", "  V['x'] := 7;", "  A := TvlxArray.Create;", "  A[5] := 'five';",
+      "  M.Lines := L;",
+      "  M.Lines.Add(IntToStr(n) + ' ' + IntToStr(DS.RecNo) + ' ' + VarToStr(V['x']) + ' ' + A[5] + ' ' +",
+      "    IntToStr(L.Count) + ' ' + IntToStr(DS.FieldType['any']));", "  L.Free; V.Free; A.Free;", "end."});
+  ASSERT_TRUE(s.Compile()) << s.ErrorMsg().toStdString() << " " << s.ErrorPos().toStdString();
+  s.Execute();
+  EXPECT_EQ(memo.Lines()->Count(), 3);
+  EXPECT_EQ(memo.Lines()->Strings(1), QStringLiteral("zwei"));
+  // Record number and field type as the dataset itself answers them.
+  EXPECT_EQ(memo.Lines()->Strings(2),
+            QStringLiteral("3 %1 7 five 2 %2").arg(ds.RecNo()).arg(int(ds.FieldType(QStringLiteral("any")))));
+
+  // A byte string goes through the font's code page; other text stays as it is.
+  s.SetLines(QStringList{"begin M.Text := Bytes; end."});
+  ASSERT_TRUE(s.Compile()) << s.ErrorMsg().toStdString();
+  s.Execute();
+  EXPECT_EQ(memo.Text(), QStringLiteral("Привет\r\n"));
+  s.SetLines(QStringList{"begin M.Text := 'Ab'; end."});
+  ASSERT_TRUE(s.Compile());
+  s.Execute();
+  EXPECT_EQ(memo.Text(), QStringLiteral("Ab\r\n"));
 }
 
 }  // namespace
