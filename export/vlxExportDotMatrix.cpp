@@ -10,10 +10,12 @@
 #include "core/vlxUtils.h"
 #include "core/vlxWideStrings.h"
 #include "core/vlxXML.h"
+#include "export/vlxDMPExportDialog.h"
 #include "export/vlxTextBytes.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
+#include "platform/base/IniFiles.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/Streams.h"
 
@@ -74,6 +76,13 @@ struct TDMPrintersHolder {
   QString Folder;
   bool FolderSet = false;
 };
+
+// The live dot-matrix exports, oldest first.
+std::vector<TvlxDotMatrixExport*>& LiveExports()
+{
+  static std::vector<TvlxDotMatrixExport*> exports;
+  return exports;
+}
 
 TDMPrintersHolder& Holder()
 {
@@ -204,12 +213,26 @@ void vlxFreeDMPrinters()
 
 // ---- TvlxDotMatrixExport ---------------------------------------------------------------------
 
-TvlxDotMatrixExport::TvlxDotMatrixExport(TComponent* AOwner) : TvlxCustomExportFilter(AOwner) {}
+TvlxDotMatrixExport::TvlxDotMatrixExport(TComponent* AOwner) : TvlxCustomExportFilter(AOwner)
+{
+  LiveExports().push_back(this);
+}
 
 TvlxDotMatrixExport::~TvlxDotMatrixExport()
 {
+  std::erase(LiveExports(), this);
   CloseOutput();
   if (!FTempName.isEmpty()) DeleteFile(FTempName);
+}
+
+TvlxDotMatrixExport* TvlxDotMatrixExport::ForReport(TvlxReport* Report)
+{
+  const std::vector<TvlxDotMatrixExport*>& exports = LiveExports();
+  for (auto it = exports.rbegin(); it != exports.rend(); ++it)
+    if (Report && (*it)->Report == Report) return *it;
+  for (auto it = exports.rbegin(); it != exports.rend(); ++it)
+    if (!(*it)->Report) return *it;
+  return nullptr;
 }
 
 const QByteArray& TvlxDotMatrixExport::PlainFrameSet()
@@ -556,7 +579,59 @@ void TvlxDotMatrixExport::SendToPrinter()
 
 TModalResult TvlxDotMatrixExport::ShowModal()
 {
-  return mrOk;
+  const QString section = QStringLiteral("DMP");
+  std::unique_ptr<TCustomIniFile> ini(Report ? Report->GetIniFile() : nullptr);
+  if (ini && FUseIniSettings) {
+    FPageBreaks = ini->ReadBool(section, QStringLiteral("PageBreaks"), true);
+    FOEMConvert = ini->ReadBool(section, QStringLiteral("OEM"), true);
+    FGraphicFrames = ini->ReadBool(section, QStringLiteral("GraphFrame"), false);
+    FEscModel = ini->ReadInteger(section, QStringLiteral("PrinterType"), 0);
+  }
+  if (FEscModel < 0 || FEscModel >= vlxDMPrinters().Count()) FEscModel = 0;
+
+  TvlxDMPExportDialog dialog(nullptr);
+  dialog.PageBreaksCB->SetChecked(FPageBreaks);
+  dialog.OemCB->SetChecked(FOEMConvert);
+  dialog.PseudoCB->SetChecked(FGraphicFrames);
+  dialog.SaveToFileCB->SetChecked(FSaveToFile);
+  dialog.EscCB->SetItemIndex(FEscModel);
+  dialog.CopiesE->SetText(QString::number(Report ? Report->PrintOptions()->Copies() : FCopies));
+  dialog.RangeE->SetText(PageNumbers);
+  if (!PageNumbers.isEmpty()) dialog.PageNumbersRB->SetChecked(true);
+  if (!FileName().isEmpty() && FSaveToFile) dialog.SaveDialog1->SetFileName(FileName());
+
+  TModalResult result = dialog.ShowModal();
+  if (result != mrOk) return result;
+  FSaveToFile = dialog.SaveToFileCB->Checked();
+  if (FSaveToFile) {
+    if (dialog.SaveDialog1->Execute())
+      SetFileName(dialog.SaveDialog1->FileName());
+    else
+      result = mrCancel;
+  }
+  CurPage = false;
+  if (dialog.PageNumbersRB->Checked())
+    PageNumbers = dialog.RangeE->Text();
+  else if (dialog.CurPageRB->Checked())
+    CurPage = true;
+  else
+    PageNumbers.clear();
+  bool ok = false;
+  const int copies = dialog.CopiesE->Text().toInt(&ok);
+  FCopies = ok && copies > 0 ? copies : 1;
+  FCopiesChosen = true;
+  FPageBreaks = dialog.PageBreaksCB->Checked();
+  FOEMConvert = dialog.OemCB->Checked();
+  FGraphicFrames = dialog.PseudoCB->Checked();
+  FEscModel = std::max(0, dialog.EscCB->ItemIndex());
+  if (ini) {
+    ini->WriteBool(section, QStringLiteral("OEM"), FOEMConvert);
+    ini->WriteBool(section, QStringLiteral("GraphFrame"), FGraphicFrames);
+    ini->WriteBool(section, QStringLiteral("PageBreaks"), FPageBreaks);
+    ini->WriteInteger(section, QStringLiteral("PrinterType"), FEscModel);
+    ini->UpdateFile();
+  }
+  return result;
 }
 
 }  // namespace velmora

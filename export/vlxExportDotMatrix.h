@@ -172,6 +172,12 @@ class TvlxDotMatrixExport : public TvlxCustomExportFilter {
   const TvlxTranslateEvent& OnTranslate() const { return FOnTranslate; }
   void SetOnTranslate(const TvlxTranslateEvent& Value) { FOnTranslate = Value; }
 
+  // The export that prints Report: the most recently created one whose
+  // Report it is, else the most recently created one bound to no report;
+  // nullptr when there is none. Freeing an export takes only it out of
+  // the choice.
+  static TvlxDotMatrixExport* ForReport(TvlxReport* Report);
+
   // The problems of the last job (also in the report's errors).
   const QStringList& Errors() const { return FErrors; }
 

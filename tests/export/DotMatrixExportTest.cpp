@@ -1,21 +1,31 @@
 // The dot-matrix export over pages built here by hand, against byte-exact
 // printer streams (tests/export/dmp, compared with cmp), and the printer
 // definitions.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <functional>
 
 #include "core/vlxDotMatrix.h"
+#include "core/vlxPrinter.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "export/vlxDMPExportDialog.h"
 #include "export/vlxExportDotMatrix.h"
 #include "platform/base/Files.h"
+#include "platform/base/IniFiles.h"
 #include "platform/base/Streams.h"
+#include "support/ScriptedUI.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::ScriptedUI;
 
 namespace {
 
@@ -326,4 +336,203 @@ TEST(DotMatrixExport, SavedFileAndTemporaryFiles)
   filter.Finish();
   EXPECT_FALSE(QFile::exists(temp));
   EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+// Runs `work` on the print dialog once it shows modally, then presses OK or Cancel.
+void WhenDialogShows(const std::function<void(TvlxDMPExportDialog&)>& work, int result, bool& shown)
+{
+  shown = false;
+  QTimer::singleShot(0, [&shown, work, result] {
+    auto* dialog =
+        dynamic_cast<TvlxDMPExportDialog*>(TControl::FromWidget(QApplication::activeModalWidget()));
+    if (!dialog) return;
+    shown = true;
+    work(*dialog);
+    (result == mrOk ? dialog->OK : dialog->Cancel)->Click();
+  });
+}
+
+}  // namespace
+
+TEST(DotMatrixExport, DialogAndItsSettingsSection)
+{
+  TTempFolder folder;
+  const QString ini = folder.FilePath(QStringLiteral("settings.ini"));
+  SaveFileAtomic(ini, QByteArray("[DMP]\nPageBreaks=0\nOEM=0\nGraphFrame=1\nPrinterType=7\n"));
+  TvlxReport report;
+  report.SetIniFile(ini);
+  report.PrintOptions()->SetCopies(3);
+  TvlxDotMatrixExport filter(nullptr);
+  filter.Report = &report;
+  ScriptedUI ui;
+  ScriptedUIServices::Answer saveAs;
+  saveAs.Files = QStringList{folder.FilePath(QStringLiteral("chosen.prn"))};
+  ui->Push(saveAs);
+
+  bool shown = false;
+  QString seen;
+  WhenDialogShows(
+      [&](TvlxDMPExportDialog& d) {
+        // From the section; a definition index beyond the list becomes 0.
+        seen = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                   .arg(d.PageBreaksCB->Checked())
+                   .arg(d.OemCB->Checked())
+                   .arg(d.PseudoCB->Checked())
+                   .arg(d.EscCB->ItemIndex())
+                   .arg(d.CopiesE->Text())
+                   .arg(d.EscCB->Items()->Count());
+        d.EscCB->SetItemIndex(2);
+        d.PageBreaksCB->SetChecked(true);
+        d.SaveToFileCB->SetChecked(true);
+        d.CopiesE->SetText(QStringLiteral("2"));
+        d.RangeE->SetText(QStringLiteral("1-3"));
+      },
+      mrOk, shown);
+  EXPECT_EQ(filter.ShowModal(), mrOk);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(seen, QStringLiteral("0 0 1 0 3 4"));
+  EXPECT_EQ(filter.EscModel(), 2);
+  EXPECT_TRUE(filter.SaveToFile());
+  EXPECT_EQ(filter.FileName(), folder.FilePath(QStringLiteral("chosen.prn")));
+  EXPECT_EQ(filter.Copies(), 2);
+  EXPECT_EQ(filter.PageNumbers, QStringLiteral("1-3"));
+  EXPECT_FALSE(filter.CurPage);
+  // Written back to the section.
+  TMemIniFile settings(ini);
+  EXPECT_TRUE(settings.ReadBool(QStringLiteral("DMP"), QStringLiteral("PageBreaks"), false));
+  EXPECT_FALSE(settings.ReadBool(QStringLiteral("DMP"), QStringLiteral("OEM"), true));
+  EXPECT_TRUE(settings.ReadBool(QStringLiteral("DMP"), QStringLiteral("GraphFrame"), false));
+  EXPECT_EQ(settings.ReadInteger(QStringLiteral("DMP"), QStringLiteral("PrinterType"), -1), 2);
+
+  // Cancel leaves the options and the printer as they were.
+  const int printer = vlxGlobalPrinters().PrinterIndex();
+  WhenDialogShows(
+      [](TvlxDMPExportDialog& d) {
+        d.EscCB->SetItemIndex(0);
+        if (d.PrinterCB->Items()->Count() > 1) {
+          d.PrinterCB->SetItemIndex(d.PrinterCB->ItemIndex() == 0 ? 1 : 0);
+          d.PrinterCBChange(nullptr);
+        }
+      },
+      mrCancel, shown);
+  EXPECT_EQ(filter.ShowModal(), mrCancel);
+  EXPECT_EQ(filter.EscModel(), 2);
+  EXPECT_EQ(vlxGlobalPrinters().PrinterIndex(), printer);
+}
+
+TEST(DotMatrixExport, EachReportKeepsItsOwnExport)
+{
+  TvlxReport first, second;
+  auto* a = new TvlxDotMatrixExport(nullptr);
+  a->Report = &first;
+  auto* b = new TvlxDotMatrixExport(nullptr);
+  b->Report = &second;
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&first), a);
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&second), b);
+  delete b;  // freeing the second instance's export leaves the first as it was
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&first), a);
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&second), nullptr);
+  auto* unbound = new TvlxDotMatrixExport(nullptr);
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&second), unbound);
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&first), a);
+  delete unbound;
+  delete a;
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(&first), nullptr);
+}
+
+TEST(DotMatrixExport, WithoutAPrinterTheJobIsAnErrorAndLeavesNoFile)
+{
+  // A print server nobody answers: only the virtual printer.
+  vlxSetPrintServer(QStringLiteral("127.0.0.1:1"));
+  vlxFreeGlobalPrinters();
+  TTempFolder folder;
+  TvlxReport report;
+  report.EngineOptions()->SetTempDir(folder.Path());
+  TvlxDotMatrixExport filter(nullptr);
+  filter.Report = &report;
+  Page p;
+  p.Memo(0, 0, 5, 1, QStringLiteral("x"));
+  ASSERT_TRUE(filter.Start());
+  filter.StartPage(&p.page, 0);
+  filter.FinishPage(&p.page, 0);
+  filter.Finish();
+  vlxSetPrintServer(QString());
+  vlxFreeGlobalPrinters();
+  EXPECT_EQ(filter.Errors().size(), 1);
+  EXPECT_EQ(report.Errors()->Count(), 1);
+  EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(DotMatrixExport, RawJobsEqualTheFile)
+{
+  if (qEnvironmentVariable("VELMORA_TEST_CUPS_SPOOL").isEmpty()) GTEST_SKIP() << "no test print server";
+  vlxFreeGlobalPrinters();
+  TvlxPrinters& printers = vlxGlobalPrinters();
+  ASSERT_TRUE(printers.HasPhysicalPrinters());
+  TTempFolder folder;
+  Page p;
+  p.Memo(0, 0, 10, 1, QStringLiteral("Grüße"))->SetFontStyle(TvlxDMPFontStyles{fsxBold});
+  p.Memo(2, 2, 4, 1, QStringLiteral("box"))
+      ->Frame()
+      ->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
+
+  // The file the export keeps ...
+  TvlxDotMatrixExport keep(nullptr);
+  keep.SetEscModel(1);
+  keep.SetSaveToFile(true);
+  keep.SetFileName(folder.FilePath(QStringLiteral("job.prn")));
+  ASSERT_TRUE(keep.Start());
+  keep.StartPage(&p.page, 0);
+  for (TvlxComponent* obj : p.page.Objects())
+    keep.ExportObject(obj);
+  keep.FinishPage(&p.page, 0);
+  keep.Finish();
+  QFile file(keep.FileName());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray expected = file.readAll();
+
+  // ... equals the raw job the print server keeps. (The ippeveprinter
+  // queue refuses raw data it cannot recognise by its first bytes.)
+  for (const char* queue : {"velmora-raw"}) {
+    SCOPED_TRACE(queue);
+    const int index = printers.IndexOf(QString::fromLatin1(queue));
+    ASSERT_GE(index, 0);
+    printers.SetPrinterIndex(index);
+    TvlxReport report;
+    const QString title = QStringLiteral("dmp-%1-%2").arg(getpid()).arg(QString::fromLatin1(queue));
+    report.ReportOptions()->SetName(title);
+    report.PrintOptions()->SetCopies(2);
+    report.EngineOptions()->SetTempDir(folder.Path());
+    TvlxDotMatrixExport print(nullptr);
+    print.Report = &report;
+    print.SetEscModel(1);
+    ASSERT_TRUE(print.Start());
+    print.StartPage(&p.page, 0);
+    for (TvlxComponent* obj : p.page.Objects())
+      print.ExportObject(obj);
+    print.FinishPage(&p.page, 0);
+    print.Finish();
+    EXPECT_TRUE(print.Errors().isEmpty()) << print.Errors().join(u'\n').toStdString();
+    ASSERT_GT(printers.Printer()->JobId(), 0);
+    // Both copies, found by their title among the queue's jobs.
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    int copies = 0;
+    for (int i = 0; i < count; ++i) {
+      if (QString::fromUtf8(jobs[i].title) != title) continue;
+      ++copies;
+      const QString stored = QStringLiteral("%1/d%2-001")
+                                 .arg(qEnvironmentVariable("VELMORA_TEST_CUPS_SPOOL"))
+                                 .arg(jobs[i].id, 5, 10, QLatin1Char('0'));
+      QFile spooled(stored);
+      EXPECT_TRUE(spooled.open(QIODevice::ReadOnly)) << stored.toStdString();
+      EXPECT_TRUE(spooled.readAll() == expected);
+    }
+    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(copies, 2);
+  }
+  EXPECT_TRUE(QDir(folder.Path()).entryList({QStringLiteral("vl*")}, QDir::Files).isEmpty());
+  printers.SetPrinterIndex(-1);
 }
