@@ -15,6 +15,7 @@
 
 #include "core/vlxClass.h"
 #include "platform/base/Component.h"
+#include "platform/base/Exceptions.h"
 #include "platform/base/Lists.h"
 #include "platform/base/StringList.h"
 #include "platform/base/Variant.h"
@@ -32,6 +33,11 @@ class TvlxPage;
 class TzsScript;
 
 VELMORA_ENUM(TvlxAddPageAction, apWriteOver, apAdd)
+
+// Ends an export quietly: raised by the export driver after an object when
+// the report was stopped (and by a filter that stops on its own); the driver
+// absorbs it and the export counts as done.
+VELMORA_DECLARE_EXCEPTION(EExportTerminated, Exception)
 
 // Raises EAbstractError: the body of operations the bases leave abstract.
 [[noreturn]] void vlxAbstractCall();
@@ -185,6 +191,11 @@ class TvlxCustomPreviewPages : public TObject {
   virtual void SaveToFile(const QString& FileName) { (void)FileName, vlxAbstractCall(); }
   virtual bool Print() { vlxAbstractCall(); }
   virtual bool Export(TComponent* Filter) { (void)Filter, vlxAbstractCall(); }
+  // The last anchor of that text (ignoring case), an item with the
+  // attributes "page" (0-based) and "top" (pixels); nullptr when none.
+  virtual TvlxXMLItem* FindAnchor(const QString& Text) { (void)Text, vlxAbstractCall(); }
+  // The 1-based page of that anchor; 1 when there is none.
+  virtual int GetAnchorPage(const QString& Text) { (void)Text, vlxAbstractCall(); }
 
   TvlxAddPageAction AddPageAction = apWriteOver;
   int CurPage = 0;

@@ -273,6 +273,9 @@ class TvlxReport : public TvlxComponent {
   using TClickObjectEvent =
       TMethodPtr<void(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified)>;
   TClickObjectEvent OnClickObject, OnDblClickObject;
+  // The mouse moved over a view of a page in the preview.
+  using TMouseOverObjectEvent = TMethodPtr<void(TvlxReportComponent* Sender)>;
+  TMouseOverObjectEvent OnMouseOverObject;
   const TConnectEvent& OnBeforeConnect() const { return FOnBeforeConnect; }
   void SetOnBeforeConnect(const TConnectEvent& Value) { FOnBeforeConnect = Value; }
   const TNotifyEvent& OnAfterDisconnect() const { return FOnAfterDisconnect; }

@@ -90,6 +90,13 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
                 Extended OffsetY) override;
   void UpdatePageDimensions(TvlxComponent* Page, Extended Width, Extended Height);
 
+  // The drivers (vlxPrintExport.cpp): the pages to the current printer by
+  // the report's print options; the pages through an export filter; the
+  // preview's mouse over a page (hints, cursors, links, drill-down).
+  bool Export(TComponent* Filter) override;
+  void ObjectOver(int Index, int X, int Y, TMouseButton Button, TShiftState Shift, Extended Scale,
+                  Extended OffsetX, Extended OffsetY, bool Click, TCursor& Cursor, bool DBClick) override;
+
   // The prepared-report file.
   void SaveToStream(TStream& Stream) override;
   void LoadFromStream(TStream& Stream, bool AllowPartialLoading) override;
@@ -103,9 +110,9 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
 
   void AddAnchor(const QString& Text);
   // The last anchor of that text (ignoring case); nullptr.
-  TvlxXMLItem* FindAnchor(const QString& Text);
+  TvlxXMLItem* FindAnchor(const QString& Text) override;
   // Its 1-based page; 1 when there is none.
-  int GetAnchorPage(const QString& Text);
+  int GetAnchorPage(const QString& Text) override;
 
   TvlxXMLDocument* XMLDoc() const { return FXMLDoc.get(); }
   TvlxDictionary* Dictionary() const { return FDictionary.get(); }
@@ -122,6 +129,9 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   Extended PrintScale = 0;
 
  private:
+  void ExportPage(TvlxCustomExportFilter* Filter, TvlxComponent* Page, int Index, TCanvas* WorkCanvas);
+  void ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* Obj, TCanvas* WorkCanvas);
+
   TvlxXMLItem* Section(const QString& Name);
   // In the final pass of a two-pass run the first pass's numbering stays.
   bool KeepFirstPassNumbers() const;
