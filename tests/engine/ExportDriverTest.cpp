@@ -321,3 +321,120 @@ TEST(PreparedPages, AnchorPageThroughTheContract)
   ASSERT_NE(pages->FindAnchor(QStringLiteral("ANCHOR2")), nullptr);
   EXPECT_EQ(pages->FindAnchor(QStringLiteral("nowhere")), nullptr);
 }
+
+namespace {
+
+// A preview control that records what the prepared pages ask of it.
+class RecordingPreview : public TvlxCustomPreview {
+ public:
+  RecordingPreview() : TvlxCustomPreview(nullptr) { UseReportHints = true; }
+  void Init() override {}
+  void Lock() override { Calls << QStringLiteral("lock"); }
+  void Unlock() override { Calls << QStringLiteral("unlock"); }
+  void RefreshReport() override { Calls << QStringLiteral("refresh"); }
+  void SetPageNo(int Value) override { Calls << QStringLiteral("page %1").arg(Value); }
+  void SetPosition(int PageN, int Top) override
+  {
+    Calls << QStringLiteral("position %1 %2").arg(PageN).arg(Top);
+  }
+  QStringList Calls;
+};
+
+// The middle of a view of page 1 drawn at scale 1 without offsets.
+QPoint pointOf(TvlxPreviewPages& pages, const char* name)
+{
+  TvlxComponent* obj = pages.GetPage(0)->FindObject(QString::fromLatin1(name));
+  return QPoint(int(obj->AbsLeft() + 10 * vl01mm + obj->Width() / 2),
+                int(obj->AbsTop() + 5 * vl01mm + obj->Height() / 2));
+}
+
+}  // namespace
+
+TEST(ObjectOver, LinksOpenOnlyWebAndMailAndFollowPagesAndAnchors)
+{
+  struct Case {
+    const char* URL;
+    const char* Opened;   // what reached the desktop
+    const char* Preview;  // what the preview was asked
+  };
+  const Case cases[] = {
+      {"http://example.com/a?b=1", "http://example.com/a?b=1", ""},
+      {"https://example.com/", "https://example.com/", ""},
+      {"mailto:someone@example.com", "mailto:someone@example.com", ""},
+      {"file:///etc/passwd", "", ""},
+      {"/etc/passwd", "", ""},
+      {"../secret.txt", "", ""},
+      {"javascript:alert(1)", "", ""},
+      {"ftp://example.com/x", "", ""},
+      {"@3", "", "page 3"},
+      {"#ANCHOR2", "", "position 2 0"},
+      {"#nowhere", "", ""},
+  };
+  Prepared p(3);
+  RecordingPreview preview;
+  p.report.SetPreview(&preview);
+  const QPoint at = pointOf(*p.pages, "DataMemo");
+  for (const Case& c : cases) {
+    test::ScriptedUI ui;
+    preview.Calls.clear();
+    auto* memo = static_cast<TvlxMemoView*>(p.pages->GetPage(0)->FindObject(QStringLiteral("DataMemo")));
+    memo->SetURL(QString::fromLatin1(c.URL));
+    TCursor cursor = crDefault;
+    p.pages->ObjectOver(0, at.x(), at.y(), mbLeft, TShiftState(), 1, 0, 0, true, cursor, false);
+    EXPECT_EQ(ui->Opened().join(' '), QString::fromLatin1(c.Opened)) << c.URL;
+    int shellRequests = 0;
+    for (const auto& request : ui->Requests())
+      shellRequests += request.Kind == ScriptedUIServices::ukShellOpen;
+    EXPECT_EQ(shellRequests, *c.Opened ? 1 : 0) << c.URL;
+    EXPECT_EQ(preview.Calls.join(' '), QString::fromLatin1(c.Preview)) << c.URL;
+    EXPECT_EQ(cursor, crHandPoint) << c.URL;
+  }
+  // Outside every view: nothing changes.
+  TCursor cursor = crDefault;
+  preview.Calls.clear();
+  p.pages->ObjectOver(0, 1, 1, mbLeft, TShiftState(), 1, 0, 0, true, cursor, false);
+  EXPECT_EQ(cursor, crDefault);
+  EXPECT_TRUE(preview.Calls.isEmpty());
+  p.report.SetPreview(nullptr);
+}
+
+TEST(ObjectOver, HintsCursorsAndDrillDown)
+{
+  Prepared p(2);
+  RecordingPreview preview;
+  p.report.SetPreview(&preview);
+  TvlxComponent* page = p.pages->GetPage(0);
+  auto* drill = new TvlxGroupHeader(page);
+  drill->SetName(QStringLiteral("GroupHeader1"));
+  drill->SetBounds(0, 200, 700, 30);
+  drill->SetDrillDown(true);
+  drill->SetDrillName(QStringLiteral("g1"));
+  auto* memo = static_cast<TvlxMemoView*>(page->FindObject(QStringLiteral("HeaderMemo")));
+  memo->SetHint(QStringLiteral("Short|The long hint"));
+  memo->SetShowHint(true);
+  memo->SetCursor(-18);
+  p.pages->ModifyPage(0, page);
+
+  // Over the memo: its cursor and the short hint on the preview.
+  TCursor cursor = crDefault;
+  const QPoint over = pointOf(*p.pages, "HeaderMemo");
+  p.pages->ObjectOver(0, over.x(), over.y(), mbLeft, TShiftState(), 1, 0, 0, false, cursor, false);
+  EXPECT_EQ(cursor, -18);
+  EXPECT_EQ(preview.Hint(), QStringLiteral("Short"));
+  EXPECT_TRUE(preview.ShowHint());
+
+  // A left click on the drill-down header toggles its name and prepares again.
+  const QPoint header = pointOf(*p.pages, "GroupHeader1");
+  for (const bool expanded : {true, false}) {
+    cursor = crDefault;
+    preview.Calls.clear();
+    p.pages->ObjectOver(0, header.x(), header.y(), mbLeft, TShiftState(), 1, 0, 0, true, cursor, false);
+    EXPECT_EQ(cursor, crHandPoint);
+    EXPECT_EQ(p.report.DrillState()->IndexOf(QStringLiteral("g1")) >= 0, expanded);
+    EXPECT_EQ(preview.Calls, QStringList({"refresh"}));
+  }
+  // A right click only shows the hand.
+  p.pages->ObjectOver(0, header.x(), header.y(), mbRight, TShiftState(), 1, 0, 0, true, cursor, false);
+  EXPECT_EQ(p.report.DrillState()->Count(), 0);
+  p.report.SetPreview(nullptr);
+}
