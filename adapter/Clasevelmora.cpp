@@ -107,6 +107,8 @@ THarbourVL::THarbourVL()
   FFilters[0] = new TvlxPDFExport(nullptr);
   FFilters[3] = new TvlxCSVExport(nullptr);
   FFilters[5] = new TvlxDotMatrixExport(nullptr);
+  // This instance's dot-matrix reports print through this instance's export.
+  FFilters[5]->Report = FReport;
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);

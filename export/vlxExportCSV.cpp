@@ -4,6 +4,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxWideStrings.h"
+#include "export/vlxExportTextDialog.h"
 #include "export/vlxTextBytes.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
@@ -23,6 +24,25 @@ TvlxCSVExport::~TvlxCSVExport() = default;
 QString TvlxCSVExport::GetDescription()
 {
   return vlxGlobalResources().Get(QStringLiteral("CSVExport"));
+}
+
+std::unique_ptr<TvlxMatrixExportDialog> TvlxCSVExport::CreateDialog()
+{
+  return std::make_unique<TvlxCSVExportDialog>(nullptr);
+}
+
+void TvlxCSVExport::OptionsToDialog(TvlxMatrixExportDialog& Dialog)
+{
+  auto& d = static_cast<TvlxCSVExportDialog&>(Dialog);
+  d.SeparatorE->SetText(FSeparator);
+  d.OEMCB->SetChecked(FOEMCodepage);
+}
+
+void TvlxCSVExport::DialogToOptions(TvlxMatrixExportDialog& Dialog)
+{
+  auto& d = static_cast<TvlxCSVExportDialog&>(Dialog);
+  FSeparator = d.SeparatorE->Text();
+  FOEMCodepage = d.OEMCB->Checked();
 }
 
 bool TvlxCSVExport::Start()

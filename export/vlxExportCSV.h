@@ -46,6 +46,11 @@ class TvlxCSVExport : public TvlxMatrixLinesExport {
   bool ForcedQuotes() const { return FForcedQuotes; }
   void SetForcedQuotes(bool Value) { FForcedQuotes = Value; }
 
+ protected:
+  std::unique_ptr<TvlxMatrixExportDialog> CreateDialog() override;
+  void OptionsToDialog(TvlxMatrixExportDialog& Dialog) override;
+  void DialogToOptions(TvlxMatrixExportDialog& Dialog) override;
+
  private:
   // The separator as written after a field: all of it, in the ANSI code page.
   QByteArray SeparatorBytes() const;

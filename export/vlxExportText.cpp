@@ -5,6 +5,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
+#include "export/vlxExportTextDialog.h"
 #include "export/vlxTextBytes.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Rounding.h"
@@ -35,6 +36,29 @@ TvlxSimpleTextExport::~TvlxSimpleTextExport() = default;
 QString TvlxSimpleTextExport::GetDescription()
 {
   return vlxGlobalResources().Get(QStringLiteral("SimpleTextExport"));
+}
+
+std::unique_ptr<TvlxMatrixExportDialog> TvlxSimpleTextExport::CreateDialog()
+{
+  return std::make_unique<TvlxSimpleTextExportDialog>(nullptr);
+}
+
+void TvlxSimpleTextExport::OptionsToDialog(TvlxMatrixExportDialog& Dialog)
+{
+  auto& d = static_cast<TvlxSimpleTextExportDialog&>(Dialog);
+  d.PageBreaksCB->SetChecked(FPageBreaks);
+  d.FramesCB->SetChecked(FFrames);
+  d.EmptyLinesCB->SetChecked(FEmptyLines);
+  d.OEMCB->SetChecked(FOEMCodepage);
+}
+
+void TvlxSimpleTextExport::DialogToOptions(TvlxMatrixExportDialog& Dialog)
+{
+  auto& d = static_cast<TvlxSimpleTextExportDialog&>(Dialog);
+  FPageBreaks = d.PageBreaksCB->Checked();
+  FFrames = d.FramesCB->Checked();
+  FEmptyLines = d.EmptyLinesCB->Checked();
+  FOEMCodepage = d.OEMCB->Checked();
 }
 
 void TvlxSimpleTextExport::FinishPage(TvlxComponent* Page, int)

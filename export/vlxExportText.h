@@ -47,6 +47,11 @@ class TvlxSimpleTextExport : public TvlxMatrixLinesExport {
   // it was filled; page width and height in report pixels.
   QByteArray PageText(Extended PageWidth, Extended PageHeight);
 
+ protected:
+  std::unique_ptr<TvlxMatrixExportDialog> CreateDialog() override;
+  void OptionsToDialog(TvlxMatrixExportDialog& Dialog) override;
+  void DialogToOptions(TvlxMatrixExportDialog& Dialog) override;
+
  private:
   void DrawObject(const TvlxIEMObject& Obj, std::vector<QByteArray>& Grid, Extended pX, Extended pY);
 

@@ -1,8 +1,11 @@
 #include "export/vlxMatrixExport.h"
 
+#include "core/vlxReport.h"
 #include "core/vlxView.h"
+#include "export/vlxExportTextDialog.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
 
 namespace velmora {
@@ -13,7 +16,52 @@ TvlxMatrixLinesExport::~TvlxMatrixLinesExport() = default;
 
 TModalResult TvlxMatrixLinesExport::ShowModal()
 {
-  return mrOk;
+  if (Stream) return mrOk;
+  std::unique_ptr<TvlxMatrixExportDialog> dialog = CreateDialog();
+  if (!dialog) return mrOk;
+  if (SlaveExport) {
+    dialog->OpenCB->SetVisible(false);
+    FOpenAfterExport = false;
+  }
+  dialog->OpenCB->SetChecked(FOpenAfterExport);
+  if (!PageNumbers.isEmpty()) {
+    dialog->PageNumbersE->SetText(PageNumbers);
+    dialog->PageNumbersRB->SetChecked(true);
+  } else if (CurPage) {
+    dialog->CurPageRB->SetChecked(true);
+  }
+  if (OverwritePrompt()) {
+    TOpenOptions options = dialog->SaveDialog1->Options();
+    options.Include(ofOverwritePrompt);
+    dialog->SaveDialog1->SetOptions(options);
+  }
+  if (!FileName().isEmpty()) {
+    dialog->SaveDialog1->SetFileName(FileName());
+  } else if (!SlaveExport && Report && !Report->FileName().isEmpty()) {
+    QString name = Report->FileName();
+    name.replace(u'\\', u'/');
+    dialog->SaveDialog1->SetFileName(ChangeFileExt(ExtractFileName(name), DefaultExt));
+  }
+  OptionsToDialog(*dialog);
+
+  TModalResult result = dialog->ShowModal();
+  if (result != mrOk) return result;
+  PageNumbers.clear();
+  CurPage = false;
+  if (dialog->CurPageRB->Checked())
+    CurPage = true;
+  else if (dialog->PageNumbersRB->Checked())
+    PageNumbers = dialog->PageNumbersE->Text();
+  FOpenAfterExport = !SlaveExport && dialog->OpenCB->Checked();
+  DialogToOptions(*dialog);
+  if (!SlaveExport) {
+    if (!DefaultPath().isEmpty()) dialog->SaveDialog1->SetInitialDir(DefaultPath());
+    if (dialog->SaveDialog1->Execute())
+      SetFileName(dialog->SaveDialog1->FileName());
+    else
+      result = mrCancel;
+  }
+  return result;
 }
 
 bool TvlxMatrixLinesExport::Start()

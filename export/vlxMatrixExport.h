@@ -9,6 +9,7 @@
 
 #include "core/vlxContracts.h"
 #include "export/vlxExportMatrix.h"
+#include "export/vlxExportTextDialog.h"
 
 namespace velmora {
 
@@ -21,8 +22,9 @@ class TvlxMatrixLinesExport : public TvlxCustomExportFilter {
   explicit TvlxMatrixLinesExport(TComponent* AOwner);
   ~TvlxMatrixLinesExport() override;
 
-  // OK at once with a Stream; the options dialog is not available here, so
-  // without one the export goes on with the options as set.
+  // OK at once with a Stream. Otherwise the filter's options dialog; after
+  // OK, unless a slave export, the save dialog asks for FileName (its
+  // cancel makes the result mrCancel).
   TModalResult ShowModal() override;
   // False without a file name and a stream, or when the file cannot be
   // created.
@@ -38,6 +40,10 @@ class TvlxMatrixLinesExport : public TvlxCustomExportFilter {
 
  protected:
   void Output(const QByteArray& Bytes);
+  // The filter's dialog (none: ShowModal answers OK) and its own options.
+  virtual std::unique_ptr<TvlxMatrixExportDialog> CreateDialog() { return nullptr; }
+  virtual void OptionsToDialog(TvlxMatrixExportDialog& Dialog) { (void)Dialog; }
+  virtual void DialogToOptions(TvlxMatrixExportDialog& Dialog) { (void)Dialog; }
 
  private:
   bool FOpenAfterExport = false;
