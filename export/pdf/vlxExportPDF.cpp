@@ -1,5 +1,6 @@
 #include "export/pdf/vlxExportPDF.h"
 
+#include <exception>
 #include <functional>
 
 #include "core/vlxPages.h"
@@ -283,6 +284,19 @@ void TvlxPDFExport::Finish()
   // and so is one whose pages failed to export (the driver calls Finish
   // also after an error), so no partial document replaces the target.
   std::unique_ptr<TvlxPDFWriter> writer = std::move(FWriter);
+  // The export driver finishes the filter also from its handler of an error
+  // raised outside the filter (a page that could not be read, say): the
+  // document is then discarded too. A quiet stop by the user keeps the
+  // pages written so far.
+  if (const std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const Exception& e) {
+      if (!e.InheritsFrom(QStringLiteral("EExportTerminated"))) FFailed = true;
+    } catch (...) {
+      FFailed = true;
+    }
+  }
   if (FFailed) {
     writer->Abort();
     return;

@@ -13,6 +13,17 @@ using velmora::test::runTool;
 
 namespace {
 
+// The driver's quiet stop, known to the filter by its class name.
+class EExportTerminatedStandIn : public Exception {
+ public:
+  using Exception::Exception;
+  QString ClassName() const override { return QStringLiteral("EExportTerminated"); }
+  bool InheritsFrom(const QString& name) const override
+  {
+    return name == QStringLiteral("EExportTerminated") || Exception::InheritsFrom(name);
+  }
+};
+
 // Drives the filter as the export driver does, over `pages` report pages.
 void runExport(TvlxPDFExport& filter, int pages)
 {
@@ -141,4 +152,32 @@ TEST(PDFExport, FailedExportLeavesTheTargetAlone)
   // The next export of the same filter completes normally.
   runExport(filter, 1);
   EXPECT_TRUE(LoadFileBytes(target).startsWith("%PDF-1.5"));
+}
+
+// The driver finishes the filter from its handler of an error raised between
+// filter calls: the document is discarded then, but kept after a quiet stop.
+TEST(PDFExport, FinishDuringAnErrorDiscardsTheDocument)
+{
+  QTemporaryDir dir;
+  const QString target = dir.filePath("report.pdf");
+  SaveFileAtomic(target, "previous");
+  const struct {
+    const char* raised;
+    bool kept;
+  } cases[] = {{"EReadError", false}, {"EExportTerminated", true}};
+  for (const auto& c : cases) {
+    TvlxPDFExport filter(nullptr);
+    filter.SetFileName(target);
+    ASSERT_TRUE(filter.Start());
+    TvlxReportPage page(nullptr);
+    filter.StartPage(&page, 0);
+    filter.FinishPage(&page, 0);
+    try {
+      if (QByteArray(c.raised) == "EExportTerminated") throw EExportTerminatedStandIn(QStringLiteral("stop"));
+      throw EReadError(QStringLiteral("page store damaged"));
+    } catch (...) {
+      filter.Finish();
+    }
+    EXPECT_EQ(LoadFileBytes(target).startsWith("%PDF-1.5"), c.kept) << c.raised;
+  }
 }
