@@ -39,7 +39,7 @@ QByteArray Hex4(std::uint32_t v)
 bool vlxPDFIsSimulatedStyleFace(const QString& FaceName)
 {
   for (const char16_t* face : kSimulatedStyleFaces)
-    if (FaceName == QString::fromUtf16(face)) return true;
+    if (FaceName == QStringView(face)) return true;
   return false;
 }
 
@@ -102,6 +102,11 @@ int TvlxPDFFont::GlyphWidth(std::uint16_t Glyph) const
   return int(std::lround(double(advance) * 1000.0 / FUnitsPerEm));
 }
 
+bool TvlxPDFFont::Known(std::uint16_t Glyph) const
+{
+  return Glyph < FSeen.size() ? FSeen[Glyph] != 0 : FUsedAlphabet.contains(Glyph);
+}
+
 void TvlxPDFFont::Record(std::uint16_t Glyph, const QString& Unicode)
 {
   if (Glyph < FSeen.size()) {
@@ -142,16 +147,17 @@ void TvlxPDFFont::ShapeRun(const QString& Text, int Start, int Length, bool Rtl,
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::vector<unsigned> given;  // clusters whose text a glyph already carries
-  const QString fallback = QString(QChar(char16_t(FTextMetric.tmDefaultChar)));
   for (unsigned i = 0; i < count; ++i) {
     const unsigned cluster = info[i].cluster;
-    const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
-    const unsigned end = next == starts.end() ? unsigned(Start + Length) : *next;
     const auto glyph = std::uint16_t(info[i].codepoint);
     Out.append(glyph);
-    QString unicode = fallback;
-    if (std::find(given.begin(), given.end(), cluster) == given.end()) {
-      given.push_back(cluster);
+    const bool first = std::find(given.begin(), given.end(), cluster) == given.end();
+    if (first) given.push_back(cluster);
+    if (Known(glyph)) continue;  // its text is recorded already
+    QString unicode = QString(QChar(char16_t(FTextMetric.tmDefaultChar)));
+    if (first) {
+      const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+      const unsigned end = next == starts.end() ? unsigned(Start + Length) : *next;
       unicode = Text.mid(int(cluster), int(end - cluster));
     }
     Record(glyph, unicode);
@@ -171,11 +177,17 @@ QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToL
 QByteArray TvlxPDFFont::HexGlyphs(const QList<std::uint16_t>& Glyphs)
 {
   QByteArray out;
-  out.reserve(Glyphs.size() * 4 + 2);
-  out += '<';
-  for (std::uint16_t g : Glyphs)
-    out += Hex4(g);
-  out += '>';
+  static const char digits[] = "0123456789ABCDEF";
+  out.resize(Glyphs.size() * 4 + 2);
+  char* p = out.data();
+  *p++ = '<';
+  for (std::uint16_t g : Glyphs) {
+    *p++ = digits[g >> 12];
+    *p++ = digits[g >> 8 & 15];
+    *p++ = digits[g >> 4 & 15];
+    *p++ = digits[g & 15];
+  }
+  *p = '>';
   return out;
 }
 

@@ -68,6 +68,7 @@ class TvlxPDFFont {
  private:
   void ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out);
   void Record(std::uint16_t Glyph, const QString& Unicode);
+  bool Known(std::uint16_t Glyph) const;
 
   QString FFaceName;
   bool FBold, FItalic, FUnderline, FStrikeOut;

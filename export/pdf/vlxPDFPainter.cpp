@@ -68,6 +68,7 @@ QByteArray TvlxPDFPainter::PdfColorComponents(TColor Color)
 
 QByteArray TvlxPDFPainter::DashLine(TvlxFrameStyle Style, double Width)
 {
+  if (Style == fsSolid) return "[] 0 d";
   const QByteArray d = vlxPDFReal(6 * Width) + " ", p = vlxPDFReal(2 * Width) + " ";
   switch (Style) {
     case fsDash:
@@ -97,29 +98,45 @@ QByteArray TvlxPDFPainter::PageBackground(TColor Color, double PageWidth, double
 
 QByteArray TvlxPDFPainter::Frame(const TvlxFrame& Frame, double L, double T, double W, double H)
 {
-  if (Frame.Typ().IsEmpty() || Frame.Color() == clNone) return {};
-  const QByteArray left = vlxPDFReal(X(L)), top = vlxPDFReal(Y(T));
-  const QByteArray right = vlxPDFReal(X(L + W)), bottom = vlxPDFReal(Y(T + H));
-  QByteArray out = PdfColor(Frame.Color()) + " RG\r\n";
-  struct Side {
-    TvlxFrameType type;
-    const TvlxFrameLine* line;
-    QByteArray from, to;
+  const TvlxFrameTypes sides = Frame.Typ();
+  if (sides.IsEmpty() || Frame.Color() == clNone) return {};
+  // Only the corners the sides use are formatted (most frames have one or
+  // two sides, and reports have many framed memos).
+  QByteArray left, top, right, bottom;
+  const auto x = [&](QByteArray& text, double v) -> const QByteArray& {
+    if (text.isEmpty()) text = vlxPDFReal(v);
+    return text;
   };
-  const Side sides[] = {
-      {ftTop, Frame.TopLine(), left + " " + top, right + " " + top},
-      {ftRight, Frame.RightLine(), right + " " + top, right + " " + bottom},
-      {ftBottom, Frame.BottomLine(), left + " " + bottom, right + " " + bottom},
-      {ftLeft, Frame.LeftLine(), left + " " + top, left + " " + bottom},
-  };
-  for (const Side& side : sides) {
-    if (!Frame.Typ().Contains(side.type)) continue;
-    out += PdfColor(side.line->Color()) + " RG\r\n";
+  QByteArray out;
+  out.reserve(160);
+  out += PdfColor(Frame.Color());
+  out += " RG\r\n";
+  const auto side = [&](TvlxFrameType type, const TvlxFrameLine* line) {
+    if (!sides.Contains(type)) return;
+    out += PdfColor(line->Color());
+    out += " RG\r\n";
     // A double frame is drawn as one solid line.
-    out += DashLine(side.line->Style(), side.line->Width()) + "\r\n";
-    out += vlxPDFReal(side.line->Width() * 0.75) + " w\r\n";
-    out += side.from + " m\r\n" + side.to + " l\r\nS\r\n";
-  }
+    out += DashLine(line->Style(), line->Width());
+    out += "\r\n";
+    out += vlxPDFReal(line->Width() * 0.75);
+    out += " w\r\n";
+    const QByteArray& x1 = type == ftRight ? x(right, X(L + W)) : x(left, X(L));
+    const QByteArray& y1 = type == ftBottom ? x(bottom, Y(T + H)) : x(top, Y(T));
+    const QByteArray& x2 = type == ftLeft ? x(left, X(L)) : x(right, X(L + W));
+    const QByteArray& y2 = type == ftTop ? x(top, Y(T)) : x(bottom, Y(T + H));
+    out += x1;
+    out += ' ';
+    out += y1;
+    out += " m\r\n";
+    out += x2;
+    out += ' ';
+    out += y2;
+    out += " l\r\nS\r\n";
+  };
+  side(ftTop, Frame.TopLine());
+  side(ftRight, Frame.RightLine());
+  side(ftBottom, Frame.BottomLine());
+  side(ftLeft, Frame.LeftLine());
   return out;
 }
 

@@ -253,9 +253,12 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
       const double P = i == 0 ? Memo.ParagraphGap() : 0;
       double lw = 0;
       if (measure) {
-        one.Clear();
-        one.Add(line);
-        layout.SetText(one);
+        // A single line is measured where it was laid out; others alone.
+        if (n > 1 || i > 0) {
+          one.Clear();
+          one.Add(line);
+          layout.SetText(one);
+        }
         lw = layout.CalcWidth();
       }
       double x, y;

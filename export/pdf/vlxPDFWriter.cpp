@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 
 #include "core/vlxMD5.h"
 #include "core/vlxUtils.h"
@@ -39,7 +40,34 @@ int vlxPDFPermissionValue(TvlxPDFEncBits Flags)
 
 QByteArray vlxPDFReal(double Value)
 {
-  return vlxFloatToFixed(Value, 2, QChar('.')).toLatin1();
+  // Page content writes millions of these. Values clear of a rounding tie
+  // are formatted here; ties (and huge, negative-zero or odd values) take
+  // the general conversion, which rounds the exact binary value, halves
+  // away from zero. The margin covers the error of the scaling by 100.
+  const double a = std::fabs(Value);
+  if (a < 1e9) {
+    const double s = a * 100, f = std::floor(s), frac = s - f;
+    if (std::fabs(frac - 0.5) > 1e-9 + s * 1e-15) {
+      const long long n = (long long)f + (frac > 0.5 ? 1 : 0);
+      if (!(Value < 0 && n == 0)) {
+        char buffer[32];
+        char* end = buffer + sizeof buffer;
+        char* p = end;
+        long long whole = n / 100;
+        const int cents = int(n % 100);
+        *--p = char('0' + cents % 10);
+        *--p = char('0' + cents / 10);
+        *--p = '.';
+        do {
+          *--p = char('0' + whole % 10);
+          whole /= 10;
+        } while (whole);
+        if (Value < 0) *--p = '-';
+        return QByteArray(p, end - p);
+      }
+    }
+  }
+  return QByteArray::number(Value, 'f', 2);
 }
 
 QByteArray vlxPDFDeflate(const QByteArray& Data)

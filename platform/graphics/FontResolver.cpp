@@ -69,10 +69,27 @@ QRawFont RawFontFor(const QString& name, bool bold, bool italic, double pixelSiz
   // Base raw fonts per face file, resized copies per size; both per thread.
   thread_local QHash<QString, QRawFont> bases;
   thread_local QHash<QString, QRawFont> sized;
+  // Text layout asks for the same font many times in a row.
+  thread_local struct {
+    QString Name;
+    bool Bold = false, Italic = false;
+    double Size = -1;
+    QRawFont Font;
+  } last;
+  if (pixelSize == last.Size && bold == last.Bold && italic == last.Italic && name == last.Name)
+    return last.Font;
+  const auto remember = [&](const QRawFont& font) {
+    last.Name = name;
+    last.Bold = bold;
+    last.Italic = italic;
+    last.Size = pixelSize;
+    last.Font = font;
+    return font;
+  };
   const QString key = FaceKey(name, bold, italic);
   const QString sizedKey = key + QLatin1Char('|') + QString::number(pixelSize, 'g', 10);
   auto hit = sized.constFind(sizedKey);
-  if (hit != sized.constEnd()) return *hit;
+  if (hit != sized.constEnd()) return remember(*hit);
 
   auto base = bases.find(key);
   if (base == bases.end()) {
@@ -85,7 +102,7 @@ QRawFont RawFontFor(const QString& name, bool bold, bool italic, double pixelSiz
   if (font.isValid()) font.setPixelSize(pixelSize);
   if (sized.size() > 512) sized.clear();
   sized.insert(sizedKey, font);
-  return font;
+  return remember(font);
 }
 
 }  // namespace velmora

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
+#include <random>
 
 #include "export/pdf/vlxPDFSecurity.h"
 #include "export/pdf/vlxPDFWriter.h"
@@ -255,4 +257,22 @@ TEST(PDFSecurity, ProtectedDocumentsOpenWithTheirPasswords)
     ASSERT_EQ(dec.exitCode, 0) << dec.err.constData();
     EXPECT_TRUE(LoadFileBytes(plain).contains("10.00 20.00 100.00 50.00 re"));
   }
+}
+
+// The fast real formatting equals the general conversion: random values of
+// every magnitude, exact ties (halves away from zero), near ties, signs.
+TEST(PDFWriter, RealsMatchTheGeneralConversion)
+{
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<double> values = {0,      -0.0,  0.125, -0.125, 0.375, 2.675,         1.005, -0.001,
+                                -0.005, 0.005, 12.5,  1e9,    -1e9,  999999999.995, 1e15,  0.0049999999999999,
+                                595.5};
+  for (int i = 0; i < 200000; ++i) {
+    const double scale = std::pow(10.0, double(i % 12) - 3);
+    values.push_back(unit(random) * scale);
+    values.push_back(std::round(unit(random) * 1e6) / 1000 + 0.0005 * (i % 3 - 1));  // near ties
+  }
+  for (double v : values)
+    ASSERT_EQ(vlxPDFReal(v), QByteArray::number(v, 'f', 2)) << v;
 }
