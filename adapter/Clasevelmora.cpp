@@ -95,6 +95,7 @@ THarbourVL::THarbourVL()
   FReport->OnClosePreview = TNotifyEvent(this, &THarbourVL::ReportClosePreview);
   FReport->OnClickObject = TvlxReport::TClickObjectEvent(this, &THarbourVL::ReportClickObject);
   FReport->OnDblClickObject = TvlxReport::TClickObjectEvent(this, &THarbourVL::ReportDblClickObject);
+  FReport->OnMouseOverObject = TvlxReport::TMouseOverObjectEvent(this, &THarbourVL::ReportMouseOverObject);
   FReport->OnUserFunction = TvlxReport::TUserFunctionEvent(this, &THarbourVL::ReportUserFunction);
 
   FScript = new TzsScript(nullptr);

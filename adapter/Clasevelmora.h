@@ -136,6 +136,7 @@ class THarbourVL {
   void ReportClosePreview(TObject* Sender);
   void ReportClickObject(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified);
   void ReportDblClickObject(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified);
+  void ReportMouseOverObject(TvlxReportComponent* Sender);
   void SendClick(int Event, TvlxReportComponent* Sender, int Button);
   Variant ReportUserFunction(const QString& MethodName, Variant& Params);
   // FIELDVALUE(t, f) of the private script's DATA object.

@@ -166,6 +166,11 @@ void THarbourVL::ReportDblClickObject(TvlxReportComponent* Sender, int Button, q
   SendClick(22, Sender, Button);
 }
 
+void THarbourVL::ReportMouseOverObject(TvlxReportComponent* Sender)
+{
+  if (Sender && !Sender->Name().isEmpty()) DoCallback(9, 0, Variant(Sender->Name()));
+}
+
 void THarbourVL::SetPreviewBounds(int Left, int Top, int Width, int Height)
 {
   FPreviewLeft = Left;

@@ -15,6 +15,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxVariables.h"
+#include "export/vlxExportDotMatrix.h"
 #include "platform/base/SysUtils.h"
 #include "velmora.h"
 
@@ -340,7 +341,7 @@ TEST(HostFunctions, EventSixteenPhases)
   Destroy(silent);
 }
 
-TEST(HostFunctions, PreviewClicksOnNamedViews)
+TEST(HostFunctions, PreviewClicksAndMouseOverOnNamedViews)
 {
   Host = Init(Logger, 13, 0);
   ASSERT_EQ(LoadFromString(Host, Template), 1);
@@ -351,9 +352,11 @@ TEST(HostFunctions, PreviewClicksOnNamedViews)
   bool modified = false;
   report->DoPreviewClick(memo, 1, 0, modified, false);
   report->DoPreviewClick(memo, 0, 0, modified, true);
+  report->OnMouseOverObject(memo);
   memo->SetName(QString());
   report->DoPreviewClick(memo, 0, 0, modified, false);
-  const std::vector<Call> expected{{6, 0, "Memo1;1"}, {22, 0, "Memo1;0"}};
+  report->OnMouseOverObject(memo);
+  const std::vector<Call> expected{{6, 0, "Memo1;1"}, {22, 0, "Memo1;0"}, {9, 0, "Memo1"}};
   EXPECT_EQ(Calls, expected);
   EXPECT_FALSE(modified);
   Destroy(Host);
@@ -439,4 +442,18 @@ TEST(HostPreview, OwnWindowTakesIconAndBoundsAndTheEmbeddedFormTakesThePages)
   EXPECT_EQ(Destroy(Host), 1);
   qunsetenv("VELMORA_RCDATA_DIR");
   vlxSetPreviewFormFactory(previous);
+}
+
+TEST(HostInstances, EachInstancePrintsDotMatrixReportsThroughItsOwnExport)
+{
+  VlInstance* first = Init(nullptr, 20, 0);
+  VlInstance* second = Init(nullptr, 21, 0);
+  auto* a = reinterpret_cast<THarbourVL*>(first);
+  auto* b = reinterpret_cast<THarbourVL*>(second);
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(a->Report()), a->Filter(5));
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(b->Report()), b->Filter(5));
+  TvlxReport* secondReport = b->Report();
+  Destroy(first);
+  EXPECT_EQ(TvlxDotMatrixExport::ForReport(secondReport), b->Filter(5));
+  Destroy(second);
 }
