@@ -3,6 +3,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
 #include "engine/vlxPreparedStartup.h"
+#include "engine/vlxPrintDialog.h"
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
@@ -31,6 +32,7 @@ void vlxLibraryStartup()
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   vlxPreparedPagesStartup();
+  vlxRegisterPrintDialog();
   vlxPreviewStartup();
   vlxGlobalResources();
   vlxExportStringsStartup();
@@ -43,6 +45,7 @@ void vlxLibraryShutdown()
   vlxPreviewShutdown();
   vlxFreeDMPrinters();
   vlxObjectModelShutdown();
+  vlxUnregisterPrintDialog();
   vlxUnregisterReportBindings();
   zsUnregisterFormsBindings();
   zsUnregisterGraphicsBindings();

@@ -6,6 +6,7 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "engine/vlxPrintExport.h"
 #include "platform/base/Files.h"
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Pictures.h"
@@ -439,6 +440,16 @@ TModalResult vlxShowPrintDialog(TvlxReport* Report, TvlxDuplexMode& Duplex)
   const TModalResult result = dialog->ShowModal();
   if (result == mrOk) Duplex = dialog->ADuplexMode;
   return result;
+}
+
+void vlxRegisterPrintDialog()
+{
+  vlxSetPrintDialogFunc(&vlxShowPrintDialog);
+}
+
+void vlxUnregisterPrintDialog()
+{
+  vlxSetPrintDialogFunc(nullptr);
 }
 
 }  // namespace velmora

@@ -121,4 +121,9 @@ class TvlxPrintDialog : public TForm {
 // Duplex hold the choices. Returns the modal result.
 TModalResult vlxShowPrintDialog(TvlxReport* Report, TvlxDuplexMode& Duplex);
 
+// Start-up: the print driver of the prepared pages shows this dialog;
+// shutdown removes it again.
+void vlxRegisterPrintDialog();
+void vlxUnregisterPrintDialog();
+
 }  // namespace velmora

@@ -5,8 +5,10 @@
 // virtual printer without one.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -19,6 +21,7 @@
 #include "engine/vlxPageSettings.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPrintDialog.h"
+#include "engine/vlxPrintExport.h"
 #include "platform/base/IniFiles.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
@@ -293,6 +296,22 @@ TEST_F(PrintDialogs, PageSettingsTurnAndCustomSizes)
   EXPECT_EQ(page->PaperSize(), TvlxCustomPrinter::ItemCode(*printer->Papers(), 0));
   EXPECT_DOUBLE_EQ(page->PaperWidth(), 125);
   EXPECT_DOUBLE_EQ(page->PaperHeight(), 80);
+}
+
+TEST_F(PrintDialogs, ThePrintDriverShowsTheDialog)
+{
+  vlxRegisterPrintDialog();
+  ASSERT_TRUE(vlxPrintDialogFunc());
+  report->PrintOptions()->SetCopies(1);
+  TvlxDuplexMode duplex = dmVertical;
+  // Closing the window cancels.
+  QTimer::singleShot(0, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  EXPECT_EQ(vlxPrintDialogFunc()(report.get(), duplex), mrCancel);
+  EXPECT_EQ(duplex, dmVertical);
+  vlxUnregisterPrintDialog();
+  EXPECT_FALSE(vlxPrintDialogFunc());
 }
 
 }  // namespace
