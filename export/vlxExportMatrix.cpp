@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "core/vlxBands.h"
+#include "core/vlxContracts.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxMemo.h"
+#include "core/vlxReport.h"
+#include "core/vlxResources.h"
 #include "core/vlxWideStrings.h"
 #include "platform/base/Rounding.h"
 
@@ -114,6 +117,13 @@ void TvlxIEMObject::SetImage(TBitmap* Value)
   if (FImage.get() == Value) return;
   FImage.release();  // the reference is handed over, not freed
   FImage.reset(Value);
+}
+
+void TvlxIEMObject::SetMetafile(TMetafile* Value)
+{
+  if (FMetafile.get() == Value) return;
+  FMetafile.release();  // the reference is handed over, not freed
+  FMetafile.reset(Value);
 }
 
 // ------------------------------------------------------------ TvlxIEMatrix
@@ -290,9 +300,10 @@ void TvlxIEMatrix::AddObject(TvlxView* Obj)
     item->StyleIndex = AddStyleFromView(Obj, isMemo, isLine);
     item->Style = FStyles[size_t(item->StyleIndex)].get();
   }
-  // Anchor links ("#name") are resolved to page numbers by the filters
-  // that have the prepared pages at hand.
+  // A link to an anchor ("#name") becomes "@" and the anchor's page.
   item->URL = Obj->URL();
+  if (Report && Report->PreviewPages() && item->URL.startsWith(u'#'))
+    item->URL = QLatin1Char('@') + QString::number(Report->PreviewPages()->GetAnchorPage(item->URL.mid(1)));
   item->Left = absLeft < 0 ? 0 : absLeft;
   item->Top = absTop < 0 ? FDeltaY : absTop + FDeltaY;
   item->Width = Obj->Width();
@@ -406,7 +417,17 @@ void TvlxIEMatrix::RenderObject(TvlxView* Obj, TvlxIEMObject& Item)
   }
   Item.Width = dx;
   Item.Height = dy;
-  // Pictures are drawn into bitmaps also when metafiles are asked for.
+  if (EMFPictures) {
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetWidth(int(RoundHalfEven(dx)));
+    metafile->SetHeight(int(RoundHalfEven(dy)));
+    {
+      TMetafileCanvas canvas(metafile.get());
+      Obj->Draw(&canvas, 1, 1, -originX, -originY);
+    }
+    Item.SetMetafile(metafile.release());
+    return;
+  }
   auto image = std::make_unique<TBitmap>();
   image->SetPixelFormat(pf24bit);
   image->SetSize(int(RoundHalfEven(dx)) + 1, int(RoundHalfEven(dy)) + 1);
@@ -592,16 +613,24 @@ void TvlxIEMatrix::Span(const std::vector<Extended>& List, Extended Start, Exten
   }
 }
 
-void TvlxIEMatrix::OrderLines(std::vector<Extended>& List, Extended MaxCell)
+void TvlxIEMatrix::SortLines(std::vector<Extended>& List)
 {
   std::sort(List.begin(), List.end());
+}
+
+void TvlxIEMatrix::MergeLines(std::vector<Extended>& List)
+{
   for (size_t i = 0; i + 1 < List.size();) {
     if (Inaccuracy > List[i + 1] - List[i])
       List.erase(List.begin() + ptrdiff_t(i));
     else
       ++i;
   }
-  if (MaxCell <= 0) return;
+}
+
+bool TvlxIEMatrix::SplitLines(std::vector<Extended>& List, Extended MaxCell)
+{
+  if (MaxCell <= 0) return false;
   const size_t merged = List.size();
   for (size_t i = 0; i + 1 < merged; ++i) {
     const Extended from = List[i];
@@ -611,7 +640,7 @@ void TvlxIEMatrix::OrderLines(std::vector<Extended>& List, Extended MaxCell)
     for (int64_t k = 1; k <= steps; ++k)
       AddPos(List, from + Extended(k) * MaxCell);
   }
-  if (List.size() != merged) std::sort(List.begin(), List.end());
+  return List.size() != merged;
 }
 
 int TvlxIEMatrix::AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrameTypes Sides)
@@ -636,6 +665,17 @@ int& TvlxIEMatrix::Cell(int x, int y)
 
 void TvlxIEMatrix::Prepare()
 {
+  // 1. Progress in eleven fixed steps.
+  std::unique_ptr<TvlxCustomProgress, TObjectFree> progress;
+  if (ShowProgress && vlxProgressFactory()) progress.reset(vlxProgressFactory()(nullptr));
+  if (progress)
+    progress->Execute(ProgressSteps,
+                      vlxResourceText(QStringLiteral("ProgressWait"), QStringLiteral("Please wait")), false,
+                      true);
+  auto tick = [&progress] {
+    if (progress) progress->Tick();
+  };
+
   // 2. The background under everything.
   if (AreaFill) {
     auto style = std::make_unique<TvlxIEMStyle>();
@@ -655,8 +695,21 @@ void TvlxIEMatrix::Prepare()
   }
 
   // 3. Sorted, merged and split lines.
-  OrderLines(FXPos, MaxCellWidth);
-  OrderLines(FYPos, MaxCellHeight);
+  for (std::vector<Extended>* list : {&FXPos, &FYPos}) {
+    SortLines(*list);
+    tick();
+    MergeLines(*list);
+    tick();
+  }
+  bool split = SplitLines(FYPos, MaxCellHeight);
+  tick();
+  split = SplitLines(FXPos, MaxCellWidth) || split;
+  tick();
+  if (split) {
+    SortLines(FXPos);
+    SortLines(FYPos);
+  }
+  tick();
 
   // 4, 5. Placement.
   for (TvlxIEMObjectList& record : FObjects) {
@@ -666,6 +719,7 @@ void TvlxIEMatrix::Prepare()
   }
   FWidth = int(FXPos.size());
   FHeight = int(FYPos.size());
+  tick();
 
   // 6. Cells; a transparent object takes the fill of what lies under it.
   FCells.assign(size_t(FWidth) * size_t(FHeight), -1);
@@ -683,6 +737,8 @@ void TvlxIEMatrix::Prepare()
       for (int x = record.x; x < std::min(record.x + record.dx, FWidth); ++x)
         Cell(x, y) = k;
   }
+
+  tick();
 
   // 7. Rows that hold no object.
   if (!EmptyLines) {
@@ -723,8 +779,12 @@ void TvlxIEMatrix::Prepare()
       CutPiece(k, c, r, dx, dy);
     }
 
+  tick();
+
   // 9. Borders shared by neighbours are drawn once.
   if (FramesOptimization) OptimizeFrames();
+  tick();
+  // 10. The progress box goes with `progress`.
 }
 
 void TvlxIEMatrix::CutPiece(int Source, int c, int r, int dx, int dy)
@@ -745,6 +805,7 @@ void TvlxIEMatrix::CutPiece(int Source, int c, int r, int dx, int dy)
   if (source.Top + source.Height - piece->Top > source.Height / 3 &&
       source.Left + source.Width - piece->Left > source.Width / 3) {
     piece->SetImage(source.ReleaseImage());
+    piece->SetMetafile(source.ReleaseMetafile());
     piece->Link = source.Link;
     piece->IsText = source.IsText;
     piece->SetMemo(source.Memo());

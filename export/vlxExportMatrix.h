@@ -79,6 +79,10 @@ class TvlxIEMObject {
   TBitmap* Image() const { return FImage.get(); }
   void SetImage(TBitmap* Value);
   TBitmap* ReleaseImage() { return FImage.release(); }
+  // The recording of a graphic object (with EMFPictures), owned likewise.
+  TMetafile* Metafile() const { return FMetafile.get(); }
+  void SetMetafile(TMetafile* Value);
+  TMetafile* ReleaseMetafile() { return FMetafile.release(); }
 
   QString Name;
   QString URL;
@@ -104,6 +108,7 @@ class TvlxIEMObject {
  private:
   std::unique_ptr<TStringList> FMemo;
   std::unique_ptr<TBitmap> FImage;
+  std::unique_ptr<TMetafile> FMetafile;
 };
 
 // The placement of one object in the grid.
@@ -155,8 +160,10 @@ class TvlxIEMatrix {
   void Clear();
   // Builds the grid from the objects added: sorted and merged lines, every
   // object's cells, transparent fills, empty rows, pieces cut from partly
-  // covered objects and shared borders.
+  // covered objects and shared borders. With ShowProgress a progress box
+  // (through the progress factory) advances ProgressSteps times.
   void Prepare();
+  static constexpr int ProgressSteps = 11;
   // Deletes row y and moves the lines below it up by its height; no effect
   // outside 0..Height-1.
   void DeleteMatrixLine(int y);
@@ -243,7 +250,10 @@ class TvlxIEMatrix {
   static int FindPos(const std::vector<Extended>& List, Extended Value);
   // The first line of an extent and the number of cells it spans.
   static void Span(const std::vector<Extended>& List, Extended Start, Extended Size, int& Index, int& Count);
-  void OrderLines(std::vector<Extended>& List, Extended MaxCell);
+  void SortLines(std::vector<Extended>& List);
+  void MergeLines(std::vector<Extended>& List);
+  // Lines every MaxCell between lines further apart; true when any was added.
+  bool SplitLines(std::vector<Extended>& List, Extended MaxCell);
   int AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrameTypes Sides);
   void SetObjectStyle(TvlxIEMObject& Obj, int StyleIndex);
   int& Cell(int x, int y);

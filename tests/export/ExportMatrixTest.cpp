@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include "core/vlxBands.h"
+#include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
+#include "core/vlxReport.h"
 #include "core/vlxView.h"
 #include "export/vlxExportMatrix.h"
 
@@ -326,3 +331,104 @@ TEST(ExportMatrix, ObjectsOfPageHeaderAndFooterAreMarked)
 }
 
 }  // namespace
+
+namespace {
+
+// Prepared pages that know one anchor, "total", on page 3.
+class AnchorPages : public TvlxCustomPreviewPages {
+ public:
+  using TvlxCustomPreviewPages::TvlxCustomPreviewPages;
+  void Clear() override {}
+  int GetAnchorPage(const QString& Text) override { return Text == QStringLiteral("total") ? 3 : 1; }
+};
+
+// A progress box that counts what it is asked to do.
+struct ProgressLog {
+  int Max = -1;
+  QString Message;
+  int Ticks = 0;
+  int Freed = 0;
+};
+
+class CountingProgress : public TvlxCustomProgress {
+ public:
+  CountingProgress(ProgressLog& Log) : TvlxCustomProgress(nullptr), FLog(Log) {}
+  ~CountingProgress() override { ++FLog.Freed; }
+  void Execute(int MaxValue, const QString& Msg, bool, bool) override
+  {
+    FLog.Max = MaxValue;
+    FLog.Message = Msg;
+  }
+  void Tick() override { ++FLog.Ticks; }
+
+ private:
+  ProgressLog& FLog;
+};
+
+}  // namespace
+
+TEST(ExportMatrix, AnchorLinksBecomePageLinks)
+{
+  const TvlxPreviewPagesFactory previous =
+      vlxSetPreviewPagesFactory([](TvlxReport* r) { return new AnchorPages(r); });
+  TvlxReport report;
+  vlxSetPreviewPagesFactory(previous);
+  struct Case {
+    bool withReport;
+    const char* url;
+    const char* expected;
+  };
+  for (const Case& c : {Case{true, "#total", "@3"}, Case{true, "#other", "@1"},
+                        Case{true, "https://example.org/#total", "https://example.org/#total"},
+                        Case{false, "#total", "#total"}}) {
+    TvlxIEMatrix matrix;
+    if (c.withReport) matrix.Report = &report;
+    auto view = memo("M", 0, 0, 50, 20, "link");
+    view->SetURL(QString::fromLatin1(c.url));
+    matrix.AddObject(view.get());
+    EXPECT_EQ(matrix.GetObjectById(0)->URL, QString::fromLatin1(c.expected)) << c.url;
+  }
+}
+
+TEST(ExportMatrix, PrepareShowsProgressInElevenSteps)
+{
+  ProgressLog log;
+  const TvlxProgressFactory previous =
+      vlxSetProgressFactory([&log](TComponent*) { return new CountingProgress(log); });
+  for (bool show : {true, false}) {
+    TvlxIEMatrix matrix;
+    matrix.ShowProgress = show;
+    matrix.MaxCellHeight = 10;
+    auto a = memo("A", 0, 0, 50, 40, "a");
+    auto b = memo("B", 60, 0, 50, 20, "b");
+    matrix.AddObject(a.get());
+    matrix.AddObject(b.get());
+    matrix.Prepare();
+  }
+  vlxSetProgressFactory(previous);
+  EXPECT_EQ(log.Max, 11);
+  EXPECT_EQ(log.Message, QStringLiteral("Please wait"));
+  EXPECT_EQ(log.Ticks, 11);
+  EXPECT_EQ(log.Freed, 1);
+}
+
+TEST(ExportMatrix, GraphicObjectsAsMetafiles)
+{
+  TvlxIEMatrix matrix;
+  matrix.EMFPictures = true;
+  TvlxShapeView ellipse(nullptr);
+  ellipse.SetShape(skEllipse);
+  ellipse.SetColor(clBlue);
+  ellipse.SetBounds(5, 6, 40, 20);
+  matrix.AddObject(&ellipse);
+  TvlxIEMObject* obj = matrix.GetObjectById(0);
+  EXPECT_FALSE(obj->IsText);
+  EXPECT_FALSE(obj->Image());
+  ASSERT_TRUE(obj->Metafile());
+  EXPECT_EQ(obj->Metafile()->Width(), 40);
+  EXPECT_EQ(obj->Metafile()->Height(), 20);
+  EXPECT_FALSE(obj->Metafile()->Empty());
+  // Played back, the recording holds the ellipse's fill.
+  const QImage picture = obj->Metafile()->ToImage();
+  EXPECT_EQ(QColor(picture.pixel(20, 10)), QColor(Qt::blue));
+}
