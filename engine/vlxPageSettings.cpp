@@ -6,6 +6,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "engine/vlxDialogLayout.h"
 #include "platform/base/IniFiles.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/widgets/ExtCtrls.h"
@@ -17,19 +18,9 @@ namespace {
 
 constexpr Extended kMillimetresPerInch = 25.4;
 
-template <class T>
-T* Child(TForm* Form, TWinControl* Parent, int Left, int Top, int Width, int Height, int TextId = 0)
-{
-  auto* control = new T(Form);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  if (TextId) control->SetCaption(vlxTextById(TextId));
-  return control;
-}
-
 TGroupBox* Group(TForm* Form, int Left, int Top, int Width, int Height, int TextId)
 {
-  return Child<TGroupBox>(Form, Form, Left, Top, Width, Height, TextId);
+  return vlxPlaceControl<TGroupBox>(Form, Form, Left, Top, Width, Height, TextId);
 }
 
 // A sheet upright or lying, with lines of text on it.
@@ -64,48 +55,48 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   SetKeyPreview(true);
 
   SizeL = Group(this, 8, 4, 337, 105, 403);
-  SizeCB = Child<TComboBox>(this, SizeL, 12, 20, 313, 21);
+  SizeCB = vlxPlaceControl<TComboBox>(this, SizeL, 12, 20, 313, 21);
   SizeCB->SetStyle(csDropDownList);
-  WidthL = Child<TLabel>(this, SizeL, 12, 52, 60, 16, 401);
-  WidthE = Child<TEdit>(this, SizeL, 80, 48, 61, 21);
-  UnitL1 = Child<TLabel>(this, SizeL, 148, 52, 30, 16);
-  HeightL = Child<TLabel>(this, SizeL, 12, 80, 60, 16, 402);
-  HeightE = Child<TEdit>(this, SizeL, 80, 76, 61, 21);
-  UnitL2 = Child<TLabel>(this, SizeL, 148, 80, 30, 16);
+  WidthL = vlxPlaceControl<TLabel>(this, SizeL, 12, 52, 60, 16, 401);
+  WidthE = vlxPlaceControl<TEdit>(this, SizeL, 80, 48, 61, 21);
+  UnitL1 = vlxPlaceControl<TLabel>(this, SizeL, 148, 52, 30, 16);
+  HeightL = vlxPlaceControl<TLabel>(this, SizeL, 12, 80, 60, 16, 402);
+  HeightE = vlxPlaceControl<TEdit>(this, SizeL, 80, 76, 61, 21);
+  UnitL2 = vlxPlaceControl<TLabel>(this, SizeL, 148, 80, 30, 16);
 
   OrientationL = Group(this, 8, 112, 161, 105, 404);
-  PortraitRB = Child<TRadioButton>(this, OrientationL, 12, 24, 89, 17, 410);
-  LandscapeRB = Child<TRadioButton>(this, OrientationL, 12, 48, 89, 17, 411);
-  PortraitImg = Child<TImage>(this, OrientationL, 104, 24, 48, 48);
-  LandscapeImg = Child<TImage>(this, OrientationL, 104, 24, 48, 48);
+  PortraitRB = vlxPlaceControl<TRadioButton>(this, OrientationL, 12, 24, 89, 17, 410);
+  LandscapeRB = vlxPlaceControl<TRadioButton>(this, OrientationL, 12, 48, 89, 17, 411);
+  PortraitImg = vlxPlaceControl<TImage>(this, OrientationL, 104, 24, 48, 48);
+  LandscapeImg = vlxPlaceControl<TImage>(this, OrientationL, 104, 24, 48, 48);
   DrawSheet(*PortraitImg, false);
   DrawSheet(*LandscapeImg, true);
 
   MarginsL = Group(this, 176, 112, 169, 105, 409);
-  LeftL = Child<TLabel>(this, MarginsL, 12, 24, 40, 16, 405);
-  MarginLeftE = Child<TEdit>(this, MarginsL, 56, 20, 41, 21);
-  UnitL3 = Child<TLabel>(this, MarginsL, 100, 24, 20, 16);
-  TopL = Child<TLabel>(this, MarginsL, 12, 52, 40, 16, 406);
-  MarginTopE = Child<TEdit>(this, MarginsL, 56, 48, 41, 21);
-  UnitL4 = Child<TLabel>(this, MarginsL, 100, 52, 20, 16);
-  RightL = Child<TLabel>(this, MarginsL, 12, 80, 40, 16, 407);
-  MarginRightE = Child<TEdit>(this, MarginsL, 56, 76, 41, 21);
-  UnitL5 = Child<TLabel>(this, MarginsL, 100, 80, 20, 16);
-  BottomL = Child<TLabel>(this, MarginsL, 12, 104, 40, 16, 408);
-  MarginBottomE = Child<TEdit>(this, MarginsL, 56, 100, 41, 21);
-  UnitL6 = Child<TLabel>(this, MarginsL, 100, 104, 20, 16);
+  LeftL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 24, 40, 16, 405);
+  MarginLeftE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 20, 41, 21);
+  UnitL3 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 24, 20, 16);
+  TopL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 52, 40, 16, 406);
+  MarginTopE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 48, 41, 21);
+  UnitL4 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 52, 20, 16);
+  RightL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 80, 40, 16, 407);
+  MarginRightE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 76, 41, 21);
+  UnitL5 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 80, 20, 16);
+  BottomL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 104, 40, 16, 408);
+  MarginBottomE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 100, 41, 21);
+  UnitL6 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 104, 20, 16);
   MarginsL->SetHeight(133);
 
   OtherL = Group(this, 8, 248, 337, 25, 412);
   OtherL->SetBounds(8, 220, 161, 53);
-  ApplyToCurRB = Child<TRadioButton>(this, OtherL, 12, 16, 145, 17, 413);
-  ApplyToAllRB = Child<TRadioButton>(this, OtherL, 12, 32, 145, 17, 414);
+  ApplyToCurRB = vlxPlaceControl<TRadioButton>(this, OtherL, 12, 16, 145, 17, 413);
+  ApplyToAllRB = vlxPlaceControl<TRadioButton>(this, OtherL, 12, 32, 145, 17, 414);
   ApplyToCurRB->SetChecked(true);
 
-  OKB = Child<TButton>(this, this, 190, 276, 75, 25, 1);
+  OKB = vlxPlaceControl<TButton>(this, this, 190, 276, 75, 25, 1);
   OKB->SetDefault(true);
   OKB->SetModalResult(mrOk);
-  CancelB = Child<TButton>(this, this, 270, 276, 75, 25, 2);
+  CancelB = vlxPlaceControl<TButton>(this, this, 270, 276, 75, 25, 2);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 

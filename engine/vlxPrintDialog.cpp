@@ -6,6 +6,7 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "engine/vlxDialogLayout.h"
 #include "engine/vlxPrintExport.h"
 #include "platform/base/Files.h"
 #include "platform/base/SysUtils.h"
@@ -23,25 +24,12 @@ constexpr TColor kMask = clFuchsia;
 
 TGroupBox* Group(TForm* Form, int Left, int Top, int Width, int Height, int TextId)
 {
-  auto* box = new TGroupBox(Form);
-  box->SetParent(Form);
-  box->SetBounds(Left, Top, Width, Height);
-  box->SetCaption(vlxTextById(TextId));
-  return box;
-}
-
-template <class T>
-T* Child(TForm* Form, TWinControl* Parent, int Left, int Top, int Width, int Height)
-{
-  auto* control = new T(Form);
-  control->SetParent(Parent);
-  control->SetBounds(Left, Top, Width, Height);
-  return control;
+  return vlxPlaceControl<TGroupBox>(Form, Form, Left, Top, Width, Height, TextId);
 }
 
 TLabel* Label(TForm* Form, TWinControl* Parent, int Left, int Top, const QString& Text)
 {
-  auto* label = Child<TLabel>(Form, Parent, Left, Top, 100, 16);
+  auto* label = vlxPlaceControl<TLabel>(Form, Parent, Left, Top, 100, 16);
   label->SetAutoSize(true);
   label->SetCaption(Text);
   return label;
@@ -50,7 +38,7 @@ TLabel* Label(TForm* Form, TWinControl* Parent, int Left, int Top, const QString
 TComboBox* List(TForm* Form, TWinControl* Parent, int Left, int Top, int Width,
                 std::initializer_list<const char*> Keys = {})
 {
-  auto* list = Child<TComboBox>(Form, Parent, Left, Top, Width, 21);
+  auto* list = vlxPlaceControl<TComboBox>(Form, Parent, Left, Top, Width, 21);
   list->SetStyle(csDropDownList);
   for (const char* key : Keys)
     list->Items()->Add(vlxGlobalResources().Get(QString::fromLatin1(key)));
@@ -140,36 +128,36 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   Label12 = Group(this, 8, 4, 449, 89, 201);
   NameL = Label(this, Label12, 12, 24, vlxTextById(212));
   PrintersCB = List(this, Label12, 64, 20, 273);
-  PropButton = Child<TButton>(this, Label12, 344, 20, 93, 25);
+  PropButton = vlxPlaceControl<TButton>(this, Label12, 344, 20, 93, 25);
   PropButton->SetCaption(vlxTextById(209));
   WhereL = Label(this, Label12, 12, 52, vlxTextById(208));
   WhereL1 = Label(this, Label12, 64, 52, QString());
-  FileCB = Child<TCheckBox>(this, Label12, 344, 52, 101, 17);
+  FileCB = vlxPlaceControl<TCheckBox>(this, Label12, 344, 52, 101, 17);
   FileCB->SetCaption(vlxTextById(210));
 
   Label1 = Group(this, 8, 96, 261, 133, 202);
-  AllRB = Child<TRadioButton>(this, Label1, 12, 20, 153, 17);
+  AllRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 20, 153, 17);
   AllRB->SetCaption(vlxTextById(3));
   AllRB->SetChecked(true);
-  CurPageRB = Child<TRadioButton>(this, Label1, 12, 40, 153, 17);
+  CurPageRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 40, 153, 17);
   CurPageRB->SetCaption(vlxTextById(4));
-  PageNumbersRB = Child<TRadioButton>(this, Label1, 12, 60, 73, 17);
+  PageNumbersRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 60, 73, 17);
   PageNumbersRB->SetCaption(vlxTextById(5));
-  PageNumbersE = Child<TEdit>(this, Label1, 88, 58, 161, 21);
-  DescrL = Child<TLabel>(this, Label1, 12, 84, 237, 42);
+  PageNumbersE = vlxPlaceControl<TEdit>(this, Label1, 88, 58, 161, 21);
+  DescrL = vlxPlaceControl<TLabel>(this, Label1, 12, 84, 237, 42);
   DescrL->SetWordWrap(true);
   DescrL->SetCaption(vlxTextById(9));
 
   Label2 = Group(this, 276, 96, 181, 133, 205);
   CopiesL = Label(this, Label2, 12, 24, vlxTextById(203));
-  CopiesE = Child<TEdit>(this, Label2, 120, 20, 33, 21);
-  UpDown1 = Child<TUpDown>(this, Label2, 153, 20, 16, 21);
+  CopiesE = vlxPlaceControl<TEdit>(this, Label2, 120, 20, 33, 21);
+  UpDown1 = vlxPlaceControl<TUpDown>(this, Label2, 153, 20, 16, 21);
   UpDown1->SetMin(1);
   UpDown1->SetMax(999);
   UpDown1->SetPosition(1);
   UpDown1->SetAssociate(CopiesE);
-  CopiesPB = Child<TPaintBox>(this, Label2, 12, 52, 104, 52);
-  CollateCB = Child<TCheckBox>(this, Label2, 120, 72, 57, 17);
+  CopiesPB = vlxPlaceControl<TPaintBox>(this, Label2, 12, 52, 104, 52);
+  CollateCB = vlxPlaceControl<TCheckBox>(this, Label2, 120, 72, 57, 17);
   CollateCB->SetCaption(vlxTextById(204));
   CollateImg = CopiesPicture(true);
   NonCollateImg = CopiesPicture(false);
@@ -189,11 +177,11 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   OrderL = Label(this, OtherGB, 12, 80, vlxTextById(211));
   OrderCB = List(this, OtherGB, 68, 76, 101, {"poDirect", "poReverse"});
 
-  OkB = Child<TButton>(this, this, 302, 360, 75, 25);
+  OkB = vlxPlaceControl<TButton>(this, this, 302, 360, 75, 25);
   OkB->SetCaption(vlxTextById(1));
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = Child<TButton>(this, this, 382, 360, 75, 25);
+  CancelB = vlxPlaceControl<TButton>(this, this, 382, 360, 75, 25);
   CancelB->SetCaption(vlxTextById(2));
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);

@@ -595,7 +595,7 @@ Variant TvlxReportRTTI::CallMethod(TObject* Instance, TClass ClassType, const QS
     if (m == u"ADDANCHOR") {
       if (pages) pages->AddAnchor(text(0));
     } else if (m == u"GETANCHORPAGE") {
-      result = pages ? pages->GetAnchorPage(text(0)) : 1;
+      result = engine.PreviewPages ? engine.PreviewPages->GetAnchorPage(text(0)) : 1;
     } else if (m == u"NEWPAGE") {
       engine.NewPage();
     } else if (m == u"NEWCOLUMN") {
