@@ -118,6 +118,8 @@ TvlxDataBand::TvlxDataBand(TComponent* AOwner)
 
 TvlxDataBand::~TvlxDataBand()
 {
+  // The engine may have made the band's own dataset its DataSet.
+  if (FDataSetLink.DataSet() == FVirtualDataSet) FDataSetLink.SetDataSet(nullptr);
   FVirtualDataSet->Free();
 }
 

@@ -60,6 +60,8 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   // Replaces the page-total and copy-name markers.
   void ExtractMacros();
   void ResetSuppress() { FLastValue = Variant(QString()); }
+  // Forgets the last value, so that suppression of repeated values starts afresh.
+  void ClearLastValue() { FLastValue = Variant::Null(); }
   // The laid-out lines (WrapWords) or the text without tags, at scale 1.
   QString WrapText(bool WrapWords);
   // The layout set up for drawing on Canvas (the caller holds the layout lock).

@@ -267,6 +267,10 @@ class TvlxReport : public TvlxComponent {
   TUserFunctionEvent OnUserFunction;
   TLoadTemplateEvent OnLoadTemplate;
   TBeforePrintEvent OnBeforePrint, OnAfterPrint;
+  // Builds a report page's content instead of the data-band walk (the
+  // handler prints bands through the engine's ShowBand, NewPage, NewColumn).
+  using TManualBuildEvent = TMethodPtr<void(TvlxComponent* Page)>;
+  TManualBuildEvent OnManualBuild;
   TNotifyEvent OnBeginDoc, OnEndDoc, OnPreview, OnAfterScriptCompile, OnClosePreview;
   TNotifyEvent OnPrintReport, OnAfterPrintReport;
   TEditConnectionEvent OnEditConnection;

@@ -1,0 +1,273 @@
+// The report engine: small templates over in-memory datasets, prepared
+// through the report and checked in the prepared pages (page count, which
+// bands and texts are on which page, their tops).
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <memory>
+
+#include "core/vlxBands.h"
+#include "core/vlxDBDataset.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxStartup.h"
+#include "engine/vlxEngine.h"
+#include "engine/vlxPreparedStartup.h"
+#include "engine/vlxPreviewPages.h"
+#include "platform/data/DBClient.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_languages.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+
+namespace {
+
+template <class T>
+using Owned = std::unique_ptr<T, TObjectFree>;
+
+// One row of the test data: N, NAME, GRP, AMOUNT (empty text: Null).
+struct Row {
+  int N;
+  const char* Name;
+  const char* Group;
+  const char* Amount;
+};
+
+class Engine : public ::testing::Test {
+ public:
+  static void SetUpTestSuite()
+  {
+    static const bool once = [] {
+      zsRegisterStandardLanguages();
+      return true;
+    }();
+    (void)once;
+  }
+
+  void SetUp() override
+  {
+    zsInstallProgramBuilder();
+    zsRegisterLibraryBindings();
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    vlxPreparedPagesStartup();
+    report.reset(new TvlxReport());
+    report->EngineOptions()->SetNewSilentMode(simSilent);
+    page = new TvlxReportPage(report.get());
+    page->SetName(QStringLiteral("Page1"));
+    page->SetLeftMargin(10);
+    page->SetRightMargin(10);
+    page->SetTopMargin(10);
+    page->SetBottomMargin(10);
+  }
+
+  void TearDown() override
+  {
+    report.reset();
+    data.clear();
+    zsUnregisterLibraryBindings();
+  }
+
+  // A dataset "Data" of the given rows.
+  TvlxDBDataset* AddData(const std::vector<Row>& rows, const QString& name = QStringLiteral("Data"))
+  {
+    Owned<TClientDataSet> ds(new TClientDataSet());
+    ds->FieldDefs().Add(QStringLiteral("N"), ftInteger);
+    ds->FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
+    ds->FieldDefs().Add(QStringLiteral("GRP"), ftString, 20);
+    ds->FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
+    ds->CreateDataSet();
+    for (const Row& r : rows) {
+      ds->Append();
+      ds->FieldByName(QStringLiteral("N"))->SetAsInteger(r.N);
+      ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromUtf8(r.Name));
+      ds->FieldByName(QStringLiteral("GRP"))->SetAsString(QString::fromUtf8(r.Group));
+      if (*r.Amount)
+        ds->FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat(QString::fromUtf8(r.Amount).toDouble());
+      ds->Post();
+    }
+    ds->First();
+    auto* rds = new TvlxDBDataset(report.get());
+    rds->SetName(name + QStringLiteral("Set"));
+    rds->SetUserName(name);
+    rds->SetDataSet(ds.get());
+    report->DataSets()->Add(rds);
+    data.push_back(std::move(ds));
+    return rds;
+  }
+
+  static std::vector<Row> Numbered(int count)
+  {
+    std::vector<Row> rows;
+    for (int i = 1; i <= count; ++i)
+      rows.push_back({i, "x", "g", "1"});
+    return rows;
+  }
+
+  template <class B>
+  B* AddBand(const QString& name, Extended top, Extended height)
+  {
+    auto* band = new B(page);
+    band->SetName(name);
+    band->SetTop(top);
+    band->SetHeight(height);
+    return band;
+  }
+
+  TvlxMemoView* AddMemo(TvlxBand* band, const QString& name, const QString& text, Extended top = 0,
+                        Extended height = 18, Extended left = 0, Extended width = 200)
+  {
+    auto* memo = new TvlxMemoView(band);
+    memo->SetName(name);
+    memo->SetBounds(left, top, width, height);
+    memo->SetText(text);
+    return memo;
+  }
+
+  TvlxPreviewPages* Pages() const { return static_cast<TvlxPreviewPages*>(report->PreviewPages()); }
+  int PageCount() const { return Pages()->Count(); }
+
+  // The bands of a prepared page: "Name@top:text|text".
+  QStringList Dump(int index) const
+  {
+    QStringList result;
+    TvlxComponent* p = Pages()->GetPage(index);
+    if (!p) return result;
+    for (TvlxComponent* band : p->Objects()) {
+      QStringList texts;
+      for (TvlxComponent* obj : band->Objects())
+        if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(obj)) {
+          // The page-total marker is filled when a page is drawn.
+          memo->SetTotalPages(Pages()->Count());
+          memo->ExtractMacros();
+          texts << memo->Text().trimmed();
+        }
+      result << QStringLiteral("%1@%2:%3").arg(band->Name()).arg(band->Top()).arg(texts.join(u'|'));
+    }
+    return result;
+  }
+  // How many bands of a page have a name starting with prefix.
+  int CountBands(int index, const QString& prefix) const
+  {
+    int n = 0;
+    for (const QString& s : Dump(index))
+      if (s.startsWith(prefix + u'@')) ++n;
+    return n;
+  }
+  // The first band entry of a page with that name; empty when none.
+  QString Band(int index, const QString& name) const
+  {
+    for (const QString& s : Dump(index))
+      if (s.startsWith(name + u'@')) return s;
+    return QString();
+  }
+
+  Owned<TvlxReport> report;
+  TvlxReportPage* page = nullptr;
+  std::vector<Owned<TClientDataSet>> data;
+};
+
+// The printable height of an A4 page with 10 mm margins.
+const Extended kA4Printable = 277 * vl01mm;
+
+}  // namespace
+
+TEST_F(Engine, BrokenTemplatesGiveTheirErrorsAndNoPages)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(Engine&)> Build;
+    const char* Error;
+  };
+  const std::vector<Case> cases = {
+      {"group without data band",
+       [](Engine& t) {
+         auto* g = t.AddBand<TvlxGroupHeader>("GroupHeader1", 200, 20);
+         g->SetCondition("1");
+       },
+       "No data band for the group GroupHeader1"},
+      {"footer above its data band",
+       [](Engine& t) {
+         t.AddBand<TvlxFooter>("Footer1", 100, 20);
+         t.AddBand<TvlxMasterData>("MasterData1", 200, 20)->SetRowCount(1);
+       },
+       "Unconnected header/footer Footer1"},
+      {"group footer without header",
+       [](Engine& t) {
+         t.AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(1);
+         t.AddBand<TvlxGroupFooter>("GroupFooter1", 200, 20);
+       },
+       "No group header for GroupFooter1"},
+      {"detail above every master",
+       [](Engine& t) {
+         t.AddBand<TvlxDetailData>("DetailData1", 100, 20)->SetRowCount(1);
+         t.AddBand<TvlxMasterData>("MasterData1", 200, 20)->SetRowCount(1);
+       },
+       "Incorrect band position: DetailData1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    c.Build(*this);
+    EXPECT_FALSE(report->PrepareReport());
+    EXPECT_TRUE(report->Errors()->Text().contains(QString::fromUtf8(c.Error)))
+        << report->Errors()->Text().toStdString();
+    EXPECT_EQ(PageCount(), 0);
+  }
+}
+
+TEST_F(Engine, ListReportRowsPerPageAndTotalPagesWithDoublePass)
+{
+  AddData(Numbered(100));
+  report->EngineOptions()->SetDoublePass(true);
+  auto* header = AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  AddMemo(header, "Memo1", "[Page#] of [TotalPages#]");
+  AddMemo(header, "Memo4", "[TotalPages]", 20);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo2", "[Data.\"N\"]");
+  auto* footer = AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  AddMemo(footer, "Memo3", "footer");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  // (printable - header 40 - footer 30) / 20 rows per page.
+  const int perPage = int((kA4Printable - 70) / 20);
+  ASSERT_EQ(perPage, 48);
+  ASSERT_EQ(PageCount(), 3);
+  const int expected[] = {48, 48, 4};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CountBands(i, "MasterData1"), expected[i]);
+    EXPECT_EQ(Band(i, "PageHeader1"), QStringLiteral("PageHeader1@0:%1 of 3|3").arg(i + 1));
+    EXPECT_EQ(CountBands(i, "PageFooter1"), 1);
+  }
+  const QStringList first = Dump(0);
+  EXPECT_TRUE(first.contains("MasterData1@40:1")) << first.join('\n').toStdString();
+  EXPECT_TRUE(first.contains("MasterData1@980:48"));
+  EXPECT_TRUE(Dump(1).contains("MasterData1@40:49"));
+  EXPECT_EQ(Band(2, "PageFooter1"), QStringLiteral("PageFooter1@%1:footer").arg(kA4Printable - 30));
+}
+
+TEST_F(Engine, BandThatExactlyFillsTheFreeSpaceStays)
+{
+  for (const Extended extra : {0.0, 0.01}) {
+    SCOPED_TRACE(extra);
+    TearDown();
+    SetUp();
+    AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetRowCount(2);
+    AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+    auto* title = AddBand<TvlxReportTitle>("ReportTitle1", 50, 20);
+    (void)title;
+    // Title 20 after the header, then the rows: the second row exactly fills.
+    master->SetHeight((kA4Printable - 70 - 20) / 2 + extra);
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+    EXPECT_EQ(PageCount(), extra == 0 ? 1 : 2);
+  }
+}
