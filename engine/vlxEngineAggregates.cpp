@@ -1,42 +1,67 @@
 // The engine's calls into the aggregate totals (SUM, AVG, MIN, MAX, COUNT of
 // memo expressions): the places where rows are counted, totals reset and
-// keep-together blocks moved. Each call goes to the engine's aggregate list.
-//
-// Until the aggregate list is part of the engine these calls do nothing and
-// aggregate values are Null.
+// keep-together blocks moved go to the engine's aggregate list.
 #include "core/vlxBands.h"
+#include "engine/vlxAggregate.h"
 #include "engine/vlxEngine.h"
 
 namespace velmora {
 
-void TvlxEngine::AggCreate() {}
-void TvlxEngine::AggDestroy() {}
-void TvlxEngine::AggClear() {}
+void TvlxEngine::AggCreate()
+{
+  FAggregates = new TvlxAggregateList(Report());
+}
+
+void TvlxEngine::AggDestroy()
+{
+  delete FAggregates;
+  FAggregates = nullptr;
+}
+
+void TvlxEngine::AggClear()
+{
+  FAggregates->Clear();
+}
+
 void TvlxEngine::AggAddItems(TvlxReportPage* Page)
 {
-  (void)Page;
+  FAggregates->AddItems(Page);
 }
+
 void TvlxEngine::AggAddValue(TvlxBand* Band, int VColumn)
 {
-  (void)Band, (void)VColumn;
+  if (Band) FAggregates->AddValue(Band, VColumn);
 }
+
 void TvlxEngine::AggDeleteValue(TvlxBand* Band)
 {
-  (void)Band;
+  if (Band) FAggregates->DeleteValue(Band);
 }
+
 void TvlxEngine::AggReset(TvlxBand* ParentBand)
 {
-  (void)ParentBand;
+  if (ParentBand) FAggregates->Reset(ParentBand);
 }
-void TvlxEngine::AggStartKeep() {}
-void TvlxEngine::AggEndKeep() {}
-void TvlxEngine::AggClearValues() {}
+
+void TvlxEngine::AggStartKeep()
+{
+  FAggregates->StartKeep();
+}
+
+void TvlxEngine::AggEndKeep()
+{
+  FAggregates->EndKeep();
+}
+
+void TvlxEngine::AggClearValues()
+{
+  FAggregates->ClearValues();
+}
 
 Variant TvlxEngine::GetAggregateValue(const QString& Name, const QString& Expression, TvlxComponent* Band,
                                       int Flags)
 {
-  (void)Name, (void)Expression, (void)Band, (void)Flags;
-  return Variant::Null();
+  return FAggregates->GetValue(FCurBand, CurVColumn, Name, Expression, Band, Flags);
 }
 
 }  // namespace velmora
