@@ -124,7 +124,6 @@ bool TvlxEngine::Initialize()
   FVMasterBand = nullptr;
   FNesting = 0;
   FOutlineBands.clear();
-  FDuplicatePositions.clear();
   AggClear();
 
   QStringList samePosition;
@@ -157,10 +156,7 @@ bool TvlxEngine::Initialize()
       }
     }
   }
-  const bool result = report->Errors()->Count() == 0;
-  for (const QString& text : FDuplicatePositions)
-    AddError(text);
-  return result;
+  return report->Errors()->Count() == 0;
 }
 
 void TvlxEngine::Finalize()
@@ -406,9 +402,9 @@ void TvlxEngine::BuildBandTree(bool VerticalPass)
     const QString key = PositionKey(VerticalPass ? band->Left() : band->Top());
     auto it = sorted.find(key);
     if (it != sorted.end()) {
-      // Reported so the lost band does not go unnoticed; the first band still prints.
-      FDuplicatePositions << QStringLiteral("Band %1 is not printed: it has the same position as %2")
-                                 .arg(band->Name(), it.value()->Name());
+      // A band that cannot take part is a template error, not a silent loss.
+      AddError(QStringLiteral("Band %1 has the same position as %2 and cannot be printed")
+                   .arg(band->Name(), it.value()->Name()));
       continue;
     }
     sorted.insert(key, band);

@@ -208,8 +208,6 @@ class TvlxEngine : public TvlxCustomEngine {
   std::vector<TvlxBand*> FOutlineBands;
   // Depth of subreports and detail levels walked inside one another.
   int FNesting = 0;
-  // Bands skipped because another band has the same position.
-  QStringList FDuplicatePositions;
 };
 
 }  // namespace velmora

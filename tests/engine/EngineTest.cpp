@@ -271,3 +271,250 @@ TEST_F(Engine, BandThatExactlyFillsTheFreeSpaceStays)
     EXPECT_EQ(PageCount(), extra == 0 ? 1 : 2);
   }
 }
+
+namespace {
+
+// Bands of every page in order, as "name:texts", pages separated by "--".
+QStringList Sequence(const Engine& t)
+{
+  QStringList result;
+  for (int i = 0; i < t.PageCount(); ++i) {
+    if (i > 0) result << QStringLiteral("--");
+    for (const QString& s : t.Dump(i)) {
+      const qsizetype at = s.indexOf(u'@'), colon = s.indexOf(u':', at);
+      result << s.left(at) + s.mid(colon);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+TEST_F(Engine, GroupsFootersAndSingleRecordGroups)
+{
+  AddData({{1, "a", "A", "1"}, {2, "b", "A", "2"}, {3, "c", "B", "3"}});
+  auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 100, 20);
+  group->SetCondition("<Data.\"GRP\">");
+  AddMemo(group, "Memo1", "[Data.\"GRP\"]");
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 130, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo2", "[Data.\"NAME\"] [Line#]");
+  auto* footer = AddBand<TvlxGroupFooter>("GroupFooter1", 160, 20);
+  footer->SetHideIfSingleDataRecord(true);
+  AddMemo(footer, "Memo3", "[SUM(<Data.\"AMOUNT\">)] [COUNT(MasterData1)]");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Sequence(*this), QStringList({"GroupHeader1:A", "MasterData1:a 1", "MasterData1:b 2",
+                                          "GroupFooter1:3 2", "GroupHeader1:B", "MasterData1:c 3"}));
+}
+
+TEST_F(Engine, NestedGroupsBreakOnlyWhereTheyChange)
+{
+  AddData({{1, "x", "A", "1"}, {2, "x", "A", "2"}, {3, "y", "A", "3"}, {4, "y", "B", "4"}});
+  auto* outer = AddBand<TvlxGroupHeader>("GroupHeader1", 100, 20);
+  outer->SetCondition("<Data.\"GRP\">");
+  AddMemo(outer, "Memo1", "[Data.\"GRP\"]");
+  auto* inner = AddBand<TvlxGroupHeader>("GroupHeader2", 130, 20);
+  inner->SetCondition("<Data.\"NAME\">");
+  AddMemo(inner, "Memo2", "[Data.\"NAME\"]");
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 160, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo3", "[Data.\"N\"]");
+  auto* innerFooter = AddBand<TvlxGroupFooter>("GroupFooter2", 190, 20);
+  AddMemo(innerFooter, "Memo4", "[SUM(<Data.\"AMOUNT\">)]");
+  auto* outerFooter = AddBand<TvlxGroupFooter>("GroupFooter1", 220, 20);
+  AddMemo(outerFooter, "Memo5", "[SUM(<Data.\"AMOUNT\">)]");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(
+      Sequence(*this),
+      QStringList({"GroupHeader1:A", "GroupHeader2:x", "MasterData1:1", "MasterData1:2", "GroupFooter2:3",
+                   "GroupHeader2:y", "MasterData1:3", "GroupFooter2:3", "GroupFooter1:6", "GroupHeader1:B",
+                   "GroupHeader2:y", "MasterData1:4", "GroupFooter2:4", "GroupFooter1:4"}));
+}
+
+TEST_F(Engine, CollapsedDrillDownGroupShowsHeadersAndCountsHiddenRows)
+{
+  AddData({{1, "a", "A", "1"}, {2, "b", "A", "2"}, {3, "c", "B", "3"}});
+  auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 100, 20);
+  group->SetCondition("<Data.\"GRP\">");
+  group->SetDrillDown(true);
+  group->SetShowFooterIfDrillDown(true);
+  AddMemo(group, "Memo1", "[Data.\"GRP\"]");
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 130, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo2", "[Data.\"NAME\"]");
+  auto* footer = AddBand<TvlxGroupFooter>("GroupFooter1", 160, 20);
+  AddMemo(footer, "Memo3", "[COUNT(MasterData1,1)]");
+  // The template stays as it is between the two preparations.
+  report->EngineOptions()->SetDestroyForms(false);
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Sequence(*this),
+            QStringList({"GroupHeader1:A", "GroupFooter1:2", "GroupHeader1:B", "GroupFooter1:1"}));
+
+  // The first group expanded by its drill name.
+  report->DrillState()->Add("GroupHeader1.1");
+  ASSERT_TRUE(report->PrepareReport(true)) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Sequence(*this), QStringList({"GroupHeader1:A", "MasterData1:a", "MasterData1:b",
+                                          "GroupFooter1:2", "GroupHeader1:B", "GroupFooter1:1"}));
+}
+
+TEST_F(Engine, RowCountWithoutDataset)
+{
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(3);
+  AddMemo(master, "Memo1", "[Line#]");
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Sequence(*this), QStringList({"MasterData1:1", "MasterData1:2", "MasterData1:3"}));
+}
+
+TEST_F(Engine, AggregatesInFootersAndARunningPageTotal)
+{
+  std::vector<Row> rows = Numbered(100);
+  rows[0].Amount = "";  // a Null amount is skipped
+  rows[1].Amount = "3";
+  AddData(rows);
+  report->EngineOptions()->SetConvertNulls(false);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo1", "[SUM(<Data.\"AMOUNT\">)]");  // not a footer: no total
+  auto* footer = AddBand<TvlxFooter>("Footer1", 130, 20);
+  AddMemo(footer, "Memo2", "[SUM(<Data.\"AMOUNT\">)] [AVG(<Data.\"AMOUNT\">)] [COUNT(MasterData1)]");
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* pageFooter = AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  AddMemo(pageFooter, "Memo3", "[SUM(<Data.\"AMOUNT\">,MasterData1,2)] [SUM(<Data.\"AMOUNT\">)]");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 3);
+  EXPECT_EQ(Band(0, "MasterData1").section(':', 1), QString());
+  // Rows 2 to 48 on the first page: 3 + 46.
+  EXPECT_EQ(Band(0, "PageFooter1").section(':', 1), "49 49");
+  EXPECT_EQ(Band(1, "PageFooter1").section(':', 1), "97 48");
+  EXPECT_EQ(Band(2, "Footer1").section(':', 1), "101 " + VarToStr(Variant(101.0 / 99)) + " 100");
+  EXPECT_EQ(Band(2, "PageFooter1").section(':', 1), "101 4");
+}
+
+TEST_F(Engine, KeepFooterTakesTheLastRowAlong)
+{
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    TearDown();
+    SetUp();
+    AddData(Numbered(48));
+    AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetDataSetName("Data");
+    master->SetKeepFooter(keep);
+    AddMemo(master, "Memo1", "[Data.\"N\"]");
+    auto* footer = AddBand<TvlxFooter>("Footer1", 130, 20);
+    AddMemo(footer, "Memo2", "end");
+    AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+    ASSERT_EQ(PageCount(), 2);
+    EXPECT_EQ(CountBands(0, "MasterData1"), keep ? 47 : 48);
+    const QStringList second = Dump(1);
+    if (keep) {
+      EXPECT_TRUE(second.contains("MasterData1@40:48")) << second.join('\n').toStdString();
+      EXPECT_TRUE(second.contains("Footer1@60:end"));
+    } else {
+      EXPECT_TRUE(second.contains("Footer1@40:end")) << second.join('\n').toStdString();
+    }
+    EXPECT_EQ(CountBands(1, "PageHeader1"), 1);
+  }
+}
+
+TEST_F(Engine, EndlessHeightPageGrowsWithItsContent)
+{
+  AddData(Numbered(100));
+  page->SetEndlessHeight(true);
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  EXPECT_EQ(CountBands(0, "MasterData1"), 100);
+  EXPECT_EQ(Band(0, "PageFooter1"), "PageFooter1@2040:");
+  // Content, footer and both margins.
+  EXPECT_NEAR(Pages()->GetPageSize(0).Y, 40 + 2000 + 30 + 20 * vl01mm, 1);
+}
+
+TEST_F(Engine, StretchedMemosPushTheBandsBelow)
+{
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(1);
+  master->SetStretched(true);
+  auto* tall = AddMemo(master, "Memo1", "one\ntwo\nthree\nfour", 0, 18);
+  tall->SetStretchMode(smActualHeight);
+  AddMemo(master, "Memo2", "below", 20, 18);
+  auto* footer = AddBand<TvlxFooter>("Footer1", 130, 20);
+  AddMemo(footer, "Memo3", "end");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  TvlxComponent* band = Pages()->GetPage(0)->Objects()[0];
+  ASSERT_EQ(band->Objects().size(), 2u);
+  const Extended memoHeight = band->Objects()[0]->Height();
+  EXPECT_GT(memoHeight, 50);
+  // The memo below moved by the growth, the band grew to hold it.
+  EXPECT_DOUBLE_EQ(band->Objects()[1]->Top(), 20 + memoHeight - 18);
+  EXPECT_DOUBLE_EQ(band->Height(), 20 + memoHeight - 18 + 18);
+  EXPECT_EQ(Band(0, "Footer1"), QStringLiteral("Footer1@%1:end").arg(band->Height()));
+}
+
+TEST_F(Engine, MemoSplitAcrossPages)
+{
+  QStringList lines;
+  for (int i = 1; i <= 120; ++i)
+    lines << QStringLiteral("line %1").arg(i);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(1);
+  master->SetAllowSplit(true);
+  master->SetStretched(true);
+  auto* memo = AddMemo(master, "Memo1", lines.join('\n'), 0, 18, 0, 300);
+  memo->SetStretchMode(smActualHeight);
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_GE(PageCount(), 2);
+  QStringList seen;
+  for (int i = 0; i < PageCount(); ++i) {
+    TvlxComponent* p = Pages()->GetPage(i);
+    ASSERT_EQ(p->Objects().size(), 1u) << i;
+    TvlxComponent* band = p->Objects()[0];
+    EXPECT_LE(band->Top() + band->Height(), kA4Printable + 0.001) << i;
+    for (const QString& l : static_cast<TvlxCustomMemoView*>(band->Objects()[0])->Text().split("\r\n"))
+      if (!l.isEmpty()) seen << l;
+  }
+  EXPECT_EQ(seen, lines);
+}
+
+TEST_F(Engine, BandsAtTheSamePositionAreAnError)
+{
+  AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(1);
+  AddBand<TvlxMasterData>("MasterData2", 100.001, 20)->SetRowCount(1);
+  EXPECT_FALSE(report->PrepareReport());
+  EXPECT_TRUE(report->Errors()->Text().contains("MasterData2 has the same position as MasterData1"))
+      << report->Errors()->Text().toStdString();
+  EXPECT_EQ(PageCount(), 0);
+}
+
+TEST_F(Engine, CancelledPreparationKeepsTerminatedSet)
+{
+  struct Stopper : TObject {
+    TvlxReport* Report = nullptr;
+    int Seen = 0;
+    void BeforePrint(TvlxReportComponent* Sender)
+    {
+      if (dynamic_cast<TvlxMasterData*>(Sender) && ++Seen == 5) Report->SetTerminated(true);
+    }
+  } stopper;
+  stopper.Report = report.get();
+  report->OnBeforePrint = TvlxReport::TBeforePrintEvent(&stopper, &Stopper::BeforePrint);
+  AddData(Numbered(100));
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  EXPECT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_TRUE(report->Terminated());
+  EXPECT_EQ(CountBands(0, "MasterData1"), 5);
+}
