@@ -13,6 +13,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxStartup.h"
+#include "core/vlxSubreport.h"
 #include "engine/vlxEngine.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPreviewPages.h"
@@ -517,4 +518,103 @@ TEST_F(Engine, CancelledPreparationKeepsTerminatedSet)
   EXPECT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   EXPECT_TRUE(report->Terminated());
   EXPECT_EQ(CountBands(0, "MasterData1"), 5);
+}
+
+TEST_F(Engine, PageColumnsFillDownThenAcross)
+{
+  AddData(Numbered(100));
+  page->SetColumns(2);
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo1", "[Data.\"N\"]");
+  AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  master->SetOutlineText("'Row ' + IntToStr(<Data.\"N\">)");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 2);
+  EXPECT_EQ(CountBands(0, "MasterData1"), 96);
+  EXPECT_EQ(CountBands(1, "MasterData1"), 4);
+  const Extended second = 95 * vl01mm;
+  for (TvlxComponent* band : Pages()->GetPage(0)->Objects()) {
+    if (band->Name() != "MasterData1") continue;
+    const int n = static_cast<TvlxCustomMemoView*>(band->Objects()[0])->Text().trimmed().toInt();
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(band->Left(), n <= 48 ? 0 : second, 0.01);
+    EXPECT_NEAR(band->Top(), 40 + 20 * ((n - 1) % 48), 0.01);
+  }
+  // One outline item per row, at the row's page and top.
+  TvlxCustomOutline* outline = Pages()->Outline();
+  outline->LevelRoot();
+  ASSERT_EQ(outline->Count(), 100);
+  QString text;
+  int pageNo = 0, top = 0;
+  outline->GetItem(48, text, pageNo, top);
+  EXPECT_EQ(text, "Row 49");
+  EXPECT_EQ(pageNo, 0);
+  EXPECT_EQ(top, 40);
+  outline->GetItem(99, text, pageNo, top);
+  EXPECT_EQ(text, "Row 100");
+  EXPECT_EQ(pageNo, 1);
+  EXPECT_EQ(top, 100);
+}
+
+TEST_F(Engine, SubreportsOnTheParentAndNestedOnesAreAnError)
+{
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(1);
+  master->SetStretched(true);
+  auto* inner = new TvlxReportPage(report.get());
+  inner->SetName("Page2");
+  auto* sub = new TvlxSubreport(master);
+  sub->SetName("Subreport1");
+  sub->SetBounds(50, 0, 100, 20);
+  sub->SetPage(inner);
+  sub->SetPrintOnParent(true);
+  auto* rows = new TvlxMasterData(inner);
+  rows->SetName("MasterData2");
+  rows->SetBounds(0, 100, 300, 20);
+  rows->SetRowCount(3);
+  AddMemo(rows, "Memo1", "[Line]");
+  auto* after = AddBand<TvlxFooter>("Footer1", 130, 20);
+  AddMemo(after, "Memo2", "end");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  TvlxComponent* band = Pages()->GetPage(0)->Objects()[0];
+  ASSERT_EQ(band->Name(), "MasterData1");
+  QStringList texts;
+  for (TvlxComponent* obj : band->Objects())
+    if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(obj))
+      texts << QStringLiteral("%1@%2,%3").arg(memo->Text().trimmed()).arg(memo->Left()).arg(memo->Top());
+  EXPECT_EQ(texts, QStringList({"1@50,0", "2@50,20", "3@50,40"}));
+  EXPECT_EQ(Band(0, "Footer1"), "Footer1@58:end");
+
+  // A subreport on the parent inside such a subreport has nowhere to go.
+  TearDown();
+  SetUp();
+  report->EngineOptions()->SetDestroyForms(false);
+  auto* m1 = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  m1->SetRowCount(1);
+  auto* p2 = new TvlxReportPage(report.get());
+  p2->SetName("Page2");
+  auto* p3 = new TvlxReportPage(report.get());
+  p3->SetName("Page3");
+  auto* s1 = new TvlxSubreport(m1);
+  s1->SetName("Subreport1");
+  s1->SetPage(p2);
+  s1->SetPrintOnParent(true);
+  auto* m2 = new TvlxMasterData(p2);
+  m2->SetName("MasterData2");
+  m2->SetRowCount(1);
+  auto* s2 = new TvlxSubreport(m2);
+  s2->SetName("Subreport2");
+  s2->SetPage(p3);
+  s2->SetPrintOnParent(true);
+  auto* m3 = new TvlxMasterData(p3);
+  m3->SetName("MasterData3");
+  m3->SetRowCount(1);
+  EXPECT_FALSE(report->PrepareReport());
+  EXPECT_TRUE(report->Errors()->Text().contains("cannot be nested: Subreport2"))
+      << report->Errors()->Text().toStdString();
 }
