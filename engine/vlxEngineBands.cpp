@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/vlxBands.h"
+#include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -22,6 +23,13 @@ namespace {
 bool IsDataBand(const TvlxBand* Band)
 {
   return dynamic_cast<const TvlxDataBand*>(Band) != nullptr;
+}
+
+// A dot-matrix memo whose frame draws its bottom line.
+bool DMPBottomLine(TvlxComponent* Obj)
+{
+  auto* memo = dynamic_cast<TvlxDMPMemoView*>(Obj);
+  return memo && memo->Frame()->Typ().Contains(ftBottom);
 }
 
 }  // namespace
@@ -157,15 +165,22 @@ void TvlxEngine::PrepareBand(TvlxBand* Band)
   if (stretched) ShiftObjects(Band, 0);
   if (!onParent.empty()) ShowSubreportsOnParent(Band, onParent);
 
+  // The lowest point; a dot-matrix memo reaching it with a bottom line needs
+  // one more character row for that line.
   Extended bottom = 0;
+  TvlxComponent* lowest = nullptr;
   for (TvlxComponent* c : Band->Objects())
-    bottom = std::max(bottom, c->Top() + c->Height());
+    if (c->Top() + c->Height() > bottom) {
+      bottom = c->Top() + c->Height();
+      lowest = c;
+    }
+  if (DMPBottomLine(lowest)) bottom += vl1CharY;
   if (Band->Stretched()) Band->SetHeight(bottom);
   report->SetCurObject(Band->Name());
   report->DoNotifyEvent(Band, Band->OnAfterCalcHeight());
   for (TvlxComponent* c : Band->Objects())
     if (auto* s = dynamic_cast<TvlxStretcheable*>(c); s && s->StretchMode() == smMaxHeight)
-      s->SetHeight(bottom - s->Top());
+      s->SetHeight(bottom - s->Top() - (DMPBottomLine(c) ? vl1CharY : 0));
 }
 
 void TvlxEngine::ShiftObjects(TvlxComponent* Parent, Extended Amount)
