@@ -1,6 +1,7 @@
 // A list report to PDF at scale: 10,000 and 100,000 records, 50 rows of
 // four memos per page (about 2,000 pages for 100,000 records), prepared
-// into the page store with the file cache on and exported to a PDF file.
+// into the page store with the file cache on and exported to a PDF file by
+// the prepared pages' export driver.
 // Prints the seconds of each step, pages per second, the file's bytes and
 // the peak resident memory of a fresh process per size, so that the sizes
 // can be compared (memory should stay flat).
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -31,6 +33,16 @@ using namespace velmora;
 namespace {
 
 constexpr int kRowsPerPage = 50;
+
+// The current resident memory in MB.
+long residentMB()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+  return -1;
+}
 
 void run(int records, int argc, char** argv)
 {
@@ -93,21 +105,16 @@ void run(int records, int argc, char** argv)
     pages->ResetLogicalPageNumber();
     pages->Finish();
     const double prepare = timer.elapsed() / 1000.0;
+    const long afterPrepare = residentMB();
 
     timer.restart();
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));
     TvlxPDFExport filter(nullptr);
     filter.Report = &report;
     filter.SetFileName(path);
-    filter.Start();
-    for (int i = 0; i < pages->Count(); ++i) {
-      TvlxComponent* p = pages->GetPage(i);
-      filter.StartPage(p, i);
-      for (TvlxComponent* obj : p->AllObjects())
-        filter.ExportObject(obj);
-      filter.FinishPage(p, i);
-    }
-    filter.Finish();
+    filter.SetShowDialog(false);
+    filter.SetShowProgress(false);
+    if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double exportTime = timer.elapsed() / 1000.0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -116,9 +123,9 @@ void run(int records, int argc, char** argv)
                        usage.ru_stime.tv_usec / 1e6;
     std::printf(
         "%7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), total %6.2f s "
-        "(process CPU %6.2f s), %9lld bytes, peak RSS %ld MB\n",
+        "(process CPU %6.2f s), %9lld bytes, RSS after preparing %ld MB, peak RSS %ld MB\n",
         records, pages->Count(), prepare, exportTime, pages->Count() / qMax(exportTime, 1e-6),
-        prepare + exportTime, cpu, qlonglong(QFileInfo(path).size()), usage.ru_maxrss / 1024);
+        prepare + exportTime, cpu, qlonglong(QFileInfo(path).size()), afterPrepare, usage.ru_maxrss / 1024);
   }
   vlxObjectModelShutdown();
 }

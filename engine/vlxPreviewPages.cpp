@@ -79,8 +79,18 @@ TvlxXMLItem* TvlxPreviewPages::PageItem(int Index)
 
 void TvlxPreviewPages::ClearPageCache()
 {
-  for (const TCachedPage& entry : FPageCache)
+  // The pages' items go back to the file cache as when the cache evicts
+  // them; otherwise a driver that clears the cache after every page would
+  // keep every page it has read in memory.
+  const bool unload = Report() && Report()->EngineOptions()->UseFileCache();
+  TvlxXMLItem* section = unload ? Section(QStringLiteral("previewpages")) : nullptr;
+  for (const TCachedPage& entry : FPageCache) {
     delete entry.Page;
+    if (section && entry.Index >= 0 && entry.Index < section->Count()) {
+      TvlxXMLItem* item = section->GetItem(entry.Index);
+      if (item->Unloadable() && item->Loaded()) FXMLDoc->UnloadItem(item);
+    }
+  }
   FPageCache.clear();
 }
 

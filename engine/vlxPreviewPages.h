@@ -125,6 +125,10 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // MaxMemSize megabytes in bytes, computed in 64 bits.
   static std::int64_t MemoryLimit(int MaxMemSizeMB);
 
+  // Frees the rebuilt pages kept for GetPage; with the file cache their
+  // items go back to the file.
+  void ClearPageCache();
+
   int CopyNo = 0;
   Extended PrintScale = 0;
 
@@ -136,7 +140,6 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // In the final pass of a two-pass run the first pass's numbering stays.
   bool KeepFirstPassNumbers() const;
   void UnloadEarlierPages();
-  void ClearPageCache();
   TvlxComponent* CopySourceTree(TvlxComponent* Source, TvlxComponent* ParentCopy, int PageIndex);
   void RegisterSourceObject(TvlxComponent* Template, TvlxComponent* Copy, int PageIndex, const QString& Base);
   void WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage);

@@ -213,6 +213,24 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
       EXPECT_EQ(find<TvlxPictureView>(p.pages->GetPage(i), "Picture1")->Picture()->Width(), i == 0 ? 12 : 20);
     }
   }
+  // Clearing the page cache (the export driver does after every page)
+  // sends the pages read back to the file, as eviction does.
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NE(p.pages->GetPage(i), nullptr);
+    p.pages->ClearPageCache();
+    for (int k = 0; k <= i; ++k)
+      if (p.pages->XMLDoc()
+              ->Root()
+              ->GetItem(p.pages->XMLDoc()->Root()->Find(QStringLiteral("previewpages")))
+              ->GetItem(k)
+              ->Unloadable())
+        EXPECT_FALSE(p.pages->XMLDoc()
+                         ->Root()
+                         ->GetItem(p.pages->XMLDoc()->Root()->Find(QStringLiteral("previewpages")))
+                         ->GetItem(k)
+                         ->Loaded())
+            << k;
+  }
   p.pages->Clear();
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
