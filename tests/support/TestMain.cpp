@@ -2,11 +2,21 @@
 // offscreen platform, as the library itself requires before fonts, images or
 // widgets are used.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  // Each test program keeps its settings in a folder of its own below the
+  // one the runner gives: programs run at the same time would otherwise
+  // read the settings another one is writing.
+  const QByteArray base = qgetenv("VELMORA_CONFIG_DIR");
+  QTemporaryDir config((base.isEmpty() ? QDir::tempPath() : QFile::decodeName(base)) +
+                       QStringLiteral("/run.XXXXXX"));
+  if (config.isValid()) qputenv("VELMORA_CONFIG_DIR", QFile::encodeName(config.path()));
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
