@@ -273,6 +273,10 @@ class TvlxReport : public TvlxComponent {
   TManualBuildEvent OnManualBuild;
   TNotifyEvent OnBeginDoc, OnEndDoc, OnPreview, OnAfterScriptCompile, OnClosePreview;
   TNotifyEvent OnPrintReport, OnAfterPrintReport;
+  // A page is about to print (Page is the report page, CopyNo the copy
+  // its memos show).
+  using TPrintPageEvent = TMethodPtr<void(TvlxComponent* Page, int CopyNo)>;
+  TPrintPageEvent OnPrintPage;
   TEditConnectionEvent OnEditConnection;
   using TClickObjectEvent =
       TMethodPtr<void(TvlxReportComponent* Sender, int Button, quint8 ShiftByte, bool& Modified)>;

@@ -817,7 +817,8 @@ void TvlxPreviewPages::DrawPage(int Index, TCanvas* Canvas, Extended ScaleX, Ext
     if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(view)) {
       memo->SetTotalPages(Count());
       memo->SetCopyNo(CopyNo);
-      memo->SetPrintScale(PrintScale);
+      // 0 (no scaling mode chosen) prints at the memo's own size.
+      memo->SetPrintScale(PrintScale > 0 ? PrintScale : 1);
     }
     view->Draw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
     view->SetIsPrinting(false);

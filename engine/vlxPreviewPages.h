@@ -93,6 +93,7 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // The drivers (vlxPrintExport.cpp): the pages to the current printer by
   // the report's print options; the pages through an export filter; the
   // preview's mouse over a page (hints, cursors, links, drill-down).
+  bool Print() override;
   bool Export(TComponent* Filter) override;
   void ObjectOver(int Index, int X, int Y, TMouseButton Button, TShiftState Shift, Extended Scale,
                   Extended OffsetX, Extended OffsetY, bool Click, TCursor& Cursor, bool DBClick) override;
@@ -133,6 +134,11 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   Extended PrintScale = 0;
 
  private:
+  struct TPrintState;
+  void PrintCopies(TPrintState& State);
+  void PrintSinglePages(TPrintState& State);
+  void PrintSplitPages(TPrintState& State);
+  void PrintJoinedPages(TPrintState& State);
   void ExportPage(TvlxCustomExportFilter* Filter, TvlxComponent* Page, int Index, TCanvas* WorkCanvas);
   void ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* Obj, TCanvas* WorkCanvas);
 

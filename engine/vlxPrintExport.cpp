@@ -3,6 +3,7 @@
 #include "engine/vlxPrintExport.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -260,6 +261,427 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   CopyNo = 0;
   if (dotMatrix && report->OnAfterPrintReport) report->OnAfterPrintReport(report);
   return result;
+}
+
+// ---------------------------------------------------------------- printing
+
+// What one Print keeps while it runs.
+struct TvlxPreviewPages::TPrintState {
+  TvlxReport* Report = nullptr;
+  TvlxPrintOptions* Options = nullptr;
+  TvlxCustomPrinter* Printer = nullptr;
+  std::vector<int> Pages;  // listed page numbers (1-based); empty: all
+  std::vector<int> UsedBins;
+  bool DocBegun = false;
+  bool Aborted = false;
+  int Copy = 1;
+  int Copies = 1;
+  // What was last sent to the printer.
+  bool HaveLast = false;
+  int LastPaperSize = 0;
+  qint64 LastWidth = 0, LastHeight = 0;
+  int LastBin = 0;
+  TPrinterOrientation LastOrientation = poPortrait;
+  int LastDuplex = -1;
+  bool PendingBlank = false;
+  // The sheet of the non-default modes (millimetres).
+  Extended SheetWidth = 0, SheetHeight = 0;
+  int Splice = 0;
+  QString Error;
+
+  bool Terminated() const { return Report->Terminated(); }
+  // Ends the job at a stop.
+  void Abort()
+  {
+    if (DocBegun) Printer->Abort();
+    DocBegun = false;
+    Aborted = true;
+  }
+  // The page index of list position Pos; -1 when it names no page.
+  int IndexAt(int Pos, int Count) const
+  {
+    if (Pages.empty()) return Pos >= 0 && Pos < Count ? Pos : -1;
+    const int n = Pages[size_t(Pos)] - 1;
+    return n >= 0 && n < Count ? n : -1;
+  }
+  int Positions(int Count) const { return Pages.empty() ? Count : int(Pages.size()); }
+  // The bin of a page: its Bin the first time that value is met, its
+  // BinOtherPages afterwards.
+  int BinOf(const TvlxReportPage* Page)
+  {
+    if (std::find(UsedBins.begin(), UsedBins.end(), Page->Bin()) == UsedBins.end()) {
+      UsedBins.push_back(Page->Bin());
+      return Page->Bin();
+    }
+    return Page->BinOtherPages();
+  }
+  // The duplex mode of a page, with the pending blank side it leaves.
+  int DuplexOf(const TvlxReportPage* Page)
+  {
+    const int duplex = Options->Duplex() != dmNone ? int(Options->Duplex()) : int(Page->Duplex());
+    if (duplex != LastDuplex) PendingBlank = false;
+    if (duplex == dmVertical || duplex == dmHorizontal) PendingBlank = !PendingBlank;
+    return duplex;
+  }
+  // The copies the printer makes and the copy number memos see.
+  int PrinterCopies(TvlxPreviewPages& Pages)
+  {
+    if (Options->Collate()) {
+      Pages.CopyNo = Copy;
+      return 1;
+    }
+    Pages.CopyNo = 1;
+    return Copies;
+  }
+  void BeginDoc()
+  {
+    if (DocBegun) return;
+    Printer->BeginDoc();
+    DocBegun = true;
+  }
+};
+
+namespace {
+
+TPoint dpiOf(TvlxCustomPrinter* Printer)
+{
+  const TPoint dpi = Printer->DPI();
+  return TPoint{dpi.X > 0 ? dpi.X : 96, dpi.Y > 0 ? dpi.Y : 96};
+}
+
+// The report's error: an error box and an entry of its error list.
+void printError(TvlxReport* Report, const QString& Text)
+{
+  vlxShowErrorBox(Text);
+  if (Report) Report->Errors()->Add(Text);
+}
+
+}  // namespace
+
+bool TvlxPreviewPages::Print()
+{
+  TvlxReport* report = Report();
+  if (!report) return false;
+  TvlxPrinters& printers = vlxGlobalPrinters();
+  if (!printers.HasPhysicalPrinters()) {
+    printError(report, vlxResourceText(QStringLiteral("clNoPrinters"),
+                                       QStringLiteral("No printers installed on your system")));
+    return false;
+  }
+  PrintScale = 0;
+  TvlxPrintOptions* options = report->PrintOptions();
+  if (report->DotMatrixReport()) {
+    if (TvlxCustomExportFilter* dotMatrix = vlxDotMatrixExportOf(report)) {
+      report->SelectPrinter();
+      dotMatrix->SetShowDialog(options->ShowDialog());
+      dotMatrix->PageNumbers = options->PageNumbers();
+      return Export(dotMatrix);
+    }
+  }
+
+  TvlxPrintOptions saved;
+  saved.Assign(options);
+  TvlxDuplexMode duplex = options->Duplex();
+  report->SelectPrinter();
+  if (options->ShowDialog() && vlxPrintDialogFunc()) {
+    if (vlxPrintDialogFunc()(report, duplex) != mrOk) {
+      options->Assign(&saved);
+      return false;
+    }
+    options->SetDuplex(duplex);
+  }
+
+  // No current printer (index -1): the first one of the list.
+  if (!printers.Printer() && printers.Count() > 0) printers.SetPrinterIndex(0);
+  TvlxCustomPrinter* printer = printers.Printer();
+  if (!printer) {
+    options->Assign(&saved);
+    printError(report, QStringLiteral("Printer selected is not valid"));
+    return false;
+  }
+  printer->SetFileName(options->PrnOutFileName());
+
+  TPrintState state;
+  state.Report = report;
+  state.Options = options;
+  state.Printer = printer;
+  if (options->PrintMode() != pmDefault) {
+    const bool current = options->PrintOnSheet() == DMPAPER_USER;
+    printer->SetViewParams(options->PrintOnSheet(), current ? printer->PaperWidth() : 0,
+                           current ? printer->PaperHeight() : 0, poPortrait);
+    state.SheetWidth = printer->PaperWidth();
+    state.SheetHeight = printer->PaperHeight();
+    state.Splice = options->SplicingLine();
+  }
+
+  bool result = true;
+  TvlxCustomPreview* preview = report->Preview();
+  try {
+    if (report->OnPrintReport) report->OnPrintReport(report);
+    if (!report->OnReportPrint().isEmpty())
+      report->DoNotifyEvent(report, report->OnReportPrint(), !report->EngineOptions()->DestroyForms());
+    if (preview) preview->Lock();
+    if (!printer->Initialized()) {
+      printError(report, QStringLiteral("Printer selected is not valid"));
+      result = false;
+    } else {
+      state.Pages = expandPages(options->PageNumbers(), Count());
+      ClearPageCache();
+      PrintCopies(state);
+      if (!state.Error.isEmpty()) {
+        printError(report, state.Error);
+        result = false;
+      }
+    }
+  } catch (const Exception& e) {
+    if (state.DocBegun) printer->Abort();
+    report->InternalOnProgressStop(ptPrinting);
+    printError(report, e.Message());
+    result = false;
+  }
+  if (preview) preview->Unlock();
+  if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
+  CopyNo = 0;
+  options->Assign(&saved);
+  return result;
+}
+
+void TvlxPreviewPages::PrintCopies(TPrintState& State)
+{
+  TvlxReport* report = State.Report;
+  TvlxPrintOptions* options = State.Options;
+  report->SetTerminated(false);
+  report->InternalOnProgressStart(ptPrinting);
+  const QString name = report->ReportOptions()->Name();
+  State.Printer->SetTitle(name.isEmpty() ? report->FileName() : name);
+  State.Copies = std::max(1, options->Copies());
+  const auto byMode = [&] {
+    switch (options->PrintMode()) {
+      case pmSplit:
+        PrintSplitPages(State);
+        break;
+      case pmJoin:
+        PrintJoinedPages(State);
+        break;
+      default:
+        PrintSinglePages(State);
+        break;
+    }
+  };
+  if (options->Collate()) {
+    for (State.Copy = 1; State.Copy <= State.Copies && !State.Aborted; ++State.Copy) {
+      byMode();
+      if (State.PendingBlank && State.DocBegun) {
+        State.Printer->BeginPage();
+        State.Printer->EndPage();
+        State.PendingBlank = false;
+      }
+      if (report->Terminated()) break;
+    }
+  } else {
+    State.Copy = 1;
+    byMode();
+  }
+  if (State.DocBegun) {
+    State.DocBegun = false;
+    if (!State.Printer->EndDoc())
+      State.Error = State.Printer->LastError().isEmpty() ? QStringLiteral("The print job was not delivered")
+                                                         : State.Printer->LastError();
+  }
+  report->InternalOnProgressStop(ptPrinting);
+}
+
+void TvlxPreviewPages::PrintSinglePages(TPrintState& State)
+{
+  TvlxCustomPrinter* printer = State.Printer;
+  TvlxPrintOptions* options = State.Options;
+  const bool scale = options->PrintMode() == pmScale;
+  const int positions = State.Positions(Count());
+  for (int step = 0; step < positions; ++step) {
+    const int pos = options->Reverse() ? positions - 1 - step : step;
+    const int index = State.IndexAt(pos, Count());
+    if (index < 0) continue;
+    if ((options->PrintPages() == ppOdd && (index + 1) % 2 == 0) ||
+        (options->PrintPages() == ppEven && (index + 1) % 2 == 1))
+      continue;
+    if (State.Terminated()) {
+      State.Abort();
+      break;
+    }
+    auto* page = dynamic_cast<TvlxReportPage*>(GetPage(index));
+    if (!page) continue;
+    const int copies = State.PrinterCopies(*this);
+    if (State.Report->OnPrintPage) State.Report->OnPrintPage(page, CopyNo);
+    const int bin = State.BinOf(page);
+    const int duplex = State.DuplexOf(page);
+    const qint64 width = RoundHalfEven(page->PaperWidth()), height = RoundHalfEven(page->PaperHeight());
+    const bool changed = !State.DocBegun || !State.HaveLast || bin != State.LastBin ||
+                         page->Orientation() != State.LastOrientation || duplex != State.LastDuplex;
+    if (scale) {
+      if (changed) {
+        printer->SetPrintParams(options->PrintOnSheet(), State.SheetWidth, State.SheetHeight,
+                                page->Orientation(), bin, duplex, copies);
+        State.SheetWidth = printer->PaperWidth();
+        State.SheetHeight = printer->PaperHeight();
+      }
+    } else if (changed || page->PaperSize() != State.LastPaperSize || width != State.LastWidth ||
+               height != State.LastHeight) {
+      printer->SetPrintParams(page->PaperSize(), page->PaperWidth(), page->PaperHeight(), page->Orientation(),
+                              bin, duplex, copies);
+    }
+    State.BeginDoc();
+    printer->BeginPage();
+    Extended kx = 1, ky = 1;
+    if (scale && page->PaperWidth() > 0 && page->PaperHeight() > 0) {
+      kx = State.SheetWidth / page->PaperWidth();
+      ky = State.SheetHeight / page->PaperHeight();
+      PrintScale = std::min(kx, ky);
+    }
+    const TPoint dpi = dpiOf(printer);
+    DrawPage(index, printer->Canvas(), dpi.X / 96.0 * kx, dpi.Y / 96.0 * ky,
+             -printer->LeftMargin() * dpi.X / 25.4, -printer->TopMargin() * dpi.Y / 25.4);
+    State.Report->InternalOnProgress(ptPrinting, index + 1);
+    printer->EndPage();
+    pumpMessages();
+    State.HaveLast = true;
+    State.LastPaperSize = page->PaperSize();
+    State.LastWidth = width;
+    State.LastHeight = height;
+    State.LastBin = bin;
+    State.LastOrientation = page->Orientation();
+    State.LastDuplex = duplex;
+    ClearPageCache();
+  }
+}
+
+void TvlxPreviewPages::PrintSplitPages(TPrintState& State)
+{
+  TvlxCustomPrinter* printer = State.Printer;
+  TvlxPrintOptions* options = State.Options;
+  const int positions = State.Positions(Count());
+  for (int step = 0; step < positions; ++step) {
+    const int pos = options->Reverse() ? positions - 1 - step : step;
+    const int index = State.IndexAt(pos, Count());
+    if (index < 0) continue;
+    if ((options->PrintPages() == ppOdd && (index + 1) % 2 == 0) ||
+        (options->PrintPages() == ppEven && (index + 1) % 2 == 1))
+      continue;
+    if (State.Terminated()) {
+      State.Abort();
+      break;
+    }
+    auto* page = dynamic_cast<TvlxReportPage*>(GetPage(index));
+    if (!page) continue;
+    const int copies = State.PrinterCopies(*this);
+    if (State.Report->OnPrintPage) State.Report->OnPrintPage(page, CopyNo);
+    const int bin = index == 0 ? page->Bin() : page->BinOtherPages();
+
+    const Extended sheetW = State.SheetWidth, sheetH = State.SheetHeight;
+    TvlxSheetGrid grid = vlxSheetGrid(page->PaperWidth(), page->PaperHeight(), sheetW, sheetH);
+    Extended across = grid.X > 1 ? State.Splice + printer->TopMargin() + printer->BottomMargin() : 0;
+    Extended down = grid.Y > 1 ? State.Splice + printer->LeftMargin() + printer->RightMargin() : 0;
+    if (grid.Turned) std::swap(across, down);
+    grid = vlxSheetGrid(page->PaperWidth(), page->PaperHeight(), sheetW - across, sheetH - down);
+    const TPrinterOrientation turned = grid.Turned ? poLandscape : poPortrait;
+
+    const int duplex = State.DuplexOf(page);
+    if (!State.DocBegun || !State.HaveLast || turned != State.LastOrientation) {
+      printer->SetPrintParams(options->PrintOnSheet(), sheetW, sheetH, turned, bin, duplex, copies);
+    }
+    State.BeginDoc();
+
+    const TPoint dpi = dpiOf(printer);
+    const Extended W = dpi.X / 25.4 * (grid.Turned ? sheetH : sheetW);
+    const Extended H = dpi.Y / 25.4 * (grid.Turned ? sheetW : sheetH);
+    const Extended L = printer->LeftMargin() * dpi.X / 25.4, R = printer->RightMargin() * dpi.X / 25.4;
+    const Extended T = printer->TopMargin() * dpi.Y / 25.4, B = printer->BottomMargin() * dpi.Y / 25.4;
+    const Extended SX = dpi.X * State.Splice / 25.4, SY = dpi.Y * State.Splice / 25.4;
+    const int right = int(RoundHalfEven(page->PaperWidth() * vl01mm * dpi.X / 96 - R)) - 1;
+    const int bottom = int(RoundHalfEven(page->PaperHeight() * vl01mm * dpi.Y / 96 - B)) - 1;
+    TCanvas* canvas = printer->Canvas();
+    Extended offsetY = -T, AY = 0, CY = 0;
+    for (int row = 0; row < grid.Y; ++row) {
+      Extended offsetX = -L, AX = 0, CX = 0;
+      for (int col = 0; col < grid.X; ++col) {
+        printer->BeginPage();
+        canvas->SaveState();
+        canvas->IntersectClipRect(
+            TRect{int(RoundHalfEven(L + CX)), int(RoundHalfEven(T + CY)), right, bottom});
+        DrawPage(index, canvas, dpi.X / 96.0, dpi.Y / 96.0, offsetX, offsetY);
+        canvas->RestoreState();
+        printer->EndPage();
+        CX = SX;
+        AX += W - L - R - SX;
+        offsetX = -AX;
+      }
+      CY = SY;
+      AY += H - T - B - SY;
+      offsetY = -AY;
+    }
+    State.Report->InternalOnProgress(ptPrinting, index + 1);
+    pumpMessages();
+    State.HaveLast = true;
+    State.LastOrientation = page->Orientation();
+    State.LastDuplex = duplex;
+    ClearPageCache();
+  }
+}
+
+void TvlxPreviewPages::PrintJoinedPages(TPrintState& State)
+{
+  TvlxCustomPrinter* printer = State.Printer;
+  TvlxPrintOptions* options = State.Options;
+  const int positions = State.Positions(Count());
+  // The pages to print, in order, each as many times as there are copies.
+  std::vector<std::pair<int, int>> cells;  // index, copy number
+  for (int step = 0; step < positions; ++step) {
+    const int pos = options->Reverse() ? positions - 1 - step : step;
+    const int index = State.IndexAt(pos, Count());
+    if (index < 0) continue;
+    for (int copy = 1; copy <= (State.Copies > 1 && !options->Collate() ? State.Copies : 1); ++copy)
+      cells.emplace_back(index, options->Collate() ? State.Copy : copy);
+  }
+  if (cells.empty()) return;
+  auto* first = dynamic_cast<TvlxReportPage*>(GetPage(cells.front().first));
+  if (!first) return;
+  TvlxSheetGrid grid =
+      vlxSheetGrid(State.SheetWidth, State.SheetHeight, first->PaperWidth(), first->PaperHeight());
+  const bool turned = grid.Turned;
+  if (turned) std::swap(grid.X, grid.Y);
+  const Extended cellMMW = first->PaperWidth(), cellMMH = first->PaperHeight();
+  const int firstBin = first->Bin();
+  const int duplex = options->Duplex() != dmNone ? int(options->Duplex()) : int(first->Duplex());
+  if (!State.DocBegun)
+    printer->SetPrintParams(options->PrintOnSheet(), State.SheetWidth, State.SheetHeight,
+                            turned ? poLandscape : poPortrait, firstBin, duplex, 1);
+  State.BeginDoc();
+
+  const TPoint dpi = dpiOf(printer);
+  const Extended cellW = dpi.X / 25.4 * cellMMW, cellH = dpi.Y / 25.4 * cellMMH;
+  const Extended L = printer->LeftMargin() * dpi.X / 25.4, T = printer->TopMargin() * dpi.Y / 25.4;
+  size_t next = 0;
+  while (next < cells.size()) {
+    printer->BeginPage();
+    Extended offsetY = -T;
+    for (int row = 0; row < grid.Y && next < cells.size(); ++row) {
+      Extended offsetX = -L;
+      for (int col = 0; col < grid.X && next < cells.size(); ++col) {
+        CopyNo = cells[next].second;
+        DrawPage(cells[next].first, printer->Canvas(), dpi.X / 96.0, dpi.Y / 96.0, offsetX, offsetY);
+        ClearPageCache();
+        ++next;
+        offsetX += cellW;
+      }
+      offsetY += cellH;
+    }
+    printer->EndPage();
+    State.Report->InternalOnProgress(ptPrinting, int(next));
+    pumpMessages();
+    if (State.Terminated()) {
+      State.Abort();
+      break;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- mouse over a page

@@ -21,10 +21,17 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxResources.h"
 #include "platform/base/UIServices.h"
+#include "support/CupsTestSupport.h"
 #include "support/ScriptedUI.h"
 
 using namespace velmora;
+using velmora::test::JobAttribute;
+using velmora::test::JobAttributes;
+using velmora::test::JobInteger;
+using velmora::test::RunTool;
 using velmora::test::ScriptedUI;
+using velmora::test::UniqueTitle;
+using velmora::test::WaitForIppDocument;
 
 namespace {
 
@@ -50,67 +57,6 @@ class ServerGuard {
   explicit ServerGuard(const QString& server) { vlxSetPrintServer(server); }
   ~ServerGuard() { vlxSetPrintServer(QString()); }
 };
-
-QString RunTool(const QString& program, const QStringList& args)
-{
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(60000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString UniqueTitle(const char* what)
-{
-  static int counter = 0;
-  return QStringLiteral("vltest-%1-%2-%3").arg(QLatin1String(what)).arg(getpid()).arg(++counter);
-}
-
-// The document ippeveprinter stored for a job title; waits for it to arrive.
-QString WaitForIppDocument(const QString& title)
-{
-  const QDir spool(qEnvironmentVariable("VELMORA_TEST_IPP_SPOOL"));
-  for (int i = 0; i < 600; ++i) {
-    const QStringList found = spool.entryList({QStringLiteral("*-%1.pdf").arg(title)}, QDir::Files);
-    if (!found.isEmpty()) {
-      const QString path = spool.filePath(found.first());
-      // Complete once pdfinfo can read it.
-      if (RunTool(QStringLiteral("pdfinfo"), {path}).contains(QLatin1String("Pages:"))) return path;
-    }
-    QThread::msleep(100);
-  }
-  return {};
-}
-
-// The attributes of a job as the server keeps it (nullptr when unknown).
-ipp_t* JobAttributes(int jobId)
-{
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-  return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
-}
-
-QString JobAttribute(int jobId, const char* name)
-{
-  QString value;
-  if (ipp_t* response = JobAttributes(jobId)) {
-    if (ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_ZERO))
-      value = QString::fromUtf8(ippGetString(attr, 0, nullptr));
-    ippDelete(response);
-  }
-  return value;
-}
-
-int JobInteger(int jobId, const char* name)
-{
-  int value = -1;
-  if (ipp_t* response = JobAttributes(jobId)) {
-    if (ipp_attribute_t* attr = ippFindAttribute(response, name, IPP_TAG_INTEGER))
-      value = ippGetInteger(attr, 0);
-    ippDelete(response);
-  }
-  return value;
-}
 
 // One page with a square drawn on it.
 void DrawSquarePage(TvlxCustomPrinter* printer, int size)
