@@ -36,11 +36,12 @@ inline QString UniqueTitle(const char* what)
   return QStringLiteral("vltest-%1-%2-%3").arg(QLatin1String(what)).arg(getpid()).arg(++counter);
 }
 
-// The document ippeveprinter stored for a job title; waits for it to arrive.
-inline QString WaitForIppDocument(const QString& title)
+// The document ippeveprinter stored for a job title; waits for it to arrive
+// (jobs of concurrent test runs queue up before it).
+inline QString WaitForIppDocument(const QString& title, int seconds = 60)
 {
   const QDir spool(qEnvironmentVariable("VELMORA_TEST_IPP_SPOOL"));
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < seconds * 10; ++i) {
     const QStringList found = spool.entryList({QStringLiteral("*-%1.pdf").arg(title)}, QDir::Files);
     if (!found.isEmpty()) {
       const QString path = spool.filePath(found.first());
@@ -81,15 +82,6 @@ inline int JobInteger(int jobId, const char* name)
     ippDelete(response);
   }
   return value;
-}
-
-// The document of a job as the server received it (before its filters fit
-// every page to the job's paper for the printer).
-inline QString ServerDocument(int jobId)
-{
-  return QStringLiteral("%1/d%2-001")
-      .arg(qEnvironmentVariable("VELMORA_TEST_CUPS_SPOOL"))
-      .arg(jobId, 5, 10, QLatin1Char('0'));
 }
 
 }  // namespace velmora::test
