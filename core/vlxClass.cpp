@@ -414,8 +414,11 @@ TvlxComponent* TvlxComponent::Page() const
 
 TvlxReport* TvlxComponent::Report() const
 {
+  // By the class registry: this runs for every printed object, and
+  // dynamic_cast compares type names along the way.
   for (const TvlxComponent* c = this; c; c = c->FParent)
-    if (auto* report = dynamic_cast<const TvlxReport*>(c)) return const_cast<TvlxReport*>(report);
+    if (c->InheritsFrom(TvlxReport::StaticClass()))
+      return static_cast<TvlxReport*>(const_cast<TvlxComponent*>(c));
   return nullptr;
 }
 

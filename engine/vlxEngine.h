@@ -57,6 +57,14 @@ class TvlxHeaderList {
   std::vector<TvlxHeaderListItem> FList;
 };
 
+// A checked downcast by the class registry: cheaper than dynamic_cast,
+// which compares type names along deep class hierarchies.
+template <class T>
+T* vlxAs(TObject* Obj)
+{
+  return Obj && Obj->InheritsFrom(T::StaticClass()) ? static_cast<T*>(Obj) : nullptr;
+}
+
 // Nesting limit of subreports and detail levels walked inside one another;
 // a deeper template is refused with an error instead of exhausting the stack.
 inline constexpr int vlxMaxEngineNesting = 64;

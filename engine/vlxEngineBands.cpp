@@ -41,16 +41,16 @@ void TvlxEngine::ShowBand(TClass BandClass)
 
 void TvlxEngine::ShowBand(TvlxComponent* Band)
 {
-  auto* band = dynamic_cast<TvlxBand*>(Band);
+  auto* band = vlxAs<TvlxBand>(Band);
   if (!band) return;
   if (band->KeepChild()) StartKeep(band);
   OutputBand(band);
   if ((band->Visible() || band->PrintChildIfInvisible()) && band->Child()) {
-    auto* data = dynamic_cast<TvlxDataBand*>(band);
+    auto* data = vlxAs<TvlxDataBand>(band);
     if (!data || data->CurColumn() <= 1) ShowBand(band->Child());
   }
   if (band->KeepChild()) EndKeep(band);
-  if (IsDataBand(band)) AggAddValue(band, 0);
+  if (vlxAs<TvlxDataBand>(band)) AggAddValue(band, 0);
 }
 
 void TvlxEngine::OutputBand(TvlxBand* Band)
@@ -59,15 +59,14 @@ void TvlxEngine::OutputBand(TvlxBand* Band)
     ShowVBand(Band);
     return;
   }
-  const bool hasVBands = Band->FHasVBands && !dynamic_cast<TvlxPageHeader*>(Band);
-  auto* data = dynamic_cast<TvlxDataBand*>(Band);
+  const bool hasVBands = Band->FHasVBands && !vlxAs<TvlxPageHeader>(Band);
+  auto* data = vlxAs<TvlxDataBand>(Band);
   const bool multiColumn = data && data->Columns() > 1;
 
   if (!FCallFromAddPage && Band->Visible() && Band->StartNewPage() && !FOutputTo &&
-      (!(data || dynamic_cast<TvlxGroupHeader*>(Band)) || Band->FLineN != 1)) {
+      (!(data || vlxAs<TvlxGroupHeader>(Band)) || Band->FLineN != 1)) {
     FStartNewPageBand = Band;
-    if (auto* group = dynamic_cast<TvlxGroupHeader*>(Band);
-        group && group->ResetPageNumbers() && PreviewPages)
+    if (auto* group = vlxAs<TvlxGroupHeader>(Band); group && group->ResetPageNumbers() && PreviewPages)
       PreviewPages->ResetLogicalPageNumber();
     NewPage();
     FStartNewPageBand = nullptr;
@@ -80,8 +79,8 @@ void TvlxEngine::OutputBand(TvlxBand* Band)
     TFinally release([&] { UnprepareBand(Band); });
     if (Band->Visible()) {
       bool written = false;
-      if (!multiColumn && !dynamic_cast<TvlxOverlay*>(Band) && !dynamic_cast<TvlxNullBand*>(Band) &&
-          !FOutputTo && FreeSpace() < Band->Height()) {
+      if (!multiColumn && !vlxAs<TvlxOverlay>(Band) && !vlxAs<TvlxNullBand>(Band) && !FOutputTo &&
+          FreeSpace() < Band->Height()) {
         if ((Band->AllowSplit() && !FKeeping) ||
             (Band->Height() > PageHeight() - FooterHeight() && !hasVBands)) {
           if (!Band->AllowSplit() && Band->FLineThrough > 1 && !Band->StartNewPage()) {
@@ -93,11 +92,11 @@ void TvlxEngine::OutputBand(TvlxBand* Band)
           written = true;
         } else {
           if (!FKeeping) ReevaluateSuppressed(Band);
-          if (!(FCallFromPHeader && dynamic_cast<TvlxChild*>(Band))) NewColumn();
+          if (!(FCallFromPHeader && vlxAs<TvlxChild>(Band))) NewColumn();
         }
       }
       if (!written) {
-        if (!dynamic_cast<TvlxNullBand*>(Band)) {
+        if (!vlxAs<TvlxNullBand>(Band)) {
           Band->SetLeft(multiColumn ? Band->Left() + CurX : CurX);
           Band->SetTop(CurY);
         }
@@ -137,7 +136,7 @@ void TvlxEngine::PrepareBand(TvlxBand* Band)
   std::vector<TvlxComponent*> onParent;
   bool stretched = false;
   for (size_t i = 0; i < count; ++i) {
-    auto* obj = dynamic_cast<TvlxReportComponent*>(objects[i]);
+    auto* obj = vlxAs<TvlxReportComponent>(objects[i]);
     if (!obj) continue;
     report->SetCurObject(obj->Name());
     obj->BeforePrint();
@@ -148,8 +147,8 @@ void TvlxEngine::PrepareBand(TvlxBand* Band)
         report->DoNotifyEvent(obj, obj->OnAfterData());
       }
     }
-    if (auto* sub = dynamic_cast<TvlxSubreport*>(obj); sub && sub->PrintOnParent()) onParent.push_back(sub);
-    auto* s = dynamic_cast<TvlxStretcheable*>(obj);
+    if (auto* sub = vlxAs<TvlxSubreport>(obj); sub && sub->PrintOnParent()) onParent.push_back(sub);
+    auto* s = vlxAs<TvlxStretcheable>(obj);
     if (Band->Visible() && obj->Visible() && s && s->StretchMode() != smDontStretch) {
       const Extended h = s->CalcHeight();
       if (h > s->Height()) {
@@ -179,18 +178,18 @@ void TvlxEngine::PrepareBand(TvlxBand* Band)
   report->SetCurObject(Band->Name());
   report->DoNotifyEvent(Band, Band->OnAfterCalcHeight());
   for (TvlxComponent* c : Band->Objects())
-    if (auto* s = dynamic_cast<TvlxStretcheable*>(c); s && s->StretchMode() == smMaxHeight)
+    if (auto* s = vlxAs<TvlxStretcheable>(c); s && s->StretchMode() == smMaxHeight)
       s->SetHeight(bottom - s->Top() - (DMPBottomLine(c) ? vl1CharY : 0));
 }
 
 void TvlxEngine::ShiftObjects(TvlxComponent* Parent, Extended Amount)
 {
-  auto* parent = dynamic_cast<TvlxReportComponent*>(Parent);
+  auto* parent = vlxAs<TvlxReportComponent>(Parent);
   if (!parent) return;
-  const bool fromBand = dynamic_cast<TvlxBand*>(Parent) != nullptr;
+  const bool fromBand = vlxAs<TvlxBand>(Parent) != nullptr;
   for (TvlxComponent* c : parent->FShiftChildren) {
     auto* child = static_cast<TvlxReportComponent*>(c);
-    auto* view = dynamic_cast<TvlxView*>(c);
+    auto* view = vlxAs<TvlxView>(c);
     const TvlxShiftMode mode = view ? view->ShiftMode() : smAlways;
     Extended passOn = child->FShiftAmount;
     switch (mode) {
@@ -226,12 +225,12 @@ void TvlxEngine::UnprepareBand(TvlxBand* Band)
                            : objects.size();
   if (Band->Visible())
     for (TvlxComponent* c : objects)
-      if (auto* obj = dynamic_cast<TvlxReportComponent*>(c)) {
+      if (auto* obj = vlxAs<TvlxReportComponent>(c)) {
         report->SetCurObject(obj->Name());
         report->DoAfterPrint(obj);
       }
   for (size_t i = 0; i < count; ++i)
-    if (auto* obj = dynamic_cast<TvlxReportComponent*>(objects[i])) obj->AfterPrint();
+    if (auto* obj = vlxAs<TvlxReportComponent>(objects[i])) obj->AfterPrint();
   report->SetCurObject(Band->Name());
   report->DoAfterPrint(Band);
   Band->AfterPrint();

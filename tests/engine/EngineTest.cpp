@@ -618,3 +618,25 @@ TEST_F(Engine, SubreportsOnTheParentAndNestedOnesAreAnError)
   EXPECT_TRUE(report->Errors()->Text().contains("cannot be nested: Subreport2"))
       << report->Errors()->Text().toStdString();
 }
+
+TEST_F(Engine, SubreportNestingIsBounded)
+{
+  report->EngineOptions()->SetDestroyForms(false);
+  TvlxReportPage* current = page;
+  for (int level = 1; level <= vlxMaxEngineNesting + 5; ++level) {
+    auto* band = new TvlxMasterData(current);
+    band->SetName(QStringLiteral("MasterData%1").arg(level));
+    band->SetBounds(0, 100, 300, 20);
+    band->SetRowCount(1);
+    auto* next = new TvlxReportPage(report.get());
+    next->SetName(QStringLiteral("Page%1").arg(level + 1));
+    auto* sub = new TvlxSubreport(band);
+    sub->SetName(QStringLiteral("Subreport%1").arg(level));
+    sub->SetBounds(0, 0, 100, 20);
+    sub->SetPage(next);
+    current = next;
+  }
+  EXPECT_FALSE(report->PrepareReport());
+  EXPECT_TRUE(report->Errors()->Text().contains("Subreports are nested too deeply"))
+      << report->Errors()->Text().toStdString();
+}
