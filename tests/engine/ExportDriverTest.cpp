@@ -438,3 +438,36 @@ TEST(ObjectOver, HintsCursorsAndDrillDown)
   EXPECT_EQ(p.report.DrillState()->Count(), 0);
   p.report.SetPreview(nullptr);
 }
+
+TEST(ExportDriver, WithAPreviewPagesStayCachedAndMemosTakeTheirHighlight)
+{
+  Prepared p(2);
+  RecordingPreview preview;
+  p.report.SetPreview(&preview);
+  auto* memo = static_cast<TvlxMemoView*>(p.pages->GetPage(0)->FindObject(QStringLiteral("DataMemo")));
+  memo->Highlight()->SetActive(true);
+  memo->Highlight()->Font()->SetSize(21);
+  memo->Highlight()->SetColor(clRed);
+  memo->SetAutoWidth(true);
+  memo->SetWidth(5);
+  RecordingFilter filter;
+  QList<int> sizes;
+  QList<Extended> widths;
+  filter.OnObject = [&](TvlxComponent* obj) {
+    if (obj->Name() != QLatin1String("DataMemo")) return;
+    auto* m = static_cast<TvlxMemoView*>(obj);
+    sizes << m->Font()->Size();
+    widths << m->Width();
+    EXPECT_EQ(m->Color(), sizes.size() == 1 ? clRed : clTransparent);
+  };
+  ASSERT_TRUE(p.pages->Export(&filter));
+  EXPECT_EQ(preview.Calls, QStringList({"lock", "unlock"}));
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_EQ(sizes[0], 21);
+  EXPECT_NE(sizes[1], 21);
+  EXPECT_GT(widths[0], 5);  // fitted to its text
+  // The exported page is the cached one, back at the origin.
+  EXPECT_EQ(p.pages->GetPage(0)->FindObject(QStringLiteral("DataMemo")), memo);
+  EXPECT_EQ(p.pages->GetPage(0)->Left(), 0);
+  p.report.SetPreview(nullptr);
+}

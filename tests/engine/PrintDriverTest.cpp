@@ -349,3 +349,44 @@ TEST_F(PrintDriver, DialogSpoolerFailuresAndPrintingToAFile)
     EXPECT_FALSE(r.report.Errors()->Text().trimmed().isEmpty());
   }
 }
+
+namespace {
+
+// Host handlers of printing: each page as it starts, and a stop at a page.
+struct PageHandlers {
+  void Page(TvlxComponent*, int CopyNo)
+  {
+    Seen << CopyNo;
+    if (Seen.size() == StopAt) Report->SetTerminated(true);
+  }
+  QList<int> Seen;
+  qsizetype StopAt = -1;
+  TvlxReport* Report = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PrintDriver, PagesAreAnnouncedAndAStopAbortsTheJob)
+{
+  {  // Every page is announced with the copy its memos show.
+    PrintReport r(2);
+    PageHandlers handlers;
+    r.report.OnPrintPage = TvlxReport::TPrintPageEvent(&handlers, &PageHandlers::Page);
+    r.options()->SetCopies(2);
+    EXPECT_FALSE(r.printedToFile().isEmpty());
+    EXPECT_EQ(handlers.Seen, QList<int>({1, 1, 2, 2}));
+  }
+  {  // Stopped at the second page: the job is dropped, nothing is written.
+    PrintReport r(3);
+    PageHandlers handlers;
+    handlers.Report = &r.report;
+    handlers.StopAt = 2;
+    r.report.OnPrintPage = TvlxReport::TPrintPageEvent(&handlers, &PageHandlers::Page);
+    const QString file = r.folder.filePath(QStringLiteral("stopped.pdf"));
+    r.options()->SetPrnOutFileName(file);
+    EXPECT_TRUE(r.pages->Print());
+    vlxGlobalPrinters().Printer()->SetFileName(QString());
+    EXPECT_EQ(handlers.Seen.size(), 2);
+    EXPECT_FALSE(QFile::exists(file));
+  }
+}
