@@ -1,10 +1,11 @@
-// A list report to PDF at scale: 10,000 and 100,000 records, 50 rows of
-// four memos per page (about 2,000 pages for 100,000 records), prepared
-// into the page store with the file cache on and exported to a PDF file by
-// the prepared pages' export driver.
-// Prints the seconds of each step, pages per second, the file's bytes and
-// the peak resident memory of a fresh process per size, so that the sizes
-// can be compared (memory should stay flat).
+// The list report to PDF at scale: 10,000 and 100,000 records of an
+// in-memory dataset (page header and footer, a group of 50 records with a
+// total, five fields per row, a summary: about 2,000 pages for 100,000
+// records), prepared by the engine with the file cache on and exported by the
+// export driver into a PDF file. Prints the seconds of each step, pages per
+// second, the file's bytes and the resident memory of a fresh process per
+// size, so that the sizes can be compared (memory should stay flat apart from
+// the dataset itself).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 
 #include "core/vlxBands.h"
+#include "core/vlxDBDataset.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -27,12 +29,14 @@
 #include "engine/vlxPreviewPages.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/pdf/vlxPDFFont.h"
+#include "platform/data/DBClient.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_languages.h"
 
 using namespace velmora;
 
 namespace {
-
-constexpr int kRowsPerPage = 50;
 
 // The current resident memory in MB.
 long residentMB()
@@ -44,89 +48,118 @@ long residentMB()
   return -1;
 }
 
+TvlxMemoView* memo(TvlxBand* band, const QString& name, const QString& text, Extended left, Extended width)
+{
+  auto* m = new TvlxMemoView(band);
+  m->SetName(name);
+  m->SetBounds(left, 1, width, 18);
+  m->SetText(text);
+  return m;
+}
+
+template <class B>
+B* band(TvlxReportPage* page, const QString& name, Extended top, Extended height)
+{
+  auto* b = new B(page);
+  b->SetName(name);
+  b->SetTop(top);
+  b->SetHeight(height);
+  return b;
+}
+
 void run(int records, int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  zsRegisterStandardLanguages();
+  zsInstallProgramBuilder();
+  zsRegisterLibraryBindings();
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   vlxPreparedPagesStartup();
   QTemporaryDir dir;
   {
+    TClientDataSet data;
+    data.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+    data.FieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
+    data.FieldDefs().Add(QStringLiteral("CITY"), ftString, 20);
+    data.FieldDefs().Add(QStringLiteral("GRP"), ftInteger);
+    data.FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
+    data.CreateDataSet();
+    for (int i = 0; i < records; ++i) {
+      data.Append();
+      data.FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
+      data.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Customer %1").arg(i + 1));
+      data.FieldByName(QStringLiteral("CITY"))->SetAsString(QStringLiteral("City %1").arg(i % 37));
+      data.FieldByName(QStringLiteral("GRP"))->SetAsInteger(i / 50);
+      data.FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat((i % 1000) / 10.0);
+      data.Post();
+    }
+    data.First();
+    const long afterData = residentMB();
+
+    // The list report: page header and footer, a group with a total, one
+    // data band of five fields, a summary.
     TvlxReport report;
+    report.SetShowProgress(false);
     report.EngineOptions()->SetUseFileCache(true);
+    report.EngineOptions()->SetDestroyForms(false);
+    auto* ds = new TvlxDBDataset(&report);
+    ds->SetName(QStringLiteral("DataSet1"));
+    ds->SetUserName(QStringLiteral("Data"));
+    ds->SetDataSet(&data);
+    report.DataSets()->Add(ds);
     auto* page = new TvlxReportPage(&report);
     page->SetName(QStringLiteral("Page1"));
-    auto* title = new TvlxPageHeader(page);
-    title->SetName(QStringLiteral("PageHeader1"));
-    title->SetBounds(0, 0, 700, 30);
-    auto* heading = new TvlxMemoView(title);
-    heading->SetName(QStringLiteral("Heading"));
-    heading->SetBounds(0, 0, 700, 24);
-    heading->Font()->SetStyle(TFontStyles{fsBold});
-    heading->Font()->SetSize(14);
-    auto* band = new TvlxMasterData(page);
-    band->SetName(QStringLiteral("MasterData1"));
-    band->SetBounds(0, 40, 700, 18);
-    const int widths[] = {80, 320, 120, 120};
-    std::vector<TvlxMemoView*> memos;
-    int x = 0;
-    for (int m = 0; m < 4; ++m) {
-      auto* memo = new TvlxMemoView(band);
-      memo->SetName(QStringLiteral("Memo%1").arg(m + 1));
-      memo->SetBounds(x, 0, widths[m], 18);
-      memo->Frame()->SetTyp(TvlxFrameTypes{ftBottom});
-      if (m >= 2) memo->SetHAlign(haRight);
-      x += widths[m];
-      memos.push_back(memo);
-    }
-    auto* pages = dynamic_cast<TvlxPreviewPages*>(report.PreviewPages());
+    page->SetLeftMargin(10);
+    page->SetRightMargin(10);
+    page->SetTopMargin(10);
+    page->SetBottomMargin(10);
+    auto* header = band<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 30);
+    memo(header, QStringLiteral("Memo1"), QStringLiteral("Customers"), 0, 300);
+    auto* group = band<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
+    group->SetCondition(QStringLiteral("<Data.\"GRP\">"));
+    memo(group, QStringLiteral("Memo2"), QStringLiteral("Group [Data.\"GRP\"]"), 0, 200);
+    auto* master = band<TvlxMasterData>(page, QStringLiteral("MasterData1"), 100, 20);
+    master->SetDataSetName(QStringLiteral("Data"));
+    const char* fields[] = {"ID", "NAME", "CITY", "GRP", "AMOUNT"};
+    for (int f = 0; f < 5; ++f)
+      memo(master, QStringLiteral("Field%1").arg(f + 1),
+           QStringLiteral("[Data.\"%1\"]").arg(QLatin1String(fields[f])), f * 140, 135);
+    auto* groupFooter = band<TvlxGroupFooter>(page, QStringLiteral("GroupFooter1"), 140, 20);
+    memo(groupFooter, QStringLiteral("Memo3"), QStringLiteral("Total [SUM(<Data.\"AMOUNT\">)]"), 0, 300);
+    auto* summary = band<TvlxReportSummary>(page, QStringLiteral("ReportSummary1"), 180, 20);
+    memo(summary, QStringLiteral("Memo4"), QStringLiteral("End of report"), 0, 300);
+    auto* footer = band<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
+    memo(footer, QStringLiteral("Memo5"), QStringLiteral("Page [Page#]"), 0, 300);
+
     QElapsedTimer timer;
     timer.start();
-    pages->Initialize();
-    pages->AddSourcePage(page);
-    pages->BeginPass();
-    int pageCount = 0;
-    for (int r = 0; r < records; ++r) {
-      const int row = r % kRowsPerPage;
-      if (row == 0) {
-        pages->AddPage(page);
-        ++pageCount;
-        heading->SetText(QStringLiteral("Customers, page %1").arg(pageCount));
-        pages->AddObject(title);
-      }
-      band->SetTop(40 + row * 20);
-      memos[0]->SetText(QString::number(r + 1));
-      memos[1]->SetText(QStringLiteral("Customer %1 of the list").arg(r + 1));
-      memos[2]->SetText(QString::number((r * 37) % 10000 / 100.0, 'f', 2));
-      memos[3]->SetText(QStringLiteral("2026-%1-%2").arg(r % 12 + 1).arg(r % 28 + 1));
-      pages->AddObject(band);
-    }
-    pages->ResetLogicalPageNumber();
-    pages->Finish();
+    if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double prepare = timer.elapsed() / 1000.0;
     const long afterPrepare = residentMB();
 
     timer.restart();
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));
     TvlxPDFExport filter(nullptr);
-    filter.Report = &report;
     filter.SetFileName(path);
     filter.SetShowDialog(false);
     filter.SetShowProgress(false);
     if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double exportTime = timer.elapsed() / 1000.0;
+    const int pages = report.PreviewPages()->Count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // CPU time beside the wall time: a busy machine stretches the latter.
     const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                        usage.ru_stime.tv_usec / 1e6;
     std::printf(
-        "%7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), total %6.2f s "
-        "(process CPU %6.2f s), %9lld bytes, RSS after preparing %ld MB, peak RSS %ld MB\n",
-        records, pages->Count(), prepare, exportTime, pages->Count() / qMax(exportTime, 1e-6),
-        prepare + exportTime, cpu, qlonglong(QFileInfo(path).size()), afterPrepare, usage.ru_maxrss / 1024);
+        "%7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), data to PDF %6.2f s "
+        "(process CPU %6.2f s), %9lld bytes, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
+        records, pages, prepare, exportTime, pages / qMax(exportTime, 1e-6), prepare + exportTime, cpu,
+        qlonglong(QFileInfo(path).size()), afterData, afterPrepare, usage.ru_maxrss / 1024);
   }
+  zsUnregisterLibraryBindings();
   vlxObjectModelShutdown();
 }
 
