@@ -1,0 +1,54 @@
+// Helpers the export filters' option dialogs share: placing a named control,
+// the string table's texts, the page-list edit's key filter and the mirrored
+// layout of a right-to-left interface.
+#pragma once
+
+#include <QGuiApplication>
+#include <QString>
+#include <initializer_list>
+
+#include "core/vlxResources.h"
+#include "platform/widgets/Controls.h"
+
+namespace velmora {
+
+// A new control of class T, named, placed on Parent at the given bounds.
+template <class T>
+T* vlxMakeControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
+                  int Height)
+{
+  auto* control = new T(Owner);
+  control->SetName(QString::fromLatin1(Name));
+  control->SetParent(Parent);
+  control->SetBounds(Left, Top, Width, Height);
+  return control;
+}
+
+// The string table's text of a numeric key, or English while no table has it.
+inline QString vlxDialogText(int Id, const char* English)
+{
+  return vlxResourceText(QString::number(Id), QString::fromUtf8(English));
+}
+
+// A page list takes digits, ",", "-" and backspace; other keys are dropped.
+inline void vlxPageListKeyPress(QChar& Key)
+{
+  const bool allowed = (Key >= u'0' && Key <= u'9') || Key == u',' || Key == u'-' || Key == QChar(VK_BACK);
+  if (!allowed) Key = QChar();
+}
+
+// For a right-to-left interface: the children of each parent mirrored
+// within its client width (Width overrides it when positive).
+inline void vlxMirrorControls(std::initializer_list<TWinControl*> Parents, int Width = 0)
+{
+  if (!QGuiApplication::isRightToLeft()) return;
+  for (TWinControl* parent : Parents) {
+    const int width = Width > 0 ? Width : parent->ClientWidth();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      TControl* c = parent->Controls(i);
+      c->SetLeft(width - c->Left() - c->Width());
+    }
+  }
+}
+
+}  // namespace velmora
