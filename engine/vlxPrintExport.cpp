@@ -333,6 +333,28 @@ struct TvlxPreviewPages::TPrintState {
     Pages.CopyNo = 1;
     return Copies;
   }
+  // The page of print step Step (in order, or backwards with Reverse)
+  // when it is to print: listed, of the chosen parity, and the report not
+  // stopped (a stop aborts the job). Sets Index and the printer's copies,
+  // and announces the page to the host.
+  TvlxReportPage* PageAt(TvlxPreviewPages& Store, int Step, int& Index, int& PrinterCopiesOut)
+  {
+    const int positions = Positions(Store.Count());
+    Index = IndexAt(Options->Reverse() ? positions - 1 - Step : Step, Store.Count());
+    if (Index < 0) return nullptr;
+    if ((Options->PrintPages() == ppOdd && (Index + 1) % 2 == 0) ||
+        (Options->PrintPages() == ppEven && (Index + 1) % 2 == 1))
+      return nullptr;
+    if (Terminated()) {
+      Abort();
+      return nullptr;
+    }
+    auto* page = dynamic_cast<TvlxReportPage*>(Store.GetPage(Index));
+    if (!page) return nullptr;
+    PrinterCopiesOut = PrinterCopies(Store);
+    if (Report->OnPrintPage) Report->OnPrintPage(page, Store.CopyNo);
+    return page;
+  }
   void BeginDoc()
   {
     if (DocBegun) return;
@@ -497,21 +519,10 @@ void TvlxPreviewPages::PrintSinglePages(TPrintState& State)
   TvlxPrintOptions* options = State.Options;
   const bool scale = options->PrintMode() == pmScale;
   const int positions = State.Positions(Count());
-  for (int step = 0; step < positions; ++step) {
-    const int pos = options->Reverse() ? positions - 1 - step : step;
-    const int index = State.IndexAt(pos, Count());
-    if (index < 0) continue;
-    if ((options->PrintPages() == ppOdd && (index + 1) % 2 == 0) ||
-        (options->PrintPages() == ppEven && (index + 1) % 2 == 1))
-      continue;
-    if (State.Terminated()) {
-      State.Abort();
-      break;
-    }
-    auto* page = dynamic_cast<TvlxReportPage*>(GetPage(index));
+  for (int step = 0; step < positions && !State.Aborted; ++step) {
+    int index = -1, copies = 1;
+    TvlxReportPage* page = State.PageAt(*this, step, index, copies);
     if (!page) continue;
-    const int copies = State.PrinterCopies(*this);
-    if (State.Report->OnPrintPage) State.Report->OnPrintPage(page, CopyNo);
     const int bin = State.BinOf(page);
     const int duplex = State.DuplexOf(page);
     const qint64 width = RoundHalfEven(page->PaperWidth()), height = RoundHalfEven(page->PaperHeight());
@@ -559,21 +570,10 @@ void TvlxPreviewPages::PrintSplitPages(TPrintState& State)
   TvlxCustomPrinter* printer = State.Printer;
   TvlxPrintOptions* options = State.Options;
   const int positions = State.Positions(Count());
-  for (int step = 0; step < positions; ++step) {
-    const int pos = options->Reverse() ? positions - 1 - step : step;
-    const int index = State.IndexAt(pos, Count());
-    if (index < 0) continue;
-    if ((options->PrintPages() == ppOdd && (index + 1) % 2 == 0) ||
-        (options->PrintPages() == ppEven && (index + 1) % 2 == 1))
-      continue;
-    if (State.Terminated()) {
-      State.Abort();
-      break;
-    }
-    auto* page = dynamic_cast<TvlxReportPage*>(GetPage(index));
+  for (int step = 0; step < positions && !State.Aborted; ++step) {
+    int index = -1, copies = 1;
+    TvlxReportPage* page = State.PageAt(*this, step, index, copies);
     if (!page) continue;
-    const int copies = State.PrinterCopies(*this);
-    if (State.Report->OnPrintPage) State.Report->OnPrintPage(page, CopyNo);
     const int bin = index == 0 ? page->Bin() : page->BinOtherPages();
 
     const Extended sheetW = State.SheetWidth, sheetH = State.SheetHeight;
