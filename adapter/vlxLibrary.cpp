@@ -36,6 +36,7 @@ void vlxLibraryStartup()
   vlxPreviewStartup();
   vlxGlobalResources();
   vlxExportStringsStartup();
+  vlxDotMatrixExportStartup();
   Started = true;
 }
 
@@ -43,7 +44,7 @@ void vlxLibraryShutdown()
 {
   if (!Started) return;
   vlxPreviewShutdown();
-  vlxFreeDMPrinters();
+  vlxDotMatrixExportShutdown();
   vlxObjectModelShutdown();
   vlxUnregisterPrintDialog();
   vlxUnregisterReportBindings();

@@ -10,6 +10,7 @@
 #include "core/vlxUtils.h"
 #include "core/vlxWideStrings.h"
 #include "core/vlxXML.h"
+#include "engine/vlxPrintExport.h"
 #include "export/vlxDMPExportDialog.h"
 #include "export/vlxTextBytes.h"
 #include "platform/base/CodePages.h"
@@ -100,6 +101,18 @@ const std::array<const char*, dcCommandCount>& vlxDMPCommandNames()
       "SuperscriptOff", "SubscriptOn", "SubscriptOff", "CondensedOn", "CondensedOff", "WideOn",
       "WideOff",        "cpi12On",     "cpi12Off",     "cpi15On",     "cpi15Off"};
   return names;
+}
+
+void vlxDotMatrixExportStartup()
+{
+  vlxSetDotMatrixExportFunc(
+      [](TvlxReport* Report) -> TvlxCustomExportFilter* { return TvlxDotMatrixExport::ForReport(Report); });
+}
+
+void vlxDotMatrixExportShutdown()
+{
+  vlxSetDotMatrixExportFunc(TvlxDotMatrixExportFunc());
+  vlxFreeDMPrinters();
 }
 
 QString vlxDMPrintersFileError()

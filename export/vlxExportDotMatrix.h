@@ -108,6 +108,12 @@ void vlxSetDMPrintersFolder(const QString& Folder);
 // Frees the definitions (library shutdown); the next use reads them again.
 void vlxFreeDMPrinters();
 
+// Start-up: the print driver finds each report's dot-matrix export through
+// TvlxDotMatrixExport::ForReport. Shutdown removes that and frees the
+// printer definitions.
+void vlxDotMatrixExportStartup();
+void vlxDotMatrixExportShutdown();
+
 // The text of the error entry for a definition file that cannot be read.
 QString vlxDMPrintersFileError();
 

@@ -16,6 +16,7 @@
 #include "core/vlxPrinter.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "engine/vlxPrintExport.h"
 #include "export/vlxDMPExportDialog.h"
 #include "export/vlxExportDotMatrix.h"
 #include "platform/base/Files.h"
@@ -535,4 +536,16 @@ TEST(DotMatrixExport, RawJobsEqualTheFile)
   }
   EXPECT_TRUE(QDir(folder.Path()).entryList({QStringLiteral("vl*")}, QDir::Files).isEmpty());
   printers.SetPrinterIndex(-1);
+}
+
+TEST(DotMatrixExport, PrintDriverFindsEachReportsExport)
+{
+  vlxDotMatrixExportStartup();
+  TvlxReport report, other;
+  TvlxDotMatrixExport mine(nullptr);
+  mine.Report = &report;
+  EXPECT_EQ(vlxDotMatrixExportOf(&report), &mine);
+  EXPECT_EQ(vlxDotMatrixExportOf(&other), nullptr);
+  vlxDotMatrixExportShutdown();
+  EXPECT_EQ(vlxDotMatrixExportOf(&report), nullptr);
 }

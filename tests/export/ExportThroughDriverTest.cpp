@@ -1,0 +1,150 @@
+// The character-grid exports (dot-matrix, plain text, CSV) driven by the
+// prepared pages' export driver over a two-page report prepared here as the
+// engine does, against byte-exact fixtures compared with cmp.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/vlxBands.h"
+#include "core/vlxDotMatrix.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxStartup.h"
+#include "engine/vlxOutline.h"
+#include "engine/vlxPreviewPages.h"
+#include "export/vlxExportCSV.h"
+#include "export/vlxExportDotMatrix.h"
+#include "export/vlxExportText.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+
+namespace {
+
+// Two pages prepared from one template page: Build places the template's
+// objects and returns the memo whose text changes per page.
+struct Prepared {
+  Prepared(TvlxReportPage* Page, const std::function<TvlxCustomMemoView*(TvlxReportPage*)>& Build)
+  {
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    previous = vlxSetOutlineFactory([](TvlxCustomPreviewPages* p) { return new TvlxOutline(p); });
+    report.EngineOptions()->SetNewSilentMode(simSilent);
+    Page->SetParent(&report);
+    Page->SetName(QStringLiteral("Page1"));
+    TvlxCustomMemoView* changing = Build(Page);
+    const QString text = changing->Text().trimmed();
+    pages = std::make_unique<TvlxPreviewPages>(&report);
+    pages->Initialize();
+    pages->AddSourcePage(Page);
+    pages->BeginPass();
+    for (int i = 1; i <= 2; ++i) {
+      pages->AddPage(Page);
+      changing->SetText(QString(text).replace(QStringLiteral("#"), QString::number(i)));
+      for (TvlxComponent* band : Page->Objects())
+        if (dynamic_cast<TvlxBand*>(band)) pages->AddObject(band);
+    }
+    pages->Finish();
+  }
+  ~Prepared()
+  {
+    pages.reset();
+    vlxSetOutlineFactory(previous);
+  }
+
+  // What the filter writes when the driver runs it into a stream.
+  QByteArray Export(TvlxCustomExportFilter& Filter)
+  {
+    TMemoryStream out;
+    Filter.Stream = &out;
+    Filter.SetShowDialog(false);
+    Filter.SetShowProgress(false);
+    EXPECT_TRUE(pages->Export(&Filter));
+    Filter.Stream = nullptr;
+    return out.Bytes();
+  }
+
+  TvlxReport report;
+  TvlxOutlineFactory previous;
+  std::unique_ptr<TvlxPreviewPages> pages;
+};
+
+template <class Band>
+Band* AddBand(TvlxReportPage* Page, const char* Name, Extended Top, Extended Height)
+{
+  auto* band = new Band(Page);
+  band->SetName(QString::fromLatin1(Name));
+  band->SetBounds(0, Top, Page->Width(), Height);
+  return band;
+}
+
+template <class Memo>
+Memo* AddMemo(TvlxComponent* Band, const char* Name, Extended Left, Extended Width, Extended Height,
+              const QString& Text)
+{
+  auto* memo = new Memo(Band);
+  memo->SetName(QString::fromLatin1(Name));
+  memo->SetBounds(Left, 0, Width, Height);
+  memo->SetText(Text);
+  return memo;
+}
+
+void ExpectSameAsFixture(const QByteArray& Bytes, const QString& Fixture)
+{
+  SCOPED_TRACE(Fixture.toStdString());
+  TTempFolder folder;
+  const QString written = folder.FilePath(QStringLiteral("out"));
+  SaveFileAtomic(written, Bytes);
+  const test::ToolResult cmp = test::runTool(QStringLiteral("cmp"), {test::fixturePath(Fixture), written});
+  EXPECT_EQ(cmp.exitCode, 0) << cmp.out.toStdString() << Bytes.toHex(' ').toStdString();
+}
+
+}  // namespace
+
+TEST(ExportThroughDriver, DotMatrixReport)
+{
+  auto* page = new TvlxDMPPage(nullptr);
+  page->SetPaperWidth(20 * vl1CharX / vl01mm);
+  page->SetPaperHeight(5 * vl1CharY / vl01mm);
+  Prepared prepared(page, [](TvlxReportPage* p) {
+    TvlxBand* header = AddBand<TvlxPageHeader>(p, "PageHeader1", 0, vl1CharY);
+    AddMemo<TvlxDMPMemoView>(header, "Title", 0, 5 * vl1CharX, vl1CharY, QStringLiteral("Title"));
+    TvlxBand* data = AddBand<TvlxMasterData>(p, "MasterData1", 2 * vl1CharY, vl1CharY);
+    auto* row = AddMemo<TvlxDMPMemoView>(data, "Row", 2 * vl1CharX, 6 * vl1CharX, vl1CharY, "Row #");
+    row->SetFontStyle(TvlxDMPFontStyles{fsxBold});
+    row->Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
+    return row;
+  });
+  TvlxDotMatrixExport filter(nullptr);
+  filter.SetEscModel(1);
+  ExpectSameAsFixture(prepared.Export(filter), QStringLiteral("export/dmp/driver.prn"));
+}
+
+TEST(ExportThroughDriver, PlainText)
+{
+  Prepared prepared(new TvlxReportPage(nullptr), [](TvlxReportPage* p) {
+    TvlxBand* data = AddBand<TvlxMasterData>(p, "MasterData1", 40, 20);
+    auto* row = AddMemo<TvlxMemoView>(data, "Row", 10, 60, 20, "Row #");
+    row->Font()->SetSize(10);
+    return row;
+  });
+  TvlxSimpleTextExport filter(nullptr);
+  ExpectSameAsFixture(prepared.Export(filter), QStringLiteral("export/text/driver.txt"));
+}
+
+TEST(ExportThroughDriver, Csv)
+{
+  Prepared prepared(new TvlxReportPage(nullptr), [](TvlxReportPage* p) {
+    TvlxBand* data = AddBand<TvlxMasterData>(p, "MasterData1", 40, 20);
+    auto* first = AddMemo<TvlxMemoView>(data, "First", 10, 60, 20, "a;#");
+    AddMemo<TvlxMemoView>(data, "Second", 80, 60, 20, "say \"hi\"");
+    return first;
+  });
+  TvlxCSVExport filter(nullptr);
+  filter.SetSeparator(QStringLiteral(";"));
+  ExpectSameAsFixture(prepared.Export(filter), QStringLiteral("export/csv/driver.csv"));
+}
