@@ -640,3 +640,124 @@ TEST_F(Engine, SubreportNestingIsBounded)
   EXPECT_TRUE(report->Errors()->Text().contains("Subreports are nested too deeply"))
       << report->Errors()->Text().toStdString();
 }
+
+TEST_F(Engine, PageFooterSkippedOnTheFirstPageCountsIntoTheSecond)
+{
+  AddData(Numbered(100));
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  auto* footer = AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  footer->SetPrintOnFirstPage(false);
+  AddMemo(footer, "Memo1", "[SUM(<Data.\"AMOUNT\">)]");
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 3);
+  EXPECT_EQ(CountBands(0, "PageFooter1"), 0);
+  EXPECT_EQ(Band(1, "PageFooter1").section(':', 1), "96");
+  EXPECT_EQ(Band(2, "PageFooter1").section(':', 1), "4");
+}
+
+TEST_F(Engine, TitleSummaryReprintedHeaderStartNewPageAndFooterAfterEach)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(Engine&, TvlxMasterData*)> Build;
+    int Rows;
+    QStringList Expected;
+  };
+  const std::vector<Case> cases = {
+      {"title and summary",
+       [](Engine& t, TvlxMasterData*) {
+         t.AddMemo(t.AddBand<TvlxReportTitle>("ReportTitle1", 10, 30), "Memo8", "title");
+         t.AddMemo(t.AddBand<TvlxReportSummary>("ReportSummary1", 300, 20), "Memo9", "summary");
+       },
+       2,
+       {"ReportTitle1@0:title", "PageHeader1@30:", "MasterData1@70:1", "MasterData1@90:2",
+        "ReportSummary1@110:summary"}},
+      {"StartNewPage from the second row",
+       [](Engine&, TvlxMasterData* m) { m->SetStartNewPage(true); },
+       2,
+       {"PageHeader1@0:", "MasterData1@40:1", "--", "PageHeader1@0:", "MasterData1@40:2"}},
+      {"FooterAfterEach",
+       [](Engine& t, TvlxMasterData* m) {
+         m->SetFooterAfterEach(true);
+         t.AddMemo(t.AddBand<TvlxFooter>("Footer1", 130, 10), "Memo8", "f[Line]");
+       },
+       2,
+       {"PageHeader1@0:", "MasterData1@40:1", "Footer1@60:f1", "MasterData1@70:2", "Footer1@90:f2"}},
+      {"header reprinted on the next page",
+       [](Engine& t, TvlxMasterData*) {
+         auto* h = t.AddBand<TvlxHeader>("Header1", 70, 20);
+         h->SetReprintOnNewPage(true);
+         t.AddMemo(h, "Memo8", "head");
+       },
+       60,
+       {"PageHeader1@0:", "Header1@40:head", "MasterData1@60:1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetRowCount(c.Rows);
+    AddMemo(master, "Memo1", "[Line]");
+    c.Build(*this, master);
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+    QStringList all;
+    for (int i = 0; i < PageCount(); ++i) {
+      if (i > 0) all << "--";
+      all << Dump(i);
+    }
+    if (c.Rows > 40) {
+      // 49 rows below the header on the first page, the rest after the header reprinted.
+      ASSERT_EQ(PageCount(), 2);
+      EXPECT_EQ(all.mid(0, 3), c.Expected);
+      EXPECT_EQ(CountBands(0, "MasterData1"), 49);
+      EXPECT_EQ(Dump(1).mid(0, 3), QStringList({"PageHeader1@0:", "Header1@40:head", "MasterData1@60:50"}));
+    } else {
+      EXPECT_EQ(all, c.Expected) << all.join('\n').toStdString();
+    }
+  }
+}
+
+TEST_F(Engine, MultiColumnDataBandFillsAcrossThenDown)
+{
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(7);
+  master->SetColumns(3);
+  master->SetColumnWidth(100);
+  master->SetColumnGap(10);
+  AddMemo(master, "Memo1", "[Line]", 0, 18, 0, 90);
+  AddMemo(AddBand<TvlxFooter>("Footer1", 130, 20), "Memo2", "end");
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  QStringList cells;
+  for (TvlxComponent* band : Pages()->GetPage(0)->Objects())
+    cells << QStringLiteral("%1@%2,%3").arg(band->Name()).arg(band->Left()).arg(band->Top());
+  EXPECT_EQ(cells, QStringList({"MasterData1@0,0", "MasterData1@110,0", "MasterData1@220,0", "MasterData1@0,20",
+                                "MasterData1@110,20", "MasterData1@220,20", "MasterData1@0,40", "Footer1@0,60"}));
+}
+
+TEST_F(Engine, PageOnThePreviousPageContinuesBelowItsLowestBand)
+{
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(2);
+  auto* second = new TvlxReportPage(report.get());
+  second->SetName("Page2");
+  second->SetLeftMargin(10);
+  second->SetRightMargin(10);
+  second->SetTopMargin(10);
+  second->SetBottomMargin(10);
+  second->SetPrintOnPreviousPage(true);
+  auto* header2 = new TvlxPageHeader(second);
+  header2->SetName("PageHeader2");
+  header2->SetBounds(0, 0, 100, 40);
+  auto* rows = new TvlxMasterData(second);
+  rows->SetName("MasterData2");
+  rows->SetBounds(0, 100, 100, 20);
+  rows->SetRowCount(1);
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  EXPECT_EQ(Dump(0), QStringList({"PageHeader1@0:", "MasterData1@40:", "MasterData1@60:", "MasterData2@80:"}));
+}
