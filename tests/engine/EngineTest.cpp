@@ -735,8 +735,9 @@ TEST_F(Engine, MultiColumnDataBandFillsAcrossThenDown)
   QStringList cells;
   for (TvlxComponent* band : Pages()->GetPage(0)->Objects())
     cells << QStringLiteral("%1@%2,%3").arg(band->Name()).arg(band->Left()).arg(band->Top());
-  EXPECT_EQ(cells, QStringList({"MasterData1@0,0", "MasterData1@110,0", "MasterData1@220,0", "MasterData1@0,20",
-                                "MasterData1@110,20", "MasterData1@220,20", "MasterData1@0,40", "Footer1@0,60"}));
+  EXPECT_EQ(cells,
+            QStringList({"MasterData1@0,0", "MasterData1@110,0", "MasterData1@220,0", "MasterData1@0,20",
+                         "MasterData1@110,20", "MasterData1@220,20", "MasterData1@0,40", "Footer1@0,60"}));
 }
 
 TEST_F(Engine, PageOnThePreviousPageContinuesBelowItsLowestBand)
@@ -759,5 +760,55 @@ TEST_F(Engine, PageOnThePreviousPageContinuesBelowItsLowestBand)
   rows->SetRowCount(1);
   ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   ASSERT_EQ(PageCount(), 1);
-  EXPECT_EQ(Dump(0), QStringList({"PageHeader1@0:", "MasterData1@40:", "MasterData1@60:", "MasterData2@80:"}));
+  EXPECT_EQ(Dump(0),
+            QStringList({"PageHeader1@0:", "MasterData1@40:", "MasterData1@60:", "MasterData2@80:"}));
+}
+
+TEST_F(Engine, RunDialogsHandlerDecidesWhetherTheReportRuns)
+{
+  for (const bool answer : {true, false}) {
+    SCOPED_TRACE(answer);
+    TearDown();
+    SetUp();
+    report->ScriptText()->SetText(
+        QStringLiteral("procedure Dialogs(var Go: Boolean);\r\nbegin\r\n  Go := %1;\r\n"
+                       "end;\r\n\r\nbegin\r\nend.")
+            .arg(answer ? "True" : "False"));
+    report->SetOnRunDialogs(" Dialogs ");
+    // A dialog page without controls would be skipped; with the handler it is not shown at all.
+    auto* dialog = new TvlxDialogPage(report.get());
+    dialog->SetName("DialogPage1");
+    int shown = 0;
+    report->Engine()->OnRunDialog = [&shown](TvlxDialogPage*) { ++shown; };
+    AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(1);
+    EXPECT_EQ(report->PrepareReport(), answer) << report->Errors()->Text().toStdString();
+    EXPECT_EQ(PageCount(), answer ? 1 : 0);
+    EXPECT_EQ(shown, 0);
+  }
+}
+
+TEST_F(Engine, SideSubreportPrintsBesideItsBandAndTheReportGoesOnBelowIt)
+{
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(1);
+  auto* inner = new TvlxReportPage(report.get());
+  inner->SetName("Page2");
+  auto* sub = new TvlxSubreport(master);
+  sub->SetName("Subreport1");
+  sub->SetBounds(300, 0, 100, 20);
+  sub->SetPage(inner);
+  auto* rows = new TvlxMasterData(inner);
+  rows->SetName("MasterData2");
+  rows->SetBounds(0, 100, 200, 20);
+  rows->SetRowCount(3);
+  AddMemo(rows, "Memo1", "[Line]");
+  AddMemo(AddBand<TvlxFooter>("Footer1", 130, 20), "Memo2", "end");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  QStringList cells;
+  for (TvlxComponent* band : Pages()->GetPage(0)->Objects())
+    cells << QStringLiteral("%1@%2,%3").arg(band->Name()).arg(band->Left()).arg(band->Top());
+  EXPECT_EQ(cells, QStringList({"MasterData1@0,0", "MasterData2@300,0", "MasterData2@300,20",
+                                "MasterData2@300,40", "Footer1@0,60"}));
 }
