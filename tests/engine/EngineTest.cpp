@@ -812,3 +812,57 @@ TEST_F(Engine, SideSubreportPrintsBesideItsBandAndTheReportGoesOnBelowIt)
   EXPECT_EQ(cells, QStringList({"MasterData1@0,0", "MasterData2@300,0", "MasterData2@300,20",
                                 "MasterData2@300,40", "Footer1@0,60"}));
 }
+
+TEST_F(Engine, DetailBandsRestartForEveryMasterRow)
+{
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetRowCount(2);
+  AddMemo(master, "Memo1", "M[Line]");
+  auto* detail = AddBand<TvlxDetailData>("DetailData1", 130, 20);
+  detail->SetRowCount(2);
+  AddMemo(detail, "Memo2", "D[Line]/[Line#]");
+  AddMemo(AddBand<TvlxFooter>("Footer2", 160, 20), "Memo3", "end of details");
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Sequence(*this), QStringList({"MasterData1:M1", "DetailData1:D1/1", "DetailData1:D2/2",
+                                          "Footer2:end of details", "MasterData1:M2", "DetailData1:D1/1",
+                                          "DetailData1:D2/2", "Footer2:end of details"}));
+}
+
+TEST_F(Engine, GroupKeptTogetherMovesWholeAndReprintedHeaders)
+{
+  std::vector<Row> rows;
+  for (int i = 1; i <= 40; ++i)
+    rows.push_back({i, "x", "A", "1"});
+  for (int i = 41; i <= 50; ++i)
+    rows.push_back({i, "x", "B", "1"});
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    TearDown();
+    SetUp();
+    AddData(rows);
+    AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+    auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 60, 20);
+    group->SetCondition("<Data.\"GRP\">");
+    group->SetKeepTogether(keep);
+    group->SetReprintOnNewPage(!keep);
+    AddMemo(group, "Memo1", "[Data.\"GRP\"]");
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetDataSetName("Data");
+    AddMemo(master, "Memo2", "[Data.\"N\"]");
+    AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+    ASSERT_EQ(PageCount(), 2);
+    const QStringList second = Dump(1);
+    if (keep) {
+      // Group B (header and ten rows) does not fit below group A and moves whole.
+      EXPECT_EQ(CountBands(0, "MasterData1"), 40);
+      EXPECT_EQ(second.mid(0, 3), QStringList({"PageHeader1@0:", "GroupHeader1@40:B", "MasterData1@60:41"}))
+          << second.join('\n').toStdString();
+    } else {
+      // Group B starts on the first page; its header is printed again on the second.
+      EXPECT_EQ(CountBands(0, "MasterData1"), 46);
+      EXPECT_EQ(second.mid(0, 3), QStringList({"PageHeader1@0:", "GroupHeader1@40:B", "MasterData1@60:47"}))
+          << second.join('\n').toStdString();
+    }
+  }
+}
