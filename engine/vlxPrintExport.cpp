@@ -193,8 +193,13 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   filter->SetCreationTime(Now());
   filter->Report = report;
   if (filter->ShowDialog() && filter->ShowModal() != mrOk) return false;
-  if (filter->CurPage)
-    filter->PageNumbers = report && report->Preview() ? QString::number(CurPreviewPage) : QStringLiteral("1");
+  if (filter->CurPage) {
+    // The page the preview shows (its own number when the export did not
+    // come through it and so left CurPreviewPage unset).
+    TvlxCustomPreview* shown = report ? report->Preview() : nullptr;
+    const int current = !shown ? 1 : CurPreviewPage > 0 ? CurPreviewPage : std::max(1, shown->PageNo());
+    filter->PageNumbers = QString::number(current);
+  }
 
   bool result = true;
   if (report) report->SetTerminated(false);

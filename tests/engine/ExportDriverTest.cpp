@@ -337,7 +337,9 @@ class RecordingPreview : public TvlxCustomPreview {
   {
     Calls << QStringLiteral("position %1 %2").arg(PageN).arg(Top);
   }
+  int PageNo() const override { return Shown; }
   QStringList Calls;
+  int Shown = 0;
 };
 
 // The middle of a view of page 1 drawn at scale 1 without offsets.
@@ -469,5 +471,65 @@ TEST(ExportDriver, WithAPreviewPagesStayCachedAndMemosTakeTheirHighlight)
   // The exported page is the cached one, back at the origin.
   EXPECT_EQ(p.pages->GetPage(0)->FindObject(QStringLiteral("DataMemo")), memo);
   EXPECT_EQ(p.pages->GetPage(0)->Left(), 0);
+  p.report.SetPreview(nullptr);
+}
+
+TEST(ExportDriver, CurrentPageIsThePreviewsPage)
+{
+  Prepared p(3);
+  RecordingPreview preview;
+  p.report.SetPreview(&preview);
+  struct Case {
+    int CurPreviewPage, Shown;
+    const char* PageNumbers;
+  };
+  for (const Case& c : {Case{0, 2, "2"}, Case{3, 2, "3"}, Case{0, 0, "1"}}) {
+    RecordingFilter filter;
+    filter.CurPage = true;
+    p.pages->CurPreviewPage = c.CurPreviewPage;
+    preview.Shown = c.Shown;
+    ASSERT_TRUE(p.pages->Export(&filter));
+    EXPECT_EQ(filter.PageNumbers, QString::fromLatin1(c.PageNumbers));
+    EXPECT_EQ(filter.Log.count(QStringLiteral("bg")), 1);
+  }
+  p.report.SetPreview(nullptr);
+}
+
+namespace {
+
+// Host handlers of the preview: the view under the mouse, and a click that
+// edits the clicked memo.
+struct PreviewHandlers {
+  void Over(TvlxReportComponent* Sender) { Seen << Sender->Name(); }
+  void Click(TvlxReportComponent* Sender, int, quint8, bool& Modified)
+  {
+    static_cast<TvlxMemoView*>(Sender)->SetText(QStringLiteral("Clicked"));
+    Modified = true;
+  }
+  QStringList Seen;
+};
+
+}  // namespace
+
+TEST(ObjectOver, HostSeesTheViewAndAClickThatModifiesIsKept)
+{
+  Prepared p(2);
+  RecordingPreview preview;
+  p.report.SetPreview(&preview);
+  PreviewHandlers handlers;
+  p.report.OnMouseOverObject = TvlxReport::TMouseOverObjectEvent(&handlers, &PreviewHandlers::Over);
+  p.report.OnClickObject = TvlxReport::TClickObjectEvent(&handlers, &PreviewHandlers::Click);
+  const QPoint at = pointOf(*p.pages, "FooterMemo");
+  TCursor cursor = crDefault;
+  p.pages->ObjectOver(0, at.x(), at.y(), mbLeft, TShiftState(), 1, 0, 0, false, cursor, false);
+  EXPECT_EQ(handlers.Seen, QStringList({"FooterMemo"}));
+  p.pages->ObjectOver(0, at.x(), at.y(), mbLeft, TShiftState(), 1, 0, 0, true, cursor, false);
+  // The edited page is stored: rebuilt, it shows the new text.
+  auto* memo = static_cast<TvlxMemoView*>(p.pages->GetPage(0)->FindObject(QStringLiteral("FooterMemo")));
+  EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Clicked"));
+  EXPECT_EQ(static_cast<TvlxMemoView*>(p.pages->GetPage(1)->FindObject(QStringLiteral("FooterMemo")))
+                ->Text()
+                .trimmed(),
+            QStringLiteral("Footer"));
   p.report.SetPreview(nullptr);
 }
