@@ -216,7 +216,11 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
     work.SetHeight(1);
 
     if (filter->OnBeginExport()) filter->OnBeginExport()(filter);
-    if (filter->Start()) {
+    // A filter that does not start (its file could not be created, its
+    // own dialog was cancelled) wrote nothing: that is not a success.
+    if (!filter->Start()) {
+      result = false;
+    } else {
       try {
         if (preview) preview->Lock();
         if (progress) report->InternalOnProgressStart(ptExporting);

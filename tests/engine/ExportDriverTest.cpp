@@ -245,10 +245,10 @@ TEST(ExportDriver, DialogStartStopAndErrors)
     EXPECT_FALSE(p.pages->Export(&filter));
     EXPECT_EQ(filter.log(), QStringLiteral("dialog"));
   }
-  {  // Start refuses: no pages, no Finish; still a success.
+  {  // Start refuses: no pages, no Finish, and nothing was exported.
     RecordingFilter filter;
     filter.StartResult = false;
-    EXPECT_TRUE(p.pages->Export(&filter));
+    EXPECT_FALSE(p.pages->Export(&filter));
     EXPECT_EQ(filter.log(), QStringLiteral("start"));
   }
   {  // Stopped by the user on the second page: the page and the filter end.
