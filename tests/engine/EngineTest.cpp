@@ -866,3 +866,73 @@ TEST_F(Engine, GroupKeptTogetherMovesWholeAndReprintedHeaders)
     }
   }
 }
+
+TEST_F(Engine, OverlaysColumnHeadersAndFooters)
+{
+  AddData(Numbered(100));
+  page->SetColumns(2);
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  AddMemo(AddBand<TvlxColumnHeader>("ColumnHeader1", 50, 20), "Memo1", "ch");
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  AddMemo(AddBand<TvlxColumnFooter>("ColumnFooter1", 200, 20), "Memo2", "cf");
+  AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  AddMemo(AddBand<TvlxOverlay>("Overlay1", 400, 10), "Memo3", "under");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  // (printable - page header 40 - column header 20 - column and page footers 50) / 20 rows per column.
+  const int perColumn = int((kA4Printable - 110) / 20);
+  ASSERT_EQ(perColumn, 46);
+  ASSERT_EQ(PageCount(), 2);
+  EXPECT_EQ(CountBands(0, "MasterData1"), 2 * perColumn);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Dump(i).first(), "Overlay1@0:under");
+    EXPECT_EQ(CountBands(i, "ColumnHeader1"), i == 0 ? 2 : 1);
+    EXPECT_EQ(CountBands(i, "ColumnFooter1"), i == 0 ? 2 : 1);
+  }
+  EXPECT_EQ(Band(0, "ColumnHeader1"), "ColumnHeader1@40:ch");
+  EXPECT_EQ(Band(0, "ColumnFooter1"), QStringLiteral("ColumnFooter1@%1:cf").arg(60 + 20 * perColumn));
+}
+
+TEST_F(Engine, ManualBuildPrintsThroughTheEngine)
+{
+  struct Builder : TObject {
+    TvlxReport* Report = nullptr;
+    TvlxBand* Band = nullptr;
+    void Build(TvlxComponent*)
+    {
+      TvlxCustomEngine* engine = Report->Engine();
+      engine->ShowBand(Band);
+      engine->ShowBand(Band);
+      engine->NewPage();
+      engine->ShowBand(Band);
+    }
+  } builder;
+  auto* child = AddBand<TvlxChild>("Child1", 400, 30);
+  AddMemo(child, "Memo1", "manual");
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  builder.Report = report.get();
+  builder.Band = child;
+  report->OnManualBuild = TvlxReport::TManualBuildEvent(&builder, &Builder::Build);
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Sequence(*this), QStringList({"PageHeader1:", "Child1:manual", "Child1:manual", "--",
+                                          "PageHeader1:", "Child1:manual"}));
+}
+
+TEST_F(Engine, SuppressedRepeatedValuesShowAgainAfterAPageBreak)
+{
+  std::vector<Row> rows;
+  for (int i = 1; i <= 60; ++i)
+    rows.push_back({i, "same", "g", "1"});
+  AddData(rows);
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  AddMemo(master, "Memo1", "[Data.\"NAME\"]")->SetSuppressRepeated(true);
+  AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 2);
+  EXPECT_EQ(Dump(0).mid(1, 3), QStringList({"MasterData1@40:same", "MasterData1@60:", "MasterData1@80:"}));
+  EXPECT_EQ(Dump(1).mid(1, 2), QStringList({"MasterData1@40:same", "MasterData1@60:"}));
+}
