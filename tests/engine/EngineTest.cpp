@@ -110,13 +110,27 @@ class Engine : public ::testing::Test {
   }
 
   template <class B>
-  B* AddBand(const QString& name, Extended top, Extended height)
+  B* AddBand(const QString& name, Extended top, Extended height, TvlxReportPage* on = nullptr)
   {
-    auto* band = new B(page);
+    auto* band = new B(on ? on : page);
     band->SetName(name);
     band->SetTop(top);
     band->SetHeight(height);
     return band;
+  }
+
+  // A subreport on `band` at `left` showing a new report page of that name.
+  TvlxReportPage* AddSubreport(TvlxBand* band, const QString& name, const QString& pageName, Extended left,
+                               bool onParent)
+  {
+    auto* inner = new TvlxReportPage(report.get());
+    inner->SetName(pageName);
+    auto* sub = new TvlxSubreport(band);
+    sub->SetName(name);
+    sub->SetBounds(left, 0, 100, 20);
+    sub->SetPage(inner);
+    sub->SetPrintOnParent(onParent);
+    return inner;
   }
 
   TvlxMemoView* AddMemo(TvlxBand* band, const QString& name, const QString& text, Extended top = 0,
@@ -564,16 +578,8 @@ TEST_F(Engine, SubreportsOnTheParentAndNestedOnesAreAnError)
   auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
   master->SetRowCount(1);
   master->SetStretched(true);
-  auto* inner = new TvlxReportPage(report.get());
-  inner->SetName("Page2");
-  auto* sub = new TvlxSubreport(master);
-  sub->SetName("Subreport1");
-  sub->SetBounds(50, 0, 100, 20);
-  sub->SetPage(inner);
-  sub->SetPrintOnParent(true);
-  auto* rows = new TvlxMasterData(inner);
-  rows->SetName("MasterData2");
-  rows->SetBounds(0, 100, 300, 20);
+  TvlxReportPage* inner = AddSubreport(master, "Subreport1", "Page2", 50, true);
+  auto* rows = AddBand<TvlxMasterData>("MasterData2", 100, 20, inner);
   rows->SetRowCount(3);
   AddMemo(rows, "Memo1", "[Line]");
   auto* after = AddBand<TvlxFooter>("Footer1", 130, 20);
@@ -596,23 +602,11 @@ TEST_F(Engine, SubreportsOnTheParentAndNestedOnesAreAnError)
   report->EngineOptions()->SetDestroyForms(false);
   auto* m1 = AddBand<TvlxMasterData>("MasterData1", 100, 20);
   m1->SetRowCount(1);
-  auto* p2 = new TvlxReportPage(report.get());
-  p2->SetName("Page2");
-  auto* p3 = new TvlxReportPage(report.get());
-  p3->SetName("Page3");
-  auto* s1 = new TvlxSubreport(m1);
-  s1->SetName("Subreport1");
-  s1->SetPage(p2);
-  s1->SetPrintOnParent(true);
-  auto* m2 = new TvlxMasterData(p2);
-  m2->SetName("MasterData2");
+  auto* m2 =
+      AddBand<TvlxMasterData>("MasterData2", 100, 20, AddSubreport(m1, "Subreport1", "Page2", 0, true));
   m2->SetRowCount(1);
-  auto* s2 = new TvlxSubreport(m2);
-  s2->SetName("Subreport2");
-  s2->SetPage(p3);
-  s2->SetPrintOnParent(true);
-  auto* m3 = new TvlxMasterData(p3);
-  m3->SetName("MasterData3");
+  auto* m3 =
+      AddBand<TvlxMasterData>("MasterData3", 100, 20, AddSubreport(m2, "Subreport2", "Page3", 0, true));
   m3->SetRowCount(1);
   EXPECT_FALSE(report->PrepareReport());
   EXPECT_TRUE(report->Errors()->Text().contains("cannot be nested: Subreport2"))
@@ -624,17 +618,10 @@ TEST_F(Engine, SubreportNestingIsBounded)
   report->EngineOptions()->SetDestroyForms(false);
   TvlxReportPage* current = page;
   for (int level = 1; level <= vlxMaxEngineNesting + 5; ++level) {
-    auto* band = new TvlxMasterData(current);
-    band->SetName(QStringLiteral("MasterData%1").arg(level));
-    band->SetBounds(0, 100, 300, 20);
+    auto* band = AddBand<TvlxMasterData>(QStringLiteral("MasterData%1").arg(level), 100, 20, current);
     band->SetRowCount(1);
-    auto* next = new TvlxReportPage(report.get());
-    next->SetName(QStringLiteral("Page%1").arg(level + 1));
-    auto* sub = new TvlxSubreport(band);
-    sub->SetName(QStringLiteral("Subreport%1").arg(level));
-    sub->SetBounds(0, 0, 100, 20);
-    sub->SetPage(next);
-    current = next;
+    current = AddSubreport(band, QStringLiteral("Subreport%1").arg(level),
+                           QStringLiteral("Page%1").arg(level + 1), 0, false);
   }
   EXPECT_FALSE(report->PrepareReport());
   EXPECT_TRUE(report->Errors()->Text().contains("Subreports are nested too deeply"))
@@ -791,15 +778,8 @@ TEST_F(Engine, SideSubreportPrintsBesideItsBandAndTheReportGoesOnBelowIt)
 {
   auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
   master->SetRowCount(1);
-  auto* inner = new TvlxReportPage(report.get());
-  inner->SetName("Page2");
-  auto* sub = new TvlxSubreport(master);
-  sub->SetName("Subreport1");
-  sub->SetBounds(300, 0, 100, 20);
-  sub->SetPage(inner);
-  auto* rows = new TvlxMasterData(inner);
-  rows->SetName("MasterData2");
-  rows->SetBounds(0, 100, 200, 20);
+  TvlxReportPage* inner = AddSubreport(master, "Subreport1", "Page2", 300, false);
+  auto* rows = AddBand<TvlxMasterData>("MasterData2", 100, 20, inner);
   rows->SetRowCount(3);
   AddMemo(rows, "Memo1", "[Line]");
   AddMemo(AddBand<TvlxFooter>("Footer1", 130, 20), "Memo2", "end");
