@@ -408,7 +408,7 @@ TvlxDataSet* TvlxComponent::FindDataSet(TvlxDataSet* DataSet, const QString& DSN
 TvlxComponent* TvlxComponent::Page() const
 {
   for (const TvlxComponent* c = this; c; c = c->FParent)
-    if (dynamic_cast<const TvlxPage*>(c)) return const_cast<TvlxComponent*>(c);
+    if (c->InheritsFrom(TvlxPage::StaticClass())) return const_cast<TvlxComponent*>(c);
   return nullptr;
 }
 

@@ -101,7 +101,12 @@ TvlxCustomOutline* TvlxEngine::Outline() const
 
 void TvlxEngine::PumpMessages()
 {
-  if (Report() && !Report()->EnableThreadSafe() && Application()) Application()->ProcessMessages();
+  // Every walk over the detail bands of every row would pump; a few times
+  // per second keeps the host's windows and a Cancel button responsive.
+  if (!Report() || Report()->EnableThreadSafe() || !Application()) return;
+  if (FPumpTimer.isValid() && FPumpTimer.elapsed() < 20) return;
+  FPumpTimer.start();
+  Application()->ProcessMessages();
 }
 
 bool TvlxEngine::Initialize()
@@ -123,6 +128,7 @@ bool TvlxEngine::Initialize()
   FOutputTo = nullptr;
   FVMasterBand = nullptr;
   FNesting = 0;
+  FPumpTimer.invalidate();
   FOutlineBands.clear();
   AggClear();
 

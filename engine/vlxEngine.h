@@ -16,6 +16,7 @@
 // bands; vlxEngineAggregates.cpp the calls into the aggregate totals.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -216,6 +217,8 @@ class TvlxEngine : public TvlxCustomEngine {
   std::vector<TvlxBand*> FOutlineBands;
   // Depth of subreports and detail levels walked inside one another.
   int FNesting = 0;
+  // Time since the window messages were last handled.
+  QElapsedTimer FPumpTimer;
 };
 
 }  // namespace velmora
