@@ -61,6 +61,16 @@ TEST(SheetCount, RuleWithItsToleranceAndTheTurnedSheet)
 
 namespace {
 
+// A report that records the script events it is asked to run ("!" when
+// they run also without a running engine).
+struct EventReport : TvlxReport {
+  void DoNotifyEvent(TObject*, const QString& EventName, bool RunAlways) override
+  {
+    Events << EventName + (RunAlways ? QStringLiteral("!") : QString());
+  }
+  QStringList Events;
+};
+
 // A report of `count` pages on paper `paper`, each page with a memo
 // "Sheet <n> copy [COPYNAME#]", prepared into its store and set to print
 // on the test queue without a dialog under a title of its own.
@@ -119,7 +129,7 @@ struct PrintReport {
 
   QString title;
   QTemporaryDir folder;
-  TvlxReport report;
+  EventReport report;
   std::unique_ptr<TvlxPreviewPages> pages;
 };
 
@@ -373,8 +383,15 @@ TEST_F(PrintDriver, PagesAreAnnouncedAndAStopAbortsTheJob)
     PageHandlers handlers;
     r.report.OnPrintPage = TvlxReport::TPrintPageEvent(&handlers, &PageHandlers::Page);
     r.options()->SetCopies(2);
+    r.report.SetOnReportPrint(QStringLiteral("ReportPrinted"));
+    r.report.EngineOptions()->SetDestroyForms(false);
     EXPECT_FALSE(r.printedToFile().isEmpty());
     EXPECT_EQ(handlers.Seen, QList<int>({1, 1, 2, 2}));
+    // The report's script event ran, also without a running engine unless
+    // the engine destroys its forms.
+    r.report.EngineOptions()->SetDestroyForms(true);
+    EXPECT_FALSE(r.printedToFile().isEmpty());
+    EXPECT_EQ(r.report.Events, QStringList({"ReportPrinted!", "ReportPrinted"}));
   }
   {  // Stopped at the second page: the job is dropped, nothing is written.
     PrintReport r(3);
