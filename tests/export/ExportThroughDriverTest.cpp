@@ -113,6 +113,10 @@ TEST(ExportThroughDriver, DotMatrixReport)
   Prepared prepared(page, [](TvlxReportPage* p) {
     TvlxBand* header = AddBand<TvlxPageHeader>(p, "PageHeader1", 0, vl1CharY);
     AddMemo<TvlxDMPMemoView>(header, "Title", 0, 5 * vl1CharX, vl1CharY, QStringLiteral("Title"));
+    auto* command = new TvlxDMPCommand(header);
+    command->SetName(QStringLiteral("Reset"));
+    command->SetLeft(10 * vl1CharX);
+    command->SetCommand(QStringLiteral("#27#64"));
     TvlxBand* data = AddBand<TvlxMasterData>(p, "MasterData1", 2 * vl1CharY, vl1CharY);
     auto* row = AddMemo<TvlxDMPMemoView>(data, "Row", 2 * vl1CharX, 6 * vl1CharX, vl1CharY, "Row #");
     row->SetFontStyle(TvlxDMPFontStyles{fsxBold});
@@ -122,6 +126,21 @@ TEST(ExportThroughDriver, DotMatrixReport)
   TvlxDotMatrixExport filter(nullptr);
   filter.SetEscModel(1);
   ExpectSameAsFixture(prepared.Export(filter), QStringLiteral("export/dmp/driver.prn"));
+
+  // The same after the prepared report went through its file: styles and
+  // commands are kept.
+  TMemoryStream file;
+  prepared.pages->SaveToStream(file);
+  file.SetPosition(0);
+  TvlxReport loaded;
+  TvlxPreviewPages pages(&loaded);
+  pages.LoadFromStream(file, false);
+  TMemoryStream out;
+  filter.Stream = &out;
+  ASSERT_TRUE(pages.Export(&filter));
+  filter.Stream = nullptr;
+  ExpectSameAsFixture(out.Bytes(), QStringLiteral("export/dmp/driver.prn"));
+  EXPECT_EQ(loaded.Errors()->Count(), 0) << loaded.Errors()->Text().toStdString();
 }
 
 TEST(ExportThroughDriver, PlainText)
@@ -147,4 +166,54 @@ TEST(ExportThroughDriver, Csv)
   TvlxCSVExport filter(nullptr);
   filter.SetSeparator(QStringLiteral(";"));
   ExpectSameAsFixture(prepared.Export(filter), QStringLiteral("export/csv/driver.csv"));
+}
+
+TEST(ExportThroughDriver, DotMatrixObjectsSurviveTheTemplate)
+{
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  TMemoryStream stream;
+  {
+    TvlxReport report;
+    report.SetDotMatrixReport(true);
+    auto* page = new TvlxDMPPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    page->SetFontStyle(TvlxDMPFontStyles{fsxCondensed});
+    TvlxBand* band = AddBand<TvlxMasterData>(page, "MasterData1", vl1CharY, vl1CharY);
+    auto* own = AddMemo<TvlxDMPMemoView>(band, "Own", vl1CharX, 4 * vl1CharX, vl1CharY, "own");
+    own->SetFontStyle(TvlxDMPFontStyles{fsxBold, fsx12cpi});
+    own->SetTruncOutboundText(true);
+    AddMemo<TvlxDMPMemoView>(band, "Follower", 6 * vl1CharX, 4 * vl1CharX, vl1CharY, "follows");
+    auto* line = new TvlxDMPLineView(band);
+    line->SetName(QStringLiteral("Line"));
+    line->SetBounds(0, 0, 5 * vl1CharX, 0);
+    line->SetFontStyle(TvlxDMPFontStyles{fsxUnderline});
+    auto* command = new TvlxDMPCommand(band);
+    command->SetName(QStringLiteral("Command"));
+    command->SetCommand(QStringLiteral("#27#64"));
+    report.SaveToStream(stream);
+  }
+  stream.SetPosition(0);
+  TvlxReport loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_TRUE(loaded.DotMatrixReport());
+  auto* page = dynamic_cast<TvlxDMPPage*>(loaded.FindObject(QStringLiteral("Page1")));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->FontStyle(), TvlxDMPFontStyles{fsxCondensed});
+  auto* own = dynamic_cast<TvlxDMPMemoView*>(loaded.FindObject(QStringLiteral("Own")));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->FontStyle(), (TvlxDMPFontStyles{fsxBold, fsx12cpi}));
+  EXPECT_FALSE(own->ParentFont());
+  EXPECT_TRUE(own->TruncOutboundText());
+  EXPECT_TRUE(own->Font()->Style().Contains(fsBold));
+  auto* follower = dynamic_cast<TvlxDMPMemoView*>(loaded.FindObject(QStringLiteral("Follower")));
+  ASSERT_NE(follower, nullptr);
+  EXPECT_TRUE(follower->ParentFont());
+  auto* line = dynamic_cast<TvlxDMPLineView*>(loaded.FindObject(QStringLiteral("Line")));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->FontStyle(), TvlxDMPFontStyles{fsxUnderline});
+  auto* command = dynamic_cast<TvlxDMPCommand*>(loaded.FindObject(QStringLiteral("Command")));
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->ToChr(), QStringLiteral("\x1b@"));
+  EXPECT_EQ(loaded.Errors()->Count(), 0) << loaded.Errors()->Text().toStdString();
 }
