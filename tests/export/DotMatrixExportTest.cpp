@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "core/vlxDotMatrix.h"
 #include "core/vlxPrinter.h"
@@ -297,8 +298,28 @@ TEST(DotMatrixExport, DefinitionFileErrorIsAnErrorEntryOnFirstUse)
   EXPECT_TRUE(vlxDMPrinters().Errors().isEmpty());
 }
 
+namespace {
+
+// The printer layer talks to a print server nobody answers: only the
+// virtual printer, so no job reaches the test server's queues.
+struct NoPrintServer {
+  NoPrintServer()
+  {
+    vlxSetPrintServer(QStringLiteral("127.0.0.1:1"));
+    vlxFreeGlobalPrinters();
+  }
+  ~NoPrintServer()
+  {
+    vlxSetPrintServer(QString());
+    vlxFreeGlobalPrinters();
+  }
+};
+
+}  // namespace
+
 TEST(DotMatrixExport, SavedFileAndTemporaryFiles)
 {
+  NoPrintServer noServer;
   TTempFolder folder;
   TvlxReport report;
   report.EngineOptions()->SetTempDir(folder.FilePath(QStringLiteral("")));
@@ -445,9 +466,7 @@ TEST(DotMatrixExport, EachReportKeepsItsOwnExport)
 
 TEST(DotMatrixExport, WithoutAPrinterTheJobIsAnErrorAndLeavesNoFile)
 {
-  // A print server nobody answers: only the virtual printer.
-  vlxSetPrintServer(QStringLiteral("127.0.0.1:1"));
-  vlxFreeGlobalPrinters();
+  std::optional<NoPrintServer> noServer(std::in_place);
   TTempFolder folder;
   TvlxReport report;
   report.EngineOptions()->SetTempDir(folder.Path());
@@ -459,8 +478,7 @@ TEST(DotMatrixExport, WithoutAPrinterTheJobIsAnErrorAndLeavesNoFile)
   filter.StartPage(&p.page, 0);
   filter.FinishPage(&p.page, 0);
   filter.Finish();
-  vlxSetPrintServer(QString());
-  vlxFreeGlobalPrinters();
+  noServer.reset();
   EXPECT_EQ(filter.Errors().size(), 1);
   EXPECT_EQ(report.Errors()->Count(), 1);
   EXPECT_TRUE(QDir(folder.Path()).entryList(QDir::Files).isEmpty());
