@@ -464,10 +464,21 @@ void TvlxComponent::SetBounds(Extended ALeft, Extended ATop, Extended AWidth, Ex
   SetHeight(AHeight);
 }
 
+namespace {
+
+// By the class registry, as Report() does: positions are asked for every
+// exported object.
+bool IsDialogPage(const TvlxComponent* Component)
+{
+  return Component->InheritsFrom(TvlxDialogPage::StaticClass());
+}
+
+}  // namespace
+
 Extended TvlxComponent::AbsLeft() const
 {
   Extended result = FLeft;
-  for (const TvlxComponent* p = FParent; p && !dynamic_cast<const TvlxDialogPage*>(p); p = p->FParent)
+  for (const TvlxComponent* p = FParent; p && !IsDialogPage(p); p = p->FParent)
     result += p->FLeft;
   return result;
 }
@@ -475,7 +486,7 @@ Extended TvlxComponent::AbsLeft() const
 Extended TvlxComponent::AbsTop() const
 {
   Extended result = FTop;
-  for (const TvlxComponent* p = FParent; p && !dynamic_cast<const TvlxDialogPage*>(p); p = p->FParent)
+  for (const TvlxComponent* p = FParent; p && !IsDialogPage(p); p = p->FParent)
     result += p->FTop;
   return result;
 }
@@ -637,6 +648,40 @@ QString TvlxComponent::AllDiff(TvlxComponent* AComponent)
 
 void TvlxComponent::AlignChildren()
 {
+  // The sorted placement below matters only with a child aligned to a side
+  // or to the width (the others are its obstacles); most bands have none,
+  // and prepared pages are aligned every time they are rebuilt.
+  const std::vector<TvlxComponent*> views = FObjects;
+  std::vector<int> aligns(views.size());
+  bool sided = false;
+  for (size_t i = 0; i < views.size(); ++i) {
+    aligns[i] = AlignOf(views[i]);
+    sided = sided || aligns[i] == baLeft || aligns[i] == baRight || aligns[i] == baWidth;
+  }
+  if (sided) AlignSides();
+  for (size_t i = 0; i < views.size(); ++i) {
+    TvlxComponent* view = views[i];
+    switch (aligns[i]) {
+      case baCenter:
+        view->SetLeft((Width() - view->Width()) / 2);
+        break;
+      case baBottom:
+        view->SetTop(Height() - view->Height());
+        break;
+      case baClient:
+        view->SetLeft(0);
+        view->SetTop(0);
+        view->SetWidth(Width());
+        view->SetHeight(Height());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TvlxComponent::AlignSides()
+{
   struct Entry {
     QString Key;
     size_t Index;
@@ -689,24 +734,6 @@ void TvlxComponent::AlignChildren()
       view->SetLeft(neighbour ? neighbour->Left() - view->Width() : Width() - view->Width());
     else
       view->SetWidth(neighbour ? neighbour->Left() - view->Left() : Width() - view->Left());
-  }
-  for (TvlxComponent* view : std::vector<TvlxComponent*>(FObjects)) {
-    switch (AlignOf(view)) {
-      case baCenter:
-        view->SetLeft((Width() - view->Width()) / 2);
-        break;
-      case baBottom:
-        view->SetTop(Height() - view->Height());
-        break;
-      case baClient:
-        view->SetLeft(0);
-        view->SetTop(0);
-        view->SetWidth(Width());
-        view->SetHeight(Height());
-        break;
-      default:
-        break;
-    }
   }
 }
 

@@ -246,6 +246,9 @@ class TvlxComponent : public TComponent {
   QString AllDiff(TvlxComponent* AComponent);
 
   virtual void AlignChildren();
+  // The children aligned to the left, the right or the width, placed beside
+  // their neighbours (part of AlignChildren).
+  void AlignSides();
   virtual QString GetDescription() const { return QString(); }
 
   // Hooks; the base versions do nothing.

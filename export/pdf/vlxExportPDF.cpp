@@ -262,8 +262,8 @@ void TvlxPDFExport::StartPage(TvlxComponent* Page, int Index)
 void TvlxPDFExport::ExportObject(TvlxComponent* Obj)
 {
   Guard([&] {
-    auto* view = dynamic_cast<TvlxView*>(Obj);
-    if (!view || !FWriter) return;
+    if (!Obj || !FWriter || !Obj->InheritsFrom(TvlxView::StaticClass())) return;
+    auto* view = static_cast<TvlxView*>(Obj);
     if (!view->Printable() && !ExportNotPrintable()) return;
     RenderView(*view);
   });

@@ -9,7 +9,6 @@
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
 #include "core/vlxXML.h"
-#include "engine/vlxPreviewPages.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/pdf/vlxPDFFont.h"
 #include "platform/base/StringList.h"
@@ -87,7 +86,7 @@ void TvlxPDFExport::AddLink(TvlxView& View)
   TvlxPDFAnnot annot;
   annot.Rect = LinkRect(View);
   if (url.startsWith(u'#')) {
-    auto* pages = Report ? dynamic_cast<TvlxPreviewPages*>(Report->PreviewPages()) : nullptr;
+    TvlxCustomPreviewPages* pages = Report ? Report->PreviewPages() : nullptr;
     TvlxXMLItem* anchor = pages ? pages->FindAnchor(url.mid(1)) : nullptr;
     if (!anchor) return;
     bool ok = false;
@@ -115,18 +114,22 @@ void TvlxPDFExport::RenderView(TvlxView& View)
 {
   AddLink(View);
   QByteArray& content = FWriter->Content();
-  if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(&View)) {
+  // Kinds told by the class registry: dynamic_cast compares type names on
+  // the way, and this runs for every object of every page.
+  const auto is = [&View](TClass Class) { return View.InheritsFrom(Class); };
+  if (is(TvlxCustomMemoView::StaticClass())) {
+    auto* memo = static_cast<TvlxCustomMemoView*>(&View);
     const bool plain = memo->BrushStyle() == bsSolid || memo->BrushStyle() == bsClear;
     const bool html = memo->AllowHTMLTags() && FHTMLTags && memo->Text().contains(u'<');
     if (plain && !html) {
       RenderMemo(*memo);
       return;
     }
-  } else if (auto* line = dynamic_cast<TvlxCustomLineView*>(&View)) {
-    content += FPainter.Line(*line);
+  } else if (is(TvlxCustomLineView::StaticClass())) {
+    content += FPainter.Line(static_cast<TvlxCustomLineView&>(View));
     return;
-  } else if (auto* shape = dynamic_cast<TvlxShapeView*>(&View)) {
-    content += FPainter.Shape(*shape);
+  } else if (is(TvlxShapeView::StaticClass())) {
+    content += FPainter.Shape(static_cast<TvlxShapeView&>(View));
     return;
   } else if (View.ClassType()->InheritsFrom(u"TvlxCheckBoxView")) {
     // The check box class lives above this library: its state is read

@@ -215,21 +215,15 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
   }
   // Clearing the page cache (the export driver does after every page)
   // sends the pages read back to the file, as eviction does.
+  TvlxXMLItem* root = p.pages->XMLDoc()->Root();
+  TvlxXMLItem* section = root->GetItem(root->Find(QStringLiteral("previewpages")));
   for (int i = 0; i < 8; ++i) {
     ASSERT_NE(p.pages->GetPage(i), nullptr);
     p.pages->ClearPageCache();
-    for (int k = 0; k <= i; ++k)
-      if (p.pages->XMLDoc()
-              ->Root()
-              ->GetItem(p.pages->XMLDoc()->Root()->Find(QStringLiteral("previewpages")))
-              ->GetItem(k)
-              ->Unloadable())
-        EXPECT_FALSE(p.pages->XMLDoc()
-                         ->Root()
-                         ->GetItem(p.pages->XMLDoc()->Root()->Find(QStringLiteral("previewpages")))
-                         ->GetItem(k)
-                         ->Loaded())
-            << k;
+    for (int k = 0; k <= i; ++k) {
+      const TvlxXMLItem* item = section->GetItem(k);
+      EXPECT_TRUE(!item->Unloadable() || !item->Loaded()) << k;
+    }
   }
   p.pages->Clear();
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
