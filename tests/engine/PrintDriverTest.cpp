@@ -407,3 +407,19 @@ TEST_F(PrintDriver, PagesAreAnnouncedAndAStopAbortsTheJob)
     EXPECT_FALSE(QFile::exists(file));
   }
 }
+
+TEST(PrintDriverWithoutPrinters, NoPrinterIsAnErrorNotASuccess)
+{
+  // A print server nobody answers: only the virtual printer is listed.
+  vlxSetPrintServer(QStringLiteral("127.0.0.1:1"));
+  vlxFreeGlobalPrinters();
+  {
+    ScriptedUI ui;
+    PrintReport r(1);
+    EXPECT_FALSE(r.pages->Print());
+    EXPECT_TRUE(r.report.Errors()->Text().contains(QStringLiteral("No printers installed on your system")))
+        << r.report.Errors()->Text().toStdString();
+  }
+  vlxSetPrintServer(QString());
+  vlxFreeGlobalPrinters();
+}
