@@ -167,48 +167,57 @@ bool TvlxEngine::Initialize()
 
 void TvlxEngine::Finalize()
 {
-  TFinally finish([this] {
-    if (PreviewPages) PreviewPages->Finish();
-    Running = false;
-  });
-  Report()->DataSets()->Finalize();
+  vlxTryFinally([this] { Report()->DataSets()->Finalize(); },
+                [this] {
+                  vlxTryFinally(
+                      [this] {
+                        if (PreviewPages) PreviewPages->Finish();
+                      },
+                      [this] { Running = false; });
+                });
 }
 
 bool TvlxEngine::Run()
 {
   TvlxReport* report = Report();
-  TFinally finalize([this] { Finalize(); });
-  if (!Initialize()) return false;
+  bool result = false;
+  vlxTryFinally(
+      [&] {
+        if (!Initialize()) return;
+        vlxTryFinally(
+            [&] {
+              report->DataSets()->Initialize();
+              report->DoNotifyEvent(report, report->OnStartReport());
+              if (!RunDialogs()) return;
 
-  TFinally stop([this, report] { report->DoNotifyEvent(report, report->OnStopReport()); });
-  report->DataSets()->Initialize();
-  report->DoNotifyEvent(report, report->OnStartReport());
+              for (int i = 0; i < report->PagesCount(); ++i) {
+                auto* page = dynamic_cast<TvlxReportPage*>(report->Pages(i));
+                if (!page) continue;
+                if (PreviewPages) PreviewPages->AddSourcePage(page);
+                AggAddItems(page);
+              }
 
-  if (!RunDialogs()) return false;
+              FinalPass = !DoublePass();
+              TotalPages = 0;
+              if (PreviewPages) PreviewPages->BeginPass();
+              RunReportPages();
 
-  for (int i = 0; i < report->PagesCount(); ++i) {
-    auto* page = dynamic_cast<TvlxReportPage*>(report->Pages(i));
-    if (!page) continue;
-    if (PreviewPages) PreviewPages->AddSourcePage(page);
-    AggAddItems(page);
-  }
-
-  FinalPass = !DoublePass();
-  TotalPages = 0;
-  if (PreviewPages) PreviewPages->BeginPass();
-  RunReportPages();
-
-  if (DoublePass() && !report->Terminated()) {
-    TotalPages = PreviewPages ? PreviewPages->Count() : 0;
-    if (PreviewPages) {
-      PreviewPages->CurPage = PreviewPages->Count() - 1;
-      PreviewPages->ClearFirstPassPages();
-    }
-    AggClearValues();
-    FinalPass = true;
-    RunReportPages();
-  }
-  return true;
+              if (DoublePass() && !report->Terminated()) {
+                TotalPages = PreviewPages ? PreviewPages->Count() : 0;
+                if (PreviewPages) {
+                  PreviewPages->CurPage = PreviewPages->Count() - 1;
+                  PreviewPages->ClearFirstPassPages();
+                }
+                AggClearValues();
+                FinalPass = true;
+                RunReportPages();
+              }
+              result = true;
+            },
+            [&] { report->DoNotifyEvent(report, report->OnStopReport()); });
+      },
+      [this] { Finalize(); });
+  return result;
 }
 
 bool TvlxEngine::RunDialogs()
@@ -733,38 +742,39 @@ void TvlxEngine::ShowColumnFooter()
   TvlxBand* band = FPage->FindBand(TvlxColumnFooter::StaticClass());
   if (!band) return;
   PrepareBand(band);
-  TFinally release([&] { UnprepareBand(band); });
-  if (band->Visible()) {
-    band->SetLeft(CurX - FPageCurX);
-    band->SetTop(CurY);
-    if (PreviewPages) PreviewPages->AddObject(band);
-    CurY += band->Height();
-  }
+  vlxTryFinally(
+      [&] {
+        if (!band->Visible()) return;
+        band->SetLeft(CurX - FPageCurX);
+        band->SetTop(CurY);
+        if (PreviewPages) PreviewPages->AddObject(band);
+        CurY += band->Height();
+      },
+      [&] { UnprepareBand(band); });
   AggReset(band);
 }
 
 void TvlxEngine::ShowPageFooter(TvlxBand* Band)
 {
   PrepareBand(Band);
-  bool placed = false;
-  {
-    TFinally release([&] { UnprepareBand(Band); });
-    if (Band->Visible()) {
-      Band->SetLeft(0);
-      Band->SetTop(CurY);
-      auto* footer = dynamic_cast<TvlxPageFooter*>(Band);
-      const bool skip = footer && ((FIsFirstPage && !footer->PrintOnFirstPage()) ||
-                                   (FIsLastPage && !footer->PrintOnLastPage() && !FCallFromEndPage));
-      if (skip) return;
-      if (PreviewPages && !PreviewPages->BandExists(Band)) {
-        PreviewPages->AddObject(Band);
-        CurY += Band->Height();
-      }
-      placed = true;
-    }
-  }
-  (void)placed;
-  AggReset(Band);
+  bool skipped = false;
+  vlxTryFinally(
+      [&] {
+        if (!Band->Visible()) return;
+        Band->SetLeft(0);
+        Band->SetTop(CurY);
+        auto* footer = dynamic_cast<TvlxPageFooter*>(Band);
+        // A footer left off a page keeps its totals for the next.
+        skipped = footer && ((FIsFirstPage && !footer->PrintOnFirstPage()) ||
+                             (FIsLastPage && !footer->PrintOnLastPage() && !FCallFromEndPage));
+        if (skipped) return;
+        if (PreviewPages && !PreviewPages->BandExists(Band)) {
+          PreviewPages->AddObject(Band);
+          CurY += Band->Height();
+        }
+      },
+      [&] { UnprepareBand(Band); });
+  if (!skipped) AggReset(Band);
 }
 
 void TvlxEngine::EndPage()

@@ -66,6 +66,24 @@ T* vlxAs(TObject* Obj)
   return Obj && Obj->InheritsFrom(T::StaticClass()) ? static_cast<T*>(Obj) : nullptr;
 }
 
+// Runs Body, then Cleanup, also when Body raises. An error of Cleanup while
+// Body's error passes is dropped (Body's is the one reported); otherwise it
+// passes to the caller. (A scope guard must not raise: the process would end.)
+template <class Body, class Cleanup>
+void vlxTryFinally(Body&& body, Cleanup&& cleanup)
+{
+  try {
+    body();
+  } catch (...) {
+    try {
+      cleanup();
+    } catch (...) {
+    }
+    throw;
+  }
+  cleanup();
+}
+
 // Nesting limit of subreports and detail levels walked inside one another;
 // a deeper template is refused with an error instead of exhausting the stack.
 inline constexpr int vlxMaxEngineNesting = 64;

@@ -75,45 +75,46 @@ void TvlxEngine::OutputBand(TvlxBand* Band)
   if (hasVBands) ShowVBands(Band);
   PrepareBand(Band);
   Band->FStretchedHeight = Band->Height();
-  {
-    TFinally release([&] { UnprepareBand(Band); });
-    if (Band->Visible()) {
-      bool written = false;
-      if (!multiColumn && !vlxAs<TvlxOverlay>(Band) && !vlxAs<TvlxNullBand>(Band) && !FOutputTo &&
-          FreeSpace() < Band->Height()) {
-        if ((Band->AllowSplit() && !FKeeping) ||
-            (Band->Height() > PageHeight() - FooterHeight() && !hasVBands)) {
-          if (!Band->AllowSplit() && Band->FLineThrough > 1 && !Band->StartNewPage()) {
-            FCurBand = Band;
-            NewColumn();
+  vlxTryFinally(
+      [&] {
+        if (Band->Visible()) {
+          bool written = false;
+          if (!multiColumn && !vlxAs<TvlxOverlay>(Band) && !vlxAs<TvlxNullBand>(Band) && !FOutputTo &&
+              FreeSpace() < Band->Height()) {
+            if ((Band->AllowSplit() && !FKeeping) ||
+                (Band->Height() > PageHeight() - FooterHeight() && !hasVBands)) {
+              if (!Band->AllowSplit() && Band->FLineThrough > 1 && !Band->StartNewPage()) {
+                FCurBand = Band;
+                NewColumn();
+              }
+              if (FKeepBand == Band) EndKeep(Band);
+              SplitBand(Band);
+              written = true;
+            } else {
+              if (!FKeeping) ReevaluateSuppressed(Band);
+              if (!(FCallFromPHeader && vlxAs<TvlxChild>(Band))) NewColumn();
+            }
           }
-          if (FKeepBand == Band) EndKeep(Band);
-          SplitBand(Band);
-          written = true;
-        } else {
-          if (!FKeeping) ReevaluateSuppressed(Band);
-          if (!(FCallFromPHeader && vlxAs<TvlxChild>(Band))) NewColumn();
+          if (!written) {
+            if (!vlxAs<TvlxNullBand>(Band)) {
+              Band->SetLeft(multiColumn ? Band->Left() + CurX : CurX);
+              Band->SetTop(CurY);
+            }
+            if (FOutputTo) {
+              auto* copy = new TvlxBand(FOutputTo);
+              copy->AssignAll(Band);
+              copy->SetBounds(Band->Left(), Band->Top(), Band->Width(), Band->Height());
+            } else if (!hasVBands) {
+              if (PreviewPages && (!FCallFromAddPage || !PreviewPages->BandExists(Band)))
+                PreviewPages->AddObject(Band);
+            } else {
+              DrawVBands(Band);
+            }
+            CurY += Band->Height();
+          }
         }
-      }
-      if (!written) {
-        if (!vlxAs<TvlxNullBand>(Band)) {
-          Band->SetLeft(multiColumn ? Band->Left() + CurX : CurX);
-          Band->SetTop(CurY);
-        }
-        if (FOutputTo) {
-          auto* copy = new TvlxBand(FOutputTo);
-          copy->AssignAll(Band);
-          copy->SetBounds(Band->Left(), Band->Top(), Band->Width(), Band->Height());
-        } else if (!hasVBands) {
-          if (PreviewPages && (!FCallFromAddPage || !PreviewPages->BandExists(Band)))
-            PreviewPages->AddObject(Band);
-        } else {
-          DrawVBands(Band);
-        }
-        CurY += Band->Height();
-      }
-    }
-  }
+      },
+      [&] { UnprepareBand(Band); });
   AggReset(Band);
   if (Band->Visible()) ShowSideSubreports(Band);
 }
@@ -544,18 +545,18 @@ void TvlxEngine::ShowBandDirect(TvlxBand* Band)
     const bool saveOverflow = Band->Overflow();
     Band->SetOverflow(true);
     PrepareBand(Band);
-    {
-      TFinally release([&] {
-        UnprepareBand(Band);
-        Band->SetOverflow(saveOverflow);
-      });
-      if (Band->Visible()) {
-        Band->SetLeft(CurX);
-        Band->SetTop(CurY);
-        if (PreviewPages) PreviewPages->AddObject(Band);
-        CurY += Band->Height();
-      }
-    }
+    vlxTryFinally(
+        [&] {
+          if (!Band->Visible()) return;
+          Band->SetLeft(CurX);
+          Band->SetTop(CurY);
+          if (PreviewPages) PreviewPages->AddObject(Band);
+          CurY += Band->Height();
+        },
+        [&] {
+          Band->SetOverflow(saveOverflow);
+          UnprepareBand(Band);
+        });
     if (!Band->Visible() && !Band->PrintChildIfInvisible()) break;
     Band = Band->Child();
   }

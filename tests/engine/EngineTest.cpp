@@ -916,3 +916,26 @@ TEST_F(Engine, SuppressedRepeatedValuesShowAgainAfterAPageBreak)
   EXPECT_EQ(Dump(0).mid(1, 3), QStringList({"MasterData1@40:same", "MasterData1@60:", "MasterData1@80:"}));
   EXPECT_EQ(Dump(1).mid(1, 2), QStringList({"MasterData1@40:same", "MasterData1@60:"}));
 }
+
+TEST_F(Engine, ScriptErrorsWhileBandsAreReleasedFailThePreparation)
+{
+  for (const char* where : {"band", "stop"}) {
+    SCOPED_TRACE(where);
+    TearDown();
+    SetUp();
+    report->ScriptText()->SetText(
+        "procedure Boom(Sender: TObject);\r\nvar i: Integer;\r\nbegin\r\n  i := 0;\r\n  i := 10 div "
+        "i;\r\nend;\r\n"
+        "\r\nbegin\r\nend.");
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetRowCount(2);
+    if (QByteArray(where) == "band")
+      master->SetOnAfterPrint("Boom");
+    else
+      report->SetOnStopReport("Boom");
+    // The error reaches the caller as an error entry; the process goes on.
+    EXPECT_FALSE(report->PrepareReport());
+    EXPECT_FALSE(report->Errors()->Text().isEmpty());
+    EXPECT_FALSE(report->Engine()->Running);
+  }
+}
