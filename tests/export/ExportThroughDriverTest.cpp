@@ -3,12 +3,14 @@
 // engine does, against byte-exact fixtures compared with cmp.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <functional>
 
 #include "core/vlxBands.h"
 #include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
+#include "core/vlxPrinter.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxStartup.h"
@@ -93,6 +95,31 @@ Memo* AddMemo(TvlxComponent* Band, const char* Name, Extended Left, Extended Wid
   return memo;
 }
 
+// A dot-matrix page of 20 x 5 cells: a title and a reset command in the
+// page header, a framed bold row in the data band (its text changes).
+TvlxCustomMemoView* BuildDotMatrixPage(TvlxReportPage* p)
+{
+  TvlxBand* header = AddBand<TvlxPageHeader>(p, "PageHeader1", 0, vl1CharY);
+  AddMemo<TvlxDMPMemoView>(header, "Title", 0, 5 * vl1CharX, vl1CharY, QStringLiteral("Title"));
+  auto* command = new TvlxDMPCommand(header);
+  command->SetName(QStringLiteral("Reset"));
+  command->SetLeft(10 * vl1CharX);
+  command->SetCommand(QStringLiteral("#27#64"));
+  TvlxBand* data = AddBand<TvlxMasterData>(p, "MasterData1", 2 * vl1CharY, vl1CharY);
+  auto* row = AddMemo<TvlxDMPMemoView>(data, "Row", 2 * vl1CharX, 6 * vl1CharX, vl1CharY, "Row #");
+  row->SetFontStyle(TvlxDMPFontStyles{fsxBold});
+  row->Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
+  return row;
+}
+
+TvlxDMPPage* DotMatrixPage()
+{
+  auto* page = new TvlxDMPPage(nullptr);
+  page->SetPaperWidth(20 * vl1CharX / vl01mm);
+  page->SetPaperHeight(5 * vl1CharY / vl01mm);
+  return page;
+}
+
 void ExpectSameAsFixture(const QByteArray& Bytes, const QString& Fixture)
 {
   SCOPED_TRACE(Fixture.toStdString());
@@ -107,22 +134,7 @@ void ExpectSameAsFixture(const QByteArray& Bytes, const QString& Fixture)
 
 TEST(ExportThroughDriver, DotMatrixReport)
 {
-  auto* page = new TvlxDMPPage(nullptr);
-  page->SetPaperWidth(20 * vl1CharX / vl01mm);
-  page->SetPaperHeight(5 * vl1CharY / vl01mm);
-  Prepared prepared(page, [](TvlxReportPage* p) {
-    TvlxBand* header = AddBand<TvlxPageHeader>(p, "PageHeader1", 0, vl1CharY);
-    AddMemo<TvlxDMPMemoView>(header, "Title", 0, 5 * vl1CharX, vl1CharY, QStringLiteral("Title"));
-    auto* command = new TvlxDMPCommand(header);
-    command->SetName(QStringLiteral("Reset"));
-    command->SetLeft(10 * vl1CharX);
-    command->SetCommand(QStringLiteral("#27#64"));
-    TvlxBand* data = AddBand<TvlxMasterData>(p, "MasterData1", 2 * vl1CharY, vl1CharY);
-    auto* row = AddMemo<TvlxDMPMemoView>(data, "Row", 2 * vl1CharX, 6 * vl1CharX, vl1CharY, "Row #");
-    row->SetFontStyle(TvlxDMPFontStyles{fsxBold});
-    row->Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
-    return row;
-  });
+  Prepared prepared(DotMatrixPage(), BuildDotMatrixPage);
   TvlxDotMatrixExport filter(nullptr);
   filter.SetEscModel(1);
   ExpectSameAsFixture(prepared.Export(filter), QStringLiteral("export/dmp/driver.prn"));
@@ -216,4 +228,24 @@ TEST(ExportThroughDriver, DotMatrixObjectsSurviveTheTemplate)
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->ToChr(), QStringLiteral("\x1b@"));
   EXPECT_EQ(loaded.Errors()->Count(), 0) << loaded.Errors()->Text().toStdString();
+}
+
+TEST(ExportThroughDriver, PrintingADotMatrixReportGoesToItsExport)
+{
+  if (!vlxGlobalPrinters().HasPhysicalPrinters()) GTEST_SKIP() << "no print server";
+  Prepared prepared(DotMatrixPage(), BuildDotMatrixPage);
+  prepared.report.SetDotMatrixReport(true);
+  prepared.report.PrintOptions()->SetShowDialog(false);
+  vlxDotMatrixExportStartup();
+  TTempFolder folder;
+  TvlxDotMatrixExport filter(nullptr);
+  filter.Report = &prepared.report;
+  filter.SetEscModel(1);
+  filter.SetSaveToFile(true);
+  filter.SetFileName(folder.FilePath(QStringLiteral("printed.prn")));
+  EXPECT_TRUE(prepared.pages->Print());
+  vlxDotMatrixExportShutdown();
+  QFile file(filter.FileName());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ExpectSameAsFixture(file.readAll(), QStringLiteral("export/dmp/driver.prn"));
 }
