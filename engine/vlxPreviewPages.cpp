@@ -660,6 +660,8 @@ void TvlxPreviewPages::UpdatePageDimensions(TvlxComponent* Page, Extended Width,
 
 void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
 {
+  // Most objects have no children: no serializer for them.
+  if (Item->Count() == 0) return;
   TMemoryStream unused;
   TvlxXMLSerializer serializer(unused);
   for (int i = 0; i < Item->Count(); ++i) {
