@@ -939,3 +939,33 @@ TEST_F(Engine, ScriptErrorsWhileBandsAreReleasedFailThePreparation)
     EXPECT_FALSE(report->Engine()->Running);
   }
 }
+
+TEST_F(Engine, RowKeptTogetherWithItsDetailsMovesWithItsOutlineItem)
+{
+  AddData(Numbered(8));
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  master->SetDataSetName("Data");
+  master->SetKeepTogether(true);
+  master->SetOutlineText("'M' + IntToStr(<Data.\"N\">)");
+  AddMemo(master, "Memo1", "M[Data.\"N\"]");
+  auto* detail = AddBand<TvlxDetailData>("DetailData1", 130, 30);
+  detail->SetRowCount(5);
+  AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 2);
+  // Five blocks of 170 fit below the header; the sixth moves whole.
+  EXPECT_EQ(CountBands(0, "MasterData1"), 5);
+  EXPECT_EQ(CountBands(0, "DetailData1"), 25);
+  EXPECT_EQ(Dump(1).mid(0, 3), QStringList({"PageHeader1@0:", "MasterData1@40:M6", "DetailData1@60:"}));
+  TvlxCustomOutline* outline = Pages()->Outline();
+  outline->LevelRoot();
+  ASSERT_EQ(outline->Count(), 8);
+  QString text;
+  int pageNo = 0, top = 0;
+  outline->GetItem(4, text, pageNo, top);
+  EXPECT_EQ(QStringLiteral("%1 %2 %3").arg(text).arg(pageNo).arg(top), "M5 0 720");
+  outline->GetItem(5, text, pageNo, top);
+  EXPECT_EQ(QStringLiteral("%1 %2 %3").arg(text).arg(pageNo).arg(top), "M6 1 40");
+}
