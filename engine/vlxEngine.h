@@ -175,9 +175,21 @@ class TvlxEngine : public TvlxCustomEngine {
   void PumpMessages();
 
   // ---- vertical bands (vlxEngineVertical.cpp)
-  void ShowVBands(TvlxBand* HBand);
+  // What the layout of a master band's row of cells keeps until the band is
+  // written: the cut points between pages, the master band and the CurX of
+  // the band's output.
+  struct TvlxVLayout {
+    std::vector<int> PageList;
+    TvlxBand* Master = nullptr;
+    Extended CurX = 0;
+  };
+  // Lays out the row of vertical cells of a horizontal band before it is prepared.
+  TvlxVLayout ShowVBands(TvlxBand* HBand);
+  // Prints one vertical band as a column of cells of the master band.
   void ShowVBand(TvlxBand* Band);
-  void DrawVBands(TvlxBand* HBand);
+  // Writes the master band with its cells, distributed over continuation pages.
+  void DrawVBands(TvlxBand* HBand, const TvlxVLayout& Layout);
+  // Walks the vertical data bands with their headers, groups, details and footers.
   void ShowVDataBands(const std::vector<TvlxBand*>& Bands, int Depth);
 
   // ---- aggregates (vlxEngineAggregates.cpp)
@@ -233,6 +245,8 @@ class TvlxEngine : public TvlxCustomEngine {
  private:
   // Bands with an outline item added in the current run of each band.
   std::vector<TvlxBand*> FOutlineBands;
+  // The vertical headers are being printed again at the left of a continuation page.
+  bool FVReprinting = false;
   // Depth of subreports and detail levels walked inside one another.
   int FNesting = 0;
   // Time since the window messages were last handled.

@@ -72,7 +72,8 @@ void TvlxEngine::OutputBand(TvlxBand* Band)
     FStartNewPageBand = nullptr;
   }
 
-  if (hasVBands) ShowVBands(Band);
+  TvlxVLayout vlayout;
+  if (hasVBands) vlayout = ShowVBands(Band);
   PrepareBand(Band);
   Band->FStretchedHeight = Band->Height();
   vlxTryFinally(
@@ -108,7 +109,7 @@ void TvlxEngine::OutputBand(TvlxBand* Band)
               if (PreviewPages && (!FCallFromAddPage || !PreviewPages->BandExists(Band)))
                 PreviewPages->AddObject(Band);
             } else {
-              DrawVBands(Band);
+              DrawVBands(Band, vlayout);
             }
             CurY += Band->Height();
           }
