@@ -120,3 +120,36 @@ TEST_F(VerticalBands, EmptyVerticalDataSetPrintsNoCells)
   EXPECT_EQ(Cells(0, "MasterData1"), QStringList({"30:"}));
   EXPECT_EQ(Cells(0, "Footer1"), QStringList({"50:"}));
 }
+
+TEST_F(VerticalBands, VerticalGroupsWithTheirFooters)
+{
+  AddData({{1, "", "", ""}}, "M");
+  AddData({{1, "", "A", ""}, {2, "", "A", ""}, {3, "", "B", ""}}, "V");
+  auto* master = AddBand<TvlxMasterData>("MasterData1", 50, 20);
+  master->SetDataSetName("M");
+  AddMemo(master, "Label", "M", 0, 18, 0, 100);
+  AddMemo(master, "Group", "[V.\"GRP\"]", 0, 18, 100, 50);
+  AddMemo(master, "Cell", "V[V.\"N\"]", 0, 18, 150, 100);
+  AddMemo(master, "Count", "n[COUNT(VData1)]", 0, 18, 250, 50);
+  const struct {
+    const char* Name;
+    TClass Kind;
+    Extended Left, Width;
+  } vbands[] = {{"VHeader1", TvlxHeader::StaticClass(), 0, 100},
+                {"VGroupHeader1", TvlxGroupHeader::StaticClass(), 100, 50},
+                {"VData1", TvlxMasterData::StaticClass(), 150, 100},
+                {"VGroupFooter1", TvlxGroupFooter::StaticClass(), 250, 50}};
+  for (const auto& v : vbands) {
+    auto* b = static_cast<TvlxBand*>(v.Kind->Create(page));
+    b->SetParent(page);
+    b->SetName(v.Name);
+    b->SetVertical(true);
+    b->SetLeft(v.Left);
+    b->SetWidth(v.Width);
+  }
+  static_cast<TvlxGroupHeader*>(report->FindObject("VGroupHeader1"))->SetCondition("<V.\"GRP\">");
+  static_cast<TvlxMasterData*>(report->FindObject("VData1"))->SetDataSetName("V");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_EQ(Cells(0, "MasterData1"), QStringList({"0:M@0 A@100 V1@150 V2@250 n2@350 B@400 V3@450 n1@550"}));
+}
