@@ -172,6 +172,11 @@ class TvlxEngine : public TvlxCustomEngine {
   void CheckDrill(TvlxDataBand* Band, TvlxGroupHeader* Group);
   void CheckBandColumns(TvlxDataBand* Band, int ColumnPosition, Extended SaveCurY);
   void ClearMemoLastValues(TvlxBand* Band);
+  // True (with an error entry, and the preparation stopped) when data bands
+  // are walked deeper than vlxMaxEngineNesting.
+  bool NestedTooDeeply(int Depth);
+  // Objects in the notify list hear of a printed row of Band.
+  void NotifyRow(TvlxDataBand* Band);
   void PumpMessages();
 
   // ---- vertical bands (vlxEngineVertical.cpp)

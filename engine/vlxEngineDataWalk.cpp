@@ -36,16 +36,26 @@ void TvlxEngine::ClearMemoLastValues(TvlxBand* Band)
     if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(c)) memo->ClearLastValue();
 }
 
+bool TvlxEngine::NestedTooDeeply(int Depth)
+{
+  if (Depth < vlxMaxEngineNesting) return false;
+  AddError(QStringLiteral("Detail bands are nested too deeply"));
+  Report()->SetTerminated(true);
+  return true;
+}
+
+void TvlxEngine::NotifyRow(TvlxDataBand* Band)
+{
+  if (TList* notify = NotifyList())
+    for (int i = 0; i < notify->Count(); ++i)
+      static_cast<TvlxComponent*>(notify->Items(i))->OnNotify(Band);
+}
+
 void TvlxEngine::ShowDataBands(const std::vector<TvlxBand*>& Bands, int Depth)
 {
   TvlxReport* report = Report();
   PumpMessages();
-  if (report->Terminated()) return;
-  if (Depth >= vlxMaxEngineNesting) {
-    AddError(QStringLiteral("Detail bands are nested too deeply"));
-    report->SetTerminated(true);
-    return;
-  }
+  if (report->Terminated() || NestedTooDeeply(Depth)) return;
   for (TvlxBand* b : Bands) {
     auto* band = static_cast<TvlxDataBand*>(b);
     if (!band->DataSet()) continue;
@@ -103,9 +113,7 @@ void TvlxEngine::ShowDataBand(TvlxDataBand* Band, int Depth)
       CurLineThrough = Band->FLineThrough;
       ShowBand(Band);
       FKeepHeader = false;
-      if (TList* notify = NotifyList())
-        for (int i = 0; i < notify->Count(); ++i)
-          static_cast<TvlxComponent*>(notify->Items(i))->OnNotify(Band);
+      NotifyRow(Band);
       if (first && Band->KeepHeader() && header) EndKeep(Band);
 
       FHBandNamesTree.emplace_back(Band->Name(), Band->FLineThrough);

@@ -169,12 +169,7 @@ void TvlxEngine::DrawVBands(TvlxBand* HBand, const TvlxVLayout& Layout)
 void TvlxEngine::ShowVDataBands(const std::vector<TvlxBand*>& Bands, int Depth)
 {
   TvlxReport* report = Report();
-  if (report->Terminated()) return;
-  if (Depth >= vlxMaxEngineNesting) {
-    AddError(QStringLiteral("Detail bands are nested too deeply"));
-    report->SetTerminated(true);
-    return;
-  }
+  if (report->Terminated() || NestedTooDeeply(Depth)) return;
   for (TvlxBand* b : Bands) {
     auto* band = dynamic_cast<TvlxDataBand*>(b);
     if (!band || !band->DataSet()) continue;
@@ -204,9 +199,7 @@ void TvlxEngine::ShowVDataBands(const std::vector<TvlxBand*>& Bands, int Depth)
       CurLine = band->FLineN;
       CurLineThrough = band->FLineThrough;
       ShowBand(band);
-      if (TList* notify = NotifyList())
-        for (int i = 0; i < notify->Count(); ++i)
-          static_cast<TvlxComponent*>(notify->Items(i))->OnNotify(band);
+      NotifyRow(band);
       ++band->FLineN;
       ++band->FLineThrough;
       ShowVDataBands(band->FSubBands, Depth + 1);
