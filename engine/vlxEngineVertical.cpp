@@ -98,6 +98,7 @@ void TvlxEngine::ShowVBand(TvlxBand* Band)
       cell->Assign(obj);
       cell->SetAliasName(obj->AliasName());
       cell->FOriginalComponent = obj->FOriginalComponent;
+      cell->FOriginalBand = obj->FOriginalBand;
       cell->SetLeft(obj->Left() + CurX);
       obj->AfterPrint();
     }
