@@ -30,6 +30,11 @@ TvlxDMPExportDialog::TvlxDMPExportDialog(TComponent* AOwner) : TForm(AOwner)
   CopiesE = vlxMakeControl<TEdit>(this, GroupBox3, "CopiesE", 96, 20, 40, 21);
   CopiesE->SetText(QStringLiteral("1"));
   CopiesE->SetOnKeyPress(TKeyPressEvent(this, &TvlxDMPExportDialog::CopiesEKeyPress));
+  CopiesUD = vlxMakeControl<TUpDown>(this, GroupBox3, "CopiesUD", 136, 20, 16, 21);
+  CopiesUD->SetMin(1);
+  CopiesUD->SetMax(999);
+  CopiesUD->SetPosition(1);
+  CopiesUD->SetAssociate(CopiesE);
 
   GroupBox2 = vlxMakeControl<TGroupBox>(this, this, "GroupBox2", 8, 116, 200, 140);
   AllRB = vlxMakeControl<TRadioButton>(this, GroupBox2, "AllRB", 12, 20, 176, 17);

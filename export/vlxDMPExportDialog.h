@@ -3,6 +3,7 @@
 // export fills it and reads it back (TvlxDotMatrixExport::ShowModal).
 #pragma once
 
+#include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/StdCtrls.h"
@@ -36,6 +37,7 @@ class TvlxDMPExportDialog : public TForm {
   TComboBox *PrinterCB, *EscCB;
   TLabel *CopiesL, *DescrL;
   TEdit *CopiesE, *RangeE;
+  TUpDown* CopiesUD;
   TRadioButton *AllRB, *CurPageRB, *PageNumbersRB;
   TCheckBox *SaveToFileCB, *PageBreaksCB, *OemCB, *PseudoCB;
   TButton *OK, *Cancel;

@@ -608,7 +608,7 @@ TModalResult TvlxDotMatrixExport::ShowModal()
   dialog.PseudoCB->SetChecked(FGraphicFrames);
   dialog.SaveToFileCB->SetChecked(FSaveToFile);
   dialog.EscCB->SetItemIndex(FEscModel);
-  dialog.CopiesE->SetText(QString::number(Report ? Report->PrintOptions()->Copies() : FCopies));
+  dialog.CopiesUD->SetPosition(Report ? Report->PrintOptions()->Copies() : FCopies);
   dialog.RangeE->SetText(PageNumbers);
   if (!PageNumbers.isEmpty()) dialog.PageNumbersRB->SetChecked(true);
   if (!FileName().isEmpty() && FSaveToFile) dialog.SaveDialog1->SetFileName(FileName());

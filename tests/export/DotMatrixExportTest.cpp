@@ -408,7 +408,7 @@ TEST(DotMatrixExport, DialogAndItsSettingsSection)
         d.EscCB->SetItemIndex(2);
         d.PageBreaksCB->SetChecked(true);
         d.SaveToFileCB->SetChecked(true);
-        d.CopiesE->SetText(QStringLiteral("2"));
+        d.CopiesUD->Step(-1);  // 3 - 1
         d.RangeE->SetText(QStringLiteral("1-3"));
       },
       mrOk, shown);
