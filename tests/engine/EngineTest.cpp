@@ -789,3 +789,25 @@ TEST_F(Engine, RowKeptTogetherWithItsDetailsMovesWithItsOutlineItem)
   outline->GetItem(5, text, pageNo, top);
   EXPECT_EQ(QStringLiteral("%1 %2 %3").arg(text).arg(pageNo).arg(top), "M6 1 40");
 }
+
+TEST_F(Engine, ResetPageNumbersRestartsTheLogicalNumbering)
+{
+  for (int p = 0; p < 2; ++p) {
+    TvlxReportPage* on = page;
+    if (p == 1) {
+      on = new TvlxReportPage(report.get());
+      on->SetName("Page2");
+      on->SetTopMargin(10);
+      on->SetBottomMargin(10);
+      on->SetResetPageNumbers(true);
+    }
+    AddMemo(AddBand<TvlxPageHeader>(QStringLiteral("PageHeader%1").arg(p + 1), 0, 40, on),
+            QStringLiteral("Memo%1").arg(p + 1), "[Page] [Page#]");
+    AddBand<TvlxMasterData>(QStringLiteral("MasterData%1").arg(p + 1), 100, 20, on)->SetRowCount(60);
+  }
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 4);
+  const char* expected[] = {"1 1", "2 2", "1 3", "2 4"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Dump(i).first().section(':', 1), expected[i]) << i;
+}
