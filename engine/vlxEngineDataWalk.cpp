@@ -181,9 +181,11 @@ void TvlxEngine::InitGroups(TvlxDataBand* Band, TvlxGroupHeader* Group, int Inde
     CurLineThrough = h->FLineThrough;
     report->SetCurObject(h->Name());
     h->FLastValue = report->Calc(h->Condition());
-    if (h->KeepTogether()) StartKeep(h);
+    // Vertical group headers open no keep-together block and add no outline item.
+    const bool vertical = h->Vertical();
+    if (h->KeepTogether() && !vertical) StartKeep(h);
     ShowBand(h);
-    AddBandOutline(h);
+    if (!vertical) AddBandOutline(h);
     if (h->ReprintOnNewPage()) {
       if (h->Vertical())
         FVHeaderList.push_back(h);

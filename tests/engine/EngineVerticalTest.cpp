@@ -147,9 +147,15 @@ TEST_F(VerticalBands, VerticalGroupsWithTheirFooters)
     b->SetLeft(v.Left);
     b->SetWidth(v.Width);
   }
-  static_cast<TvlxGroupHeader*>(report->FindObject("VGroupHeader1"))->SetCondition("<V.\"GRP\">");
+  auto* vgroup = static_cast<TvlxGroupHeader*>(report->FindObject("VGroupHeader1"));
+  vgroup->SetCondition("<V.\"GRP\">");
+  // Neither kept together nor in the outline: the vertical walk has neither.
+  vgroup->SetKeepTogether(true);
+  vgroup->SetOutlineText("<V.\"GRP\">");
   static_cast<TvlxMasterData*>(report->FindObject("VData1"))->SetDataSetName("V");
 
   ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   EXPECT_EQ(Cells(0, "MasterData1"), QStringList({"0:M@0 A@100 V1@150 V2@250 n2@350 B@400 V3@450 n1@550"}));
+  Pages()->Outline()->LevelRoot();
+  EXPECT_EQ(Pages()->Outline()->Count(), 0);
 }
