@@ -209,6 +209,7 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   PrintersCB->SetItemIndex(printers.PrinterIndex());
   PrintersCBClick(nullptr);
   OldIndex = printers.PrinterIndex();
+  SetItemPictures();
   CopiesPB->Invalidate();
 }
 
@@ -403,21 +404,14 @@ void TvlxPrintDialog::FormKeyDown(TObject*, quint16& Key, TShiftState)
   if (Key == VK_F1) vlxGlobalResources().Help(this);
 }
 
-void TvlxPrintDialog::DrawPrinterItem(TCanvas& Canvas, int Index, const TRect& Rect)
+void TvlxPrintDialog::SetItemPictures()
 {
-  Canvas.FillRect(Rect);
-  TvlxImageList& images = vlxGlobalResources().PreviewButtonImages();
-  if (images.Count() > 2) images.Draw(Canvas, Rect.Left + 2, Rect.Top, 2);
-  if (Index >= 0 && Index < PrintersCB->Items()->Count())
-    Canvas.TextOut(Rect.Left + 24, Rect.Top + 1, PrintersCB->Items()->Strings(Index));
-}
-
-void TvlxPrintDialog::DrawPrintModeItem(TCanvas& Canvas, int Index, const TRect& Rect)
-{
-  Canvas.FillRect(Rect);
-  if (Index < 0 || Index >= PrintModeCB->Items()->Count()) return;
-  if (Index < PrintModeIL.Count()) PrintModeIL.Draw(Canvas, Rect.Left + 2, Rect.Top + 1, Index);
-  Canvas.TextOut(Rect.Left + 74, Rect.Top + 10, PrintModeCB->Items()->Strings(Index));
+  const TvlxImageList& buttons = vlxGlobalResources().PreviewButtonImages();
+  if (buttons.Count() > 2)
+    for (int i = 0; i < PrintersCB->Items()->Count(); ++i)
+      PrintersCB->SetItemImage(i, buttons.Image(2));
+  for (int i = 0; i < PrintModeCB->Items()->Count() && i < PrintModeIL.Count(); ++i)
+    PrintModeCB->SetItemImage(i, PrintModeIL.Image(i));
 }
 
 TModalResult vlxShowPrintDialog(TvlxReport* Report, TvlxDuplexMode& Duplex)

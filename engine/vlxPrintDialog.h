@@ -97,12 +97,12 @@ class TvlxPrintDialog : public TForm {
   void CopiesPBPaint(TObject* Sender);
   void CopiesEKeyPress(TObject* Sender, QChar& Key);
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
-  // The pictures of a printer item and of a print-mode item.
-  void DrawPrinterItem(TCanvas& Canvas, int Index, const TRect& Rect);
-  void DrawPrintModeItem(TCanvas& Canvas, int Index, const TRect& Rect);
 
  private:
   TvlxCustomPrinter* CurrentPrinter() const;
+  // The printer picture (image 2 of the preview buttons) before every
+  // printer, the mode's picture before every print mode.
+  void SetItemPictures();
   // The current printer's papers without the custom size, "Default" first.
   void FillSheets();
   // The sheet list entry of a paper code of the current printer; -1 when absent.

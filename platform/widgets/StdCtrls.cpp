@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1337,6 +1340,14 @@ void TCustomComboBox::SetMaxLength(int Value)
 {
   FMaxLength = std::max(0, Value);
   if (QLineEdit* edit = ComboWidget()->lineEdit()) edit->setMaxLength(FMaxLength > 0 ? FMaxLength : NoLimit);
+}
+
+void TCustomComboBox::SetItemImage(int Index, const QImage& Image)
+{
+  QComboBox* box = ComboWidget();
+  if (Index < 0 || Index >= box->count()) return;
+  box->setItemIcon(Index, Image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(Image)));
+  if (!Image.isNull()) box->setIconSize(box->iconSize().expandedTo(Image.size()));
 }
 
 void TCustomComboBox::Clear()

@@ -17,6 +17,7 @@
 #include "platform/widgets/Controls.h"
 
 class QComboBox;
+class QImage;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -512,6 +513,9 @@ class TCustomComboBox : public TWinControl {
   void SetOnCloseUp(const TNotifyEvent& Value) { FOnCloseUp = Value; }
 
   QComboBox* ComboWidget() const;
+  // A picture shown before the item's text (the list's pictures take the
+  // size of the largest one); a null image removes it.
+  void SetItemImage(int Index, const QImage& Image);
 
  protected:
   friend class TComboBoxStrings;

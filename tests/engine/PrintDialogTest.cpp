@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -172,6 +173,9 @@ TEST_F(PrintDialogs, CancellingTheFileDialogCancelsPrinting)
 TEST_F(PrintDialogs, PrintModesAndSheetsFollowThePrinter)
 {
   auto dialog = Dialog();
+  // Every print mode shows its picture.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(dialog->PrintModeCB->ComboWidget()->itemIcon(i).isNull()) << i;
   // Scale with "Default" chosen takes A4 when the printer has it.
   dialog->PrintModeCB->SetItemIndex(int(pmScale));
   dialog->PrintModeCBClick(nullptr);
