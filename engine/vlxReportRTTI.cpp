@@ -16,6 +16,7 @@
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
+#include "engine/vlxEngine.h"
 #include "engine/vlxOutline.h"
 #include "engine/vlxPreviewPages.h"
 #include "platform/base/DateUtils.h"
@@ -38,11 +39,6 @@ namespace {
 // Pixels at 96 per inch.
 constexpr Extended kOneCm = 37.7953;
 constexpr Extended kOneInch = 96;
-
-TClass ClassByName(const char* Name)
-{
-  return GetClass(QString::fromLatin1(Name));
-}
 
 [[noreturn]] void RaiseBusy(const TvlxComponent& Target, const char* What)
 {
@@ -344,7 +340,7 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
     c->AddMethod(QStringLiteral("procedure LevelRoot"), call);
     c->AddMethod(QStringLiteral("procedure LevelUp"), call);
   }
-  plain(ClassByName("TvlxEngine"), "TvlxCustomEngine");
+  plain(TvlxEngine::StaticClass(), "TvlxCustomEngine");
   plain(TvlxOutline::StaticClass(), "TvlxCustomOutline");
 
   // ---- global functions

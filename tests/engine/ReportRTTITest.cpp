@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxMemo.h"
@@ -15,6 +16,7 @@
 #include "core/vlxStyles.h"
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
+#include "engine/vlxEngine.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxReportRTTI.h"
 #include "platform/base/CodePages.h"
@@ -297,6 +299,71 @@ TEST_F(ReportRTTI, ScriptMadeListsDataSetsAndByteText)
   ASSERT_TRUE(s.Compile());
   s.Execute();
   EXPECT_EQ(memo.Text(), QStringLiteral("Ab\r\n"));
+}
+
+TEST_F(ReportRTTI, EngineNewPageFromEveryDialect)
+{
+  // The report's own engine this time.
+  const TvlxEngineFactory counting = vlxSetEngineFactory([](TvlxReport* r) { return new TvlxEngine(r); });
+  report = std::make_unique<TvlxReport>(nullptr);
+  report->EngineOptions()->SetNewSilentMode(simSilent);
+  auto* page = new TvlxReportPage(report.get());
+  page->SetName(QStringLiteral("Page1"));
+  auto* title = new TvlxReportTitle(page);
+  title->SetName(QStringLiteral("Title1"));
+  title->SetHeight(20);
+  auto* memo = new TvlxMemoView(title);
+  memo->SetName(QStringLiteral("Memo1"));
+  memo->SetBounds(0, 0, 100, 20);
+  title->SetOnAfterPrint(QStringLiteral("TitleAfter"));
+  struct Case {
+    const char* language;
+    const char* code;
+  } const cases[] = {
+      {"PascalScript",
+       "procedure TitleAfter(Sender: TvlxComponent);\n"
+       "begin\n  Engine.NewPage;\n  vlxGlobalVariables['AnchorPage'] := Engine.GetAnchorPage('none');\nend;\n"
+       "begin\nend."},
+      {"C++Script",
+       "void TitleAfter(TvlxComponent Sender)\n"
+       "{\n  Engine.NewPage;\n  vlxGlobalVariables[\"AnchorPage\"] = Engine.GetAnchorPage(\"none\");\n}\n"
+       "{\n}"},
+      {"BasicScript",
+       "Sub TitleAfter(Sender)\n  Engine.NewPage\n  vlxGlobalVariables[\"AnchorPage\"] = "
+       "Engine.GetAnchorPage(\"none\")\nEnd Sub\n"},
+      {"JScript",
+       "function TitleAfter(Sender)\n"
+       "{\n  Engine.NewPage;\n  vlxGlobalVariables[\"AnchorPage\"] = Engine.GetAnchorPage(\"none\");\n}\n"},
+  };
+  for (const bool withNewPage : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.language);
+      report->SetScriptLanguage(QString::fromLatin1(c.language));
+      QString code = QString::fromLatin1(c.code);
+      if (!withNewPage) code.replace(QStringLiteral("Engine.NewPage"), QStringLiteral("Engine.FreeSpace"));
+      report->ScriptText()->SetText(code);
+      ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+      EXPECT_EQ(report->PreviewPages()->Count(), withNewPage ? 2 : 1);
+      // An anchor never added is on page 1.
+      EXPECT_EQ(vlxGlobalVariables().Variables(QStringLiteral("AnchorPage")).AsInteger(), 1);
+      vlxGlobalVariables().DeleteVariable(QStringLiteral("AnchorPage"));
+    }
+
+  // A handler that clears its own report while the engine runs gets an error;
+  // the template and the pages so far stay.
+  report->SetScriptLanguage(QStringLiteral("PascalScript"));
+  // A preparation restores the template afterwards: its objects are new ones.
+  dynamic_cast<TvlxReportComponent*>(report->FindObject(QStringLiteral("Title1")))
+      ->SetOnAfterPrint(QString());
+  Memo(QStringLiteral("Memo1"))->SetOnBeforePrint(QStringLiteral("MemoBefore"));
+  report->ScriptText()->SetText(QStringLiteral(
+      "procedure MemoBefore(Sender: TvlxComponent);\nbegin\n  Report.Clear;\nend;\nbegin\nend."));
+  report->PrepareReport();
+  EXPECT_TRUE(report->Errors()->Text().contains(QStringLiteral("while the report is running")))
+      << report->Errors()->Text().toStdString();
+  EXPECT_NE(report->FindObject(QStringLiteral("Page1")), nullptr);
+  EXPECT_NE(report->FindObject(QStringLiteral("Title1")), nullptr);
+  vlxSetEngineFactory(counting);
 }
 
 }  // namespace
