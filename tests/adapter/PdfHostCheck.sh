@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the C host that writes a PDF through the flat API and checks the file
+# with real tools: qpdf (structure), pdfinfo (page count), pdftotext (the
+# customers' names, the total, and the decimal comma after SetFormatSettings).
+set -euo pipefail
+host=$1
+dir=$(mktemp -d -t vlpdfhost.XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+
+"$host" "$dir/point.pdf"
+qpdf --check "$dir/point.pdf" > /dev/null
+pdfinfo "$dir/point.pdf" | grep -q '^Pages: *1$'
+text=$(pdftotext -layout "$dir/point.pdf" -)
+for want in "Customer list" "Alice Archer" "Bruno Brandt" "Chiara Conti" "5.25" "2020-11-02" "Total 12.50"; do
+  grep -qF -- "$want" <<< "$text" || { echo "missing in the PDF text: $want"; echo "$text"; exit 1; }
+done
+
+"$host" "$dir/comma.pdf" comma
+qpdf --check "$dir/comma.pdf" > /dev/null
+text=$(pdftotext -layout "$dir/comma.pdf" -)
+for want in "5,25" "Total 12,50"; do
+  grep -qF -- "$want" <<< "$text" || { echo "missing in the PDF text: $want"; echo "$text"; exit 1; }
+done
+echo "PDF host: 2 files checked"
