@@ -12,7 +12,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev
-  poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3
+  poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3 libsqlite3-dev
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon
   python3-fonttools python3-pypdf
   "$@"
