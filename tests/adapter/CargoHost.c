@@ -5,17 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "HostCheck.h"
 #include "velmora.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
 
 static VlSystemTime Date(int y, int m, int d, int hh, int mm, int ss, int ms)
 {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "HostCheck.h"
 #include "velmora.h"
 
 static const char* const Template =
@@ -33,15 +34,6 @@ static const char* const Template =
     "  </TvlxReportPage>\n"
     "</TvlxReport>\n";
 
-static int failures = 0;
-
-#define CHECK(cond)                                                            \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                              \
-    }                                                                          \
-  } while (0)
 
 static VlSystemTime Day(int y, int m, int d)
 {
