@@ -353,13 +353,13 @@ TObject* TvlxReport::SelfValue() const
   if (!FSelfValue) return nullptr;
   const Variant v = FSelfValue->Value();
   if (v.IsNull() || v.IsEmpty()) return nullptr;
-  return reinterpret_cast<TObject*>(quintptr(v.AsInt64()));
+  return v.AsObject();
 }
 
 void TvlxReport::SetSelfValue(TObject* Value)
 {
   if (FEvaluator) FEvaluator->SetSelfValue(Value);
-  if (FSelfValue) FSelfValue->SetValue(Variant(qint64(quintptr(Value))));
+  if (FSelfValue) FSelfValue->SetValue(Variant(Value));
 }
 
 // ---------------------------------------------------------------- data access
@@ -701,7 +701,7 @@ void TvlxReport::DoNotifyEvent(TObject* Obj, const QString& EventName, bool RunA
 {
   if (EventName.isEmpty()) return;
   if (!RunAlways && !(FEngine && FEngine->Running)) return;
-  FScript->CallFunction(EventName, VarArrayOf({Variant(qint64(quintptr(Obj)))}));
+  FScript->CallFunction(EventName, VarArrayOf({Variant(Obj)}));
 }
 
 void TvlxReport::DoParamEvent(const QString& EventName, std::vector<Variant>& Params, bool RunAlways)
@@ -729,7 +729,7 @@ void TvlxReport::DoAfterPrint(TvlxReportComponent* Component)
 void TvlxReport::DoPreviewClick(TvlxReportComponent* v, int Button, quint8 ShiftByte, bool& Modified,
                                 bool DblClick)
 {
-  std::vector<Variant> params{Variant(qint64(quintptr(v))), Variant(Button), Variant(int(ShiftByte)),
+  std::vector<Variant> params{Variant(static_cast<TObject*>(v)), Variant(Button), Variant(int(ShiftByte)),
                               Variant(Modified)};
   DoParamEvent(DblClick ? v->OnPreviewDblClick() : v->OnPreviewClick(), params, true);
   Modified = params[3].AsBoolean();

@@ -424,9 +424,14 @@ TEST_F(ReportFacade, PreviewClickRunsTheScriptHandlerThenTheHost)
 {
   report->ScriptText()->SetText(
       "procedure Clicked(Sender: TObject; Button: Integer; Shift: Integer; var Modified: Boolean);\r\n"
-      "begin\r\n  Set('Button', Button);\r\n  Modified := True;\r\nend;\r\n\r\nbegin\r\nend.");
+      "begin\r\n  Set('Button', Button);\r\n  Set('Clicked', TComponent(Sender).Name);\r\n"
+      "  Modified := True;\r\nend;\r\n\r\n"
+      "procedure Notified(Sender: TObject);\r\nbegin\r\n  Set('Notified', "
+      "TComponent(Sender).Name);\r\nend;\r\n\r\n"
+      "begin\r\nend.");
   ASSERT_TRUE(report->PrepareScript()) << ErrorText().toStdString();
   TvlxReportComponent view(nullptr);
+  view.SetName("Memo7");
   view.SetOnPreviewClick("Clicked");
   struct Host {
     bool seen = false;
@@ -438,6 +443,14 @@ TEST_F(ReportFacade, PreviewClickRunsTheScriptHandlerThenTheHost)
   EXPECT_TRUE(modified);
   EXPECT_TRUE(host.seen);
   EXPECT_EQ(report->Variables()->Variables("Button").AsInteger(), 1);
+  // The script receives the object itself as Sender, as it does with Self.
+  EXPECT_EQ(report->Variables()->Variables("Clicked").AsString(), QStringLiteral("Memo7"));
+  report->DoNotifyEvent(&view, "Notified", true);
+  EXPECT_EQ(report->Variables()->Variables("Notified").AsString(), QStringLiteral("Memo7"));
+  report->SetSelfValue(&view);
+  EXPECT_EQ(report->SelfValue(), &view);
+  report->SetSelfValue(nullptr);
+  EXPECT_EQ(report->SelfValue(), nullptr);
 }
 
 TEST_F(ReportFacade, ErrorsOfAFailedReloadAreKept)
