@@ -88,6 +88,7 @@ THarbourVL::THarbourVL()
   FReport->OnEndDoc = TNotifyEvent(this, &THarbourVL::ReportEndDoc);
   FReport->OnGetValue = TvlxReport::TGetValueEvent(this, &THarbourVL::ReportGetValue);
   FReport->OnPreview = TNotifyEvent(this, &THarbourVL::ReportPreview);
+  FReport->OnPrintPage = TvlxReport::TPrintPageEvent(this, &THarbourVL::ReportPrintPage);
   FReport->OnPrintReport = TNotifyEvent(this, &THarbourVL::ReportPrintReport);
   FReport->OnProgress = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgress);
   FReport->OnProgressStart = TvlxReport::TProgressEvent(this, &THarbourVL::ReportProgressStart);
@@ -243,6 +244,11 @@ void THarbourVL::ReportPreview(TObject*)
     }
   }
   DoCallback(10, 0);
+}
+
+void THarbourVL::ReportPrintPage(TvlxComponent*, int CopyNo)
+{
+  DoCallback(11, 1, Variant(CopyNo));
 }
 
 void THarbourVL::ReportPrintReport(TObject*)

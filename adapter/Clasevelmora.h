@@ -129,6 +129,7 @@ class THarbourVL {
   void ReportEndDoc(TObject* Sender);
   void ReportGetValue(const QString& VarName, Variant& Value);
   void ReportPreview(TObject* Sender);
+  void ReportPrintPage(TvlxComponent* Page, int CopyNo);
   void ReportPrintReport(TObject* Sender);
   void ReportProgress(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);
   void ReportProgressStart(TvlxReport* Sender, TvlxProgressType ProgressType, int Progress);

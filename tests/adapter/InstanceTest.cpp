@@ -127,6 +127,7 @@ TEST(Instance, ReportEventsReachTheHostWithTheirCargo)
       {[&] { report->OnProgressStop(report, ptPrinting, 9); }, {14, 5, "2;9"}},
       {[&] { report->OnProgressStart(report, ptRunning, 0); }, {15, 5, "0;0"}},
       {[&] { report->OnClosePreview(report); }, {17, 0, "0;0"}},
+      {[&] { report->OnPrintPage(&memo, 2); }, {11, 1, "2"}},
   };
   for (const Case& c : cases) {
     Log.clear();
