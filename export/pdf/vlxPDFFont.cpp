@@ -168,9 +168,15 @@ QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToL
 {
   QList<std::uint16_t> glyphs;
   if (Text.isEmpty()) return glyphs;
+  QHash<QString, QList<std::uint16_t>>& shaped = FShaped[RightToLeft ? 1 : 0];
+  const auto known = shaped.constFind(Text);
+  if (known != shaped.constEnd()) return known.value();
   // Runs of one direction, shaped one by one in visual order.
   for (const TvlxBidiRun& run : vlxBidiRuns(Text, RightToLeft))
     ShapeRun(Text, run.Start, run.Length, run.Rtl, glyphs);
+  constexpr qsizetype kShapedLimit = 4096;
+  if (shaped.size() >= kShapedLimit) shaped.clear();
+  shaped.insert(Text, glyphs);
   return glyphs;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -85,6 +86,10 @@ class TvlxPDFFont {
   QList<int> FWidths;
   QList<QString> FUsedAlphabetUnicode;
   QList<std::uint8_t> FSeen;  // one flag per glyph id of the font
+  // Lines shaped before, by paragraph direction: report texts repeat (field
+  // values, headers), and shaping depends only on the text and direction.
+  // Their glyphs are recorded already. Bounded; cleared when full.
+  QHash<QString, QList<std::uint16_t>> FShaped[2];
 };
 
 }  // namespace velmora
