@@ -396,7 +396,9 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
     TPersistent* target = Obj;
     QString finalName = name;
     bool followed = true;
-    const QStringList segments = name.split(QLatin1Char('.'));
+    // Most names have no dot: no list of segments for them.
+    const QStringList segments =
+        name.contains(QLatin1Char('.')) ? name.split(QLatin1Char('.')) : QStringList();
     for (qsizetype k = 0; k + 1 < segments.size(); ++k) {
       const TPropInfo* prop = GetPropInfo(target, segments[k]);
       if (!prop) {
