@@ -1,5 +1,6 @@
 #include "preview/vlxPreviewStartup.h"
 
+#include "preview/vlxPreviewForm.h"
 #include "preview/vlxProgress.h"
 
 namespace velmora {
@@ -7,6 +8,7 @@ namespace velmora {
 void vlxPreviewStartup()
 {
   vlxSetProgressFactory([](TComponent* AOwner) { return new TvlxProgress(AOwner); });
+  vlxSetPreviewFormFactory([](TComponent* AOwner) { return new TvlxPreviewForm(AOwner); });
 }
 
 void vlxPreviewShutdown()

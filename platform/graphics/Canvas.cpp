@@ -497,6 +497,9 @@ void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<i
     used[i] = size_t(i) < Advances.size() ? Advances[i] : own[i];
     width += used[i];
   }
+  TextDrawn(Text, TRect{X, Y, X + width,
+                        Y + (font.Raw.isValid() ? int(std::ceil(font.Raw.ascent() + font.Raw.descent()))
+                                                : TextHeight(Text))});
 
   p.save();
   p.translate(X, Y);

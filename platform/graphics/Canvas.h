@@ -137,6 +137,9 @@ class TCanvas : public TPersistent {
   QPainter& Painter();
   // Hook for devices that keep their own state (the bitmap records changes).
   virtual void Changing() {}
+  // Every text output, with the cell it covers (unrotated); recording
+  // canvases keep it (the preview's text search).
+  virtual void TextDrawn(const QString& Text, const TRect& Bounds) { (void)Text, (void)Bounds; }
 
  private:
   struct TFontRun;
