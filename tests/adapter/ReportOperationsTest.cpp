@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -109,7 +110,17 @@ TEST_F(HostApi, TemplatesThroughStringsFilesAndResources)
 
 TEST_F(HostApi, WindowsTitleBoundsAndExportNames)
 {
+  // The library's own preview window opens modally; the user closes it.
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    if (TvlxCustomPreviewForm* form = self->Report()->PreviewForm()) {
+      shown = form->Visible();
+      form->Close();
+    }
+  });
   EXPECT_EQ(ShowPreparedReport(vl, 0), -1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(self->Report()->PreviewForm(), nullptr);
   EXPECT_EQ(ShowPreview(vl, 0), 0);
   EXPECT_EQ(PreviewClose(vl), 0);
   EXPECT_EQ(SetTitle(vl, "Customers"), 1);
