@@ -127,6 +127,12 @@ TEST(Progress, ReportShowsTheProgressBox)
   report.SetTerminated(false);
   report.InternalOnProgressStart(ptRunning);
   ASSERT_NE(report.Progress(), nullptr);
+  if (report.Engine()) {
+    report.Engine()->FinalPass = false;
+    report.InternalOnProgress(ptRunning, 1);
+    EXPECT_EQ(report.Progress()->Message(), QStringLiteral("First pass: page 1"));
+    report.Engine()->FinalPass = true;
+  }
   report.InternalOnProgress(ptRunning, 2);
   EXPECT_EQ(report.Progress()->Message(), QStringLiteral("Preparing page 2"));
   // Without ShowProgress no box.
