@@ -91,9 +91,9 @@ namespace {
 
 // A preview control in a shown window over a prepared report.
 struct Previewed : PreparedReport {
-  explicit Previewed(const QStringList& texts)
+  explicit Previewed(const QStringList& texts, const QStringList& urls = {})
   {
-    run(texts);
+    run(texts, urls);
     form = new TForm(nullptr);
     form->SetClientWidth(900);
     form->SetClientHeight(700);
@@ -312,4 +312,35 @@ TEST(Preview, KeysNavigateAndScroll)
   quint16 pageDown = VK_NEXT;
   p.preview->PreviewKeyDown(pageDown, {});
   EXPECT_EQ(p.preview->Workspace()->VertPosition(), before + 308);
+}
+
+// Clicks on objects go to the store's hit test: "@3" shows page 3, "#Total"
+// the anchor's page at its top.
+TEST(Preview, ClicksOnPageAndAnchorLinks)
+{
+  Previewed p({QStringLiteral("to page 3"), QStringLiteral("to the total"), QStringLiteral("Total")},
+              {QStringLiteral("@3"), QStringLiteral("#Total")});
+  if (!p.report->Engine()) GTEST_SKIP() << "no engine: anchors have no top";
+  TvlxPreviewWorkspace* ws = p.preview->Workspace();
+  p.preview->SetZoom(1);
+  const auto clickMemo = [&](int page) {
+    p.preview->SetPageNo(page);
+    const TRect r = ws->ScreenPageBounds(page - 1);
+    const int x = r.Left + int(10 + p.page->LeftMargin() * 3.77953) + 5;
+    const int y = r.Top + int(20 + p.page->TopMargin() * 3.77953) + 5;
+    ws->WorkspaceMouseDown(mbLeft, {}, x, y);
+    ws->WorkspaceMouseUp(mbLeft, {}, x, y);
+  };
+  clickMemo(1);
+  EXPECT_EQ(p.preview->PageNo(), 3);
+  clickMemo(2);
+  EXPECT_EQ(p.preview->PageNo(), 3);
+  EXPECT_EQ(p.preview->GetTopPosition(), 300);
+  // A right-button click never reaches the objects.
+  p.preview->SetPageNo(1);
+  const TRect r = ws->ScreenPageBounds(0);
+  const int x = r.Left + int(10 + p.page->LeftMargin() * 3.77953) + 5;
+  const int y = r.Top + int(20 + p.page->TopMargin() * 3.77953) + 5;
+  ws->WorkspaceMouseUp(mbRight, {}, x, y);
+  EXPECT_EQ(p.preview->PageNo(), 1);
 }

@@ -42,7 +42,8 @@ struct PreparedReport {
 
   // One prepared page per text; an outline item per page and an anchor
   // "Total" on the last page, 40 pixels down.
-  void run(const QStringList& texts)
+  // URLs, when given, go to the memo page by page.
+  void run(const QStringList& texts, const QStringList& urls = {})
   {
     TvlxPreviewPages* p = pages();
     p->Clear();
@@ -52,6 +53,8 @@ struct PreparedReport {
     for (int i = 0; i < texts.size(); ++i) {
       p->AddPage(page);
       memo->SetText(texts[i]);
+      memo->SetURL(i < urls.size() ? urls[i] : QString());
+      if (p->Engine) p->Engine->CurY = 300;
       p->AddObject(band);
       p->Outline()->LevelRoot();
       p->Outline()->AddItem(QStringLiteral("Page %1").arg(i + 1), 20);
