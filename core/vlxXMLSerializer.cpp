@@ -383,7 +383,7 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
       ++i;
     const qsizetype eq = Text.indexOf(QLatin1Char('='), i);
     if (eq < 0) break;
-    const QString name = Text.mid(i, eq - i).trimmed();
+    const QStringView name = QStringView(Text).mid(i, eq - i).trimmed();
     if (name.isEmpty()) break;
     const qsizetype open = Text.indexOf(QLatin1Char('"'), eq + 1);
     if (open < 0) break;
@@ -394,15 +394,17 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
 
     // Dotted names walk into sub-objects from the left.
     TPersistent* target = Obj;
-    QString finalName = name;
+    QStringView finalName = name;
+    QString rest;  // holds the unfollowed tail of a dotted name
     bool followed = true;
     // Most names have no dot: no list of segments for them.
     const QStringList segments =
-        name.contains(QLatin1Char('.')) ? name.split(QLatin1Char('.')) : QStringList();
+        name.contains(QLatin1Char('.')) ? name.toString().split(QLatin1Char('.')) : QStringList();
     for (qsizetype k = 0; k + 1 < segments.size(); ++k) {
       const TPropInfo* prop = GetPropInfo(target, segments[k]);
       if (!prop) {
-        finalName = segments.mid(k).join(QLatin1Char('.'));
+        rest = segments.mid(k).join(QLatin1Char('.'));
+        finalName = rest;
         break;
       }
       auto* sub = prop->Kind() == tkClass && !prop->IsComponentRef()
@@ -427,7 +429,7 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
   }
 }
 
-void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, const QString& Name, const QString& Value)
+void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value)
 {
   auto* component = dynamic_cast<TvlxComponent*>(Obj);
   if (Name.size() == 1 && component) {

@@ -116,7 +116,7 @@ class TvlxXMLSerializer : public TObject {
   QString PropText(TPersistent* Obj, const TPropInfo* Prop, TPersistent* Ancestor, const QString& Add,
                    int Depth);
   QString PropDataText(TPersistent* Obj, TPersistent* Ancestor, const QString& Add);
-  void ApplyAttribute(TPersistent* Obj, const QString& Name, const QString& Value);
+  void ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value);
   void SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value);
   void ReadPropData(TPersistent* Obj, const QString& Hex);
   void ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxComponent* ParentObj, bool IsRoot,
