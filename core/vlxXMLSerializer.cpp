@@ -373,7 +373,7 @@ void TvlxXMLSerializer::WriteComponent(TvlxComponent* Component)
 
 // ---------------------------------------------------------------- reading
 
-void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
+void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
 {
   if (!Obj) return;
   const qsizetype n = Text.size();
@@ -383,13 +383,13 @@ void TvlxXMLSerializer::XMLToObj(const QString& Text, TPersistent* Obj)
       ++i;
     const qsizetype eq = Text.indexOf(QLatin1Char('='), i);
     if (eq < 0) break;
-    const QStringView name = QStringView(Text).mid(i, eq - i).trimmed();
+    const QStringView name = Text.mid(i, eq - i).trimmed();
     if (name.isEmpty()) break;
     const qsizetype open = Text.indexOf(QLatin1Char('"'), eq + 1);
     if (open < 0) break;
     const qsizetype close = Text.indexOf(QLatin1Char('"'), open + 1);
     if (close < 0) break;
-    const QString rawValue = Text.mid(open + 1, close - open - 1);
+    const QString rawValue = Text.mid(open + 1, close - open - 1).toString();
     i = close + 1;
 
     // Dotted names walk into sub-objects from the left.
@@ -674,7 +674,8 @@ TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QS
     if (!dynamic_cast<TvlxReport*>(obj)) obj->Loaded();
   };
   try {
-    XMLToObj(blank < 0 ? QString() : text.mid(blank + 1), obj);
+    // The attributes are read in place, not copied out of the element text.
+    XMLToObj(blank < 0 ? QStringView() : QStringView(text).mid(blank + 1), obj);
   } catch (...) {
     finish();
     throw;

@@ -66,7 +66,7 @@ class TvlxXMLSerializer : public TObject {
   // `Add` prefixes the names (sub-objects), `Ancestor` is compared with.
   QString ObjToXML(TPersistent* Obj, const QString& Add = QString(), TPersistent* Ancestor = nullptr);
   // Sets an object's properties from an attribute text.
-  void XMLToObj(const QString& Text, TPersistent* Obj);
+  void XMLToObj(QStringView Text, TPersistent* Obj);
 
   // Writes Root (with its children when asked) as an element into XMLItem,
   // or as a whole document into Stream when XMLItem is nullptr. A tree
