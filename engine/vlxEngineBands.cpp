@@ -20,11 +20,6 @@ namespace velmora {
 
 namespace {
 
-bool IsDataBand(const TvlxBand* Band)
-{
-  return dynamic_cast<const TvlxDataBand*>(Band) != nullptr;
-}
-
 // A dot-matrix memo whose frame draws its bottom line.
 bool DMPBottomLine(TvlxComponent* Obj)
 {
