@@ -7,8 +7,6 @@
 // size, so that the sizes can be compared (memory should stay flat apart from
 // the dataset itself).
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,23 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/vlxBands.h"
-#include "core/vlxDBDataset.h"
-#include "core/vlxMemo.h"
-#include "core/vlxPages.h"
-#include "core/vlxReport.h"
-#include "core/vlxReportOptions.h"
-#include "core/vlxStartup.h"
-#include "engine/vlxPreparedStartup.h"
+#include "bench/ListReport.h"
 #include "engine/vlxPreviewPages.h"
 #include "export/pdf/vlxExportPDF.h"
-#include "export/pdf/vlxPDFFont.h"
-#include "platform/data/DBClient.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
 
 using namespace velmora;
+using namespace velmora::bench;
 
 namespace {
 
@@ -48,90 +35,20 @@ long residentMB()
   return -1;
 }
 
-TvlxMemoView* memo(TvlxBand* band, const QString& name, const QString& text, Extended left, Extended width)
-{
-  auto* m = new TvlxMemoView(band);
-  m->SetName(name);
-  m->SetBounds(left, 1, width, 18);
-  m->SetText(text);
-  return m;
-}
-
-template <class B>
-B* band(TvlxReportPage* page, const QString& name, Extended top, Extended height)
-{
-  auto* b = new B(page);
-  b->SetName(name);
-  b->SetTop(top);
-  b->SetHeight(height);
-  return b;
-}
-
 void run(int records, int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  zsRegisterStandardLanguages();
-  zsInstallProgramBuilder();
-  zsRegisterLibraryBindings();
-  vlxObjectModelStartup();
-  vlxRegisterReportObjects();
-  vlxPreparedPagesStartup();
+  LibraryStartup();
   QTemporaryDir dir;
   {
     TClientDataSet data;
-    data.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
-    data.FieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
-    data.FieldDefs().Add(QStringLiteral("CITY"), ftString, 20);
-    data.FieldDefs().Add(QStringLiteral("GRP"), ftInteger);
-    data.FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
-    data.CreateDataSet();
-    for (int i = 0; i < records; ++i) {
-      data.Append();
-      data.FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
-      data.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Customer %1").arg(i + 1));
-      data.FieldByName(QStringLiteral("CITY"))->SetAsString(QStringLiteral("City %1").arg(i % 37));
-      data.FieldByName(QStringLiteral("GRP"))->SetAsInteger(i / 50);
-      data.FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat((i % 1000) / 10.0);
-      data.Post();
-    }
-    data.First();
+    FillListData(data, records);
     const long afterData = residentMB();
 
-    // The list report: page header and footer, a group with a total, one
-    // data band of five fields, a summary.
     TvlxReport report;
     report.SetShowProgress(false);
-    report.EngineOptions()->SetUseFileCache(true);
-    report.EngineOptions()->SetDestroyForms(false);
-    auto* ds = new TvlxDBDataset(&report);
-    ds->SetName(QStringLiteral("DataSet1"));
-    ds->SetUserName(QStringLiteral("Data"));
-    ds->SetDataSet(&data);
-    report.DataSets()->Add(ds);
-    auto* page = new TvlxReportPage(&report);
-    page->SetName(QStringLiteral("Page1"));
-    page->SetLeftMargin(10);
-    page->SetRightMargin(10);
-    page->SetTopMargin(10);
-    page->SetBottomMargin(10);
-    auto* header = band<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 30);
-    memo(header, QStringLiteral("Memo1"), QStringLiteral("Customers"), 0, 300);
-    auto* group = band<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
-    group->SetCondition(QStringLiteral("<Data.\"GRP\">"));
-    memo(group, QStringLiteral("Memo2"), QStringLiteral("Group [Data.\"GRP\"]"), 0, 200);
-    auto* master = band<TvlxMasterData>(page, QStringLiteral("MasterData1"), 100, 20);
-    master->SetDataSetName(QStringLiteral("Data"));
-    const char* fields[] = {"ID", "NAME", "CITY", "GRP", "AMOUNT"};
-    for (int f = 0; f < 5; ++f)
-      memo(master, QStringLiteral("Field%1").arg(f + 1),
-           QStringLiteral("[Data.\"%1\"]").arg(QLatin1String(fields[f])), f * 140, 135);
-    auto* groupFooter = band<TvlxGroupFooter>(page, QStringLiteral("GroupFooter1"), 140, 20);
-    memo(groupFooter, QStringLiteral("Memo3"), QStringLiteral("Total [SUM(<Data.\"AMOUNT\">)]"), 0, 300);
-    auto* summary = band<TvlxReportSummary>(page, QStringLiteral("ReportSummary1"), 180, 20);
-    memo(summary, QStringLiteral("Memo4"), QStringLiteral("End of report"), 0, 300);
-    auto* footer = band<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
-    memo(footer, QStringLiteral("Memo5"), QStringLiteral("Page [Page#]"), 0, 300);
+    BuildListReport(report, data);
 
     QElapsedTimer timer;
     timer.start();
@@ -159,8 +76,7 @@ void run(int records, int argc, char** argv)
         records, pages, prepare, exportTime, pages / qMax(exportTime, 1e-6), prepare + exportTime, cpu,
         qlonglong(QFileInfo(path).size()), afterData, afterPrepare, usage.ru_maxrss / 1024);
   }
-  zsUnregisterLibraryBindings();
-  vlxObjectModelShutdown();
+  LibraryShutdown();
 }
 
 }  // namespace
@@ -169,16 +85,5 @@ int main(int argc, char** argv)
 {
   QList<int> sizes = {10000, 100000};
   if (argc > 1) sizes = {std::atoi(argv[1])};
-  for (int records : sizes) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      run(records, argc, argv);
-      std::fflush(stdout);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
-  return 0;
+  return RunEachSize(sizes, [&](int records) { run(records, argc, argv); });
 }

@@ -1,0 +1,138 @@
+// The list report both report benchmarks measure: page header and footer, a
+// group of 50 records with a SUM footer, one data band of five fields and a
+// summary, over an in-memory dataset of N records; and the loop that runs
+// each size in a fresh process, so that peak memory can be compared.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QList>
+#include <cstdio>
+
+#include "core/vlxBands.h"
+#include "core/vlxDBDataset.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxStartup.h"
+#include "engine/vlxPreparedStartup.h"
+#include "platform/data/DBClient.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_languages.h"
+
+namespace velmora::bench {
+
+inline void LibraryStartup()
+{
+  zsRegisterStandardLanguages();
+  zsInstallProgramBuilder();
+  zsRegisterLibraryBindings();
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  vlxPreparedPagesStartup();
+}
+
+inline void LibraryShutdown()
+{
+  zsUnregisterLibraryBindings();
+  vlxObjectModelShutdown();
+}
+
+inline void FillListData(TClientDataSet& data, int records)
+{
+  data.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  data.FieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
+  data.FieldDefs().Add(QStringLiteral("CITY"), ftString, 20);
+  data.FieldDefs().Add(QStringLiteral("GRP"), ftInteger);
+  data.FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
+  data.CreateDataSet();
+  for (int i = 0; i < records; ++i) {
+    data.Append();
+    data.FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
+    data.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Customer %1").arg(i + 1));
+    data.FieldByName(QStringLiteral("CITY"))->SetAsString(QStringLiteral("City %1").arg(i % 37));
+    data.FieldByName(QStringLiteral("GRP"))->SetAsInteger(i / 50);
+    data.FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat((i % 1000) / 10.0);
+    data.Post();
+  }
+  data.First();
+}
+
+inline TvlxMemoView* ListMemo(TvlxBand* band, const QString& name, const QString& text, Extended left,
+                              Extended width)
+{
+  auto* m = new TvlxMemoView(band);
+  m->SetName(name);
+  m->SetBounds(left, 1, width, 18);
+  m->SetText(text);
+  return m;
+}
+
+template <class B>
+B* ListBand(TvlxReportPage* page, const QString& name, Extended top, Extended height)
+{
+  auto* b = new B(page);
+  b->SetName(name);
+  b->SetTop(top);
+  b->SetHeight(height);
+  return b;
+}
+
+// The report over `data` (as "Data"), with the file cache on.
+inline void BuildListReport(TvlxReport& report, TClientDataSet& data)
+{
+  report.EngineOptions()->SetUseFileCache(true);
+  report.EngineOptions()->SetDestroyForms(false);
+  auto* ds = new TvlxDBDataset(&report);
+  ds->SetName(QStringLiteral("DataSet1"));
+  ds->SetUserName(QStringLiteral("Data"));
+  ds->SetDataSet(&data);
+  report.DataSets()->Add(ds);
+
+  auto* page = new TvlxReportPage(&report);
+  page->SetName(QStringLiteral("Page1"));
+  page->SetLeftMargin(10);
+  page->SetRightMargin(10);
+  page->SetTopMargin(10);
+  page->SetBottomMargin(10);
+  auto* header = ListBand<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 30);
+  ListMemo(header, QStringLiteral("Memo1"), QStringLiteral("Customers"), 0, 300);
+  auto* group = ListBand<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
+  group->SetCondition(QStringLiteral("<Data.\"GRP\">"));
+  ListMemo(group, QStringLiteral("Memo2"), QStringLiteral("Group [Data.\"GRP\"]"), 0, 200);
+  auto* master = ListBand<TvlxMasterData>(page, QStringLiteral("MasterData1"), 100, 20);
+  master->SetDataSetName(QStringLiteral("Data"));
+  const char* fields[] = {"ID", "NAME", "CITY", "GRP", "AMOUNT"};
+  for (int f = 0; f < 5; ++f)
+    ListMemo(master, QStringLiteral("Field%1").arg(f + 1),
+             QStringLiteral("[Data.\"%1\"]").arg(QLatin1String(fields[f])), f * 140, 135);
+  auto* groupFooter = ListBand<TvlxGroupFooter>(page, QStringLiteral("GroupFooter1"), 140, 20);
+  ListMemo(groupFooter, QStringLiteral("Memo3"), QStringLiteral("Total [SUM(<Data.\"AMOUNT\">)]"), 0, 300);
+  auto* summary = ListBand<TvlxReportSummary>(page, QStringLiteral("ReportSummary1"), 180, 20);
+  ListMemo(summary, QStringLiteral("Memo4"), QStringLiteral("End of report"), 0, 300);
+  auto* footer = ListBand<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
+  ListMemo(footer, QStringLiteral("Memo5"), QStringLiteral("Page [Page#]"), 0, 300);
+}
+
+// Runs run(records) for each size in a child process of its own.
+template <class F>
+int RunEachSize(const QList<int>& sizes, F run)
+{
+  for (int records : sizes) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      run(records);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return 0;
+}
+
+}  // namespace velmora::bench
