@@ -1,6 +1,10 @@
 // Dialog forms built in code: a control placed on a parent at a position,
-// owned by the form, with its caption from the string table.
+// owned by the form, with its caption from the string table; the layout
+// mirrored for a right-to-left interface.
 #pragma once
+
+#include <QGuiApplication>
+#include <initializer_list>
 
 #include "core/vlxResources.h"
 #include "platform/widgets/Forms.h"
@@ -16,6 +20,20 @@ T* vlxPlaceControl(TForm* Form, TWinControl* Parent, int Left, int Top, int Widt
   control->SetBounds(Left, Top, Width, Height);
   if (TextId) control->SetCaption(vlxTextById(TextId));
   return control;
+}
+
+// For a right-to-left interface: the children of each parent mirrored
+// within its client width (Width overrides it when positive).
+inline void vlxMirrorControls(std::initializer_list<TWinControl*> Parents, int Width = 0)
+{
+  if (!QGuiApplication::isRightToLeft()) return;
+  for (TWinControl* parent : Parents) {
+    const int width = Width > 0 ? Width : parent->ClientWidth();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      TControl* c = parent->Controls(i);
+      c->SetLeft(width - c->Left() - c->Width());
+    }
+  }
 }
 
 }  // namespace velmora

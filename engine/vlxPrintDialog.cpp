@@ -211,6 +211,7 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   OldIndex = printers.PrinterIndex();
   SetItemPictures();
   CopiesPB->Invalidate();
+  vlxMirrorControls({this, Label12, Label1, Label2, ScaleGB, OtherGB});
 }
 
 TvlxPrintDialog::~TvlxPrintDialog() = default;

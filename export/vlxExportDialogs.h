@@ -3,11 +3,10 @@
 // layout of a right-to-left interface.
 #pragma once
 
-#include <QGuiApplication>
 #include <QString>
-#include <initializer_list>
 
 #include "core/vlxResources.h"
+#include "engine/vlxDialogLayout.h"
 #include "platform/widgets/Controls.h"
 
 namespace velmora {
@@ -35,20 +34,6 @@ inline void vlxPageListKeyPress(QChar& Key)
 {
   const bool allowed = (Key >= u'0' && Key <= u'9') || Key == u',' || Key == u'-' || Key == QChar(VK_BACK);
   if (!allowed) Key = QChar();
-}
-
-// For a right-to-left interface: the children of each parent mirrored
-// within its client width (Width overrides it when positive).
-inline void vlxMirrorControls(std::initializer_list<TWinControl*> Parents, int Width = 0)
-{
-  if (!QGuiApplication::isRightToLeft()) return;
-  for (TWinControl* parent : Parents) {
-    const int width = Width > 0 ? Width : parent->ClientWidth();
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-      TControl* c = parent->Controls(i);
-      c->SetLeft(width - c->Left() - c->Width());
-    }
-  }
 }
 
 }  // namespace velmora

@@ -319,3 +319,15 @@ TEST_F(PrintDialogs, ThePrintDriverShowsTheDialog)
 }
 
 }  // namespace
+
+TEST_F(PrintDialogs, RightToLeftLayoutIsMirrored)
+{
+  std::unique_ptr<TvlxPrintDialog, TObjectFree> ltr(new TvlxPrintDialog(nullptr));
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  std::unique_ptr<TvlxPrintDialog, TObjectFree> rtl(new TvlxPrintDialog(nullptr));
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  // A group on the form and a control inside a group swap sides.
+  EXPECT_EQ(rtl->Label2->Left(), ltr->ClientWidth() - ltr->Label2->Left() - ltr->Label2->Width());
+  EXPECT_EQ(rtl->PropButton->Left(),
+            ltr->Label12->ClientWidth() - ltr->PropButton->Left() - ltr->PropButton->Width());
+}
