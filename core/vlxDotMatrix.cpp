@@ -7,6 +7,7 @@
 #include "core/vlxUtils.h"
 #include "core/vlxXML.h"
 #include "platform/base/Rounding.h"
+#include "platform/base/SysUtils.h"
 
 namespace velmora {
 
@@ -46,15 +47,6 @@ TvlxDMPPage* DotMatrixPageOf(const TvlxComponent* Obj)
   return dynamic_cast<TvlxDMPPage*>(Obj->Page());
 }
 
-int HexDigit(QChar c)
-{
-  const char16_t u = c.unicode();
-  if (u >= u'0' && u <= u'9') return u - u'0';
-  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 QByteArray vlxDecodeDMPCommand(const QString& Value, bool* Ok)
@@ -76,8 +68,8 @@ QByteArray vlxDecodeDMPCommand(const QString& Value, bool* Ok)
   } else {
     // Pairs of digits; an odd last digit is ignored.
     for (qsizetype i = 0; i + 1 < Value.size(); i += 2) {
-      const int high = HexDigit(Value[i]);
-      const int low = HexDigit(Value[i + 1]);
+      const int high = HexDigitValue(Value[i]);
+      const int low = HexDigitValue(Value[i + 1]);
       if (high < 0 || low < 0) {
         ok = false;
         continue;
