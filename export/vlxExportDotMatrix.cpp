@@ -61,8 +61,7 @@ int RoundCells(Extended Value, Extended Step)
 {
   const Extended cells = Value / Step;
   if (!std::isfinite(cells)) return 0;
-  return int(
-      std::clamp<qint64>(RoundHalfEven(std::clamp<Extended>(cells, -1e9, 1e9)), -1000000000, 1000000000));
+  return int(RoundHalfEven(std::clamp<Extended>(cells, -1e9, 1e9)));
 }
 
 int TruncCells(Extended Value, Extended Step)
