@@ -128,21 +128,16 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   Label12 = Group(this, 8, 4, 449, 89, 201);
   NameL = Label(this, Label12, 12, 24, vlxTextById(212));
   PrintersCB = List(this, Label12, 64, 20, 273);
-  PropButton = vlxPlaceControl<TButton>(this, Label12, 344, 20, 93, 25);
-  PropButton->SetCaption(vlxTextById(209));
+  PropButton = vlxPlaceControl<TButton>(this, Label12, 344, 20, 93, 25, 209);
   WhereL = Label(this, Label12, 12, 52, vlxTextById(208));
   WhereL1 = Label(this, Label12, 64, 52, QString());
-  FileCB = vlxPlaceControl<TCheckBox>(this, Label12, 344, 52, 101, 17);
-  FileCB->SetCaption(vlxTextById(210));
+  FileCB = vlxPlaceControl<TCheckBox>(this, Label12, 344, 52, 101, 17, 210);
 
   Label1 = Group(this, 8, 96, 261, 133, 202);
-  AllRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 20, 153, 17);
-  AllRB->SetCaption(vlxTextById(3));
+  AllRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 20, 153, 17, 3);
   AllRB->SetChecked(true);
-  CurPageRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 40, 153, 17);
-  CurPageRB->SetCaption(vlxTextById(4));
-  PageNumbersRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 60, 73, 17);
-  PageNumbersRB->SetCaption(vlxTextById(5));
+  CurPageRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 40, 153, 17, 4);
+  PageNumbersRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 60, 73, 17, 5);
   PageNumbersE = vlxPlaceControl<TEdit>(this, Label1, 88, 58, 161, 21);
   DescrL = vlxPlaceControl<TLabel>(this, Label1, 12, 84, 237, 42);
   DescrL->SetWordWrap(true);
@@ -157,8 +152,7 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   UpDown1->SetPosition(1);
   UpDown1->SetAssociate(CopiesE);
   CopiesPB = vlxPlaceControl<TPaintBox>(this, Label2, 12, 52, 104, 52);
-  CollateCB = vlxPlaceControl<TCheckBox>(this, Label2, 120, 72, 57, 17);
-  CollateCB->SetCaption(vlxTextById(204));
+  CollateCB = vlxPlaceControl<TCheckBox>(this, Label2, 120, 72, 57, 17, 204);
   CollateImg = CopiesPicture(true);
   NonCollateImg = CopiesPicture(false);
 
@@ -177,12 +171,10 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   OrderL = Label(this, OtherGB, 12, 80, vlxTextById(211));
   OrderCB = List(this, OtherGB, 68, 76, 101, {"poDirect", "poReverse"});
 
-  OkB = vlxPlaceControl<TButton>(this, this, 302, 360, 75, 25);
-  OkB->SetCaption(vlxTextById(1));
+  OkB = vlxPlaceControl<TButton>(this, this, 302, 360, 75, 25, 1);
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = vlxPlaceControl<TButton>(this, this, 382, 360, 75, 25);
-  CancelB->SetCaption(vlxTextById(2));
+  CancelB = vlxPlaceControl<TButton>(this, this, 382, 360, 75, 25, 2);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 
