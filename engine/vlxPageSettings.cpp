@@ -72,7 +72,7 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   DrawSheet(*PortraitImg, false);
   DrawSheet(*LandscapeImg, true);
 
-  MarginsL = Group(this, 176, 112, 169, 105, 409);
+  MarginsL = Group(this, 176, 112, 169, 133, 409);
   LeftL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 24, 40, 16, 405);
   MarginLeftE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 20, 41, 21);
   UnitL3 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 24, 20, 16);
@@ -85,10 +85,8 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   BottomL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 104, 40, 16, 408);
   MarginBottomE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 100, 41, 21);
   UnitL6 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 104, 20, 16);
-  MarginsL->SetHeight(133);
 
-  OtherL = Group(this, 8, 248, 337, 25, 412);
-  OtherL->SetBounds(8, 220, 161, 53);
+  OtherL = Group(this, 8, 220, 161, 53, 412);
   ApplyToCurRB = vlxPlaceControl<TRadioButton>(this, OtherL, 12, 16, 145, 17, 413);
   ApplyToAllRB = vlxPlaceControl<TRadioButton>(this, OtherL, 12, 32, 145, 17, 414);
   ApplyToCurRB->SetChecked(true);
