@@ -89,8 +89,8 @@ TvlxReportRTTI::TvlxReportRTTI(TzsScript* AScript) : TzsRTTIModule(AScript)
     const char* Name;
     Extended Value;
   } floats[] = {
-      {"vl01cm", kOneCm / 10}, {"vl1cm", kOneCm}, {"vl01in", kOneInch / 10},
-      {"vl1in", kOneInch},     {"vl1CharX", 9.6}, {"vl1CharY", 17},
+      {"vl01cm", kOneCm / 10}, {"vl1cm", kOneCm},      {"vl01in", kOneInch / 10},
+      {"vl1in", kOneInch},     {"vl1CharX", vl1CharX}, {"vl1CharY", vl1CharY},
   };
   for (const auto& c : floats)
     s->AddConst(str(c.Name), QStringLiteral("Extended"), Variant(c.Value));
