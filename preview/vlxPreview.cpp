@@ -32,9 +32,6 @@ namespace velmora {
 
 namespace {
 
-// Pixels of a tenth of a centimetre at 96 dots per inch.
-constexpr Extended vl01cm = 3.77953;
-
 int Round(Extended Value)
 {
   return int(RoundHalfEven(Value));
@@ -686,7 +683,7 @@ void TvlxPreview::SetPosition(int PageN, int Top)
   if (PageN - 1 >= FWorkspace->PageList().Count()) return;
   const int pageTop = FWorkspace->PageList().Items(PageN - 1).OffsetY;
   const int position =
-      Top == 0 ? pageTop - 10 : pageTop + Round((page->TopMargin() * vl01cm + Top) * FZoom) - 10;
+      Top == 0 ? pageTop - 10 : pageTop + Round((page->TopMargin() * vl01mm + Top) * FZoom) - 10;
   FWorkspace->FDisableUpdate = true;
   TFinally restore([this] { FWorkspace->FDisableUpdate = false; });
   FWorkspace->SetVertPosition(position);
@@ -698,7 +695,7 @@ int TvlxPreview::GetTopPosition()
   auto* page = dynamic_cast<TvlxReportPage*>(PreviewPages->GetPage(FPageNo - 1));
   if (!page) return 0;
   const int pageTop = FWorkspace->PageList().Items(FPageNo - 1).OffsetY;
-  return Round((FWorkspace->VertPosition() - pageTop + 10) / FZoom - page->TopMargin() * vl01cm);
+  return Round((FWorkspace->VertPosition() - pageTop + 10) / FZoom - page->TopMargin() * vl01mm);
 }
 
 void TvlxPreview::SetZoom(Extended Value)
