@@ -325,7 +325,7 @@ void TvlxPDFExport::WriteOutline(TvlxPDFWriter& Writer)
   struct TNode {
     QString Title;
     int Dest = -1, Top = 0;
-    int CountTree = 0, Count = 0;
+    int Count = 0;
     int First = -1, Last = -1, Next = -1, Prev = -1, Parent = -1;
   };
   std::vector<TNode> nodes(1);
@@ -356,12 +356,11 @@ void TvlxPDFExport::WriteOutline(TvlxPDFWriter& Writer)
         outline->LevelUp();
       }
       nodes[std::size_t(parent)].Count += 1;
-      nodes[std::size_t(parent)].CountTree += nodes[std::size_t(index)].CountTree + 1;
     }
   };
   outline->LevelRoot();
   build(0, 0);
-  if (nodes[0].CountTree == 0) return;
+  if (nodes.size() == 1) return;  // no entry on a written page
 
   // Nodes are written in the order they were made, so node k is object
   // root + k.
