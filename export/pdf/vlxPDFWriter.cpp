@@ -201,7 +201,7 @@ QByteArray TvlxPDFWriter::TextString(const QString& Text, int Number) const
     utf16.append(char(c.unicode() >> 8));
     utf16.append(char(c.unicode() & 0xFF));
   }
-  if (FSecurity) return "(" + TvlxPDFSecurity::EscapeString(FSecurity->Crypt(utf16, Number)) + ")";
+  if (FSecurity) return ByteString(utf16, Number);
   return "<" + utf16.toHex().toUpper() + ">";
 }
 
