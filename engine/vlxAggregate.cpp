@@ -70,9 +70,8 @@ TvlxAggregateFunction vlxAggregateFunctionOf(const QString& Name)
 
 // ------------------------------------------------------------ TvlxAggregateItem
 
-void TvlxAggregateItem::Accumulate(int& Count, Variant& Total, const Variant& Value) const
+void TvlxAggregateItem::Combine(Variant& Total, const Variant& Value) const
 {
-  if (!(FAggregateFunction == agAvg && Value.IsNull())) ++Count;
   if (Total.IsNull()) {
     Total = Value;
     return;
@@ -81,6 +80,7 @@ void TvlxAggregateItem::Accumulate(int& Count, Variant& Total, const Variant& Va
   switch (FAggregateFunction) {
     case agSum:
     case agAvg:
+    case agCount:
       Total = Total + Value;
       break;
     case agMin:
@@ -89,9 +89,14 @@ void TvlxAggregateItem::Accumulate(int& Count, Variant& Total, const Variant& Va
     case agMax:
       if (Value > Total) Total = Value;
       break;
-    case agCount:
-      break;
   }
+}
+
+void TvlxAggregateItem::Accumulate(int& Count, Variant& Total, const Variant& Value) const
+{
+  if (!(FAggregateFunction == agAvg && Value.IsNull())) ++Count;
+  // COUNT evaluates nothing: its Value is always Null and its Total stays Null.
+  Combine(Total, Value);
 }
 
 void TvlxAggregateItem::Calc()
@@ -146,24 +151,7 @@ void TvlxAggregateItem::EndKeep()
   if (!FIsPageFooter || !FKeeping) return;
   FKeeping = false;
   FItemsCount += FTempItemsCount;
-  if (FTempItemsValue.IsNull()) return;
-  if (FItemsValue.IsNull()) {
-    FItemsValue = FTempItemsValue;
-    return;
-  }
-  switch (FAggregateFunction) {
-    case agSum:
-    case agAvg:
-    case agCount:
-      FItemsValue = FItemsValue + FTempItemsValue;
-      break;
-    case agMin:
-      if (FTempItemsValue < FItemsValue) FItemsValue = FTempItemsValue;
-      break;
-    case agMax:
-      if (FTempItemsValue > FItemsValue) FItemsValue = FTempItemsValue;
-      break;
-  }
+  Combine(FItemsValue, FTempItemsValue);
 }
 
 Variant TvlxAggregateItem::Value() const

@@ -89,6 +89,9 @@ class TvlxAggregateItem {
   int FVColumn = 0;
 
  private:
+  // Merges Value into Total by the function's rule (a Null side gives the
+  // other side).
+  void Combine(Variant& Total, const Variant& Value) const;
   // Adds Value into (Count, Total) by the function's rule.
   void Accumulate(int& Count, Variant& Total, const Variant& Value) const;
 };
