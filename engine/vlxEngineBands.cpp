@@ -27,6 +27,14 @@ bool DMPBottomLine(TvlxComponent* Obj)
   return memo && memo->Frame()->Typ().Contains(ftBottom);
 }
 
+// How many of Band's Total objects are prepared and unprepared: for the
+// vertical master band only those it had before its cells were added.
+size_t PreparedObjectsCount(const TvlxBand* Band, bool Master, size_t Total)
+{
+  return Master && Band->FOriginalObjectsCount >= 0 ? std::min(Total, size_t(Band->FOriginalObjectsCount))
+                                                    : Total;
+}
+
 }  // namespace
 
 void TvlxEngine::ShowBand(TClass BandClass)
@@ -127,9 +135,7 @@ void TvlxEngine::PrepareBand(TvlxBand* Band)
     report->DoBeforePrint(Band);
   }
   const std::vector<TvlxComponent*> objects = Band->Objects();
-  const size_t count = master && Band->FOriginalObjectsCount >= 0
-                           ? std::min(objects.size(), size_t(Band->FOriginalObjectsCount))
-                           : objects.size();
+  const size_t count = PreparedObjectsCount(Band, master, objects.size());
   std::vector<TvlxComponent*> onParent;
   bool stretched = false;
   for (size_t i = 0; i < count; ++i) {
@@ -217,9 +223,7 @@ void TvlxEngine::UnprepareBand(TvlxBand* Band)
   TvlxReport* report = Report();
   const bool master = Band == FVMasterBand;
   const std::vector<TvlxComponent*> objects = Band->Objects();
-  const size_t count = master && Band->FOriginalObjectsCount >= 0
-                           ? std::min(objects.size(), size_t(Band->FOriginalObjectsCount))
-                           : objects.size();
+  const size_t count = PreparedObjectsCount(Band, master, objects.size());
   if (Band->Visible())
     for (TvlxComponent* c : objects)
       if (auto* obj = vlxAs<TvlxReportComponent>(c)) {
