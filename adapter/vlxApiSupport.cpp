@@ -63,6 +63,19 @@ void vlxRecordError(THarbourVL* Self, const QString& Message)
   }
 }
 
+void vlxRecordCurrentError(THarbourVL* Self)
+{
+  try {
+    throw;
+  } catch (const Exception& e) {
+    vlxRecordError(Self, e.Message());
+  } catch (const std::exception& e) {
+    vlxRecordError(Self, QString::fromUtf8(e.what()));
+  } catch (...) {
+    vlxRecordError(Self, QStringLiteral("Unknown error"));
+  }
+}
+
 THarbourVL* vlxCallingInstance()
 {
   return CallingInstance();

@@ -22,6 +22,10 @@ inline THarbourVL* vlxSelf(VlInstance* vl)
 // without an instance.
 void vlxRecordError(THarbourVL* Self, const QString& Message);
 
+// Records the exception being handled the same way; call it only inside a
+// catch block.
+void vlxRecordCurrentError(THarbourVL* Self);
+
 // The instance whose exported function is running (nullptr outside one);
 // the adapter's user-interface services list console messages with it.
 THarbourVL* vlxCallingInstance();
@@ -48,12 +52,8 @@ R vlxGuarded(VlInstance* vl, R FailValue, F&& Body)
   TvlxCallScope scope(self);
   try {
     return Body(self);
-  } catch (const Exception& e) {
-    vlxRecordError(self, e.Message());
-  } catch (const std::exception& e) {
-    vlxRecordError(self, QString::fromUtf8(e.what()));
   } catch (...) {
-    vlxRecordError(self, QStringLiteral("Unknown error"));
+    vlxRecordCurrentError(self);
   }
   return FailValue;
 }

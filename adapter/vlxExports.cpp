@@ -111,12 +111,8 @@ VELMORA_API VlInstance* VELMORA_STDCALL Init(VlCallback callback, int32_t handle
     self->SetCallback(callback);
     self->SetUserData(handle);
     return reinterpret_cast<VlInstance*>(self);
-  } catch (const Exception& e) {
-    vlxRecordError(nullptr, e.Message());
-  } catch (const std::exception& e) {
-    vlxRecordError(nullptr, QString::fromUtf8(e.what()));
   } catch (...) {
-    vlxRecordError(nullptr, QStringLiteral("Unknown error"));
+    vlxRecordCurrentError(nullptr);
   }
   return nullptr;
 }

@@ -421,12 +421,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetFormatSettings(int32_t code, const char* 
       default:
         return 1;
     }
-  } catch (const Exception& e) {
-    vlxRecordError(vlxLatestInstance(), e.Message());
-  } catch (const std::exception& e) {
-    vlxRecordError(vlxLatestInstance(), QString::fromUtf8(e.what()));
   } catch (...) {
-    vlxRecordError(vlxLatestInstance(), QStringLiteral("Unknown error"));
+    vlxRecordCurrentError(vlxLatestInstance());
   }
   return 0;
 }
