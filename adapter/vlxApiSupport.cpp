@@ -96,6 +96,11 @@ QString vlxHostText(const char* Text)
   return Text ? AnsiToText(QByteArray(Text)) : QString();
 }
 
+QString vlxHostPath(const char* Path)
+{
+  return vlxHostText(Path).replace(u'\\', u'/');
+}
+
 int32_t vlxHandBack(const QByteArray& Bytes, char* Buffer, int& Reported, bool Terminate)
 {
   const int32_t length = int32_t(qMin<qsizetype>(Bytes.size(), INT32_MAX - 1));

@@ -67,6 +67,9 @@ void vlxInstallHostUI(bool GUI);
 // Host text (the library's ANSI code page) as a string; empty for NULL.
 QString vlxHostText(const char* Text);
 
+// A host path as text: "\" separators become "/".
+QString vlxHostPath(const char* Path);
+
 // Hands bytes back to the host: without a buffer, reports their count (and
 // remembers it in Reported); with one, copies at most the count last
 // reported, followed by a zero byte when Terminate is set. The count.

@@ -21,12 +21,6 @@ namespace velmora {
 
 namespace {
 
-// A host path: "\" separators become "/".
-QString HostPath(const char* Path)
-{
-  return vlxHostText(Path).replace(u'\\', u'/');
-}
-
 // The file of a host resource: a plain name (no folder part) in the folder
 // VELMORA_RCDATA_DIR names, else in rcdata/ beside the host program. Empty
 // when there is no such file.
@@ -107,7 +101,7 @@ VELMORA_API int32_t VELMORA_STDCALL LoadFromFile(VlInstance* vl, const char* fil
 {
   return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     bool loaded = false;
-    LoadTemplate(self, [&] { loaded = self->Report()->LoadFromFile(HostPath(fileName), false); });
+    LoadTemplate(self, [&] { loaded = self->Report()->LoadFromFile(vlxHostPath(fileName), false); });
     return loaded ? 1 : 0;
   });
 }
@@ -142,7 +136,7 @@ VELMORA_API int32_t VELMORA_STDCALL LoadFromResource(VlInstance* vl, int32_t num
 VELMORA_API int32_t VELMORA_STDCALL SaveToFile(VlInstance* vl, const char* fileName)
 {
   return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->Report()->SaveToFile(HostPath(fileName));
+    self->Report()->SaveToFile(vlxHostPath(fileName));
     return 1;
   });
 }
@@ -170,7 +164,7 @@ VELMORA_API int32_t VELMORA_STDCALL Clear(VlInstance* vl)
 VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromFile(VlInstance* vl, const char* fileName)
 {
   return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString path = HostPath(fileName);
+    const QString path = vlxHostPath(fileName);
     if (!FileExists(path)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
     self->Report()->Styles()->LoadFromFile(path);
     return 1;
@@ -282,7 +276,7 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
 VELMORA_API int32_t VELMORA_STDCALL LoadFPFile(VlInstance* vl, const char* fileName)
 {
   return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString path = HostPath(fileName);
+    const QString path = vlxHostPath(fileName);
     if (!FileExists(path)) return 0;
     TvlxCustomPreviewPages* pages = self->Report()->PreviewPages();
     return pages && pages->LoadFromFile(path, false) ? 1 : 0;
@@ -294,7 +288,7 @@ VELMORA_API int32_t VELMORA_STDCALL SaveToFPFile(VlInstance* vl, const char* fil
   return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     TvlxCustomPreviewPages* pages = self->Report()->PreviewPages();
     if (!pages) throw Exception(QStringLiteral("The report has no prepared pages"));
-    pages->SaveToFile(HostPath(fileName));
+    pages->SaveToFile(vlxHostPath(fileName));
     return 1;
   });
 }

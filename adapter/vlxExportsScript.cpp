@@ -445,7 +445,7 @@ VELMORA_API int32_t VELMORA_STDCALL LoadLangRes(VlInstance* vl, const char* name
 VELMORA_API int32_t VELMORA_STDCALL LoadLangFile(VlInstance* vl, const char* fileName)
 {
   return vlxGuarded(vl, 0, [&](THarbourVL*) -> int32_t {
-    const QString path = vlxHostText(fileName).replace(u'\\', u'/');
+    const QString path = vlxHostPath(fileName);
     if (!FileExists(path)) return 0;
     vlxGlobalResources().LoadFromFile(path);
     return 1;
