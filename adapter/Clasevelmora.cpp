@@ -114,6 +114,7 @@ THarbourVL::THarbourVL()
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);
+  CreateEmbeddedForm();
   FNamedObjects = ObjectNames();
   RegisterHostFunctions();
 }
@@ -234,9 +235,11 @@ void THarbourVL::ReportGetValue(const QString& VarName, Variant& Value)
 
 void THarbourVL::ReportPreview(TObject*)
 {
-  // The report's own preview window takes the host's icon and bounds first.
+  // The report's own preview window hands its commands to the host and
+  // takes the host's icon and bounds first.
   TvlxCustomPreviewForm* form = FReport->PreviewForm();
   if (form && form != FEmbeddedForm) {
+    HookPreviewForm(form, false);
     if (!FIconFile.isEmpty() && form->Widget()) form->Widget()->setWindowIcon(QIcon(FIconFile));
     if (FPreviewWidth > 0) {
       form->SetPosition(poDesigned);

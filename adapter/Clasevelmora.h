@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ class TvlxCrypt;
 class TzsScript;
 class TMiDatasets;
 class TvlxCustomPreviewForm;
+class TvlxCustomPreview;
+class TvlxPreview;
 
 // The export filters an instance creates, in this order; a slot stays empty
 // while its filter class does not exist.
@@ -82,11 +85,26 @@ class THarbourVL {
   void SetReportedTemplateSize(int Value) { FReportedTemplateSize = Value; }
 
   // --- embedded preview ---
-  // The form shown inside a host window (nullptr until one was given).
+  // The form shown inside a host window: created hidden with the instance
+  // (nullptr when the library has no preview).
   TvlxCustomPreviewForm* EmbeddedForm() const { return FEmbeddedForm; }
   // Shows the preview inside the host window: the report's pages go there
   // from now on. The form's window id; 0 when no preview is available.
   quint32 EmbedPreview(quint32 HostWindow);
+
+  // --- preview window hooks ---
+  // Routes the e-mail, print and PDF commands of a preview window (its
+  // buttons, export menu items and right-click menu items) to events 18,
+  // 19 and 20 and its page change to event 21, keeping the handlers they
+  // had for the host to fall back on. Embedded is the instance's own
+  // embedded form; otherwise the form is the report's own window (whose
+  // earlier routes are forgotten).
+  void HookPreviewForm(TvlxCustomPreviewForm* Form, bool Embedded);
+  // Enables the embedded form's commands for the pages it now shows.
+  void UpdateEmbeddedControls();
+  // The preview a DoExport exports from: the embedded form's while it is
+  // visible, else that of the report's own visible window; nullptr for none.
+  TvlxCustomPreview* ExportingPreview() const;
 
   // --- variables store ---
   QByteArray& VariablesStore() { return FVariablesStore; }
@@ -143,6 +161,32 @@ class THarbourVL {
   // FIELDVALUE(t, f) of the private script's DATA object.
   Variant CallDataSetsMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   void SendProgress(int Event, int ProgressType, int Progress);
+  // The embedded form set up as the instance keeps it: hidden, the host's
+  // buttons and routes in place.
+  void CreateEmbeddedForm();
+  // Event 18, 19 or 20 of a routed command; the command's earlier handler
+  // runs when the host left the cargo at 0.
+  void RoutedClick(TObject* Sender);
+  // Event 21 with the new page number.
+  void RoutedPageChanged(TvlxPreview* Sender, int PageNo);
+  // A click on the embedded preview gives it the keyboard focus.
+  void EmbeddedPreviewClick(TObject* Sender);
+  // The sixteen PREVIEWFORM methods of the private script.
+  Variant CallPreviewFormMethod(TObject* Instance, TClass ClassType, const QString& MethodName,
+                                Variant& Params);
+
+  struct TPreviewRoute {
+    int Event = 0;
+    TNotifyEvent Previous;
+  };
+  struct TPreviewHooks {
+    // Each routed button or menu item with its event and earlier handler.
+    std::map<TObject*, TPreviewRoute> Routes;
+    TvlxCustomPreview* Preview = nullptr;
+    TMethodPtr<void(TvlxPreview*, int)> PageChanged;
+  };
+  TPreviewHooks FOwnHooks;
+  TPreviewHooks FEmbeddedHooks;
 
   int FUserData = 0;
   VlCallback FCallback = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "platform/base/TextCase.h"
+#include "preview/vlxPreview.h"
 #include "velmora.h"
 
 namespace velmora {
@@ -62,12 +63,9 @@ void LoadTemplate(THarbourVL* self, F&& load)
 
 quint32 THarbourVL::EmbedPreview(quint32 HostWindow)
 {
-  if (!FEmbeddedForm) {
-    if (!vlxPreviewFormFactory())
-      throw Exception(QStringLiteral("No preview is available to show the report in"));
-    FEmbeddedForm = vlxPreviewFormFactory()(nullptr);
-    if (!FEmbeddedForm) throw Exception(QStringLiteral("No preview is available to show the report in"));
-  }
+  // A preview registered after the instance was made still serves it.
+  CreateEmbeddedForm();
+  if (!FEmbeddedForm) throw Exception(QStringLiteral("No preview is available to show the report in"));
   TvlxCustomPreview* preview = FEmbeddedForm->Preview();
   if (preview && FReport->Preview() != preview) FReport->SetPreview(preview);
   FEmbeddedForm->SetBorderStyle(bsNone);
@@ -205,6 +203,9 @@ VELMORA_API int32_t VELMORA_STDCALL ShowPreparedReport(VlInstance* vl, uint32_t 
   return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     const quint32 embedded = window ? self->EmbedPreview(window) : 0;
     self->Report()->ShowPreparedReport();
+    // The pages were there before the form showed them: no progress stop
+    // enables its commands.
+    self->UpdateEmbeddedControls();
     return window ? int32_t(embedded) : -1;
   });
 }
@@ -263,6 +264,13 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
     if (!filter)
       throw Exception(QStringLiteral("DoExport: the export %1 is not available in this build").arg(name));
     TvlxReport* report = self->Report();
+    // A visible preview exports the pages it shows (its current page too).
+    if (TvlxCustomPreview* preview = self->ExportingPreview()) {
+      if (auto* control = dynamic_cast<TvlxPreview*>(preview)) {
+        control->Export(filter);
+        return 1;
+      }
+    }
     const int errorsBefore = report->Errors()->Count();
     if (!report->Export(filter) && report->Errors()->Count() <= errorsBefore && !report->Terminated())
       self->AddError(QStringLiteral("DoExport: %1 wrote nothing").arg(name));

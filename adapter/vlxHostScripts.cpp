@@ -16,6 +16,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/TextCase.h"
 #include "platform/base/TypInfo.h"
+#include "preview/vlxPreviewForm.h"
 #include "script/zs_iinterpreter.h"
 
 namespace velmora {
@@ -210,6 +211,12 @@ void THarbourVL::RegisterPrivateScript()
     data->AddMethod(QStringLiteral("function FIELDVALUE(t: string; f: string):string"),
                     TzsCallMethodEvent(this, &THarbourVL::CallDataSetsMethod));
 
+  if (TzsClassVariable* form = FScript->AddClass(TvlxPreviewForm::StaticClass(), QStringLiteral("TForm")))
+    for (const char* method : {"TOOLBAR", "STATUSBAR", "PREVIEWCLOSE", "OPEN", "SAVE", "PRINT", "EXPORT",
+                               "FIND", "PAGE", "EDIT", "NAV", "ZOOM", "EMAIL", "PDF", "OUTLINE", "THUMB"})
+      form->AddMethod(QStringLiteral("function %1(i: integer):integer").arg(QLatin1String(method)),
+                      TzsCallMethodEvent(this, &THarbourVL::CallPreviewFormMethod));
+
   AddObjectOfClass(FScript, QStringLiteral("Report"), FReport);
   static const char* const filterNames[vlxInstanceFilterCount] = {
       "PDFExport", "HTMLExport", "RTFExport",  "CSVExport", "XLSExport",        "DotMatrixExport",
@@ -217,6 +224,8 @@ void THarbourVL::RegisterPrivateScript()
       "ODSExport", "ODTExport",  "XMLExport",  "EMFExport", "BIFFExport"};
   for (int i = 0; i < vlxInstanceFilterCount; ++i)
     AddObjectOfClass(FScript, QString::fromLatin1(filterNames[i]), FFilters[size_t(i)]);
+  if (dynamic_cast<TvlxPreviewForm*>(FEmbeddedForm))
+    FScript->AddObject(QStringLiteral("PREVIEWFORM"), FEmbeddedForm);
   AddObjectOfClass(FScript, QStringLiteral("FONT"), FReport->Font());
   AddObjectOfClass(FScript, QStringLiteral("DATA"), FReport->DataSets());
   AddObjectOfClass(FScript, QStringLiteral("ENGINE"), FReport->Engine());
