@@ -99,6 +99,12 @@ THarbourVL::THarbourVL()
   FReport->OnMouseOverObject = TvlxReport::TMouseOverObjectEvent(this, &THarbourVL::ReportMouseOverObject);
   FReport->OnUserFunction = TvlxReport::TUserFunctionEvent(this, &THarbourVL::ReportUserFunction);
 
+  FDesigner = new TvlxCustomDesignerSettings(nullptr);
+  FDesigner->SetName(QStringLiteral("vlxDesigner"));
+  // This instance's designer windows follow this component, whatever other
+  // instances or the host create.
+  FDesigner->SetReport(FReport);
+
   FScript = new TzsScript(nullptr);
   FScript->SetName(QStringLiteral("zsScript"));
   FScript->SetParent(zsGlobalBindingsScript());
@@ -129,6 +135,8 @@ THarbourVL::~THarbourVL()
   FDataSets.clear();
   FNamedObjects.clear();
   delete FScript;
+  delete FDesigner;
+  FDesigner = nullptr;
   for (TvlxCustomExportFilter*& filter : FFilters) {
     delete filter;
     filter = nullptr;
@@ -282,6 +290,24 @@ void THarbourVL::ReportProgressStart(TvlxReport*, TvlxProgressType ProgressType,
 void THarbourVL::ReportClosePreview(TObject*)
 {
   DoCallback(17, 0);
+}
+
+void THarbourVL::SetDesignerEvents(bool Save, bool Load)
+{
+  FDesigner->OnSaveReport =
+      Save ? TvlxCustomDesignerSettings::TvlxSaveReportEvent(this, &THarbourVL::DesignerSaveReport) : nullptr;
+  FDesigner->OnLoadReport =
+      Load ? TvlxCustomDesignerSettings::TvlxLoadReportEvent(this, &THarbourVL::DesignerLoadReport) : nullptr;
+}
+
+bool THarbourVL::DesignerSaveReport(TvlxReport*, bool SaveAs)
+{
+  return DoCallback(23, 4, Variant(SaveAs)) != 0;
+}
+
+bool THarbourVL::DesignerLoadReport(TvlxReport*)
+{
+  return DoCallback(24, 0) != 0;
 }
 
 TMiDatasets* THarbourVL::DataSetAt(int Index) const

@@ -22,6 +22,7 @@ class TzsScript;
 class TMiDatasets;
 class TvlxCustomPreviewForm;
 class TvlxCustomPreview;
+class TvlxCustomDesignerSettings;
 class TvlxPreview;
 
 // The export filters an instance creates, in this order; a slot stays empty
@@ -66,6 +67,11 @@ class THarbourVL {
 
   // --- the report and its neighbours ---
   TvlxReport* Report() const { return FReport; }
+  // The designer settings of this instance's report ("vlxDesigner").
+  TvlxCustomDesignerSettings* Designer() const { return FDesigner; }
+  // Hands the designer's saving (event 23) and opening (event 24) to the
+  // host, or gives them back to the designer.
+  void SetDesignerEvents(bool Save, bool Load);
   const QString& Category() const { return FCategory; }
   void SetCategory(const QString& Value) { FCategory = Value; }
   // Upper-case names of the instance's own objects for property paths.
@@ -161,6 +167,9 @@ class THarbourVL {
   // FIELDVALUE(t, f) of the private script's DATA object.
   Variant CallDataSetsMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   void SendProgress(int Event, int ProgressType, int Progress);
+  // Events 23 and 24: the host saves or opens the template.
+  bool DesignerSaveReport(TvlxReport* Report, bool SaveAs);
+  bool DesignerLoadReport(TvlxReport* Report);
   // The embedded form set up as the instance keeps it: hidden, the host's
   // buttons and routes in place.
   void CreateEmbeddedForm();
@@ -206,6 +215,7 @@ class THarbourVL {
   std::array<TvlxCustomExportFilter*, vlxInstanceFilterCount> FFilters{};
   TvlxCrypt* FCrypt = nullptr;
   TvlxReport* FReport = nullptr;
+  TvlxCustomDesignerSettings* FDesigner = nullptr;
 };
 
 // The instance table: one slot per handle 0 .. vlxInstanceSlots - 1.

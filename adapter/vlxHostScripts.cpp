@@ -218,6 +218,7 @@ void THarbourVL::RegisterPrivateScript()
                       TzsCallMethodEvent(this, &THarbourVL::CallPreviewFormMethod));
 
   AddObjectOfClass(FScript, QStringLiteral("Report"), FReport);
+  AddObjectOfClass(FScript, QStringLiteral("DESIGNER"), FDesigner);
   static const char* const filterNames[vlxInstanceFilterCount] = {
       "PDFExport", "HTMLExport", "RTFExport",  "CSVExport", "XLSExport",        "DotMatrixExport",
       "BMPExport", "JPEGExport", "TIFFExport", "GIFExport", "SimpleTextExport", "MailExport",

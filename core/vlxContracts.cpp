@@ -1,5 +1,8 @@
 #include "core/vlxContracts.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
@@ -58,6 +61,35 @@ TvlxCustomPreviewPages::~TvlxCustomPreviewPages()
 }
 
 // ---- designer ---------------------------------------------------------------------------
+namespace {
+std::vector<TvlxCustomDesignerSettings*>& LiveDesignerSettings()
+{
+  static std::vector<TvlxCustomDesignerSettings*> live;
+  return live;
+}
+TvlxCustomDesignerSettings* ActiveDesignerSettings = nullptr;
+}  // namespace
+
+TvlxCustomDesignerSettings::TvlxCustomDesignerSettings(TComponent* AOwner) : TComponent(AOwner)
+{
+  LiveDesignerSettings().push_back(this);
+  ActiveDesignerSettings = this;
+}
+
+TvlxCustomDesignerSettings::~TvlxCustomDesignerSettings()
+{
+  auto& live = LiveDesignerSettings();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (ActiveDesignerSettings == this) ActiveDesignerSettings = nullptr;
+}
+
+TvlxCustomDesignerSettings* vlxDesignerSettingsFor(TvlxReport* Report)
+{
+  const auto& live = LiveDesignerSettings();
+  for (auto it = live.rbegin(); it != live.rend(); ++it)
+    if (Report && (*it)->Report() == Report) return *it;
+  return ActiveDesignerSettings && !ActiveDesignerSettings->Report() ? ActiveDesignerSettings : nullptr;
+}
 
 TvlxCustomDesigner::TvlxCustomDesigner(TComponent* AOwner, TvlxReport* AReport, bool APreviewDesigner)
     : TForm(AOwner),

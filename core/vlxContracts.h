@@ -359,6 +359,44 @@ class TvlxCustomDesigner : public TForm {
   std::unique_ptr<TList> FSelectedObjects;
 };
 
+// The part of the designer's settings component that designer windows and
+// the host adapter share: the events through which a host takes over
+// opening and saving templates in the designer. The most recently created
+// one is the active one; one bound to a report serves that report's
+// designer windows instead, so that host instances keep their own.
+class TvlxCustomDesignerSettings : public TComponent {
+  VELMORA_CLASS(TvlxCustomDesignerSettings, TComponent)
+
+ public:
+  // The host loads a template into the report itself (replacing the open
+  // dialog); true: the designer reloads the whole report, false only its
+  // pages.
+  using TvlxLoadReportEvent = TMethodPtr<bool(TvlxReport* Report)>;
+  // The host saves the report itself (SaveAs: the user asked for a new
+  // name); true: the designer records the file name among the recent files
+  // and clears the modified mark.
+  using TvlxSaveReportEvent = TMethodPtr<bool(TvlxReport* Report, bool SaveAs)>;
+
+  // Becomes the active settings component.
+  explicit TvlxCustomDesignerSettings(TComponent* AOwner);
+  // Leaves no active component when it was the active one.
+  ~TvlxCustomDesignerSettings() override;
+
+  // The report it serves; nullptr: the reports without one of their own.
+  TvlxReport* Report() const { return FReport; }
+  void SetReport(TvlxReport* Value) { FReport = Value; }
+
+  TvlxLoadReportEvent OnLoadReport;
+  TvlxSaveReportEvent OnSaveReport;
+
+ private:
+  TvlxReport* FReport = nullptr;
+};
+
+// The settings a designer window on Report follows: the component bound to
+// that report, else the active unbound one; nullptr when there is none.
+TvlxCustomDesignerSettings* vlxDesignerSettingsFor(TvlxReport* Report);
+
 class TvlxCustomExportFilter : public TComponent {
   VELMORA_CLASS(TvlxCustomExportFilter, TComponent)
 

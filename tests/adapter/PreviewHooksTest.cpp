@@ -453,3 +453,97 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
 }
 
 }  // namespace
+
+namespace {
+
+// What a designer window saw of its host events.
+struct DesignerSeen {
+  bool HasSave = false, HasLoad = false;
+  bool SaveResult = false, SaveAsResult = false, LoadResult = false;
+};
+DesignerSeen Seen;
+
+// A designer window that, shown modally, saves (plainly and under a new
+// name) and opens through the host events of its report's settings.
+class FakeDesigner : public TvlxCustomDesigner {
+ public:
+  FakeDesigner(TComponent* AOwner, TvlxReport* AReport) : TvlxCustomDesigner(AOwner, AReport, false) {}
+  int ShowModal() override
+  {
+    TvlxCustomDesignerSettings* settings = vlxDesignerSettingsFor(Report());
+    Seen = DesignerSeen();
+    if (!settings) return mrCancel;
+    Seen.HasSave = bool(settings->OnSaveReport);
+    Seen.HasLoad = bool(settings->OnLoadReport);
+    if (Seen.HasSave) {
+      Seen.SaveResult = settings->OnSaveReport(Report(), false);
+      Seen.SaveAsResult = settings->OnSaveReport(Report(), true);
+    }
+    if (Seen.HasLoad) Seen.LoadResult = settings->OnLoadReport(Report());
+    return mrOk;
+  }
+};
+
+// The designer events the host saw: event, parameter, cargo kind, cargo
+// as a logical.
+struct DesignerEvent {
+  int Event, Param, Kind, Logical;
+  bool operator==(const DesignerEvent&) const = default;
+};
+std::vector<DesignerEvent> DesignerLog;
+int DesignerAnswer = 0;
+
+int32_t DesignerHost(int32_t, int32_t event, int32_t param)
+{
+  if (event != 23 && event != 24) return 0;
+  DesignerLog.push_back({event, param, GetCargoBasicType(Host), GetCargoL(Host)});
+  return DesignerAnswer;
+}
+
+TEST(HostDesigner, SaveAndOpenGoToTheHostOnlyWhenDesignReportAsks)
+{
+  const auto previous = vlxSetDesignerFactory(
+      [](TComponent* AOwner, TvlxReport* Report, bool) { return new FakeDesigner(AOwner, Report); });
+  Host = Init(DesignerHost, 33, 1);
+  auto* self = reinterpret_cast<THarbourVL*>(Host);
+  ASSERT_NE(self->Designer(), nullptr);
+  EXPECT_EQ(self->Designer()->Name(), QStringLiteral("vlxDesigner"));
+  // Another settings component made later (by the host or another
+  // instance) does not take this instance's designer over.
+  TvlxCustomDesignerSettings other(nullptr);
+  EXPECT_EQ(vlxDesignerSettingsFor(self->Report()), self->Designer());
+
+  const struct {
+    int Save, Load, Answer;
+    std::vector<DesignerEvent> Events;
+    bool HasSave, HasLoad, Result;
+  } cases[] = {
+      // The cargo is the save-as flag as a logical (kind 4, true reads -1).
+      {1, 1, 1, {{23, 4, 4, 0}, {23, 4, 4, -1}, {24, 0, 4, -1}}, true, true, true},
+      {1, 1, 0, {{23, 4, 4, 0}, {23, 4, 4, -1}, {24, 0, 4, -1}}, true, true, false},
+      {1, 0, 7, {{23, 4, 4, 0}, {23, 4, 4, -1}}, true, false, true},
+      {0, 1, 1, {{24, 0, 1, 0}}, false, true, true},
+      {0, 0, 1, {}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    DesignerLog.clear();
+    DesignerAnswer = c.Answer;
+    SetCargoNI(Host, 0);
+    EXPECT_EQ(DesignReport(Host, c.Save, c.Load), 1);
+    EXPECT_EQ(DesignerLog, c.Events) << c.Save << c.Load << c.Answer;
+    EXPECT_EQ(Seen.HasSave, c.HasSave);
+    EXPECT_EQ(Seen.HasLoad, c.HasLoad);
+    if (c.HasSave) {
+      EXPECT_EQ(Seen.SaveResult, c.Result);
+      EXPECT_EQ(Seen.SaveAsResult, c.Result);
+    }
+    if (c.HasLoad) {
+      EXPECT_EQ(Seen.LoadResult, c.Result);
+    }
+  }
+  Destroy(Host);
+  Host = nullptr;
+  vlxSetDesignerFactory(previous);
+}
+
+}  // namespace

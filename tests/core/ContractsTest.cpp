@@ -169,6 +169,32 @@ TEST(ContractsTest, DesignerAndWizardBases)
   designer->Free();  // frees the wizard it owns
 }
 
+TEST(ContractsTest, DesignerSettingsForAReport)
+{
+  TvlxReport first(nullptr), second(nullptr);
+  EXPECT_EQ(vlxDesignerSettingsFor(&first), nullptr);
+  auto* general = new TvlxCustomDesignerSettings(nullptr);
+  // The most recently created component is the active one for every report.
+  EXPECT_EQ(vlxDesignerSettingsFor(&first), general);
+  auto* later = new TvlxCustomDesignerSettings(nullptr);
+  EXPECT_EQ(vlxDesignerSettingsFor(&second), later);
+  // Destroying the active one leaves none active, not the earlier one.
+  later->Free();
+  EXPECT_EQ(vlxDesignerSettingsFor(&first), nullptr);
+  // One bound to a report serves that report only.
+  auto* own = new TvlxCustomDesignerSettings(nullptr);
+  own->SetReport(&first);
+  EXPECT_EQ(vlxDesignerSettingsFor(&first), own);
+  EXPECT_EQ(vlxDesignerSettingsFor(&second), nullptr);
+  auto* general2 = new TvlxCustomDesignerSettings(nullptr);
+  EXPECT_EQ(vlxDesignerSettingsFor(&first), own);
+  EXPECT_EQ(vlxDesignerSettingsFor(&second), general2);
+  general2->Free();
+  own->Free();
+  general->Free();
+  EXPECT_EQ(vlxDesignerSettingsFor(&first), nullptr);
+}
+
 TEST(ContractsTest, LastCrypterCreatedWins)
 {
   {
