@@ -275,7 +275,28 @@ QByteArray vlxLanguageTable(const QString& Name)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
   });
   if (!plain) throw EFOpenError(QStringLiteral("No language table \"%1\"").arg(Name));
-  return readResource(QStringLiteral(":/lang/tables/") + Name.toUpper() + QStringLiteral(".xml"));
+  const QString builtIn = QStringLiteral(":/lang/tables/") + Name.toUpper() + QStringLiteral(".xml");
+  if (QFile::exists(builtIn)) return readResource(builtIn);
+  const QString supplied = vlxSuppliedLanguageFile(Name);
+  if (supplied.isEmpty()) throw EFOpenError(QStringLiteral("No language table \"%1\"").arg(Name));
+  QFile file(supplied);
+  // A language table is a few hundred kilobytes; anything far larger is no table.
+  constexpr qint64 maxTableSize = 16 * 1024 * 1024;
+  if (file.size() > maxTableSize || !file.open(QIODevice::ReadOnly))
+    throw EFOpenError(QStringLiteral("Cannot open language table \"%1\"").arg(supplied));
+  return file.read(maxTableSize);
+}
+
+QString vlxSuppliedLanguageFile(const QString& Name)
+{
+  if (Name.isEmpty()) return QString();
+  const QByteArray env = qgetenv("VELMORA_LANG_DIR");
+  const QString folder = !env.isEmpty() ? QFile::decodeName(env) : vlxModuleFolder();
+  const QString wanted = Name + QStringLiteral(".vlc");
+  const QDir dir(folder);
+  for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden))
+    if (file.compare(wanted, Qt::CaseInsensitive) == 0) return dir.filePath(file);
+  return QString();
 }
 
 TvlxResources& vlxGlobalResources()

@@ -103,9 +103,14 @@ QString vlxTextById(int Id);
 void vlxShowHtmlHelp(const QString& Path);
 // The built-in English table (":/lang/English.xml").
 QByteArray vlxBuiltInEnglishTable();
-// A full language table held among the library's resources by its name
-// ("ENGLISH", any case) as XML bytes for AddXML; EFOpenError when the library
-// holds no table of that name.
+// A full language table by its name ("ENGLISH", any case) as XML bytes for
+// AddXML: one held among the library's resources, else a language file
+// supplied beside it (vlxSuppliedLanguageFile); EFOpenError when there is
+// no table of that name.
 QByteArray vlxLanguageTable(const QString& Name);
+// The language file supplied for a table name: "<name>.vlc", the name in
+// any case, in the folder VELMORA_LANG_DIR names, else in the library's own
+// folder (where the designer lists its languages). Empty when there is none.
+QString vlxSuppliedLanguageFile(const QString& Name);
 
 }  // namespace velmora

@@ -1,0 +1,72 @@
+// Language tables other than the built-in English one: a table the library
+// does not hold is read from the language file supplied for its name.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "core/vlxResources.h"
+#include "preview/vlxPreviewForm.h"
+#include "velmora.h"
+
+using namespace velmora;
+
+namespace {
+
+struct LanguageTables : ::testing::Test {
+  void SetUp() override
+  {
+    qputenv("VELMORA_LANG_DIR", VELMORA_TEST_DIR "/lang");
+    vl = Init(nullptr, 40, 1);
+    ASSERT_NE(vl, nullptr);
+  }
+  void TearDown() override
+  {
+    // The table is process-wide: the other tests read English.
+    EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
+    Destroy(vl);
+    qunsetenv("VELMORA_LANG_DIR");
+  }
+  VlInstance* vl = nullptr;
+};
+
+TEST_F(LanguageTables, ASuppliedTableSwitchesTheTextsOfWindowsMadeAfterIt)
+{
+  EXPECT_EQ(LoadLangRes(vl, "SPANISH"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Imprimir"));
+  EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clPageOf")), QStringLiteral("Página %d de %d"));
+  // Keys the table leaves out keep their text.
+  EXPECT_EQ(vlxTextById(103), QStringLiteral("Open"));
+  {
+    TvlxPreviewForm form(nullptr);
+    EXPECT_EQ(form.Caption(), QStringLiteral("Vista previa"));
+    EXPECT_EQ(form.CancelB()->Caption(), QStringLiteral("Cerrar"));
+  }
+  // The built-in English table brings every text back.
+  EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Print"));
+  // The name in any case finds the file.
+  EXPECT_EQ(LoadLangRes(vl, "spanish"), 1);
+  EXPECT_EQ(vlxTextById(100), QStringLiteral("Vista previa"));
+}
+
+TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
+{
+  const QString before = vlxTextById(101);
+  // No table and no file of that name.
+  EXPECT_EQ(LoadLangRes(vl, "GREEK"), 0);
+  // A name that is no plain word never reaches a file.
+  EXPECT_EQ(LoadLangRes(vl, "../lang/Spanish"), 0);
+  EXPECT_EQ(LoadLangRes(vl, nullptr), 0);
+  // A file that holds no table: 0, the reason in the error list.
+  EXPECT_EQ(LoadLangRes(vl, "RUSSIAN"), 0);
+  EXPECT_GT(GetErrors(vl, nullptr), 1);
+  EXPECT_EQ(vlxTextById(101), before);
+}
+
+TEST_F(LanguageTables, ALanguageFileByItsPath)
+{
+  EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Spanish.vlc"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Imprimir"));
+}
+
+}  // namespace
