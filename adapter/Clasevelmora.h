@@ -187,6 +187,9 @@ class THarbourVL {
   struct TPreviewRoute {
     int Event = 0;
     TNotifyEvent Previous;
+    // Exported through in place of Previous: this instance's own filter
+    // when the window's button would use another instance's.
+    TvlxCustomExportFilter* Filter = nullptr;
   };
   struct TPreviewHooks {
     // Each routed button or menu item with its event and earlier handler.

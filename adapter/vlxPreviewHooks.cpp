@@ -78,8 +78,21 @@ void THarbourVL::HookPreviewForm(TvlxCustomPreviewForm* AForm, bool Embedded)
   const TNotifyEvent email = form->EmailB()->OnClick();
   const TNotifyEvent print = form->PrintB()->OnClick();
   const TNotifyEvent pdf = form->PdfB()->OnClick();
+  TvlxPreview* preview = form->PreviewControl();
+  hooks.Preview = preview;
+  // The window's PDF and e-mail buttons export through the last such filter
+  // registered, which may belong to another instance: this instance's own
+  // filters take their place.
+  const auto ownFilter = [](TvlxCustomExportFilter* Used, TvlxCustomExportFilter* Own) {
+    return Own && Used != Own ? Own : nullptr;
+  };
+  TvlxCustomExportFilter* const pdfFilter = ownFilter(form->PDFExport(), Filter(0));
+  TvlxCustomExportFilter* const emailFilter = ownFilter(form->EmailExport(), Filter(11));
   const auto route = [&](TObject* Sender, int Event, const TNotifyEvent& Previous) {
-    hooks.Routes[Sender] = TPreviewRoute{Event, Previous};
+    TvlxCustomExportFilter* filter = Event == 20 ? pdfFilter : Event == 18 ? emailFilter : nullptr;
+    // An export menu item already names its filter.
+    if (dynamic_cast<TMenuItem*>(Sender) && Previous != email && Previous != pdf) filter = nullptr;
+    hooks.Routes[Sender] = TPreviewRoute{Event, Previous, filter};
   };
   // Export menu items by their filter: this instance's PDF export goes to
   // the PDF event and its e-mail export to the e-mail event. The item keeps
@@ -121,8 +134,6 @@ void THarbourVL::HookPreviewForm(TvlxCustomPreviewForm* AForm, bool Embedded)
     routeExportItems(item);
   }
 
-  TvlxPreview* preview = form->PreviewControl();
-  hooks.Preview = preview;
   hooks.PageChanged = preview->OnPageChanged();
   preview->SetOnPageChanged(TvlxPageChangedEvent(this, &THarbourVL::RoutedPageChanged));
 
@@ -151,7 +162,11 @@ void THarbourVL::RoutedClick(TObject* Sender)
     DoCallback(route.Event, 0, Variant(0));
     if (!CargoIsZero(FCargo)) return;
   }
-  if (route.Previous) route.Previous(Sender);
+  if (route.Filter) {
+    if (auto* preview = dynamic_cast<TvlxPreview*>(hooks->Preview)) preview->Export(route.Filter);
+  } else if (route.Previous) {
+    route.Previous(Sender);
+  }
 }
 
 void THarbourVL::RoutedPageChanged(TvlxPreview* Sender, int PageNo)

@@ -305,6 +305,27 @@ TEST_F(PreviewHooks, OwnWindowAsksTheHostAndItsPageCounterFollowsTheCargo)
   form->Close();
 }
 
+TEST_F(PreviewHooks, OwnWindowExportsThroughThisInstancesFilterWhenAnotherCameLater)
+{
+  // A second instance registers its filters after this one's: a window
+  // opened now would find the second instance's PDF export last.
+  VlInstance* other = Init(nullptr, 34, 1);
+  auto* otherPdf = static_cast<TvlxPDFExport*>(reinterpret_cast<THarbourVL*>(other)->Filter(0));
+  otherPdf->SetShowDialog(false);
+  otherPdf->SetFileName(dir.filePath("other.pdf"));
+  self->Report()->PreviewOptions()->SetModal(false);
+  ASSERT_EQ(PrepareReport(Host, 0), 1);
+  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->PDFExport(), otherPdf);
+  form->PdfB()->Click();
+  EXPECT_TRUE(PdfWritten());
+  EXPECT_FALSE(QFile::exists(dir.filePath("other.pdf")));
+  form->Close();
+  Destroy(other);
+}
+
 TEST_F(PreviewHooks, WithoutACallbackEveryCommandRunsAsBefore)
 {
   Destroy(Host);
