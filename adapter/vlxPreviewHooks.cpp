@@ -224,40 +224,41 @@ Variant THarbourVL::CallPreviewFormMethod(TObject*, TClass, const QString& Metho
       c->SetVisible(i == -1);
     return true;
   };
-  // -1 / 0 show or hide the control, -2 clicks it.
-  const auto button = [&](TControl* Control) {
-    if (!showHide({Control}) && i == -2) Control->Click();
-    return argument;
-  };
 
-  if (name == QLatin1String("TOOLBAR")) {
-    showHide({form->ToolBar()});
-  } else if (name == QLatin1String("STATUSBAR")) {
-    showHide({form->StatusBar()});
-  } else if (name == QLatin1String("PREVIEWCLOSE")) {
-    return button(form->CancelB());
-  } else if (name == QLatin1String("OPEN")) {
-    return button(form->OpenB());
-  } else if (name == QLatin1String("SAVE")) {
-    return button(form->SaveB());
-  } else if (name == QLatin1String("PRINT")) {
-    // The print button is routed: -2 is the print event.
-    return button(form->PrintB());
-  } else if (name == QLatin1String("EXPORT")) {
+  // The methods that only show, hide and (with -2) click one control; the
+  // print, e-mail and PDF buttons are routed, so -2 there is the host's event.
+  const struct {
+    const char* Name;
+    TControl* Control;
+    bool Clicks;
+  } single[] = {{"TOOLBAR", form->ToolBar(), false},
+                {"STATUSBAR", form->StatusBar(), false},
+                {"PREVIEWCLOSE", form->CancelB(), true},
+                {"OPEN", form->OpenB(), true},
+                {"SAVE", form->SaveB(), true},
+                {"FIND", form->FindB(), true},
+                {"PRINT", form->PrintB(), true},
+                {"PAGE", form->PageSettingsB(), true},
+                {"EDIT", form->DesignerB(), true},
+                {"EMAIL", form->EmailB(), true},
+                {"PDF", form->PdfB(), true}};
+  // FIND(-3) repeats the last search.
+  if (name == QLatin1String("FIND") && i == -3) {
+    preview->FindNext();
+    return argument;
+  }
+  for (const auto& m : single) {
+    if (name != QLatin1String(m.Name)) continue;
+    if (!showHide({m.Control}) && i == -2 && m.Clicks) m.Control->Click();
+    return argument;
+  }
+
+  if (name == QLatin1String("EXPORT")) {
     if (!showHide({form->ExportB()}) && i >= 1 && i <= 16) {
       // The numbers skip the dot-matrix export (slot 5).
       TvlxCustomExportFilter* filter = Filter(i <= 5 ? i - 1 : i);
       if (filter) preview->Export(filter);
     }
-  } else if (name == QLatin1String("FIND")) {
-    if (i == -3)
-      preview->FindNext();
-    else
-      return button(form->FindB());
-  } else if (name == QLatin1String("PAGE")) {
-    return button(form->PageSettingsB());
-  } else if (name == QLatin1String("EDIT")) {
-    return button(form->DesignerB());
   } else if (name == QLatin1String("NAV")) {
     if (showHide({form->FirstB(), form->PriorB(), form->NextB(), form->LastB(), form->Sep4(), form->Sep5(),
                   form->PageE()}))
@@ -285,10 +286,6 @@ Variant THarbourVL::CallPreviewFormMethod(TObject*, TClass, const QString& Metho
       form->ZoomCB()->SetItemIndex(i - 1);
       form->ApplyZoomText();
     }
-  } else if (name == QLatin1String("EMAIL")) {
-    return button(form->EmailB());
-  } else if (name == QLatin1String("PDF")) {
-    return button(form->PdfB());
   } else if (name == QLatin1String("OUTLINE")) {
     if (!showHide({form->OutlineB()}) && i == -2) {
       preview->SetOutlineVisible(!preview->OutlineVisible());

@@ -119,6 +119,15 @@ struct PreviewHooks : ::testing::Test {
     return written;
   }
 
+  // The PDF and print buttons of the form run their own actions.
+  void ExpectPdfAndPrintRun(TvlxPreviewForm* Form)
+  {
+    Form->PdfB()->Click();
+    EXPECT_TRUE(PdfWritten());
+    Form->PrintB()->Click();
+    EXPECT_TRUE(PrintRan());
+  }
+
   QTemporaryDir dir;
   THarbourVL* self = nullptr;
   TvlxPDFExport* pdf = nullptr;
@@ -166,10 +175,7 @@ TEST_F(PreviewHooks, EmbeddedButtonsAskTheHostFirst)
   // The cargo left at 0: the button's own action runs.
   Log.clear();
   Answers.clear();
-  form->PdfB()->Click();
-  EXPECT_TRUE(PdfWritten());
-  form->PrintB()->Click();
-  EXPECT_TRUE(PrintRan());
+  ExpectPdfAndPrintRun(form);
   EXPECT_EQ(Log, (Events{{20, 0}, {19, 0}}));
 
   // Any value other than 0 counts as handled.
@@ -288,10 +294,7 @@ TEST_F(PreviewHooks, OwnWindowAsksTheHostAndItsPageCounterFollowsTheCargo)
 
   Log.clear();
   Answers.clear();
-  form->PdfB()->Click();
-  EXPECT_TRUE(PdfWritten());
-  form->PrintB()->Click();
-  EXPECT_TRUE(PrintRan());
+  ExpectPdfAndPrintRun(form);
   form->PreviewControl()->SetPageNo(3);
   EXPECT_EQ(form->PageE()->Text(), QStringLiteral("3"));
   EXPECT_EQ(Log, (Events{{20, 0}, {19, 0}, {21, 3}}));
@@ -437,6 +440,13 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
   };
   for (const FormCall& call : calls)
     EXPECT_EQ(CalcNumber(call.Expression), call.Cargo) << call.Expression;
+
+  // FIND(-3) repeats the last search: "t" is on pages 2 and 3.
+  preview->SetPageNo(1);
+  ASSERT_TRUE(preview->FindText(QStringLiteral("t"), true, false));
+  EXPECT_EQ(preview->PageNo(), 2);
+  EXPECT_EQ(CalcNumber("PREVIEWFORM.FIND(-3)"), -3);
+  EXPECT_EQ(preview->PageNo(), 3);
 
   EXPECT_FALSE(preview->OutlineVisible());
   EXPECT_EQ(CalcNumber("PREVIEWFORM.OUTLINE(-2)"), -2);
