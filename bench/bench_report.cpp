@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench/ListReport.h"
 #include "engine/vlxPreviewPages.h"
@@ -48,5 +49,11 @@ void run(int records, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+  // A size on the command line runs only that size, in this process (for
+  // heap profilers, which follow no fork).
+  if (argc > 1 && std::atoi(argv[1]) > 0) {
+    run(std::atoi(argv[1]), 1, argv);
+    return 0;
+  }
   return RunEachSize({10000, 100000}, [&](int records) { run(records, argc, argv); });
 }

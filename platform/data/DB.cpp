@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/base/Encoding.h"
 #include "platform/base/Finally.h"
@@ -82,6 +83,215 @@ Variant BytesVariant(const QByteArray& bytes)
 }  // 1970-01-01 as a TDateTime
 
 }  // namespace
+
+// --- records -----------------------------------------------------------------
+
+namespace {
+// The bytes of a blob cell, shared by the copies of the cell.
+class TCellBytes : public VariantInterface {
+ public:
+  explicit TCellBytes(const QByteArray& bytes) : Bytes(bytes) {}
+  const QByteArray Bytes;
+};
+
+const TCellBytes* CellBytes(const Variant& value)
+{
+  // The cell keeps its own reference, so the holder outlives the temporary.
+  return value.VarType() == varUnknown ? dynamic_cast<const TCellBytes*>(value.AsInterface().get()) : nullptr;
+}
+}  // namespace
+
+const Variant& TRecordCell::BlobValue() const
+{
+  static const Variant empty;
+  return CellBytes(FValue) ? empty : FValue;
+}
+
+const QByteArray& TRecordCell::Bytes() const
+{
+  static const QByteArray none;
+  const TCellBytes* holder = CellBytes(FValue);
+  return holder ? holder->Bytes : none;
+}
+
+void TRecordCell::SetBytes(const QByteArray& Bytes)
+{
+  FValue = Bytes.isEmpty() ? Variant() : Variant::FromInterface(std::make_shared<TCellBytes>(Bytes), false);
+}
+
+TStoredRecord::TKind TStoredRecord::Kind(int Index) const
+{
+  return TKind(reinterpret_cast<const quint8*>(this + 1)[Index]);
+}
+
+char* TStoredRecord::Slot(int Index) const
+{
+  const size_t kinds = (size_t(FCount) + 7) & ~size_t(7);
+  return const_cast<char*>(reinterpret_cast<const char*>(this + 1)) + kinds + 8 * size_t(Index);
+}
+
+template <class T>
+T* TStoredRecord::Tail(int Index) const
+{
+  quint64 offset = 0;
+  std::memcpy(&offset, Slot(Index), sizeof offset);
+  return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + offset);
+}
+
+TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCell>& Cells,
+                                        int FirstCalculated)
+{
+  const size_t size = Cells.size();
+  const int count = int(size);
+  auto kindOf = [&](int i) {
+    if (i >= FirstCalculated) return kCell;
+    switch (Cells[size_t(i)].FValue.VarType()) {
+      case varEmpty:
+        return kEmpty;
+      case varNull:
+        return kNull;
+      case varInteger:
+        return kInt32;
+      case varInt64:
+        return kInt64;
+      case varDouble:
+        return kDouble;
+      case varDate:
+        return kDate;
+      case varBoolean:
+        return kBoolean;
+      case varCurrency:
+        return kCurrency;
+      case varUString:
+        return kText;
+      default:
+        return kCell;
+    }
+  };
+  size_t tail = 0;
+  for (int i = 0; i < count; ++i) {
+    const TKind kind = kindOf(i);
+    if (kind == kText) tail += sizeof(QString);
+    if (kind == kCell) tail += sizeof(TRecordCell);
+  }
+  const size_t first = sizeof(TStoredRecord) + ((size + 7) & ~size_t(7));
+  size_t at = first + 8 * size;
+  TPtr record(new (::operator new(at + tail)) TStoredRecord());
+  record->FId = Id;
+  record->FCount = quint32(count);
+  // Every kind reads Empty until its value is in place, so that a record
+  // left half made frees only what it holds.
+  auto* kinds = reinterpret_cast<quint8*>(record.get() + 1);
+  std::memset(kinds, kEmpty, size);
+  char* base = reinterpret_cast<char*>(record.get());
+  for (int i = 0; i < count; ++i) {
+    const Variant& value = Cells[size_t(i)].FValue;
+    const TKind kind = kindOf(i);
+    qint64 bits = 0;
+    switch (kind) {
+      case kEmpty:
+      case kNull:
+        break;
+      case kInt32:
+        bits = value.AsInteger();
+        break;
+      case kInt64:
+        bits = value.AsInt64();
+        break;
+      case kDouble:
+      case kDate: {
+        const double real = kind == kDate ? value.AsDate() : value.AsDouble();
+        std::memcpy(&bits, &real, sizeof real);
+        break;
+      }
+      case kBoolean:
+        bits = value.AsBoolean() ? 1 : 0;
+        break;
+      case kCurrency:
+        bits = value.AsCurrencyScaled();
+        break;
+      case kText:
+        new (base + at) QString(value.AsString());
+        bits = qint64(at);
+        at += sizeof(QString);
+        break;
+      case kCell:
+        new (base + at) TRecordCell(Cells[size_t(i)]);
+        bits = qint64(at);
+        at += sizeof(TRecordCell);
+        break;
+    }
+    std::memcpy(record->Slot(i), &bits, sizeof bits);
+    kinds[i] = kind;
+  }
+  return record;
+}
+
+TStoredRecord::~TStoredRecord()
+{
+  for (int i = 0; i < Count(); ++i) {
+    if (Kind(i) == kText) Tail<QString>(i)->~QString();
+    if (Kind(i) == kCell) Tail<TRecordCell>(i)->~TRecordCell();
+  }
+}
+
+void TStoredRecord::TFree::operator()(TStoredRecord* Record) const noexcept
+{
+  if (!Record) return;
+  Record->~TStoredRecord();
+  ::operator delete(Record);
+}
+
+Variant TStoredRecord::Value(int Index) const
+{
+  qint64 bits = 0;
+  std::memcpy(&bits, Slot(Index), sizeof bits);
+  double real = 0;
+  switch (Kind(Index)) {
+    case kEmpty:
+      return Variant();
+    case kNull:
+      return Variant::Null();
+    case kInt32:
+      return Variant(int(bits));
+    case kInt64:
+      return Variant(static_cast<long long>(bits));
+    case kDouble:
+      std::memcpy(&real, &bits, sizeof real);
+      return Variant(real);
+    case kDate:
+      std::memcpy(&real, &bits, sizeof real);
+      return Variant::FromDate(real);
+    case kBoolean:
+      return Variant(bits != 0);
+    case kCurrency:
+      return Variant::FromCurrencyScaled(bits);
+    case kText:
+      return Variant(*Tail<QString>(Index));
+    case kCell:
+      return Tail<TRecordCell>(Index)->Value();
+  }
+  return Variant();
+}
+
+TRecordCell TStoredRecord::Cell(int Index) const
+{
+  return Kind(Index) == kCell ? *Tail<TRecordCell>(Index) : TRecordCell(Value(Index));
+}
+
+void TStoredRecord::CopyTo(std::vector<TRecordCell>& Cells) const
+{
+  Cells.resize(FCount);
+  for (int i = 0; i < Count(); ++i)
+    Cells[size_t(i)] = Cell(i);
+}
+
+bool TStoredRecord::SetCalculated(int Index, const TRecordCell& Cell)
+{
+  if (Index < 0 || Index >= Count() || Kind(Index) != kCell) return false;
+  *Tail<TRecordCell>(Index) = Cell;
+  return true;
+}
 
 bool IsBlobFieldType(TFieldType type)
 {
@@ -246,13 +456,13 @@ void TField::RaiseRangeError(const QString& Value, const QString& Min, const QSt
 bool TField::IsNull() const
 {
   const TRecordCell* cell = Cell();
-  return !cell || cell->Value.IsNull();
+  return !cell || cell->Value().IsNull();
 }
 
 Variant TField::GetAsVariant() const
 {
   const TRecordCell* cell = Cell();
-  return cell ? cell->Value : Variant::Null();
+  return cell ? cell->Value() : Variant::Null();
 }
 
 void TField::SetAsVariant(const Variant& Value)
@@ -275,7 +485,7 @@ void TField::SetAsVariant(const Variant& Value)
   }
   const Variant normalized = (Value.IsNull() || Value.IsEmpty()) ? Variant::Null() : Normalize(Value);
   TRecordCell& cell = WritableCell();
-  cell.Value = normalized;
+  cell.SetValue(normalized);
   Changed();
 }
 
@@ -474,22 +684,21 @@ QString TDateTimeField::GetText(bool Display) const
 QByteArray TBinaryField::AsBytes() const
 {
   const TRecordCell* cell = Cell();
-  return cell && !cell->Value.IsNull() ? cell->Bytes : QByteArray();
+  return cell && !cell->Value().IsNull() ? cell->Bytes() : QByteArray();
 }
 
 void TBinaryField::SetAsBytes(const QByteArray& Value)
 {
   TRecordCell& cell = WritableCell();
-  cell.Bytes = (FSize > 0 && Value.size() > FSize) ? Value.left(FSize) : Value;
-  cell.Value = Variant();
+  cell.SetBytes((FSize > 0 && Value.size() > FSize) ? Value.left(FSize) : Value);
   Changed();
 }
 
 Variant TBinaryField::GetAsVariant() const
 {
   const TRecordCell* cell = Cell();
-  if (!cell || cell->Value.IsNull()) return Variant::Null();
-  return BytesVariant(cell->Bytes);
+  if (!cell || cell->Value().IsNull()) return Variant::Null();
+  return BytesVariant(cell->Bytes());
 }
 
 Variant TBinaryField::Normalize(const Variant& Value) const
@@ -506,7 +715,7 @@ QString TBinaryField::GetAsString() const
 qint64 TBlobField::BlobSize() const
 {
   const TRecordCell* cell = Cell();
-  return cell && !cell->Value.IsNull() ? cell->Bytes.size() : 0;
+  return cell && !cell->Value().IsNull() ? cell->Bytes().size() : 0;
 }
 
 QByteArray TBlobField::ReadBlob(qint64 Offset, qint64 Count) const
@@ -520,7 +729,7 @@ QByteArray TBlobField::ReadBlob(qint64 Offset, qint64 Count) const
                       .arg(Quoted(DisplayLabel())),
                   DataSet());
   if (Count == 0) return QByteArray();
-  return Cell()->Bytes.mid(Offset, Count);
+  return Cell()->Bytes().mid(Offset, Count);
 }
 
 QByteArray TBlobField::AsBytes() const
@@ -536,8 +745,10 @@ void TBlobField::SetAsBytes(const QByteArray& Value)
 void TBlobField::WriteBytes(const QByteArray& Value, bool Null)
 {
   TRecordCell& cell = WritableCell();
-  cell.Bytes = Null ? QByteArray() : Value;
-  cell.Value = Null ? Variant::Null() : Variant();
+  if (Null)
+    cell.SetValue(Variant::Null());
+  else
+    cell.SetBytes(Value);
   Changed();
 }
 
@@ -572,7 +783,7 @@ void TBlobField::SaveToFile(const QString& FileName) const
 Variant TBlobField::GetAsVariant() const
 {
   const TRecordCell* cell = Cell();
-  if (!cell || cell->Value.IsNull()) return Variant::Null();
+  if (!cell || cell->Value().IsNull()) return Variant::Null();
   return BytesVariant(AsBytes());
 }
 
@@ -1191,8 +1402,7 @@ void TDataSet::SetActive(bool Value)
       if (!KeepsRecords()) StoreClear();
       InternalOpen();
       CreateFields();
-      for (auto& record : FStore)
-        if (int(record->Cells.size()) < CellCount()) record->Cells.resize(size_t(CellCount()));
+      ResizeStored();
       FState = dsBrowse;
       PrepareFilter();
       RebuildView();
@@ -1282,15 +1492,35 @@ void TDataSet::GetFieldNames(TStrings& List) const
     List.Add(FFieldDefs->Items(i)->Name());
 }
 
-TRecordData& TDataSet::StoreAppend()
+void TDataSet::StoreAppend(std::vector<TRecordCell>& Cells)
 {
-  auto record = std::make_unique<TRecordData>();
-  record->Id = FNextId++;
-  record->Cells.resize(size_t(CellCount()));
-  TRecordData& result = *record;
-  FById.emplace(result.Id, &result);
-  FStore.push_back(std::move(record));
+  if (int(Cells.size()) < CellCount()) Cells.resize(size_t(CellCount()));
+  FStore.push_back(TStoredRecord::Make(FNextId++, Cells, FFieldDefs->Count()));
   FSortedDirty = true;
+}
+
+void TDataSet::ResizeStored()
+{
+  std::vector<TRecordCell> cells;
+  for (auto& record : FStore) {
+    if (record->Count() >= CellCount()) continue;
+    record->CopyTo(cells);
+    cells.resize(size_t(CellCount()));
+    record = TStoredRecord::Make(record->Id(), cells, FFieldDefs->Count());
+    FSortedDirty = true;
+  }
+  StoreChanged();
+}
+
+TStoredRecord* TDataSet::ReplaceStored(TStoredRecord* Record, const std::vector<TRecordCell>& Cells)
+{
+  TStoredRecord::TPtr made = TStoredRecord::Make(Record->Id(), Cells, FFieldDefs->Count());
+  TStoredRecord* result = made.get();
+  std::replace(FView.begin(), FView.end(), Record, result);
+  std::replace(FSorted.begin(), FSorted.end(), Record, result);
+  auto it = std::find_if(FStore.begin(), FStore.end(), [&](const auto& r) { return r.get() == Record; });
+  if (it != FStore.end()) *it = std::move(made);
+  StoreChanged();
   return result;
 }
 
@@ -1299,8 +1529,8 @@ void TDataSet::StoreClear()
   FView.clear();
   FSorted.clear();
   FSortedDirty = true;
-  FById.clear();
   FStore.clear();
+  StoreChanged();
   FCursor = -1;
   FBof = FEof = true;
 }
@@ -1431,18 +1661,18 @@ TDataSet::TRange TDataSet::MasterRange() const
   return range;
 }
 
-bool TDataSet::AcceptRecord(const TRecordData& Record, const TRange& Range) const
+bool TDataSet::AcceptRecord(const TStoredRecord& Record, const TRange& Range) const
 {
   if (Range.Empty) return false;
   for (const auto& [def, value] : Range.Keys)
-    if (!SameValue(Record.Cells[size_t(def)].Value, value)) return false;
+    if (!SameValue(Record.Value(def), value)) return false;
   if (FFiltered && FFilterExpr && !FFilterExpr->Matches(Record)) return false;
   if (FFiltered && OnFilterRecord) {
     // The filter reads fields of the record being decided on.
     auto* self = const_cast<TDataSet*>(this);
     const TDataSetState state = self->FState;
     self->FState = dsFilter;
-    self->FBuffer.Cells = Record.Cells;
+    Record.CopyTo(self->FBuffer.Cells);
     bool accept = true;
     TFinally restore([&] {
       self->FState = state;
@@ -1464,10 +1694,10 @@ std::vector<int> TDataSet::IndexKeys() const
   }
 }
 
-bool TDataSet::KeyLess(const TRecordData* a, const TRecordData* b, const std::vector<int>& keys) const
+bool TDataSet::KeyLess(const TStoredRecord* a, const TStoredRecord* b, const std::vector<int>& keys) const
 {
   for (int key : keys) {
-    const int c = CompareValues(a->Cells[size_t(key)].Value, b->Cells[size_t(key)].Value);
+    const int c = CompareValues(a->Value(key), b->Value(key));
     if (c != 0) return c < 0;
   }
   return false;
@@ -1481,7 +1711,7 @@ void TDataSet::EnsureSorted(const std::vector<int>& keys)
   for (auto& record : FStore)
     FSorted.push_back(record.get());
   std::stable_sort(FSorted.begin(), FSorted.end(),
-                   [&](const TRecordData* a, const TRecordData* b) { return KeyLess(a, b, keys); });
+                   [&](const TStoredRecord* a, const TStoredRecord* b) { return KeyLess(a, b, keys); });
   FSortedDirty = false;
 }
 
@@ -1504,8 +1734,8 @@ void TDataSet::RebuildView()
   if (keys.empty()) {
     FView.reserve(FStore.size());
     for (auto& record : FStore) {
-      CalcRecord(*record);
-      if (AcceptRecord(*record, range)) FView.push_back(record.get());
+      TStoredRecord* calculated = CalcRecord(record.get());
+      if (AcceptRecord(*calculated, range)) FView.push_back(calculated);
     }
   } else if (!range.Empty) {
     EnsureSorted(keys);
@@ -1518,7 +1748,7 @@ void TDataSet::RebuildView()
       bool usable = !value.IsNull();
       if (usable) {
         for (auto it = lo; it != hi; ++it) {
-          const Variant& cell = (*it)->Cells[size_t(keys[prefix])].Value;
+          const Variant cell = (*it)->Value(keys[prefix]);
           if (!cell.IsNull()) {
             usable = SameOrderKind(cell, value);
             break;
@@ -1527,19 +1757,19 @@ void TDataSet::RebuildView()
       }
       if (!usable) break;
       const size_t k = prefix;
-      auto cellLess = [&](const TRecordData* r, const Variant& v) {
-        return CompareValues(r->Cells[size_t(keys[k])].Value, v) < 0;
+      auto cellLess = [&](const TStoredRecord* r, const Variant& v) {
+        return CompareValues(r->Value(keys[k]), v) < 0;
       };
-      auto valueLess = [&](const Variant& v, const TRecordData* r) {
-        return CompareValues(v, r->Cells[size_t(keys[k])].Value) < 0;
+      auto valueLess = [&](const Variant& v, const TStoredRecord* r) {
+        return CompareValues(v, r->Value(keys[k])) < 0;
       };
       lo = std::lower_bound(lo, hi, value, cellLess);
       hi = std::upper_bound(lo, hi, value, valueLess);
       ++prefix;
     }
     for (auto it = lo; it != hi; ++it) {
-      CalcRecord(**it);
-      if (AcceptRecord(**it, range)) FView.push_back(*it);
+      TStoredRecord* calculated = CalcRecord(*it);
+      if (AcceptRecord(*calculated, range)) FView.push_back(calculated);
     }
   }
   FCursor = FView.empty() ? -1 : 0;
@@ -1550,7 +1780,7 @@ void TDataSet::RebuildView()
 int TDataSet::ViewIndexOf(quint64 Id) const
 {
   for (size_t i = 0; i < FView.size(); ++i)
-    if (FView[i]->Id == Id) return int(i);
+    if (FView[i]->Id() == Id) return int(i);
   return -1;
 }
 
@@ -1559,10 +1789,7 @@ const TRecordCell* TDataSet::ActiveCell(int FieldNo) const
   const size_t index = size_t(FieldNo - 1);
   switch (FState) {
     case dsEdit:
-      if (FReadOldValues > 0) {
-        if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
-        return index < FView[size_t(FCursor)]->Cells.size() ? &FView[size_t(FCursor)]->Cells[index] : nullptr;
-      }
+      if (FReadOldValues > 0) return CurrentCell(index);
       return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsInsert:
       if (FReadOldValues > 0) return nullptr;
@@ -1571,11 +1798,23 @@ const TRecordCell* TDataSet::ActiveCell(int FieldNo) const
     case dsCalcFields:
       return index < FBuffer.Cells.size() ? &FBuffer.Cells[index] : nullptr;
     case dsBrowse:
-      if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
-      return index < FView[size_t(FCursor)]->Cells.size() ? &FView[size_t(FCursor)]->Cells[index] : nullptr;
+      return CurrentCell(index);
     default:
       return nullptr;
   }
+}
+
+const TRecordCell* TDataSet::CurrentCell(size_t Index) const
+{
+  if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
+  const TStoredRecord* record = FView[size_t(FCursor)];
+  if (FCurrentOf != record || FCurrentGeneration != FStoreGeneration) {
+    FCurrentOf = nullptr;
+    record->CopyTo(FCurrentCells);
+    FCurrentOf = record;
+    FCurrentGeneration = FStoreGeneration;
+  }
+  return Index < FCurrentCells.size() ? &FCurrentCells[Index] : nullptr;
 }
 
 TRecordCell& TDataSet::EditCell(int FieldNo)
@@ -1591,24 +1830,35 @@ TRecordCell& TDataSet::EditCell(int FieldNo)
   return FBuffer.Cells[index];
 }
 
-void TDataSet::CalcRecord(TRecordData& Record)
+TStoredRecord* TDataSet::CalcRecord(TStoredRecord* Record)
 {
-  if (FCalcCount == 0 || !OnCalcFields) return;
+  if (FCalcCount == 0 || !OnCalcFields) return Record;
   const int first = FFieldDefs->Count();
-  if (int(Record.Cells.size()) < CellCount()) Record.Cells.resize(size_t(CellCount()));
-  for (int i = first; i < CellCount(); ++i)
-    Record.Cells[size_t(i)] = TRecordCell{Variant::Null(), QByteArray()};
   const TDataSetState state = FState;
   TRecordData saved = std::move(FBuffer);
-  FBuffer.Cells = Record.Cells;
+  Record->CopyTo(FBuffer.Cells);
+  if (int(FBuffer.Cells.size()) < CellCount()) FBuffer.Cells.resize(size_t(CellCount()));
+  for (int i = first; i < CellCount(); ++i)
+    FBuffer.Cells[size_t(i)] = TRecordCell(Variant::Null());
   FState = dsCalcFields;
-  TFinally restore([&] {
-    for (int i = first; i < CellCount() && size_t(i) < FBuffer.Cells.size(); ++i)
-      Record.Cells[size_t(i)] = FBuffer.Cells[size_t(i)];
-    FState = state;
-    FBuffer = std::move(saved);
-  });
-  OnCalcFields(this);
+  TStoredRecord* result = Record;
+  {
+    TFinally restore([&] {
+      // The calculated cells are set in place; a record made before they
+      // existed is made again with them.
+      bool inPlace = true;
+      for (int i = first; i < CellCount() && size_t(i) < FBuffer.Cells.size(); ++i)
+        inPlace = Record->SetCalculated(i, FBuffer.Cells[size_t(i)]) && inPlace;
+      if (inPlace)
+        StoreChanged();
+      else
+        result = ReplaceStored(Record, FBuffer.Cells);
+      FState = state;
+      FBuffer = std::move(saved);
+    });
+    OnCalcFields(this);
+  }
+  return result;
 }
 
 void TDataSet::FieldChanged(TField* Field)
@@ -1725,7 +1975,7 @@ bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocat
   for (size_t r = 0; r < FView.size(); ++r) {
     bool match = true;
     for (size_t k = 0; k < keys.size() && match; ++k)
-      match = SameValue(FView[r]->Cells[size_t(keys[k])].Value, values[k], ci, partial);
+      match = SameValue(FView[r]->Value(keys[k]), values[k], ci, partial);
     if (match) {
       DoScroll(int(r));
       FBof = FEof = false;
@@ -1738,7 +1988,7 @@ bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocat
 TBookmark TDataSet::GetBookmark() const
 {
   if (!Active() || FState == dsInsert || FCursor < 0 || FCursor >= int(FView.size())) return TBookmark();
-  const quint64 id = FView[size_t(FCursor)]->Id;
+  const quint64 id = FView[size_t(FCursor)]->Id();
   return TBookmark(reinterpret_cast<const char*>(&id), sizeof(id));
 }
 
@@ -1814,7 +2064,7 @@ void TDataSet::BeginInsertAppend(bool Append)
   Fire(BeforeScroll);
   FAppending = Append || FView.empty() || FCursor < 0;
   FBuffer.Id = 0;
-  FBuffer.Cells.assign(size_t(CellCount()), TRecordCell{Variant::Null(), QByteArray()});
+  FBuffer.Cells.assign(size_t(CellCount()), TRecordCell(Variant::Null()));
   SetState(dsInsert);
   // A new detail record takes the master's link values.
   if (FMasterLink->Active() && !FMasterFields.isEmpty()) {
@@ -1824,7 +2074,7 @@ void TDataSet::BeginInsertAppend(bool Append)
     for (size_t i = 0; i < masterNames.size() && i < indexNames.size(); ++i) {
       TField* masterField = master->FindField(masterNames[i]);
       const int def = FFieldDefs->IndexOf(indexNames[i]);
-      if (masterField && def >= 0) FBuffer.Cells[size_t(def)].Value = masterField->Value();
+      if (masterField && def >= 0) FBuffer.Cells[size_t(def)].SetValue(masterField->Value());
     }
   }
   FModified = false;
@@ -1854,7 +2104,8 @@ void TDataSet::Edit()
   }
   if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
   Fire(BeforeEdit);
-  FBuffer = *FView[size_t(FCursor)];
+  FBuffer.Id = FView[size_t(FCursor)]->Id();
+  FView[size_t(FCursor)]->CopyTo(FBuffer.Cells);
   FBuffer.Cells.resize(size_t(CellCount()));
   SetState(dsEdit);
   DataEvent(deRecordChange);
@@ -1874,28 +2125,25 @@ void TDataSet::Post()
   }
   const bool inserting = FState == dsInsert;
   InternalPost(FBuffer, inserting);
-  TRecordData* target = nullptr;
+  TStoredRecord* target = nullptr;
+  if (int(FBuffer.Cells.size()) < CellCount()) FBuffer.Cells.resize(size_t(CellCount()));
   if (inserting) {
-    auto record = std::make_unique<TRecordData>();
-    record->Id = FNextId++;
-    record->Cells = std::move(FBuffer.Cells);
+    TStoredRecord::TPtr record = TStoredRecord::Make(FNextId++, FBuffer.Cells, FFieldDefs->Count());
     target = record.get();
-    FById.emplace(target->Id, target);
     if (FAppending || FCursor < 0 || FCursor >= int(FView.size())) {
       FStore.push_back(std::move(record));
     } else {
-      TRecordData* before = FView[size_t(FCursor)];
+      TStoredRecord* before = FView[size_t(FCursor)];
       auto it = std::find_if(FStore.begin(), FStore.end(), [&](const auto& r) { return r.get() == before; });
       FStore.insert(it, std::move(record));
     }
   } else {
-    target = FView[size_t(FCursor)];
-    target->Cells = std::move(FBuffer.Cells);
+    target = ReplaceStored(FView[size_t(FCursor)], FBuffer.Cells);
   }
   FBuffer.Cells.clear();
   FState = dsBrowse;
   FModified = false;
-  CalcRecord(*target);
+  target = CalcRecord(target);
   // Keep the view: an appended record that the view accepts joins it at its
   // place (the end unless sorted); anything else puts the view together again.
   FSortedDirty = true;
@@ -1905,7 +2153,7 @@ void TDataSet::Post()
       const std::vector<int> keys = IndexKeys();
       auto at = keys.empty() ? FView.end()
                              : std::upper_bound(FView.begin(), FView.end(), target,
-                                                [&](const TRecordData* a, const TRecordData* b) {
+                                                [&](const TStoredRecord* a, const TStoredRecord* b) {
                                                   return KeyLess(a, b, keys);
                                                 });
       const auto inserted = FView.insert(at, target);
@@ -1916,7 +2164,7 @@ void TDataSet::Post()
   } else {
     const int previous = FCursor;
     RebuildView();
-    const int index = ViewIndexOf(target->Id);
+    const int index = ViewIndexOf(target->Id());
     FCursor = index >= 0 ? index
                          : (FView.empty() ? -1 : std::min<int>(std::max(previous, 0), int(FView.size()) - 1));
   }
@@ -1951,14 +2199,14 @@ void TDataSet::Delete()
   if (!CanModify()) DatabaseError(QStringLiteral("Cannot modify a read-only dataset"), this);
   CheckBrowseMode();
   Fire(BeforeDelete);
-  TRecordData* doomed = FView[size_t(FCursor)];
+  TStoredRecord* doomed = FView[size_t(FCursor)];
   InternalDelete(*doomed);
   FView.erase(FView.begin() + FCursor);
-  FById.erase(doomed->Id);
   auto it = std::find_if(FStore.begin(), FStore.end(), [&](const auto& r) { return r.get() == doomed; });
   FSorted.clear();
   FSortedDirty = true;
   if (it != FStore.end()) FStore.erase(it);
+  StoreChanged();
   if (FCursor >= int(FView.size())) FCursor = int(FView.size()) - 1;
   FEof = FView.empty() || false;
   FBof = FView.empty();
@@ -1988,8 +2236,7 @@ void TDataSet::Refresh()
     StoreClear();
     InternalClose();
     InternalOpen();
-    for (auto& record : FStore)
-      if (int(record->Cells.size()) < CellCount()) record->Cells.resize(size_t(CellCount()));
+    ResizeStored();
   }
   PrepareFilter();
   RebuildView();

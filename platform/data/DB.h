@@ -19,7 +19,6 @@
 #include <QDateTime>
 #include <QString>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Collection.h"
@@ -97,14 +96,72 @@ QDateTime DateTimeToQDateTime(TDateTime value);
 
 // --- records -----------------------------------------------------------------
 
-struct TRecordCell {
-  Variant Value;     // the value; for blob fields Null or Empty (then Bytes hold the data)
-  QByteArray Bytes;  // blob and memo data
+// One value of a record, no bigger than a Variant: a record of many rows
+// costs its cells and little else. A blob or memo cell keeps its bytes in
+// the same storage (a shared block, so copying a record copies no blob);
+// Value() then reads Empty.
+class TRecordCell {
+ public:
+  TRecordCell() = default;
+  TRecordCell(Variant Value) : FValue(std::move(Value)) {}
+
+  // The value; for blob fields Null, or Empty when the bytes hold the data.
+  const Variant& Value() const { return FValue.VarType() == varUnknown ? BlobValue() : FValue; }
+  void SetValue(Variant Value) { FValue = std::move(Value); }
+  // The blob and memo data (empty unless set by SetBytes).
+  const QByteArray& Bytes() const;
+  // Keeps the bytes as the cell's data; Value() reads Empty after.
+  void SetBytes(const QByteArray& Bytes);
+
+ private:
+  friend class TStoredRecord;
+  const Variant& BlobValue() const;
+
+  Variant FValue;  // the value, or a varUnknown holder of the blob bytes
 };
 
+// A record being edited, inserted or filled: its cells one by one.
 struct TRecordData {
   quint64 Id = 0;  // stable for the record's life; its bookmark
   std::vector<TRecordCell> Cells;
+};
+
+// A record as the store keeps it: one block holding its id and its values,
+// so that a stored row costs little more than its data. Whole numbers,
+// reals, dates, currency and Booleans take 8 bytes, texts their string;
+// any other value, and every calculated one, a whole cell. A stored record
+// does not change, except its calculated values, which are set in place.
+class TStoredRecord {
+ public:
+  struct TFree {
+    void operator()(TStoredRecord* Record) const noexcept;
+  };
+  using TPtr = std::unique_ptr<TStoredRecord, TFree>;
+
+  // A record of `Cells`; those from `FirstCalculated` on are calculated.
+  static TPtr Make(quint64 Id, const std::vector<TRecordCell>& Cells, int FirstCalculated);
+
+  quint64 Id() const { return FId; }
+  int Count() const { return int(FCount); }
+  // The value of cell `Index` (< Count), as TRecordCell::Value reads it.
+  Variant Value(int Index) const;
+  TRecordCell Cell(int Index) const;
+  // All cells, into `Cells` (resized to Count).
+  void CopyTo(std::vector<TRecordCell>& Cells) const;
+  // Sets a calculated cell in place; false (nothing set) for another cell.
+  bool SetCalculated(int Index, const TRecordCell& Cell);
+
+ private:
+  enum TKind : quint8 { kEmpty, kNull, kInt32, kInt64, kDouble, kDate, kBoolean, kCurrency, kText, kCell };
+  TStoredRecord() = default;
+  ~TStoredRecord();
+  TKind Kind(int Index) const;
+  char* Slot(int Index) const;
+  template <class T>
+  T* Tail(int Index) const;
+
+  quint64 FId = 0;
+  quint32 FCount = 0;  // the kinds (one byte each), the 8-byte slots and the tail follow
 };
 
 // --- field definitions -------------------------------------------------------
@@ -940,12 +997,12 @@ class TDataSet : public TComponent {
   virtual bool KeepsRecords() const { return false; }
   // Before a posted record is stored (a subclass may refuse it).
   virtual void InternalPost(TRecordData& Record, bool Inserting) { (void)Record, (void)Inserting; }
-  virtual void InternalDelete(TRecordData& Record) { (void)Record; }
+  virtual void InternalDelete(const TStoredRecord& Record) { (void)Record; }
   // The master's record or state changed (master-detail).
   virtual void MasterChanged();
 
-  // The store.
-  TRecordData& StoreAppend();
+  // The store. StoreAppend keeps a record of `Cells` (made CellCount long).
+  void StoreAppend(std::vector<TRecordCell>& Cells);
   void StoreClear();
   int StoreCount() const { return int(FStore.size()); }
   // Puts the view together again and the cursor on its first record.
@@ -965,7 +1022,17 @@ class TDataSet : public TComponent {
 
   void CreateFields();
   // Runs OnCalcFields for a record and keeps the calculated values in it.
-  void CalcRecord(TRecordData& Record);
+  // Returns the record, made again when its calculated cells could not be set in place.
+  TStoredRecord* CalcRecord(TStoredRecord* Record);
+  // The stored record made again with `Cells` (its id kept), in the store
+  // and the view; the old one is freed.
+  TStoredRecord* ReplaceStored(TStoredRecord* Record, const std::vector<TRecordCell>& Cells);
+  // Records were freed or changed: the cells read of the current one are stale.
+  void StoreChanged() { ++FStoreGeneration; }
+  // Records made before calculated fields came get their cells.
+  void ResizeStored();
+  // The cell of the record under the cursor (nullptr when none).
+  const TRecordCell* CurrentCell(size_t Index) const;
   void DestroyDefaultFields();
   // The master's range as (definition index, master value) pairs, worked
   // out once per view; `Active` false without a master link.
@@ -975,10 +1042,10 @@ class TDataSet : public TComponent {
     std::vector<std::pair<int, Variant>> Keys;
   };
   TRange MasterRange() const;
-  bool AcceptRecord(const TRecordData& Record, const TRange& Range) const;
+  bool AcceptRecord(const TStoredRecord& Record, const TRange& Range) const;
   // The index keys (definition indices of IndexFieldNames); empty when none.
   std::vector<int> IndexKeys() const;
-  bool KeyLess(const TRecordData* a, const TRecordData* b, const std::vector<int>& keys) const;
+  bool KeyLess(const TStoredRecord* a, const TStoredRecord* b, const std::vector<int>& keys) const;
   // Every record sorted by the index keys, for ranges found by binary search.
   void EnsureSorted(const std::vector<int>& keys);
   // Parses the filter text when filtering by it; raises for a bad text.
@@ -999,10 +1066,15 @@ class TDataSet : public TComponent {
   std::vector<TField*> FDefaultFields;  // made at opening, freed at closing
   int FCalcCount = 0;                   // calculated fields; their cells follow the definitions'
 
-  std::vector<std::unique_ptr<TRecordData>> FStore;
-  std::unordered_map<quint64, TRecordData*> FById;
-  std::vector<TRecordData*> FView;
-  std::vector<TRecordData*> FSorted;  // the store in index order; valid unless FSortedDirty
+  std::vector<TStoredRecord::TPtr> FStore;
+  std::vector<TStoredRecord*> FView;
+  std::vector<TStoredRecord*> FSorted;  // the store in index order; valid unless FSortedDirty
+  // The cells of the record under the cursor, as fields read them; made
+  // again when the cursor is on another record or the store changed.
+  mutable std::vector<TRecordCell> FCurrentCells;
+  mutable const TStoredRecord* FCurrentOf = nullptr;
+  mutable quint64 FCurrentGeneration = 0;
+  quint64 FStoreGeneration = 1;
   bool FSortedDirty = true;
   quint64 FNextId = 1;
   int FCursor = -1;

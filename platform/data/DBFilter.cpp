@@ -301,13 +301,13 @@ class Parser {
   QString FSpelling;
 };
 
-Variant Operand(const Node& node, const TRecordData& record)
+Variant Operand(const Node& node, const TStoredRecord& record)
 {
   if (node.kind == Node::Field) {
-    if (node.field < 0 || size_t(node.field) >= record.Cells.size()) return Variant::Null();
-    const TRecordCell& cell = record.Cells[size_t(node.field)];
-    if (!cell.Value.IsNull() && cell.Value.IsEmpty()) return Variant(QString::fromUtf8(cell.Bytes));
-    return cell.Value;
+    if (node.field < 0 || node.field >= record.Count()) return Variant::Null();
+    const TRecordCell cell = record.Cell(node.field);
+    if (!cell.Value().IsNull() && cell.Value().IsEmpty()) return Variant(QString::fromUtf8(cell.Bytes()));
+    return cell.Value();
   }
   return node.value;
 }
@@ -339,7 +339,7 @@ Truth Of(bool value)
   return value ? True : False;
 }
 
-Truth Test(const Node& node, const TRecordData& record, TFilterOptions options)
+Truth Test(const Node& node, const TStoredRecord& record, TFilterOptions options)
 {
   const bool ci = options.Contains(foCaseInsensitive);
   switch (node.kind) {
@@ -452,7 +452,7 @@ TFilterExpression::TFilterExpression(const QString& Text, const TFieldDefs& Defs
 
 TFilterExpression::~TFilterExpression() = default;
 
-bool TFilterExpression::Matches(const TRecordData& Record) const
+bool TFilterExpression::Matches(const TStoredRecord& Record) const
 {
   return Test(*FRoot, Record, FOptions) == True;
 }

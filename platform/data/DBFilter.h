@@ -29,7 +29,7 @@ class TFilterExpression {
   TFilterExpression(const TFilterExpression&) = delete;
   TFilterExpression& operator=(const TFilterExpression&) = delete;
 
-  bool Matches(const TRecordData& Record) const;
+  bool Matches(const TStoredRecord& Record) const;
 
   struct Node;
 

@@ -454,42 +454,43 @@ void TCustomSQLDataSet::InternalOpen()
   std::vector<TFieldType> types(static_cast<size_t>(columns));
   for (int c = 0; c < columns; ++c)
     types[size_t(c)] = FieldDefs().Items(c)->DataType();
+  std::vector<TRecordCell> cells;
   while (query.next()) {
-    TRecordData& record = StoreAppend();
+    cells.assign(size_t(columns), TRecordCell());
     for (int c = 0; c < columns; ++c) {
       const QVariant value = query.value(c);
-      TRecordCell& cell = record.Cells[size_t(c)];
+      TRecordCell& cell = cells[size_t(c)];
       if (value.isNull()) {
-        cell.Value = Variant::Null();
+        cell.SetValue(Variant::Null());
         continue;
       }
       const TFieldType type = types[size_t(c)];
       switch (type) {
         case ftBoolean:
-          cell.Value = Variant(value.toBool());
+          cell.SetValue(Variant(value.toBool()));
           break;
         case ftSmallint:
         case ftWord:
         case ftInteger:
-          cell.Value = Variant(value.toInt());
+          cell.SetValue(Variant(value.toInt()));
           break;
         case ftLargeint:
-          cell.Value = Variant(static_cast<long long>(value.toLongLong()));
+          cell.SetValue(Variant(static_cast<long long>(value.toLongLong())));
           break;
         case ftFloat:
-          cell.Value = Variant(value.toDouble());
+          cell.SetValue(Variant(value.toDouble()));
           break;
         case ftDate:
-          cell.Value = Variant::FromDate(QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0))));
+          cell.SetValue(Variant::FromDate(QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0)))));
           break;
         case ftTime: {
           const QTime time = value.toTime();
-          cell.Value =
-              Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0);
+          cell.SetValue(
+              Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0));
           break;
         }
         case ftDateTime:
-          cell.Value = Variant::FromDate(QDateTimeToDateTime(value.toDateTime()));
+          cell.SetValue(Variant::FromDate(QDateTimeToDateTime(value.toDateTime())));
           break;
         case ftBlob: {
           const QByteArray bytes = value.toByteArray();
@@ -497,8 +498,7 @@ void TCustomSQLDataSet::InternalOpen()
             throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
                                      .arg(FieldDefs().Items(c)->Name())
                                      .arg(FMaxBlobSize));
-          cell.Bytes = bytes;
-          cell.Value = Variant();
+          cell.SetBytes(bytes);
           break;
         }
         default: {
@@ -507,11 +507,12 @@ void TCustomSQLDataSet::InternalOpen()
             throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
                                      .arg(FieldDefs().Items(c)->Name())
                                      .arg(FMaxBlobSize));
-          cell.Value = Variant(text);
+          cell.SetValue(Variant(text));
           break;
         }
       }
     }
+    StoreAppend(cells);
   }
   if (query.lastError().isValid()) SqlError(QStringLiteral("Cannot read the records"), query.lastError());
 }

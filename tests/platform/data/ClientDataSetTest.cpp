@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <limits>
 #include <memory>
 
 #include "platform/base/Streams.h"
@@ -668,4 +669,100 @@ TEST(ClientDataSet, CalculatedFieldsFollowTheirRecords)
   ds->Open();
   ds->Last();
   EXPECT_DOUBLE_EQ(twice->AsFloat(), 20.0);
+}
+
+TEST(ClientDataSet, StoredRecordsKeepEveryValueAndKind)
+{
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  const std::pair<const char*, TFieldType> defs[] = {{"I", ftInteger},  {"L", ftLargeint}, {"F", ftFloat},
+                                                     {"C", ftBCD}, {"B", ftBoolean},  {"D", ftDateTime},
+                                                     {"S", ftString},   {"M", ftMemo},     {"BL", ftBlob}};
+  for (const auto& [name, type] : defs)
+    ds->FieldDefs().Add(QString::fromLatin1(name), type, type == ftString ? 20 : 0);
+  ds->CreateDataSet();
+  auto F = [&](const char* n) { return ds->FieldByName(QString::fromLatin1(n)); };
+  // Row 1 holds a value of every kind, row 2 only Nulls, row 3 extremes.
+  ds->Append();
+  F("I")->SetAsInteger(-7);
+  F("L")->SetAsLargeInt(-4294967297LL);
+  F("F")->SetAsFloat(-0.1);
+  F("C")->SetAsCurrency(Currency::FromScaled(-12345));
+  F("B")->SetAsBoolean(true);
+  F("D")->SetAsDateTime(45000.25);
+  F("S")->SetAsString(QStringLiteral("t\u00e9xt"));
+  F("M")->SetAsString(QStringLiteral("one"));
+  F("BL")->SetAsBytes(QByteArray("\x00\xff", 2));
+  ds->Post();
+  ds->Append();
+  ds->Post();
+  ds->Append();
+  F("I")->SetAsInteger(std::numeric_limits<qint32>::min());
+  F("L")->SetAsLargeInt(std::numeric_limits<qint64>::max());
+  F("F")->SetAsFloat(1e308);
+  F("B")->SetAsBoolean(false);
+  F("S")->SetAsString(QString());
+  F("M")->SetAsString(QStringLiteral("two"));
+  ds->Post();
+
+  const QStringList expected = {
+      "3:-7 20:-4294967297 5:-0.1 6:-1.2345 11:True 7:45000.25 258:t\u00e9xt 258:one 8209:00ff",
+      "1: 1: 1: 1: 1: 1: 1: 1: 1:",
+      "3:-2147483648 20:9223372036854775807 5:1E308 1: 11:False 1: 258: 258:two 1:"};
+  auto row = [&] {
+    QStringList cells;
+    for (const auto& def : defs) {
+      const Variant v = F(def.first)->Value();
+      QString text = v.IsNull()    ? QString()
+                     : v.IsArray() ? QString::fromLatin1(F(def.first)->AsBytes().toHex())
+                                   : v.AsString();
+      if (v.VarType() == varDate) text = QString::number(v.AsDate(), 'f', 2);
+      cells << QStringLiteral("%1:%2").arg(v.VarType()).arg(text);
+    }
+    return cells.join(u' ');
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    int i = 0;
+    for (ds->First(); !ds->Eof(); ds->Next())
+      EXPECT_EQ(row().toStdString(), expected[i++].toStdString()) << pass;
+  }
+  EXPECT_EQ(static_cast<TBlobField*>(F("BL"))->BlobSize(), 0);  // the last row's blob is Null
+
+  // An edit may change a value's kind; the old values stay readable until
+  // the post, and a cancelled edit keeps the record.
+  ds->First();
+  ds->Edit();
+  F("I")->Clear();
+  F("S")->SetAsString(QStringLiteral("a longer text"));
+  EXPECT_EQ(F("I")->OldValue().AsInteger(), -7);
+  EXPECT_EQ(F("S")->OldValue().AsString(), QStringLiteral("t\u00e9xt"));
+  ds->Cancel();
+  EXPECT_EQ(F("I")->AsInteger(), -7);
+  ds->Edit();
+  F("I")->Clear();
+  F("BL")->Clear();
+  F("S")->SetAsString(QStringLiteral("a longer text"));
+  ds->Post();
+  EXPECT_TRUE(F("I")->IsNull());
+  EXPECT_TRUE(F("BL")->IsNull());
+  EXPECT_EQ(F("S")->AsString(), QStringLiteral("a longer text"));
+  EXPECT_EQ(F("M")->AsString(), QStringLiteral("one"));
+
+  // Deleting and inserting never shows a record's values at another one.
+  ds->Next();
+  ds->Delete();
+  EXPECT_EQ(F("M")->AsString(), QStringLiteral("two"));
+  ds->Insert();
+  F("M")->SetAsString(QStringLiteral("inserted"));
+  ds->Post();
+  QStringList memos;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    memos << F("M")->AsString();
+  EXPECT_EQ(memos, QStringList({"one", "inserted", "two"}));
+
+  // A filter reads memo text and Nulls from the stored records.
+  ds->SetFilter(QStringLiteral("M = 'two' or I = 5"));
+  ds->SetFiltered(true);
+  ds->First();
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(F("M")->AsString(), QStringLiteral("two"));
 }
