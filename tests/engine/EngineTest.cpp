@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "EngineFixture.h"
+#include "core/vlxDialogControl.h"
+#include "platform/widgets/StdCtrls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -810,4 +814,196 @@ TEST_F(Engine, ResetPageNumbersRestartsTheLogicalNumbering)
   const char* expected[] = {"1 1", "2 2", "1 3", "2 4"};
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(Dump(i).first().section(':', 1), expected[i]) << i;
+}
+
+TEST_F(Engine, AnchorsOfAMovedKeepTogetherBlockFollowIt)
+{
+  // Rows kept together with their five details (blocks of 170): the sixth
+  // does not fit below the header on the first page. With one column it
+  // moves to the next page, with two to the next column of the same page;
+  // the anchors set while it was printed go along.
+  struct Anchors : TObject {
+    TvlxPreviewPages* Pages = nullptr;
+    int Masters = 0, Details = 0;
+    void BeforePrint(TvlxReportComponent* Sender)
+    {
+      if (Sender->Name() == "MasterData1") {
+        Pages->AddAnchor(QStringLiteral("M%1").arg(++Masters));
+        Details = 0;
+      } else if (Sender->Name() == "DetailData1") {
+        Pages->AddAnchor(QStringLiteral("M%1.%2").arg(Masters).arg(++Details));
+      }
+    }
+  };
+  for (const int columns : {1, 2}) {
+    SCOPED_TRACE(columns);
+    TearDown();
+    SetUp();
+    AddData(Numbered(8));
+    page->SetColumns(columns);
+    AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetDataSetName("Data");
+    master->SetKeepTogether(true);
+    AddMemo(master, "Memo1", "M[Data.\"N\"]");
+    AddBand<TvlxDetailData>("DetailData1", 130, 30)->SetRowCount(5);
+    AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+    Anchors anchors;
+    anchors.Pages = Pages();
+    report->OnBeforePrint = TvlxReport::TBeforePrintEvent(&anchors, &Anchors::BeforePrint);
+
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+    ASSERT_EQ(PageCount(), columns == 1 ? 2 : 1);
+    ASSERT_EQ(anchors.Masters, 8);
+    // "text page top", pages 1-based.
+    auto where = [&](const QString& text) {
+      const TvlxXMLItem* item = Pages()->FindAnchor(text);
+      if (!item) return QStringLiteral("none");
+      return QStringLiteral("%1 %2").arg(Pages()->GetAnchorPage(text)).arg(vlxIntProp(item, "top", -1));
+    };
+    EXPECT_EQ(where("M5"), "1 720");
+    EXPECT_EQ(where("M5.5"), "1 860");
+    // The sixth block starts at the top of its new page or column.
+    const QString moved = columns == 1 ? "2 " : "1 ";
+    EXPECT_EQ(where("M6"), moved + "40");
+    EXPECT_EQ(where("M6.1"), moved + "60");
+    EXPECT_EQ(where("M6.3"), moved + "120");
+    EXPECT_EQ(where("M6.5"), moved + "180");
+    EXPECT_EQ(where("M7"), moved + "210");
+    if (columns == 2) {
+      EXPECT_EQ(Band(0, "MasterData1").section(':', 1), "M1");
+    }
+  }
+}
+
+namespace {
+
+// The least dialog control: a push button, so that a dialog page is shown.
+class TtstDialogButton : public TvlxDialogControl {
+  VELMORA_CLASS(TtstDialogButton, TvlxDialogControl)
+
+ public:
+  explicit TtstDialogButton(TComponent* AOwner) : TvlxDialogControl(AOwner)
+  {
+    InitControl(new TButton(nullptr));
+  }
+  void Draw(TCanvas*, Extended, Extended, Extended, Extended) override {}
+};
+
+// Runs a test's handler for the script event "DialogShow" of a dialog page.
+class TDialogReport : public TvlxReport {
+ public:
+  std::function<void()> OnDialogShow;
+  void DoNotifyEvent(TObject* Obj, const QString& EventName, bool RunAlways) override
+  {
+    if (EventName == "DialogShow" && OnDialogShow)
+      OnDialogShow();
+    else
+      TvlxReport::DoNotifyEvent(Obj, EventName, RunAlways);
+  }
+};
+
+}  // namespace
+
+TEST_F(Engine, DialogPageIsShownModallyBeforeTheDataPages)
+{
+  struct Case {
+    const char* Name;
+    bool Control;   // the page holds a control (a page without is skipped)
+    bool Visible;   // an invisible page is skipped
+    int Result;     // what closes the form
+    bool Prepared;  // PrepareReport's answer
+    bool Shown;
+  };
+  const Case cases[] = {
+      {"OK", true, true, mrOk, true, true},
+      {"Cancel", true, true, mrCancel, false, true},
+      {"without controls", false, true, mrCancel, true, false},
+      {"invisible", true, false, mrCancel, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    RegisterClasses({TtstDialogButton::StaticClass()});
+    auto* dialogReport = new TDialogReport();
+    report.reset(dialogReport);
+    report->EngineOptions()->SetNewSilentMode(simSilent);
+    page = new TvlxReportPage(report.get());
+    page->SetName("Page1");
+    auto* dialog = new TvlxDialogPage(report.get());
+    dialog->SetName("DialogPage1");
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetBounds(0, 0, 300, 200);
+    dialog->SetVisible(c.Visible);
+    dialog->SetOnShow("DialogShow");
+    if (c.Control) {
+      auto* button = new TtstDialogButton(dialog);
+      button->SetName("Button1");
+      button->SetBounds(10, 10, 75, 25);
+    }
+    AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(2);
+    // The form is closed while it is shown; what was prepared by then is
+    // recorded.
+    bool shown = false, modal = false;
+    int pagesWhenShown = -1;
+    TFormBorderStyle border = bsNone;
+    // The template is read back after the run: the page is found by name.
+    auto shownPage = [&] { return dynamic_cast<TvlxDialogPage*>(report->FindObject("DialogPage1")); };
+    dialogReport->OnDialogShow = [&] {
+      TvlxDialogForm* form = shownPage()->DialogForm();
+      shown = true;
+      modal = form->Widget()->windowModality() == Qt::ApplicationModal;
+      border = form->BorderStyle();
+      pagesWhenShown = PageCount();
+      shownPage()->SetModalResult(c.Result);
+    };
+    EXPECT_EQ(report->PrepareReport(), c.Prepared) << report->Errors()->Text().toStdString();
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(PageCount(), c.Prepared ? 1 : 0);
+    if (c.Shown) {
+      EXPECT_TRUE(modal);
+      EXPECT_EQ(pagesWhenShown, 0);
+      EXPECT_EQ(border, bsDialog);
+      ASSERT_NE(shownPage(), nullptr);
+      EXPECT_FALSE(shownPage()->DialogForm()->Visible());
+    }
+  }
+}
+
+TEST_F(Engine, GroupHeaderResetPageNumbersRestartsThemForEveryGroup)
+{
+  // Groups of 60, 10 and 60 rows; every group after the first starts a
+  // page and numbers its pages from 1 again ("page of pages in the group").
+  std::vector<Row> rows;
+  for (int i = 1; i <= 130; ++i)
+    rows.push_back({i, "x", i <= 60 ? "A" : i <= 70 ? "B" : "C", "1"});
+  for (const bool reset : {true, false}) {
+    SCOPED_TRACE(reset);
+    TearDown();
+    SetUp();
+    AddData(rows);
+    report->EngineOptions()->SetDoublePass(true);
+    AddMemo(AddBand<TvlxPageHeader>("PageHeader1", 0, 40), "Memo1", "[Page] of [TotalPages] / [Page#]");
+    auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 60, 20);
+    group->SetCondition("<Data.\"GRP\">");
+    group->SetStartNewPage(true);
+    group->SetResetPageNumbers(reset);
+    AddMemo(group, "Memo2", "[Data.\"GRP\"]");
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+    master->SetDataSetName("Data");
+    AddMemo(master, "Memo3", "[Data.\"N\"]");
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+    ASSERT_EQ(PageCount(), 5);
+    const QStringList expected =
+        reset ? QStringList({"1 of 2 / 1", "2 of 2 / 2", "1 of 1 / 3", "1 of 2 / 4", "2 of 2 / 5"})
+              : QStringList({"1 of 5 / 1", "2 of 5 / 2", "3 of 5 / 3", "4 of 5 / 4", "5 of 5 / 5"});
+    QStringList headers, groups;
+    for (int i = 0; i < 5; ++i) {
+      headers << Band(i, "PageHeader1").section(':', 1);
+      groups << Band(i, "GroupHeader1").section(':', 1);
+    }
+    EXPECT_EQ(headers, expected);
+    EXPECT_EQ(groups, QStringList({"A", "", "B", "C", ""}));
+  }
 }
