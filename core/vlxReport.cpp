@@ -313,10 +313,11 @@ void TvlxReport::SetTerminated(bool Value)
 
 void TvlxReport::SetPreview(TvlxCustomPreview* Value)
 {
+  // The report's own window stays known when its control is detached: it
+  // is freed with the report, and closing it clears the link.
   if (FPreview && !Value) {
     FPreview->Report = nullptr;
     FPreview->PreviewPages = nullptr;
-    FPreviewForm = nullptr;
   }
   FPreview = Value;
   if (FPreview) {
@@ -856,13 +857,16 @@ void TvlxReport::DoTimer(TObject*)
 
 void TvlxReport::ShowPreparedReport()
 {
-  FPreviewForm = nullptr;
+  // An attached preview shows the pages. The report's own window, when it
+  // is still open, stays known (it is freed with the report, and closing
+  // it clears the link).
   if (FPreview) {
     FPreview->Report = this;
     FPreview->PreviewPages = FPreviewPages;
     FPreview->Init();
     return;
   }
+  FPreviewForm = nullptr;
   if (!vlxPreviewFormFactory()) return;
   TvlxCustomPreviewForm* form = vlxPreviewFormFactory()(Application());
   if (!form) return;

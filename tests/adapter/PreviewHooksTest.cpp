@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <map>
 #include <string>
 #include <utility>
@@ -327,6 +329,39 @@ TEST_F(PreviewHooks, OwnWindowExportsThroughThisInstancesFilterWhenAnotherCameLa
   EXPECT_FALSE(QFile::exists(dir.filePath("other.pdf")));
   form->Close();
   Destroy(other);
+}
+
+TEST_F(PreviewHooks, DestroyWithTheOwnWindowStillOpen)
+{
+  self->Report()->PreviewOptions()->SetModal(false);
+  ASSERT_EQ(PrepareReport(Host, 0), 1);
+  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  ASSERT_NE(form, nullptr);
+  form->PreviewControl()->SetPageNo(2);
+  // The instance goes with the window open and with pages in the embedded
+  // form too; neither calls back into what is gone.
+  EXPECT_NE(ShowPreview(Host, 0x4000001), 0);
+  EXPECT_EQ(self->Report()->PreviewForm(), form);
+  Destroy(Host);
+  Host = Init(PreviewHost, 31, 1);
+}
+
+TEST_F(PreviewHooks, DestroyAfterShowingTheOwnWindowTwice)
+{
+  self->Report()->PreviewOptions()->SetModal(false);
+  ASSERT_EQ(PrepareReport(Host, 0), 1);
+  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  ASSERT_NE(form, nullptr);
+  QPointer<QWidget> window(form->Widget());
+  // Shown again: the same window shows the pages.
+  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  EXPECT_EQ(self->Report()->PreviewForm(), form);
+  Destroy(Host);
+  // The window went with the instance: nothing is left to click.
+  EXPECT_TRUE(window.isNull());
+  Host = Init(PreviewHost, 31, 1);
 }
 
 TEST_F(PreviewHooks, WithoutACallbackEveryCommandRunsAsBefore)

@@ -45,6 +45,32 @@ class RecordingPreviewForm : public TvlxCustomPreviewForm {
   static inline bool Live = false;
 };
 
+// A preview control that does nothing but be attached.
+class SilentPreview : public TvlxCustomPreview {
+ public:
+  using TvlxCustomPreview::TvlxCustomPreview;
+  void Init() override {}
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void InternalOnProgressStart(TvlxReport*, int, int) override {}
+  void InternalOnProgress(TvlxReport*, int, int) override {}
+  void InternalOnProgressStop(TvlxReport*, int, int) override {}
+};
+
+// A window with a preview control of its own.
+class ControlPreviewForm : public RecordingPreviewForm {
+ public:
+  explicit ControlPreviewForm(TComponent* AOwner)
+      : RecordingPreviewForm(AOwner), FControl(new SilentPreview(this))
+  {
+  }
+  TvlxCustomPreview* Preview() override { return FControl; }
+
+ private:
+  SilentPreview* FControl;
+};
+
 class ReportShow : public test::FacadeTest {
  protected:
   void SetUp() override
@@ -145,6 +171,27 @@ TEST_F(ReportShow, HostStreamingWithoutStoreInDFMWritesNoBlocksAndNoScript)
     report->SetComponentState(csWriting, false);
     EXPECT_EQ(report->ScriptText()->Count(), 3);
   }
+}
+
+TEST_F(ReportShow, OwnWindowStaysKnownUntilItClosesOrTheReportGoes)
+{
+  vlxSetPreviewFormFactory([](TComponent* AOwner) { return new ControlPreviewForm(AOwner); });
+  report->PreviewOptions()->SetModal(false);
+  report->ShowPreparedReport();
+  TvlxCustomPreviewForm* form = report->PreviewForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(report->Preview(), form->Preview());
+  // Shown again: the open window shows the pages and stays the report's.
+  report->ShowPreparedReport();
+  EXPECT_EQ(report->PreviewForm(), form);
+  // Another preview attached and taken away again does not orphan it.
+  SilentPreview other(nullptr);
+  report->SetPreview(&other);
+  report->SetPreview(nullptr);
+  EXPECT_EQ(report->PreviewForm(), form);
+  // The window goes with the report.
+  report.reset();
+  EXPECT_FALSE(RecordingPreviewForm::Live);
 }
 
 }  // namespace
