@@ -1,8 +1,10 @@
-// Language tables other than the built-in English one: a table the library
-// does not hold is read from the language file supplied for its name.
+// Language tables other than English: the built-in Spanish one, and a table
+// the library does not hold, read from the language file supplied for its
+// name.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "core/vlxResources.h"
 #include "preview/vlxPreviewForm.h"
@@ -29,24 +31,50 @@ struct LanguageTables : ::testing::Test {
   VlInstance* vl = nullptr;
 };
 
-TEST_F(LanguageTables, ASuppliedTableSwitchesTheTextsOfWindowsMadeAfterIt)
+TEST_F(LanguageTables, TheBuiltInSpanishTableHoldsEveryKeyOfTheEnglishOne)
 {
+  const auto names = [](const QByteArray& Table) {
+    QStringList list;
+    static const QRegularExpression name(QStringLiteral("<StrRes Name=\"([^\"]*)\""));
+    for (auto it = name.globalMatch(QString::fromUtf8(Table)); it.hasNext();)
+      list << it.next().captured(1);
+    return list;
+  };
+  EXPECT_EQ(names(vlxLanguageTable(QStringLiteral("SPANISH"))),
+            names(vlxLanguageTable(QStringLiteral("ENGLISH"))));
+
   EXPECT_EQ(LoadLangRes(vl, "SPANISH"), 1);
   EXPECT_EQ(vlxTextById(101), QStringLiteral("Imprimir"));
+  EXPECT_EQ(vlxTextById(103), QStringLiteral("Abrir"));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clPageOf")), QStringLiteral("Página %d de %d"));
-  // Keys the table leaves out keep their text.
-  EXPECT_EQ(vlxTextById(103), QStringLiteral("Open"));
   {
     TvlxPreviewForm form(nullptr);
     EXPECT_EQ(form.Caption(), QStringLiteral("Vista previa"));
     EXPECT_EQ(form.CancelB()->Caption(), QStringLiteral("Cerrar"));
   }
-  // The built-in English table brings every text back.
+  // The English table brings every text back.
+  EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Print"));
+  EXPECT_EQ(vlxTextById(103), QStringLiteral("Open"));
+}
+
+TEST_F(LanguageTables, ASuppliedTableSwitchesTheTextsOfWindowsMadeAfterIt)
+{
+  EXPECT_EQ(LoadLangRes(vl, "ITALIAN"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Stampa"));
+  EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clPageOf")), QStringLiteral("Pagina %d di %d"));
+  // Keys the table leaves out keep their text.
+  EXPECT_EQ(vlxTextById(103), QStringLiteral("Open"));
+  {
+    TvlxPreviewForm form(nullptr);
+    EXPECT_EQ(form.Caption(), QStringLiteral("Anteprima"));
+    EXPECT_EQ(form.CancelB()->Caption(), QStringLiteral("Chiudi"));
+  }
   EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
   EXPECT_EQ(vlxTextById(101), QStringLiteral("Print"));
   // The name in any case finds the file.
-  EXPECT_EQ(LoadLangRes(vl, "spanish"), 1);
-  EXPECT_EQ(vlxTextById(100), QStringLiteral("Vista previa"));
+  EXPECT_EQ(LoadLangRes(vl, "italian"), 1);
+  EXPECT_EQ(vlxTextById(100), QStringLiteral("Anteprima"));
 }
 
 TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
@@ -55,7 +83,7 @@ TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
   // No table and no file of that name.
   EXPECT_EQ(LoadLangRes(vl, "GREEK"), 0);
   // A name that is no plain word never reaches a file.
-  EXPECT_EQ(LoadLangRes(vl, "../lang/Spanish"), 0);
+  EXPECT_EQ(LoadLangRes(vl, "../lang/Italian"), 0);
   EXPECT_EQ(LoadLangRes(vl, nullptr), 0);
   // A file that holds no table: 0, the reason in the error list.
   EXPECT_EQ(LoadLangRes(vl, "RUSSIAN"), 0);
@@ -65,8 +93,8 @@ TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
 
 TEST_F(LanguageTables, ALanguageFileByItsPath)
 {
-  EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Spanish.vlc"), 1);
-  EXPECT_EQ(vlxTextById(101), QStringLiteral("Imprimir"));
+  EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Italian.vlc"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Stampa"));
 }
 
 }  // namespace
