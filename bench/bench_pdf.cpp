@@ -5,7 +5,8 @@
 // export driver into a PDF file. Prints the seconds of each step, pages per
 // second, the file's bytes and the resident memory of a fresh process per
 // size, so that the sizes can be compared (memory should stay flat apart from
-// the dataset itself).
+// the dataset itself). A second argument keeps the PDF of that size under
+// the given path, so that the output of two builds can be compared.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -35,7 +36,7 @@ long residentMB()
   return -1;
 }
 
-void run(int records, int argc, char** argv)
+void run(int records, const QString& keep, int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -75,6 +76,10 @@ void run(int records, int argc, char** argv)
         "(process CPU %6.2f s), %9lld bytes, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
         records, pages, prepare, exportTime, pages / qMax(exportTime, 1e-6), prepare + exportTime, cpu,
         qlonglong(QFileInfo(path).size()), afterData, afterPrepare, usage.ru_maxrss / 1024);
+    if (!keep.isEmpty()) {
+      QFile::remove(keep);
+      QFile::copy(path, keep);
+    }
   }
   LibraryShutdown();
 }
@@ -85,5 +90,6 @@ int main(int argc, char** argv)
 {
   QList<int> sizes = {10000, 100000};
   if (argc > 1) sizes = {std::atoi(argv[1])};
-  return RunEachSize(sizes, [&](int records) { run(records, argc, argv); });
+  const QString keep = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+  return RunEachSize(sizes, [&](int records) { run(records, keep, 1, argv); });
 }

@@ -287,6 +287,7 @@ TvlxXMLItem::~TvlxXMLItem()
 void TvlxXMLItem::Detach()
 {
   if (!FParent) return;
+  FParent->Touch();
   auto& siblings = *FParent->FItems;
   const auto it = std::find(siblings.rbegin(), siblings.rend(), this);
   if (it != siblings.rend()) siblings.erase(std::next(it).base());
@@ -296,6 +297,7 @@ void TvlxXMLItem::Detach()
 void TvlxXMLItem::Clear()
 {
   if (FItems) {
+    Touch();
     // The whole subtree is collected first and freed item by item: its
     // depth costs no native stack, and no child searches its parent's list.
     std::vector<TvlxXMLItem*> doomed = std::move(*FItems);
@@ -332,6 +334,7 @@ TvlxXMLItem* TvlxXMLItem::Add()
   FItems->push_back(item);
   item->FParent = this;
   item->FLevel = std::uint16_t(FLevel + 1);
+  Touch();
   return item;
 }
 
@@ -374,6 +377,9 @@ void TvlxXMLItem::AddItem(TvlxXMLItem* Item)
   if (!FItems) FItems = std::make_unique<std::vector<TvlxXMLItem*>>();
   FItems->push_back(Item);
   Item->FParent = this;
+  // A moved subtree is written again wherever it is unloaded next.
+  Item->FModified = true;
+  Touch();
 }
 
 void TvlxXMLItem::InsertItem(int Index, TvlxXMLItem* Item)
@@ -383,6 +389,17 @@ void TvlxXMLItem::InsertItem(int Index, TvlxXMLItem* Item)
   if (Index < 0 || std::size_t(Index) >= items.size())
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
   std::rotate(items.begin() + Index, items.end() - 1, items.end());
+}
+
+void TvlxXMLItem::MarkStored()
+{
+  std::vector<TvlxXMLItem*> stack{this};
+  while (!stack.empty()) {
+    TvlxXMLItem* item = stack.back();
+    stack.pop_back();
+    item->FModified = false;
+    if (item->FItems) stack.insert(stack.end(), item->FItems->begin(), item->FItems->end());
+  }
 }
 
 TvlxXMLItem* TvlxXMLItem::GetItem(int Index) const
@@ -477,6 +494,7 @@ void TvlxXMLItem::SetProp(const QString& Name, const QString& Value)
   text += QLatin1Char('"');
   text.append(FText.constData() + after, FText.size() - after);
   FText = std::move(text);
+  Touch();
 }
 
 void TvlxXMLItem::DeleteProp(const QString& Name)
@@ -485,6 +503,7 @@ void TvlxXMLItem::DeleteProp(const QString& Name)
   SetProp(Name, QString());
   const qsizetype start = PropStart(Name);
   FText.remove(start, Name.size() + 4);  // name="" and the character after it
+  Touch();
 }
 
 // ---- TvlxXMLReader ----------------------------------------------------------
@@ -968,6 +987,12 @@ void TvlxXMLDocument::DropTempStore()
 void TvlxXMLDocument::UnloadItem(TvlxXMLItem* Item)
 {
   if (!Item || !Item->FUnloadable || !Item->FLoaded) return;
+  // Read back and left as it was: the copy in its store still holds.
+  if (!Item->FModified && Item->FDeferredIn != TvlxXMLItem::TDeferredIn::None) {
+    Item->Clear();
+    Item->FModified = false;
+    return;
+  }
   OpenTempStore();
   // The subtree is written to memory first: writing it may read nested
   // deferred items back from the temporary store itself.
@@ -983,6 +1008,7 @@ void TvlxXMLDocument::UnloadItem(TvlxXMLItem* Item)
   Item->SetOffset(end);
   Item->FDeferredIn = TvlxXMLItem::TDeferredIn::TempStore;
   Item->Clear();
+  Item->FModified = false;
 }
 
 void TvlxXMLDocument::LoadItem(TvlxXMLItem* Item)
@@ -993,7 +1019,10 @@ void TvlxXMLDocument::LoadItem(TvlxXMLItem* Item)
     stream = FSourceStream.get();
   else if (Item->FDeferredIn == TvlxXMLItem::TDeferredIn::TempStore)
     stream = FTempStream.get();
-  if (stream) TvlxXMLReader::ReadDeferredItem(*stream, Item);
+  if (stream) {
+    TvlxXMLReader::ReadDeferredItem(*stream, Item);
+    Item->MarkStored();
+  }
 }
 
 }  // namespace velmora

@@ -83,10 +83,17 @@ class TvlxXMLItem {
   void* Data() const { return FData; }
   void SetData(void* Value) { FData = Value; }
   bool Loaded() const { return FLoaded; }
+  // True when the item or an item below it changed since the subtree was
+  // last read from or written to its deferred store (new items: true). A
+  // loaded item that was not modified goes back to its store without being
+  // written again.
   bool Modified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
   const QString& Name() const { return FName; }
-  void SetName(const QString& Value) { FName = Value; }
+  void SetName(const QString& Value)
+  {
+    FName = Value;
+    Touch();
+  }
   // Position of the deferred subtree in its stream; at most 2^40 - 1.
   std::int64_t Offset() const { return std::int64_t(FHiOffset) << 32 | FLoOffset; }
   void SetOffset(std::int64_t Value);
@@ -94,11 +101,23 @@ class TvlxXMLItem {
   // The number of ancestors.
   int Level() const { return FLevel; }
   const QString& Text() const { return FText; }
-  void SetText(const QString& Value) { FText = Value; }
+  void SetText(const QString& Value)
+  {
+    FText = Value;
+    Touch();
+  }
   bool Unloadable() const { return FUnloadable; }
-  void SetUnloadable(bool Value) { FUnloadable = Value; }
+  void SetUnloadable(bool Value)
+  {
+    FUnloadable = Value;
+    Touch();
+  }
   const QString& Value() const { return FValue; }
-  void SetValue(const QString& Value) { FValue = Value; }
+  void SetValue(const QString& Value)
+  {
+    FValue = Value;
+    Touch();
+  }
 
  private:
   friend class TvlxXMLReader;
@@ -108,6 +127,15 @@ class TvlxXMLItem {
   // Start of the attribute `Name` (0-based in FText), or -1.
   qsizetype PropStart(const QString& Name) const;
   void Detach();
+  // Marks the item and its ancestors modified. A modified item's ancestors
+  // are all modified, so the walk ends at the first one that is.
+  void Touch()
+  {
+    for (TvlxXMLItem* item = this; item && !item->FModified; item = item->FParent)
+      item->FModified = true;
+  }
+  // Marks the subtree as it is in its store.
+  void MarkStored();
 
   void* FData = nullptr;
   std::unique_ptr<std::vector<TvlxXMLItem*>> FItems;  // owned children
@@ -119,7 +147,7 @@ class TvlxXMLItem {
   std::uint8_t FHiOffset = 0;
   std::uint16_t FLevel = 0;
   bool FLoaded = true;
-  bool FModified = false;
+  bool FModified = true;
   bool FUnloadable = false;
   // Where the item's subtree was deferred to: nowhere, the stream of a
   // partial load, or the document's temporary store. Offset is meaningful

@@ -373,9 +373,13 @@ void TvlxXMLSerializer::WriteComponent(TvlxComponent* Component)
 
 // ---------------------------------------------------------------- reading
 
-void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
+namespace {
+
+// Calls Visit(name, raw value) for each attribute of an attribute text, up
+// to the first malformed one.
+template <class F>
+void ForEachAttribute(QStringView Text, F Visit)
 {
-  if (!Obj) return;
   const qsizetype n = Text.size();
   qsizetype i = 0;
   while (i < n) {
@@ -389,93 +393,208 @@ void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
     if (open < 0) break;
     const qsizetype close = Text.indexOf(QLatin1Char('"'), open + 1);
     if (close < 0) break;
-    const QString rawValue = Text.mid(open + 1, close - open - 1).toString();
     i = close + 1;
-
-    // Dotted names walk into sub-objects from the left.
-    TPersistent* target = Obj;
-    QStringView finalName = name;
-    QString rest;  // holds the unfollowed tail of a dotted name
-    bool followed = true;
-    // Most names have no dot: no list of segments for them.
-    const QStringList segments =
-        name.contains(QLatin1Char('.')) ? name.toString().split(QLatin1Char('.')) : QStringList();
-    for (qsizetype k = 0; k + 1 < segments.size(); ++k) {
-      const TPropInfo* prop = GetPropInfo(target, segments[k]);
-      if (!prop) {
-        rest = segments.mid(k).join(QLatin1Char('.'));
-        finalName = rest;
-        break;
-      }
-      auto* sub = prop->Kind() == tkClass && !prop->IsComponentRef()
-                      ? dynamic_cast<TPersistent*>(GetObjectProp(target, prop))
-                      : nullptr;
-      if (!sub) {
-        // A segment that holds no object cannot be followed: the attribute is skipped.
-        followed = false;
-        break;
-      }
-      target = sub;
-      finalName = segments[k + 1];
-    }
-    if (!followed) continue;
-    try {
-      ApplyAttribute(target, finalName, vlxUnescapeXMLText(rawValue));
-    } catch (const Exception& e) {
-      AddError(e.Message());
-    } catch (const std::exception& e) {
-      AddError(QString::fromUtf8(e.what()));
-    }
+    Visit(name, Text.mid(open + 1, close - open - 1));
   }
 }
 
-void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value)
+// How an attribute applies to an object (TvlxXMLSerializer::ResolveAttribute).
+enum TAttributeAction {
+  aaLeft,
+  aaTop,
+  aaWidth,
+  aaHeight,
+  aaMemoText,     // "x": the memo's lines as they are
+  aaMemoTextOld,  // "u", "Text": the memo's lines, decoded from an old template
+  aaListText,     // "Text" of a string list
+  aaPropData,
+  aaProperty,  // a writable published property
+  aaSkip,
+};
+
+}  // namespace
+
+TvlxAttributeList::TvlxAttributeList(QStringView Text)
 {
+  ForEachAttribute(Text, [this](QStringView Name, QStringView Raw) {
+    TItem item;
+    item.Name = Name.toString();
+    try {
+      item.Value = vlxUnescapeXMLText(Raw.toString());
+    } catch (const Exception& e) {
+      item.Error = e.Message();
+    } catch (const std::exception& e) {
+      item.Error = QString::fromUtf8(e.what());
+    }
+    FItems.push_back(std::move(item));
+  });
+}
+
+void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
+{
+  if (!Obj) return;
+  ForEachAttribute(Text, [&](QStringView Name, QStringView Raw) {
+    QString value;
+    try {
+      value = vlxUnescapeXMLText(Raw.toString());
+    } catch (const Exception& e) {
+      // Reported only for an attribute that would be applied.
+      ApplyNamed(Obj, Name, QString(), nullptr, &e.Message());
+      return;
+    } catch (const std::exception& e) {
+      const QString message = QString::fromUtf8(e.what());
+      ApplyNamed(Obj, Name, QString(), nullptr, &message);
+      return;
+    }
+    ApplyNamed(Obj, Name, value, nullptr, nullptr);
+  });
+}
+
+void TvlxXMLSerializer::XMLToObj(TvlxAttributeList& Attributes, TPersistent* Obj)
+{
+  if (!Obj) return;
+  for (TvlxAttributeList::TItem& item : Attributes.FItems)
+    ApplyNamed(Obj, item.Name, item.Value, &item, item.Error.isEmpty() ? nullptr : &item.Error);
+}
+
+void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value,
+                                   TvlxAttributeList::TItem* Item, const QString* Error)
+{
+  // Dotted names walk into sub-objects from the left.
+  TPersistent* target = Obj;
+  QStringView finalName = Name;
+  QString rest;  // holds the unfollowed tail of a dotted name
+  // Most names have no dot: no list of segments for them.
+  const QStringList segments =
+      Name.contains(QLatin1Char('.')) ? Name.toString().split(QLatin1Char('.')) : QStringList();
+  for (qsizetype k = 0; k + 1 < segments.size(); ++k) {
+    const TPropInfo* prop = GetPropInfo(target, segments[k]);
+    if (!prop) {
+      rest = segments.mid(k).join(QLatin1Char('.'));
+      finalName = rest;
+      break;
+    }
+    auto* sub = prop->Kind() == tkClass && !prop->IsComponentRef()
+                    ? dynamic_cast<TPersistent*>(GetObjectProp(target, prop))
+                    : nullptr;
+    // A segment that holds no object cannot be followed: the attribute is skipped.
+    if (!sub) return;
+    target = sub;
+    finalName = segments[k + 1];
+  }
+  if (Error) {
+    AddError(*Error);
+    return;
+  }
+  try {
+    if (Item && Item->Type == &typeid(*target)) {
+      PerformAttribute(target, Item->Action, Item->Prop, Value, Item);
+      return;
+    }
+    const TPropInfo* prop = nullptr;
+    const int action = ResolveAttribute(target, finalName, prop);
+    if (Item) {
+      Item->Type = &typeid(*target);
+      Item->Action = action;
+      Item->Prop = prop;
+    }
+    PerformAttribute(target, action, prop, Value, Item);
+  } catch (const Exception& e) {
+    AddError(e.Message());
+  } catch (const std::exception& e) {
+    AddError(QString::fromUtf8(e.what()));
+  }
+}
+
+int TvlxXMLSerializer::ResolveAttribute(TPersistent* Obj, QStringView Name, const TPropInfo*& Prop)
+{
+  // Depends only on the object's type and the name: the result may be
+  // kept for other objects of that type.
+  Prop = nullptr;
   auto* component = dynamic_cast<TvlxComponent*>(Obj);
   if (Name.size() == 1 && component) {
     switch (Name[0].unicode()) {
       case u'l':
-        component->SetLeft(vlxParseFloat(Value));
-        return;
+        return aaLeft;
       case u't':
-        component->SetTop(vlxParseFloat(Value));
-        return;
+        return aaTop;
       case u'w':
-        component->SetWidth(vlxParseFloat(Value));
-        return;
+        return aaWidth;
       case u'h':
-        component->SetHeight(vlxParseFloat(Value));
-        return;
+        return aaHeight;
       case u'u':
+        if (IsMemo(component)) return aaMemoTextOld;
+        break;
       case u'x':
-        if (IsMemo(component)) {
-          if (TStrings* lines = MemoLines(component))
-            lines->SetText(Name[0] == u'u' && FOldFormat ? DecodeOldFormatText(Value) : Value);
-          return;
-        }
+        if (IsMemo(component)) return aaMemoText;
         break;
       default:
         break;
     }
   }
   if (SameName(Name, u"Text")) {
-    if (auto* list = dynamic_cast<TStrings*>(Obj)) {
-      list->SetText(Value);
-      return;
+    if (dynamic_cast<TStrings*>(Obj)) return aaListText;
+    if (IsMemo(Obj)) return aaMemoTextOld;
+  }
+  if (SameName(Name, u"PropData")) return aaPropData;
+  if (SameName(Name, u"Name") && dynamic_cast<TvlxReport*>(Obj)) return aaSkip;
+  const TPropInfo* prop = GetPropInfo(Obj, Name);
+  if (!prop || !prop->IsWritable() || prop->Kind() == tkMethod) return aaSkip;
+  Prop = prop;
+  return aaProperty;
+}
+
+void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPropInfo* Prop,
+                                         const QString& Value, TvlxAttributeList::TItem* Item)
+{
+  // A number kept with the item serves while the decimal separator is the
+  // one it was read under.
+  const auto number = [&] {
+    if (!Item) return double(vlxParseFloat(Value));
+    const char16_t separator = FormatSettings().DecimalSeparator.unicode();
+    if (Item->Separator != separator) {
+      Item->Number = vlxParseFloat(Value);
+      Item->Separator = separator;
     }
-    if (IsMemo(Obj)) {
+    return Item->Number;
+  };
+  switch (Action) {
+    case aaLeft:
+      static_cast<TvlxComponent*>(Obj)->SetLeft(number());
+      return;
+    case aaTop:
+      static_cast<TvlxComponent*>(Obj)->SetTop(number());
+      return;
+    case aaWidth:
+      static_cast<TvlxComponent*>(Obj)->SetWidth(number());
+      return;
+    case aaHeight:
+      static_cast<TvlxComponent*>(Obj)->SetHeight(number());
+      return;
+    case aaMemoText:
+      if (TStrings* lines = MemoLines(Obj)) lines->SetText(Value);
+      return;
+    case aaMemoTextOld:
       if (TStrings* lines = MemoLines(Obj)) lines->SetText(FOldFormat ? DecodeOldFormatText(Value) : Value);
       return;
-    }
+    case aaListText:
+      if (auto* list = dynamic_cast<TStrings*>(Obj)) list->SetText(Value);
+      return;
+    case aaPropData:
+      ReadPropData(Obj, Value);
+      return;
+    case aaProperty:
+      if (Item && Prop->Kind() == tkFloat) {
+        const double value = number();
+        if (!std::isfinite(value)) InvalidValue(Prop->Name(), Value);
+        SetFloatProp(Obj, Prop, value);
+        return;
+      }
+      SetPropFromText(Obj, Prop, Value);
+      return;
+    default:
+      return;
   }
-  if (SameName(Name, u"PropData")) {
-    ReadPropData(Obj, Value);
-    return;
-  }
-  if (SameName(Name, u"Name") && dynamic_cast<TvlxReport*>(Obj)) return;
-  const TPropInfo* prop = GetPropInfo(Obj, Name);
-  if (!prop || !prop->IsWritable() || prop->Kind() == tkMethod) return;
-  SetPropFromText(Obj, prop, Value);
 }
 
 void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value)
@@ -655,14 +774,24 @@ void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLI
 
 TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QString& s, bool DontFixup)
 {
-  FOwner = Root;
   const QString text = s.trimmed();
-  if (text.isEmpty()) return nullptr;
+  if (text.isEmpty()) {
+    FOwner = Root;
+    return nullptr;
+  }
   const qsizetype blank = text.indexOf(QLatin1Char(' '));
-  const QString className = blank < 0 ? text : text.left(blank);
-  TClass cls = FindClass(className);
+  // The attributes are read in place, not copied out of the element text.
+  return ReadComponentStr(Root, blank < 0 ? text : text.left(blank), nullptr,
+                          blank < 0 ? QStringView() : QStringView(text).mid(blank + 1), DontFixup);
+}
+
+TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QString& ClassName,
+                                                   TvlxAttributeList* Base, QStringView Text, bool DontFixup)
+{
+  FOwner = Root;
+  TClass cls = FindClass(ClassName);
   if (!cls->InheritsFrom(TvlxComponent::StaticClass()) || !cls->CanCreate())
-    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(className));
+    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(ClassName));
   auto* obj = static_cast<TvlxComponent*>(cls->Create(Root));
   obj->SetIsLoading(true);
   auto finish = [&] {
@@ -674,8 +803,8 @@ TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QS
     if (!dynamic_cast<TvlxReport*>(obj)) obj->Loaded();
   };
   try {
-    // The attributes are read in place, not copied out of the element text.
-    XMLToObj(blank < 0 ? QStringView() : QStringView(text).mid(blank + 1), obj);
+    if (Base) XMLToObj(*Base, obj);
+    XMLToObj(Text, obj);
   } catch (...) {
     finish();
     throw;

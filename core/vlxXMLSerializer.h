@@ -25,6 +25,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/base/Filer.h"
@@ -51,6 +52,36 @@ struct TvlxFixupItem {
   qint64 Handle = 0;
 };
 
+// An attribute text parsed once, to be applied to many objects (the
+// prepared copies of one source object): the names with their unescaped
+// values, each remembering how it applies to the class it last met and its
+// number once converted, so that applying it again parses nothing.
+class TvlxAttributeList {
+ public:
+  TvlxAttributeList() = default;
+  explicit TvlxAttributeList(QStringView Text);
+  bool IsEmpty() const { return FItems.empty(); }
+  int Count() const { return int(FItems.size()); }
+
+ private:
+  friend class TvlxXMLSerializer;
+  struct TItem {
+    QString Name;
+    QString Value;
+    QString Error;  // why the value could not be read
+    // How the attribute applies to an object of type Type (nullptr: not
+    // resolved yet); see TvlxXMLSerializer::ResolveAttribute.
+    const std::type_info* Type = nullptr;
+    int Action = 0;
+    const TPropInfo* Prop = nullptr;
+    // The value as a number, converted under the decimal separator
+    // Separator (0: not converted, or not a number).
+    char16_t Separator = 0;
+    double Number = 0;
+  };
+  std::vector<TItem> FItems;
+};
+
 // Supplies the object a component named `Name` is compared with while it is
 // written (nullptr: none).
 using TvlxGetAncestorEvent = std::function<void(const QString& Name, TPersistent*& Ancestor)>;
@@ -67,6 +98,8 @@ class TvlxXMLSerializer : public TObject {
   QString ObjToXML(TPersistent* Obj, const QString& Add = QString(), TPersistent* Ancestor = nullptr);
   // Sets an object's properties from an attribute text.
   void XMLToObj(QStringView Text, TPersistent* Obj);
+  // The same from an attribute text parsed before.
+  void XMLToObj(TvlxAttributeList& Attributes, TPersistent* Obj);
 
   // Writes Root (with its children when asked) as an element into XMLItem,
   // or as a whole document into Stream when XMLItem is nullptr. A tree
@@ -87,6 +120,10 @@ class TvlxXMLSerializer : public TObject {
   // attributes; nullptr for an empty text. An unknown class raises
   // EClassNotFound.
   TvlxComponent* ReadComponentStr(TvlxComponent* Root, const QString& s, bool DontFixup);
+  // The same for a component of the class named ClassName whose attributes
+  // are Base (parsed before; may be nullptr) followed by Text.
+  TvlxComponent* ReadComponentStr(TvlxComponent* Root, const QString& ClassName, TvlxAttributeList* Base,
+                                  QStringView Text, bool DontFixup);
   // The same for the next element of Stream (its children are ignored).
   TvlxComponent* ReadComponent(TvlxComponent* Root);
   // Applies an attribute text to Obj and resolves its references.
@@ -116,7 +153,15 @@ class TvlxXMLSerializer : public TObject {
   QString PropText(TPersistent* Obj, const TPropInfo* Prop, TPersistent* Ancestor, const QString& Add,
                    int Depth);
   QString PropDataText(TPersistent* Obj, TPersistent* Ancestor, const QString& Add);
-  void ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value);
+  // Applies one attribute of a text (a dotted name walks into sub-objects
+  // first); errors go to Errors, Error (a value that could not be read)
+  // among them. Item, when given, caches how it applies.
+  void ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value, TvlxAttributeList::TItem* Item,
+                  const QString* Error);
+  // How an attribute named Name applies to objects of Obj's type.
+  static int ResolveAttribute(TPersistent* Obj, QStringView Name, const TPropInfo*& Prop);
+  void PerformAttribute(TPersistent* Obj, int Action, const TPropInfo* Prop, const QString& Value,
+                        TvlxAttributeList::TItem* Item);
   void SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value);
   void ReadPropData(TPersistent* Obj, const QString& Hex);
   void ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxComponent* ParentObj, bool IsRoot,

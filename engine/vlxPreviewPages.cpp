@@ -101,6 +101,7 @@ void TvlxPreviewPages::Clear()
     delete page;
   FSourcePages.clear();
   FSourceTexts.clear();
+  FSourceAttributes.clear();
   FFromFile = false;
   if (Outline()) Outline()->CurItem = nullptr;
   FXMLDoc->Clear();
@@ -658,6 +659,26 @@ void TvlxPreviewPages::UpdatePageDimensions(TvlxComponent* Page, Extended Width,
 
 // ---- rebuilding pages
 
+struct TvlxPreviewPages::TSourceAttributes {
+  QString Text;
+  QString ClassName;
+  TvlxAttributeList Attributes;
+};
+
+TvlxPreviewPages::TSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComponent* Source,
+                                                                        const QString& Text)
+{
+  std::unique_ptr<TSourceAttributes>& entry = FSourceAttributes[Source];
+  if (!entry || entry->Text != Text) {
+    entry = std::make_unique<TSourceAttributes>();
+    entry->Text = Text;
+    const qsizetype blank = Text.indexOf(QLatin1Char(' '));
+    entry->ClassName = blank < 0 ? Text : Text.left(blank);
+    if (blank >= 0) entry->Attributes = TvlxAttributeList(QStringView(Text).mid(blank + 1));
+  }
+  return entry.get();
+}
+
 void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
 {
   // Most objects have no children: no serializer for them.
@@ -668,9 +689,15 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
     TvlxXMLItem* child = Item->GetItem(i);
     TvlxComponent* source = FDictionary->GetObject(child->Name());
     const QString text = FFromFile ? filterAttributes(child->Text()) : child->Text();
+    // An object of a source object starts from the source's attributes,
+    // parsed once for all its copies; its own follow.
+    const auto sourceText = source ? FSourceTexts.find(source) : FSourceTexts.end();
+    TSourceAttributes* base = nullptr;
     QString element;
-    if (source && FSourceTexts.count(source)) {
-      element = FSourceTexts[source] + QLatin1Char(' ') + text;
+    if (sourceText != FSourceTexts.end() && !sourceText->second.isEmpty()) {
+      base = SourceAttributes(source, sourceText->second);
+    } else if (sourceText != FSourceTexts.end()) {
+      element = text;
     } else if (isPreparedObjectClass(GetClass(child->Name()))) {
       element = child->Name() + QLatin1Char(' ') + text;
     } else {
@@ -680,7 +707,9 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
     }
     TvlxComponent* obj = nullptr;
     try {
-      obj = serializer.ReadComponentStr(Parent, element, true);
+      obj =
+          base ? serializer.ReadComponentStr(Parent, base->ClassName, &base->Attributes, text.trimmed(), true)
+               : serializer.ReadComponentStr(Parent, element, true);
     } catch (const Exception& e) {
       if (Report()) Report()->Errors()->Add(e.Message());
       continue;

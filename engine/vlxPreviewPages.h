@@ -160,6 +160,11 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   };
   std::vector<TCachedPage> FPageCache;  // newest first, pages owned
   std::map<TvlxComponent*, QString> FSourceTexts;
+  // The source texts parsed once for rebuilding, by source object; an
+  // entry serves while its text is the object's source text.
+  struct TSourceAttributes;
+  TSourceAttributes* SourceAttributes(TvlxComponent* Source, const QString& Text);
+  std::map<TvlxComponent*, std::unique_ptr<TSourceAttributes>> FSourceAttributes;
   // Set while the document comes from a file: its texts are data and pass
   // through the filter of prepared-report attributes.
   bool FFromFile = false;
