@@ -315,7 +315,78 @@ TEST_F(Serializer, ValueTexts)
     serializer.XMLToObj(QString::fromUtf8(c.attributes), &memo);
     EXPECT_TRUE(c.check(&memo)) << c.attributes;
     EXPECT_EQ(serializer.Errors()->Count(), 0) << c.attributes;
+    // Parsed once and applied to several objects: the same each time.
+    TvlxAttributeList parsed(QString::fromUtf8(c.attributes));
+    for (int k = 0; k < 2; ++k) {
+      TvlxMemoView again(nullptr);
+      serializer.XMLToObj(parsed, &again);
+      EXPECT_TRUE(c.check(&again)) << c.attributes << " " << k;
+    }
+    EXPECT_EQ(serializer.Errors()->Count(), 0) << c.attributes;
   }
+}
+
+// A parsed attribute list gives the errors its text gives, every time it
+// is applied, and applies to objects of another class as that class reads it.
+TEST_F(Serializer, ParsedAttributesActAsTheirText)
+{
+  const char* texts[] = {
+      R"(Left="x" Top="4")",
+      R"(Tag="99999999999" Width="7")",
+      R"(Text="&#99999999999;" Height="3")",
+      R"(Frame.Width="wide" Align="baNowhere" Left="2")",
+      R"(Nothing.Sub="1" Visible="0")",
+  };
+  for (const char* text : texts) {
+    TMemoryStream dummy;
+    TvlxXMLSerializer plain(dummy), parsedOnce(dummy);
+    TvlxMemoView a(nullptr), b(nullptr), c(nullptr);
+    plain.XMLToObj(QString::fromUtf8(text), &a);
+    TvlxAttributeList parsed(QString::fromUtf8(text));
+    parsedOnce.XMLToObj(parsed, &b);
+    EXPECT_EQ(parsedOnce.Errors()->Text(), plain.Errors()->Text()) << text;
+    parsedOnce.Errors()->Clear();
+    parsedOnce.XMLToObj(parsed, &c);
+    EXPECT_EQ(parsedOnce.Errors()->Text(), plain.Errors()->Text()) << text;
+    for (TvlxMemoView* m : {&b, &c}) {
+      EXPECT_EQ(m->Left(), a.Left()) << text;
+      EXPECT_EQ(m->Top(), a.Top()) << text;
+      EXPECT_EQ(m->Width(), a.Width()) << text;
+      EXPECT_EQ(m->Height(), a.Height()) << text;
+      EXPECT_EQ(m->Visible(), a.Visible()) << text;
+      EXPECT_EQ(m->Text(), a.Text()) << text;
+    }
+  }
+
+  // One list for a memo, then a band, then a memo again.
+  TvlxAttributeList shared(u"Text=\"one\" Left=\"3\" Top=\"2,5\""_qs);
+  EXPECT_EQ(shared.Count(), 3);
+  TMemoryStream dummy;
+  TvlxXMLSerializer serializer(dummy);
+  TvlxMemoView memo(nullptr);
+  TvlxMasterData band(nullptr);
+  TvlxMemoView memo2(nullptr);
+  serializer.XMLToObj(shared, &memo);
+  serializer.XMLToObj(shared, &band);
+  serializer.XMLToObj(shared, &memo2);
+  EXPECT_EQ(memo.Text(), u"one\r\n"_qs);
+  EXPECT_EQ(memo2.Text(), u"one\r\n"_qs);
+  EXPECT_EQ(band.Left(), 3);
+  EXPECT_EQ(band.Top(), 2.5);
+  EXPECT_EQ(memo2.Top(), 2.5);
+  EXPECT_EQ(serializer.Errors()->Count(), 0) << serializer.Errors()->Text().toStdString();
+
+  // A component read from a class, a parsed base and its own attributes:
+  // the own ones come last and win.
+  TvlxComponent* made =
+      serializer.ReadComponentStr(&band, u"TvlxMemoView"_qs, &shared, u"Left=\"9\" u=\"two\""_qs, false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Parent(), &band);
+  EXPECT_EQ(made->Left(), 9);
+  EXPECT_EQ(made->Top(), 2.5);
+  EXPECT_EQ(static_cast<TvlxMemoView*>(made)->Text(), u"two\r\n"_qs);
+  EXPECT_THROW(serializer.ReadComponentStr(&band, u"TNoSuchClass"_qs, &shared, QStringView(), false),
+               EClassNotFound);
 }
 
 TEST_F(Serializer, WritingRules)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "core/vlxXML.h"
 #include "platform/base/CodePages.h"
@@ -494,6 +496,61 @@ TEST(XMLDocument, SourceAndTemporaryStoreItemsStayReadable)
   EXPECT_EQ(doc.Root()->Name(), u"preparedreport"_qs);
   EXPECT_EQ(doc.Root()->Count(), 0);
   EXPECT_TRUE(filesIn(tempDir.path()).isEmpty());
+}
+
+// A page read back from the temporary store and left unchanged goes back
+// without being written again; any change below it is written.
+TEST(XMLDocument, UnchangedItemsAreNotWrittenAgain)
+{
+  QTemporaryDir tempDir;
+  TvlxXMLDocument doc;
+  doc.SetTempDir(tempDir.path());
+  buildPages(doc, 4);
+  TvlxXMLItem* list = doc.Root()->GetItem(0);
+  TvlxXMLItem* page = list->GetItem(3);
+  const QString before = shape(page);
+  EXPECT_TRUE(page->Modified());
+  doc.UnloadItem(page);
+  const QString store = tempDir.filePath(filesIn(tempDir.path()).value(0));
+  const qint64 written = QFileInfo(store).size();
+  ASSERT_GT(written, 0);
+
+  // Read and unloaded again: the store does not grow, the page reads the same.
+  doc.LoadItem(page);
+  EXPECT_FALSE(page->Modified());
+  EXPECT_EQ(shape(page), before);
+  doc.UnloadItem(page);
+  EXPECT_FALSE(page->Loaded());
+  EXPECT_EQ(QFileInfo(store).size(), written);
+  doc.LoadItem(page);
+  EXPECT_EQ(shape(page), before);
+
+  // Each kind of change deep in the page is written.
+  const std::vector<std::function<void(TvlxXMLItem*)>> changes{
+      [](TvlxXMLItem* p) { p->GetItem(1)->GetItem(0)->SetProp(u"x"_qs, u"new"_qs); },
+      [](TvlxXMLItem* p) { p->GetItem(0)->SetText(u"t=\"text\""_qs); },
+      [](TvlxXMLItem* p) { p->GetItem(2)->GetItem(0)->SetName(u"renamed"_qs); },
+      [](TvlxXMLItem* p) { p->GetItem(2)->Add(u"added"_qs); },
+      [](TvlxXMLItem* p) { delete p->GetItem(1)->GetItem(0); },
+      [](TvlxXMLItem* p) { p->GetItem(0)->DeleteProp(u"t"_qs); },
+      [](TvlxXMLItem* p) { p->GetItem(0)->Clear(); },
+      [](TvlxXMLItem* p) {
+        auto* item = new TvlxXMLItem;
+        item->SetName(u"inserted"_qs);
+        p->InsertItem(0, item);
+      },
+  };
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    changes[k](page);
+    EXPECT_TRUE(page->Modified()) << k;
+    const QString changed = shape(page);
+    const qint64 size = QFileInfo(store).size();
+    doc.UnloadItem(page);
+    EXPECT_GT(QFileInfo(store).size(), size) << k;
+    doc.LoadItem(page);
+    EXPECT_EQ(shape(page), changed) << k;
+    EXPECT_FALSE(page->Modified()) << k;
+  }
 }
 
 TEST(XMLDocument, UnloadNestedDeferredItems)
