@@ -307,6 +307,8 @@ void TvlxCustomMemoView::ExtractMacros()
 {
   if (!FAllowExpressions) return;
   QString text = Text();
+  // Both macros end in "#]": most texts have neither.
+  if (!text.contains(QLatin1String("#]"))) return;
   bool found = false;
   const QString totalPages = QStringLiteral("[TOTALPAGES#]");
   for (qsizetype at = text.toUpper().indexOf(totalPages); at >= 0;

@@ -183,9 +183,16 @@ QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToL
 QByteArray TvlxPDFFont::HexGlyphs(const QList<std::uint16_t>& Glyphs)
 {
   QByteArray out;
+  AppendHexGlyphs(out, Glyphs);
+  return out;
+}
+
+void TvlxPDFFont::AppendHexGlyphs(QByteArray& Out, const QList<std::uint16_t>& Glyphs)
+{
   static const char digits[] = "0123456789ABCDEF";
-  out.resize(Glyphs.size() * 4 + 2);
-  char* p = out.data();
+  const qsizetype start = Out.size();
+  Out.resize(start + Glyphs.size() * 4 + 2);
+  char* p = Out.data() + start;
   *p++ = '<';
   for (std::uint16_t g : Glyphs) {
     *p++ = digits[g >> 12];
@@ -194,7 +201,6 @@ QByteArray TvlxPDFFont::HexGlyphs(const QList<std::uint16_t>& Glyphs)
     *p++ = digits[g & 15];
   }
   *p = '>';
-  return out;
 }
 
 QByteArray TvlxPDFFont::GetFontName() const

@@ -42,6 +42,8 @@ class TvlxPDFFont {
   QList<std::uint16_t> RemapString(const QString& Text, bool RightToLeft);
   // Glyph ids as a hexadecimal string operand, four digits per glyph.
   static QByteArray HexGlyphs(const QList<std::uint16_t>& Glyphs);
+  // The same appended to Out.
+  static void AppendHexGlyphs(QByteArray& Out, const QList<std::uint16_t>& Glyphs);
   // Advance of a glyph in thousandths of an em.
   int GlyphWidth(std::uint16_t Glyph) const;
 

@@ -24,6 +24,32 @@ QByteArray R(double v)
   return vlxPDFReal(v);
 }
 
+// Appends to a content stream without temporaries: reals in PDF syntax,
+// texts as they are. Integers must be formatted by the caller.
+class TContentOut {
+ public:
+  explicit TContentOut(QByteArray& Out) : FOut(Out) {}
+  TContentOut& operator<<(double Value)
+  {
+    vlxPDFAppendReal(FOut, Value);
+    return *this;
+  }
+  TContentOut& operator<<(int) = delete;
+  TContentOut& operator<<(const char* Text)
+  {
+    FOut.append(Text);
+    return *this;
+  }
+  TContentOut& operator<<(const QByteArray& Text)
+  {
+    FOut.append(Text);
+    return *this;
+  }
+
+ private:
+  QByteArray& FOut;
+};
+
 // Memo text takes the text-layout lock and then this one, and gives them
 // back in the same order.
 std::mutex& MemoTextLock()
@@ -145,15 +171,16 @@ void TvlxPDFExport::RenderView(TvlxView& View)
 void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
 {
   QByteArray& out = FWriter->Content();
+  TContentOut o(out);
   TvlxPDFPainter& p = FPainter;
   const TvlxFrame& frame = *Memo.Frame();
   const double L = Memo.AbsLeft(), T = Memo.AbsTop(), W = Memo.Width(), H = Memo.Height();
   const double FW = frame.Width(), SW = frame.ShadowWidth();
   const double C = W - SW, D = H - SW;  // the text area leaves the shadow out
 
-  out += "q\r\n";
-  out += R(p.X(L - FW)) + " " + R(p.Y(T + H + FW)) + " " + R((2 * FW + W) * 0.75) + " " +
-         R((2 * FW + H) * 0.75) + " re\r\nW\r\nn\r\n";
+  o << "q\r\n"
+    << p.X(L - FW) << " " << p.Y(T + H + FW) << " " << (2 * FW + W) * 0.75 << " " << (2 * FW + H) * 0.75
+    << " re\r\nW\r\nn\r\n";
 
   double areaW = W, areaH = H;
   if (frame.DropShadow()) {
@@ -194,8 +221,8 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
   const double lh = layout.LineHeight();
 
   if (color != clNone)
-    out += p.PdfColor(color) + " rg\r\n" + R(p.X(L)) + " " + R(p.Y(T + areaH)) + " " + R(areaW * 0.75) + " " +
-           R(areaH * 0.75) + " re\r\nf\r\n";
+    o << p.PdfColor(color) << " rg\r\n"
+      << p.X(L) << " " << p.Y(T + areaH) << " " << areaW * 0.75 << " " << areaH * 0.75 << " re\r\nf\r\n";
   out += p.Frame(frame, L, T, areaW, areaH);
 
   const int angle = ((Memo.Rotation() % 360) + 360) % 360;
@@ -236,11 +263,11 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
                                             style.Contains(fsStrikeOut));
     const bool fakeBold = simulated && bold, fakeItalic = simulated && italic;
     const int size = font->Size();
-    out += pdfFont.Name + " " + QByteArray::number(size) + " Tf\r\n";
+    o << pdfFont.Name << " " << QByteArray::number(size) << " Tf\r\n";
     const TColor textColor = font->Color() == clNone ? TColor(0) : font->Color();
-    out += p.PdfColor(textColor) + " rg\r\n";
+    o << p.PdfColor(textColor) << " rg\r\n";
     const double cs = Memo.CharSpacing() * 0.75;
-    if (cs != 0) out += R(cs) + " Tc\r\n";
+    if (cs != 0) o << cs << " Tc\r\n";
     layout.SetGaps(0, Memo.CharSpacing(), Memo.LineSpacing());
 
     const TvlxHAlign hAlign = Memo.HAlign();
@@ -283,11 +310,11 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
                                  : vAlign == vaCenter ? -n * lh / 2 + (i + 1) * lh
                                                       : (i + 1) * lh - w / 2);
       }
-      const QByteArray xy = R(x) + " " + R(y);
-      out += "BT\r\n" + xy + " Td\r\n";
-      if (fakeItalic) out += "1 0 0.3333 1 " + xy + " Tm\r\n";
-      if (fakeBold) out += "2 Tr " + R(size / 35.0) + " w " + p.PdfColor(textColor) + " RG\r\n";
-      out += TvlxPDFFont::HexGlyphs(pdfFont.RemapString(line, Memo.RTLReading())) + " Tj\r\nET\r\n";
+      o << "BT\r\n" << x << " " << y << " Td\r\n";
+      if (fakeItalic) o << "1 0 0.3333 1 " << x << " " << y << " Tm\r\n";
+      if (fakeBold) o << "2 Tr " << size / 35.0 << " w " << p.PdfColor(textColor) << " RG\r\n";
+      TvlxPDFFont::AppendHexGlyphs(out, pdfFont.RemapString(line, Memo.RTLReading()));
+      out += " Tj\r\nET\r\n";
       if (fakeBold) out += "0 Tr\r\n";
       if (style.Contains(fsUnderline)) {
         const QByteArray ly = R(y - size * 0.12);

@@ -40,6 +40,13 @@ int vlxPDFPermissionValue(TvlxPDFEncBits Flags)
 
 QByteArray vlxPDFReal(double Value)
 {
+  QByteArray out;
+  vlxPDFAppendReal(out, Value);
+  return out;
+}
+
+void vlxPDFAppendReal(QByteArray& Out, double Value)
+{
   // Page content writes millions of these. Values clear of a rounding tie
   // are formatted here; ties (and huge, negative-zero or odd values) take
   // the general conversion, which rounds the exact binary value, halves
@@ -63,11 +70,12 @@ QByteArray vlxPDFReal(double Value)
           whole /= 10;
         } while (whole);
         if (Value < 0) *--p = '-';
-        return QByteArray(p, end - p);
+        Out.append(p, end - p);
+        return;
       }
     }
   }
-  return QByteArray::number(Value, 'f', 2);
+  Out.append(QByteArray::number(Value, 'f', 2));
 }
 
 QByteArray vlxPDFDeflate(const QByteArray& Data)

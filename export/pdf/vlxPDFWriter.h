@@ -73,6 +73,8 @@ int vlxPDFPermissionValue(TvlxPDFEncBits Flags);
 
 // Reals in PDF syntax: exactly two decimals, "." as separator.
 QByteArray vlxPDFReal(double Value);
+// The same appended to Out (no temporary for the common values).
+void vlxPDFAppendReal(QByteArray& Out, double Value);
 
 // zlib format (RFC 1950) at level 1.
 QByteArray vlxPDFDeflate(const QByteArray& Data);
