@@ -29,6 +29,30 @@ QByteArray Num(std::int64_t v)
   return QByteArray::number(qlonglong(v));
 }
 
+// The outline metrics of the font the resolver gives for "Arial" in that
+// style, for a font that has none of its own.
+TOutlineTextMetric ArialMetrics(const QString& FaceName, bool Bold, bool Italic)
+{
+  const TFontFace arial = ResolveFontFace(QStringLiteral("Arial"), Bold, Italic, true);
+  const auto fail = [&FaceName] {
+    return EvlxPDFError(
+        QStringLiteral(
+            "The font \"%1\" has no outline metrics and no Arial font is installed to take them from")
+            .arg(FaceName));
+  };
+  if (arial.FileName.isEmpty()) throw fail();
+  const QByteArray data = LoadFileBytes(arial.FileName);
+  TrueTypeCollection collection;
+  collection.Initialize(data.constData(), std::uint64_t(data.size()));
+  const auto& members = collection.FontCollection();
+  const std::size_t index = arial.Index >= 0 && std::size_t(arial.Index) < members.size() ? arial.Index : 0;
+  TrueTypeFont& font = *members[index];
+  font.PrepareFont();
+  TOutlineTextMetric metrics;
+  font.GetOutlineTextMetrics(metrics);
+  return metrics;
+}
+
 QByteArray Hex4(std::uint32_t v)
 {
   return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
@@ -72,9 +96,17 @@ TvlxPDFFont::TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool U
   const auto& members = FCollection.FontCollection();
   if (FFaceIndex < 0 || std::size_t(FFaceIndex) >= members.size()) FFaceIndex = 0;
   FTrueType = members[std::size_t(FFaceIndex)].get();
+  // A font without the metric tables is still written; its descriptor takes
+  // Arial's metrics, its name and glyphs stay its own.
+  FCollection.SetMetricsOptional(true);
   FTrueType->PrepareFont();
-  FTrueType->GetOutlineTextMetrics(FTextMetric);
-  FUnitsPerEm = FTextMetric.otmEMSquare > 0 ? FTextMetric.otmEMSquare : 1000;
+  if (FTrueType->HasOutlineMetrics())
+    FTrueType->GetOutlineTextMetrics(FTextMetric);
+  else
+    FTextMetric = ArialMetrics(FaceName, Bold && !simulated, Italic && !simulated);
+  const int ownEm = FTrueType->font_header ? FTrueType->font_header->unitsPerEm() : 0;
+  FUnitsPerEm = ownEm > 0 ? ownEm : 1000;
+  FMetricsUnitsPerEm = FTextMetric.otmEMSquare > 0 ? FTextMetric.otmEMSquare : 1000;
   FSeen.fill(0, std::max(FTrueType->NumGlyphs(), 1));
 
   FHb = std::make_unique<THb>();
@@ -269,7 +301,7 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
   }
 
   // 2. The descriptor, in thousandths of an em.
-  const auto em = [this](int v) { return Num(std::lround(double(v) * 1000.0 / FUnitsPerEm)); };
+  const auto em = [this](int v) { return Num(std::lround(double(v) * 1000.0 / FMetricsUnitsPerEm)); };
   const TOutlineTextMetric& m = FTextMetric;
   const int descriptor = Writer.NewObjectNumber();
   Writer.WriteLine(Num(descriptor) + " 0 obj");

@@ -81,7 +81,8 @@ class TvlxPDFFont {
   TrueTypeCollection FCollection;
   TrueTypeFont* FTrueType = nullptr;  // the member of FCollection in use
   TOutlineTextMetric FTextMetric;
-  int FUnitsPerEm = 1000;
+  int FUnitsPerEm = 1000;         // of the font's glyphs
+  int FMetricsUnitsPerEm = 1000;  // of FTextMetric (Arial's when it stands in)
   struct THb;
   std::unique_ptr<THb> FHb;
   QList<std::uint16_t> FUsedAlphabet;

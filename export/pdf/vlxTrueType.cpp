@@ -587,12 +587,18 @@ void TrueTypeFont::LoadTables()
   font_header->Load(*this);
   profile = static_cast<MaximumProfileClass*>(need("maxp", "MaximuProfile not found."));
   profile->Load(*this);
-  horizontal_header = static_cast<HorizontalHeaderClass*>(need("hhea", "HorizontalHeader not found."));
-  horizontal_header->Load(*this);
+  // The metric tables, which a font for the PDF writer may lack (it takes
+  // its outline metrics from elsewhere then).
+  auto metrics = [this, &need](const char* tag, const char* message) {
+    return metrics_optional ? Table(tag) : need(tag, message);
+  };
+  horizontal_header = static_cast<HorizontalHeaderClass*>(metrics("hhea", "HorizontalHeader not found."));
+  if (horizontal_header) horizontal_header->Load(*this);
   postscript = static_cast<PostScriptClass*>(Table("post"));
   if (postscript) postscript->Load(*this);
-  windows_metrix = static_cast<OS2WindowsMetricsClass*>(need("OS/2", "OS2WindowsMetrics table not found."));
-  windows_metrix->Load(*this);
+  windows_metrix =
+      static_cast<OS2WindowsMetricsClass*>(metrics("OS/2", "OS2WindowsMetrics table not found."));
+  if (windows_metrix) windows_metrix->Load(*this);
   index_to_location = static_cast<IndexToLocationClass*>(need("loca", "IndexToLocation not found."));
   index_to_location->LoadIndexToLocation(*this, *font_header);
   cmap_table = static_cast<CmapTableClass*>(need("cmap", "CMAP not found."));
@@ -608,7 +614,8 @@ void TrueTypeFont::LoadTables()
   if (gsub_table) gsub_table->Load(*this);
   preprogram_table = static_cast<PreProgramClass*>(Table("prep"));
   if (preprogram_table) preprogram_table->Load(*this);
-  horizontal_metrix_table = static_cast<HorizontalMetrixClass*>(Table("hmtx"));
+  // Its number of metrics is in "hhea": without it "hmtx" is not read.
+  horizontal_metrix_table = horizontal_header ? static_cast<HorizontalMetrixClass*>(Table("hmtx")) : nullptr;
   if (horizontal_metrix_table) {
     horizontal_metrix_table->NumberOfMetrics = horizontal_header->NumberOfHMetrics();
     horizontal_metrix_table->Load(*this);
@@ -714,6 +721,12 @@ void TrueTypeCollection::Initialize(const void* FD, std::uint64_t FontDataSize)
     d.Check(member, 12);
     fonts_collection.push_back(std::make_unique<TrueTypeFont>(d, member, Warn));
   }
+}
+
+void TrueTypeCollection::SetMetricsOptional(bool Value)
+{
+  for (const auto& font : fonts_collection)
+    font->metrics_optional = Value;
 }
 
 QStringList TrueTypeCollection::Warnings() const

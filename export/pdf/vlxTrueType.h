@@ -345,6 +345,9 @@ class TrueTypeFont : public TTF_Helpers {
   // Reads the directory without the tags in skip_list, loads the tables and
   // checks the checksums. Must run before anything below.
   void PrepareFont(const QList<QByteArray>& skip_list = {});
+  // True when the tables of the outline metrics ("hhea", "OS/2") are
+  // there; only a font prepared with metrics_optional can lack them.
+  bool HasOutlineMetrics() const { return font_header && horizontal_header && windows_metrix && name_table; }
   void GetOutlineTextMetrics(TOutlineTextMetric& FTextMetric) const;
 
   // The kept list for subsetting: distinct 16-bit values in the order added.
@@ -373,6 +376,10 @@ class TrueTypeFont : public TTF_Helpers {
   TTFData beginfile_ptr;
   std::uint32_t selector_ptr = 0;
   ChecksumFaultAction checksum_action = Warn;
+  // Lets PrepareFont accept a font without "hhea" or "OS/2" (then without
+  // outline metrics and without reading "hmtx"); otherwise their absence
+  // raises the format errors.
+  bool metrics_optional = false;
   TableDirectory dir;
   FontHeaderClass* font_header = nullptr;
   MaximumProfileClass* profile = nullptr;
@@ -420,6 +427,8 @@ class TrueTypeCollection : public TTF_Helpers {
   // another collection version "Unknown font collection version".
   void Initialize(const void* FD, std::uint64_t FontDataSize);
   const std::vector<std::unique_ptr<TrueTypeFont>>& FontCollection() const { return fonts_collection; }
+  // Sets metrics_optional of every member.
+  void SetMetricsOptional(bool Value);
 
   // The subset of the member that `font` names (its face name, " Bold",
   // " Italic" against each member's full name; the last member when none

@@ -1,3 +1,4 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include "export/pdf/vlxPDFWriter.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
+#include "platform/graphics/FontResolver.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
@@ -281,4 +283,65 @@ print(json.dumps(out))
     EXPECT_TRUE(v.toBool()) << json.toJson().constData();
   EXPECT_TRUE(o["empty_other"].toBool());
   writer.Abort();
+}
+
+// A font without "OS/2" has no outline metrics: its descriptor takes those
+// of the font found for Arial, while its name and glyphs stay its own.
+TEST(PDFFont, FontWithoutMetricsTakesArialsMetrics)
+{
+  if (test::fontToolsPython().isEmpty()) GTEST_SKIP() << "python3-fonttools missing";
+  QTemporaryDir dir;
+  const QString source = test::installedTestFonts().value(0).FileName;
+  ASSERT_FALSE(source.isEmpty());
+  const QString fixture = dir.filePath(QStringLiteral("nometrics.ttf"));
+  const auto made = runTool(test::fontToolsPython(), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys
+from fontTools.ttLib import TTFont
+from fontTools import subset
+f = TTFont(sys.argv[1])
+options = subset.Options()
+options.notdef_outline = True
+sub = subset.Subsetter(options)
+sub.populate(text='Metrics fromArial ')
+sub.subset(f)
+del f['OS/2']
+for rec in f['name'].names:
+    if rec.nameID in (1, 4, 6, 16):
+        rec.string = 'VelmoraNoMetrics'
+f.save(sys.argv[2])
+)"),
+                                                      source, fixture});
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  ASSERT_TRUE(
+      FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(fixture.toUtf8().constData())));
+  ASSERT_EQ(ResolveFontFace(QStringLiteral("VelmoraNoMetrics"), false, false, true).FileName, fixture);
+
+  TvlxPDFWriterOptions options;
+  options.Compressed = false;
+  const QString text = QStringLiteral("Metrics from Arial");
+  const QByteArray pdf = writeText({{"VelmoraNoMetrics", false, false, false, text}}, options);
+  const QByteArray arial = writeText({{"Arial", false, false, false, text}}, options);
+  const auto entry = [](const QByteArray& bytes, const QByteArray& key) {
+    const qsizetype at = bytes.indexOf("\r\n" + key);
+    return at < 0 ? QByteArray() : bytes.mid(at + 2, bytes.indexOf("\r\n", at + 2) - at - 2);
+  };
+  for (const char* key : {"/FontBBox [", "/Ascent ", "/Descent ", "/CapHeight ", "/AvgWidth ", "/MxWidth "}) {
+    EXPECT_FALSE(entry(pdf, key).isEmpty()) << key;
+    EXPECT_EQ(entry(pdf, key), entry(arial, key)) << key;
+  }
+  EXPECT_EQ(entry(pdf, "/FontName "), QByteArray("/FontName /VelmoraNoMetrics"));
+
+  const QString path = save(dir, pdf);
+  const auto check = runTool("qpdf", {"--check", path});
+  EXPECT_EQ(check.exitCode, 0) << check.out.constData() << check.err.constData();
+  const auto fonts = runTool("pdffonts", {path});
+  ASSERT_EQ(fonts.exitCode, 0) << fonts.err.constData();
+  const QList<QByteArray> rows = fonts.out.split('\n');
+  ASSERT_GE(rows.size(), 3) << fonts.out.constData();
+  const QByteArray row = rows[2];
+  EXPECT_TRUE(row.startsWith("VelmoraNoMetrics ")) << row.constData();
+  EXPECT_TRUE(row.contains("CID TrueType")) << row.constData();
+  EXPECT_TRUE(QRegularExpression(" yes +no +yes ").match(QString::fromLatin1(row)).hasMatch())
+      << row.constData();
+  EXPECT_EQ(extractedLines(path), QStringList{text});
 }

@@ -298,3 +298,48 @@ TEST(TrueTypeReader, MissingUnicodeCmapAndDuplicateTags)
     EXPECT_TRUE(twice.Warnings().value(0).contains(QLatin1String("\"cmap\"")));
   }
 }
+
+// A font without one of the metric tables: refused with the format error,
+// or, with metrics_optional, read without outline metrics and still packed.
+TEST(TrueTypeReader, MetricTablesCanBeOptional)
+{
+  const QByteArray source = test::readFile(test::installedTestFonts().value(0).FileName);
+  ASSERT_FALSE(source.isEmpty());
+  const struct {
+    const char* tag;
+    const char* error;
+  } cases[] = {{"OS/2", "OS2WindowsMetrics table not found."}, {"hhea", "HorizontalHeader not found."}};
+  for (const auto& c : cases) {
+    QByteArray data = source;
+    const int record = recordOf(data, c.tag);
+    ASSERT_GT(record, 0) << c.tag;
+    data[record + 3] = 'X';  // the record no longer names the table
+    const TTFData bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), std::uint64_t(data.size()));
+    TrueTypeFont strict(bytes, 0, IgnoreChecksum);
+    EXPECT_EQ(errorOf([&] { strict.PrepareFont(); }), QString::fromLatin1(c.error)) << c.tag;
+
+    TrueTypeFont lenient(bytes, 0, IgnoreChecksum);
+    lenient.metrics_optional = true;
+    lenient.PrepareFont();
+    EXPECT_FALSE(lenient.HasOutlineMetrics()) << c.tag;
+    TOutlineTextMetric metrics;
+    EXPECT_THROW(lenient.GetOutlineTextMetrics(metrics), Exception) << c.tag;
+    const std::uint16_t a = lenient.cmap_table->GetGlyphIndex('A');
+    ASSERT_GT(a, 0) << c.tag;
+    lenient.AddCharacterToKeepList(a);
+    const QByteArray subset = lenient.PackFont(true);
+    ASSERT_FALSE(subset.isEmpty()) << c.tag;
+    if (test::fontToolsPython().isEmpty()) continue;
+    // fontTools reads the subset: A keeps its outline, B has none.
+    const QJsonDocument read = test::runFontToolsJson(QStringLiteral(R"(
+import io, json, sys
+from fontTools.ttLib import TTFont
+f = TTFont(io.BytesIO(sys.stdin.buffer.read()))
+glyf, cmap = f['glyf'], f.getBestCmap()
+print(json.dumps([glyf[cmap[65]].numberOfContours, glyf[cmap[66]].numberOfContours]))
+)"),
+                                                      {}, subset);
+    EXPECT_GT(read.array().at(0).toInt(), 0) << c.tag;
+    EXPECT_EQ(read.array().at(1).toInt(), 0) << c.tag;
+  }
+}
