@@ -31,7 +31,7 @@ struct LanguageTables : ::testing::Test {
   VlInstance* vl = nullptr;
 };
 
-TEST_F(LanguageTables, TheBuiltInSpanishTableHoldsEveryKeyOfTheEnglishOne)
+TEST_F(LanguageTables, EveryBuiltInTableHoldsEveryKeyOfTheEnglishOne)
 {
   const auto names = [](const QByteArray& Table) {
     QStringList list;
@@ -40,9 +40,23 @@ TEST_F(LanguageTables, TheBuiltInSpanishTableHoldsEveryKeyOfTheEnglishOne)
       list << it.next().captured(1);
     return list;
   };
-  EXPECT_EQ(names(vlxLanguageTable(QStringLiteral("SPANISH"))),
-            names(vlxLanguageTable(QStringLiteral("ENGLISH"))));
+  const QStringList english = names(vlxLanguageTable(QStringLiteral("ENGLISH")));
+  EXPECT_GT(english.size(), 700);
+  const struct {
+    const char* Name;
+    const char* Print;
+  } tables[] = {
+      {"SPANISH", "Imprimir"}, {"FRENCH", "Imprimer"}, {"GERMAN", "Drucken"}, {"ITALIAN", "Stampa"}};
+  for (const auto& t : tables) {
+    EXPECT_EQ(names(vlxLanguageTable(QString::fromLatin1(t.Name))), english) << t.Name;
+    EXPECT_EQ(LoadLangRes(vl, t.Name), 1) << t.Name;
+    EXPECT_EQ(vlxTextById(101), QString::fromUtf8(t.Print)) << t.Name;
+  }
+  EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
+}
 
+TEST_F(LanguageTables, LoadingSpanishSwitchesTheTextsOfWindowsMadeAfterIt)
+{
   EXPECT_EQ(LoadLangRes(vl, "SPANISH"), 1);
   EXPECT_EQ(vlxTextById(101), QStringLiteral("Imprimir"));
   EXPECT_EQ(vlxTextById(103), QStringLiteral("Abrir"));
@@ -60,21 +74,21 @@ TEST_F(LanguageTables, TheBuiltInSpanishTableHoldsEveryKeyOfTheEnglishOne)
 
 TEST_F(LanguageTables, ASuppliedTableSwitchesTheTextsOfWindowsMadeAfterIt)
 {
-  EXPECT_EQ(LoadLangRes(vl, "ITALIAN"), 1);
-  EXPECT_EQ(vlxTextById(101), QStringLiteral("Stampa"));
-  EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clPageOf")), QStringLiteral("Pagina %d di %d"));
+  EXPECT_EQ(LoadLangRes(vl, "DUTCH"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Afdrukken"));
+  EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clPageOf")), QStringLiteral("Pagina %d van %d"));
   // Keys the table leaves out keep their text.
   EXPECT_EQ(vlxTextById(103), QStringLiteral("Open"));
   {
     TvlxPreviewForm form(nullptr);
-    EXPECT_EQ(form.Caption(), QStringLiteral("Anteprima"));
-    EXPECT_EQ(form.CancelB()->Caption(), QStringLiteral("Chiudi"));
+    EXPECT_EQ(form.Caption(), QStringLiteral("Afdrukvoorbeeld"));
+    EXPECT_EQ(form.CancelB()->Caption(), QStringLiteral("Sluiten"));
   }
   EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
   EXPECT_EQ(vlxTextById(101), QStringLiteral("Print"));
   // The name in any case finds the file.
-  EXPECT_EQ(LoadLangRes(vl, "italian"), 1);
-  EXPECT_EQ(vlxTextById(100), QStringLiteral("Anteprima"));
+  EXPECT_EQ(LoadLangRes(vl, "dutch"), 1);
+  EXPECT_EQ(vlxTextById(100), QStringLiteral("Afdrukvoorbeeld"));
 }
 
 TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
@@ -83,7 +97,7 @@ TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
   // No table and no file of that name.
   EXPECT_EQ(LoadLangRes(vl, "GREEK"), 0);
   // A name that is no plain word never reaches a file.
-  EXPECT_EQ(LoadLangRes(vl, "../lang/Italian"), 0);
+  EXPECT_EQ(LoadLangRes(vl, "../lang/Dutch"), 0);
   EXPECT_EQ(LoadLangRes(vl, nullptr), 0);
   // A file that holds no table: 0, the reason in the error list.
   EXPECT_EQ(LoadLangRes(vl, "RUSSIAN"), 0);
@@ -93,8 +107,8 @@ TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
 
 TEST_F(LanguageTables, ALanguageFileByItsPath)
 {
-  EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Italian.vlc"), 1);
-  EXPECT_EQ(vlxTextById(101), QStringLiteral("Stampa"));
+  EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Dutch.vlc"), 1);
+  EXPECT_EQ(vlxTextById(101), QStringLiteral("Afdrukken"));
 }
 
 }  // namespace
