@@ -96,10 +96,9 @@ QDateTime DateTimeToQDateTime(TDateTime value);
 
 // --- records -----------------------------------------------------------------
 
-// One value of a record, no bigger than a Variant: a record of many rows
-// costs its cells and little else. A blob or memo cell keeps its bytes in
-// the same storage (a shared block, so copying a record copies no blob);
-// Value() then reads Empty.
+// One value of a record, no bigger than a Variant. A blob or memo cell
+// keeps its bytes in the same storage (a shared block, so copying a record
+// copies no blob); Value() then reads Empty.
 class TRecordCell {
  public:
   TRecordCell() = default;
@@ -1024,8 +1023,8 @@ class TDataSet : public TComponent {
   // Runs OnCalcFields for a record and keeps the calculated values in it.
   // Returns the record, made again when its calculated cells could not be set in place.
   TStoredRecord* CalcRecord(TStoredRecord* Record);
-  // The stored record made again with `Cells` (its id kept), in the store
-  // and the view; the old one is freed.
+  // The stored record made again with `Cells` (its id kept), in the store,
+  // the view and the sorted list; the old one is freed.
   TStoredRecord* ReplaceStored(TStoredRecord* Record, const std::vector<TRecordCell>& Cells);
   // Records were freed or changed: the cells read of the current one are stale.
   void StoreChanged() { ++FStoreGeneration; }
