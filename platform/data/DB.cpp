@@ -1808,13 +1808,19 @@ const TRecordCell* TDataSet::CurrentCell(size_t Index) const
 {
   if (FCursor < 0 || FCursor >= int(FView.size())) return nullptr;
   const TStoredRecord* record = FView[size_t(FCursor)];
+  if (Index >= size_t(record->Count())) return nullptr;
+  // Cells are made one by one as fields read them.
   if (FCurrentOf != record || FCurrentGeneration != FStoreGeneration) {
-    FCurrentOf = nullptr;
-    record->CopyTo(FCurrentCells);
+    FCurrentCells.resize(size_t(record->Count()));
+    FCurrentMade.assign(size_t(record->Count()), false);
     FCurrentOf = record;
     FCurrentGeneration = FStoreGeneration;
   }
-  return Index < FCurrentCells.size() ? &FCurrentCells[Index] : nullptr;
+  if (!FCurrentMade[Index]) {
+    FCurrentCells[Index] = record->Cell(int(Index));
+    FCurrentMade[Index] = true;
+  }
+  return &FCurrentCells[Index];
 }
 
 TRecordCell& TDataSet::EditCell(int FieldNo)

@@ -1068,9 +1068,11 @@ class TDataSet : public TComponent {
   std::vector<TStoredRecord::TPtr> FStore;
   std::vector<TStoredRecord*> FView;
   std::vector<TStoredRecord*> FSorted;  // the store in index order; valid unless FSortedDirty
-  // The cells of the record under the cursor, as fields read them; made
-  // again when the cursor is on another record or the store changed.
+  // The cells of the record under the cursor, as fields read them: each
+  // made at its first read (FCurrentMade), all again when the cursor is on
+  // another record or the store changed.
   mutable std::vector<TRecordCell> FCurrentCells;
+  mutable std::vector<bool> FCurrentMade;
   mutable const TStoredRecord* FCurrentOf = nullptr;
   mutable quint64 FCurrentGeneration = 0;
   quint64 FStoreGeneration = 1;
