@@ -45,8 +45,9 @@ TEST_F(LanguageTables, EveryBuiltInTableHoldsEveryKeyOfTheEnglishOne)
   const struct {
     const char* Name;
     const char* Print;
-  } tables[] = {
-      {"SPANISH", "Imprimir"}, {"FRENCH", "Imprimer"}, {"GERMAN", "Drucken"}, {"ITALIAN", "Stampa"}};
+  } tables[] = {{"SPANISH", "Imprimir"}, {"FRENCH", "Imprimer"},     {"GERMAN", "Drucken"},
+                {"ITALIAN", "Stampa"},   {"PORTUGUESE", "Imprimir"}, {"BRAZIL", "Imprimir"},
+                {"GREEK", "Εκτύπωση"},   {"RUSSIAN", "Печать"}};
   for (const auto& t : tables) {
     EXPECT_EQ(names(vlxLanguageTable(QString::fromLatin1(t.Name))), english) << t.Name;
     EXPECT_EQ(LoadLangRes(vl, t.Name), 1) << t.Name;
@@ -95,12 +96,12 @@ TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
 {
   const QString before = vlxTextById(101);
   // No table and no file of that name.
-  EXPECT_EQ(LoadLangRes(vl, "GREEK"), 0);
+  EXPECT_EQ(LoadLangRes(vl, "KLINGON"), 0);
   // A name that is no plain word never reaches a file.
   EXPECT_EQ(LoadLangRes(vl, "../lang/Dutch"), 0);
   EXPECT_EQ(LoadLangRes(vl, nullptr), 0);
   // A file that holds no table: 0, the reason in the error list.
-  EXPECT_EQ(LoadLangRes(vl, "RUSSIAN"), 0);
+  EXPECT_EQ(LoadLangRes(vl, "BROKEN"), 0);
   EXPECT_GT(GetErrors(vl, nullptr), 1);
   EXPECT_EQ(vlxTextById(101), before);
 }
