@@ -247,7 +247,7 @@ VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, i
   vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     self->PrepareDatasets();
     self->SetDesignerEvents(save != 0, load != 0);
-    if (!vlxDesignerFactory()) throw Exception(QStringLiteral("The designer is not available in this build"));
+    vlxRequireDesigner();
     self->Report()->DesignReport(true, false);
     return 1;
   });

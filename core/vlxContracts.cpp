@@ -290,6 +290,11 @@ const TvlxDesignerFactory& vlxDesignerFactory()
 {
   return Slot<TvlxDesignerFactory>();
 }
+void vlxRequireDesigner()
+{
+  if (!vlxDesignerFactory()) throw Exception(QStringLiteral("The designer is not available in this build"));
+}
+
 const TvlxPreviewFormFactory& vlxPreviewFormFactory()
 {
   return Slot<TvlxPreviewFormFactory>();

@@ -542,4 +542,9 @@ const TvlxDesignerFactory& vlxDesignerFactory();
 const TvlxPreviewFormFactory& vlxPreviewFormFactory();
 const TvlxProgressFactory& vlxProgressFactory();
 
+// Raises Exception "The designer is not available in this build" when no
+// designer factory is registered (commands that open the designer say so
+// instead of doing nothing).
+void vlxRequireDesigner();
+
 }  // namespace velmora

@@ -907,7 +907,7 @@ void TvlxReport::DesignReport(bool Modal, bool MDIChild)
   if (!FDesigner) return;
   if (MDIChild) FDesigner->SetFormStyle(fsMDIChild);
   if (Modal) {
-    FDesigner->ShowModal();
+    ShowDesignerModal();
     if (FDesigner) FDesigner->Free();
     if (Application()) Application()->ProcessMessages();
     FDesigner = nullptr;
@@ -916,12 +916,24 @@ void TvlxReport::DesignReport(bool Modal, bool MDIChild)
   }
 }
 
+void TvlxReport::ShowDesignerModal()
+{
+  try {
+    FDesigner->ShowModal();
+  } catch (...) {
+    // A designer that fails is freed, so that the report can open another.
+    if (FDesigner) FDesigner->Free();
+    FDesigner = nullptr;
+    throw;
+  }
+}
+
 bool TvlxReport::DesignPreviewPage()
 {
   if (FDesigner || !vlxDesignerFactory()) return false;
   FDesigner = vlxDesignerFactory()(nullptr, this, true);
   if (!FDesigner) return false;
-  FDesigner->ShowModal();
+  ShowDesignerModal();
   const bool modified = FDesigner ? FDesigner->Modified() : FModified;
   if (FDesigner) FDesigner->Free();
   FDesigner = nullptr;

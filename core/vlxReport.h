@@ -303,6 +303,8 @@ class TvlxReport : public TvlxComponent {
   // Whether progress of that type shows the progress window.
   bool ProgressWindowWanted(TvlxProgressType ProgressType) const;
   void FreeProgress();
+  // Shows the designer modally; one that raises is freed and forgotten.
+  void ShowDesignerModal();
   bool ResolveVariable(int Index, Variant& Value);
   bool LoadParentTemplate(const QString& Value);
   // A full copy of Source (ancestors included, nothing encrypted, no parent

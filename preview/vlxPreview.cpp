@@ -13,6 +13,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxResources.h"
 #include "core/vlxView.h"
+#include "engine/vlxPreviewPages.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
 #include "platform/base/Finally.h"
@@ -1023,11 +1024,14 @@ void TvlxPreview::Edit()
   if (!PreviewPages || !Report) return;
   TvlxComponent* source = PreviewPages->GetPage(FPageNo - 1);
   if (!source) return;
+  vlxRequireDesigner();
   std::unique_ptr<TvlxReport, TObjectFree> temp(new TvlxReport(nullptr));
   try {
+    // A page of the same kind, in the temporary report from the start so
+    // that the report owns it and its objects whatever happens below.
     auto* page = static_cast<TvlxComponent*>(source->ClassType()->Create(nullptr));
-    page->AssignAll(source);
     page->SetParent(temp.get());
+    page->AssignAll(source);
     // Flatten: objects leave their bands for the page at their absolute
     // places, lose their data binding and restrictions; bands go.
     std::vector<TvlxComponent*> bands;
@@ -1050,7 +1054,7 @@ void TvlxPreview::Edit()
     }
     for (TvlxComponent* band : bands)
       band->Free();
-    if (Report->DesignPreviewPage()) {
+    if (temp->DesignPreviewPage() && temp->PagesCount() > 0) {
       Lock();
       TFinally unlock([this] { Unlock(); });
       PreviewPages->ModifyPage(FPageNo - 1, temp->Pages(0));
@@ -1062,10 +1066,24 @@ void TvlxPreview::Edit()
 
 void TvlxPreview::ShowTemplate()
 {
-  auto* pages = dynamic_cast<TvlxCustomPreviewPages*>(PreviewPages);
+  if (FRunning || !Report) return;
+  auto* pages = dynamic_cast<TvlxPreviewPages*>(PreviewPages);
   if (!pages) return;
-  (void)pages;
-  if (Report) Report->DesignReport(true, false);
+  vlxRequireDesigner();
+  // The template pages the prepared pages were made from, shown in the
+  // designer through a report of their own. The pages stay the store's:
+  // they leave the temporary report before it is freed.
+  std::unique_ptr<TvlxReport, TObjectFree> temp(new TvlxReport(nullptr));
+  std::vector<TvlxComponent*> lent;
+  for (int i = 0; i < pages->SourcePageCount(); ++i)
+    lent.push_back(pages->SourcePage(i));
+  TFinally giveBack([&] {
+    for (TvlxComponent* page : lent)
+      if (page->Parent() == temp.get()) page->SetParent(nullptr);
+  });
+  for (TvlxComponent* page : lent)
+    page->SetParent(temp.get());
+  temp->DesignReport(true, false);
 }
 
 void TvlxPreview::Find()
