@@ -248,7 +248,10 @@ void THarbourVL::ReportPreview(TObject*)
   TvlxCustomPreviewForm* form = FReport->PreviewForm();
   if (form && form != FEmbeddedForm) {
     HookPreviewForm(form, false);
-    if (!FIconFile.isEmpty() && form->Widget()) form->Widget()->setWindowIcon(QIcon(FIconFile));
+    // The host's icon, else the library's own.
+    if (form->Widget())
+      form->Widget()->setWindowIcon(
+          QIcon(FIconFile.isEmpty() ? QStringLiteral(":/images/aaa.png") : FIconFile));
     if (FPreviewWidth > 0) {
       form->SetPosition(poDesigned);
       form->SetBounds(FPreviewLeft, FPreviewTop, FPreviewWidth, FPreviewHeight);

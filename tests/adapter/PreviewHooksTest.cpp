@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -282,6 +284,10 @@ TEST_F(PreviewHooks, OwnWindowAsksTheHostAndItsPageCounterFollowsTheCargo)
   auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
   ASSERT_NE(form, nullptr);
   ASSERT_NE(form, self->EmbeddedForm());
+  // Without an icon from the host the window shows the library's own.
+  ASSERT_FALSE(QImage(QStringLiteral(":/images/aaa.png")).isNull());
+  EXPECT_EQ(form->Widget()->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+            QImage(QStringLiteral(":/images/aaa.png")).convertToFormat(QImage::Format_ARGB32));
   Log.clear();
 
   Answers = {{20, 1}, {19, 1}, {21, 1}};
