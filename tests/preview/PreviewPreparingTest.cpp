@@ -1,0 +1,218 @@
+// The preview over a report the engine prepares: pages show while the
+// report is still being prepared, and the page settings changed from the
+// preview reach the report (all pages: prepared again) or the one page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "core/vlxBands.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxStartup.h"
+#include "engine/vlxPageSettings.h"
+#include "engine/vlxPreparedStartup.h"
+#include "platform/widgets/StdCtrls.h"
+#include "preview/vlxPreview.h"
+#include "preview/vlxPreviewStartup.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_languages.h"
+
+using namespace velmora;
+
+namespace {
+
+// A report of Rows records, two to an A4 page, shown by a preview control.
+class Preparing : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    static const bool once = [] {
+      zsRegisterStandardLanguages();
+      return true;
+    }();
+    (void)once;
+  }
+
+  void SetUp() override
+  {
+    zsInstallProgramBuilder();
+    zsRegisterLibraryBindings();
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    vlxPreparedPagesStartup();
+    vlxPreviewStartup();
+    report = new TvlxReport(nullptr);
+    report->EngineOptions()->SetNewSilentMode(simSilent);
+    auto* page = new TvlxReportPage(report);
+    page->SetName(QStringLiteral("Page1"));
+    for (auto set : {&TvlxReportPage::SetLeftMargin, &TvlxReportPage::SetRightMargin,
+                     &TvlxReportPage::SetTopMargin, &TvlxReportPage::SetBottomMargin})
+      (page->*set)(10);
+    auto* band = new TvlxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 20, 700, 480);
+    band->SetRowCount(Rows);
+    auto* memo = new TvlxMemoView(band);
+    memo->SetName(QStringLiteral("Memo1"));
+    memo->SetBounds(10, 0, 400, 40);
+    memo->SetText(QStringLiteral("Row"));
+
+    form = new TForm(nullptr);
+    form->SetClientWidth(900);
+    form->SetClientHeight(700);
+    preview = new TvlxPreview(form);
+    preview->SetParent(form);
+    preview->SetAlign(alClient);
+    form->Show();
+    report->SetPreview(preview);
+  }
+
+  void TearDown() override
+  {
+    form->Free();
+    report->Free();
+    zsUnregisterLibraryBindings();
+  }
+
+  // The template page, looked up again: a run reloads the template.
+  TvlxReportPage* TemplatePage() const
+  {
+    return dynamic_cast<TvlxReportPage*>(report->FindObject(QStringLiteral("Page1")));
+  }
+
+  static constexpr int Rows = 60;
+  TvlxReport* report = nullptr;
+  TForm* form = nullptr;
+  TvlxPreview* preview = nullptr;
+};
+
+// What the preview showed at each progress step of the run.
+struct Step {
+  bool running;
+  int pageCount;
+  int laidOut;
+};
+
+struct ProgressSink {
+  TvlxPreview* preview;
+  std::vector<Step> steps;
+  void Progress(TvlxReport*, TvlxProgressType Type, int)
+  {
+    if (Type == ptRunning)
+      steps.push_back({preview->Running(), preview->PageCount(), preview->Workspace()->PageList().Count()});
+  }
+};
+
+// Runs Act once the page settings dialog runs modally, then shows the
+// dialog from the preview.
+void PageSetupWith(TvlxPreview* Preview, const std::function<void(TvlxPageSettingsForm*)>& Act)
+{
+  bool found = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = modal ? dynamic_cast<TvlxPageSettingsForm*>(TControl::FromWidget(modal)) : nullptr;
+    if (!dialog) {
+      if (modal) modal->close();
+      return;
+    }
+    found = true;
+    Act(dialog);
+    if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
+  });
+  Preview->PageSetupDlg();
+  EXPECT_TRUE(found) << "the page settings dialog did not show";
+}
+
+}  // namespace
+
+TEST_F(Preparing, PagesShowWhileTheReportIsStillPreparing)
+{
+  ProgressSink sink{preview, {}};
+  report->OnProgress = TvlxReport::TProgressEvent(&sink, &ProgressSink::Progress);
+  ASSERT_TRUE(report->PrepareReport(true));
+  const int pages = preview->PageCount();
+  ASSERT_EQ(pages, Rows / 2);
+  ASSERT_EQ(int(sink.steps.size()), pages);
+  // Every step came while the preview was running, with the pages so far
+  // already countable and laid out; the count grew page by page.
+  int shownBeforeTheEnd = 0;
+  for (size_t i = 0; i < sink.steps.size(); ++i) {
+    const Step& s = sink.steps[i];
+    EXPECT_TRUE(s.running) << i;
+    EXPECT_EQ(s.pageCount, int(i) + 1) << i;
+    // The report tells its own handler first, the preview right after.
+    EXPECT_EQ(s.laidOut, int(i)) << i;
+    if (s.laidOut > 0 && s.pageCount < pages) ++shownBeforeTheEnd;
+  }
+  EXPECT_GT(shownBeforeTheEnd, 0);
+  // Finished: every page laid out in both lists, commands free again.
+  EXPECT_FALSE(preview->Running());
+  EXPECT_EQ(preview->Workspace()->PageList().Count(), pages);
+  EXPECT_EQ(preview->Thumbnail()->PageList().Count(), pages);
+  EXPECT_EQ(preview->PageNo(), 1);
+  EXPECT_GT(preview->Workspace()->VertRange(), preview->Workspace()->PageList().Items(pages - 1).OffsetY);
+}
+
+TEST_F(Preparing, PageSettingsForAllPagesPrepareTheReportAgain)
+{
+  ASSERT_TRUE(report->PrepareReport(true));
+  const int portraitPages = preview->PageCount();
+  ASSERT_EQ(portraitPages, Rows / 2);
+  const TPoint portrait = report->PreviewPages()->GetPageSize(0);
+  ASSERT_GT(portrait.Y, portrait.X);
+  preview->SetPageNo(3);
+  PageSetupWith(preview, [](TvlxPageSettingsForm* dialog) {
+    dialog->LandscapeRB->SetChecked(true);
+    dialog->OrientationClick(nullptr);
+    dialog->MarginLeftE->SetText(QStringLiteral("2.5"));
+    dialog->ApplyToAllRB->SetChecked(true);
+    dialog->SetModalResult(mrOk);
+  });
+  TvlxReportPage* page = TemplatePage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Orientation(), poLandscape);
+  EXPECT_DOUBLE_EQ(page->LeftMargin(), 25);
+  // Prepared again: lying pages, one row each, so more of them.
+  const TPoint landscape = report->PreviewPages()->GetPageSize(0);
+  EXPECT_GT(landscape.X, landscape.Y);
+  EXPECT_EQ(preview->PageCount(), Rows);
+  EXPECT_EQ(preview->Workspace()->PageList().Count(), Rows);
+  EXPECT_EQ(preview->Workspace()->PageList().Items(0).PageWidth, landscape.X);
+  EXPECT_FALSE(preview->Running());
+  EXPECT_FALSE(preview->Locked());
+}
+
+TEST_F(Preparing, PageSettingsForTheCurrentPageChangeThatPageOnly)
+{
+  ASSERT_TRUE(report->PrepareReport(true));
+  const int pages = preview->PageCount();
+  preview->SetPageNo(2);
+  PageSetupWith(preview, [](TvlxPageSettingsForm* dialog) {
+    dialog->MarginTopE->SetText(QStringLiteral("3"));
+    dialog->ApplyToCurRB->SetChecked(true);
+    dialog->SetModalResult(mrOk);
+  });
+  const auto topMargin = [this](int Index) {
+    auto* p = dynamic_cast<TvlxReportPage*>(report->PreviewPages()->GetPage(Index));
+    return p ? p->TopMargin() : -1;
+  };
+  EXPECT_DOUBLE_EQ(topMargin(1), 30);
+  EXPECT_DOUBLE_EQ(topMargin(0), 10);
+  EXPECT_DOUBLE_EQ(topMargin(2), 10);
+  EXPECT_DOUBLE_EQ(TemplatePage()->TopMargin(), 10);
+  EXPECT_EQ(preview->PageCount(), pages);
+  EXPECT_EQ(preview->PageNo(), 2);
+  EXPECT_FALSE(preview->Locked());
+  // Cancelled: nothing changes.
+  PageSetupWith(preview, [](TvlxPageSettingsForm* dialog) {
+    dialog->MarginTopE->SetText(QStringLiteral("5"));
+    dialog->SetModalResult(mrCancel);
+  });
+  EXPECT_DOUBLE_EQ(topMargin(1), 30);
+}
