@@ -13,6 +13,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxResources.h"
 #include "core/vlxView.h"
+#include "engine/vlxDialogLayout.h"
 #include "engine/vlxPreviewPages.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
@@ -525,6 +526,8 @@ void TvlxPreview::Init()
     FZoomMode = options->ZoomMode();
     FZoom = options->Zoom();
   }
+  // Inside the preview window the window mirrors this control with its own.
+  if (!OwnerForm()) ApplyRightToLeft();
   UpdatePages();
   UpdateOutline();
   SetPageNo(1);
@@ -782,9 +785,18 @@ void TvlxPreview::UpdatePages()
 
 // ---- side panels ------------------------------------------------------------------------------------
 
+void TvlxPreview::ApplyRightToLeft()
+{
+  if (!FMirrored && QGuiApplication::isRightToLeft()) {
+    vlxMirrorControls({this});
+    FMirrored = true;
+  }
+  PlaceSidePanel();
+}
+
 void TvlxPreview::PlaceSidePanel()
 {
-  const bool rtl = FWorkspace->RTLLanguage();
+  const bool rtl = FMirrored || FWorkspace->RTLLanguage();
   const TAlign side = rtl ? alRight : alLeft;
   FOutline->SetAlign(side);
   FThumbnail->SetAlign(side);
@@ -800,7 +812,11 @@ void TvlxPreview::SetOutlineVisible(bool Value)
   FOutline->SetVisible(Value);
   if (Value) FThumbnail->SetVisible(false);
   PlaceSidePanel();
-  if (TvlxPreviewForm* form = OwnerForm()) form->OutlineB()->SetDown(Value);
+  if (TvlxPreviewForm* form = OwnerForm()) {
+    // The two buttons are grouped: the thumbnails' goes up with them.
+    form->OutlineB()->SetDown(Value);
+    if (Value) form->ThumbB()->SetDown(false);
+  }
   UpdatePages();
 }
 
@@ -810,7 +826,10 @@ void TvlxPreview::SetThumbnailVisible(bool Value)
   if (Value) FOutline->SetVisible(false);
   PlaceSidePanel();
   if (Value) FThumbnail->UpdateScrollBars();
-  if (TvlxPreviewForm* form = OwnerForm()) form->ThumbB()->SetDown(Value);
+  if (TvlxPreviewForm* form = OwnerForm()) {
+    form->ThumbB()->SetDown(Value);
+    if (Value) form->OutlineB()->SetDown(false);
+  }
   UpdatePages();
 }
 

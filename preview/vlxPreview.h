@@ -258,6 +258,11 @@ class TvlxPreview : public TvlxCustomPreview {
   void UpdateOutline();
   // Lays the pages out again (zoom, size, panels, pages).
   void UpdatePages();
+  // For a right-to-left interface the children are mirrored (once: later
+  // calls leave them); the side panel goes to the right edge then, and also
+  // when the workspace lays its pages out right to left.
+  void ApplyRightToLeft();
+  bool Mirrored() const { return FMirrored; }
 
   TvlxPageChangedEvent OnPageChanged() const { return FOnPageChanged; }
   void SetOnPageChanged(const TvlxPageChangedEvent& Value) { FOnPageChanged = Value; }
@@ -296,6 +301,7 @@ class TvlxPreview : public TvlxCustomPreview {
   TBorderStyle FBorderStyle = bsSingle;
   TButton* FCancelButton = nullptr;
   bool FLocked = false;
+  bool FMirrored = false;
   TLabel* FMessageLabel = nullptr;
   TPanel* FMessagePanel = nullptr;
   TvlxPageChangedEvent FOnPageChanged;

@@ -10,6 +10,7 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "engine/vlxDialogLayout.h"
 #include "export/vlxExportDotMatrix.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/SysUtils.h"
@@ -264,6 +265,13 @@ void TvlxPreviewForm::Init()
   BuildExportMenu();
   if (!report->ReportOptions()->Name().isEmpty()) SetCaption(report->ReportOptions()->Name());
   BuildRightMenu();
+  // A right-to-left interface mirrors the window once, the preview control
+  // inside it too.
+  if (!FMirrored && QGuiApplication::isRightToLeft()) {
+    vlxMirrorControls({this});
+    FMirrored = true;
+  }
+  FPreview->ApplyRightToLeft();
   UpdateControls();
   FToolBar->Realign();
 }

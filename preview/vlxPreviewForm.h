@@ -134,6 +134,7 @@ class TvlxPreviewForm : public TvlxCustomPreviewForm {
   TBorderStyle FOldBS = bsSizeable;
   TWindowState FOldState = wsNormal;
   bool FFullScreen = false;
+  bool FMirrored = false;
   TvlxCustomExportFilter* FPDFExport = nullptr;
   TvlxCustomExportFilter* FEmailExport = nullptr;
   // Each export menu item's filter object.

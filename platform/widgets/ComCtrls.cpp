@@ -425,6 +425,8 @@ void TStatusBar::Paint()
     const bool last = i + 1 == FPanels.size();
     const int width = last ? std::max(FPanels[i]->Width(), ClientWidth() - x) : FPanels[i]->Width();
     TRect r = Rect(x, 2, x + width - 2, ClientHeight());
+    // A right-to-left interface puts the first panel at the right.
+    if (Widget()->isRightToLeft()) r = Rect(ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom);
     TRect frame = r;
     Frame3D(canvas, frame, clBtnShadow, clBtnHighlight, 1);
     canvas->Brush()->SetStyle(bsClear);
@@ -733,6 +735,7 @@ TToolButton* TToolBar::Buttons(int Index) const
 
 void TToolBar::AlignControls()
 {
+  const bool rtl = Widget()->isRightToLeft();
   int x = FBorderWidth;
   int rowHeight = FButtonHeight;
   for (int i = 0; i < ControlCount(); ++i) {
@@ -750,8 +753,10 @@ void TToolBar::AlignControls()
         width = FButtonWidth;
     }
     const int top = FBorderWidth + std::max(0, (FButtonHeight - height) / 2);
-    if (c->Left() != x || c->Top() != top || c->Width() != width || c->Height() != height)
-      c->SetBounds(x, top, width, height);
+    // A right-to-left interface fills the bar from its right edge.
+    const int left = rtl ? ClientWidth() - x - width : x;
+    if (c->Left() != left || c->Top() != top || c->Width() != width || c->Height() != height)
+      c->SetBounds(left, top, width, height);
     x += width;
     rowHeight = std::max(rowHeight, height);
   }

@@ -1,0 +1,150 @@
+// A right-to-left interface mirrors the preview window and the preview
+// control: tool bar from the right, side panel at the right edge, the
+// workspace left of it. A report that asks for right-to-left pages moves
+// the side panel alone.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "PreviewTestSupport.h"
+#include "preview/vlxPreviewForm.h"
+
+using namespace velmora;
+using velmora::test::PreparedReport;
+
+namespace {
+
+// The interface's direction for the length of a test.
+struct Direction {
+  explicit Direction(Qt::LayoutDirection D) : previous(QGuiApplication::layoutDirection())
+  {
+    QGuiApplication::setLayoutDirection(D);
+  }
+  ~Direction() { QGuiApplication::setLayoutDirection(previous); }
+  Qt::LayoutDirection previous;
+};
+
+struct Windowed : PreparedReport {
+  explicit Windowed(bool RTLPreview = false)
+  {
+    run({QStringLiteral("one"), QStringLiteral("two")});
+    report->PreviewOptions()->SetMaximized(false);
+    report->PreviewOptions()->SetOutlineVisible(true);
+    report->PreviewOptions()->SetRTLPreview(RTLPreview);
+    form = new TvlxPreviewForm(nullptr);
+    form->PreviewControl()->Report = report;
+    form->PreviewControl()->PreviewPages = report->PreviewPages();
+    form->Init();
+  }
+  ~Windowed() { form->Free(); }
+  TvlxPreview* preview() const { return form->PreviewControl(); }
+  TvlxPreviewForm* form;
+};
+
+// Where the side panel, the splitter and the workspace stand in the control.
+struct Sides {
+  int outlineLeft, outlineRight, splitterLeft, workspaceLeft, workspaceRight;
+};
+
+Sides SidesOf(TvlxPreview* P)
+{
+  return {P->OutlineTree()->Left(), P->OutlineTree()->Left() + P->OutlineTree()->Width(),
+          P->Splitter()->Left(), P->Workspace()->Left(), P->Workspace()->Left() + P->Workspace()->Width()};
+}
+
+}  // namespace
+
+TEST(PreviewRightToLeft, TheWindowAndItsPreviewAreMirrored)
+{
+  Windowed ltr;
+  Direction rtlInterface(Qt::RightToLeft);
+  Windowed rtl;
+  EXPECT_FALSE(ltr.preview()->Mirrored());
+  EXPECT_TRUE(rtl.preview()->Mirrored());
+
+  // Tool bar: every control at its mirrored place; Print now at the right,
+  // Close at the left.
+  TToolBar* bar = rtl.form->ToolBar();
+  ASSERT_EQ(bar->ClientWidth(), ltr.form->ToolBar()->ClientWidth());
+  const int width = bar->ClientWidth();
+  for (int i = 0; i < bar->ControlCount(); ++i) {
+    TControl* mirrored = bar->Controls(i);
+    TControl* plain = ltr.form->ToolBar()->Controls(i);
+    if (!plain->Visible()) continue;
+    EXPECT_EQ(mirrored->Left(), width - plain->Left() - plain->Width()) << i;
+    EXPECT_EQ(mirrored->Top(), plain->Top()) << i;
+  }
+  EXPECT_GT(rtl.form->PrintB()->Left(), rtl.form->CancelB()->Left());
+  EXPECT_LT(ltr.form->PrintB()->Left(), ltr.form->CancelB()->Left());
+
+  // Outline at the right edge, splitter left of it, workspace left of that.
+  const Sides l = SidesOf(ltr.preview());
+  const Sides r = SidesOf(rtl.preview());
+  const int client = rtl.preview()->ClientWidth();
+  ASSERT_TRUE(rtl.preview()->OutlineVisible());
+  EXPECT_EQ(l.outlineLeft, 0);
+  EXPECT_EQ(l.workspaceLeft, l.outlineRight + rtl.preview()->Splitter()->Width());
+  EXPECT_EQ(r.outlineRight, client);
+  EXPECT_EQ(r.splitterLeft + rtl.preview()->Splitter()->Width(), r.outlineLeft);
+  EXPECT_EQ(r.workspaceLeft, 0);
+  EXPECT_EQ(r.workspaceRight, r.splitterLeft);
+  EXPECT_EQ(r.workspaceRight - r.workspaceLeft, l.workspaceRight - l.workspaceLeft);
+
+  // Showing the window again does not turn it back, nor do the panel buttons.
+  rtl.form->Init();
+  rtl.preview()->SetThumbnailVisible(true);
+  EXPECT_EQ(rtl.preview()->Thumbnail()->Left() + rtl.preview()->Thumbnail()->Width(), client);
+  rtl.preview()->SetOutlineVisible(true);
+  const Sides again = SidesOf(rtl.preview());
+  EXPECT_EQ(again.outlineRight, client);
+  EXPECT_EQ(again.workspaceLeft, 0);
+  // The grouped panel buttons follow: only the outline's is down.
+  EXPECT_TRUE(rtl.form->OutlineB()->Down());
+  EXPECT_FALSE(rtl.form->ThumbB()->Down());
+  EXPECT_GT(rtl.form->PrintB()->Left(), rtl.form->CancelB()->Left());
+
+  // A picture of the mirrored window for a reviewer (build folder, artefacts/).
+  rtl.form->Show();
+  Application()->ProcessMessages();
+  const QImage image = rtl.form->Widget()->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  QDir().mkpath(QStringLiteral("artefacts"));
+  EXPECT_TRUE(image.save(QDir::current().filePath(QStringLiteral("artefacts/preview_rtl.png")), "PNG"));
+}
+
+TEST(PreviewRightToLeft, AControlOutsideThePreviewWindowMirrorsItself)
+{
+  PreparedReport p;
+  p.run({QStringLiteral("one")});
+  p.report->PreviewOptions()->SetOutlineVisible(true);
+  Direction rtlInterface(Qt::RightToLeft);
+  std::unique_ptr<TForm, TObjectFree> host(new TForm(nullptr));
+  host->SetClientWidth(900);
+  host->SetClientHeight(700);
+  auto* preview = new TvlxPreview(host.get());
+  preview->SetParent(host.get());
+  preview->SetAlign(alClient);
+  p.report->SetPreview(preview);
+  EXPECT_TRUE(preview->Mirrored());
+  const Sides s = SidesOf(preview);
+  EXPECT_EQ(s.outlineRight, preview->ClientWidth());
+  EXPECT_EQ(s.workspaceLeft, 0);
+  p.report->SetPreview(nullptr);
+}
+
+TEST(PreviewRightToLeft, RightToLeftPagesMoveOnlyTheSidePanel)
+{
+  Windowed plain;
+  Windowed pages(true);
+  EXPECT_FALSE(pages.preview()->Mirrored());
+  EXPECT_TRUE(pages.preview()->Workspace()->RTLLanguage());
+  // The tool bar keeps its order; the outline goes to the right.
+  EXPECT_EQ(pages.form->PrintB()->Left(), plain.form->PrintB()->Left());
+  const Sides s = SidesOf(pages.preview());
+  EXPECT_EQ(s.outlineRight, pages.preview()->ClientWidth());
+  EXPECT_EQ(s.workspaceLeft, 0);
+}
