@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -13,11 +15,13 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "core/vlxResources.h"
 #include "core/vlxStartup.h"
 #include "engine/vlxPageSettings.h"
 #include "engine/vlxPreparedStartup.h"
 #include "platform/widgets/StdCtrls.h"
 #include "preview/vlxPreview.h"
+#include "preview/vlxPreviewForm.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
@@ -62,7 +66,11 @@ class Preparing : public ::testing::Test {
     memo->SetName(QStringLiteral("Memo1"));
     memo->SetBounds(10, 0, 400, 40);
     memo->SetText(QStringLiteral("Row"));
+  }
 
+  // A preview control of the test's own window shows the report.
+  void AttachControl()
+  {
     form = new TForm(nullptr);
     form->SetClientWidth(900);
     form->SetClientHeight(700);
@@ -75,7 +83,7 @@ class Preparing : public ::testing::Test {
 
   void TearDown() override
   {
-    form->Free();
+    if (form) form->Free();
     report->Free();
     zsUnregisterLibraryBindings();
   }
@@ -133,6 +141,7 @@ void PageSetupWith(TvlxPreview* Preview, const std::function<void(TvlxPageSettin
 
 TEST_F(Preparing, PagesShowWhileTheReportIsStillPreparing)
 {
+  AttachControl();
   ProgressSink sink{preview, {}};
   report->OnProgress = TvlxReport::TProgressEvent(&sink, &ProgressSink::Progress);
   ASSERT_TRUE(report->PrepareReport(true));
@@ -161,6 +170,7 @@ TEST_F(Preparing, PagesShowWhileTheReportIsStillPreparing)
 
 TEST_F(Preparing, PageSettingsForAllPagesPrepareTheReportAgain)
 {
+  AttachControl();
   ASSERT_TRUE(report->PrepareReport(true));
   const int portraitPages = preview->PageCount();
   ASSERT_EQ(portraitPages, Rows / 2);
@@ -190,6 +200,7 @@ TEST_F(Preparing, PageSettingsForAllPagesPrepareTheReportAgain)
 
 TEST_F(Preparing, PageSettingsForTheCurrentPageChangeThatPageOnly)
 {
+  AttachControl();
   ASSERT_TRUE(report->PrepareReport(true));
   const int pages = preview->PageCount();
   preview->SetPageNo(2);
@@ -215,4 +226,84 @@ TEST_F(Preparing, PageSettingsForTheCurrentPageChangeThatPageOnly)
     dialog->SetModalResult(mrCancel);
   });
   EXPECT_DOUBLE_EQ(topMargin(1), 30);
+}
+
+namespace {
+
+// What the preview window showed at each progress step of the run.
+struct WindowStep {
+  bool running;
+  QString status;
+  QString closeCaption;
+  bool printEnabled;
+  int laidOut;
+  bool closed;
+};
+
+struct WindowSink {
+  TvlxPreviewForm* form;
+  std::vector<WindowStep> steps;
+  void Progress(TvlxReport*, TvlxProgressType Type, int)
+  {
+    if (Type != ptRunning) return;
+    TvlxPreview* preview = form->PreviewControl();
+    // Closing is refused while the report is being prepared.
+    form->Close();
+    steps.push_back({preview->Running(), form->StatusBar()->Panels(0)->Text(), form->CancelB()->Caption(),
+                     form->PrintB()->Enabled(), preview->Workspace()->PageList().Count(), !form->Visible()});
+  }
+};
+
+}  // namespace
+
+// The report's own non-modal window, prepared into as the report's timer
+// does after showing it: page counts in the status bar while the run goes
+// on, Cancel instead of Close, the job commands off, no closing; a first
+// pass shows its own count and lays nothing out.
+TEST_F(Preparing, TheWindowFollowsTheRunAndRefusesToClose)
+{
+  for (const bool doublePass : {false, true}) {
+    report->EngineOptions()->SetDoublePass(doublePass);
+    report->PreviewOptions()->SetModal(false);
+    report->PreviewOptions()->SetMaximized(false);
+    report->ShowPreparedReport();
+    auto* window = dynamic_cast<TvlxPreviewForm*>(report->PreviewForm());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Visible());
+    WindowSink sink{window, {}};
+    report->OnProgress = TvlxReport::TProgressEvent(&sink, &WindowSink::Progress);
+    ASSERT_TRUE(report->PrepareReport(true));
+    report->OnProgress = {};
+    const int pages = Rows / 2;
+    ASSERT_EQ(int(sink.steps.size()), doublePass ? 2 * pages : pages);
+    const QString cancel = vlxGlobalResources().Get(QStringLiteral("clCancel"));
+    const QString firstPass = vlxGlobalResources().Get(QStringLiteral("clFirstPass"));
+    bool pageOfSeen = false, firstPassSeen = false;
+    for (size_t i = 0; i < sink.steps.size(); ++i) {
+      const WindowStep& s = sink.steps[i];
+      const bool inFirstPass = doublePass && int(i) < pages;
+      EXPECT_TRUE(s.running) << i;
+      EXPECT_FALSE(s.closed) << i;
+      EXPECT_FALSE(s.printEnabled) << i;
+      if (i > 0) EXPECT_EQ(s.closeCaption, cancel) << i;
+      if (inFirstPass) {
+        EXPECT_EQ(s.laidOut, 0) << i;
+        if (s.status.startsWith(firstPass)) firstPassSeen = true;
+      } else if (s.status == QStringLiteral("Page 1 of 2") && s.laidOut > 0) {
+        pageOfSeen = true;
+      }
+    }
+    EXPECT_TRUE(pageOfSeen) << doublePass;
+    EXPECT_EQ(firstPassSeen, doublePass);
+    // Finished: the count of all pages, Close again, commands on.
+    EXPECT_FALSE(window->PreviewControl()->Running());
+    EXPECT_EQ(window->StatusBar()->Panels(0)->Text(), QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_EQ(window->CancelB()->Caption(), vlxGlobalResources().Get(QStringLiteral("clClose")));
+    EXPECT_TRUE(window->PrintB()->Enabled());
+    EXPECT_EQ(window->PreviewControl()->Workspace()->PageList().Count(), pages);
+    window->Close();
+    Application()->ProcessMessages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(report->PreviewForm(), nullptr);
+  }
 }
