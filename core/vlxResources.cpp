@@ -251,7 +251,7 @@ void TvlxResources::SetWizardImages(TBitmap& Images, bool Clear)
 void TvlxResources::ScanLanguageFiles()
 {
   FLanguages.Clear();
-  const QString folder = vlxModuleFolder();
+  const QString folder = vlxLanguageFolder();
   const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   for (const QString& file : files) {
     if (!file.endsWith(QLatin1String(".vlc"), Qt::CaseInsensitive)) continue;
@@ -287,13 +287,20 @@ QByteArray vlxLanguageTable(const QString& Name)
   return file.read(maxTableSize);
 }
 
+QString vlxLanguageFolder()
+{
+  const QByteArray env = qgetenv("VELMORA_LANG_DIR");
+  if (env.isEmpty()) return vlxModuleFolder();
+  QString folder = QFile::decodeName(env);
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
+
 QString vlxSuppliedLanguageFile(const QString& Name)
 {
   if (Name.isEmpty()) return QString();
-  const QByteArray env = qgetenv("VELMORA_LANG_DIR");
-  const QString folder = !env.isEmpty() ? QFile::decodeName(env) : vlxModuleFolder();
   const QString wanted = Name + QStringLiteral(".vlc");
-  const QDir dir(folder);
+  const QDir dir(vlxLanguageFolder());
   for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden))
     if (file.compare(wanted, Qt::CaseInsensitive) == 0) return dir.filePath(file);
   return QString();

@@ -108,9 +108,11 @@ QByteArray vlxBuiltInEnglishTable();
 // supplied beside it (vlxSuppliedLanguageFile); EFOpenError when there is
 // no table of that name.
 QByteArray vlxLanguageTable(const QString& Name);
+// The folder of the language files (*.vlc): the one VELMORA_LANG_DIR names,
+// else the library's own folder; with a trailing "/".
+QString vlxLanguageFolder();
 // The language file supplied for a table name: "<name>.vlc", the name in
-// any case, in the folder VELMORA_LANG_DIR names, else in the library's own
-// folder (where the designer lists its languages). Empty when there is none.
+// any case, in the language folder. Empty when there is none.
 QString vlxSuppliedLanguageFile(const QString& Name);
 
 }  // namespace velmora

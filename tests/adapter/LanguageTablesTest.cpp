@@ -106,6 +106,13 @@ TEST_F(LanguageTables, MissingBrokenAndOddNamesGiveZero)
   EXPECT_EQ(vlxTextById(101), before);
 }
 
+TEST_F(LanguageTables, TheLanguageListShowsTheSuppliedFiles)
+{
+  TvlxResources resources;
+  EXPECT_GE(resources.Languages().IndexOf(QStringLiteral("Dutch")), 0);
+  EXPECT_GE(resources.Languages().IndexOf(QStringLiteral("Broken")), 0);
+}
+
 TEST_F(LanguageTables, ALanguageFileByItsPath)
 {
   EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Dutch.vlc"), 1);
