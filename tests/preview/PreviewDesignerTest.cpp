@@ -81,20 +81,12 @@ struct NoDesigner {
   TvlxDesignerFactory previous;
 };
 
-struct Windowed : PreparedReport {
+struct Windowed : test::PreviewWindow {
   explicit Windowed(const QStringList& texts)
   {
-    run(texts);
-    report->PreviewOptions()->SetMaximized(false);
     report->PreviewOptions()->SetAllowEdit(true);
-    form = new TvlxPreviewForm(nullptr);
-    form->PreviewControl()->Report = report;
-    form->PreviewControl()->PreviewPages = report->PreviewPages();
-    form->Init();
+    open(texts);
   }
-  ~Windowed() { form->Free(); }
-  TvlxPreview* preview() const { return form->PreviewControl(); }
-  TvlxPreviewForm* form;
 };
 
 // The text of page Index's memo as the store rebuilds it.

@@ -10,82 +10,42 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/vlxBands.h"
-#include "core/vlxMemo.h"
-#include "core/vlxPages.h"
-#include "core/vlxReport.h"
-#include "core/vlxReportOptions.h"
+#include "PreviewTestSupport.h"
 #include "core/vlxResources.h"
-#include "core/vlxStartup.h"
+#include "engine/EngineFixture.h"
 #include "engine/vlxPageSettings.h"
-#include "engine/vlxPreparedStartup.h"
 #include "platform/widgets/StdCtrls.h"
-#include "preview/vlxPreview.h"
 #include "preview/vlxPreviewForm.h"
-#include "preview/vlxPreviewStartup.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
 
 using namespace velmora;
 
 namespace {
 
-// A report of Rows records, two to an A4 page, shown by a preview control.
-class Preparing : public ::testing::Test {
+// A report of Rows records, two to an A4 page (the engine tests' report
+// with its script bindings), shown by a preview control or window.
+class Preparing : public test::Engine {
  protected:
-  static void SetUpTestSuite()
-  {
-    static const bool once = [] {
-      zsRegisterStandardLanguages();
-      return true;
-    }();
-    (void)once;
-  }
-
   void SetUp() override
   {
-    zsInstallProgramBuilder();
-    zsRegisterLibraryBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxPreparedPagesStartup();
+    test::Engine::SetUp();
     vlxPreviewStartup();
-    report = new TvlxReport(nullptr);
-    report->EngineOptions()->SetNewSilentMode(simSilent);
-    auto* page = new TvlxReportPage(report);
-    page->SetName(QStringLiteral("Page1"));
-    for (auto set : {&TvlxReportPage::SetLeftMargin, &TvlxReportPage::SetRightMargin,
-                     &TvlxReportPage::SetTopMargin, &TvlxReportPage::SetBottomMargin})
-      (page->*set)(10);
-    auto* band = new TvlxMasterData(page);
-    band->SetName(QStringLiteral("MasterData1"));
-    band->SetBounds(0, 20, 700, 480);
+    auto* band = AddBand<TvlxMasterData>(QStringLiteral("MasterData1"), 20, 480);
+    band->SetWidth(700);
     band->SetRowCount(Rows);
-    auto* memo = new TvlxMemoView(band);
-    memo->SetName(QStringLiteral("Memo1"));
-    memo->SetBounds(10, 0, 400, 40);
-    memo->SetText(QStringLiteral("Row"));
+    AddMemo(band, QStringLiteral("Memo1"), QStringLiteral("Row"), 0, 40, 10, 400);
   }
 
   // A preview control of the test's own window shows the report.
   void AttachControl()
   {
-    form = new TForm(nullptr);
-    form->SetClientWidth(900);
-    form->SetClientHeight(700);
-    preview = new TvlxPreview(form);
-    preview->SetParent(form);
-    preview->SetAlign(alClient);
-    form->Show();
+    preview = test::PreviewInWindow(form);
     report->SetPreview(preview);
   }
 
   void TearDown() override
   {
     if (form) form->Free();
-    report->Free();
-    zsUnregisterLibraryBindings();
+    test::Engine::TearDown();
   }
 
   // The template page, looked up again: a run reloads the template.
@@ -95,7 +55,6 @@ class Preparing : public ::testing::Test {
   }
 
   static constexpr int Rows = 60;
-  TvlxReport* report = nullptr;
   TForm* form = nullptr;
   TvlxPreview* preview = nullptr;
 };

@@ -28,21 +28,13 @@ struct Direction {
   Qt::LayoutDirection previous;
 };
 
-struct Windowed : PreparedReport {
+struct Windowed : test::PreviewWindow {
   explicit Windowed(bool RTLPreview = false)
   {
-    run({QStringLiteral("one"), QStringLiteral("two")});
-    report->PreviewOptions()->SetMaximized(false);
     report->PreviewOptions()->SetOutlineVisible(true);
     report->PreviewOptions()->SetRTLPreview(RTLPreview);
-    form = new TvlxPreviewForm(nullptr);
-    form->PreviewControl()->Report = report;
-    form->PreviewControl()->PreviewPages = report->PreviewPages();
-    form->Init();
+    open({QStringLiteral("one"), QStringLiteral("two")});
   }
-  ~Windowed() { form->Free(); }
-  TvlxPreview* preview() const { return form->PreviewControl(); }
-  TvlxPreviewForm* form;
 };
 
 // Where the side panel, the splitter and the workspace stand in the control.
@@ -122,12 +114,9 @@ TEST(PreviewRightToLeft, AControlOutsideThePreviewWindowMirrorsItself)
   p.run({QStringLiteral("one")});
   p.report->PreviewOptions()->SetOutlineVisible(true);
   Direction rtlInterface(Qt::RightToLeft);
-  std::unique_ptr<TForm, TObjectFree> host(new TForm(nullptr));
-  host->SetClientWidth(900);
-  host->SetClientHeight(700);
-  auto* preview = new TvlxPreview(host.get());
-  preview->SetParent(host.get());
-  preview->SetAlign(alClient);
+  TForm* window = nullptr;
+  TvlxPreview* preview = test::PreviewInWindow(window);
+  std::unique_ptr<TForm, TObjectFree> host(window);
   p.report->SetPreview(preview);
   EXPECT_TRUE(preview->Mirrored());
   const Sides s = SidesOf(preview);

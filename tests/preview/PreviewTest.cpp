@@ -94,13 +94,7 @@ struct Previewed : PreparedReport {
   explicit Previewed(const QStringList& texts, const QStringList& urls = {})
   {
     run(texts, urls);
-    form = new TForm(nullptr);
-    form->SetClientWidth(900);
-    form->SetClientHeight(700);
-    preview = new TvlxPreview(form);
-    preview->SetParent(form);
-    preview->SetAlign(alClient);
-    form->Show();
+    preview = test::PreviewInWindow(form);
     report->SetPreview(preview);
   }
   ~Previewed() { form->Free(); }

@@ -14,6 +14,7 @@
 #include "engine/vlxOutline.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPreviewPages.h"
+#include "preview/vlxPreviewForm.h"
 #include "preview/vlxPreviewStartup.h"
 
 namespace velmora::test {
@@ -68,6 +69,40 @@ struct PreparedReport {
   TvlxReportPage* page;
   TvlxMasterData* band;
   TvlxMemoView* memo;
+};
+
+// A shown window of 900 x 700 pixels whose client area a preview control
+// fills; the window is the caller's to free.
+inline TvlxPreview* PreviewInWindow(TForm*& Form)
+{
+  Form = new TForm(nullptr);
+  Form->SetClientWidth(900);
+  Form->SetClientHeight(700);
+  auto* preview = new TvlxPreview(Form);
+  preview->SetParent(Form);
+  preview->SetAlign(alClient);
+  Form->Show();
+  return preview;
+}
+
+// The prepared report in a preview window, set up as the report sets up its
+// own window (the options are the test's to change before open()).
+struct PreviewWindow : PreparedReport {
+  ~PreviewWindow()
+  {
+    if (form) form->Free();
+  }
+  void open(const QStringList& texts)
+  {
+    run(texts);
+    report->PreviewOptions()->SetMaximized(false);
+    form = new TvlxPreviewForm(nullptr);
+    form->PreviewControl()->Report = report;
+    form->PreviewControl()->PreviewPages = report->PreviewPages();
+    form->Init();
+  }
+  TvlxPreview* preview() const { return form->PreviewControl(); }
+  TvlxPreviewForm* form = nullptr;
 };
 
 }  // namespace velmora::test
