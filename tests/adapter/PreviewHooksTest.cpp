@@ -105,6 +105,15 @@ struct PreviewHooks : ::testing::Test {
     return dynamic_cast<TvlxPreviewForm*>(self->EmbeddedForm());
   }
 
+  // Shows the pages in the report's own window (not modal); the window.
+  TvlxPreviewForm* OwnWindow()
+  {
+    self->Report()->PreviewOptions()->SetModal(false);
+    EXPECT_EQ(PrepareReport(Host, 0), 1);
+    EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+    return dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  }
+
   // Whether a print started since the last call: the print dialog asked, or
   // the print was refused for want of a printer.
   bool PrintRan()
@@ -278,10 +287,7 @@ TEST_F(PreviewHooks, EmbeddedPageChangeLeavesTheCargo)
 
 TEST_F(PreviewHooks, OwnWindowAsksTheHostAndItsPageCounterFollowsTheCargo)
 {
-  self->Report()->PreviewOptions()->SetModal(false);
-  ASSERT_EQ(PrepareReport(Host, 0), 1);
-  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
-  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  TvlxPreviewForm* form = OwnWindow();
   ASSERT_NE(form, nullptr);
   ASSERT_NE(form, self->EmbeddedForm());
   // Without an icon from the host the window shows the library's own.
@@ -324,10 +330,7 @@ TEST_F(PreviewHooks, OwnWindowExportsThroughThisInstancesFilterWhenAnotherCameLa
   auto* otherPdf = static_cast<TvlxPDFExport*>(reinterpret_cast<THarbourVL*>(other)->Filter(0));
   otherPdf->SetShowDialog(false);
   otherPdf->SetFileName(dir.filePath("other.pdf"));
-  self->Report()->PreviewOptions()->SetModal(false);
-  ASSERT_EQ(PrepareReport(Host, 0), 1);
-  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
-  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  TvlxPreviewForm* form = OwnWindow();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->PDFExport(), otherPdf);
   form->PdfB()->Click();
@@ -339,10 +342,7 @@ TEST_F(PreviewHooks, OwnWindowExportsThroughThisInstancesFilterWhenAnotherCameLa
 
 TEST_F(PreviewHooks, DestroyWithTheOwnWindowStillOpen)
 {
-  self->Report()->PreviewOptions()->SetModal(false);
-  ASSERT_EQ(PrepareReport(Host, 0), 1);
-  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
-  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  TvlxPreviewForm* form = OwnWindow();
   ASSERT_NE(form, nullptr);
   form->PreviewControl()->SetPageNo(2);
   // The instance goes with the window open and with pages in the embedded
@@ -355,10 +355,7 @@ TEST_F(PreviewHooks, DestroyWithTheOwnWindowStillOpen)
 
 TEST_F(PreviewHooks, DestroyAfterShowingTheOwnWindowTwice)
 {
-  self->Report()->PreviewOptions()->SetModal(false);
-  ASSERT_EQ(PrepareReport(Host, 0), 1);
-  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
-  auto* form = dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
+  TvlxPreviewForm* form = OwnWindow();
   ASSERT_NE(form, nullptr);
   QPointer<QWidget> window(form->Widget());
   // Shown again: the same window shows the pages.

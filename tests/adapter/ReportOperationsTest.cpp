@@ -18,6 +18,7 @@
 #include "core/vlxVariables.h"
 #include "export/vlxExportDotMatrix.h"
 #include "platform/base/SysUtils.h"
+#include "support/SilentPreview.h"
 #include "velmora.h"
 
 using namespace velmora;
@@ -375,22 +376,10 @@ TEST(HostFunctions, PreviewClicksAndMouseOverOnNamedViews)
 
 namespace {
 
-class FakePreview : public TvlxCustomPreview {
- public:
-  using TvlxCustomPreview::TvlxCustomPreview;
-  void Init() override {}
-  void Lock() override {}
-  void Unlock() override {}
-  void RefreshReport() override {}
-  void InternalOnProgressStart(TvlxReport*, int, int) override {}
-  void InternalOnProgress(TvlxReport*, int, int) override {}
-  void InternalOnProgressStop(TvlxReport*, int, int) override {}
-};
-
 class FakePreviewForm : public TvlxCustomPreviewForm {
  public:
   explicit FakePreviewForm(TComponent* AOwner)
-      : TvlxCustomPreviewForm(AOwner), FPreview(new FakePreview(this))
+      : TvlxCustomPreviewForm(AOwner), FPreview(new test::SilentPreview(this))
   {
   }
   TvlxCustomPreview* Preview() override { return FPreview; }
@@ -398,7 +387,7 @@ class FakePreviewForm : public TvlxCustomPreviewForm {
   int ShowModal() override { return mrOk; }
 
  private:
-  FakePreview* FPreview;
+  test::SilentPreview* FPreview;
 };
 
 // What the host sees of the report's own window when event 10 arrives.

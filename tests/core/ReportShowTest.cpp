@@ -12,6 +12,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/UIServices.h"
 #include "platform/widgets/Forms.h"
+#include "support/SilentPreview.h"
 
 using namespace velmora;
 
@@ -45,30 +46,17 @@ class RecordingPreviewForm : public TvlxCustomPreviewForm {
   static inline bool Live = false;
 };
 
-// A preview control that does nothing but be attached.
-class SilentPreview : public TvlxCustomPreview {
- public:
-  using TvlxCustomPreview::TvlxCustomPreview;
-  void Init() override {}
-  void Lock() override {}
-  void Unlock() override {}
-  void RefreshReport() override {}
-  void InternalOnProgressStart(TvlxReport*, int, int) override {}
-  void InternalOnProgress(TvlxReport*, int, int) override {}
-  void InternalOnProgressStop(TvlxReport*, int, int) override {}
-};
-
 // A window with a preview control of its own.
 class ControlPreviewForm : public RecordingPreviewForm {
  public:
   explicit ControlPreviewForm(TComponent* AOwner)
-      : RecordingPreviewForm(AOwner), FControl(new SilentPreview(this))
+      : RecordingPreviewForm(AOwner), FControl(new test::SilentPreview(this))
   {
   }
   TvlxCustomPreview* Preview() override { return FControl; }
 
  private:
-  SilentPreview* FControl;
+  test::SilentPreview* FControl;
 };
 
 class ReportShow : public test::FacadeTest {
@@ -185,7 +173,7 @@ TEST_F(ReportShow, OwnWindowStaysKnownUntilItClosesOrTheReportGoes)
   report->ShowPreparedReport();
   EXPECT_EQ(report->PreviewForm(), form);
   // Another preview attached and taken away again does not orphan it.
-  SilentPreview other(nullptr);
+  test::SilentPreview other(nullptr);
   report->SetPreview(&other);
   report->SetPreview(nullptr);
   EXPECT_EQ(report->PreviewForm(), form);
