@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/vlxResources.h"
+#include "engine/vlxDialogLayout.h"
 
 namespace velmora {
 
@@ -41,6 +42,7 @@ TvlxProgress::TvlxProgress(TComponent* AOwner) : TvlxCustomProgress(AOwner)
   FBar->SetMin(0);
   FBar->SetMax(100);
   FBar->SetPosition(0);
+  vlxMirrorControls({FPanel1}, 271);
   FActiveForm = Screen()->ActiveForm();
   if (FActiveForm == this) FActiveForm = nullptr;
   if (FActiveForm) {
@@ -246,6 +248,8 @@ TvlxSearchDialog::TvlxSearchDialog(TComponent* AOwner) : TForm(AOwner)
   FCancelB->SetCaption(vlxTextById(2));
   FCancelB->SetCancel(true);
   FCancelB->SetModalResult(mrCancel);
+  vlxMirrorControls({FPanel2, FReplacePanel, FPanel3}, 300);
+  vlxMirrorControls({FSearchL});
   SetOnKeyDown(TKeyEvent(this, &TvlxSearchDialog::FormKeyDown));
 }
 

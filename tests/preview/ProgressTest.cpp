@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -148,4 +149,29 @@ TEST(Progress, ReportShowsTheProgressBox)
   report.Progress()->Free();
   EXPECT_EQ(report.Progress(), nullptr);
   report.InternalOnProgressStop(ptPrinting);
+}
+
+// A right-to-left interface mirrors both boxes within their client width.
+TEST(Progress, RightToLeftLayoutIsMirrored)
+{
+  TvlxProgress ltrProgress(nullptr);
+  TvlxSearchDialog ltrSearch(nullptr);
+  const Qt::LayoutDirection previous = QGuiApplication::layoutDirection();
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  TvlxProgress rtlProgress(nullptr);
+  TvlxSearchDialog rtlSearch(nullptr);
+  QGuiApplication::setLayoutDirection(previous);
+  const auto mirrored = [](TControl* ltr, TControl* rtl, int width) {
+    EXPECT_EQ(rtl->Left(), width - ltr->Left() - ltr->Width()) << ltr->Left();
+    EXPECT_EQ(rtl->Top(), ltr->Top());
+  };
+  mirrored(ltrProgress.CancelB(), rtlProgress.CancelB(), 271);
+  mirrored(ltrProgress.Bar(), rtlProgress.Bar(), 271);
+  mirrored(ltrSearch.OkB(), rtlSearch.OkB(), 300);
+  mirrored(ltrSearch.CancelB(), rtlSearch.CancelB(), 300);
+  mirrored(ltrSearch.ReplaceE(), rtlSearch.ReplaceE(), 300);
+  // OK stands right of Cancel now.
+  EXPECT_GT(rtlSearch.OkB()->Left(), rtlSearch.CancelB()->Left());
+  TWinControl* group = ltrSearch.TopCB()->Parent();
+  mirrored(ltrSearch.TopCB(), rtlSearch.TopCB(), group->ClientWidth());
 }
