@@ -1091,17 +1091,24 @@ void TvlxPreview::ShowTemplate()
   vlxRequireDesigner();
   // The template pages the prepared pages were made from, shown in the
   // designer through a report of their own. The pages stay the store's:
-  // they leave the temporary report before it is freed.
+  // they may not be deleted there, and they leave the temporary report
+  // before it is freed.
   std::unique_ptr<TvlxReport, TObjectFree> temp(new TvlxReport(nullptr));
-  std::vector<TvlxComponent*> lent;
+  std::vector<std::pair<TvlxComponent*, TvlxRestrictions>> lent;
   for (int i = 0; i < pages->SourcePageCount(); ++i)
-    lent.push_back(pages->SourcePage(i));
+    lent.emplace_back(pages->SourcePage(i), pages->SourcePage(i)->Restrictions());
   TFinally giveBack([&] {
-    for (TvlxComponent* page : lent)
+    for (auto& [page, restrictions] : lent) {
       if (page->Parent() == temp.get()) page->SetParent(nullptr);
+      page->SetRestrictions(restrictions);
+    }
   });
-  for (TvlxComponent* page : lent)
+  for (auto& [page, restrictions] : lent) {
+    TvlxRestrictions kept = restrictions;
+    kept.Include(rfDontDelete);
+    page->SetRestrictions(kept);
     page->SetParent(temp.get());
+  }
   temp->DesignReport(true, false);
 }
 

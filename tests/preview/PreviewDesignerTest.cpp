@@ -108,6 +108,8 @@ TEST(PreviewDesigner, ShowTemplateOpensTheSourcePagesInATemporaryReport)
   ASSERT_EQ(pages->SourcePageCount(), 1);
   TvlxComponent* source = pages->SourcePage(0);
   const size_t sourceObjects = std::vector<TvlxComponent*>(source->AllObjects()).size();
+  source->SetRestrictions({rfDontMove});
+  const TvlxRestrictions sourceRestrictions = source->Restrictions();
   TFreeWatch watch;
   TvlxReport* designed = nullptr;
   bool previewDesigner = true;
@@ -115,8 +117,11 @@ TEST(PreviewDesigner, ShowTemplateOpensTheSourcePagesInATemporaryReport)
   DesignerRegistered designer([&](TFakeDesigner* d) {
     designed = d->Report();
     previewDesigner = d->IsPreviewDesigner();
-    for (int i = 0; i < designed->PagesCount(); ++i)
+    for (int i = 0; i < designed->PagesCount(); ++i) {
       shownPages.push_back(designed->Pages(i));
+      // The store's pages may not be deleted in the designer.
+      EXPECT_TRUE(designed->Pages(i)->Restrictions().Contains(rfDontDelete));
+    }
     // The pages are there with their bands and objects.
     EXPECT_NE(designed->FindObject(QStringLiteral("MasterData1")), nullptr);
     EXPECT_NE(designed->FindObject(QStringLiteral("Memo1")), nullptr);
@@ -135,6 +140,7 @@ TEST(PreviewDesigner, ShowTemplateOpensTheSourcePagesInATemporaryReport)
   EXPECT_EQ(source->Parent(), nullptr);
   EXPECT_EQ(pages->SourcePage(0), source);
   EXPECT_EQ(std::vector<TvlxComponent*>(source->AllObjects()).size(), sourceObjects);
+  EXPECT_EQ(source->Restrictions(), sourceRestrictions);
   ASSERT_EQ(w.report->PagesCount(), 1);
   EXPECT_EQ(w.report->Pages(0), w.page);
   EXPECT_EQ(w.page->Parent(), w.report);
