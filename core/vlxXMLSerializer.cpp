@@ -41,7 +41,17 @@ bool IsMemo(const TObject* Obj)
 // The line list of a memo (its "Memo" property).
 TStrings* MemoLines(TObject* Memo)
 {
-  const TPropInfo* prop = GetPropInfo(Memo, u"Memo");
+  // The property of the last class asked for is kept: objects of one class
+  // come in long runs while a tree or prepared page is read.
+  thread_local struct {
+    TClass Class = nullptr;
+    const TPropInfo* Prop = nullptr;
+  } last;
+  if (Memo->ClassType() != last.Class) {
+    last.Prop = GetPropInfo(Memo, u"Memo");
+    last.Class = Memo->ClassType();
+  }
+  const TPropInfo* prop = last.Prop;
   if (!prop || prop->Kind() != tkClass) return nullptr;
   return dynamic_cast<TStrings*>(GetObjectProp(Memo, prop));
 }
@@ -789,10 +799,16 @@ TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QS
                                                    TvlxAttributeList* Base, QStringView Text, bool DontFixup)
 {
   FOwner = Root;
-  TClass cls = FindClass(ClassName);
-  if (!cls->InheritsFrom(TvlxComponent::StaticClass()) || !cls->CanCreate())
-    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(ClassName));
-  auto* obj = static_cast<TvlxComponent*>(cls->Create(Root));
+  return ReadComponentStr(Root, FindClass(ClassName), Base, Text, DontFixup);
+}
+
+TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
+                                                   QStringView Text, bool DontFixup)
+{
+  FOwner = Root;
+  if (!Class->InheritsFrom(TvlxComponent::StaticClass()) || !Class->CanCreate())
+    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(Class->ClassName()));
+  auto* obj = static_cast<TvlxComponent*>(Class->Create(Root));
   obj->SetIsLoading(true);
   auto finish = [&] {
     if (DontFixup)

@@ -124,6 +124,10 @@ class TvlxXMLSerializer : public TObject {
   // are Base (parsed before; may be nullptr) followed by Text.
   TvlxComponent* ReadComponentStr(TvlxComponent* Root, const QString& ClassName, TvlxAttributeList* Base,
                                   QStringView Text, bool DontFixup);
+  // The same for a class found before (raises EClassNotFound for a class
+  // that is not a creatable report component).
+  TvlxComponent* ReadComponentStr(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
+                                  QStringView Text, bool DontFixup);
   // The same for the next element of Stream (its children are ignored).
   TvlxComponent* ReadComponent(TvlxComponent* Root);
   // Applies an attribute text to Obj and resolves its references.

@@ -662,6 +662,7 @@ void TvlxPreviewPages::UpdatePageDimensions(TvlxComponent* Page, Extended Width,
 struct TvlxPreviewPages::TSourceAttributes {
   QString Text;
   QString ClassName;
+  TClass Class = nullptr;  // nullptr: not a registered class
   TvlxAttributeList Attributes;
 };
 
@@ -674,6 +675,7 @@ TvlxPreviewPages::TSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComp
     entry->Text = Text;
     const qsizetype blank = Text.indexOf(QLatin1Char(' '));
     entry->ClassName = blank < 0 ? Text : Text.left(blank);
+    entry->Class = GetClass(entry->ClassName);
     if (blank >= 0) entry->Attributes = TvlxAttributeList(QStringView(Text).mid(blank + 1));
   }
   return entry.get();
@@ -707,9 +709,14 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
     }
     TvlxComponent* obj = nullptr;
     try {
-      obj =
-          base ? serializer.ReadComponentStr(Parent, base->ClassName, &base->Attributes, text.trimmed(), true)
-               : serializer.ReadComponentStr(Parent, element, true);
+      if (base && base->Class)
+        obj = serializer.ReadComponentStr(Parent, base->Class, &base->Attributes, QStringView(text).trimmed(),
+                                          true);
+      else if (base)
+        obj = serializer.ReadComponentStr(Parent, base->ClassName, &base->Attributes,
+                                          QStringView(text).trimmed(), true);
+      else
+        obj = serializer.ReadComponentStr(Parent, element, true);
     } catch (const Exception& e) {
       if (Report()) Report()->Errors()->Add(e.Message());
       continue;

@@ -22,6 +22,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -163,6 +164,13 @@ class TObject {
 
   // A class without published properties of its own inherits this one.
   static void DeclareProperties(TPublisher&) {}
+
+ private:
+  friend qint64 ObjectToHandle(TObject* obj);
+  friend void ReleaseObjectHandle(const TObject* obj) noexcept;
+  // Set once the object was given a handle: only such objects are looked
+  // up in the handle table when they go.
+  std::atomic<bool> FHasHandle{false};
 };
 
 // Frees the object and clears the reference (nothing for nullptr).

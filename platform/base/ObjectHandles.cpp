@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Object.h"
 
 namespace velmora {
 
@@ -68,7 +69,9 @@ HandleTable& Table()
 
 qint64 ObjectToHandle(TObject* obj)
 {
-  return obj ? Table().HandleOf(obj) : 0;
+  if (!obj) return 0;
+  obj->FHasHandle.store(true, std::memory_order_relaxed);
+  return Table().HandleOf(obj);
 }
 
 TObject* HandleToObject(qint64 handle)
@@ -88,7 +91,7 @@ TObject* TryHandleToObject(qint64 handle) noexcept
 
 void ReleaseObjectHandle(const TObject* obj) noexcept
 {
-  if (obj) Table().Release(obj);
+  if (obj && obj->FHasHandle.load(std::memory_order_relaxed)) Table().Release(obj);
 }
 
 }  // namespace velmora

@@ -22,6 +22,16 @@ bool TryRoundHalfEven(double value, qint64& result)
 
 qint64 RoundHalfEven(double value)
 {
+  // Below 2^52 in magnitude (NaN fails the test) the floor comes from an
+  // integer conversion; layout and drawing round millions of such values.
+  constexpr double fast = 4503599627370496.0;
+  if (value > -fast && value < fast) {
+    qint64 whole = static_cast<qint64>(value);
+    if (static_cast<double>(whole) > value) --whole;
+    const double rest = value - static_cast<double>(whole);
+    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0)) ++whole;
+    return whole;
+  }
   qint64 result = 0;
   if (!TryRoundHalfEven(value, result)) throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
   return result;
