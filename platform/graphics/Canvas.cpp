@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -423,12 +425,63 @@ TCanvas::TFontRun TCanvas::ResolveFont() const
   return run;
 }
 
+namespace {
+
+// Rounded advances of the characters below U+0100 of one font and size,
+// filled as they are met. Each character maps to its glyph through the
+// character map alone, so its advance does not depend on its neighbours.
+struct TLatinAdvances {
+  QString Name;
+  bool Bold = false, Italic = false;
+  double EmPixels = 0;
+  std::array<int, 256> Advance;
+};
+
+TLatinAdvances& LatinAdvancesFor(const QString& Name, bool Bold, bool Italic, double EmPixels)
+{
+  // Per thread, as the raw fonts are; the last one asked for first.
+  thread_local std::vector<std::unique_ptr<TLatinAdvances>> known;
+  thread_local TLatinAdvances* last = nullptr;
+  const auto same = [&](const TLatinAdvances* a) {
+    return a->EmPixels == EmPixels && a->Bold == Bold && a->Italic == Italic && a->Name == Name;
+  };
+  if (last && same(last)) return *last;
+  for (const auto& a : known)
+    if (same(a.get())) return *(last = a.get());
+  if (known.size() >= 64) known.clear();
+  auto entry = std::make_unique<TLatinAdvances>();
+  entry->Name = Name;
+  entry->Bold = Bold;
+  entry->Italic = Italic;
+  entry->EmPixels = EmPixels;
+  entry->Advance.fill(-1);
+  known.push_back(std::move(entry));
+  return *(last = known.back().get());
+}
+
+}  // namespace
+
 std::vector<int> TCanvas::CharAdvances(const QString& Text)
 {
   std::vector<int> advances(Text.size(), 0);
   if (Text.isEmpty()) return advances;
   const TFontRun font = ResolveFont();
   if (!font.Raw.isValid()) return advances;
+  const bool latin = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
+  if (latin) {
+    TLatinAdvances& cache =
+        LatinAdvancesFor(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic), font.EmPixels);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+      int& advance = cache.Advance[Text.at(i).unicode()];
+      if (advance < 0) {
+        const QList<quint32> glyph = font.Raw.glyphIndexesForString(QString(Text.at(i)));
+        const QList<QPointF> design = font.Raw.advancesForGlyphIndexes(glyph, QRawFont::UseDesignMetrics);
+        advance = design.isEmpty() ? 0 : int(RoundHalfEven(design[0].x()));
+      }
+      advances[size_t(i)] = advance;
+    }
+    return advances;
+  }
   int glyphIndex = 0;
   const QList<quint32> glyphs = font.Raw.glyphIndexesForString(Text);
   const QList<QPointF> design = font.Raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);

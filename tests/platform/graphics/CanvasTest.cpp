@@ -4,6 +4,7 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 
+#include "platform/base/Rounding.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontResolver.h"
 #include "platform/graphics/Pictures.h"
@@ -156,6 +157,39 @@ TEST(Canvas, TextWidthIsTheSumOfTheFontsAdvances)
   canvas->Font()->SetHeight(-int(std::lround(10 * 600.0 / 72)));
   const double layout = canvas->TextWidth(text) / 6.25;
   EXPECT_NEAR(layout, screen, text.size());
+}
+
+// Latin text is measured character by character from a cache per font and
+// size; its advances equal those measured with the whole string's glyphs.
+TEST(Canvas, LatinAdvancesMatchTheWholeStringsGlyphs)
+{
+  TBitmap bitmap;
+  bitmap.SetSize(10, 10);
+  TCanvas* canvas = bitmap.Canvas();
+  const QString latin = QStringLiteral("Wafer fi ffl \u00e9\u00df\u00a0\t x");
+  for (const char* face : {"Arial", "Times New Roman", "DejaVu Sans"}) {
+    for (const int size : {8, 10, 13}) {
+      for (const bool bold : {false, true}) {
+        canvas->Font()->SetName(QString::fromLatin1(face));
+        canvas->Font()->SetSize(size);
+        canvas->Font()->SetStyle(bold ? TFontStyles{fsBold} : TFontStyles{});
+        const double em = -canvas->Font()->Height();
+        const QRawFont raw = RawFontFor(QString::fromLatin1(face), bold, false, em);
+        const auto design =
+            raw.advancesForGlyphIndexes(raw.glyphIndexesForString(latin), QRawFont::UseDesignMetrics);
+        ASSERT_EQ(design.size(), latin.size());
+        for (int pass = 0; pass < 2; ++pass) {  // filling the cache, then from it
+          const std::vector<int> advances = canvas->CharAdvances(latin);
+          ASSERT_EQ(advances.size(), size_t(latin.size()));
+          for (qsizetype i = 0; i < latin.size(); ++i)
+            EXPECT_EQ(advances[size_t(i)], int(RoundHalfEven(design[i].x()))) << face << size << bold << i;
+        }
+        // A string with a character above U+00FF takes the whole-string path.
+        const std::vector<int> mixed = canvas->CharAdvances(latin + QChar(0x0416));
+        EXPECT_EQ(std::vector<int>(mixed.begin(), mixed.end() - 1), canvas->CharAdvances(latin)) << face;
+      }
+    }
+  }
 }
 
 TEST(Canvas, TextOutDrawsInsideItsMeasuredCell)
