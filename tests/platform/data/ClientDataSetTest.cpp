@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -674,9 +675,9 @@ TEST(ClientDataSet, CalculatedFieldsFollowTheirRecords)
 TEST(ClientDataSet, StoredRecordsKeepEveryValueAndKind)
 {
   Owned<TClientDataSet> ds(new TClientDataSet());
-  const std::pair<const char*, TFieldType> defs[] = {{"I", ftInteger},  {"L", ftLargeint}, {"F", ftFloat},
-                                                     {"C", ftBCD}, {"B", ftBoolean},  {"D", ftDateTime},
-                                                     {"S", ftString},   {"M", ftMemo},     {"BL", ftBlob}};
+  const std::pair<const char*, TFieldType> defs[] = {{"I", ftInteger}, {"L", ftLargeint}, {"F", ftFloat},
+                                                     {"C", ftBCD},     {"B", ftBoolean},  {"D", ftDateTime},
+                                                     {"S", ftString},  {"M", ftMemo},     {"BL", ftBlob}};
   for (const auto& [name, type] : defs)
     ds->FieldDefs().Add(QString::fromLatin1(name), type, type == ftString ? 20 : 0);
   ds->CreateDataSet();
@@ -765,4 +766,140 @@ TEST(ClientDataSet, StoredRecordsKeepEveryValueAndKind)
   ds->First();
   EXPECT_EQ(ds->RecordCount(), 1);
   EXPECT_EQ(F("M")->AsString(), QStringLiteral("two"));
+}
+
+namespace {
+// A calculated field LABEL: NAME followed by a suffix the test changes.
+class Labeller : public TObject {
+ public:
+  QString Suffix = QStringLiteral("/1");
+  void CalcFields(TDataSet* ds)
+  {
+    ds->FieldByName(QStringLiteral("LABEL"))
+        ->SetAsString(ds->FieldByName(QStringLiteral("NAME"))->AsString() + Suffix);
+  }
+};
+}  // namespace
+
+// Every path that moves the cursor or changes the stored records shows the
+// values of the record now under the cursor, never those read before.
+TEST(ClientDataSet, CurrentRecordReadsFollowEveryChange)
+{
+  Labeller labeller;
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  const std::pair<const char*, TFieldType> data[] = {{"ID", ftInteger}, {"NAME", ftString}, {"NOTE", ftMemo}};
+  for (const auto& [name, type] : data) {
+    TField* field = CreateFieldOfType(type, nullptr);
+    field->SetFieldName(QString::fromLatin1(name));
+    if (type == ftString) field->SetSize(10);
+    field->SetDataSet(ds.get());
+  }
+  TField* label = new TStringField(nullptr);
+  label->SetFieldName(QStringLiteral("LABEL"));
+  label->SetSize(20);
+  label->SetFieldKind(fkCalculated);
+  label->SetDataSet(ds.get());
+  ds->OnCalcFields = TDataSetNotifyEvent(&labeller, &Labeller::CalcFields);
+  ds->CreateDataSet();
+  auto F = [&](const char* n) { return ds->FieldByName(QString::fromLatin1(n)); };
+  const char* names[] = {"Cid", "Ann", "Bob"};
+  for (int i = 0; i < 3; ++i) {
+    ds->Append();
+    F("ID")->SetAsInteger(i + 1);
+    F("NAME")->SetAsString(QString::fromLatin1(names[i]));
+    F("NOTE")->SetAsString(QStringLiteral("note %1").arg(i + 1));
+    ds->Post();
+  }
+  Owned<TClientDataSet> master(new TClientDataSet());
+  master->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  master->CreateDataSet();
+  for (int id : {2, 3}) {
+    master->Append();
+    master->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    master->Post();
+  }
+  master->First();
+  Owned<TDataSource> source(new TDataSource());
+  source->SetDataSet(master.get());
+
+  // Reads every field, so that each step starts from a fully read record.
+  auto row = [&] {
+    if (ds->IsEmpty()) return QString();
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(F("ID")->AsString(), F("NAME")->AsString(), F("NOTE")->AsString(), F("LABEL")->AsString());
+  };
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    const char* expected;
+  } steps[] = {
+      {"first", [&] { ds->First(); }, "1 Cid note 1 Cid/1"},
+      {"next", [&] { ds->Next(); }, "2 Ann note 2 Ann/1"},
+      {"edit and post",
+       [&] {
+         ds->Edit();
+         F("NAME")->SetAsString(QStringLiteral("Amy"));
+         F("NOTE")->SetAsString(QStringLiteral("edited"));
+         ds->Post();
+       },
+       "2 Amy edited Amy/1"},
+      {"edit and cancel",
+       [&] {
+         ds->Edit();
+         F("NAME")->SetAsString(QStringLiteral("Zed"));
+         ds->Cancel();
+       },
+       "2 Amy edited Amy/1"},
+      {"insert before",
+       [&] {
+         ds->Insert();
+         F("ID")->SetAsInteger(4);
+         F("NAME")->SetAsString(QStringLiteral("Dan"));
+         ds->Post();
+       },
+       "4 Dan  Dan/1"},
+      {"insert cancelled", [&] { ds->Insert(), ds->Cancel(); }, "4 Dan  Dan/1"},
+      {"delete", [&] { ds->Delete(); }, "2 Amy edited Amy/1"},
+      {"recalculated in place",
+       [&] {
+         labeller.Suffix = QStringLiteral("/2");
+         ds->Refresh();
+       },
+       "2 Amy edited Amy/2"},
+      {"sorted", [&] { ds->SetIndexFieldNames(QStringLiteral("NAME")), ds->Last(); }, "1 Cid note 1 Cid/2"},
+      {"filtered", [&] { ds->SetFilter(QStringLiteral("ID = 3")), ds->SetFiltered(true); },
+       "3 Bob note 3 Bob/2"},
+      {"unfiltered", [&] { ds->SetFiltered(false); }, "2 Amy edited Amy/2"},
+      {"ranged by a master",
+       [&] {
+         ds->SetIndexFieldNames(QStringLiteral("ID"));
+         ds->SetMasterFields(QStringLiteral("ID"));
+         ds->SetMasterSource(source.get());
+       },
+       "2 Amy edited Amy/2"},
+      {"master moves", [&] { master->Next(); }, "3 Bob note 3 Bob/2"},
+      {"master edits its key",
+       [&] {
+         master->Edit();
+         master->FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+         master->Post();
+       },
+       "1 Cid note 1 Cid/2"},
+      {"unranged", [&] { ds->SetMasterSource(nullptr), ds->Locate(QStringLiteral("ID"), Variant(3), {}); },
+       "3 Bob note 3 Bob/2"},
+      {"closed and opened", [&] { ds->Close(), ds->Open(); }, "1 Cid note 1 Cid/2"},
+      {"emptied and refilled",
+       [&] {
+         ds->EmptyDataSet();
+         ds->Append();
+         F("ID")->SetAsInteger(9);
+         F("NAME")->SetAsString(QStringLiteral("New"));
+         ds->Post();
+       },
+       "9 New  New/2"},
+  };
+  for (const auto& s : steps) {
+    s.run();
+    EXPECT_EQ(row().toStdString(), std::string(s.expected)) << s.step;
+  }
 }
