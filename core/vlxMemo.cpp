@@ -311,13 +311,16 @@ void TvlxCustomMemoView::ExtractMacros()
   if (!text.contains(QLatin1String("#]"))) return;
   bool found = false;
   const QString totalPages = QStringLiteral("[TOTALPAGES#]");
-  for (qsizetype at = text.toUpper().indexOf(totalPages); at >= 0;
-       at = text.toUpper().indexOf(totalPages, at)) {
+  // Found in the text itself: a capitalized copy may be longer (a sharp s
+  // reads "SS") and would put the macro elsewhere.
+  for (qsizetype at = text.indexOf(totalPages, 0, Qt::CaseInsensitive); at >= 0;
+       at = text.indexOf(totalPages, at, Qt::CaseInsensitive)) {
     text.replace(at, totalPages.size(), QString::number(FTotalPages));
     found = true;
   }
   const QString copyName = QStringLiteral("[COPYNAME#]");
-  for (qsizetype at = text.toUpper().indexOf(copyName); at >= 0; at = text.toUpper().indexOf(copyName, at)) {
+  for (qsizetype at = text.indexOf(copyName, 0, Qt::CaseInsensitive); at >= 0;
+       at = text.indexOf(copyName, at, Qt::CaseInsensitive)) {
     const QString name = QStringLiteral("CopyName") + QString::number(FCopyNo);
     const TvlxVariables& variables = vlxGlobalVariables();
     const QString value = variables.IndexOf(name) >= 0 ? VarToStr(variables.Variables(name)) : QString();
@@ -332,7 +335,7 @@ QString TvlxCustomMemoView::GetComponentText()
 {
   QString text = Text();
   if (FAllowExpressions) {
-    const qsizetype at = text.toUpper().indexOf(QStringLiteral("[TOTALPAGES]"));
+    const qsizetype at = text.indexOf(QStringLiteral("[TOTALPAGES]"), 0, Qt::CaseInsensitive);
     if (at >= 0) text.replace(at, 12, QString::number(FTotalPages));
   }
   return text;

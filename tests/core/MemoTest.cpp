@@ -230,6 +230,31 @@ TEST(MemoData, SuppressHighlightFlowAndMacros)
   EXPECT_EQ(f.memo->GetComponentText(), QStringLiteral("of 7\r\n"));
 }
 
+// Letters whose capitals are longer (a sharp s reads "SS") do not move the
+// place a page-total or copy-name macro is found at.
+TEST(MemoData, MacrosAfterLettersWithLongerCapitals)
+{
+  MemoFixture f;
+  vlxGlobalVariables().SetVariables(QStringLiteral("CopyName1"), Variant(QStringLiteral("Copy A")));
+  f.memo->SetTotalPages(5);
+  f.memo->SetCopyNo(1);
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Stra\u00dfe [TOTALPAGES#]", "Stra\u00dfe 5\r\n"},
+      {"\u00df\u00df [copyname#] \ufb01 [TotalPages#]", "\u00df\u00df Copy A \ufb01 5\r\n"},
+      {"[COPYNAME#]\u00df[COPYNAME#]", "Copy A\u00dfCopy A\r\n"},
+  };
+  for (const auto& c : cases) {
+    f.memo->SetText(QString::fromUtf8(c.text));
+    f.memo->ExtractMacros();
+    EXPECT_EQ(f.memo->Text().toStdString(), c.expected) << c.text;
+  }
+  f.memo->SetText(QString::fromUtf8("Gr\u00f6\u00dfe [TotalPages]"));
+  EXPECT_EQ(f.memo->GetComponentText().toStdString(), "Gr\u00f6\u00dfe 5\r\n");
+}
+
 TEST(MemoLayout, RotationMeasuresAndDiff)
 {
   MemoFixture f;
