@@ -408,6 +408,21 @@ void ForEachAttribute(QStringView Text, F Visit)
   }
 }
 
+// The unescaped value of a raw attribute value; false, with why in Error,
+// when it cannot be read.
+bool UnescapeAttribute(QStringView Raw, QString& Value, QString& Error)
+{
+  try {
+    Value = vlxUnescapeXMLText(Raw.toString());
+    return true;
+  } catch (const Exception& e) {
+    Error = e.Message();
+  } catch (const std::exception& e) {
+    Error = QString::fromUtf8(e.what());
+  }
+  return false;
+}
+
 // How an attribute applies to an object (TvlxXMLSerializer::ResolveAttribute).
 enum TAttributeAction {
   aaLeft,
@@ -429,13 +444,7 @@ TvlxAttributeList::TvlxAttributeList(QStringView Text)
   ForEachAttribute(Text, [this](QStringView Name, QStringView Raw) {
     TItem item;
     item.Name = Name.toString();
-    try {
-      item.Value = vlxUnescapeXMLText(Raw.toString());
-    } catch (const Exception& e) {
-      item.Error = e.Message();
-    } catch (const std::exception& e) {
-      item.Error = QString::fromUtf8(e.what());
-    }
+    UnescapeAttribute(Raw, item.Value, item.Error);
     FItems.push_back(std::move(item));
   });
 }
@@ -444,19 +453,11 @@ void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
 {
   if (!Obj) return;
   ForEachAttribute(Text, [&](QStringView Name, QStringView Raw) {
-    QString value;
-    try {
-      value = vlxUnescapeXMLText(Raw.toString());
-    } catch (const Exception& e) {
-      // Reported only for an attribute that would be applied.
-      ApplyNamed(Obj, Name, QString(), nullptr, &e.Message());
-      return;
-    } catch (const std::exception& e) {
-      const QString message = QString::fromUtf8(e.what());
-      ApplyNamed(Obj, Name, QString(), nullptr, &message);
-      return;
-    }
-    ApplyNamed(Obj, Name, value, nullptr, nullptr);
+    QString value, error;
+    // A value that cannot be read is reported only for an attribute that
+    // would be applied.
+    const bool read = UnescapeAttribute(Raw, value, error);
+    ApplyNamed(Obj, Name, value, nullptr, read ? nullptr : &error);
   });
 }
 
