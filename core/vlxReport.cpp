@@ -866,6 +866,13 @@ void TvlxReport::ShowPreparedReport()
     FPreview->Init();
     return;
   }
+  // The own window left open while another preview was attached and taken
+  // away shows the pages again: a new window would leave it behind, still
+  // showing this report after the report is gone.
+  if (FPreviewForm && FPreviewForm->Preview()) {
+    SetPreview(FPreviewForm->Preview());
+    return;
+  }
   FPreviewForm = nullptr;
   if (!vlxPreviewFormFactory()) return;
   TvlxCustomPreviewForm* form = vlxPreviewFormFactory()(Application());

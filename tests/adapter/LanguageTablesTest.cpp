@@ -1,6 +1,5 @@
-// Language tables other than English: the built-in Spanish one, and a table
-// the library does not hold, read from the language file supplied for its
-// name.
+// Language tables other than English: the built-in ones, and a table the
+// library does not hold, read from the language file supplied for its name.
 #include <gtest/gtest.h>
 
 #include <QFile>

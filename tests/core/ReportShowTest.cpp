@@ -182,4 +182,37 @@ TEST_F(ReportShow, OwnWindowStaysKnownUntilItClosesOrTheReportGoes)
   EXPECT_FALSE(RecordingPreviewForm::Live);
 }
 
+TEST_F(ReportShow, OwnWindowLeftOpenShowsThePagesWhenShownAgain)
+{
+  vlxSetPreviewFormFactory([](TComponent* AOwner) { return new ControlPreviewForm(AOwner); });
+  report->PreviewOptions()->SetModal(false);
+  int previews = 0;
+  struct Hook {
+    int* Count;
+    void Preview(TObject*) { ++*Count; }
+  } hook{&previews};
+  report->OnPreview = TNotifyEvent(&hook, &Hook::Preview);
+  report->ShowPreparedReport();
+  TvlxCustomPreviewForm* form = report->PreviewForm();
+  ASSERT_NE(form, nullptr);
+  // Another preview attached and taken away leaves the report without one.
+  {
+    test::SilentPreview other(nullptr);
+    report->SetPreview(&other);
+  }
+  EXPECT_EQ(report->Preview(), nullptr);
+  // Shown again: the window still open shows the pages; no second window
+  // is made (it would leave the first one showing the report after it is
+  // gone).
+  report->ShowPreparedReport();
+  EXPECT_EQ(report->PreviewForm(), form);
+  EXPECT_EQ(report->Preview(), form->Preview());
+  EXPECT_EQ(form->Preview()->Report, report.get());
+  EXPECT_EQ(form->Preview()->PreviewPages, report->PreviewPages());
+  EXPECT_EQ(previews, 1);
+  report->OnPreview = nullptr;
+  report.reset();
+  EXPECT_FALSE(RecordingPreviewForm::Live);
+}
+
 }  // namespace
