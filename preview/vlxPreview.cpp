@@ -1083,6 +1083,45 @@ void TvlxPreview::Edit()
   }
 }
 
+namespace {
+
+// The temporary report Show template designs the store's source pages in.
+// The pages stay the store's: they may not be deleted in the designer, and
+// they leave the report with their own restrictions when it is cleared (a
+// new or another template opened in the designer) and by GiveBack, which
+// runs before the report is freed.
+class TvlxLendingReport : public TvlxReport {
+ public:
+  TvlxLendingReport() : TvlxReport(nullptr) {}
+
+  void Lend(TvlxComponent* Page)
+  {
+    FLent.emplace_back(Page, Page->Restrictions());
+    TvlxRestrictions kept = Page->Restrictions();
+    kept.Include(rfDontDelete);
+    Page->SetRestrictions(kept);
+    Page->SetParent(this);
+  }
+  void GiveBack()
+  {
+    for (auto& [page, restrictions] : FLent) {
+      if (page->Parent() == this) page->SetParent(nullptr);
+      page->SetRestrictions(restrictions);
+    }
+    FLent.clear();
+  }
+  void Clear() override
+  {
+    GiveBack();
+    TvlxReport::Clear();
+  }
+
+ private:
+  std::vector<std::pair<TvlxComponent*, TvlxRestrictions>> FLent;
+};
+
+}  // namespace
+
 void TvlxPreview::ShowTemplate()
 {
   if (FRunning || !Report) return;
@@ -1090,25 +1129,11 @@ void TvlxPreview::ShowTemplate()
   if (!pages) return;
   vlxRequireDesigner();
   // The template pages the prepared pages were made from, shown in the
-  // designer through a report of their own. The pages stay the store's:
-  // they may not be deleted there, and they leave the temporary report
-  // before it is freed.
-  std::unique_ptr<TvlxReport, TObjectFree> temp(new TvlxReport(nullptr));
-  std::vector<std::pair<TvlxComponent*, TvlxRestrictions>> lent;
+  // designer through a report of their own.
+  std::unique_ptr<TvlxLendingReport, TObjectFree> temp(new TvlxLendingReport);
+  TFinally giveBack([&] { temp->GiveBack(); });
   for (int i = 0; i < pages->SourcePageCount(); ++i)
-    lent.emplace_back(pages->SourcePage(i), pages->SourcePage(i)->Restrictions());
-  TFinally giveBack([&] {
-    for (auto& [page, restrictions] : lent) {
-      if (page->Parent() == temp.get()) page->SetParent(nullptr);
-      page->SetRestrictions(restrictions);
-    }
-  });
-  for (auto& [page, restrictions] : lent) {
-    TvlxRestrictions kept = restrictions;
-    kept.Include(rfDontDelete);
-    page->SetRestrictions(kept);
-    page->SetParent(temp.get());
-  }
+    temp->Lend(pages->SourcePage(i));
   temp->DesignReport(true, false);
 }
 

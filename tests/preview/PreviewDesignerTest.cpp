@@ -252,3 +252,28 @@ TEST(PreviewDesigner, AnEditThatIsNotKeptChangesNothing)
   EXPECT_EQ(MemoText(w.pages(), 0), QStringLiteral("one"));
   EXPECT_EQ(w.report->Designer(), nullptr);
 }
+
+TEST(PreviewDesigner, ShowTemplateKeepsTheStorePagesWhenTheDesignerClearsTheReport)
+{
+  Windowed w({QStringLiteral("one"), QStringLiteral("two")});
+  TvlxPreviewPages* pages = w.pages();
+  ASSERT_EQ(pages->SourcePageCount(), 1);
+  TvlxComponent* source = pages->SourcePage(0);
+  const size_t sourceObjects = std::vector<TvlxComponent*>(source->AllObjects()).size();
+  TFreeWatch watch;
+  watch.Watch(source);
+  // Opening another template or starting a new one in the designer clears
+  // the report it designs; the store's pages leave it unharmed.
+  DesignerRegistered designer([](TFakeDesigner* d) {
+    d->Report()->Clear();
+    EXPECT_EQ(d->Report()->PagesCount(), 0);
+  });
+  w.preview()->ShowTemplate();
+  ASSERT_EQ(designer.created, 1);
+  EXPECT_FALSE(watch.Freed);
+  EXPECT_EQ(pages->SourcePage(0), source);
+  EXPECT_EQ(source->Parent(), nullptr);
+  EXPECT_FALSE(source->Restrictions().Contains(rfDontDelete));
+  EXPECT_EQ(std::vector<TvlxComponent*>(source->AllObjects()).size(), sourceObjects);
+  EXPECT_EQ(MemoText(pages, 1), QStringLiteral("two"));
+}
