@@ -1040,7 +1040,7 @@ void TvlxPreview::PageSetupDlg()
 
 void TvlxPreview::Edit()
 {
-  if (!PreviewPages || !Report) return;
+  if (FRunning || !PreviewPages || !Report) return;
   TvlxComponent* source = PreviewPages->GetPage(FPageNo - 1);
   if (!source) return;
   vlxRequireDesigner();

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "PreviewTestSupport.h"
+#include "core/vlxContracts.h"
 #include "core/vlxResources.h"
 #include "engine/EngineFixture.h"
 #include "engine/vlxPageSettings.h"
@@ -125,6 +126,38 @@ TEST_F(Preparing, PagesShowWhileTheReportIsStillPreparing)
   EXPECT_EQ(preview->Thumbnail()->PageList().Count(), pages);
   EXPECT_EQ(preview->PageNo(), 1);
   EXPECT_GT(preview->Workspace()->VertRange(), preview->Workspace()->PageList().Items(pages - 1).OffsetY);
+}
+
+TEST_F(Preparing, TheDesignerCommandsWaitForTheRun)
+{
+  AttachControl();
+  report->PreviewOptions()->SetAllowEdit(true);
+  // A designer factory that only counts: neither command may reach the
+  // designer while pages are still being added.
+  int asked = 0;
+  const TvlxDesignerFactory previous = vlxSetDesignerFactory([&](TComponent*, TvlxReport*, bool) {
+    ++asked;
+    return static_cast<TvlxCustomDesigner*>(nullptr);
+  });
+  struct Sink {
+    TvlxPreview* preview;
+    int tried = 0;
+    void Progress(TvlxReport*, TvlxProgressType Type, int)
+    {
+      if (Type != ptRunning || !preview->Running() || preview->PageCount() < 2) return;
+      ++tried;
+      preview->SetPageNo(1);
+      preview->Edit();
+      preview->ShowTemplate();
+    }
+  } sink{preview};
+  report->OnProgress = TvlxReport::TProgressEvent(&sink, &Sink::Progress);
+  const bool prepared = report->PrepareReport(true);
+  vlxSetDesignerFactory(previous);
+  ASSERT_TRUE(prepared);
+  EXPECT_GT(sink.tried, 0);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(preview->PageCount(), Rows / 2);
 }
 
 TEST_F(Preparing, PageSettingsForAllPagesPrepareTheReportAgain)
