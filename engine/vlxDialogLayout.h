@@ -22,11 +22,10 @@ T* vlxPlaceControl(TForm* Form, TWinControl* Parent, int Left, int Top, int Widt
   return control;
 }
 
-// For a right-to-left interface: the children of each parent mirrored
-// within its client width (Width overrides it when positive).
-inline void vlxMirrorControls(std::initializer_list<TWinControl*> Parents, int Width = 0)
+// The children of each parent mirrored within its client width (Width
+// overrides it when positive). Mirroring twice puts them back.
+inline void vlxFlipControls(std::initializer_list<TWinControl*> Parents, int Width = 0)
 {
-  if (!QGuiApplication::isRightToLeft()) return;
   for (TWinControl* parent : Parents) {
     const int width = Width > 0 ? Width : parent->ClientWidth();
     for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -34,6 +33,12 @@ inline void vlxMirrorControls(std::initializer_list<TWinControl*> Parents, int W
       c->SetLeft(width - c->Left() - c->Width());
     }
   }
+}
+
+// For a right-to-left interface: the children of each parent mirrored.
+inline void vlxMirrorControls(std::initializer_list<TWinControl*> Parents, int Width = 0)
+{
+  if (QGuiApplication::isRightToLeft()) vlxFlipControls(Parents, Width);
 }
 
 }  // namespace velmora

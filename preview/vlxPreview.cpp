@@ -526,8 +526,9 @@ void TvlxPreview::Init()
     FZoomMode = options->ZoomMode();
     FZoom = options->Zoom();
   }
-  // Inside the preview window the window mirrors this control with its own.
-  if (!OwnerForm()) ApplyRightToLeft();
+  // Each time it is set up (also inside its preview window) the control
+  // follows the interface's current direction.
+  ApplyRightToLeft();
   UpdatePages();
   UpdateOutline();
   SetPageNo(1);
@@ -787,9 +788,10 @@ void TvlxPreview::UpdatePages()
 
 void TvlxPreview::ApplyRightToLeft()
 {
-  if (!FMirrored && QGuiApplication::isRightToLeft()) {
-    vlxMirrorControls({this});
-    FMirrored = true;
+  const bool rtl = QGuiApplication::isRightToLeft();
+  if (FMirrored != rtl) {
+    vlxFlipControls({this});
+    FMirrored = rtl;
   }
   PlaceSidePanel();
 }

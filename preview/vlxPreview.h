@@ -258,9 +258,10 @@ class TvlxPreview : public TvlxCustomPreview {
   void UpdateOutline();
   // Lays the pages out again (zoom, size, panels, pages).
   void UpdatePages();
-  // For a right-to-left interface the children are mirrored (once: later
-  // calls leave them); the side panel goes to the right edge then, and also
-  // when the workspace lays its pages out right to left.
+  // The children follow the interface's direction: mirrored once for right
+  // to left, back again for left to right. The side panel stands at the
+  // right edge when mirrored, and also when the workspace lays its pages
+  // out right to left.
   void ApplyRightToLeft();
   bool Mirrored() const { return FMirrored; }
 

@@ -265,11 +265,13 @@ void TvlxPreviewForm::Init()
   BuildExportMenu();
   if (!report->ReportOptions()->Name().isEmpty()) SetCaption(report->ReportOptions()->Name());
   BuildRightMenu();
-  // A right-to-left interface mirrors the window once, the preview control
-  // inside it too.
-  if (!FMirrored && QGuiApplication::isRightToLeft()) {
-    vlxMirrorControls({this});
-    FMirrored = true;
+  // The window and the preview control inside it follow the interface's
+  // direction: mirrored once for right to left, back for left to right.
+  // The control places its side panel again for the pages' direction set
+  // above.
+  if (const bool rtl = QGuiApplication::isRightToLeft(); FMirrored != rtl) {
+    vlxFlipControls({this});
+    FMirrored = rtl;
   }
   FPreview->ApplyRightToLeft();
   UpdateControls();

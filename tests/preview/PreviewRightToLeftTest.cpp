@@ -137,3 +137,54 @@ TEST(PreviewRightToLeft, RightToLeftPagesMoveOnlyTheSidePanel)
   EXPECT_EQ(s.outlineRight, pages.preview()->ClientWidth());
   EXPECT_EQ(s.workspaceLeft, 0);
 }
+
+TEST(PreviewRightToLeft, AControlShownAgainFollowsTheInterfaceBackToLeftToRight)
+{
+  PreparedReport p;
+  p.run({QStringLiteral("one")});
+  p.report->PreviewOptions()->SetOutlineVisible(true);
+  TForm* window = nullptr;
+  std::unique_ptr<TForm, TObjectFree> host;
+  TvlxPreview* preview = nullptr;
+  {
+    Direction rtlInterface(Qt::RightToLeft);
+    preview = test::PreviewInWindow(window);
+    host.reset(window);
+    p.report->SetPreview(preview);
+    ASSERT_TRUE(preview->Mirrored());
+    ASSERT_EQ(SidesOf(preview).outlineRight, preview->ClientWidth());
+  }
+  // The host went back to a left-to-right language and shows the report
+  // again: the control is no longer mirrored, the outline at the left.
+  ASSERT_FALSE(QGuiApplication::isRightToLeft());
+  p.report->ShowPreparedReport();
+  EXPECT_FALSE(preview->Mirrored());
+  const Sides s = SidesOf(preview);
+  EXPECT_EQ(s.outlineLeft, 0);
+  EXPECT_EQ(s.workspaceRight, preview->ClientWidth());
+  // And right to left again, once.
+  Direction rtlAgain(Qt::RightToLeft);
+  p.report->ShowPreparedReport();
+  p.report->ShowPreparedReport();
+  EXPECT_TRUE(preview->Mirrored());
+  EXPECT_EQ(SidesOf(preview).outlineRight, preview->ClientWidth());
+  EXPECT_EQ(SidesOf(preview).workspaceLeft, 0);
+  p.report->SetPreview(nullptr);
+}
+
+TEST(PreviewRightToLeft, AWindowShownAgainFollowsTheInterfaceBackToLeftToRight)
+{
+  std::unique_ptr<Windowed> w;
+  {
+    Direction rtlInterface(Qt::RightToLeft);
+    w = std::make_unique<Windowed>();
+    ASSERT_TRUE(w->preview()->Mirrored());
+  }
+  // The report shows its open window again: its control is set up anew.
+  w->preview()->Init();
+  EXPECT_FALSE(w->preview()->Mirrored());
+  EXPECT_EQ(SidesOf(w->preview()).outlineLeft, 0);
+  w->form->Init();
+  EXPECT_LT(w->form->PrintB()->Left(), w->form->CancelB()->Left());
+  EXPECT_EQ(SidesOf(w->preview()).outlineLeft, 0);
+}
