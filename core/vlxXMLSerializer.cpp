@@ -1,6 +1,8 @@
 #include "core/vlxXMLSerializer.h"
 
 #include <QHash>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -503,7 +505,33 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
       return;
     }
     const TPropInfo* prop = nullptr;
-    const int action = ResolveAttribute(target, finalName, prop);
+    int action = 0;
+    if (!Item && segments.isEmpty()) {
+      // Texts read one by one (prepared objects' own attributes) repeat a
+      // few names on a few classes: their last resolutions are kept.
+      struct TResolved {
+        const std::type_info* Type = nullptr;
+        QString Name;
+        int Action = 0;
+        const TPropInfo* Prop = nullptr;
+      };
+      thread_local std::array<TResolved, 16> resolved;
+      thread_local std::size_t next = 0;
+      const std::type_info* type = &typeid(*target);
+      const auto found = std::find_if(resolved.begin(), resolved.end(), [&](const TResolved& r) {
+        return r.Type == type && r.Name == finalName;
+      });
+      if (found != resolved.end()) {
+        PerformAttribute(target, found->Action, found->Prop, Value, nullptr);
+        return;
+      }
+      action = ResolveAttribute(target, finalName, prop);
+      resolved[next] = TResolved{type, finalName.toString(), action, prop};
+      next = (next + 1) % resolved.size();
+      PerformAttribute(target, action, prop, Value, nullptr);
+      return;
+    }
+    action = ResolveAttribute(target, finalName, prop);
     if (Item) {
       Item->Type = &typeid(*target);
       Item->Action = action;

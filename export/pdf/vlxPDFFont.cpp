@@ -201,13 +201,21 @@ QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToL
   QList<std::uint16_t> glyphs;
   if (Text.isEmpty()) return glyphs;
   QHash<QString, QList<std::uint16_t>>& shaped = FShaped[RightToLeft ? 1 : 0];
+  QHash<QString, QList<std::uint16_t>>& before = FShapedBefore[RightToLeft ? 1 : 0];
   const auto known = shaped.constFind(Text);
   if (known != shaped.constEnd()) return known.value();
-  // Runs of one direction, shaped one by one in visual order.
-  for (const TvlxBidiRun& run : vlxBidiRuns(Text, RightToLeft))
-    ShapeRun(Text, run.Start, run.Length, run.Rtl, glyphs);
+  if (const auto old = before.constFind(Text); old != before.constEnd()) {
+    glyphs = old.value();
+  } else {
+    // Runs of one direction, shaped one by one in visual order.
+    for (const TvlxBidiRun& run : vlxBidiRuns(Text, RightToLeft))
+      ShapeRun(Text, run.Start, run.Length, run.Rtl, glyphs);
+  }
   constexpr qsizetype kShapedLimit = 4096;
-  if (shaped.size() >= kShapedLimit) shaped.clear();
+  if (shaped.size() >= kShapedLimit) {
+    before = std::move(shaped);
+    shaped = {};
+  }
   shaped.insert(Text, glyphs);
   return glyphs;
 }

@@ -91,8 +91,10 @@ class TvlxPDFFont {
   QList<std::uint8_t> FSeen;  // one flag per glyph id of the font
   // Lines shaped before, by paragraph direction: report texts repeat (field
   // values, headers), and shaping depends only on the text and direction.
-  // Their glyphs are recorded already. Bounded; cleared when full.
+  // Their glyphs are recorded already. Bounded: when full, the lines become
+  // the older generation, whose lines move back when met again.
   QHash<QString, QList<std::uint16_t>> FShaped[2];
+  QHash<QString, QList<std::uint16_t>> FShapedBefore[2];
 };
 
 }  // namespace velmora

@@ -132,6 +132,31 @@ TEST(PDFFont, ToUnicodeNamesEachGlyphOnceAndSubsetKeepsGlyphIds)
   EXPECT_EQ(text[1], "cab");
 }
 
+// Shaped lines are kept for reuse in two bounded generations: a line
+// shaped again after many others gives the same glyphs, in either direction.
+TEST(PDFFont, ShapedLinesStayTheSameWhileTheKeptOnesTurnOver)
+{
+  TMemoryStream stream;
+  TvlxPDFWriter writer;
+  writer.Start({}, &stream, QString());
+  TvlxPDFFont& font = writer.FontFor("Arial", false, false);
+  const QStringList samples = {QStringLiteral("Customer 17"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd 5")};
+  QList<QList<std::uint16_t>> first;
+  for (const QString& sample : samples)
+    first << font.RemapString(sample, sample.at(0).unicode() > 0x500);
+  for (int i = 0; i < 9000; ++i) {
+    font.RemapString(QStringLiteral("Line %1").arg(i), i % 2 == 1);
+    if (i % 3000 == 0)
+      for (int k = 0; k < samples.size(); ++k)
+        EXPECT_EQ(font.RemapString(samples[k], samples[k].at(0).unicode() > 0x500), first[k]) << i;
+  }
+  for (int k = 0; k < samples.size(); ++k)
+    EXPECT_EQ(font.RemapString(samples[k], samples[k].at(0).unicode() > 0x500), first[k]);
+  EXPECT_EQ(font.RemapString(QStringLiteral("Line 17"), true),
+            font.RemapString(QStringLiteral("Line 17"), true));
+  writer.Finish();
+}
+
 TEST(PDFFont, RegistryAndNames)
 {
   TMemoryStream stream;
