@@ -1011,9 +1011,15 @@ void TvlxPreview::DeletePage()
 void TvlxPreview::PageSetupDlg()
 {
   if (FRunning || !PreviewPages || !Report) return;
-  auto* page = dynamic_cast<TvlxReportPage*>(PreviewPages->GetPage(FPageNo - 1));
-  if (!page) return;
+  auto* cached = dynamic_cast<TvlxReportPage*>(PreviewPages->GetPage(FPageNo - 1));
+  if (!cached) return;
 #ifdef VLX_HAVE_PAGE_SETTINGS
+  // The dialog works on a copy of its own: pages painted behind it may push
+  // the cached page out of the store's cache and free it.
+  std::unique_ptr<TvlxReportPage, TObjectFree> copy(
+      static_cast<TvlxReportPage*>(cached->ClassType()->Create(nullptr)));
+  copy->AssignAll(cached);
+  TvlxReportPage* page = copy.get();
   std::unique_ptr<TvlxPageSettingsForm, TObjectFree> form(new TvlxPageSettingsForm(nullptr));
   form->SetPage(page);
   form->SetReport(Report);

@@ -220,6 +220,29 @@ TEST_F(Preparing, PageSettingsForTheCurrentPageChangeThatPageOnly)
   EXPECT_DOUBLE_EQ(topMargin(1), 30);
 }
 
+TEST_F(Preparing, PageSettingsOutliveThePageCache)
+{
+  // A cache of two pages: painting other pages behind the dialog pushes the
+  // page being set out of it.
+  report->PreviewOptions()->SetPagesInCache(2);
+  AttachControl();
+  ASSERT_TRUE(report->PrepareReport(true));
+  preview->SetPageNo(2);
+  PageSetupWith(preview, [this](TvlxPageSettingsForm* dialog) {
+    for (int i = 4; i < 8; ++i)
+      report->PreviewPages()->GetPage(i);
+    dialog->MarginTopE->SetText(QStringLiteral("3"));
+    dialog->ApplyToCurRB->SetChecked(true);
+    dialog->SetModalResult(mrOk);
+  });
+  auto* changed = dynamic_cast<TvlxReportPage*>(report->PreviewPages()->GetPage(1));
+  ASSERT_NE(changed, nullptr);
+  EXPECT_DOUBLE_EQ(changed->TopMargin(), 30);
+  auto* other = dynamic_cast<TvlxReportPage*>(report->PreviewPages()->GetPage(2));
+  ASSERT_NE(other, nullptr);
+  EXPECT_DOUBLE_EQ(other->TopMargin(), 10);
+}
+
 namespace {
 
 // What the preview window showed at each progress step of the run.
