@@ -684,11 +684,13 @@ void TvlxPreview::SetPosition(int PageN, int Top)
   if (!PreviewPages) return;
   auto* page = dynamic_cast<TvlxReportPage*>(PreviewPages->GetPage(PageN - 1));
   if (!page) return;
+  // Read before the page changes: its handler may push the page out of the
+  // store's cache.
+  const Extended topMargin = page->TopMargin();
   SetPageNo(PageN);
   if (PageN - 1 >= FWorkspace->PageList().Count()) return;
   const int pageTop = FWorkspace->PageList().Items(PageN - 1).OffsetY;
-  const int position =
-      Top == 0 ? pageTop - 10 : pageTop + Round((page->TopMargin() * vl01mm + Top) * FZoom) - 10;
+  const int position = Top == 0 ? pageTop - 10 : pageTop + Round((topMargin * vl01mm + Top) * FZoom) - 10;
   FWorkspace->FDisableUpdate = true;
   TFinally restore([this] { FWorkspace->FDisableUpdate = false; });
   FWorkspace->SetVertPosition(position);

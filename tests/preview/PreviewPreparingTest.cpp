@@ -243,6 +243,29 @@ TEST_F(Preparing, PageSettingsOutliveThePageCache)
   EXPECT_DOUBLE_EQ(other->TopMargin(), 10);
 }
 
+TEST_F(Preparing, PositionOutlivesThePageCache)
+{
+  // A page-change handler that draws other pages pushes the page being
+  // moved to out of a cache of two.
+  report->PreviewOptions()->SetPagesInCache(2);
+  AttachControl();
+  ASSERT_TRUE(report->PrepareReport(true));
+  struct Painter {
+    TvlxReport* report;
+    void Changed(TvlxPreview*, int)
+    {
+      for (int i = 10; i < 14; ++i)
+        report->PreviewPages()->GetPage(i);
+    }
+  } painter{report.get()};
+  preview->SetOnPageChanged(TvlxPageChangedEvent(&painter, &Painter::Changed));
+  preview->SetPosition(3, 50);
+  EXPECT_EQ(preview->PageNo(), 3);
+  const int pageTop = preview->Workspace()->PageList().Items(2).OffsetY;
+  EXPECT_GT(preview->Workspace()->VertPosition(), pageTop - 10);
+  preview->SetOnPageChanged({});
+}
+
 namespace {
 
 // What the preview window showed at each progress step of the run.
