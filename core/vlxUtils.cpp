@@ -244,17 +244,19 @@ QString vlxExtractBracketed(const QString& Text, const QString& OpenBracket, con
   bool inDouble = false;
   bool inSingle = false;
   int opening = Start;
+  // A bracket is compared whole only where its first character stands.
+  const QChar open = OpenBracket.front(), close = CloseBracket.front();
   for (int i = Start; i <= Text.size(); ++i) {
-    const QStringView rest = QStringView(Text).mid(i - 1);
-    if (!inDouble && !inSingle) {
-      if (rest.startsWith(OpenBracket)) {
+    const QChar c = Text[i - 1];
+    if (!inDouble && !inSingle && (c == open || c == close)) {
+      const QStringView rest = QStringView(Text).mid(i - 1);
+      if (c == open && rest.startsWith(OpenBracket)) {
         if (depth == 0) opening = i;
         ++depth;
-      } else if (rest.startsWith(CloseBracket)) {
+      } else if (c == close && rest.startsWith(CloseBracket)) {
         --depth;
       }
     }
-    const QChar c = Text[i - 1];
     if (c == u'"' && !inSingle)
       inDouble = !inDouble;
     else if (c == u'\'' && !inDouble)

@@ -93,7 +93,15 @@ void TvlxView::Notification(TComponent* AComponent, TOperation Operation)
 
 QString TvlxView::Attr(const QString& Name, const QString& Value)
 {
-  return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
+  // Built in one buffer: prepared pages write one for every changed value.
+  QString result;
+  result.reserve(Name.size() + Value.size() + 4);
+  result += QLatin1Char(' ');
+  result += Name;
+  result += QLatin1String("=\"");
+  result += Value;
+  result += QLatin1Char('"');
+  return result;
 }
 
 void TvlxView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY)
