@@ -8,6 +8,7 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <algorithm>
+#include <map>
 
 #include "core/vlxBands.h"
 #include "core/vlxPages.h"
@@ -1096,29 +1097,38 @@ void TvlxPreview::Edit()
 namespace {
 
 // The temporary report Show template designs the store's source pages in.
-// The pages stay the store's: they may not be deleted in the designer, and
-// they leave the report with their own restrictions when it is cleared (a
-// new or another template opened in the designer) and by GiveBack, which
-// runs before the report is freed.
+// The pages stay the store's: neither they nor their objects (the store
+// finds its prepared objects through them) may be deleted in the designer,
+// and the pages leave the report with their own restrictions when it is
+// cleared (a new or another template opened in the designer) and by
+// GiveBack, which runs before the report is freed.
 class TvlxLendingReport : public TvlxReport {
  public:
   TvlxLendingReport() : TvlxReport(nullptr) {}
 
   void Lend(TvlxComponent* Page)
   {
-    FLent.emplace_back(Page, Page->Restrictions());
-    TvlxRestrictions kept = Page->Restrictions();
-    kept.Include(rfDontDelete);
-    Page->SetRestrictions(kept);
+    FLent.push_back(Page);
+    Keep(Page);
+    for (TvlxComponent* c : std::vector<TvlxComponent*>(Page->AllObjects()))
+      Keep(c);
     Page->SetParent(this);
   }
   void GiveBack()
   {
-    for (auto& [page, restrictions] : FLent) {
+    // The objects are met again through their pages: one freed in the
+    // designer is not met, one added there has no entry.
+    const auto restore = [this](TvlxComponent* C) {
+      if (const auto it = FRestrictions.find(C); it != FRestrictions.end()) C->SetRestrictions(it->second);
+    };
+    for (TvlxComponent* page : FLent) {
       if (page->Parent() == this) page->SetParent(nullptr);
-      page->SetRestrictions(restrictions);
+      restore(page);
+      for (TvlxComponent* c : std::vector<TvlxComponent*>(page->AllObjects()))
+        restore(c);
     }
     FLent.clear();
+    FRestrictions.clear();
   }
   void Clear() override
   {
@@ -1127,7 +1137,16 @@ class TvlxLendingReport : public TvlxReport {
   }
 
  private:
-  std::vector<std::pair<TvlxComponent*, TvlxRestrictions>> FLent;
+  void Keep(TvlxComponent* C)
+  {
+    FRestrictions.emplace(C, C->Restrictions());
+    TvlxRestrictions kept = C->Restrictions();
+    kept.Include(rfDontDelete);
+    C->SetRestrictions(kept);
+  }
+
+  std::vector<TvlxComponent*> FLent;
+  std::map<TvlxComponent*, TvlxRestrictions> FRestrictions;
 };
 
 }  // namespace

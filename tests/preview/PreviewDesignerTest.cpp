@@ -277,3 +277,31 @@ TEST(PreviewDesigner, ShowTemplateKeepsTheStorePagesWhenTheDesignerClearsTheRepo
   EXPECT_EQ(std::vector<TvlxComponent*>(source->AllObjects()).size(), sourceObjects);
   EXPECT_EQ(MemoText(pages, 1), QStringLiteral("two"));
 }
+
+TEST(PreviewDesigner, ShowTemplateKeepsTheObjectsOfTheStorePagesFromBeingDeleted)
+{
+  Windowed w({QStringLiteral("one"), QStringLiteral("two")});
+  TvlxComponent* source = w.pages()->SourcePage(0);
+  std::vector<std::pair<TvlxComponent*, TvlxRestrictions>> before;
+  for (TvlxComponent* c : std::vector<TvlxComponent*>(source->AllObjects())) {
+    if (dynamic_cast<TvlxMemoView*>(c)) c->SetRestrictions({rfDontMove});
+    before.emplace_back(c, c->Restrictions());
+  }
+  ASSERT_GE(before.size(), 2u);
+  // The store finds its prepared objects through them: none may be deleted
+  // in the designer; an object the user adds there may.
+  std::vector<std::string> deletable;
+  DesignerRegistered designer([&](TFakeDesigner* d) {
+    TvlxComponent* page = d->Report()->Pages(0);
+    auto* added = new TvlxMemoView(page);
+    added->SetName(QStringLiteral("Added"));
+    for (TvlxComponent* c : page->AllObjects())
+      if (!c->Restrictions().Contains(rfDontDelete)) deletable.push_back(c->Name().toStdString());
+  });
+  w.preview()->ShowTemplate();
+  ASSERT_EQ(designer.created, 1);
+  EXPECT_EQ(deletable, std::vector<std::string>{"Added"});
+  for (const auto& [c, restrictions] : before)
+    EXPECT_EQ(c->Restrictions(), restrictions) << c->Name().toStdString();
+  EXPECT_EQ(MemoText(w.pages(), 1), QStringLiteral("two"));
+}
