@@ -220,9 +220,17 @@ QString TvlxFrame::Diff(const TvlxFrame* AFrame) const
 
 namespace {
 
+// The owner as a report component, told by the class registry (every
+// report object is created with one).
+TvlxComponent* AsReportComponent(TComponent* AOwner)
+{
+  return AOwner && AOwner->InheritsFrom(TvlxComponent::StaticClass()) ? static_cast<TvlxComponent*>(AOwner)
+                                                                      : nullptr;
+}
+
 TComponent* PlatformOwnerFor(TComponent* AOwner)
 {
-  if (auto* component = dynamic_cast<TvlxComponent*>(AOwner)) return component->Report();
+  if (TvlxComponent* component = AsReportComponent(AOwner)) return component->Report();
   return AOwner;
 }
 
@@ -249,7 +257,7 @@ TvlxComponent::TvlxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(A
   FFont->OnChange = TNotifyEvent(this, &TvlxComponent::DoFontChange);
   FVisible = true;
   FParentFont = true;
-  if (auto* parent = dynamic_cast<TvlxComponent*>(AOwner)) SetParent(parent);
+  if (TvlxComponent* parent = AsReportComponent(AOwner)) SetParent(parent);
 }
 
 TvlxComponent::~TvlxComponent()
@@ -606,7 +614,7 @@ QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
   if (!AComponent) return QString();
   QString result;
   if (vlxValuesDiffer(FLeft, AComponent->FLeft)) result += Attr(QStringLiteral("l"), FloatToStr(FLeft));
-  if (dynamic_cast<TvlxBand*>(this) || vlxValuesDiffer(FTop, AComponent->FTop))
+  if (InheritsFrom(TvlxBand::StaticClass()) || vlxValuesDiffer(FTop, AComponent->FTop))
     result += Attr(QStringLiteral("t"), FloatToStr(FTop));
   bool autoWidth = false;
   if (HasClass(u"TvlxCustomMemoView")) {

@@ -580,8 +580,11 @@ void TvlxPreviewPages::AddPicture(TvlxPictureView* Picture)
 void TvlxPreviewPages::WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage)
 {
   if (!Obj->Visible() || !Obj->vlComponentStyle().Contains(csPreviewVisible)) return;
-  if (auto* picture = dynamic_cast<TvlxPictureView*>(Obj); picture && picture->PictureChangedFlag())
-    AddPicture(picture);
+  // By the class registry: this runs for every prepared object.
+  if (Obj->InheritsFrom(TvlxPictureView::StaticClass())) {
+    auto* picture = static_cast<TvlxPictureView*>(Obj);
+    if (picture->PictureChangedFlag()) AddPicture(picture);
+  }
   TvlxComponent* source = Obj->FOriginalComponent;
   if (source && !FSourceTexts.count(source)) source = nullptr;
   TvlxXMLItem* item = Parent->Add();

@@ -133,7 +133,9 @@ TvlxSheetGrid vlxSheetGrid(Extended L1, Extended L2, Extended S1, Extended S2)
 void TvlxPreviewPages::ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* Obj, TCanvas* WorkCanvas)
 {
   if (Filter->DataOnly() && !dynamic_cast<TvlxDataBand*>(Obj->Parent())) return;
-  if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(Obj)) {
+  // By the class registry: this runs for every exported object.
+  if (Obj->InheritsFrom(TvlxCustomMemoView::StaticClass())) {
+    auto* memo = static_cast<TvlxCustomMemoView*>(Obj);
     // What the memo draws with, the filter writes: the highlight's look,
     // the page total and copy macros, and a width fitted to the text.
     if (memo->Highlight()->Active()) {
