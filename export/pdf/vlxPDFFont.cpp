@@ -16,6 +16,9 @@ namespace velmora {
 
 namespace {
 
+// Printable ASCII, the characters mapped without shaping.
+constexpr char16_t kAsciiStart = 0x20, kAsciiEnd = 0x7F;
+
 const char16_t* const kSimulatedStyleFaces[] = {
     u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",        // MS Gothic (full-width letters)
     u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF",  // MS PGothic
@@ -116,6 +119,14 @@ TvlxPDFFont::TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool U
   FHb->font = hb_font_create(FHb->face);
   hb_font_set_scale(FHb->font, FUnitsPerEm, FUnitsPerEm);
   FHb->buffer = hb_buffer_create();
+  if (hb_ot_layout_table_get_feature_tags(FHb->face, HB_OT_TAG_GSUB, 0, nullptr, nullptr) == 0) {
+    FAsciiGlyphs.resize(kAsciiEnd - kAsciiStart);
+    for (hb_codepoint_t c = kAsciiStart; c < kAsciiEnd; ++c) {
+      hb_codepoint_t glyph = 0;
+      hb_font_get_nominal_glyph(FHb->font, c, &glyph);
+      FAsciiGlyphs[c - kAsciiStart] = std::uint16_t(glyph);
+    }
+  }
 }
 
 TvlxPDFFont::~TvlxPDFFont() = default;
@@ -196,10 +207,27 @@ void TvlxPDFFont::ShapeRun(const QString& Text, int Start, int Length, bool Rtl,
   }
 }
 
+bool TvlxPDFFont::MapAscii(const QString& Text, QList<std::uint16_t>& Out)
+{
+  if (FAsciiGlyphs.empty()) return false;
+  for (QChar c : Text)
+    if (c.unicode() < kAsciiStart || c.unicode() >= kAsciiEnd) return false;
+  Out.reserve(Text.size());
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const std::uint16_t glyph = FAsciiGlyphs[Text[i].unicode() - kAsciiStart];
+    Out.append(glyph);
+    if (!Known(glyph)) Record(glyph, Text.mid(i, 1));
+  }
+  return true;
+}
+
 QList<std::uint16_t> TvlxPDFFont::RemapString(const QString& Text, bool RightToLeft)
 {
   QList<std::uint16_t> glyphs;
   if (Text.isEmpty()) return glyphs;
+  // A left-to-right line of printable ASCII is one run of single-character
+  // clusters; without substitutions it needs no shaping.
+  if (!RightToLeft && MapAscii(Text, glyphs)) return glyphs;
   QHash<QString, QList<std::uint16_t>>& shaped = FShaped[RightToLeft ? 1 : 0];
   QHash<QString, QList<std::uint16_t>>& before = FShapedBefore[RightToLeft ? 1 : 0];
   const auto known = shaped.constFind(Text);

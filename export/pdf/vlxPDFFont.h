@@ -72,6 +72,7 @@ class TvlxPDFFont {
   void ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out);
   void Record(std::uint16_t Glyph, const QString& Unicode);
   bool Known(std::uint16_t Glyph) const;
+  bool MapAscii(const QString& Text, QList<std::uint16_t>& Out);
 
   QString FFaceName;
   bool FBold, FItalic, FUnderline, FStrikeOut;
@@ -95,6 +96,10 @@ class TvlxPDFFont {
   // the older generation, whose lines move back when met again.
   QHash<QString, QList<std::uint16_t>> FShaped[2];
   QHash<QString, QList<std::uint16_t>> FShapedBefore[2];
+  // Glyphs of the printable ASCII characters, kept when the font
+  // substitutes no glyphs (its GSUB table has no features): such text maps
+  // character by character exactly as shaping would. Empty otherwise.
+  std::vector<std::uint16_t> FAsciiGlyphs;
 };
 
 }  // namespace velmora

@@ -140,12 +140,13 @@ TEST(PDFFont, ShapedLinesStayTheSameWhileTheKeptOnesTurnOver)
   TvlxPDFWriter writer;
   writer.Start({}, &stream, QString());
   TvlxPDFFont& font = writer.FontFor("Arial", false, false);
-  const QStringList samples = {QStringLiteral("Customer 17"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd 5")};
+  const QStringList samples = {QStringLiteral("Kunde M\u00fcller 17"),
+                               QStringLiteral("\u05e9\u05dc\u05d5\u05dd 5")};
   QList<QList<std::uint16_t>> first;
   for (const QString& sample : samples)
     first << font.RemapString(sample, sample.at(0).unicode() > 0x500);
   for (int i = 0; i < 9000; ++i) {
-    font.RemapString(QStringLiteral("Line %1").arg(i), i % 2 == 1);
+    font.RemapString(QStringLiteral("Zeile \u00fc %1").arg(i), i % 2 == 1);
     if (i % 3000 == 0)
       for (int k = 0; k < samples.size(); ++k)
         EXPECT_EQ(font.RemapString(samples[k], samples[k].at(0).unicode() > 0x500), first[k]) << i;
@@ -154,6 +155,28 @@ TEST(PDFFont, ShapedLinesStayTheSameWhileTheKeptOnesTurnOver)
     EXPECT_EQ(font.RemapString(samples[k], samples[k].at(0).unicode() > 0x500), first[k]);
   EXPECT_EQ(font.RemapString(QStringLiteral("Line 17"), true),
             font.RemapString(QStringLiteral("Line 17"), true));
+  writer.Finish();
+}
+
+// Printable ASCII maps without shaping when the font substitutes nothing;
+// the glyphs must be those shaping gives, which a line with one more
+// (non-ASCII) character still goes through.
+TEST(PDFFont, AsciiLinesGetTheGlyphsShapingGives)
+{
+  TMemoryStream stream;
+  TvlxPDFWriter writer;
+  writer.Start({}, &stream, QString());
+  QString ascii;
+  for (char16_t c = 0x20; c < 0x7F; ++c)
+    ascii += QChar(c);
+  for (const char* face : {"Arial", "Times New Roman", "Courier New", "DejaVu Sans"}) {
+    TvlxPDFFont& font = writer.FontFor(QString::fromLatin1(face), false, false);
+    const QList<std::uint16_t> plain = font.RemapString(ascii, false);
+    const QList<std::uint16_t> shaped = font.RemapString(ascii + QStringLiteral("\u00e9"), false);
+    ASSERT_EQ(plain.size(), ascii.size()) << face;
+    EXPECT_EQ(plain, shaped.mid(0, plain.size())) << face;
+    EXPECT_FALSE(plain.contains(0)) << face;
+  }
   writer.Finish();
 }
 
