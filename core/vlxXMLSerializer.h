@@ -60,7 +60,6 @@ class TvlxAttributeList {
  public:
   TvlxAttributeList() = default;
   explicit TvlxAttributeList(QStringView Text);
-  bool IsEmpty() const { return FItems.empty(); }
   int Count() const { return int(FItems.size()); }
 
  private:
