@@ -323,7 +323,9 @@ TEST_F(Preparing, TheWindowFollowsTheRunAndRefusesToClose)
       EXPECT_TRUE(s.running) << i;
       EXPECT_FALSE(s.closed) << i;
       EXPECT_FALSE(s.printEnabled) << i;
-      if (i > 0) EXPECT_EQ(s.closeCaption, cancel) << i;
+      if (i > 0) {
+        EXPECT_EQ(s.closeCaption, cancel) << i;
+      }
       if (inFirstPass) {
         EXPECT_EQ(s.laidOut, 0) << i;
         if (s.status.startsWith(firstPass)) firstPassSeen = true;

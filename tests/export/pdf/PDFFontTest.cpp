@@ -147,9 +147,10 @@ TEST(PDFFont, ShapedLinesStayTheSameWhileTheKeptOnesTurnOver)
     first << font.RemapString(sample, sample.at(0).unicode() > 0x500);
   for (int i = 0; i < 9000; ++i) {
     font.RemapString(QStringLiteral("Zeile \u00fc %1").arg(i), i % 2 == 1);
-    if (i % 3000 == 0)
+    if (i % 3000 == 0) {
       for (int k = 0; k < samples.size(); ++k)
         EXPECT_EQ(font.RemapString(samples[k], samples[k].at(0).unicode() > 0x500), first[k]) << i;
+    }
   }
   for (int k = 0; k < samples.size(); ++k)
     EXPECT_EQ(font.RemapString(samples[k], samples[k].at(0).unicode() > 0x500), first[k]);
