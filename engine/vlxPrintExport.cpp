@@ -316,6 +316,13 @@ struct TvlxPreviewPages::TPrintState {
     return n >= 0 && n < Count ? n : -1;
   }
   int Positions(int Count) const { return Pages.empty() ? Count : int(Pages.size()); }
+  // Records the orientation and duplex mode of the sheet just sent.
+  void SentSheet(TPrinterOrientation Orientation, int Duplex)
+  {
+    HaveLast = true;
+    LastOrientation = Orientation;
+    LastDuplex = Duplex;
+  }
   // The bin of a page: its Bin the first time that value is met, its
   // BinOtherPages afterwards.
   int BinOf(const TvlxReportPage* Page)
@@ -565,13 +572,11 @@ void TvlxPreviewPages::PrintSinglePages(TPrintState& State)
     State.Report->InternalOnProgress(ptPrinting, index + 1);
     printer->EndPage();
     pumpMessages();
-    State.HaveLast = true;
+    State.SentSheet(page->Orientation(), duplex);
     State.LastPaperSize = page->PaperSize();
     State.LastWidth = width;
     State.LastHeight = height;
     State.LastBin = bin;
-    State.LastOrientation = page->Orientation();
-    State.LastDuplex = duplex;
     ClearPageCache();
   }
 }
@@ -631,9 +636,7 @@ void TvlxPreviewPages::PrintSplitPages(TPrintState& State)
     }
     State.Report->InternalOnProgress(ptPrinting, index + 1);
     pumpMessages();
-    State.HaveLast = true;
-    State.LastOrientation = page->Orientation();
-    State.LastDuplex = duplex;
+    State.SentSheet(page->Orientation(), duplex);
     ClearPageCache();
   }
 }
