@@ -8,6 +8,7 @@
 
 #include "core/vlxResources.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 namespace velmora {
 
@@ -20,6 +21,12 @@ T* vlxPlaceControl(TForm* Form, TWinControl* Parent, int Left, int Top, int Widt
   control->SetBounds(Left, Top, Width, Height);
   if (TextId) control->SetCaption(vlxTextById(TextId));
   return control;
+}
+
+// A group box placed directly on the form.
+inline TGroupBox* vlxPlaceGroup(TForm* Form, int Left, int Top, int Width, int Height, int TextId)
+{
+  return vlxPlaceControl<TGroupBox>(Form, Form, Left, Top, Width, Height, TextId);
 }
 
 // The children of each parent mirrored within its client width (Width

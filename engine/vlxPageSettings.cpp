@@ -18,11 +18,6 @@ namespace {
 
 constexpr Extended kMillimetresPerInch = 25.4;
 
-TGroupBox* Group(TForm* Form, int Left, int Top, int Width, int Height, int TextId)
-{
-  return vlxPlaceControl<TGroupBox>(Form, Form, Left, Top, Width, Height, TextId);
-}
-
 // A sheet upright or lying, with lines of text on it.
 void DrawSheet(TImage& Image, bool Landscape)
 {
@@ -54,7 +49,7 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   SetClientSize(353, 305);
   SetKeyPreview(true);
 
-  SizeL = Group(this, 8, 4, 337, 105, 403);
+  SizeL = vlxPlaceGroup(this, 8, 4, 337, 105, 403);
   SizeCB = vlxPlaceControl<TComboBox>(this, SizeL, 12, 20, 313, 21);
   SizeCB->SetStyle(csDropDownList);
   WidthL = vlxPlaceControl<TLabel>(this, SizeL, 12, 52, 60, 16, 401);
@@ -64,7 +59,7 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   HeightE = vlxPlaceControl<TEdit>(this, SizeL, 80, 76, 61, 21);
   UnitL2 = vlxPlaceControl<TLabel>(this, SizeL, 148, 80, 30, 16);
 
-  OrientationL = Group(this, 8, 112, 161, 105, 404);
+  OrientationL = vlxPlaceGroup(this, 8, 112, 161, 105, 404);
   PortraitRB = vlxPlaceControl<TRadioButton>(this, OrientationL, 12, 24, 89, 17, 410);
   LandscapeRB = vlxPlaceControl<TRadioButton>(this, OrientationL, 12, 48, 89, 17, 411);
   PortraitImg = vlxPlaceControl<TImage>(this, OrientationL, 104, 24, 48, 48);
@@ -72,7 +67,7 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   DrawSheet(*PortraitImg, false);
   DrawSheet(*LandscapeImg, true);
 
-  MarginsL = Group(this, 176, 112, 169, 133, 409);
+  MarginsL = vlxPlaceGroup(this, 176, 112, 169, 133, 409);
   LeftL = vlxPlaceControl<TLabel>(this, MarginsL, 12, 24, 40, 16, 405);
   MarginLeftE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 20, 41, 21);
   UnitL3 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 24, 20, 16);
@@ -86,7 +81,7 @@ TvlxPageSettingsForm::TvlxPageSettingsForm(TComponent* AOwner) : TForm(AOwner)
   MarginBottomE = vlxPlaceControl<TEdit>(this, MarginsL, 56, 100, 41, 21);
   UnitL6 = vlxPlaceControl<TLabel>(this, MarginsL, 100, 104, 20, 16);
 
-  OtherL = Group(this, 8, 220, 161, 53, 412);
+  OtherL = vlxPlaceGroup(this, 8, 220, 161, 53, 412);
   ApplyToCurRB = vlxPlaceControl<TRadioButton>(this, OtherL, 12, 16, 145, 17, 413);
   ApplyToAllRB = vlxPlaceControl<TRadioButton>(this, OtherL, 12, 32, 145, 17, 414);
   ApplyToCurRB->SetChecked(true);

@@ -22,11 +22,6 @@ namespace {
 
 constexpr TColor kMask = clFuchsia;
 
-TGroupBox* Group(TForm* Form, int Left, int Top, int Width, int Height, int TextId)
-{
-  return vlxPlaceControl<TGroupBox>(Form, Form, Left, Top, Width, Height, TextId);
-}
-
 TLabel* Label(TForm* Form, TWinControl* Parent, int Left, int Top, const QString& Text)
 {
   auto* label = vlxPlaceControl<TLabel>(Form, Parent, Left, Top, 100, 16);
@@ -125,7 +120,7 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   SetClientSize(465, 392);
   SetKeyPreview(true);
 
-  Label12 = Group(this, 8, 4, 449, 89, 201);
+  Label12 = vlxPlaceGroup(this, 8, 4, 449, 89, 201);
   NameL = Label(this, Label12, 12, 24, vlxTextById(212));
   PrintersCB = List(this, Label12, 64, 20, 273);
   PropButton = vlxPlaceControl<TButton>(this, Label12, 344, 20, 93, 25, 209);
@@ -133,7 +128,7 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   WhereL1 = Label(this, Label12, 64, 52, QString());
   FileCB = vlxPlaceControl<TCheckBox>(this, Label12, 344, 52, 101, 17, 210);
 
-  Label1 = Group(this, 8, 96, 261, 133, 202);
+  Label1 = vlxPlaceGroup(this, 8, 96, 261, 133, 202);
   AllRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 20, 153, 17, 3);
   AllRB->SetChecked(true);
   CurPageRB = vlxPlaceControl<TRadioButton>(this, Label1, 12, 40, 153, 17, 4);
@@ -143,7 +138,7 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   DescrL->SetWordWrap(true);
   DescrL->SetCaption(vlxTextById(9));
 
-  Label2 = Group(this, 276, 96, 181, 133, 205);
+  Label2 = vlxPlaceGroup(this, 276, 96, 181, 133, 205);
   CopiesL = Label(this, Label2, 12, 24, vlxTextById(203));
   CopiesE = vlxPlaceControl<TEdit>(this, Label2, 120, 20, 33, 21);
   UpDown1 = vlxPlaceControl<TUpDown>(this, Label2, 153, 20, 16, 21);
@@ -156,14 +151,14 @@ TvlxPrintDialog::TvlxPrintDialog(TComponent* AOwner) : TForm(AOwner)
   CollateImg = CopiesPicture(true);
   NonCollateImg = CopiesPicture(false);
 
-  ScaleGB = Group(this, 8, 232, 261, 117, 213);
+  ScaleGB = vlxPlaceGroup(this, 8, 232, 261, 117, 213);
   PrintModeCB = List(this, ScaleGB, 12, 20, 237, {"pmDefault", "pmSplit", "pmJoin", "pmScale"});
   for (TvlxPrintMode mode : {pmDefault, pmSplit, pmJoin, pmScale})
     PrintModeIL.AddMasked(*ModePicture(mode), kMask);
   PagSizeL = Label(this, ScaleGB, 12, 56, vlxTextById(214));
   PagPageSizeCB = List(this, ScaleGB, 12, 76, 237);
 
-  OtherGB = Group(this, 276, 232, 181, 117, 207);
+  OtherGB = vlxPlaceGroup(this, 276, 232, 181, 117, 207);
   PrintL = Label(this, OtherGB, 12, 24, vlxTextById(206));
   PrintPagesCB = List(this, OtherGB, 68, 20, 101, {"ppAll", "ppOdd", "ppEven"});
   DuplexL = Label(this, OtherGB, 12, 52, vlxTextById(216));
