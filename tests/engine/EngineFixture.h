@@ -144,6 +144,26 @@ class Engine : public ::testing::Test {
     return memo;
   }
 
+  // A group header breaking on Data's `field`, with a memo showing it.
+  TvlxGroupHeader* AddFieldGroup(const QString& name, Extended top, const QString& field,
+                                 const QString& memoName)
+  {
+    auto* group = AddBand<TvlxGroupHeader>(name, top, 20);
+    group->SetCondition(QStringLiteral("<Data.\"%1\">").arg(field));
+    AddMemo(group, memoName, QStringLiteral("[Data.\"%1\"]").arg(field));
+    return group;
+  }
+
+  // A master data band over Data, with a memo showing its `field`.
+  TvlxMasterData* AddFieldMaster(const QString& name, Extended top, const QString& field,
+                                 const QString& memoName)
+  {
+    auto* master = AddBand<TvlxMasterData>(name, top, 20);
+    master->SetDataSetName(QStringLiteral("Data"));
+    AddMemo(master, memoName, QStringLiteral("[Data.\"%1\"]").arg(field));
+    return master;
+  }
+
   TvlxPreviewPages* Pages() const { return static_cast<TvlxPreviewPages*>(report->PreviewPages()); }
   int PageCount() const { return Pages()->Count(); }
 

@@ -67,9 +67,7 @@ TEST_F(Engine, ListReportRowsPerPageAndTotalPagesWithDoublePass)
   auto* header = AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
   AddMemo(header, "Memo1", "[Page#] of [TotalPages#]");
   AddMemo(header, "Memo4", "[TotalPages]", 20);
-  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
-  master->SetDataSetName("Data");
-  AddMemo(master, "Memo2", "[Data.\"N\"]");
+  AddFieldMaster("MasterData1", 100, "N", "Memo2");
   auto* footer = AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
   AddMemo(footer, "Memo3", "footer");
 
@@ -132,9 +130,7 @@ QStringList Sequence(const Engine& t)
 TEST_F(Engine, GroupsFootersAndSingleRecordGroups)
 {
   AddData({{1, "a", "A", "1"}, {2, "b", "A", "2"}, {3, "c", "B", "3"}});
-  auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 100, 20);
-  group->SetCondition("<Data.\"GRP\">");
-  AddMemo(group, "Memo1", "[Data.\"GRP\"]");
+  AddFieldGroup("GroupHeader1", 100, "GRP", "Memo1");
   auto* master = AddBand<TvlxMasterData>("MasterData1", 130, 20);
   master->SetDataSetName("Data");
   AddMemo(master, "Memo2", "[Data.\"NAME\"] [Line#]");
@@ -150,15 +146,9 @@ TEST_F(Engine, GroupsFootersAndSingleRecordGroups)
 TEST_F(Engine, NestedGroupsBreakOnlyWhereTheyChange)
 {
   AddData({{1, "x", "A", "1"}, {2, "x", "A", "2"}, {3, "y", "A", "3"}, {4, "y", "B", "4"}});
-  auto* outer = AddBand<TvlxGroupHeader>("GroupHeader1", 100, 20);
-  outer->SetCondition("<Data.\"GRP\">");
-  AddMemo(outer, "Memo1", "[Data.\"GRP\"]");
-  auto* inner = AddBand<TvlxGroupHeader>("GroupHeader2", 130, 20);
-  inner->SetCondition("<Data.\"NAME\">");
-  AddMemo(inner, "Memo2", "[Data.\"NAME\"]");
-  auto* master = AddBand<TvlxMasterData>("MasterData1", 160, 20);
-  master->SetDataSetName("Data");
-  AddMemo(master, "Memo3", "[Data.\"N\"]");
+  AddFieldGroup("GroupHeader1", 100, "GRP", "Memo1");
+  AddFieldGroup("GroupHeader2", 130, "NAME", "Memo2");
+  AddFieldMaster("MasterData1", 160, "N", "Memo3");
   auto* innerFooter = AddBand<TvlxGroupFooter>("GroupFooter2", 190, 20);
   AddMemo(innerFooter, "Memo4", "[SUM(<Data.\"AMOUNT\">)]");
   auto* outerFooter = AddBand<TvlxGroupFooter>("GroupFooter1", 220, 20);
@@ -175,14 +165,10 @@ TEST_F(Engine, NestedGroupsBreakOnlyWhereTheyChange)
 TEST_F(Engine, CollapsedDrillDownGroupShowsHeadersAndCountsHiddenRows)
 {
   AddData({{1, "a", "A", "1"}, {2, "b", "A", "2"}, {3, "c", "B", "3"}});
-  auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 100, 20);
-  group->SetCondition("<Data.\"GRP\">");
+  auto* group = AddFieldGroup("GroupHeader1", 100, "GRP", "Memo1");
   group->SetDrillDown(true);
   group->SetShowFooterIfDrillDown(true);
-  AddMemo(group, "Memo1", "[Data.\"GRP\"]");
-  auto* master = AddBand<TvlxMasterData>("MasterData1", 130, 20);
-  master->SetDataSetName("Data");
-  AddMemo(master, "Memo2", "[Data.\"NAME\"]");
+  AddFieldMaster("MasterData1", 130, "NAME", "Memo2");
   auto* footer = AddBand<TvlxGroupFooter>("GroupFooter1", 160, 20);
   AddMemo(footer, "Memo3", "[COUNT(MasterData1,1)]");
   // The template stays as it is between the two preparations.
@@ -363,9 +349,7 @@ TEST_F(Engine, PageColumnsFillDownThenAcross)
   AddData(Numbered(100));
   page->SetColumns(2);
   AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
-  auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
-  master->SetDataSetName("Data");
-  AddMemo(master, "Memo1", "[Data.\"N\"]");
+  auto* master = AddFieldMaster("MasterData1", 100, "N", "Memo1");
   AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
   master->SetOutlineText("'Row ' + IntToStr(<Data.\"N\">)");
 
@@ -645,14 +629,10 @@ TEST_F(Engine, GroupKeptTogetherMovesWholeAndReprintedHeaders)
     SetUp();
     AddData(rows);
     AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
-    auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 60, 20);
-    group->SetCondition("<Data.\"GRP\">");
+    auto* group = AddFieldGroup("GroupHeader1", 60, "GRP", "Memo1");
     group->SetKeepTogether(keep);
     group->SetReprintOnNewPage(!keep);
-    AddMemo(group, "Memo1", "[Data.\"GRP\"]");
-    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
-    master->SetDataSetName("Data");
-    AddMemo(master, "Memo2", "[Data.\"N\"]");
+    AddFieldMaster("MasterData1", 100, "N", "Memo2");
     AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
     ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
     ASSERT_EQ(PageCount(), 2);
@@ -985,14 +965,10 @@ TEST_F(Engine, GroupHeaderResetPageNumbersRestartsThemForEveryGroup)
     AddData(rows);
     report->EngineOptions()->SetDoublePass(true);
     AddMemo(AddBand<TvlxPageHeader>("PageHeader1", 0, 40), "Memo1", "[Page] of [TotalPages] / [Page#]");
-    auto* group = AddBand<TvlxGroupHeader>("GroupHeader1", 60, 20);
-    group->SetCondition("<Data.\"GRP\">");
+    auto* group = AddFieldGroup("GroupHeader1", 60, "GRP", "Memo2");
     group->SetStartNewPage(true);
     group->SetResetPageNumbers(reset);
-    AddMemo(group, "Memo2", "[Data.\"GRP\"]");
-    auto* master = AddBand<TvlxMasterData>("MasterData1", 100, 20);
-    master->SetDataSetName("Data");
-    AddMemo(master, "Memo3", "[Data.\"N\"]");
+    AddFieldMaster("MasterData1", 100, "N", "Memo3");
     ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
     ASSERT_EQ(PageCount(), 5);
     const QStringList expected =
