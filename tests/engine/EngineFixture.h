@@ -186,6 +186,14 @@ class Engine : public ::testing::Test {
     }
     return result;
   }
+  // Where the bands of a prepared page stand: "Name@left,top".
+  QStringList Places(int index) const
+  {
+    QStringList cells;
+    for (TvlxComponent* band : Pages()->GetPage(index)->Objects())
+      cells << QStringLiteral("%1@%2,%3").arg(band->Name()).arg(band->Left()).arg(band->Top());
+    return cells;
+  }
   // How many bands of a page have a name starting with prefix.
   int CountBands(int index, const QString& prefix) const
   {

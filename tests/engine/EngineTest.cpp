@@ -527,10 +527,7 @@ TEST_F(Engine, MultiColumnDataBandFillsAcrossThenDown)
   AddMemo(AddBand<TvlxFooter>("Footer1", 130, 20), "Memo2", "end");
   ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   ASSERT_EQ(PageCount(), 1);
-  QStringList cells;
-  for (TvlxComponent* band : Pages()->GetPage(0)->Objects())
-    cells << QStringLiteral("%1@%2,%3").arg(band->Name()).arg(band->Left()).arg(band->Top());
-  EXPECT_EQ(cells,
+  EXPECT_EQ(Places(0),
             QStringList({"MasterData1@0,0", "MasterData1@110,0", "MasterData1@220,0", "MasterData1@0,20",
                          "MasterData1@110,20", "MasterData1@220,20", "MasterData1@0,40", "Footer1@0,60"}));
 }
@@ -594,11 +591,8 @@ TEST_F(Engine, SideSubreportPrintsBesideItsBandAndTheReportGoesOnBelowIt)
 
   ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   ASSERT_EQ(PageCount(), 1);
-  QStringList cells;
-  for (TvlxComponent* band : Pages()->GetPage(0)->Objects())
-    cells << QStringLiteral("%1@%2,%3").arg(band->Name()).arg(band->Left()).arg(band->Top());
-  EXPECT_EQ(cells, QStringList({"MasterData1@0,0", "MasterData2@300,0", "MasterData2@300,20",
-                                "MasterData2@300,40", "Footer1@0,60"}));
+  EXPECT_EQ(Places(0), QStringList({"MasterData1@0,0", "MasterData2@300,0", "MasterData2@300,20",
+                                    "MasterData2@300,40", "Footer1@0,60"}));
 }
 
 TEST_F(Engine, DetailBandsRestartForEveryMasterRow)
