@@ -1171,13 +1171,7 @@ void TvlxPreview::Find()
   TvlxSearchDialog dialog(nullptr);
   FAllowF3 = true;
   if (dialog.ShowModal() != mrOk) return;
-  TvlxSearchState& search = vlxPreviewSearch();
-  search.Text = dialog.TextE()->Text();
-  search.CaseSensitive = dialog.CaseCB()->Checked();
-  FWorkspace->FLastFoundPage = dialog.TopCB()->Checked() ? 0 : FPageNo - 1;
-  search.LastFoundRecord = -1;
-  FindOneStep();
-  FAllowF3 = true;
+  FindText(dialog.TextE()->Text(), dialog.TopCB()->Checked(), dialog.CaseCB()->Checked());
 }
 
 void TvlxPreview::FindNext()
