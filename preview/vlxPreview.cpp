@@ -789,13 +789,17 @@ void TvlxPreview::UpdatePages()
 
 // ---- side panels ------------------------------------------------------------------------------------
 
-void TvlxPreview::ApplyRightToLeft()
+void vlxFollowDirection(TWinControl* Control, bool& Mirrored)
 {
   const bool rtl = QGuiApplication::isRightToLeft();
-  if (FMirrored != rtl) {
-    vlxFlipControls({this});
-    FMirrored = rtl;
-  }
+  if (Mirrored == rtl) return;
+  vlxFlipControls({Control});
+  Mirrored = rtl;
+}
+
+void TvlxPreview::ApplyRightToLeft()
+{
+  vlxFollowDirection(this, FMirrored);
   PlaceSidePanel();
 }
 

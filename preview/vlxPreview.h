@@ -169,6 +169,11 @@ struct TvlxSearchState {
 };
 TvlxSearchState& vlxPreviewSearch();
 
+// The children of Control follow the interface's direction: mirrored once for
+// right to left, back again for left to right. Mirrored records which way
+// they stand now.
+void vlxFollowDirection(TWinControl* Control, bool& Mirrored);
+
 class TvlxPreview : public TvlxCustomPreview {
   VELMORA_CLASS(TvlxPreview, TvlxCustomPreview)
 

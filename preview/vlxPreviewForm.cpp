@@ -10,7 +10,6 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
-#include "engine/vlxDialogLayout.h"
 #include "export/vlxExportDotMatrix.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/SysUtils.h"
@@ -269,10 +268,7 @@ void TvlxPreviewForm::Init()
   // direction: mirrored once for right to left, back for left to right.
   // The control places its side panel again for the pages' direction set
   // above.
-  if (const bool rtl = QGuiApplication::isRightToLeft(); FMirrored != rtl) {
-    vlxFlipControls({this});
-    FMirrored = rtl;
-  }
+  vlxFollowDirection(this, FMirrored);
   FPreview->ApplyRightToLeft();
   UpdateControls();
   FToolBar->Realign();
