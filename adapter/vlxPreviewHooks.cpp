@@ -287,15 +287,10 @@ Variant THarbourVL::CallPreviewFormMethod(TObject*, TClass, const QString& Metho
       form->ApplyZoomText();
     }
   } else if (name == QLatin1String("OUTLINE")) {
-    if (!showHide({form->OutlineB()}) && i == -2) {
-      preview->SetOutlineVisible(!preview->OutlineVisible());
-      form->OutlineB()->SetDown(preview->OutlineVisible());
-    }
+    // The preview control sets its window's button down itself.
+    if (!showHide({form->OutlineB()}) && i == -2) preview->SetOutlineVisible(!preview->OutlineVisible());
   } else if (name == QLatin1String("THUMB")) {
-    if (!showHide({form->ThumbB()}) && i == -2) {
-      preview->SetThumbnailVisible(!preview->ThumbnailVisible());
-      form->ThumbB()->SetDown(preview->ThumbnailVisible());
-    }
+    if (!showHide({form->ThumbB()}) && i == -2) preview->SetThumbnailVisible(!preview->ThumbnailVisible());
   }
   return argument;
 }

@@ -489,10 +489,13 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
   EXPECT_FALSE(preview->OutlineVisible());
   EXPECT_EQ(CalcNumber("PREVIEWFORM.OUTLINE(-2)"), -2);
   EXPECT_TRUE(preview->OutlineVisible());
+  EXPECT_TRUE(form->OutlineB()->Down());
   CalcNumber("PREVIEWFORM.OUTLINE(-2)");
   EXPECT_FALSE(preview->OutlineVisible());
+  EXPECT_FALSE(form->OutlineB()->Down());
   CalcNumber("PREVIEWFORM.THUMB(-2)");
   EXPECT_TRUE(preview->ThumbnailVisible());
+  EXPECT_TRUE(form->ThumbB()->Down());
 
   // The host's commands: -2 is the event, which the host may take over.
   Log.clear();
