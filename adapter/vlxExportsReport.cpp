@@ -259,7 +259,12 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
   vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
     const QString name = AnsiUpperCase(vlxHostText(exportName));
     const int slot = FilterSlot(name);
-    if (slot < 0) return 1;
+    if (slot < 0) {
+      // Nothing is exported; the list tells the host why (a misspelled name
+      // would otherwise pass unnoticed).
+      self->AddError(QStringLiteral("Unknown export name: %1").arg(name));
+      return 1;
+    }
     TvlxCustomExportFilter* filter = self->Filter(slot);
     if (!filter)
       throw Exception(QStringLiteral("DoExport: the export %1 is not available in this build").arg(name));

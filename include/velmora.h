@@ -168,8 +168,9 @@ VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, i
  * PDFEXPORT, HTMLEXPORT, RTFEXPORT, CSVEXPORT, XLSEXPORT, DOTMATRIXEXPORT,
  * BMPEXPORT, JPEGEXPORT, TIFFEXPORT, GIFEXPORT, SIMPLETEXTEXPORT,
  * MAILEXPORT, ODSEXPORT, ODTEXPORT, XMLEXPORT, EMFEXPORT, BIFFEXPORT. Set
- * its options first with SetProperty. Returns 1; failures (also a filter
- * this build does not have) are listed by GetErrors. */
+ * its options first with SetProperty. Returns 1; failures (also an
+ * unknown name or a filter this build does not have) are listed by
+ * GetErrors. */
 VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportName);
 
 /* --- prepared reports and the preview window --- */

@@ -130,9 +130,10 @@ TEST_F(HostApi, WindowsTitleBoundsAndExportNames)
   EXPECT_FALSE(self->Report()->PreviewOptions()->Maximized());
   EXPECT_EQ(self->PreviewWidth(), 300);
 
-  // A name of no filter exports nothing; a filter this build lacks is listed.
-  EXPECT_EQ(DoExport(vl, "PDF"), 1);
-  EXPECT_EQ(GetErrors(vl, nullptr), 1);
+  // A name of no filter exports nothing and is listed (upper-cased, as it
+  // was looked up); a filter this build lacks is listed.
+  EXPECT_EQ(DoExport(vl, "TxtExport"), 1);
+  EXPECT_EQ(Errors(vl), "Unknown export name: TXTEXPORT\r\n");
   EXPECT_EQ(DoExport(vl, "htmlexport"), 1);
   EXPECT_NE(Errors(vl).find("HTMLEXPORT is not available"), std::string::npos);
 }
