@@ -15,15 +15,16 @@
 
 #include "velmora.h"
 
-/* A file beside this program. */
-static void Beside(const char* name, char* out, size_t room)
+/* A file beside this program; 0 when its path does not fit into out. */
+static int Beside(const char* name, char* out, size_t room)
 {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   self[n > 0 ? n : 0] = 0;
   char* slash = strrchr(self, '/');
   if (slash) *slash = 0;
-  snprintf(out, room, "%s/%s", slash ? self : ".", name);
+  int written = snprintf(out, room, "%s/%s", slash ? self : ".", name);
+  return written >= 0 && (size_t)written < room;
 }
 
 /* "YYYY-MM-DD" as the API's date; an empty date when it does not parse. */
@@ -63,8 +64,8 @@ static int FeedCustomers(VlInstance* vl, const char* database)
     return 0;
   }
   sqlite3_stmt* rows = NULL;
-  if (sqlite3_prepare_v2(db, "SELECT name, city, balance, since FROM customers ORDER BY city, name", -1, &rows,
-                         NULL) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT name, city, balance, since FROM customers ORDER BY city, name", -1,
+                         &rows, NULL) != SQLITE_OK) {
     fprintf(stderr, "cannot read the customers: %s\n", sqlite3_errmsg(db));
     sqlite3_close(db);
     return 0;
@@ -93,15 +94,19 @@ static int FeedCustomers(VlInstance* vl, const char* database)
 int main(int argc, char** argv)
 {
   char output[PATH_MAX], templ[PATH_MAX], database[PATH_MAX];
-  snprintf(output, sizeof output, "%s", argc > 1 ? argv[1] : "customers.pdf");
+  int fits = snprintf(output, sizeof output, "%s", argc > 1 ? argv[1] : "customers.pdf") < (int)sizeof output;
   if (argc > 2)
-    snprintf(templ, sizeof templ, "%s", argv[2]);
+    fits &= snprintf(templ, sizeof templ, "%s", argv[2]) < (int)sizeof templ;
   else
-    Beside("customers.vl3", templ, sizeof templ);
+    fits &= Beside("customers.vl3", templ, sizeof templ);
   if (argc > 3)
-    snprintf(database, sizeof database, "%s", argv[3]);
+    fits &= snprintf(database, sizeof database, "%s", argv[3]) < (int)sizeof database;
   else
-    Beside("customers.db", database, sizeof database);
+    fits &= Beside("customers.db", database, sizeof database);
+  if (!fits) {
+    fprintf(stderr, "a path is too long\n");
+    return 1;
+  }
 
   /* No callback; 0: a console program (messages go to stderr and GetErrors). */
   VlInstance* vl = Init(NULL, 1, 0);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/base/Filer.h"
 #include "platform/base/Files.h"
@@ -466,49 +467,63 @@ QImage DecodeJpeg(const QByteArray& data, bool& gray, QString& message, QString&
   return image;
 }
 
-QByteArray EncodeJpeg(const QImage& image, int quality, bool gray, bool progressive, QString& message)
+// Compresses an RGB888 image into *out (malloc'ed by libjpeg). This frame
+// holds the setjmp that libjpeg's error exit returns to, so it keeps only
+// plain values: the caller owns every C++ object (the row buffer among
+// them), which a longjmp back here could leave clobbered.
+bool CompressJpeg(const QImage& rgb, unsigned char* row, int quality, bool gray, bool progressive,
+                  unsigned char** out, unsigned long* outSize, JpegError& error)
 {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  const int channels = gray ? 1 : 3;
-  std::vector<unsigned char> row(size_t(rgb.width()) * channels);
   jpeg_compress_struct info;
-  JpegError error;
   info.err = jpeg_std_error(&error.Manager);
   error.Manager.error_exit = JpegErrorExit;
   error.Manager.emit_message = JpegSilence;
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
   if (setjmp(error.Jump)) {
     jpeg_destroy_compress(&info);
-    std::free(out);
-    message = QString::fromLatin1(error.Message);
-    return QByteArray();
+    std::free(*out);
+    *out = nullptr;
+    return false;
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &out, &outSize);
+  jpeg_mem_dest(&info, out, outSize);
   info.image_width = JDIMENSION(rgb.width());
   info.image_height = JDIMENSION(rgb.height());
-  info.input_components = channels;
+  info.input_components = gray ? 1 : 3;
   info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
+  const int width = rgb.width();
   while (info.next_scanline < info.image_height) {
     const uchar* line = rgb.constScanLine(int(info.next_scanline));
     if (gray) {
-      for (int x = 0; x < rgb.width(); ++x)
+      for (int x = 0; x < width; ++x)
         row[x] = static_cast<unsigned char>(
             (line[3 * x] * 299 + line[3 * x + 1] * 587 + line[3 * x + 2] * 114) / 1000);
     } else {
-      std::copy(line, line + row.size(), row.begin());
+      std::memcpy(row, line, size_t(width) * 3);
     }
-    JSAMPROW pointer = row.data();
+    JSAMPROW pointer = row;
     jpeg_write_scanlines(&info, &pointer, 1);
   }
   jpeg_finish_compress(&info);
-  QByteArray result(reinterpret_cast<const char*>(out), qsizetype(outSize));
   jpeg_destroy_compress(&info);
+  return true;
+}
+
+QByteArray EncodeJpeg(const QImage& image, int quality, bool gray, bool progressive, QString& message)
+{
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::vector<unsigned char> row(size_t(rgb.width()) * (gray ? 1 : 3));
+  JpegError error;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (!CompressJpeg(rgb, row.data(), quality, gray, progressive, &out, &outSize, error)) {
+    message = QString::fromLatin1(error.Message);
+    return QByteArray();
+  }
+  QByteArray result(reinterpret_cast<const char*>(out), qsizetype(outSize));
   std::free(out);
   return result;
 }
