@@ -133,6 +133,7 @@ int main(int argc, char** argv)
     quoted[j++] = '\'';
     quoted[j] = 0;
     SetProperty(vl, "PDFExport", "FileName", quoted);
+    SetProperty(vl, "PDFExport", "Title", "'Customer balances by city'");
     SetProperty(vl, "PDFExport", "ShowDialog", "False");
     SetProperty(vl, "PDFExport", "ShowProgress", "False");
     SetProperty(vl, "PDFExport", "OpenAfterExport", "False");

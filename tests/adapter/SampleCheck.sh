@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the sample host and checks the PDF it writes: a sound file of two
-# pages with the groups, their totals, the grand total and the page numbers.
+# pages with its title, the groups (the one that goes on over the page break
+# repeats its caption), their totals, the grand total and the page numbers.
 set -euo pipefail
 sample=$1
 dir=$(mktemp -d -t vlsample.XXXXXX)
@@ -9,12 +10,19 @@ trap 'rm -rf "$dir"' EXIT
 printed=$("$sample" "$dir/customers.pdf")
 [ "$printed" = "$dir/customers.pdf" ] || { echo "printed path: $printed"; exit 1; }
 qpdf --check "$dir/customers.pdf" > /dev/null
-pdfinfo "$dir/customers.pdf" | grep -q '^Pages: *2$' || { pdfinfo "$dir/customers.pdf"; exit 1; }
+info=$(pdfinfo "$dir/customers.pdf")
+grep -q '^Pages: *2$' <<< "$info" || { echo "$info"; exit 1; }
+grep -q '^Title: *Customer balances by city$' <<< "$info" || { echo "$info"; exit 1; }
 text=$(pdftotext -layout "$dir/customers.pdf" -)
 for want in "Customer balances by city" "Berlin" "Lisbon" "Oslo" "Valencia" "Total Berlin" "4,154.50" \
   "5,512.50" "5,784.00" "5,048.25" "Grand total" "20,499.25" "Page 1 of 2" "Page 2 of 2"; do
   grep -qF -- "$want" <<< "$text" || { echo "missing in the PDF text: $want"; echo "$text"; exit 1; }
 done
+# The group that goes on over the page break repeats its caption there, and
+# only there.
+page2=$(pdftotext -f 2 -l 2 -layout "$dir/customers.pdf" -)
+grep -q '^ *Valencia (continued)$' <<< "$page2" || { echo "no continued caption on page 2:"; echo "$page2"; exit 1; }
+[ "$(grep -c 'continued' <<< "$text")" = 1 ] || { echo "a caption says continued outside the page break:"; echo "$text"; exit 1; }
 # The logo is in the file as a picture.
 pdfimages -list "$dir/customers.pdf" | grep -Eq '^ +1 +0 +image +9[6-8] +4[8-9] ' || { pdfimages -list "$dir/customers.pdf"; exit 1; }
 echo "sample host: PDF checked"
