@@ -1,0 +1,29 @@
+// Helpers of the workbook writer's tests: files written by the writers are
+// read back by the Debian packages' python readers (olefile, xlrd,
+// msoffcrypto-tool) through the small scripts beside the tests.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include "support/TestSupport.h"
+
+namespace velmora::test {
+
+// The system's python, which has the Debian packages' modules.
+inline const QString SystemPython = QStringLiteral("/usr/bin/python3");
+
+// Runs one of the scripts beside the tests with the arguments.
+ToolResult runBiffScript(const QString& Script, const QStringList& Args);
+
+// Runs a script that prints one JSON object; fails the test (and returns an
+// empty object) when it exits with an error or prints no object.
+QJsonObject readJson(const QString& Script, const QStringList& Args);
+
+// Little-endian values inside a byte array.
+uint32_t le32(const QByteArray& Bytes, qsizetype Offset);
+uint16_t le16(const QByteArray& Bytes, qsizetype Offset);
+
+}  // namespace velmora::test
