@@ -15,6 +15,7 @@ PACKAGES=(
   poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3 libsqlite3-dev
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon
   python3-fonttools python3-pypdf
+  python3-olefile python3-xlrd python3-msoffcrypto-tool libreoffice-calc-nogui tzdata
   "$@"
 )
 
