@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QtEndian>
+
+#include "export/biff/vlxCbff.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
 
 namespace velmora::test {
 
@@ -29,6 +35,25 @@ uint32_t le32(const QByteArray& Bytes, qsizetype Offset)
 uint16_t le16(const QByteArray& Bytes, qsizetype Offset)
 {
   return qFromLittleEndian<uint16_t>(Bytes.constData() + Offset);
+}
+
+std::vector<TRecordInfo> biffRecords(const QByteArray& Stream)
+{
+  std::vector<TRecordInfo> records;
+  for (qsizetype at = 0; at + 4 <= Stream.size();) {
+    const uint16_t size = le16(Stream, at + 2);
+    records.push_back({at, le16(Stream, at), size, Stream.mid(at + 4, size)});
+    at += 4 + size;
+  }
+  return records;
+}
+
+std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id)
+{
+  std::vector<TRecordInfo> found;
+  for (const TRecordInfo& r : biffRecords(Stream))
+    if (r.id == Id) found.push_back(r);
+  return found;
 }
 
 }  // namespace velmora::test

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -25,5 +27,15 @@ QJsonObject readJson(const QString& Script, const QStringList& Args);
 // Little-endian values inside a byte array.
 uint32_t le32(const QByteArray& Bytes, qsizetype Offset);
 uint16_t le16(const QByteArray& Bytes, qsizetype Offset);
+
+// One record of a BIFF stream.
+struct TRecordInfo {
+  qsizetype offset;
+  uint16_t id;
+  uint16_t size;
+  QByteArray body;
+};
+std::vector<TRecordInfo> biffRecords(const QByteArray& Stream);
+std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id);
 
 }  // namespace velmora::test
