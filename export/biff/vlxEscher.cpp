@@ -202,6 +202,8 @@ void TEscherShape::Flush(TEscherStream& Parent) const
   picture.Value = Image + 1;
   props.Flush(*container);
   Pos.Flush(*container);
+  // Where the sheet's object record attaches to the shape.
+  container->Add(0, 0, escherClientData);
 }
 
 // ------------------------------------------------------------ TEscherGroup

@@ -31,6 +31,7 @@ inline constexpr uint16_t escherSpgr = 0xF009;
 inline constexpr uint16_t escherSp = 0xF00A;
 inline constexpr uint16_t escherOpt = 0xF00B;
 inline constexpr uint16_t escherClientAnchor = 0xF010;
+inline constexpr uint16_t escherClientData = 0xF011;
 inline constexpr uint16_t escherBlipFirst = 0xF018;
 inline constexpr uint16_t escherSplitMenuColors = 0xF11E;
 

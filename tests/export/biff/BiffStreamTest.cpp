@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
 #include <random>
 
 #include "BiffTestSupport.h"
 #include "core/vlxUtils.h"
 #include "export/biff/vlxBIFF.h"
+#include "export/biff/vlxBIFFSheet.h"
+#include "export/biff/vlxBIFFWorkbook.h"
 #include "platform/base/Streams.h"
 
 using namespace velmora;
@@ -167,4 +170,26 @@ TEST(BiffStream, CachedStreamMatchesMemoryAndLeavesNoFiles)
   EXPECT_GT(streams[0].size(), 4 << 20);
   EXPECT_EQ(streams[0], streams[1]);
   EXPECT_EQ(countTempFiles(), before);
+}
+
+// xlrd reads long strings that run across CONTINUE records.
+TEST(BiffStream, XlrdReadsLongStrings)
+{
+  QString wide;
+  for (int i = 0; i < 10000; ++i)
+    wide.append(QChar(i % 2 ? 0x0416 : 'a' + i % 26));
+  const QString narrow = QString(10000, QChar('n'));
+  TBiffWorkbook book;
+  auto sheet = std::make_unique<TBiffSheet>(&book);
+  sheet->AddCell(std::make_unique<TBiffTextCell>(0, 0, book.AddString(narrow)));
+  sheet->AddCell(std::make_unique<TBiffTextCell>(1, 0, book.AddString(wide)));
+  sheet->AddCell(std::make_unique<TBiffTextCell>(2, 0, book.AddString(narrow + "!")));
+  book.AddSheet(std::move(sheet));
+  QTemporaryDir dir;
+  const QJsonObject result = readJson("xls_read.py", {saveWorkbook(biffStream(book), dir)});
+  const QJsonArray cells = result["sheets"][0]["cells"].toArray();
+  ASSERT_EQ(cells.size(), 3);
+  EXPECT_EQ(cells[0][3].toString(), narrow);
+  EXPECT_EQ(cells[1][3].toString(), wide);
+  EXPECT_EQ(cells[2][3].toString(), narrow + "!");
 }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include "export/biff/vlxBIFFWorkbook.h"
 #include "export/biff/vlxCbff.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
@@ -37,6 +38,26 @@ uint16_t le16(const QByteArray& Bytes, qsizetype Offset)
   return qFromLittleEndian<uint16_t>(Bytes.constData() + Offset);
 }
 
+QByteArray biffStream(TBiffWorkbook& Workbook, bool Cached)
+{
+  TBiffStream stream(Cached);
+  Workbook.Flush(stream);
+  TMemoryStream bytes;
+  stream.SaveToStream(bytes);
+  return bytes.Bytes();
+}
+
+QString saveWorkbook(const QByteArray& Stream, const QTemporaryDir& Dir, const QString& Name)
+{
+  TCbffDocument doc;
+  doc.Root()->Add(QStringLiteral("Workbook"))->Stream().WriteBytes(Stream);
+  TMemoryStream file;
+  doc.Flush(file);
+  const QString path = Dir.filePath(Name);
+  SaveFileAtomic(path, file.Bytes());
+  return path;
+}
+
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream)
 {
   std::vector<TRecordInfo> records;
@@ -54,6 +75,23 @@ std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id)
   for (const TRecordInfo& r : biffRecords(Stream))
     if (r.id == Id) found.push_back(r);
   return found;
+}
+
+QByteArray convertWithLibreOffice(const QString& Path, const QString& Format, const QTemporaryDir& Dir)
+{
+  // A profile of its own, so that runs at the same time do not meet.
+  const QString profile = QStringLiteral("-env:UserInstallation=file://") + Dir.filePath("lo-profile");
+  const QString outDir = Dir.filePath("converted");
+  if (qEnvironmentVariableIsSet("VELMORA_KEEP_CONVERTED"))
+    QFile::copy(Path, qEnvironmentVariable("VELMORA_KEEP_CONVERTED"));
+  const ToolResult result = runTool(
+      QStringLiteral("soffice"),
+      {profile, "--headless", "--norestore", "--convert-to", Format, "--outdir", outDir, Path}, {}, 180000);
+  const QString converted =
+      outDir + "/" + QFileInfo(Path).completeBaseName() + "." + Format.section(':', 0, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+  EXPECT_TRUE(FileExists(converted)) << result.out.constData() << result.err.constData();
+  return FileExists(converted) ? LoadFileBytes(converted) : QByteArray();
 }
 
 }  // namespace velmora::test

@@ -12,6 +12,10 @@
 
 #include "support/TestSupport.h"
 
+namespace velmora {
+class TBiffWorkbook;
+}
+
 namespace velmora::test {
 
 // The system's python, which has the Debian packages' modules.
@@ -28,6 +32,12 @@ QJsonObject readJson(const QString& Script, const QStringList& Args);
 uint32_t le32(const QByteArray& Bytes, qsizetype Offset);
 uint16_t le16(const QByteArray& Bytes, qsizetype Offset);
 
+// The workbook's BIFF stream (flushed into a fresh record stream).
+QByteArray biffStream(TBiffWorkbook& Workbook, bool Cached = false);
+// The stream packed as the "Workbook" stream of a compound file, saved
+// under Name in Dir; returns the path.
+QString saveWorkbook(const QByteArray& Stream, const QTemporaryDir& Dir, const QString& Name = "book.xls");
+
 // One record of a BIFF stream.
 struct TRecordInfo {
   qsizetype offset;
@@ -37,5 +47,10 @@ struct TRecordInfo {
 };
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream);
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id);
+
+// LibreOffice converts the file into Format ("fods", or "csv" with its
+// filter options after a colon) in Dir and returns the converted bytes
+// (empty on failure, with the test failed).
+QByteArray convertWithLibreOffice(const QString& Path, const QString& Format, const QTemporaryDir& Dir);
 
 }  // namespace velmora::test

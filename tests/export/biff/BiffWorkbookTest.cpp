@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <algorithm>
+#include <thread>
+
+#include "BiffTestSupport.h"
+#include "export/biff/vlxBIFFSheet.h"
+#include "export/biff/vlxBIFFWorkbook.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+constexpr uint16_t SstId = 0x00FC;
+constexpr uint16_t BoundSheetId = 0x0085;
+constexpr uint16_t DrawingGroupId = 0x00EB;
+constexpr uint16_t SupBookId = 0x01AE;
+constexpr uint16_t ExternSheetId = 0x0017;
+constexpr uint16_t FilePassId = 0x002F;
+
+std::unique_ptr<TBiffFont> font(const QString& Name, int Height, uint16_t Weight = 400, uint16_t Color = 0)
+{
+  auto f = std::make_unique<TBiffFont>();
+  f->Name = Name;
+  f->Data.Height = Height;
+  f->Data.Weight = Weight;
+  f->Data.Color = Color;
+  return f;
+}
+
+std::unique_ptr<TBiffXF> xf(int Font, int Format, TBiffXFHAlign Align = xfhaLeft)
+{
+  auto x = std::make_unique<TBiffXF>();
+  x->Data.Font = uint16_t(Font);
+  x->Data.Format = uint16_t(Format);
+  x->Data.HAlign = Align;
+  return x;
+}
+
+QJsonObject readBook(TBiffWorkbook& Book)
+{
+  QTemporaryDir dir;
+  return readJson("xls_read.py", {saveWorkbook(biffStream(Book), dir)});
+}
+
+}  // namespace
+
+TEST(BiffWorkbook, SharedStringsAreStoredOnce)
+{
+  TBiffWorkbook book;
+  auto sheet = std::make_unique<TBiffSheet>(&book);
+  const int first = book.AddString(QStringLiteral("abc"));
+  const int second = book.AddString(QStringLiteral("abc"));
+  const int other = book.AddString(QStringLiteral("abd"));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(other, 1);
+  sheet->AddCell(std::make_unique<TBiffTextCell>(0, 0, first));
+  sheet->AddCell(std::make_unique<TBiffTextCell>(1, 0, second));
+  sheet->AddCell(std::make_unique<TBiffTextCell>(2, 0, other));
+  book.AddSheet(std::move(sheet));
+  EXPECT_EQ(book.StringsCount(), 3);
+  const auto sst = biffRecords(biffStream(book), SstId);
+  ASSERT_EQ(sst.size(), 1u);
+  EXPECT_EQ(le32(sst[0].body, 0), 3u);  // text cells
+  EXPECT_EQ(le32(sst[0].body, 4), 2u);  // strings
+
+  const QJsonObject read = readBook(book);
+  EXPECT_EQ(read["sst"].toArray(), QJsonArray({"abc", "abd"}));
+  const QJsonArray cells = read["sheets"][0]["cells"].toArray();
+  EXPECT_EQ(cells[0][3].toString(), "abc");
+  EXPECT_EQ(cells[1][3].toString(), "abc");
+  EXPECT_EQ(cells[2][3].toString(), "abd");
+}
+
+TEST(BiffWorkbook, FontsXFsFormatsAndColoursAsXlrdReadsThem)
+{
+  TBiffWorkbook book;
+  const int red = book.AddColor(0x0000FF);
+  EXPECT_EQ(red, 8);
+  EXPECT_EQ(book.AddColor(0x0000FF), 8);
+  EXPECT_EQ(book.AddColor(0x00FFFF), 9);  // the fixed yellow (5) is not searched
+  const int arial = book.AddFont(font("Arial", 200, 700, uint16_t(red)));
+  const int times = book.AddFont(font("Times New Roman", 300));
+  EXPECT_EQ(arial, 5);
+  EXPECT_EQ(times, 6);
+  EXPECT_EQ(book.AddFont(font("Arial", 200, 700, uint16_t(red))), 5);
+  EXPECT_EQ(book.FontsCount(), 6);
+  EXPECT_EQ(book.AddFormat(QString()), 0);
+  const int percent = book.AddFormat(QStringLiteral("0.00%"));
+  EXPECT_EQ(percent, 164);
+  EXPECT_EQ(book.AddFormat(QStringLiteral("0.00%")), 164);
+  EXPECT_EQ(book.AddFormat(QStringLiteral("#,##0.000")), 165);
+  try {
+    book.AddFormat(QStringLiteral("0.0"), 164);
+    ADD_FAILURE() << "no exception";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), "Format #164 already exists");
+  }
+  const int boldRed = book.AddXF(xf(arial, percent, xfhaRight));
+  const int plain = book.AddXF(xf(times, 0));
+  EXPECT_EQ(boldRed, 16);
+  EXPECT_EQ(plain, 17);
+  EXPECT_EQ(book.AddXF(xf(arial, percent, xfhaRight)), 16);
+  EXPECT_EQ(book.XFsCount(), 18);
+
+  auto sheet = std::make_unique<TBiffSheet>(&book);
+  sheet->AddCell(std::make_unique<TBiffNumberCell>(0, 0, 0.25, boldRed));
+  sheet->AddCell(std::make_unique<TBiffTextCell>(0, 1, book.AddString("x"), plain));
+  book.AddSheet(std::move(sheet));
+
+  const QJsonObject read = readBook(book);
+  const QJsonArray cells = read["sheets"][0]["cells"].toArray();
+  EXPECT_EQ(cells[0][4].toInt(), 16);
+  EXPECT_EQ(cells[1][4].toInt(), 17);
+  const QJsonObject x16 = read["xfs"][16].toObject();
+  EXPECT_EQ(x16["font"].toInt(), 5);
+  EXPECT_EQ(x16["format"].toInt(), 164);
+  EXPECT_EQ(x16["halign"].toInt(), 3);
+  const QJsonObject f5 = read["fonts"][5].toObject();
+  EXPECT_EQ(f5["name"].toString(), "Arial");
+  EXPECT_EQ(f5["height"].toInt(), 200);
+  EXPECT_EQ(f5["weight"].toInt(), 700);
+  EXPECT_EQ(f5["colour"].toInt(), 8);
+  EXPECT_EQ(read["fonts"][6]["name"].toString(), "Times New Roman");
+  EXPECT_EQ(read["formats"]["164"].toString(), "0.00%");
+  EXPECT_EQ(read["formats"]["165"].toString(), "#,##0.000");
+  EXPECT_EQ(read["palette"]["8"].toArray(), QJsonArray({255, 0, 0}));
+  EXPECT_EQ(read["encoding"].toString(), "utf_16_le");
+}
+
+TEST(BiffWorkbook, PaletteFillsUpThenGivesTheNearestColour)
+{
+  TBiffWorkbook book;
+  EXPECT_EQ(book.AddColor(0x000000), 8);  // black is not matched with the fixed entry 0
+  for (int i = 9; i < 64; ++i)
+    EXPECT_EQ(book.AddColor(0x010101 * i), i);
+  // Full: the nearest by the byte-wise distance.
+  EXPECT_EQ(book.AddColor(0x0A0A0B), 10);
+  EXPECT_EQ(book.PaletteEntry(10), 0x0A0A0Au);
+}
+
+TEST(BiffWorkbook, OptionalGlobalsRecords)
+{
+  TBiffWorkbook bare;
+  bare.AddSheet(std::make_unique<TBiffSheet>(&bare));
+  const QByteArray plain = biffStream(bare);
+  for (uint16_t id : {SstId, DrawingGroupId, SupBookId, ExternSheetId, FilePassId})
+    EXPECT_TRUE(biffRecords(plain, id).empty()) << std::hex << id;
+
+  TBiffWorkbook linked;
+  linked.AddSheet(std::make_unique<TBiffSheet>(&linked));
+  linked.LinkTable();
+  const QByteArray withLinks = biffStream(linked);
+  const auto supbook = biffRecords(withLinks, SupBookId);
+  ASSERT_EQ(supbook.size(), 1u);
+  EXPECT_EQ(supbook[0].body, QByteArray::fromHex("01000104"));
+  const auto externs = biffRecords(withLinks, ExternSheetId);
+  ASSERT_EQ(externs.size(), 1u);
+  EXPECT_EQ(externs[0].body, QByteArray::fromHex("0000"));
+}
+
+TEST(BiffWorkbook, BoundSheetPositionsPointAtTheSheets)
+{
+  TBiffWorkbook book;
+  for (const char* name : {"First", "Second"}) {
+    auto sheet = std::make_unique<TBiffSheet>(&book);
+    sheet->Name = name;
+    sheet->AddCell(std::make_unique<TBiffNumberCell>(0, 0, 1));
+    book.AddSheet(std::move(sheet));
+  }
+  const QByteArray stream = biffStream(book);
+  const auto all = biffRecords(stream);
+  qsizetype globalsEnd = 0;
+  for (const TRecordInfo& r : all)
+    if (r.id == biffEOF) {
+      globalsEnd = r.offset + 4;
+      break;
+    }
+  const auto bounds = biffRecords(stream, BoundSheetId);
+  ASSERT_EQ(bounds.size(), 2u);
+  EXPECT_EQ(le32(bounds[0].body, 0), uint32_t(globalsEnd));
+  for (const TRecordInfo& b : bounds) {
+    const qsizetype at = le32(b.body, 0);
+    EXPECT_EQ(le16(stream, at), biffBOF);
+    EXPECT_EQ(le16(stream, at + 6), biffBOFWorksheet);
+  }
+  EXPECT_EQ(bounds[1].body.mid(4), QByteArray::fromHex("0000"
+                                                       "06"
+                                                       "00") +
+                                       "Second");
+}
+
+TEST(BiffWorkbook, ThreadsRegisterAtTheSameTime)
+{
+  TBiffWorkbook book;
+  std::vector<std::thread> threads;
+  std::vector<std::vector<int>> strings(4), fonts(4), xfs(4), colours(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        strings[size_t(t)].push_back(book.AddString(QStringLiteral("s%1").arg(i % 50)));
+        fonts[size_t(t)].push_back(book.AddFont(font("Arial", 200 + 20 * (i % 10))));
+        xfs[size_t(t)].push_back(book.AddXF(xf(5, i % 7)));
+        colours[size_t(t)].push_back(book.AddColor(0x000100 * (i % 20)));
+        book.AddFormat(QStringLiteral("0.%1").arg(QString(i % 5 + 1, '0')));
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(book.FontsCount(), 4 + 10);
+  EXPECT_EQ(book.XFsCount(), 16 + 7);
+  for (int t = 1; t < 4; ++t) {
+    EXPECT_EQ(strings[size_t(t)], strings[0]);
+    EXPECT_EQ(fonts[size_t(t)], fonts[0]);
+    EXPECT_EQ(xfs[size_t(t)], xfs[0]);
+    EXPECT_EQ(colours[size_t(t)], colours[0]);
+  }
+  EXPECT_EQ(*std::max_element(strings[0].begin(), strings[0].end()), 49);
+}
