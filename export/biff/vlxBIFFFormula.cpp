@@ -951,6 +951,90 @@ bool IsArg(const TBiffFormulaToken* Token, TBiffFormulaOperatorKind Kind)
 
 }  // namespace
 
+namespace {
+
+bool IsBinaryOperator(const TBiffFormulaToken& Token)
+{
+  if (Token.Kind != ftkOp || Token.Flags != 2) return false;
+  switch (Token.Op) {
+    case fokAdd:
+    case fokSub:
+    case fokDiv:
+    case fokMul:
+    case fokPow:
+    case fokColon:
+    case fokIsect:
+    case fokJoin:
+    case fokL:
+    case fokG:
+    case fokE:
+    case fokNE:
+    case fokLE:
+    case fokGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How tightly an operator binds when a reader parses the formula's text:
+// reference operators first, then negation and percent, "^", "*" and "/",
+// "+" and "-", "&", comparisons; every binary operator from the left.
+int ReadingPriority(TBiffFormulaOperatorKind Op)
+{
+  switch (Op) {
+    case fokColon:
+      return 7;
+    case fokIsect:
+      return 6;
+    case fokNeg:
+    case fokDiv100:
+      return 5;
+    case fokPow:
+      return 4;
+    case fokMul:
+    case fokDiv:
+      return 3;
+    case fokAdd:
+    case fokSub:
+      return 2;
+    case fokJoin:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<bool> TBiffFormulaCompiler::ExplicitParens(const TBiffFormulaTokenArray& Tokens)
+{
+  std::vector<bool> parens(Tokens.size(), false);
+  std::vector<size_t> stack;
+  for (size_t i = 0; i < Tokens.size(); ++i) {
+    const TBiffFormulaToken& token = Tokens[i];
+    if (token.Kind == ftkArg) {
+      stack.push_back(i);
+      continue;
+    }
+    const size_t first = stack.size() - size_t(token.Flags);
+    const bool unary = token.Flags == 1 && (token.Op == fokNeg || token.Op == fokDiv100);
+    if (IsBinaryOperator(token) || unary) {
+      const int priority = ReadingPriority(token.Op);
+      for (size_t k = first; k < stack.size(); ++k) {
+        const TBiffFormulaToken& operand = Tokens[stack[k]];
+        if (!IsBinaryOperator(operand)) continue;
+        const int inner = ReadingPriority(operand.Op);
+        const bool right = k + 1 == stack.size() && !unary;
+        if (inner < priority || (inner == priority && right) || unary) parens[stack[k]] = true;
+      }
+    }
+    stack.resize(first);
+    stack.push_back(i);
+  }
+  return parens;
+}
+
 std::vector<TBiffFormulaRetType> TBiffFormulaCompiler::AssignClasses(
     const TBiffFormulaTokenArray& Tokens) const
 {
@@ -1123,6 +1207,7 @@ void TBiffFormulaCompiler::Emit(TBiffFormulaCodeEmitter& Emitter, const TBiffFor
 void TBiffFormulaCompiler::Compile(const TBiffFormulaTokenArray& Tokens)
 {
   const std::vector<TBiffFormulaRetType> classes = AssignClasses(Tokens);
+  const std::vector<bool> parens = ExplicitParens(Tokens);
   QByteArray bytes;
   TBiffFormulaCodeEmitter emitter(bytes);
   std::vector<const TBiffFormulaToken*> stack;
@@ -1136,6 +1221,7 @@ void TBiffFormulaCompiler::Compile(const TBiffFormulaTokenArray& Tokens)
     const std::vector<const TBiffFormulaToken*> operands(stack.begin() + ptrdiff_t(first), stack.end());
     emitter.RetMode = classes[i];
     Emit(emitter, token, operands);
+    if (parens[i]) emitter.CallId();
     stack.resize(first);
     stack.push_back(&token);
   }

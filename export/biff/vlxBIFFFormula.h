@@ -241,6 +241,11 @@ class TBiffFormulaCompiler {
 
  private:
   std::vector<TBiffFormulaRetType> AssignClasses(const TBiffFormulaTokenArray& Tokens) const;
+  // The operators after which a parenthesis token goes, so that a reader
+  // that parses the formula's text by the usual precedence (where "^"
+  // groups from the left and "&" binds tighter than comparisons) finds the
+  // grouping of the tokens.
+  static std::vector<bool> ExplicitParens(const TBiffFormulaTokenArray& Tokens);
   void Emit(TBiffFormulaCodeEmitter& Emitter, const TBiffFormulaToken& Op,
             const std::vector<const TBiffFormulaToken*>& Operands) const;
 

@@ -60,14 +60,20 @@ TEST(BiffFormula, TokenBytes)
       {"$A1", "44 0000 0080"},
       {"$IV$65536", "44 FFFF FF00"},
       // "^" groups from the right, "-" from the left, negation before "^".
-      {"2^3^2", "1E0200 1E0300 1E0200 07 07"},
+      // Where the text alone would read otherwise, a parenthesis token
+      // follows the inner operation.
+      {"2^3^2", "1E0200 1E0300 1E0200 07 15 07"},
+      {"(2^3)^2", "1E0200 1E0300 07 15 1E0200 07"},
+      {"1-(2-3)", "1E0100 1E0200 1E0300 04 15 04"},
       {"1-2-3", "1E0100 1E0200 04 1E0300 04"},
       {"-2^2", "1E0200 13 1E0200 07"},
       {"2*-3", "1E0200 1E0300 13 05"},
       {"1+2*3", "1E0100 1E0200 1E0300 05 03"},
       {"5%^2", "1E0500 14 1E0200 07"},
       // "&" binds loosest.
-      {"A1&B1=C1", "44 0000 00C0  44 0000 01C0  44 0000 02C0  0B 08"},
+      {"A1&B1=C1", "44 0000 00C0  44 0000 01C0  44 0000 02C0  0B 15 08"},
+      {"A1=B1&C1", "44 0000 00C0  44 0000 01C0  0B 15  44 0000 02C0  08"},
+      {"2*A1 B1", "1E0200 44 0000 00C0 05 15 24 0000 01C0 0F"},
       {"IF(A1,,2)", "44 0000 00C0  16  1E0200  42 03 0100"},
       {"SUM(1;2)", "1E0100 1E0200 42 02 0400"},
       {"ROUND(A1,2)", "44 0000 00C0 1E0200 41 1B00"},
@@ -211,4 +217,40 @@ TEST(BiffFormula, LexerAndFunctionTable)
   EXPECT_EQ(TBiffFormulaFuncList::GetArgType("VLOOKUP", 2), 'R');
   EXPECT_EQ(TBiffFormulaFuncList::GetArgType("VLOOKUP", 9), 'V');
   EXPECT_EQ(TBiffFormulaFuncList::Get("MINA")->Id, 363);
+}
+
+// Compiled formulas in a workbook, as LibreOffice reads and computes them.
+TEST(BiffFormula, LibreOfficeComputesTheFormulas)
+{
+  if (!haveTool("soffice")) GTEST_SKIP() << "LibreOffice missing";
+  TBiffWorkbook book;
+  auto first = std::make_unique<TBiffSheet>(&book);
+  first->Name = "Data";
+  auto second = std::make_unique<TBiffSheet>(&book);
+  second->Name = "My Sheet";
+  second->AddCell(std::make_unique<TBiffNumberCell>(0, 0, 21));
+  const char* formulas[] = {"SUM(A1:B2)", "2^3^2",           "-2^2",
+                            "1-2-3",      "'My Sheet'!A1*2", "IF(A1>0,\"pos\",\"neg\")"};
+  first->AddCell(std::make_unique<TBiffNumberCell>(0, 0, 1));
+  first->AddCell(std::make_unique<TBiffNumberCell>(0, 1, 2));
+  first->AddCell(std::make_unique<TBiffNumberCell>(1, 0, 3));
+  first->AddCell(std::make_unique<TBiffNumberCell>(1, 1, 4));
+  int row = 2;
+  for (const char* formula : formulas) {
+    TBiffFormulaCompiler compiler;
+    compiler.SetLinkTable(&book.LinkTable());
+    compiler.SetFormula(formula);
+    first->AddCell(std::make_unique<TBiffFormulaCell>(row++, 0, compiler.Bytes()));
+  }
+  book.AddSheet(std::move(first));
+  book.AddSheet(std::move(second));
+  QTemporaryDir dir;
+  const QString path = saveWorkbook(biffStream(book), dir);
+
+  const QByteArray csv = convertWithLibreOffice(path, "csv:Text - txt - csv (StarCalc):44,34,76", dir);
+  EXPECT_EQ(csv, "1,2\n3,4\n10,\n512,\n4,\n-4,\n42,\npos,\n");
+  const QByteArray fods = convertWithLibreOffice(path, "fods", dir);
+  EXPECT_TRUE(fods.contains("table:formula=\"of:=SUM([.A1:.B2])\"")) << fods.size();
+  EXPECT_TRUE(fods.contains("table:formula=\"of:=2^(3^2)\""));
+  EXPECT_TRUE(fods.contains("table:formula=\"of:=[$&apos;My Sheet&apos;.A1]*2\""));
 }
