@@ -54,31 +54,29 @@ class TBiffStream::TBytes {
   void Read(int64_t Offset, void* Buffer, int64_t Count) const
   {
     BiffAssert(Offset >= 0 && Count >= 0 && Offset + Count <= Size(), "Read beyond the end of the stream");
-    char* out = static_cast<char*>(Buffer);
-    if (Offset < FFileSize) {
-      const int64_t part = std::min(Count, FFileSize - Offset);
-      FFile->Seek(Offset, soBeginning);
-      FFile->ReadBuffer(out, part);
-      out += part;
-      Offset += part;
-      Count -= part;
-    }
-    if (Count > 0) std::memcpy(out, FTail.data() + (Offset - FFileSize), size_t(Count));
+    Split(
+        Offset, Count,
+        [&](int64_t At, int64_t Done, int64_t Part) {
+          FFile->Seek(At, soBeginning);
+          FFile->ReadBuffer(static_cast<char*>(Buffer) + Done, Part);
+        },
+        [&](int64_t At, int64_t Done, int64_t Part) {
+          std::memcpy(static_cast<char*>(Buffer) + Done, FTail.data() + At, size_t(Part));
+        });
   }
 
   void Write(int64_t Offset, const void* Buffer, int64_t Count)
   {
     BiffAssert(Offset >= 0 && Count >= 0 && Offset + Count <= Size(), "Write beyond the end of the stream");
-    const char* in = static_cast<const char*>(Buffer);
-    if (Offset < FFileSize) {
-      const int64_t part = std::min(Count, FFileSize - Offset);
-      FFile->Seek(Offset, soBeginning);
-      FFile->WriteBuffer(in, part);
-      in += part;
-      Offset += part;
-      Count -= part;
-    }
-    if (Count > 0) std::memcpy(FTail.data() + (Offset - FFileSize), in, size_t(Count));
+    Split(
+        Offset, Count,
+        [&](int64_t At, int64_t Done, int64_t Part) {
+          FFile->Seek(At, soBeginning);
+          FFile->WriteBuffer(static_cast<const char*>(Buffer) + Done, Part);
+        },
+        [&](int64_t At, int64_t Done, int64_t Part) {
+          std::memcpy(FTail.data() + At, static_cast<const char*>(Buffer) + Done, size_t(Part));
+        });
   }
 
   void SaveToStream(TStream& Stream) const
@@ -97,6 +95,17 @@ class TBiffStream::TBytes {
   }
 
  private:
+  // Hands the part of [Offset, Offset + Count) in the file to InFile (file
+  // offset, bytes done before it, size) and the rest to InTail (tail offset,
+  // bytes done before it, size).
+  template <class TFile, class TTail>
+  void Split(int64_t Offset, int64_t Count, TFile&& InFile, TTail&& InTail) const
+  {
+    const int64_t inFile = Offset < FFileSize ? std::min(Count, FFileSize - Offset) : 0;
+    if (inFile > 0) InFile(Offset, int64_t(0), inFile);
+    if (Count > inFile) InTail(Offset + inFile - FFileSize, inFile, Count - inFile);
+  }
+
   static constexpr size_t TailLimit = 1 << 20;
   std::vector<char> FTail;
   std::unique_ptr<TFileStream> FFile;

@@ -953,10 +953,9 @@ bool IsArg(const TBiffFormulaToken* Token, TBiffFormulaOperatorKind Kind)
 
 namespace {
 
-bool IsBinaryOperator(const TBiffFormulaToken& Token)
+bool IsBinaryKind(TBiffFormulaOperatorKind Op)
 {
-  if (Token.Kind != ftkOp || Token.Flags != 2) return false;
-  switch (Token.Op) {
+  switch (Op) {
     case fokAdd:
     case fokSub:
     case fokDiv:
@@ -975,6 +974,11 @@ bool IsBinaryOperator(const TBiffFormulaToken& Token)
     default:
       return false;
   }
+}
+
+bool IsBinaryOperator(const TBiffFormulaToken& Token)
+{
+  return Token.Kind == ftkOp && Token.Flags == 2 && IsBinaryKind(Token.Op);
 }
 
 // How tightly an operator binds when a reader parses the formula's text:
@@ -1140,25 +1144,9 @@ void TBiffFormulaCompiler::Emit(TBiffFormulaCodeEmitter& Emitter, const TBiffFor
         return;
       }
       break;
-    case fokDiv100:
-    case fokNeg:
-    case fokAdd:
-    case fokSub:
-    case fokDiv:
-    case fokMul:
-    case fokPow:
-    case fokColon:
-    case fokIsect:
-    case fokJoin:
-    case fokL:
-    case fokG:
-    case fokE:
-    case fokNE:
-    case fokLE:
-    case fokGE:
-      break;
     default:
-      CompilerError(QStringLiteral("Operator (%1) %2 not supported").arg(Op.Text).arg(int(Op.Op)));
+      if (Op.Op != fokNeg && Op.Op != fokDiv100 && !IsBinaryKind(Op.Op))
+        CompilerError(QStringLiteral("Operator (%1) %2 not supported").arg(Op.Text).arg(int(Op.Op)));
   }
   if (n == 1) {
     if (Op.Op == fokNeg)

@@ -109,3 +109,11 @@ TEST(BiffEncryption, DecryptsWithTheRightPasswordOnly)
   EXPECT_EQ(cells[598][3].toDouble(), 299 * 1.5 + 1);
   EXPECT_EQ(cells[599][3].toString(), QStringLiteral("row 299 Ж"));
 }
+
+TEST(BiffEncryption, CachedStreamGivesTheSameBytes)
+{
+  TBiffWorkbook book;
+  fill(book);
+  book.SetPassword("secret");
+  EXPECT_EQ(biffStream(book, true), biffStream(book, false));
+}

@@ -220,3 +220,34 @@ TEST(BiffWorkbook, ThreadsRegisterAtTheSameTime)
   }
   EXPECT_EQ(*std::max_element(strings[0].begin(), strings[0].end()), 49);
 }
+
+TEST(BiffWorkbook, StylesPicturesAndTextWidths)
+{
+  TBiffWorkbook book;
+  auto style = std::make_unique<TBiffStyle>();
+  style->XF = 16;
+  style->Name = QStringLiteral("Heading");
+  EXPECT_EQ(book.AddStyle(std::move(style)), 1);
+  EXPECT_EQ(book.AddMetafile(QByteArray(300, 'm'), 40, 20), 0);
+  EXPECT_EQ(book.AddBitmap(escherBlipPNG, QByteArray(50, 'p')), 1);
+  EXPECT_EQ(book.AddMetafile(QByteArray(300, 'm'), 40, 20), 0);
+  EXPECT_EQ(book.Escher().Image(0)->RefCount, 2);
+  EXPECT_EQ(book.Escher().Image(0)->Pict().Kind, escherBlipEMF);
+  const auto styles = biffRecords(biffStream(book), 0x0293);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[0].body, QByteArray::fromHex("008000FF"));  // Normal: XF 0, built-in 0, no level
+  EXPECT_EQ(styles[1].body, QByteArray::fromHex("1000"
+                                                "070000") +
+                                "Heading");
+
+  TBiffFont plain;
+  TBiffFont big;
+  big.Data.Height = 480;
+  TBiffFont bold;
+  bold.Data.Weight = 700;
+  const int width = plain.StrWidth(QStringLiteral("Hello, world"));
+  EXPECT_GT(width, 20);
+  EXPECT_GT(big.StrWidth(QStringLiteral("Hello, world")), width * 3 / 2);
+  EXPECT_GT(bold.StrWidth(QStringLiteral("Hello, world")), width);
+  EXPECT_EQ(plain.StrWidth(QString()), 0);
+}
