@@ -116,6 +116,12 @@ class TBiffStream {
   int64_t FLast = -1;     // header offset of the physical last record
 };
 
+// A record whose body is one 16-bit value.
+inline void BiffAddShort(TBiffStream& Stream, uint16_t Id, uint16_t Value)
+{
+  Stream.Add(Id).WriteConst(Value, 2);
+}
+
 // Base of every object that writes records.
 class TBiffObject {
  public:

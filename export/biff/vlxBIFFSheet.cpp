@@ -48,11 +48,6 @@ constexpr uint16_t Formula = 0x0006;
 constexpr int RowsPerBlock = 32;
 constexpr int MergesPerRecord = 1026;
 
-void WriteShort(TBiffStream& Stream, uint16_t Id, uint16_t Value)
-{
-  Stream.Add(Id).WriteConst(Value, 2);
-}
-
 void WriteDouble(TBiffStream& Stream, uint16_t Id, double Value)
 {
   Stream.Add(Id).WriteDouble(Value);
@@ -255,20 +250,20 @@ TEscherShape* TBiffSheet::AddDrawing()
 void TBiffSheet::Flush(TBiffStream& Stream)
 {
   Stream.AddBOF(biffBOFWorksheet);
-  WriteShort(Stream, CalcMode, 1);
-  WriteShort(Stream, CalcCount, 100);
-  WriteShort(Stream, RefMode, 1);
-  WriteShort(Stream, Iteration, 0);
+  BiffAddShort(Stream, CalcMode, 1);
+  BiffAddShort(Stream, CalcCount, 100);
+  BiffAddShort(Stream, RefMode, 1);
+  BiffAddShort(Stream, Iteration, 0);
   WriteDouble(Stream, Delta, 0.001);
-  WriteShort(Stream, SaveRecalc, 1);
-  WriteShort(Stream, PrintHeaders, 0);
-  WriteShort(Stream, PrintGridLines, 0);
-  WriteShort(Stream, GridSet, 1);
+  BiffAddShort(Stream, SaveRecalc, 1);
+  BiffAddShort(Stream, PrintHeaders, 0);
+  BiffAddShort(Stream, PrintGridLines, 0);
+  BiffAddShort(Stream, GridSet, 1);
   Stream.Add(Guts).WriteZeros(8);
   TBiffRecord rowHeight = Stream.Add(DefaultRowHeight);
   rowHeight.WriteConst(0, 2);
   rowHeight.WriteConst(300, 2);
-  WriteShort(Stream, WsBool, 0x00C1);
+  BiffAddShort(Stream, WsBool, 0x00C1);
   if (!FPageBreaks.empty()) {
     TBiffRecord breaks = Stream.Add(HorizontalPageBreaks);
     breaks.WriteConst(uint32_t(FPageBreaks.size()), 2);
@@ -280,8 +275,8 @@ void TBiffSheet::Flush(TBiffStream& Stream)
   }
   Stream.Add(Header);
   Stream.Add(Footer);
-  WriteShort(Stream, HCenter, 0);
-  WriteShort(Stream, VCenter, 0);
+  BiffAddShort(Stream, HCenter, 0);
+  BiffAddShort(Stream, VCenter, 0);
   WriteDouble(Stream, LeftMargin, Margin.Left);
   WriteDouble(Stream, TopMargin, Margin.Top);
   WriteDouble(Stream, RightMargin, Margin.Right);
@@ -307,7 +302,7 @@ void TBiffSheet::Flush(TBiffStream& Stream)
   setup.WriteDouble(0.0);
   setup.WriteConst(uint32_t(PageSetup.Copies), 2);
 
-  WriteShort(Stream, DefColWidth, 8);
+  BiffAddShort(Stream, DefColWidth, 8);
   FlushList(FCols, Stream);
   TBiffRecord dimensions = Stream.Add(Dimensions);
   dimensions.WriteConst(uint32_t(std::max(Bounds.FirstRow, 0)), 4);

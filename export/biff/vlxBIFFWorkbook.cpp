@@ -48,11 +48,6 @@ constexpr int DefaultFonts = 4;
 constexpr int DefaultXFs = 16;
 constexpr int FirstCustomFormat = 164;
 
-void WriteShort(TBiffStream& Stream, uint16_t Id, uint16_t Value)
-{
-  Stream.Add(Id).WriteConst(Value, 2);
-}
-
 // Fields in a fixed byte form for hashing.
 class THashBytes {
  public:
@@ -479,31 +474,31 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
 {
   Stream.AddBOF(biffBOFGlobals);
   if (FCipher) FCipher->Flush(Stream);
-  WriteShort(Stream, InterfaceHdr, 1200);
-  WriteShort(Stream, Mms, 0);
+  BiffAddShort(Stream, InterfaceHdr, 1200);
+  BiffAddShort(Stream, Mms, 0);
   Stream.Add(InterfaceEnd);
   TBiffRecord access = Stream.Add(WriteAccess);
   access.WriteConst(0x02, 4);
   access.Write(QByteArray(108, ' '));
-  WriteShort(Stream, CodePage, 1200);
-  WriteShort(Stream, Dsf, 0);
+  BiffAddShort(Stream, CodePage, 1200);
+  BiffAddShort(Stream, Dsf, 0);
   if (FSheets.size() <= size_t(biffMaxRecordSize / 2)) {
     TBiffRecord tabs = Stream.Add(TabId);
     for (size_t i = 0; i < FSheets.size(); ++i)
       tabs.WriteConst(uint32_t(i + 1), 2);
   }
   for (uint16_t id : {WindowProtect, Protect, Password, Prot4Rev, Prot4RevPass})
-    WriteShort(Stream, id, 0);
+    BiffAddShort(Stream, id, 0);
   TBiffRecord window = Stream.Add(Window1);
   for (uint16_t value : {FWin.HPos, FWin.VPos, FWin.Width, FWin.Height, uint16_t(0x0038), FWin.ActiveSheet,
                          FWin.FirstTab, FWin.SelSheet, FWin.TabWidth})
     window.WriteConst(value, 2);
-  WriteShort(Stream, Backup, 0);
-  WriteShort(Stream, HideObj, 0);
-  WriteShort(Stream, DateMode, 0);
-  WriteShort(Stream, Precision, 1);
-  WriteShort(Stream, RefreshAll, 0);
-  WriteShort(Stream, BookBool, 0);
+  BiffAddShort(Stream, Backup, 0);
+  BiffAddShort(Stream, HideObj, 0);
+  BiffAddShort(Stream, DateMode, 0);
+  BiffAddShort(Stream, Precision, 1);
+  BiffAddShort(Stream, RefreshAll, 0);
+  BiffAddShort(Stream, BookBool, 0);
   FlushList(FFonts, Stream);
   for (const auto& format : FFormats) {
     Stream.Add(Format).WriteConst(uint32_t(format->Tag), 2);
@@ -517,7 +512,7 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     const uint32_t entry = i < FPalUsed ? FPalette[size_t(i)] : 0;
     palette.WriteConst(entry & 0xFFFFFF, 4);  // red, green, blue, 0
   }
-  WriteShort(Stream, UsesElfs, 0);
+  BiffAddShort(Stream, UsesElfs, 0);
   for (const auto& sheet : FSheets) {
     sheet->RecIndex = Stream.Count();
     TBiffRecord bound = Stream.Add(BoundSheet);
