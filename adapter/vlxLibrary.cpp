@@ -4,6 +4,8 @@
 #include "core/vlxStartup.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPrintDialog.h"
+#include "designer/vlxDesignerStrings.h"
+#include "designer/vlxPropertyStrings.h"
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
@@ -37,6 +39,8 @@ void vlxLibraryStartup()
   vlxGlobalResources();
   vlxExportStringsStartup();
   vlxDotMatrixExportStartup();
+  vlxPropertyStringsStartup();
+  vlxDesignerStringsStartup();
   Started = true;
 }
 

@@ -13,7 +13,8 @@ namespace velmora {
 //  3. the object model's classes and registries;
 //  4. the built-in English string table, which also sets the script
 //     engine's message texts;
-//  5. the export filters' English texts, added to that table.
+//  5. the export filters' English texts, added to that table;
+//  6. the designer's English texts and property descriptions, added too.
 void vlxLibraryStartup();
 // Undoes the start-up in reverse order.
 void vlxLibraryShutdown();
