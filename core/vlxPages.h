@@ -25,6 +25,11 @@ class TvlxSubreport;
 
 // Pixels per millimetre at 96 pixels per inch.
 inline constexpr Extended vl01mm = 3.77953;
+// Report pixels of a millimetre, a centimetre, a tenth of an inch and an inch.
+inline constexpr Extended vl01cm = vl01mm;
+inline constexpr Extended vl1cm = 10 * vl01mm;
+inline constexpr Extended vl01in = 9.6;
+inline constexpr Extended vl1in = 96;
 // The paper code of a custom size.
 inline constexpr int vlxCustomPaperSize = 256;
 
