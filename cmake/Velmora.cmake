@@ -40,13 +40,17 @@ function(velmora_layer target folder)
   add_dependencies(${target} ${target}_layer)
 endfunction()
 
-# velmora_test(<folder> <library>)
+# velmora_test(<folder> <library> [REAL_WINDOWS])
 # One GoogleTest executable per test folder, built from every .cpp in it.
 # CTest runs it as VELMORA_TEST_SHARDS shards in parallel (GoogleTest's own
 # sharding): starting a sanitized Qt test process costs about a second, so a
 # process per test case would cost more than the tests themselves.
+# REAL_WINDOWS: the tests show real windows and drive them with real input;
+# each process runs on an Xvfb server of its own (tests/support/RealWindow.h),
+# so they run in two shards only and carry the label "real-window".
 set(VELMORA_TEST_SHARDS 8 CACHE STRING "CTest shards per test executable")
 function(velmora_test folder library)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "REAL_WINDOWS" "" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -57,11 +61,22 @@ function(velmora_test folder library)
   target_compile_definitions(${name} PRIVATE
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/${folder}")
-  math(EXPR last "${VELMORA_TEST_SHARDS} - 1")
+  set(shards ${VELMORA_TEST_SHARDS})
+  set(platform "QT_QPA_PLATFORM=set:offscreen")
+  set(windows "")
+  if(arg_REAL_WINDOWS)
+    set(shards 2)
+    set(platform "QT_QPA_PLATFORM=set:xcb")
+    set(windows ";VELMORA_REAL_WINDOWS=1")
+  endif()
+  math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name}/${shard} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELMORA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
-      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}${windows}"
+      ENVIRONMENT_MODIFICATION "${platform}")
+    if(arg_REAL_WINDOWS)
+      set_tests_properties(${name}/${shard} PROPERTIES LABELS real-window)
+    endif()
   endforeach()
 endfunction()

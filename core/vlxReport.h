@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/vlxClass.h"
+#include "core/vlxVersion.h"
 #include "platform/base/Method.h"
 #include "platform/base/StringList.h"
 #include "platform/base/Variant.h"
@@ -112,7 +113,7 @@ class TvlxReport : public TvlxComponent {
   TvlxExpressionCache* ExpressionCache() const { return FExpressionCache.get(); }
 
   // ---- published
-  QString Version() const { return QStringLiteral("4.15"); }
+  QString Version() const { return QString::fromLatin1(vlxVersion); }
   void SetVersion(const QString&) {}
   const QString& ParentReport() const { return FParentReport; }
   void SetParentReport(const QString& Value);

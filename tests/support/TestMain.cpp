@@ -1,14 +1,19 @@
 // Test entry point: every test binary runs with a Qt application object on the
 // offscreen platform, as the library itself requires before fonts, images or
-// widgets are used.
+// widgets are used. Real-window test programs (VELMORA_REAL_WINDOWS=1) run on
+// an Xvfb display of their own instead, which outlives the application.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include "RealWindow.h"
 
 int main(int argc, char** argv)
 {
+  const auto display = velmora::test::StartRealDisplayIfAsked();
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   // Each test program keeps its settings in a folder of its own below the
   // one the runner gives: programs run at the same time would otherwise
