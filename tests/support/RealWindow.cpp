@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -250,6 +251,22 @@ QPoint ScreenPoint(const QWidget* Widget, QPoint Local)
 QPoint ScreenCentre(const QWidget* Widget)
 {
   return ScreenPoint(Widget, QPoint(Widget->width() / 2, Widget->height() / 2));
+}
+
+// ---- what the screen shows ---------------------------------------------------------------
+
+QColor ScreenPixel(QPoint Global)
+{
+  QProcess import;
+  import.start(QStringLiteral("import"),
+               {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                QStringLiteral("1x1+%1+%2").arg(Global.x()).arg(Global.y()), QStringLiteral("png:-")});
+  QElapsedTimer clock;
+  clock.start();
+  while (import.state() != QProcess::NotRunning && !import.waitForFinished(10) && clock.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  const QImage pixel = QImage::fromData(import.readAllStandardOutput(), "PNG");
+  return pixel.isNull() ? QColor() : pixel.pixelColor(0, 0);
 }
 
 // ---- screenshots ------------------------------------------------------------------------

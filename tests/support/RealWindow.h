@@ -13,6 +13,7 @@
 // little afterwards, so the application has seen the input when it returns.
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,11 @@ bool Key(const QString& Keys);
 QPoint ScreenCentre(const QWidget* Widget);
 // A point of a widget, given in its own coordinates, on the screen.
 QPoint ScreenPoint(const QWidget* Widget, QPoint Local);
+
+// The colour a person sees at a point of the screen, read from the X
+// server by ImageMagick (invalid when `import` failed). Wait for a colour
+// with WaitFor: the server may show a picture a moment after it is painted.
+QColor ScreenPixel(QPoint Global);
 
 // Photographs the whole screen into artefacts/screens/<Name>.png below the
 // build folder (the test's working folder); returns the file's path, empty

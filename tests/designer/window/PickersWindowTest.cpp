@@ -2,7 +2,6 @@
 // driven with real clicks and keys; screenshots in artefacts/screens/.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -118,10 +117,10 @@ class RealPickers : public ::testing::Test {
   PickerWindow W;
 };
 
-// The colour of a screenshot's pixel at a point of the screen.
-QColor ScreenColor(const QString& Shot, QPoint Global)
+// Whether the screen shows Color at a point (within a few seconds).
+bool Shows(QPoint Global, const QColor& Color)
 {
-  return QImage(Shot).pixelColor(Global);
+  return WaitFor([&] { return ScreenPixel(Global) == Color; });
 }
 
 TEST_F(RealPickers, ColourChosenWithRealClicks)
@@ -135,21 +134,20 @@ TEST_F(RealPickers, ColourChosenWithRealClicks)
   const TRect cell = TvlxColorSelector::CellRect(2, 3);
   const QPoint swatch = ScreenPoint(W.Colors->Widget(), QPoint(cell.Left + 6, cell.Top + 6));
   ASSERT_TRUE(RealInput::MoveTo(swatch));
-  const QString open = Screenshot(QStringLiteral("color-picker-open"));
-  ASSERT_FALSE(open.isEmpty());
   // What a person sees: the swatch in its colour, the mark around it.
-  EXPECT_EQ(ScreenColor(open, swatch), QColor(0xFF, 0xCC, 0x00));
-  EXPECT_EQ(ScreenColor(open, ScreenPoint(W.Colors->Widget(), QPoint(cell.Left - 3, cell.Top + 6))),
-            QColor(0x31, 0x6A, 0xC5));
+  EXPECT_TRUE(Shows(swatch, QColor(0xFF, 0xCC, 0x00)));
+  EXPECT_TRUE(
+      Shows(ScreenPoint(W.Colors->Widget(), QPoint(cell.Left - 3, cell.Top + 6)), QColor(0x31, 0x6A, 0xC5)));
+  EXPECT_FALSE(Screenshot(QStringLiteral("color-picker-open")).isEmpty());
 
   ASSERT_TRUE(RealInput::Click(swatch));
   ASSERT_TRUE(WaitFor([&] { return W.Changes == 1; }));
   EXPECT_EQ(W.Chosen, TColor(0x00CCFF));
   // The popup closed and freed itself.
   EXPECT_TRUE(WaitFor([&] { return W.Popup.isNull(); }));
-  Pump(200);
-  const QString chosen = Screenshot(QStringLiteral("color-picker-chosen"));
-  EXPECT_EQ(ScreenColor(chosen, ScreenPoint(W.FForm.Widget(), QPoint(300, 150))), QColor(0xFF, 0xCC, 0x00));
+  // The window took the chosen colour.
+  EXPECT_TRUE(Shows(ScreenPoint(W.FForm.Widget(), QPoint(300, 150)), QColor(0xFF, 0xCC, 0x00)));
+  Screenshot(QStringLiteral("color-picker-chosen"));
 }
 
 TEST_F(RealPickers, ClickOutsideClosesAndFreesThePopup)
@@ -181,17 +179,15 @@ TEST_F(RealPickers, LineStyleChosenWithARealClick)
 
 TEST_F(RealPickers, RulersShowTheirScales)
 {
-  const QString shot = Screenshot(QStringLiteral("rulers"));
-  ASSERT_FALSE(shot.isEmpty());
   QWidget* top = W.TopRuler->Widget();
   // The 5 mm tick of the top ruler (x = 22 + 19, from 7 to 11 pixels down)
   // is black on the white strip; the strip beside it is white.
-  EXPECT_EQ(ScreenColor(shot, ScreenPoint(top, QPoint(41, 9))), QColor(Qt::black));
-  EXPECT_EQ(ScreenColor(shot, ScreenPoint(top, QPoint(44, 9))), QColor(Qt::white));
+  EXPECT_TRUE(Shows(ScreenPoint(top, QPoint(41, 9)), QColor(Qt::black)));
+  EXPECT_TRUE(Shows(ScreenPoint(top, QPoint(44, 9)), QColor(Qt::white)));
   // The left ruler's position marker at 1.5 inches (144 pixels below the
   // strip's start, 3 to 16 pixels across).
-  QWidget* left = W.LeftRuler->Widget();
-  EXPECT_EQ(ScreenColor(shot, ScreenPoint(left, QPoint(10, 144))), QColor(Qt::black));
+  EXPECT_TRUE(Shows(ScreenPoint(W.LeftRuler->Widget(), QPoint(4, 144)), QColor(Qt::black)));
+  EXPECT_FALSE(Screenshot(QStringLiteral("rulers")).isEmpty());
 }
 
 TEST_F(RealPickers, UnicodeMemoTakesTypedCharacters)
