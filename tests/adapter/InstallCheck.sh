@@ -29,6 +29,9 @@ cp "$source/examples/customers/customers.vl3" "$source/examples/customers/custom
 cc "$@" -o "$dir/sample/customers" "$source/examples/customers/customers.c" \
   $(pkg-config --cflags --libs velmora) $(pkg-config --cflags --libs sqlite3)
 export LD_LIBRARY_PATH=$libdir
-ldd "$dir/sample/customers" | grep -q "libvelmora.so.0 => $libdir/" || { ldd "$dir/sample/customers"; exit 1; }
+# Read whole before grep: grep -q leaving a pipe early kills the writer with
+# SIGPIPE, which pipefail reports as a failure.
+deps=$(ldd "$dir/sample/customers")
+grep -q "libvelmora.so.0 => $libdir/" <<< "$deps" || { echo "$deps"; exit 1; }
 bash "$(dirname "$0")/SampleCheck.sh" "$dir/sample/customers"
 echo "installed library: sample built with pkg-config and checked"

@@ -9,7 +9,7 @@ trap 'rm -rf "$dir"' EXIT
 
 "$host" "$dir/point.pdf"
 qpdf --check "$dir/point.pdf" > /dev/null
-pdfinfo "$dir/point.pdf" | grep -q '^Pages: *1$'
+grep -q '^Pages: *1$' <<< "$(pdfinfo "$dir/point.pdf")"
 text=$(pdftotext -layout "$dir/point.pdf" -)
 for want in "Customer list" "Alice Archer" "Bruno Brandt" "Chiara Conti" "5.25" "2020-11-02" "Total 12.50"; do
   grep -qF -- "$want" <<< "$text" || { echo "missing in the PDF text: $want"; echo "$text"; exit 1; }

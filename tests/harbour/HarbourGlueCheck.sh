@@ -9,7 +9,8 @@ trap 'rm -rf "$dir"' EXIT
 
 "$host" "$template" "$dir"
 qpdf --check "$dir/customers.pdf" > /dev/null
-pdfinfo "$dir/customers.pdf" | grep -q '^Title: *Customer balances by city$' || { pdfinfo "$dir/customers.pdf"; exit 1; }
+info=$(pdfinfo "$dir/customers.pdf")
+grep -q '^Title: *Customer balances by city$' <<< "$info" || { echo "$info"; exit 1; }
 text=$(pdftotext -layout "$dir/customers.pdf" -)
 # Event 8 (COMPANY), event 16 (Stars), accented text, dates, logical values,
 # integers, totals.
