@@ -84,38 +84,46 @@ void TvlxHTMLTagsList::NewLine()
 TvlxHTMLTag* TvlxHTMLTagsList::AddTag()
 {
   if (FItems.empty()) FItems.push_back(std::make_unique<TvlxHTMLTags>());
-  FItems.back()->Items().emplace_back();
-  return &FItems.back()->Items().back();
+  return &FItems.back()->Add();
 }
 
 TvlxHTMLTag* TvlxHTMLTagsList::PreviousTag()
 {
   if (FItems.empty()) return nullptr;
-  std::vector<TvlxHTMLTag>& last = FItems.back()->Items();
-  if (last.size() >= 2) return &last[last.size() - 2];
+  TvlxHTMLTags& last = *FItems.back();
+  if (last.Count() >= 2) return last.GetItem(last.Count() - 2);
   if (FItems.size() < 2) return nullptr;
-  std::vector<TvlxHTMLTag>& before = FItems[FItems.size() - 2]->Items();
-  return before.empty() ? nullptr : &before.back();
+  TvlxHTMLTags& before = *FItems[FItems.size() - 2];
+  return before.Count() == 0 ? nullptr : before.GetItem(before.Count() - 1);
+}
+
+std::unique_ptr<TvlxHTMLTags> TvlxHTMLTags::SplitOff(int Index)
+{
+  auto rest = std::make_unique<TvlxHTMLTags>();
+  rest->FItems = std::move(FItems);
+  rest->FFirst = FFirst + size_t(Index);
+  const auto from = rest->FItems.begin() + std::ptrdiff_t(FFirst);
+  FItems.assign(from, from + Index);
+  FFirst = 0;
+  return rest;
 }
 
 void TvlxHTMLTagsList::SplitLine(int Index, bool AddBreak)
 {
   if (FItems.empty() || Index < 0) return;
-  std::vector<TvlxHTMLTag>& old = FItems.back()->Items();
-  if (int(old.size()) <= Index) return;
-  auto next = std::make_unique<TvlxHTMLTags>();
-  next->Items().assign(old.begin() + Index, old.end());
-  old.resize(size_t(Index));
+  TvlxHTMLTags& old = *FItems.back();
+  if (old.Count() <= Index) return;
+  std::unique_ptr<TvlxHTMLTags> next = old.SplitOff(Index);
   if (AddBreak) {
     if (Index > 0) {
       TvlxHTMLTag hyphen;
-      hyphen.Assign(old[size_t(Index) - 1]);
-      old.push_back(hyphen);
+      hyphen.Assign(*old.GetItem(Index - 1));
+      old.Add() = hyphen;
     }
-  } else if (!old.empty()) {
-    TvlxHTMLTag& first = next->Items().front();
+  } else if (old.Count() > 0) {
+    TvlxHTMLTag& first = *next->GetItem(0);
     if (first.Default) {
-      const TvlxHTMLTag& from = old.back();
+      const TvlxHTMLTag& from = *old.GetItem(old.Count() - 1);
       first.Size = from.Size;
       first.AddY = from.AddY;
       first.Style = from.Style;
@@ -294,15 +302,18 @@ int TvlxHTMLTagsList::MeasureLine(std::vector<int>& Advances, const QString& Lin
     i = j;
   }
   Canvas.Font()->SetStyle(saved);
-  int total = 0;
+  // A huge character spacing on a long line must not overflow: sums are
+  // kept within what vlxRound gives for a device position.
+  constexpr qint64 limit = 1'000'000'000;
+  qint64 total = 0;
   for (int k = 0; k < n; ++k) {
-    int advance = Advances[size_t(k)] + Spacing;
+    qint64 advance = qint64(Advances[size_t(k)]) + Spacing;
     const TvlxHTMLTag* tag = record(k);
-    if (tag && tag->Small) advance = vlxRound(advance / 1.5);
-    total += advance;
-    Advances[size_t(k)] = Accumulate ? total : advance;
+    if (tag && tag->Small) advance = vlxRound(Extended(advance) / 1.5);
+    total = std::clamp(total + advance, -limit, limit);
+    Advances[size_t(k)] = int(Accumulate ? total : std::clamp(advance, -limit, limit));
   }
-  return total;
+  return int(total);
 }
 
 // ---- helpers ----------------------------------------------------------------------
@@ -323,20 +334,30 @@ void vlxSpreadIncrements(std::vector<int>& Values, int Low, int Count, int N)
   vlxSpreadIncrements(Values, Low + half, Count - half, sign * (units - units / 2));
 }
 
-std::vector<int> vlxRussianSyllableBreaks(const QString& Word)
+namespace {
+bool IsRussianVowel(QChar Upper)
 {
   static const QString vowels = QStringLiteral("АЕЁИОУЫЭЮЯ");
+  return vowels.contains(Upper);
+}
+}  // namespace
+
+std::vector<int> vlxRussianSyllableBreaks(const QString& Word)
+{
   static const QString consonants = QStringLiteral("БВГДЖЗЙКЛМНПРСТФХЦЧШЩЬЪ");
   std::vector<int> result;
   const int n = int(Word.size());
   if (n <= 3) return result;
-  auto vowel = [&](int k) { return vowels.contains(Word.at(k)); };
+  auto vowel = [&](int k) { return IsRussianVowel(Word.at(k)); };
   auto consonant = [&](int k) { return consonants.contains(Word.at(k)); };
-  auto hasVowel = [&](int from, int to) {
-    for (int k = from; k < to; ++k)
-      if (vowel(k)) return true;
-    return false;
-  };
+  // A vowel before p exists when the first vowel is below p, one from p on
+  // when the last vowel is at p or after: one pass each, not one per p.
+  int firstVowel = n, lastVowel = -1;
+  for (int k = 0; k < n; ++k)
+    if (vowel(k)) {
+      firstVowel = std::min(firstVowel, k);
+      lastVowel = k;
+    }
   for (int p = 1; p <= n; ++p) {
     const int c = p - 1, next = p;  // 0-based indexes of the character and the next one
     bool candidate = false;
@@ -347,7 +368,7 @@ std::vector<int> vlxRussianSyllableBreaks(const QString& Word)
       if (candidate && p < n - 2 && consonant(next) && Word.at(next) == Word.at(next + 1) && vowel(next + 2))
         candidate = false;
     }
-    if (candidate && p >= 2 && n - p >= 2 && hasVowel(0, p) && hasVowel(p, n)) result.push_back(p);
+    if (candidate && p >= 2 && n - p >= 2 && firstVowel < p && lastVowel >= p) result.push_back(p);
   }
   return result;
 }
@@ -356,17 +377,34 @@ QString vlxHyphenatePrefix(const QString& Line, int WordStart, int BreakPos)
 {
   // WordStart and BreakPos are 1-based positions in Line.
   static const QString ends = QStringLiteral(" .,-;");
-  int wordEnd = int(Line.size());  // 1-based position of the word's last character
-  for (int k = std::max(BreakPos, 1); k <= int(Line.size()); ++k)
-    if (ends.contains(Line.at(k - 1))) {
+  const int limit = BreakPos - WordStart;  // a break must stand before this many characters
+  if (WordStart < 1 || limit <= 2) return QString();
+  // A break needs a vowel before it: without one in the part before the
+  // limit there is none, and a long run without vowels is not read on.
+  bool vowelBefore = false;
+  for (int k = WordStart; k <= BreakPos - 2 && k <= int(Line.size()) && !vowelBefore; ++k)
+    vowelBefore = IsRussianVowel(Line.at(k - 1).toUpper());
+  if (!vowelBefore) return QString();
+  // The breaks below the limit depend on the word only up to two characters
+  // past it and up to the first vowel after that, so the word is read no
+  // further: a long word is not read again for every line it is cut into.
+  int wordEnd = int(Line.size());  // 1-based position of the last character taken
+  for (int k = std::max(BreakPos, 1); k <= int(Line.size()); ++k) {
+    const QChar c = Line.at(k - 1);
+    if (ends.contains(c)) {
       wordEnd = k - 1;
       break;
     }
-  if (WordStart < 1 || wordEnd < WordStart) return QString();
+    if (k - WordStart >= limit + 2 && IsRussianVowel(c.toUpper())) {
+      wordEnd = k;
+      break;
+    }
+  }
+  if (wordEnd < WordStart) return QString();
   const QString word = Line.mid(WordStart - 1, wordEnd - WordStart + 1);
   const std::vector<int> breaks = vlxRussianSyllableBreaks(word.toUpper());
   for (auto it = breaks.rbegin(); it != breaks.rend(); ++it)
-    if (*it < BreakPos - WordStart) return word.left(*it);
+    if (*it < limit) return word.left(*it);
   return QString();
 }
 

@@ -47,15 +47,23 @@ struct TvlxHTMLTag {
 // The records of one laid-out line.
 class TvlxHTMLTags {
  public:
-  int Count() const { return int(FItems.size()); }
-  TvlxHTMLTag* GetItem(int Index) { return &FItems.at(size_t(Index)); }
-  const TvlxHTMLTag* GetItem(int Index) const { return &FItems.at(size_t(Index)); }
-  void Clear() { FItems.clear(); }
-  std::vector<TvlxHTMLTag>& Items() { return FItems; }
-  const std::vector<TvlxHTMLTag>& Items() const { return FItems; }
+  int Count() const { return int(FItems.size() - FFirst); }
+  TvlxHTMLTag* GetItem(int Index) { return &FItems.at(FFirst + size_t(Index)); }
+  const TvlxHTMLTag* GetItem(int Index) const { return &FItems.at(FFirst + size_t(Index)); }
+  void Clear()
+  {
+    FItems.clear();
+    FFirst = 0;
+  }
+  TvlxHTMLTag& Add() { return FItems.emplace_back(); }
+  // Keeps the first Index records and returns the rest as a new list. The
+  // rest keeps this list's storage and only the kept records are copied, so
+  // cutting a paragraph into lines one after another is linear in its length.
+  std::unique_ptr<TvlxHTMLTags> SplitOff(int Index);
 
  private:
   std::vector<TvlxHTMLTag> FItems;
+  size_t FFirst = 0;  // records before it went to the lines split off earlier
 };
 
 // Parses the memo's simple tags (b, i, u, sub, sup, strike, nowrap, font

@@ -9,6 +9,7 @@
 #include "core/vlxWideStrings.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Pictures.h"
+#include "support/TestSupport.h"
 
 using namespace velmora;
 
@@ -233,6 +234,38 @@ TEST(DrawTextWrap, LongLinesGrowTheBuffers)
   TBitmap bmp;
   bmp.SetSize(400, 100);
   l.text.DrawText(bmp.Canvas(), haBlock, vaTop);
+}
+
+// One long paragraph keeps records for its characters only, however many
+// lines it wraps into; a long word is hyphenated without being read again for
+// every line.
+TEST(DrawTextWrap, LongParagraphLayoutIsLinear)
+{
+  struct Case {
+    const char* name;
+    QString paragraph;
+    bool wordBreak;
+  };
+  const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(3000);  // 81,000 characters
+  const QString russian =
+      QStringLiteral("а") + QStringLiteral("б").repeated(40000) + QStringLiteral("молоко");
+  const QString latin = QStringLiteral("x").repeated(40000);
+  for (const Case& c : {Case{"words", words, false}, Case{"words hyphenated", words, true},
+                        Case{"one russian word", russian, true}, Case{"one latin word", latin, true}}) {
+    SCOPED_TRACE(c.name);
+    Layout l;
+    l.Options(true, true, c.wordBreak);
+    l.Rect(200, 100);
+    const std::size_t before = velmora::test::heapBytesInUse();
+    l.Set(c.paragraph);
+    const std::size_t kept = velmora::test::heapBytesInUse() - before;
+    EXPECT_GT(l.text.Lines().Count(), 100);
+    EXPECT_LT(kept, std::size_t(c.paragraph.size()) * 200);
+    QString joined;
+    for (const QString& line : l.Lines())
+      joined += line;
+    EXPECT_GE(joined.size(), c.paragraph.size() - l.text.Lines().Count());
+  }
 }
 
 TEST(DrawTextMeasures, HeightsAndUnusedSpace)

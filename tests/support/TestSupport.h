@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstddef>
 #include <functional>
 
 namespace velmora::test {
@@ -31,5 +32,9 @@ bool haveTool(const QString& program);
 // time and waits for them all. True when every child finished without an
 // exception. The children share nothing but the file system with the test.
 bool runInChildProcesses(int count, const std::function<void(int)>& work);
+
+// Bytes of heap memory the process holds now (what the allocator handed out
+// and was not freed), so a test can bound what one operation keeps.
+std::size_t heapBytesInUse();
 
 }  // namespace velmora::test
