@@ -279,12 +279,12 @@ QByteArray vlxLanguageTable(const QString& Name)
   if (QFile::exists(builtIn)) return readResource(builtIn);
   const QString supplied = vlxSuppliedLanguageFile(Name);
   if (supplied.isEmpty()) throw EFOpenError(QStringLiteral("No language table \"%1\"").arg(Name));
-  QFile file(supplied);
   // A language table is a few hundred kilobytes; anything far larger is no table.
   constexpr qint64 maxTableSize = 16 * 1024 * 1024;
-  if (file.size() > maxTableSize || !file.open(QIODevice::ReadOnly))
+  TFileStream file(supplied, fmOpenRead | fmShareDenyWrite);
+  if (file.Size() > maxTableSize)
     throw EFOpenError(QStringLiteral("Cannot open language table \"%1\"").arg(supplied));
-  return file.read(maxTableSize);
+  return file.ReadBytes(file.Size());
 }
 
 QString vlxLanguageFolder()

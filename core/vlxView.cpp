@@ -739,9 +739,14 @@ void TvlxPictureView::LoadPictureFromFile(const QString& FileName)
   if (!info.isFile()) return fail(QStringLiteral("not a regular file"));
   if (info.size() > vlxPictureFileLimit())
     return fail(QStringLiteral("larger than %1 bytes").arg(vlxPictureFileLimit()));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
-  const QByteArray bytes = file.read(vlxPictureFileLimit() + 1);
+  // Checked again on the opened file: it may have been swapped meanwhile.
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
+  } catch (const EFOpenError&) {
+    return fail(QStringLiteral("cannot be read"));
+  }
+  const QByteArray bytes = file->ReadBytes(vlxPictureFileLimit() + 1);
   if (bytes.size() > vlxPictureFileLimit())
     return fail(QStringLiteral("larger than %1 bytes").arg(vlxPictureFileLimit()));
   TMemoryStream stream;

@@ -320,17 +320,8 @@ TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode)
     FFileName = QFile::decodeName(resolved);
     std::free(resolved);
   }
-  // A device, pipe or socket cannot be replaced by a file: write into it.
-  struct stat st;
-  if (::stat(EncodePath(FFileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    FFd = ::open(EncodePath(FFileName).constData(), O_WRONLY | O_CLOEXEC);
-    if (FFd < 0) {
-      const int error = errno;
-      throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, ErrorText(error)));
-    }
-    FDirect = true;
-    return;
-  }
+  // A device, pipe or socket is no place for a saved file.
+  CheckSaveTarget(FFileName);
   const QString folder = ExtractFilePath(ExpandFileName(FFileName));
   const QByteArray prefix =
       QFile::encodeName(QLatin1Char('.') + ExtractFileName(FFileName) + QStringLiteral(".vl"));
@@ -413,12 +404,6 @@ void TAtomicFileWriter::Write(const void* data, qint64 size)
 void TAtomicFileWriter::Commit()
 {
   if (FFd < 0) throw EWriteError(QStringLiteral("Cannot write file \"%1\". It is closed").arg(FFileName));
-  if (FDirect) {
-    const int fd = std::exchange(FFd, -1);
-    if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
-    FCommitted = true;
-    return;
-  }
   const QByteArray target = EncodePath(FFileName);
   mode_t mode;
   struct stat st;
@@ -475,17 +460,60 @@ void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode)
 
 QByteArray LoadFileBytes(const QString& fileName)
 {
-  QFile file(NormalizePathDelimiters(fileName));
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(NormalizePathDelimiters(fileName), file.errorString()));
+  const QString name = NormalizePathDelimiters(fileName);
+  int error = 0;
+  const int fd = OpenRegularFile(name, O_RDONLY, error);
+  if (fd < 0)
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, OpenErrorText(error)));
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, file.errorString()));
   }
   QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                          .arg(NormalizePathDelimiters(fileName), file.errorString()));
-  }
+  if (file.error() != QFileDevice::NoError)
+    throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(name, file.errorString()));
   return data;
+}
+
+int OpenRegularFile(const QString& fileName, int flags, int& error, mode_t mode)
+{
+  const QByteArray path = EncodePath(fileName);
+  int fd;
+  do {
+    fd = ::open(path.constData(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A FIFO without a reader refuses a non-blocking writer.
+    error = errno == ENXIO ? kNotRegularFile : errno;
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+  else
+    error = 0;
+  if (error != 0) {
+    ::close(fd);
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+QString OpenErrorText(int error)
+{
+  return error == kNotRegularFile ? QStringLiteral("It is not a regular file") : ErrorText(error);
+}
+
+void CheckSaveTarget(const QString& fileName)
+{
+  struct stat st;
+  if (::stat(EncodePath(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(NormalizePathDelimiters(fileName), OpenErrorText(kNotRegularFile)));
 }
 
 }  // namespace velmora

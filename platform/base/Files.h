@@ -199,14 +199,28 @@ class TAtomicFileWriter {
   int FFd = -1;
   qint64 FSize = 0;
   bool FCommitted = false;
-  // The target is a device, pipe or socket: written in place, not replaced.
-  bool FDirect = false;
 };
 
 // Saves `data` as the whole contents of `fileName` through TAtomicFileWriter.
 void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode = kKeepFileMode);
 
-// Reads a whole file. Raises EFOpenError when it cannot be opened or read.
+// Reads a whole file. Raises EFOpenError when it cannot be opened or read
+// (or is not a regular file).
 QByteArray LoadFileBytes(const QString& fileName);
+
+// ---- regular files only -------------------------------------------------
+
+// Every load and save opens its file here: only a regular file is taken. A
+// FIFO, device or socket is refused on the opened descriptor (the open itself
+// never waits for a FIFO's other end), so nothing blocks or reads without end.
+// `flags` are open(2)'s; O_CLOEXEC is added. Returns the descriptor, or -1
+// with the reason in `error`: an errno value or kNotRegularFile.
+inline constexpr int kNotRegularFile = -1;
+int OpenRegularFile(const QString& fileName, int flags, int& error, mode_t mode = 0666);
+// The text of an error of OpenRegularFile.
+QString OpenErrorText(int error);
+// Raises EFCreateError when `fileName` exists and is not a regular file (or a
+// folder, which the caller's own open reports), before anything is written.
+void CheckSaveTarget(const QString& fileName);
 
 }  // namespace velmora

@@ -49,11 +49,6 @@ QString DisplayName(const QString& fileName)
   return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
 }
 
-QString SystemErrorText(int error)
-{
-  return QString::fromLocal8Bit(std::strerror(error));
-}
-
 }  // namespace
 
 // TStream
@@ -350,9 +345,8 @@ void THandleStream::SetSize(int64_t newSize)
 
 TFileStream::TFileStream(const QString& fileName, uint16_t mode) : THandleStream(-1), FFileName(fileName)
 {
-  const QByteArray path = QFile::encodeName(fileName);
   const bool create = (mode & fmCreate) == fmCreate;
-  int flags = O_CLOEXEC;
+  int flags = 0;
   int error = 0;
   if (create) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -371,25 +365,11 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : THandleStream
         error = EINVAL;
     }
   }
-  if (error == 0) {
-    do {
-      FHandle = ::open(path.constData(), flags, 0666);
-    } while (FHandle < 0 && errno == EINTR);
-    if (FHandle < 0) error = errno;
-  }
-  if (error == 0) {
-    // A folder opens read-only under POSIX; as a file stream it is an error.
-    struct stat info {};
-    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-      error = EISDIR;
-      ::close(FHandle);
-      FHandle = -1;
-    }
-  }
+  if (error == 0) FHandle = OpenRegularFile(fileName, flags, error);
   if (error != 0) {
     const QString text = (create ? QStringLiteral("Cannot create file \"%1\". %2")
                                  : QStringLiteral("Cannot open file \"%1\". %2"))
-                             .arg(DisplayName(fileName), SystemErrorText(error));
+                             .arg(DisplayName(fileName), OpenErrorText(error));
     if (create) throw EFCreateError(text);
     throw EFOpenError(text);
   }

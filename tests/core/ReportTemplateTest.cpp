@@ -1,9 +1,11 @@
 // Loading and saving templates through the report: encryption, passwords,
 // the settings a load must not change, parent templates and the data page.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <memory>
 
 #include "ReportFacadeSupport.h"
@@ -297,6 +299,38 @@ TEST_F(ReportTemplate, MissingOrCyclicParentsAreErrors)
   auto cyclic = NewReport();
   cyclic->LoadFromFile(folder.FilePath("/a.vl3"));
   EXPECT_TRUE(cyclic->Errors()->Text().contains("refers back")) << cyclic->Errors()->Text().toStdString();
+}
+
+// A template, a parent template or a style sheet that is a named pipe is
+// refused at once with a clear error, and so is saving over one: nothing
+// waits for the other end of the pipe.
+TEST_F(ReportTemplate, PipesAreRefusedNotWaitedFor)
+{
+  const QString fifo = folder.FilePath("pipe.vl3");
+  ASSERT_EQ(::mkfifo(EncodePath(fifo).constData(), 0600), 0);
+  WriteFile(folder.FilePath("/child.vl3"),
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+            "<inherited Name=\"\" ParentReport=\"pipe.vl3\"><TvlxReportPage Name=\"Own\"/></inherited>\n");
+  auto child = NewReport();
+  child->LoadFromFile(folder.FilePath("child.vl3"));
+  EXPECT_TRUE(child->Errors()->Text().contains("not a regular file"))
+      << child->Errors()->Text().toStdString();
+  EXPECT_NE(child->FindObject("Own"), nullptr);
+
+  auto report = NewReport();
+  const std::function<void()> calls[] = {
+      [&] { report->LoadFromFile(fifo); },
+      [&] { report->Styles()->LoadFromFile(fifo); },
+      [&] { report->SaveToFile(fifo); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "the pipe was taken";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains("not a regular file")) << e.Message().toStdString();
+    }
+  }
 }
 
 TEST_F(ReportTemplate, InheritFromTemplateRenamesClashesAndKeepsReferences)

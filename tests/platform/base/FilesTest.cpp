@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <csignal>
+#include <functional>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
+#include "platform/base/Streams.h"
 
 using namespace velmora;
 
@@ -288,20 +290,59 @@ TEST(FilesLoad, MissingFileRaises)
   EXPECT_EQ(LoadFileBytes(tmp.FilePath(QStringLiteral("some"))), QByteArray("a\0b", 3));
 }
 
-TEST(FilesAtomicSave, DevicesAndPipesAreWrittenInPlace)
+TEST(FilesAtomicSave, DevicesAndPipesAreRefused)
 {
   TTempFolder folder;
   const QByteArray fifo = EncodePath(folder.FilePath(QStringLiteral("pipe")));
   ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-  // Held open for reading and writing, the pipe never blocks the writer.
+  // With a reader at the other end and without one: refused, never blocking.
   const int reader = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  SaveFileAtomic(QString::fromUtf8(fifo), "hello");
+  for (int round = 0; round < 2; ++round) {
+    try {
+      SaveFileAtomic(QString::fromUtf8(fifo), "hello");
+      ADD_FAILURE() << "saved into a pipe";
+    } catch (const EFCreateError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("not a regular file"))) << e.Message().toStdString();
+    }
+    if (round == 0) ::close(reader);
+  }
   struct stat st;
   ASSERT_EQ(::stat(fifo.constData(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // not replaced by a regular file
-  char buffer[16] = {};
-  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 5);
-  EXPECT_STREQ(buffer, "hello");
-  ::close(reader);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it was
+  EXPECT_THROW(SaveFileAtomic(QStringLiteral("/dev/null"), "x"), EFCreateError);
+}
+
+// Loads open only regular files, checked on the opened descriptor: a pipe
+// neither blocks the open nor is read, whatever the mode of the stream.
+TEST(FilesLoad, OnlyRegularFilesOpen)
+{
+  TTempFolder folder;
+  const QString fifo = folder.FilePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(EncodePath(fifo).constData(), 0600), 0);
+  const QString regular = folder.FilePath(QStringLiteral("file"));
+  SaveFileAtomic(regular, "abc");
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"LoadFileBytes", [&] { LoadFileBytes(fifo); }},
+      {"stream for reading", [&] { TFileStream(fifo, fmOpenRead | fmShareDenyWrite); }},
+      {"stream for writing", [&] { TFileStream(fifo, fmOpenWrite); }},
+      {"stream created", [&] { TFileStream(fifo, fmCreate); }},
+      {"a device", [&] { TFileStream(QStringLiteral("/dev/zero"), fmOpenRead); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.open();
+      ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("not a regular file"))) << e.Message().toStdString();
+    }
+  }
+  TFileStream stream(regular, fmOpenRead);
+  EXPECT_EQ(stream.Size(), 3);
+  EXPECT_EQ(LoadFileBytes(regular), QByteArray("abc"));
 }
