@@ -154,7 +154,8 @@ bool vlxIsFloatText(const QString& Text)
 
 int vlxRound(Extended Value)
 {
-  return int(RoundHalfEven(Value));
+  constexpr qint64 limit = 1'000'000'000;
+  return int(std::clamp(RoundHalfEven(Value), -limit, limit));
 }
 
 QString vlxFloatToShortStr(Extended Value)

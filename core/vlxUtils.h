@@ -89,7 +89,14 @@ Extended vlxParseFloat(const QString& Text);
 bool vlxIsFloatText(const QString& Text);
 // A whole number without decimals, any other value with two decimals.
 QString vlxFloatToShortStr(Extended Value);
+// The largest position or size, in report pixels (or any other measure of a
+// report object), that templates and prepared reports may hold: about 2.6 km
+// at 96 dpi, far beyond any page, and small enough that device positions at
+// any printer resolution or zoom stay integers.
+inline constexpr Extended vlxMaxCoordinate = 1e7;
 // The nearest integer, halves to the even neighbour (device positions).
+// Results beyond +-1e9 saturate, so that the difference of two results is
+// still an int; NaN and infinities raise EInvalidOp.
 int vlxRound(Extended Value);
 // Fixed-point text with exactly Decimals decimals and the given separator,
 // without thousands separators, whatever the current settings.

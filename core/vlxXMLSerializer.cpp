@@ -89,6 +89,19 @@ qint64 ParseInteger(const QString& Text)
   throw EPropertyError(QStringLiteral("Invalid property value %1=\"%2\"").arg(Name, Text));
 }
 
+// A number read for a position, a size or any other measure of a report
+// object: finite and within vlxMaxCoordinate, so that device positions
+// computed from it stay integers. The error names the object.
+double Measure(TPersistent* Obj, const QString& Name, const QString& Text, double Value)
+{
+  if (std::isfinite(Value) && std::abs(Value) <= vlxMaxCoordinate) return Value;
+  QString owner = Obj->GetNamePath();
+  if (owner.isEmpty()) owner = Obj->ClassName();
+  throw EPropertyError(QStringLiteral("%1: invalid property value %2=\"%3\" (at most %4)")
+                           .arg(owner, Name, Text)
+                           .arg(vlxMaxCoordinate, 0, 'f', 0));
+}
+
 // Keeps a component's IsWriting set while it is written.
 class TWritingGuard {
  public:
@@ -599,16 +612,16 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
   };
   switch (Action) {
     case aaLeft:
-      static_cast<TvlxComponent*>(Obj)->SetLeft(number());
+      static_cast<TvlxComponent*>(Obj)->SetLeft(Measure(Obj, QStringLiteral("Left"), Value, number()));
       return;
     case aaTop:
-      static_cast<TvlxComponent*>(Obj)->SetTop(number());
+      static_cast<TvlxComponent*>(Obj)->SetTop(Measure(Obj, QStringLiteral("Top"), Value, number()));
       return;
     case aaWidth:
-      static_cast<TvlxComponent*>(Obj)->SetWidth(number());
+      static_cast<TvlxComponent*>(Obj)->SetWidth(Measure(Obj, QStringLiteral("Width"), Value, number()));
       return;
     case aaHeight:
-      static_cast<TvlxComponent*>(Obj)->SetHeight(number());
+      static_cast<TvlxComponent*>(Obj)->SetHeight(Measure(Obj, QStringLiteral("Height"), Value, number()));
       return;
     case aaMemoText:
       if (TStrings* lines = MemoLines(Obj)) lines->SetText(Value);
@@ -624,9 +637,7 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
       return;
     case aaProperty:
       if (Item && Prop->Kind() == tkFloat) {
-        const double value = number();
-        if (!std::isfinite(value)) InvalidValue(Prop->Name(), Value);
-        SetFloatProp(Obj, Prop, value);
+        SetFloatProp(Obj, Prop, Measure(Obj, Prop->Name(), Value, number()));
         return;
       }
       SetPropFromText(Obj, Prop, Value);
@@ -678,9 +689,7 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
       return;
     }
     case tkFloat: {
-      const double value = vlxParseFloat(Value);
-      if (!std::isfinite(value)) InvalidValue(Prop->Name(), Value);
-      SetFloatProp(Obj, Prop, value);
+      SetFloatProp(Obj, Prop, Measure(Obj, Prop->Name(), Value, vlxParseFloat(Value)));
       return;
     }
     case tkString:

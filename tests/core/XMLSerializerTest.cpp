@@ -650,6 +650,32 @@ TEST_F(Serializer, ExtremeControlBoundsAreClamped)
   }
 }
 
+// Positions, sizes and other measures beyond what a device coordinate can
+// hold are refused where they are read, each with an error naming the
+// object; the object keeps its value.
+TEST_F(Serializer, MeasuresBeyondTheBoundAreErrorsNamingTheObject)
+{
+  TvlxReport report;
+  LoadBytes(report, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"
+                               "<TvlxReport><TvlxReportPage Name=\"Page1\">"
+                               "<TvlxMemoView Name=\"Memo1\" Left=\"3e9\" Top=\"-1e12\" Width=\"20\" "
+                               "Height=\"1e12\" CharSpacing=\"1e30\" Frame.Width=\"5e9\"/>"
+                               "<TvlxMemoView Name=\"Memo2\" Left=\"10000000\" Top=\"-10000000\" Width=\"5\" "
+                               "Height=\"5\"/>"
+                               "</TvlxReportPage></TvlxReport>"));
+  const QString errors = report.Errors()->Text();
+  for (const char* part :
+       {"Memo1: invalid property value Left=\"3e9\"", "Memo1: invalid property value Top=",
+        "Memo1: invalid property value Height=\"1e12\"", "CharSpacing=\"1e30\"", "Width=\"5e9\""})
+    EXPECT_TRUE(errors.contains(QString::fromLatin1(part))) << part << "\n" << errors.toStdString();
+  EXPECT_FALSE(errors.contains(QStringLiteral("Memo2"))) << errors.toStdString();
+  auto* memo = Find<TvlxMemoView>(report, "Memo1");
+  EXPECT_EQ(memo->Width(), 20);
+  EXPECT_EQ(memo->Left(), 0);
+  EXPECT_LT(memo->Height(), 1e7);
+  EXPECT_EQ(Find<TvlxMemoView>(report, "Memo2")->Left(), 1e7);
+}
+
 // Many sibling bands, each the child band of the one before: loading and
 // freeing take time linear in their number (each insert and each free once
 // told every other component, and freeing searched the lists from the
