@@ -303,6 +303,30 @@ QString TvlxCustomMemoView::FormatData(const Variant& Value, TvlxFormat* AFormat
   return plain;
 }
 
+namespace {
+
+// Text with every occurrence of Macro (in any case) replaced by Value, built
+// in one pass: a text of many macros is not moved once per macro. Found in
+// the text itself: a capitalized copy may be longer (a sharp s reads "SS")
+// and would put the macro elsewhere. A value is not searched again.
+QString ReplaceMacro(const QString& Text, const QString& Macro, const QString& Value, bool& Found)
+{
+  qsizetype at = Text.indexOf(Macro, 0, Qt::CaseInsensitive);
+  if (at < 0) return Text;
+  Found = true;
+  QString result;
+  qsizetype from = 0;
+  for (; at >= 0; at = Text.indexOf(Macro, from, Qt::CaseInsensitive)) {
+    result += QStringView(Text).mid(from, at - from);
+    result += Value;
+    from = at + Macro.size();
+  }
+  result += QStringView(Text).mid(from);
+  return result;
+}
+
+}  // namespace
+
 void TvlxCustomMemoView::ExtractMacros()
 {
   if (!FAllowExpressions) return;
@@ -310,23 +334,12 @@ void TvlxCustomMemoView::ExtractMacros()
   // Both macros end in "#]": most texts have neither.
   if (!text.contains(QLatin1String("#]"))) return;
   bool found = false;
-  const QString totalPages = QStringLiteral("[TOTALPAGES#]");
-  // Found in the text itself: a capitalized copy may be longer (a sharp s
-  // reads "SS") and would put the macro elsewhere.
-  for (qsizetype at = text.indexOf(totalPages, 0, Qt::CaseInsensitive); at >= 0;
-       at = text.indexOf(totalPages, at, Qt::CaseInsensitive)) {
-    text.replace(at, totalPages.size(), QString::number(FTotalPages));
-    found = true;
-  }
-  const QString copyName = QStringLiteral("[COPYNAME#]");
-  for (qsizetype at = text.indexOf(copyName, 0, Qt::CaseInsensitive); at >= 0;
-       at = text.indexOf(copyName, at, Qt::CaseInsensitive)) {
+  text = ReplaceMacro(text, QStringLiteral("[TOTALPAGES#]"), QString::number(FTotalPages), found);
+  if (text.contains(QLatin1String("#]"))) {
     const QString name = QStringLiteral("CopyName") + QString::number(FCopyNo);
     const TvlxVariables& variables = vlxGlobalVariables();
     const QString value = variables.IndexOf(name) >= 0 ? VarToStr(variables.Variables(name)) : QString();
-    text.replace(at, copyName.size(), value);
-    at += value.size();
-    found = true;
+    text = ReplaceMacro(text, QStringLiteral("[COPYNAME#]"), value, found);
   }
   if (found) SetText(text);
 }
@@ -446,11 +459,20 @@ void TvlxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
         pen->SetStyle(psSolid);
         pen->SetMode(pmCopy);
         const Extended step = layout.LineHeight() * ScaleY;
-        if (step > 0)
-          for (Extended y = FY + step + (FGapY - FLineSpacing + 1) * ScaleY; y < FY1; y += step) {
+        if (step > 0) {
+          Extended y = FY + step + (FGapY - FLineSpacing + 1) * ScaleY;
+          Extended end = FY1;
+          // Only where the memo meets what the canvas shows: a memo far
+          // taller than the page draws no more rules than the page holds.
+          if (const std::optional<TRect> visible = Canvas->VisibleBounds()) {
+            end = std::min<Extended>(end, visible->Bottom + step);
+            if (y < visible->Top) y += std::floor((visible->Top - y) / step) * step;
+          }
+          for (; y < end; y += step) {
             Canvas->MoveTo(FX, vlxRound(y));
             Canvas->LineTo(FX1, vlxRound(y));
           }
+        }
         pen->SetWidth(1);
       }
       layout.DrawText(Canvas, FHAlign, FVAlign);

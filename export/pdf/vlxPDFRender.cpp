@@ -13,6 +13,7 @@
 #include "export/pdf/vlxPDFFont.h"
 #include "platform/base/StringList.h"
 #include "platform/base/TypInfo.h"
+#include "platform/base/UIServices.h"
 #include "platform/graphics/Pictures.h"
 
 namespace velmora {
@@ -130,8 +131,10 @@ void TvlxPDFExport::AddLink(TvlxView& View)
     if (position < 0) return;
     annot.DestPage = position;
     annot.DestY = vlxRound(FPainter.Y(0));
-  } else {
+  } else if (UIServices::IsLinkUrlAllowed(url)) {
     annot.Hyperlink = LinkBytes(url);
+  } else {
+    return;  // the preview's rule: no other scheme (javascript:, file:) becomes a link
   }
   FWriter->AddAnnotation(std::move(annot));
 }
@@ -241,9 +244,18 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
   }
 
   if (Memo.Underlines() && lh > 0) {
-    const int rules = int(std::trunc(H / lh));
-    for (int k = 1; k <= rules; ++k) {
-      const QByteArray y = R(p.Y(T + Memo.GapY() + 1 + k * lh));
+    // Only the rules that can meet the page: on it, or with a rotation
+    // within the page's reach of the turning point.
+    const double PW = FWriter->PageWidth(), PH = FWriter->PageHeight();
+    const double reach =
+        FW * 0.75 + (angle == 0 ? 0 : std::hypot(PW, PH) + std::hypot(p.X(L + W / 2), p.Y(T + H / 2)));
+    const double base = T + Memo.GapY() + 1;
+    // p.Y falls as y grows: the page's bottom edge gives the first rule.
+    const double first = std::max(1.0, std::ceil((p.Y(0) - reach - PH - base * 0.75) / (lh * 0.75)));
+    const double last =
+        std::min(std::trunc(H / lh), std::floor((p.Y(0) + reach - base * 0.75) / (lh * 0.75)));
+    for (double k = first; k <= last; ++k) {
+      const QByteArray y = R(p.Y(base + k * lh));
       out += p.PdfColor(frame.Color()) + " RG\r\n" + R(FW * 0.75) + " w\r\n" + R(p.X(L)) + " " + y +
              " m\r\n" + R(p.X(L + areaW)) + " " + y + " l\r\nS\r\n";
     }

@@ -111,15 +111,21 @@ TCanvas::~TCanvas()
   ReleaseHandle();
 }
 
-QPainter& TCanvas::Painter()
+bool TCanvas::OpenHandle()
 {
   if (!FPainter) {
     FPainter = CreateHandle();
-    if (!FPainter) throw EInvalidOperation(QStringLiteral("Canvas does not allow drawing"));
+    if (!FPainter) return false;
     FPainter->setRenderHint(QPainter::Antialiasing, false);
     FPainter->setRenderHint(QPainter::TextAntialiasing, true);
     ApplyClip();
   }
+  return true;
+}
+
+QPainter& TCanvas::Painter()
+{
+  if (!OpenHandle()) throw EInvalidOperation(QStringLiteral("Canvas does not allow drawing"));
   Changing();
   return *FPainter;
 }
@@ -238,6 +244,23 @@ void TCanvas::ResetClip()
 {
   FClip.reset();
   ApplyClip();
+}
+
+std::optional<TRect> TCanvas::DeviceBounds()
+{
+  if (!OpenHandle()) return std::nullopt;
+  const QPaintDevice* device = FPainter->device();
+  if (!device || device->devType() == QInternal::Picture) return std::nullopt;
+  return TRect{0, 0, device->width(), device->height()};
+}
+
+std::optional<TRect> TCanvas::VisibleBounds()
+{
+  std::optional<QRect> area;
+  if (const std::optional<TRect> device = DeviceBounds()) area = device->ToQRect();
+  if (FClip) area = area ? area->intersected(*FClip) : *FClip;
+  if (!area) return std::nullopt;
+  return TRect{area->left(), area->top(), area->left() + area->width(), area->top() + area->height()};
 }
 
 // ---- lines and shapes

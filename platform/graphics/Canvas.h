@@ -125,6 +125,9 @@ class TCanvas : public TPersistent {
   void IntersectClipRect(const TRect& R);
   void SetClipRect(const TRect& R);
   void ResetClip();
+  // The part of the device that drawing reaches: the clip rectangle within
+  // the device's extent; nothing when neither is known (a recording).
+  std::optional<TRect> VisibleBounds();
 
   // Ends drawing so that the device may be read; the next call opens it again.
   void ReleaseHandle();
@@ -135,6 +138,9 @@ class TCanvas : public TPersistent {
   // The open painter; raises EInvalidOperation "Canvas does not allow
   // drawing" when there is no device.
   QPainter& Painter();
+  // The device's extent; nothing when it has no edges. By default the extent
+  // of the painter's device.
+  virtual std::optional<TRect> DeviceBounds();
   // Hook for devices that keep their own state (the bitmap records changes).
   virtual void Changing() {}
   // Every text output, with the cell it covers (unrotated); recording
@@ -144,6 +150,8 @@ class TCanvas : public TPersistent {
  private:
   struct TFontRun;
   TFontRun ResolveFont() const;
+  // Opens the painter when the canvas has a device; false when it has none.
+  bool OpenHandle();
   void ApplyPen(QPainter& p, bool forFill) const;
   void ApplyBrush(QPainter& p) const;
   void ApplyMode(QPainter& p) const;

@@ -258,9 +258,54 @@ void TBitmap::Assign(TPersistent* Source)
   TGraphic::Assign(Source);
 }
 
+namespace {
+
+// Refuses a bitmap file whose header declares more pixels than its bytes can
+// hold, before anything is allocated: uncompressed rows need their bytes
+// (the last row's padding may be missing); run-length data codes at most 255
+// pixels in two bytes. Headers the reader does not know are left to it.
+void CheckBitmapSize(const QByteArray& Data)
+{
+  auto u16 = [&](qsizetype at) { return quint32(quint8(Data[at])) | quint32(quint8(Data[at + 1])) << 8; };
+  auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+  constexpr qsizetype kFileHeader = 14;
+  if (Data.size() < kFileHeader + 16 || !Data.startsWith("BM")) return;
+  const quint32 infoSize = u32(kFileHeader);
+  qint64 width, height, bits, compression = 0;
+  if (infoSize == 12) {
+    width = u16(18);
+    height = u16(20);
+    bits = u16(24);
+  } else if (infoSize >= 16 && Data.size() >= kFileHeader + qsizetype(std::min<quint32>(infoSize, 20))) {
+    width = qint32(u32(18));
+    height = std::abs(qint64(qint32(u32(22))));
+    bits = u16(28);
+    if (infoSize >= 20) compression = u32(30);
+  } else {
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  const qint64 present = Data.size() - kFileHeader - qint64(infoSize);
+  bool fits = true;
+  if (compression == 0 || compression == 3 || compression == 6) {
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    fits = present >= stride * (height - 1) + (width * bits + 7) / 8;
+  } else if (compression == 1 || compression == 2) {
+    fits = width * height <= std::max<qint64>(present, 0) * 128;
+  }
+  if (!fits)
+    throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid: it declares %1 x %2 pixels in %3 bytes")
+                              .arg(width)
+                              .arg(height)
+                              .arg(Data.size()));
+}
+
+}  // namespace
+
 void TBitmap::LoadFromData(const QByteArray& Data)
 {
   EnsureImageAllocationLimit();
+  CheckBitmapSize(Data);
   QImage image;
   if (!image.loadFromData(Data, "BMP")) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
   TPixelFormat format;
@@ -739,6 +784,15 @@ TMetafileCanvas::~TMetafileCanvas()
     const int height = metafile->Height() > 0 ? metafile->Height() : bounds.bottom() + 1;
     metafile->SetRecording(FRecording, width, height);
   }
+}
+
+std::optional<TRect> TMetafileCanvas::DeviceBounds()
+{
+  // A metafile of a given size shows that much; one without grows with its
+  // recording.
+  auto* metafile = dynamic_cast<TMetafile*>(TryHandleToObject(FMetafile));
+  if (!metafile || metafile->Width() <= 0 || metafile->Height() <= 0) return std::nullopt;
+  return TRect{0, 0, metafile->Width(), metafile->Height()};
 }
 
 std::unique_ptr<QPainter> TMetafileCanvas::CreateHandle()

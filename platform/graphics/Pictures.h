@@ -27,10 +27,13 @@ VELMORA_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
 VELMORA_DECLARE_EXCEPTION(EOutOfResources, Exception)
 
 // The largest image, in pixels, that bitmaps and the image loaders take:
-// 16,384 x 16,384, which is 1 GiB at four bytes a pixel. Qt's image readers
-// get the same bound: their allocation limit (128 MB by default) is raised
-// to it before the first image is read.
-inline constexpr qint64 kMaxImagePixels = qint64(16384) * 16384;
+// 100 million (10,000 x 10,000), which is 400 MB at four bytes a pixel. A
+// report picture stays well below it (a page scanned at 600 dpi is about 35
+// million pixels), and the several copies one picture may have at a time
+// (read, converted, cached, exported) still fit in memory. Qt's image
+// readers get the same bound: their allocation limit is raised to it before
+// the first image is read.
+inline constexpr qint64 kMaxImagePixels = qint64(100'000'000);
 void EnsureImageAllocationLimit();
 
 class TGraphic : public TPersistent {
@@ -285,6 +288,7 @@ class TMetafileCanvas : public TCanvas {
 
  protected:
   std::unique_ptr<QPainter> CreateHandle() override;
+  std::optional<TRect> DeviceBounds() override;
 
  private:
   // The metafile's handle: a metafile freed before its canvas is not written.

@@ -356,6 +356,36 @@ TEST(MemoLayout, RuledLinesAndAutoWidth)
   EXPECT_NEAR(f.memo->Left() + f.memo->Width(), 100, 0.001);
 }
 
+// A ruled memo far taller than the page draws its rules only where it meets
+// what the canvas shows: a recording of a page-sized metafile stays small.
+TEST(MemoLayout, RulesOfAHugeMemoOnlyWhereItMeetsThePage)
+{
+  MemoFixture f;
+  f.memo->SetBounds(0, -5e6, 100, 1e7);
+  f.memo->SetUnderlines(true);
+  f.memo->SetText(QStringLiteral("x"));
+  TMetafile metafile;
+  metafile.SetWidth(120);
+  metafile.SetHeight(80);
+  const std::size_t before = velmora::test::heapBytesInUse();
+  {
+    TMetafileCanvas canvas(&metafile, 0);
+    f.memo->Draw(&canvas, 1, 1, 0, 0);
+    EXPECT_LT(velmora::test::heapBytesInUse() - before, std::size_t(1) << 20);
+  }
+  TBitmap bmp;
+  bmp.SetSize(120, 80);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect({0, 0, 120, 80});
+  bmp.Canvas()->Draw(0, 0, &metafile);
+  bmp.Canvas()->ReleaseHandle();
+  const QImage image = bmp.Image().convertToFormat(QImage::Format_RGB32);
+  int ruled = 0;
+  for (int y = 0; y < 80; ++y)
+    if (image.pixel(90, y) == qRgb(0, 0, 0)) ++ruled;
+  EXPECT_GE(ruled, 4);  // a rule every 15 pixels down the visible part
+}
+
 TEST(MemoLayout, ExtremeTemplateValuesDoNotBreakLayout)
 {
   struct Case {

@@ -169,6 +169,24 @@ TEST(PDFNavigation, OutlineAndLinks)
   EXPECT_EQ(out, expected);
 }
 
+// Links that came with the data follow the preview's rule: only http, https,
+// mailto and in-report targets become links.
+TEST(PDFNavigation, OnlyWebMailAndReportLinks)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("links.pdf");
+  Prepared p({QStringLiteral("javascript:app.alert(1)"), QStringLiteral("file:///etc/passwd"),
+              QStringLiteral("mailto:someone@example.org"), QStringLiteral("http://example.org/")});
+  TvlxPDFExport filter(nullptr);
+  filter.SetFileName(path);
+  p.exportTo(filter);
+  ASSERT_EQ(runTool("qpdf", {"--check", path}).exitCode, 0);
+  EXPECT_EQ(readBack(path),
+            "link 3: uri mailto:someone@example.org\n"
+            "link 4: uri http://example.org/\n");
+  EXPECT_FALSE(LoadFileBytes(path).contains("javascript"));
+}
+
 // Items only on pages that are not exported give no outline at all.
 TEST(PDFNavigation, OutlineOfPagesNotExported)
 {

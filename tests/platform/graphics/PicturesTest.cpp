@@ -103,6 +103,68 @@ TEST(Pictures, BadDataGivesClearErrors)
 
 namespace {
 
+// A bitmap file of `size` bytes whose header declares Width x Height pixels of
+// `Bits` bits each, compressed as `Compression` (0 none, 1 RLE8).
+QByteArray BitmapHeader(qint32 Width, qint32 Height, quint16 Bits, quint32 Compression, int size)
+{
+  QByteArray data(size, '\0');
+  auto put = [&](int at, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      data[at + i] = char((value >> (8 * i)) & 0xFF);
+  };
+  data[0] = 'B';
+  data[1] = 'M';
+  put(2, quint32(size), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, quint32(Width), 4);
+  put(22, quint32(Height), 4);
+  put(26, 1, 2);
+  put(28, Bits, 2);
+  put(30, Compression, 4);
+  return data;
+}
+
+}  // namespace
+
+// A small file declaring a huge picture is refused before its pixels are
+// allocated; a picture whose bytes are all there still loads.
+TEST(Pictures, BitmapDeclaringMoreThanItsBytesIsRefused)
+{
+  struct Case {
+    const char* name;
+    QByteArray data;
+    bool loads;
+  };
+  const QByteArray small = BitmapHeader(2, 2, 24, 0, 54 + 16);
+  const Case cases[] = {
+      {"140 bytes declaring 5 x 33,554,435", BitmapHeader(5, 33554435, 24, 0, 140), false},
+      {"top-down rows", BitmapHeader(5, -33554435, 24, 0, 140), false},
+      {"run-length coded", BitmapHeader(30000, 30000, 8, 1, 140 + 1024), false},
+      {"two rows cut short", small.left(54 + 4), false},
+      {"complete", small, true},
+      {"last row without padding", small.left(54 + 14), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    if (c.loads) {
+      bitmap.LoadFromData(c.data);
+      EXPECT_EQ(bitmap.Width(), 2);
+      continue;
+    }
+    try {
+      bitmap.LoadFromData(c.data);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("declares"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(bitmap.Empty());
+  }
+}
+
+namespace {
+
 // The byte ranges of a JPEG file's scans: each from its SOS marker to the
 // marker after its entropy-coded data.
 std::vector<std::pair<qsizetype, qsizetype>> JpegScans(const QByteArray& jpeg)
