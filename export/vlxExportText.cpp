@@ -18,9 +18,44 @@ namespace {
 // pixel per character at most, and a bound for absurd page sizes).
 constexpr int64_t MaxGridSide = 100000;
 
+// No page grid holds more character cells than this (64 MB): a page that
+// would need more is refused with an error instead of taking the memory.
+constexpr int64_t MaxGridCells = int64_t(1) << 26;
+
 int RoundToInt(Extended Value)
 {
   return int(std::clamp<int64_t>(RoundHalfEven(Value), -MaxGridSide, MaxGridSide));
+}
+
+// Where an object stands on the grid: first column and row, width and
+// height in characters.
+struct TGridCells {
+  int x0, y0, cw, ch;
+};
+
+TGridCells GridCells(const TvlxRect& Bounds, Extended pX, Extended pY)
+{
+  return {RoundToInt(Bounds.Left / pX), RoundToInt(Bounds.Top / pY),
+          RoundToInt((Bounds.Right - Bounds.Left) / pX), RoundToInt((Bounds.Bottom - Bounds.Top) / pY)};
+}
+
+// With a counter that starts at 2, a column blank in every row stays while
+// the counter is not 0 (which it decreases) and goes once it is; a column
+// with a character resets the counter. So every run of blank columns
+// shrinks to two; the last column always stays. One pass over the columns.
+std::vector<bool> KeptColumns(const std::vector<bool>& Used)
+{
+  std::vector<bool> keep(Used.size(), true);
+  int counter = 2;
+  for (size_t i = 0; i + 1 < Used.size(); ++i) {
+    if (Used[i])
+      counter = 2;
+    else if (counter != 0)
+      --counter;
+    else
+      keep[i] = false;
+  }
+  return keep;
 }
 
 }  // namespace
@@ -74,11 +109,7 @@ void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<QByt
   auto put = [&](int x, int y, char c) {
     if (x >= 0 && x < columns && y >= 0 && y < rows) Grid[size_t(y)][x] = c;
   };
-  const TvlxRect bounds = Matrix()->GetObjectBounds(&Obj);
-  const int x0 = RoundToInt(bounds.Left / pX);
-  const int y0 = RoundToInt(bounds.Top / pY);
-  const int cw = RoundToInt((bounds.Right - bounds.Left) / pX);
-  const int ch = RoundToInt((bounds.Bottom - bounds.Top) / pY);
+  const auto [x0, y0, cw, ch] = GridCells(Matrix()->GetObjectBounds(&Obj), pX, pY);
   const int field = cw - 2;
   const TvlxHAlign align = Obj.Style ? Obj.Style->HAlign : haLeft;
   for (int i = 0; i < Obj.Memo().Count() && y0 + i < rows; ++i) {
@@ -124,7 +155,27 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
   }
   const int columns = std::max(0, RoundToInt(PageWidth / pX));
   const int rows = std::max(0, RoundToInt(PageHeight / pY));
-  std::vector<QByteArray> grid(size_t(rows), QByteArray(columns, ' '));
+
+  // The grid reaches only as far as the objects write (a line may take up
+  // to four bytes a character); the rows below them are blank.
+  int64_t usedColumns = 0, usedRows = 0;
+  for (int i = 0; i < Matrix()->ObjectsCount(); ++i) {
+    const TvlxIEMObject& obj = *Matrix()->GetObjectById(i);
+    const auto [x0, y0, cw, ch] = GridCells(Matrix()->GetObjectBounds(&obj), pX, pY);
+    int64_t longest = 0;
+    for (int k = 0; k < obj.Memo().Count(); ++k)
+      longest = std::max<int64_t>(longest, obj.Memo().Strings(k).size());
+    usedColumns = std::max<int64_t>(usedColumns, int64_t(x0) + std::max<int64_t>(cw, 4 * longest));
+    usedRows = std::max<int64_t>(usedRows, int64_t(y0) + std::max<int64_t>(ch, obj.Memo().Count()));
+  }
+  usedColumns = std::clamp<int64_t>(usedColumns, 0, columns);
+  usedRows = std::clamp<int64_t>(usedRows, 0, rows);
+  if (usedColumns * usedRows > MaxGridCells)
+    throw Exception(QStringLiteral("The page is too large for text: %1 x %2 characters, at most %3")
+                        .arg(usedColumns)
+                        .arg(usedRows)
+                        .arg(MaxGridCells));
+  std::vector<QByteArray> grid(size_t(usedRows), QByteArray(int(usedColumns), ' '));
 
   // Each object once (it draws the same wherever its cells are).
   std::vector<bool> drawn(size_t(Matrix()->ObjectsCount()), false);
@@ -136,42 +187,32 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
       DrawObject(*Matrix()->GetObjectById(k), grid, pX, pY);
     }
 
-  int count = columns;
-  if (FDeleteEmptyColumns) {
-    int counter = 2;
-    for (int i = 0; i < count - 1;) {
-      bool blank = true;
-      for (const QByteArray& row : grid)
-        if (row[i] != ' ') {
-          blank = false;
-          break;
-        }
-      if (!blank) {
-        counter = 2;
-        ++i;
-      } else if (counter != 0) {
-        --counter;
-        ++i;
-      } else {
-        for (QByteArray& row : grid) {
-          row.remove(i, 1);
-          row.append(' ');
-        }
-        --count;
-      }
-    }
-  }
+  // Columns past the grid are blank and would be trimmed from every row, so
+  // squeezing the grid's columns writes what squeezing the page's would.
+  std::vector<bool> used(size_t(usedColumns), false);
+  for (const QByteArray& row : grid)
+    for (int x = 0; x < row.size(); ++x)
+      if (row[x] != ' ') used[size_t(x)] = true;
+  const std::vector<bool> keep =
+      FDeleteEmptyColumns ? KeptColumns(used) : std::vector<bool>(used.size(), true);
 
   QByteArray out;
+  QByteArray line;
   for (const QByteArray& row : grid) {
-    int end = count;
-    while (end > 0 && uint8_t(row[end - 1]) < 33)
+    line.clear();
+    for (int x = 0; x < row.size(); ++x)
+      if (keep[size_t(x)]) line.append(row[x]);
+    int end = int(line.size());
+    while (end > 0 && uint8_t(line[end - 1]) < 33)
       --end;
     if (end > 0 || FEmptyLines) {
-      out.append(row.constData(), end);
+      out.append(line.constData(), end);
       out.append("\r\n");
     }
   }
+  if (FEmptyLines)
+    for (int64_t y = usedRows; y < rows; ++y)
+      out.append("\r\n");
   if (FPageBreaks) out.append('\f');
   return out;
 }

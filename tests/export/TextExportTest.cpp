@@ -91,6 +91,47 @@ TEST(TextExport, TinyMemoWithManyLinesStaysSmall)
   EXPECT_LE(text.count('\n'), 100);
 }
 
+// The grid reaches as far as the objects on the page, not the paper, and
+// blank columns are squeezed in one pass: huge pages with little on them are
+// quick; a page whose objects would need too many cells is refused.
+TEST(TextExport, HugePagesAreSizedByTheirObjects)
+{
+  struct Case {
+    const char* name;
+    Extended page;  // width and height
+    Extended left, top, size;
+    bool frames, emptyLines;
+    QByteArray text;  // empty: refused
+  };
+  const Case cases[] = {
+      {"840 mm page, one tiny memo", 3175, 3000, 3000, 1, false, false, "  x\r\n"},
+      {"paper of 1e9 units", 1e9, 0, 0, 1, false, false, "x\r\n"},
+      {"paper of 1e9 units with empty lines", 1e9, 0, 0, 1, false, true, {}},
+      {"framed memo of 1e9 units", 1e9, 0, 0, 1e9, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvlxSimpleTextExport filter(nullptr);
+    filter.SetPageBreaks(false);
+    filter.SetFrames(c.frames);
+    filter.SetEmptyLines(c.emptyLines);
+    TextPage page;
+    page.Memo(c.left, c.top, c.size, c.size, QStringLiteral("x"));
+    page.Memo(0, 0, 1, 1, QString());
+    if (c.frames) {
+      EXPECT_THROW(exportPage(filter, page, c.page, c.page), Exception);
+      continue;
+    }
+    const QByteArray text = exportPage(filter, page, c.page, c.page);
+    if (c.emptyLines) {
+      EXPECT_TRUE(text.startsWith("x\r\n\r\n"));
+      EXPECT_LE(text.size(), 2 * 100001 + 1);  // at most 100,000 rows of the page
+    } else {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+}
+
 TEST(TextExport, OemOutputReadsBackAsCp437)
 {
   if (!test::haveTool("iconv")) GTEST_SKIP() << "iconv missing";
