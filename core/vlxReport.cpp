@@ -120,6 +120,7 @@ TvlxReport::TvlxReport(TComponent* AOwner)
   FErrors->SetDuplicates(dupIgnore);
   FScript->SetExtendedCharset(true);
   FScript->AddRTTI();
+  FScript->SetOnPulse(TzsPulseEvent(this, &TvlxReport::ScriptPulse));
   FExpressionCache = std::make_unique<TvlxExpressionCache>(FScript.get());
   FTimer = new TTimer(nullptr);
   FTimer->SetEnabled(false);
@@ -309,6 +310,20 @@ void TvlxReport::SetTerminated(bool Value)
 {
   FTerminated = Value;
   if (Value) FScript->Terminate();
+}
+
+void TvlxReport::ScriptPulse(TzsScript*)
+{
+  if (FEngineOptions->EnableThreadSafe()) return;
+  if (!Terminated()) {
+    if (OnProgress) OnProgress(this, ptRunning, FPreviewPages ? FPreviewPages->Count() : 0);
+    if (FProgress && FProgress->Terminated()) SetTerminated(true);
+    if (Application()) Application()->ProcessMessages();
+  }
+  if (Terminated()) {
+    FScript->Terminate();
+    FErrors->Add(QStringLiteral("The script was terminated"));
+  }
 }
 
 void TvlxReport::SetPreview(TvlxCustomPreview* Value)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -160,7 +161,8 @@ class TvlxReport : public TvlxComponent {
   void SetXMLSerializer(TvlxXMLSerializer* Value) { FXMLSerializer = Value; }
   bool EnableThreadSafe() const;
   void SetEnableThreadSafe(bool Value);
-  bool Terminated() const { return FTerminated; }
+  // Atomic: a signal handler or another thread may stop the report.
+  bool Terminated() const { return FTerminated.load(std::memory_order_relaxed); }
   // Setting it true also tells the script to stop.
   void SetTerminated(bool Value);
   bool Modified() const { return FModified; }
@@ -301,6 +303,10 @@ class TvlxReport : public TvlxComponent {
   Variant CallScriptMethod(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   Variant CallUserFunction(TObject* Instance, TClass ClassType, const QString& MethodName, Variant& Params);
   void DoTimer(TObject* Sender);
+  // Every pulse of a long script run: the host hears of progress (and the
+  // progress window's Cancel is read), so that it can stop a script that
+  // runs without end; a run stopped here leaves an error.
+  void ScriptPulse(TzsScript* Sender);
   // Whether progress of that type shows the progress window.
   bool ProgressWindowWanted(TvlxProgressType ProgressType) const;
   void FreeProgress();
@@ -363,7 +369,7 @@ class TvlxReport : public TvlxComponent {
   bool FReloading = false;
   bool FShowProgress = true;
   bool FStoreInDFM = true;
-  bool FTerminated = false;
+  std::atomic<bool> FTerminated = false;
   bool FStreamLoaded = false;
   bool FCopying = false;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
@@ -521,42 +522,97 @@ void TvlxEngine::BuildShiftTree(TvlxBand* Band)
   struct Element {
     TvlxReportComponent* Obj;
     Extended Left, Top, Right, Bottom;
+    qint64 Key;  // the top in hundredths: the list's order
   };
+  const auto key = [](Extended Value) { return std::llround(Value * 100); };
   std::vector<Element> list;
   for (TvlxComponent* c : Band->Objects()) {
     auto* obj = dynamic_cast<TvlxReportComponent*>(c);
     if (!obj) continue;
     obj->FShiftChildren.clear();
     const Extended left = obj->AbsLeft(), top = obj->AbsTop();
-    list.push_back({obj, left, top, left + obj->Width(), top + obj->Height()});
+    list.push_back({obj, left, top, left + obj->Width(), top + obj->Height(), key(top)});
   }
-  std::stable_sort(list.begin(), list.end(), [](const Element& a, const Element& b) {
-    return PositionKey(a.Top) < PositionKey(b.Top);
-  });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Element& a, const Element& b) { return a.Key < b.Key; });
   // The root: a one-pixel strip just above the band.
   const Extended bandLeft = Band->AbsLeft(), bandTop = Band->AbsTop();
-  list.insert(list.begin(), Element{nullptr, bandLeft, bandTop - 2, bandLeft + Band->Width(), bandTop - 1});
-  std::vector<std::vector<TvlxComponent*>> children(list.size());
+  list.insert(list.begin(), Element{nullptr, bandLeft, bandTop - 2, bandLeft + Band->Width(), bandTop - 1,
+                                    key(bandTop - 2)});
+  const size_t n = list.size();
+  std::vector<std::vector<TvlxComponent*>> children(n);
 
+  // B is a shift child of A when it lies wholly below A, they overlap
+  // horizontally, and no element C between them in the list, overlapping
+  // neither vertically, overlaps the part where A and B overlap. Per A only
+  // the elements that can be children or blockers are visited, in list order:
+  // those below A's bottom, and before them the flat ones (less than 0.02
+  // high, or upside down), which alone can end above it without overlapping
+  // A. The visit stops once an element that covers A's whole width has ended:
+  // it blocks everything after it.
+  constexpr Extended eps = 0.0001;
   auto overlapV = [](const Element& a, const Element& b) { return a.Top < b.Bottom && b.Top < a.Bottom; };
-  for (size_t a = 0; a < list.size(); ++a) {
+  auto overlapH = [](const Element& c, Extended l, Extended r) {
+    return std::min(c.Right, r) - std::max(c.Left, l) > eps;
+  };
+  auto flat = [](const Element& e) { return !(e.Bottom - e.Top >= 0.02); };
+  std::vector<size_t> nextFlat(n + 1, n);
+  for (size_t i = n; i-- > 0;)
+    nextFlat[i] = flat(list[i]) ? i : nextFlat[i + 1];
+  // Blockers of A not yet ended (by bottom), and those ended: an element
+  // visited later overlaps every unended blocker unless it is flat itself.
+  auto laterBottom = [&](size_t x, size_t y) { return list[x].Bottom > list[y].Bottom; };
+  std::vector<size_t> waiting, ended;
+  for (size_t a = 0; a < n; ++a) {
     const Element& A = list[a];
-    for (size_t b = a + 1; b < list.size(); ++b) {
+    waiting.clear();
+    ended.clear();
+    std::optional<qint64> stopKey;
+    auto visit = [&](size_t b) {
       const Element& B = list[b];
-      if (overlapV(A, B) || !(A.Top < B.Top)) continue;
-      const Extended l = std::max(A.Left, B.Left), r = std::min(A.Right, B.Right);
-      if (r - l <= 0.0001) continue;
-      bool blocked = false;
-      for (size_t c = a + 1; c < b && !blocked; ++c) {
-        const Element& C = list[c];
-        if (overlapV(C, A) || overlapV(C, B)) continue;
-        if (std::min(C.Right, r) - std::max(C.Left, l) > 0.0001) blocked = true;
+      if (stopKey && B.Key >= *stopKey) return false;
+      while (!waiting.empty() && list[waiting.front()].Bottom <= B.Top) {
+        std::pop_heap(waiting.begin(), waiting.end(), laterBottom);
+        ended.push_back(waiting.back());
+        waiting.pop_back();
       }
-      if (!blocked) children[a].push_back(B.Obj);
+      if (!overlapV(A, B) && A.Top < B.Top) {
+        const Extended l = std::max(A.Left, B.Left), r = std::min(A.Right, B.Right);
+        if (r - l > eps) {
+          auto blocks = [&](size_t c) { return !overlapV(list[c], B) && overlapH(list[c], l, r); };
+          bool blocked = std::any_of(ended.begin(), ended.end(), blocks);
+          if (!blocked && flat(B)) blocked = std::any_of(waiting.begin(), waiting.end(), blocks);
+          if (!blocked) children[a].push_back(B.Obj);
+        }
+      }
+      if (!overlapV(B, A) && overlapH(B, A.Left, A.Right)) {
+        waiting.push_back(b);
+        std::push_heap(waiting.begin(), waiting.end(), laterBottom);
+        if (B.Left <= A.Left && B.Right >= A.Right) {
+          const qint64 after = key(B.Bottom) + 1;
+          stopKey = stopKey ? std::min(*stopKey, after) : after;
+        }
+      }
+      return true;
+    };
+    // Elements whose top key is two hundredths or more below A's bottom key
+    // overlap A, unless flat: the root (which may lie below objects) and an
+    // upside-down A visit everything.
+    size_t start = a + 1;
+    if (a > 0 && !flat(A)) {
+      const qint64 bottom = key(A.Bottom) - 1;
+      start = size_t(std::partition_point(list.begin() + std::ptrdiff_t(a + 1), list.end(),
+                                          [&](const Element& e) { return e.Key < bottom; }) -
+                     list.begin());
     }
+    bool stopped = false;
+    for (size_t b = nextFlat[a + 1]; b < start && !stopped; b = nextFlat[b + 1])
+      stopped = !visit(b);
+    for (size_t b = start; b < n && !stopped; ++b)
+      stopped = !visit(b);
   }
   Band->FShiftChildren = children[0];
-  for (size_t i = 1; i < list.size(); ++i)
+  for (size_t i = 1; i < n; ++i)
     list[i].Obj->FShiftChildren = children[i];
 }
 

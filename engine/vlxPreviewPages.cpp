@@ -1,5 +1,8 @@
 #include "engine/vlxPreviewPages.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -51,6 +54,20 @@ TvlxPreviewPages::~TvlxPreviewPages()
     delete page;
   // The outline (freed by the base) must not point into the freed document.
   if (Outline()) Outline()->CurItem = nullptr;
+}
+
+namespace {
+std::atomic<int> MaxPreparedPages{100000};
+}  // namespace
+
+int vlxMaxPreparedPages()
+{
+  return MaxPreparedPages.load();
+}
+
+void vlxSetMaxPreparedPages(int Pages)
+{
+  MaxPreparedPages.store(std::max(Pages, 1));
 }
 
 std::int64_t TvlxPreviewPages::MemoryLimit(int MaxMemSizeMB)
@@ -163,6 +180,10 @@ void TvlxPreviewPages::AddPage(TvlxComponent* Page)
   }
   ++CurPage;
   if (CurPage < Count() && AddPageAction != apAdd) return;
+  if (Count() >= vlxMaxPreparedPages()) {
+    --CurPage;
+    throw Exception(QStringLiteral("The report would have more than %1 pages").arg(vlxMaxPreparedPages()));
+  }
 
   int source = -1;
   for (size_t i = 0; i < FSourcePages.size(); ++i)

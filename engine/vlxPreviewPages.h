@@ -27,6 +27,12 @@ class TCanvas;
 // An integer attribute of an item; Default when absent or not a number.
 int vlxIntProp(const TvlxXMLItem* Item, const QString& Name, int Default);
 
+// The most pages one report prepares (process-wide, 100,000 unless set):
+// a report that would make more, such as a script starting pages without
+// end, stops with an error before it takes the host's memory.
+int vlxMaxPreparedPages();
+void vlxSetMaxPreparedPages(int Pages);
+
 class TvlxPreviewPages : public TvlxCustomPreviewPages {
   VELMORA_CLASS(TvlxPreviewPages, TvlxCustomPreviewPages)
 

@@ -116,7 +116,21 @@ Variant StreamRead(TStream& stream, TzsMethodHelper* Caller, qint64 count)
 void zsRecordScriptObject(TObject* Obj)
 {
   if (!Obj) return;
-  ScriptObjects().insert(ObjectToHandle(Obj));
+  // Every object that scripts made and did not free counts toward the script
+  // allocation bound, so that creating objects in a loop stops with an error
+  // instead of taking the host's memory. Objects freed by their owners are
+  // dropped from the count when the bound is reached.
+  std::unordered_set<qint64>& objects = ScriptObjects();
+  const auto full = [&] { return qint64(objects.size() + 1) * kScriptObjectCost > zsMaxScriptAllocation(); };
+  if (full()) std::erase_if(objects, [](qint64 handle) { return !TryHandleToObject(handle); });
+  if (full()) {
+    const QString kind = Obj->ClassName();
+    Obj->Free();
+    throw EOutOfMemory(QStringLiteral("Out of memory: scripts hold %1 objects; no %2 is created")
+                           .arg(objects.size())
+                           .arg(kind));
+  }
+  objects.insert(ObjectToHandle(Obj));
   // What a script keeps in memory is bounded like its strings and arrays.
   if (auto* stream = dynamic_cast<TMemoryStream*>(Obj)) stream->SetMaxSize(zsMaxScriptAllocation());
 }

@@ -15,7 +15,11 @@ namespace velmora {
 
 // Objects created by script constructors. Every binding module's
 // constructor callback records what it creates; a memory stream among them
-// takes the bound of script allocations (zsMaxScriptAllocation).
+// takes the bound of script allocations (zsMaxScriptAllocation). Each object
+// that scripts hold counts kScriptObjectCost bytes toward that bound: past
+// it the new object is freed and EOutOfMemory raised (65,536 objects at the
+// default bound).
+inline constexpr qint64 kScriptObjectCost = 4096;
 void zsRecordScriptObject(TObject* Obj);
 // Whether a script may free the object (see the head of this file).
 bool zsScriptMayFree(TObject* Obj);

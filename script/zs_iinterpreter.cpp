@@ -1144,12 +1144,24 @@ bool TzsScript::IsExecutableLine(int LineN, const QString& UnitName) const
 
 void TzsScript::RunLine(const QString& UnitName, const QString& SourcePos)
 {
+  bool lineReported = false, pulsed = false;
   int depth = 0;
-  for (TzsScript* s = this; s && depth < kMaxParentDepth; s = s->FParent, ++depth)
-    if (s->FOnRunLine) {
+  for (TzsScript* s = this; s && depth < kMaxParentDepth && !(lineReported && pulsed);
+       s = s->FParent, ++depth) {
+    if (s->FOnRunLine && !lineReported) {
       s->FOnRunLine(this, UnitName, SourcePos);
-      return;
+      lineReported = true;
     }
+    if (s->FOnPulse && !pulsed) {
+      pulsed = true;
+      // The clock is read every 64 statements only.
+      if (++s->FPulseCount % 64 != 0) continue;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - s->FLastPulse < kPulseInterval) continue;
+      s->FLastPulse = now;
+      s->FOnPulse(s);
+    }
+  }
 }
 
 Variant TzsScript::GetVariableValue(const QString& Name) const

@@ -39,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -96,6 +97,7 @@ using TzsCallMethodNewEvent = TMethodPtr<Variant(TObject* Instance, TClass Class
 using TzsRunLineEvent =
     TMethodPtr<void(TzsScript* Sender, const QString& UnitName, const QString& SourcePos)>;
 using TzsGetUnitEvent = TMethodPtr<void(TzsScript* Sender, const QString& UnitName, QString& UnitText)>;
+using TzsPulseEvent = TMethodPtr<void(TzsScript* Sender)>;
 using TzsGetVariableValueEvent =
     TMethodPtr<Variant(const QString& VarName, TzsVarType VarTyp, const Variant& OldValue)>;
 
@@ -669,6 +671,12 @@ class TzsScript : public TComponent, public TzsCompileHost {
   void SetOnGetUnit(TzsGetUnitEvent Value) { FOnGetUnit = Value; }
   TzsRunLineEvent OnRunLine() const { return FOnRunLine; }
   void SetOnRunLine(TzsRunLineEvent Value) { FOnRunLine = Value; }
+  // Runs at most every kPulseInterval of run time while this script, or a
+  // local script below it, runs statements: the owner shows progress and may
+  // stop the run (Terminate) even in a loop that never ends.
+  static constexpr std::chrono::milliseconds kPulseInterval{100};
+  TzsPulseEvent OnPulse() const { return FOnPulse; }
+  void SetOnPulse(TzsPulseEvent Value) { FOnPulse = Value; }
   TzsGetVariableValueEvent OnGetVarValue() const { return FOnGetVarValue; }
   void SetOnGetVarValue(TzsGetVariableValueEvent Value) { FOnGetVarValue = Value; }
   TzsScript* Parent() const { return FParent; }
@@ -723,6 +731,10 @@ class TzsScript : public TComponent, public TzsCompileHost {
   TzsGetUnitEvent FOnGetILUnit;
   TzsGetUnitEvent FOnGetUnit;
   TzsRunLineEvent FOnRunLine;
+  TzsPulseEvent FOnPulse;
+  // Statements since the clock was last read, and when the pulse last ran.
+  unsigned FPulseCount = 0;
+  std::chrono::steady_clock::time_point FLastPulse;
   TzsGetVariableValueEvent FOnGetVarValue;
   TzsScript* FParent = nullptr;
   TzsScript* FProgRunning = nullptr;
