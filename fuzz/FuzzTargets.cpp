@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/vlxDrawText.h"
 #include "core/vlxGZip.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
@@ -12,9 +13,12 @@
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPreviewPages.h"
 #include "export/pdf/vlxTrueType.h"
+#include "export/vlxExportCSV.h"
+#include "export/vlxExportText.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/IniFiles.h"
 #include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
 #include "platform/graphics/Pictures.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
@@ -168,6 +172,71 @@ void TrueType(const std::uint8_t* data, std::size_t size)
   }
 }
 
+// A prepared-report file whose first pages go through the text and the CSV
+// export into memory.
+void ExportText(const std::uint8_t* data, std::size_t size)
+{
+  TvlxReport report;
+  TvlxPreviewPages pages(&report);
+  TBytesStream stream(Bytes(data, size));
+  Guarded([&] { pages.LoadFromStream(stream, false); });
+  TvlxSimpleTextExport text(nullptr);
+  text.SetFrames(true);
+  TvlxCSVExport csv(nullptr);
+  for (TvlxMatrixLinesExport* filter :
+       {static_cast<TvlxMatrixLinesExport*>(&text), static_cast<TvlxMatrixLinesExport*>(&csv)}) {
+    TMemoryStream out;
+    filter->Report = &report;
+    filter->Stream = &out;
+    Guarded([&] {
+      if (!filter->Start()) return;
+      for (int i = 0; i < std::min(pages.Count(), 3); ++i) {
+        TvlxComponent* page = pages.GetPage(i);
+        filter->StartPage(page, i);
+        for (TvlxComponent* obj : page->AllObjects())
+          filter->ExportObject(obj);
+        filter->FinishPage(page, i);
+      }
+    });
+    Guarded([&] { filter->Finish(); });
+  }
+}
+
+// Memo text laid out, measured, cut and drawn. The first byte picks the
+// options, the second the width; the rest is UTF-8 text with tags.
+void MemoLayout(const std::uint8_t* data, std::size_t size)
+{
+  if (size < 2) return;
+  const std::uint8_t options = data[0];
+  const int width = 1 + data[1] * 4;
+  TStringList lines;
+  lines.SetText(QString::fromUtf8(Bytes(data + 2, size - 2)));
+  TvlxTextLayoutGuard guard;
+  TvlxDrawText layout;
+  TFont font;
+  font.SetName(QStringLiteral("Arial"));
+  font.SetSize(6 + (options >> 5));
+  layout.SetFont(&font);
+  layout.SetOptions(options & 1, options & 2, options & 4, options & 8, true, true, (options & 16) ? 90 : 0);
+  layout.SetGaps(2, (options & 32) ? 1 : 0, 2);
+  const TRect rect{0, 0, width, 60};
+  layout.SetDimensions(1, 1, 1, rect, rect);
+  Guarded([&] {
+    layout.SetText(lines);
+    layout.SetParaBreaks(options & 64, options & 128);
+    layout.CalcHeight();
+    layout.CalcWidth();
+    layout.SetText(lines);
+    TBitmap bitmap;
+    bitmap.SetSize(width, 60);
+    layout.DrawText(bitmap.Canvas(), haBlock, vaTop);
+    layout.SetText(lines);
+    bool paraBreak = false;
+    layout.GetOutBoundsText(paraBreak);
+    layout.GetInBoundsText();
+  });
+}
+
 }  // namespace
 
 const std::vector<TFuzzTarget>& FuzzTargets()
@@ -185,6 +254,8 @@ const std::vector<TFuzzTarget>& FuzzTargets()
       {"ini", Ini},
       {"prepared", Prepared},
       {"truetype", TrueType},
+      {"export_text", ExportText},
+      {"memo_layout", MemoLayout},
   };
   return targets;
 }

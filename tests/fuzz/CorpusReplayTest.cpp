@@ -35,10 +35,10 @@ TEST_P(CorpusReplay, EverySeedIsHandled)
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                          ::testing::Values("template", "script_pascal", "script_cpp", "script_basic",
                                            "script_js", "xml_document", "xml_script", "image", "gzip", "ini",
-                                           "prepared", "truetype"),
+                                           "prepared", "truetype", "export_text", "memo_layout"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(CorpusReplayTargets, EveryTargetIsReplayed)
 {
-  EXPECT_EQ(FuzzTargets().size(), 12u);
+  EXPECT_EQ(FuzzTargets().size(), 14u);
 }
