@@ -1,5 +1,7 @@
 #include "engine/vlxDictionary.h"
 
+#include <algorithm>
+
 #include "platform/base/TextCase.h"
 
 namespace velmora {
@@ -13,6 +15,7 @@ void TvlxDictionary::Clear()
 {
   FNames.clear();
   FSourceNames.clear();
+  FTakenRuns.clear();
 }
 
 void TvlxDictionary::Add(const QString& Name, const QString& SourceName, TvlxComponent* Obj)
@@ -33,8 +36,19 @@ QString TvlxDictionary::CreateUniqueName(const QString& Base) const
   int n = 10000;
   while (n > 1 && !Exists(Base + QString::number(n)))
     n /= 2;
+  const int from = n;
+  const auto run = FTakenRuns.find(Base);
+  if (run != FTakenRuns.end() && run->second.first <= n && n <= run->second.second)
+    n = run->second.second + 1;
   while (Exists(Base + QString::number(n)))
     ++n;
+  // Every number from `from` below n is taken.
+  if (n > from) {
+    if (run != FTakenRuns.end() && run->second.first <= from && from <= run->second.second + 1)
+      run->second.second = std::max(run->second.second, n - 1);
+    else
+      FTakenRuns[Base] = {from, n - 1};
+  }
   return Base + QString::number(n);
 }
 

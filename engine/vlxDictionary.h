@@ -53,6 +53,10 @@ class TvlxDictionary {
   };
   std::map<QString, int, TLess> FNames;  // alias -> index into FSourceNames
   std::vector<TSource> FSourceNames;
+  // Per base, a run of numbers known to be taken (aliases are only ever
+  // added until Clear), so that counting up skips it: numbering thousands
+  // of objects of one base is not quadratic.
+  mutable std::map<QString, std::pair<int, int>> FTakenRuns;
 };
 
 }  // namespace velmora

@@ -46,3 +46,18 @@ TEST(Dictionary, CaseInsensitiveAliasesAndOrder)
   EXPECT_EQ(dict.Count(), 0);
   EXPECT_EQ(dict.CreateUniqueName(QStringLiteral("m")), QStringLiteral("m1"));
 }
+
+// Tens of thousands of aliases of one base, with names of other origin in
+// between: each is the first free number, found without counting up through
+// all the taken ones again.
+TEST(Dictionary, ManyAliasesOfOneBase)
+{
+  TvlxDictionary dict;
+  dict.Add(QStringLiteral("m12001"), QStringLiteral("Page0.Loaded"), nullptr);
+  for (int i = 1; i <= 30000; ++i) {
+    const int expected = i <= 12000 ? i : i + 1;
+    ASSERT_EQ(dict.AddUnique(QStringLiteral("m"), QStringLiteral("Page0.M%1").arg(i), nullptr),
+              QStringLiteral("m%1").arg(expected));
+  }
+  EXPECT_EQ(dict.CreateUniqueName(QStringLiteral("M")), QStringLiteral("M30002"));
+}
