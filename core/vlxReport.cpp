@@ -318,7 +318,8 @@ void TvlxReport::ScriptPulse(TzsScript*)
   if (!Terminated()) {
     if (OnProgress) OnProgress(this, ptRunning, FPreviewPages ? FPreviewPages->Count() : 0);
     if (FProgress && FProgress->Terminated()) SetTerminated(true);
-    if (Application()) Application()->ProcessMessages();
+    // Only while preparing, as the engine itself does between rows.
+    if (FEngine && FEngine->Running && Application()) Application()->ProcessMessages();
   }
   if (Terminated()) {
     FScript->Terminate();

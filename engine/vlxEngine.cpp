@@ -595,11 +595,12 @@ void TvlxEngine::BuildShiftTree(TvlxBand* Band)
       }
       return true;
     };
-    // Elements whose top key is two hundredths or more below A's bottom key
-    // overlap A, unless flat: the root (which may lie below objects) and an
-    // upside-down A visit everything.
+    // Elements whose top key is two hundredths or more under A's bottom key
+    // start above A's bottom and, coming after A, end below A's top unless
+    // flat: they overlap A, so only their flat ones are visited. The root may
+    // lie below objects: it visits everything.
     size_t start = a + 1;
-    if (a > 0 && !flat(A)) {
+    if (a > 0) {
       const qint64 bottom = key(A.Bottom) - 1;
       start = size_t(std::partition_point(list.begin() + std::ptrdiff_t(a + 1), list.end(),
                                           [&](const Element& e) { return e.Key < bottom; }) -

@@ -26,7 +26,7 @@ void EnsureImageAllocationLimit()
 {
   // Qt counts the limit in MiB; 0 means no limit.
   static const bool done = [] {
-    const int ours = int((kMaxImagePixels * 4) >> 20);
+    const int ours = int((kMaxImagePixels * 4 + (1 << 20) - 1) >> 20);  // rounded up
     const int current = QImageReader::allocationLimit();
     if (current != 0 && current < ours) QImageReader::setAllocationLimit(ours);
     return true;

@@ -18,6 +18,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxStartup.h"
+#include "core/vlxStyles.h"
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"

@@ -1,7 +1,12 @@
 // Reports that try to exhaust the host: scripts that never end or allocate
 // without end, bands with very many objects, texts with very many macros.
 // Each finishes with an error entry or a correct result, quickly.
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "EngineFixture.h"
+#include "engine/vlxReportRTTI.h"
 #include "script/zs_iclassesrtti.h"
 
 namespace velmora::test {
@@ -11,8 +16,12 @@ namespace {
 struct ProgressStopper : TObject {
   TvlxReport* Report = nullptr;
   int Calls = 0;
+  // Stops on the first progress event sent while a script runs (the engine
+  // sends its own for every page).
   void Progress(TvlxReport*, TvlxProgressType, int)
   {
+    TzsScript* script = Report->Script();
+    if (!script->IsRunning() && !script->ProgRunning()) return;
     ++Calls;
     Report->Engine()->StopReport();
   }
@@ -59,6 +68,7 @@ TEST_F(Engine, EndlessScriptIsStoppedFromTheProgressEvent)
 // end, stop at their bounds with a clear error.
 TEST_F(Engine, ScriptsCannotCreateObjectsOrPagesWithoutEnd)
 {
+  vlxRegisterReportBindings();  // the script's Engine object
   const qint64 allocation = zsMaxScriptAllocation();
   const int pages = vlxMaxPreparedPages();
   zsSetMaxScriptAllocation(1000 * kScriptObjectCost);
@@ -88,6 +98,7 @@ TEST_F(Engine, ScriptsCannotCreateObjectsOrPagesWithoutEnd)
   }
   zsSetMaxScriptAllocation(allocation);
   vlxSetMaxPreparedPages(pages);
+  vlxUnregisterReportBindings();
 }
 
 // Many objects side by side and many stacked in one band: the shift tree is
@@ -98,16 +109,20 @@ TEST_F(Engine, BandsOfManyObjectsPrepareQuickly)
     SCOPED_TRACE(stacked ? "stacked" : "side by side");
     TearDown();
     SetUp();
+    report->EngineOptions()->SetDestroyForms(false);  // the band keeps its shift tree after the run
     auto* master = AddBand<TvlxMasterData>("MasterData1", 0, 20);
     master->SetRowCount(1);
     constexpr int count = 20000;
+    // Added as a template reader adds them (the owner is not told of each).
+    report->SetComponentState(csLoading, true);
     for (int i = 0; i < count; ++i) {
       auto* memo = new TvlxMemoView(master);
       if (stacked)
         memo->SetBounds(0, i * 0.5, 10, 0.5);
       else
-        memo->SetBounds(i * 0.5, 0, 0.5, 10);
+        memo->SetBounds(i * 0.03, 0, 0.03, 10);  // all within the band's width
     }
+    report->SetComponentState(csLoading, false);
     ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
     const auto& children = master->FShiftChildren;
     // Side by side every object hangs from the band; stacked only the first,
@@ -118,6 +133,66 @@ TEST_F(Engine, BandsOfManyObjectsPrepareQuickly)
       EXPECT_EQ(children.front(), objects.front());
       EXPECT_EQ(static_cast<TvlxReportComponent*>(objects[0])->FShiftChildren,
                 std::vector<TvlxComponent*>{objects[1]});
+    }
+  }
+}
+
+// The shift tree built by position is the one the pairwise rule gives: for
+// random layouts (tops on a coarse grid so that many tie, flat and upside-down
+// objects among them), every object's shift children are the later objects
+// wholly below it that overlap it horizontally with nothing in between.
+TEST_F(Engine, ShiftTreeFollowsThePairwiseRule)
+{
+  struct Box {
+    TvlxComponent* Obj;
+    double L, T, R, B;
+  };
+  std::mt19937 random(20261216);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    TearDown();
+    SetUp();
+    report->EngineOptions()->SetDestroyForms(false);
+    auto* master = AddBand<TvlxMasterData>("MasterData1", 40, 100);
+    master->SetRowCount(1);
+    const int count = pick(2, 40);
+    for (int i = 0; i < count; ++i) {
+      auto* memo = new TvlxMemoView(master);
+      const int kind = pick(0, 9);
+      const double height = kind == 0 ? 0 : kind == 1 ? -pick(1, 30) : kind == 2 ? 0.01 : pick(1, 40);
+      memo->SetBounds(pick(0, 30) * 10, pick(-2, 40) * 2.5 + (kind == 3 ? 0.004 : 0), pick(0, 12) * 10,
+                      height);
+    }
+    ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+
+    std::vector<Box> list;
+    for (TvlxComponent* c : master->Objects()) {
+      const double l = c->AbsLeft(), t = c->AbsTop();
+      list.push_back({c, l, t, l + c->Width(), t + c->Height()});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Box& a, const Box& b) {
+      return std::llround(a.T * 100) < std::llround(b.T * 100);
+    });
+    const double bl = master->AbsLeft(), bt = master->AbsTop();
+    list.insert(list.begin(), Box{master, bl, bt - 2, bl + master->Width(), bt - 1});
+    auto overlapV = [](const Box& a, const Box& b) { return a.T < b.B && b.T < a.B; };
+    for (size_t a = 0; a < list.size(); ++a) {
+      std::vector<TvlxComponent*> expected;
+      for (size_t b = a + 1; b < list.size(); ++b) {
+        const Box &A = list[a], &B = list[b];
+        if (overlapV(A, B) || !(A.T < B.T)) continue;
+        const double l = std::max(A.L, B.L), r = std::min(A.R, B.R);
+        if (r - l <= 0.0001) continue;
+        bool blocked = false;
+        for (size_t c = a + 1; c < b && !blocked; ++c)
+          blocked = !overlapV(list[c], A) && !overlapV(list[c], B) &&
+                    std::min(list[c].R, r) - std::max(list[c].L, l) > 0.0001;
+        if (!blocked) expected.push_back(B.Obj);
+      }
+      const auto& actual =
+          a == 0 ? master->FShiftChildren : static_cast<TvlxReportComponent*>(list[a].Obj)->FShiftChildren;
+      EXPECT_EQ(actual, expected) << "object " << a;
     }
   }
 }

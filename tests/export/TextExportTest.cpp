@@ -116,8 +116,7 @@ TEST(TextExport, HugePagesAreSizedByTheirObjects)
     filter.SetFrames(c.frames);
     filter.SetEmptyLines(c.emptyLines);
     TextPage page;
-    page.Memo(c.left, c.top, c.size, c.size, QStringLiteral("x"));
-    page.Memo(0, 0, 1, 1, QString());
+    page.Memo(c.left, c.top, c.size, c.size, QStringLiteral("x"));  // one column and row a pixel
     if (c.frames) {
       EXPECT_THROW(exportPage(filter, page, c.page, c.page), Exception);
       continue;

@@ -381,7 +381,7 @@ TEST(Pictures, LargeImagesLoadUpToOurBound)
   jpeg.LoadFromData(GreyJpeg(8200, 8200));
   EXPECT_EQ(jpeg.Width(), 8200);
   EXPECT_EQ(jpeg.Height(), 8200);
-  EXPECT_GE(qint64(QImageReader::allocationLimit()) << 20, qint64(16000) * 16000 * 4);
+  EXPECT_GE(qint64(QImageReader::allocationLimit()) << 20, kMaxImagePixels * 4);
 }
 
 TEST(Pictures, BitmapPixelsThatCannotBeAllocatedRaise)
