@@ -92,13 +92,13 @@ qint64 ParseInteger(const QString& Text)
 // A number read for a position, a size or any other measure of a report
 // object: finite and within vlxMaxCoordinate, so that device positions
 // computed from it stay integers. The error names the object.
-double Measure(TPersistent* Obj, const QString& Name, const QString& Text, double Value)
+double Measure(TPersistent* Owner, QStringView Name, const QString& Text, double Value)
 {
   if (std::isfinite(Value) && std::abs(Value) <= vlxMaxCoordinate) return Value;
-  QString owner = Obj->GetNamePath();
-  if (owner.isEmpty()) owner = Obj->ClassName();
+  QString owner = Owner->GetNamePath();
+  if (owner.isEmpty()) owner = Owner->ClassName();
   throw EPropertyError(QStringLiteral("%1: invalid property value %2=\"%3\" (at most %4)")
-                           .arg(owner, Name, Text)
+                           .arg(owner, Name.toString(), Text)
                            .arg(vlxMaxCoordinate, 0, 'f', 0));
 }
 
@@ -486,6 +486,8 @@ void TvlxXMLSerializer::XMLToObj(TvlxAttributeList& Attributes, TPersistent* Obj
 void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value,
                                    TvlxAttributeList::TItem* Item, const QString* Error)
 {
+  FAttributeOwner = Obj;
+  FAttributeName = Name;
   // Dotted names walk into sub-objects from the left.
   TPersistent* target = Obj;
   QStringView finalName = Name;
@@ -612,16 +614,16 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
   };
   switch (Action) {
     case aaLeft:
-      static_cast<TvlxComponent*>(Obj)->SetLeft(Measure(Obj, QStringLiteral("Left"), Value, number()));
+      static_cast<TvlxComponent*>(Obj)->SetLeft(Measure(FAttributeOwner, FAttributeName, Value, number()));
       return;
     case aaTop:
-      static_cast<TvlxComponent*>(Obj)->SetTop(Measure(Obj, QStringLiteral("Top"), Value, number()));
+      static_cast<TvlxComponent*>(Obj)->SetTop(Measure(FAttributeOwner, FAttributeName, Value, number()));
       return;
     case aaWidth:
-      static_cast<TvlxComponent*>(Obj)->SetWidth(Measure(Obj, QStringLiteral("Width"), Value, number()));
+      static_cast<TvlxComponent*>(Obj)->SetWidth(Measure(FAttributeOwner, FAttributeName, Value, number()));
       return;
     case aaHeight:
-      static_cast<TvlxComponent*>(Obj)->SetHeight(Measure(Obj, QStringLiteral("Height"), Value, number()));
+      static_cast<TvlxComponent*>(Obj)->SetHeight(Measure(FAttributeOwner, FAttributeName, Value, number()));
       return;
     case aaMemoText:
       if (TStrings* lines = MemoLines(Obj)) lines->SetText(Value);
@@ -637,7 +639,7 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
       return;
     case aaProperty:
       if (Item && Prop->Kind() == tkFloat) {
-        SetFloatProp(Obj, Prop, Measure(Obj, Prop->Name(), Value, number()));
+        SetFloatProp(Obj, Prop, Measure(FAttributeOwner, FAttributeName, Value, number()));
         return;
       }
       SetPropFromText(Obj, Prop, Value);
@@ -689,7 +691,7 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
       return;
     }
     case tkFloat: {
-      SetFloatProp(Obj, Prop, Measure(Obj, Prop->Name(), Value, vlxParseFloat(Value)));
+      SetFloatProp(Obj, Prop, Measure(FAttributeOwner, FAttributeName, Value, vlxParseFloat(Value)));
       return;
     }
     case tkString:

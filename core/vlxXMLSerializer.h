@@ -176,6 +176,10 @@ class TvlxXMLSerializer : public TObject {
 
   std::unique_ptr<TStringList> FErrors;
   std::vector<TvlxFixupItem> FFixups;
+  // The object and the (dotted) name of the attribute being applied, so
+  // that an error about a value names the object it was read for.
+  TPersistent* FAttributeOwner = nullptr;
+  QStringView FAttributeName;
   TComponent* FOwner = nullptr;
   bool FSerializeDefaultValues = false;
   TStream& FStream;

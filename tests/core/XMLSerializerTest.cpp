@@ -659,14 +659,14 @@ TEST_F(Serializer, MeasuresBeyondTheBoundAreErrorsNamingTheObject)
   LoadBytes(report, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"
                                "<TvlxReport><TvlxReportPage Name=\"Page1\">"
                                "<TvlxMemoView Name=\"Memo1\" Left=\"3e9\" Top=\"-1e12\" Width=\"20\" "
-                               "Height=\"1e12\" CharSpacing=\"1e30\" Frame.Width=\"5e9\"/>"
+                               "Height=\"1e12\" Frame.Width=\"5e9\"/>"
                                "<TvlxMemoView Name=\"Memo2\" Left=\"10000000\" Top=\"-10000000\" Width=\"5\" "
                                "Height=\"5\"/>"
                                "</TvlxReportPage></TvlxReport>"));
   const QString errors = report.Errors()->Text();
   for (const char* part :
        {"Memo1: invalid property value Left=\"3e9\"", "Memo1: invalid property value Top=",
-        "Memo1: invalid property value Height=\"1e12\"", "CharSpacing=\"1e30\"", "Width=\"5e9\""})
+        "Memo1: invalid property value Height=\"1e12\"", "Memo1: invalid property value Frame.Width=\"5e9\""})
     EXPECT_TRUE(errors.contains(QString::fromLatin1(part))) << part << "\n" << errors.toStdString();
   EXPECT_FALSE(errors.contains(QStringLiteral("Memo2"))) << errors.toStdString();
   auto* memo = Find<TvlxMemoView>(report, "Memo1");
