@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
   zlib1g-dev libjpeg-dev libqrencode-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev
   poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3 libsqlite3-dev
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon

@@ -13,6 +13,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Rounding.h"
+#include "platform/graphics/FontFallback.h"
 #include "platform/graphics/FontResolver.h"
 #include "platform/graphics/Pictures.h"
 
@@ -484,35 +485,55 @@ TLatinAdvances& LatinAdvancesFor(const QString& Name, bool Bold, bool Italic, do
 
 }  // namespace
 
+namespace {
+
+// The raw font of a fallback face at the size of the canvas font.
+QRawFont FaceFont(const TFontFallback& Fallback, int Face, const QRawFont& Own, double EmPixels)
+{
+  return Face == 0 ? Own : RawFontForFace(Fallback.Face(Face), EmPixels);
+}
+
+// Design advances, rounded, of the characters of one run into Advances.
+void RunAdvances(const QRawFont& Font, const QString& Text, const TFontFaceRun& Run,
+                 std::vector<int>& Advances)
+{
+  const QList<quint32> glyphs = Font.glyphIndexesForString(Text.mid(Run.Start, Run.Length));
+  const QList<QPointF> design = Font.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+  int glyphIndex = 0;
+  for (qsizetype i = Run.Start; i < Run.Start + Run.Length; ++i) {
+    if (Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate()) continue;
+    if (glyphIndex < design.size()) Advances[size_t(i)] = int(RoundHalfEven(design[glyphIndex].x()));
+    ++glyphIndex;
+  }
+}
+
+}  // namespace
+
 std::vector<int> TCanvas::CharAdvances(const QString& Text)
 {
   std::vector<int> advances(Text.size(), 0);
   if (Text.isEmpty()) return advances;
   const TFontRun font = ResolveFont();
   if (!font.Raw.isValid()) return advances;
+  const bool bold = FFont->HasStyle(fsBold), italic = FFont->HasStyle(fsItalic);
+  // Characters the font lacks are measured in the faces that draw them.
+  const TFontFallback& fallback = TFontFallback::For(FFont->Name(), bold, italic);
   const bool latin = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
   if (latin) {
-    TLatinAdvances& cache =
-        LatinAdvancesFor(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic), font.EmPixels);
+    TLatinAdvances& cache = LatinAdvancesFor(FFont->Name(), bold, italic, font.EmPixels);
     for (qsizetype i = 0; i < Text.size(); ++i) {
       int& advance = cache.Advance[Text.at(i).unicode()];
       if (advance < 0) {
-        const QList<quint32> glyph = font.Raw.glyphIndexesForString(QString(Text.at(i)));
-        const QList<QPointF> design = font.Raw.advancesForGlyphIndexes(glyph, QRawFont::UseDesignMetrics);
-        advance = design.isEmpty() ? 0 : int(RoundHalfEven(design[0].x()));
+        const int face = fallback.FaceOf(Text.at(i).unicode());
+        RunAdvances(FaceFont(fallback, face, font.Raw, font.EmPixels), Text, {i, 1, face}, advances);
+        advance = advances[size_t(i)];
       }
       advances[size_t(i)] = advance;
     }
     return advances;
   }
-  int glyphIndex = 0;
-  const QList<quint32> glyphs = font.Raw.glyphIndexesForString(Text);
-  const QList<QPointF> design = font.Raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-  for (qsizetype i = 0; i < Text.size(); ++i) {
-    if (Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate()) continue;
-    if (glyphIndex < design.size()) advances[i] = int(RoundHalfEven(design[glyphIndex].x()));
-    ++glyphIndex;
-  }
+  for (const TFontFaceRun& run : fallback.Runs(Text))
+    RunAdvances(FaceFont(fallback, run.Face, font.Raw, font.EmPixels), Text, run, advances);
   return advances;
 }
 
@@ -581,24 +602,32 @@ void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<i
   p.translate(X, Y);
   if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
   if (font.Raw.isValid()) {
-    QList<quint32> glyphs = font.Raw.glyphIndexesForString(Text);
-    QList<QPointF> positions;
-    int x = 0, glyph = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-      const bool trailing = Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate();
-      if (!trailing && glyph < glyphs.size()) {
-        positions.append(QPointF(x, font.Ascent));
-        ++glyph;
-      }
-      x += used[i];
-    }
-    glyphs.resize(positions.size());
-    QGlyphRun run;
-    run.setRawFont(font.Raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
     p.setPen(ColorToQColor(FFont->Color()));
-    p.drawGlyphRun(QPointF(0, 0), run);
+    // One glyph run per face: characters the font lacks come from the faces
+    // the fallback chain gives them, placed as they were measured.
+    std::vector<int> left(Text.size());
+    int x = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+      left[size_t(i)] = x;
+      x += used[size_t(i)];
+    }
+    const TFontFallback& fallback =
+        TFontFallback::For(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic));
+    for (const TFontFaceRun& face : fallback.Runs(Text)) {
+      const QRawFont raw = FaceFont(fallback, face.Face, font.Raw, font.EmPixels);
+      QList<quint32> glyphs = raw.glyphIndexesForString(Text.mid(face.Start, face.Length));
+      QList<QPointF> positions;
+      for (qsizetype i = face.Start; i < face.Start + face.Length && positions.size() < glyphs.size(); ++i) {
+        const bool trailing = Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate();
+        if (!trailing) positions.append(QPointF(left[size_t(i)], font.Ascent));
+      }
+      glyphs.resize(positions.size());
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      p.drawGlyphRun(QPointF(0, 0), run);
+    }
   }
   // Underline and strike-out lines from the font's own metrics.
   const qreal thickness = font.Raw.isValid() ? std::max<qreal>(1, std::round(font.Raw.lineThickness())) : 1;
