@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/vlxMD5.h"
 #include "core/vlxUtils.h"
 #include "export/pdf/vlxPDFWriter.h"
 #include "platform/base/CodePages.h"
@@ -91,8 +92,19 @@ TvlxPDFFont::TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool U
   const TFontFace face = ResolveFontFace(FaceName, Bold && !simulated, Italic && !simulated, true);
   if (face.FileName.isEmpty())
     throw EvlxPDFError(QStringLiteral("No TrueType font is installed for the face \"%1\"").arg(FaceName));
-  FFileName = face.FileName;
-  FFaceIndex = face.Index;
+  Load(face, Bold && !simulated, Italic && !simulated);
+}
+
+TvlxPDFFont::TvlxPDFFont(const TFontFace& Face)
+    : FFaceName(Face.Family), FBold(Face.Bold), FItalic(Face.Italic), FUnderline(false), FStrikeOut(false)
+{
+  Load(Face, Face.Bold, Face.Italic);
+}
+
+void TvlxPDFFont::Load(const TFontFace& Face, bool Bold, bool Italic)
+{
+  FFileName = Face.FileName;
+  FFaceIndex = Face.Index;
   FFontData = LoadFileBytes(FFileName);
 
   FCollection.Initialize(FFontData.constData(), std::uint64_t(FFontData.size()));
@@ -106,7 +118,7 @@ TvlxPDFFont::TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool U
   if (FTrueType->HasOutlineMetrics())
     FTrueType->GetOutlineTextMetrics(FTextMetric);
   else
-    FTextMetric = ArialMetrics(FaceName, Bold && !simulated, Italic && !simulated);
+    FTextMetric = ArialMetrics(FFaceName, Bold, Italic);
   const int ownEm = FTrueType->font_header ? FTrueType->font_header->unitsPerEm() : 0;
   FUnitsPerEm = ownEm > 0 ? ownEm : 1000;
   FMetricsUnitsPerEm = FTextMetric.otmEMSquare > 0 ? FTextMetric.otmEMSquare : 1000;
@@ -137,6 +149,11 @@ bool TvlxPDFFont::Matches(const QString& FaceName, bool Bold, bool Italic, bool 
   if (FaceName != FFaceName) return false;
   if (vlxPDFIsSimulatedStyleFace(FaceName)) return true;
   return Bold == FBold && Italic == FItalic && Underline == FUnderline && StrikeOut == FStrikeOut;
+}
+
+bool TvlxPDFFont::HasGlyphsOf(const TFontFace& Face) const
+{
+  return Face.FileName == FFileName && Face.Index == FFaceIndex;
 }
 
 int TvlxPDFFont::GlyphWidth(std::uint16_t Glyph) const
@@ -316,9 +333,25 @@ QByteArray TvlxPDFFont::GetFontFile()
   return subset.isEmpty() ? FFontData : subset;
 }
 
+QByteArray TvlxPDFFont::SubsetTag() const
+{
+  TvlxMD5 md5;
+  md5.Init();
+  const QByteArray name = Name + GetFontName();
+  md5.Update(name.constData(), std::size_t(name.size()));
+  md5.Update(FUsedAlphabet.constData(), std::size_t(FUsedAlphabet.size()) * sizeof(std::uint16_t));
+  md5.Finalize();
+  QByteArray tag(6, 'A');
+  for (int i = 0; i < 6; ++i)
+    tag[i] = char('A' + md5.Digest()[i] % 26);
+  return tag;
+}
+
 void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
 {
-  const QByteArray name = GetFontName();
+  // The program is always a subset, so the written names carry its tag.
+  const QByteArray family = GetFontName();
+  const QByteArray name = SubsetTag() + "+" + family;
   const bool compressed = Writer.Options().Compressed;
   auto streamDictionary = [&](const QByteArray& data, const QByteArray& packed) {
     return compressed ? "<< /Length " + Num(packed.size()) + "  /Filter /FlateDecode /Length1 " +
@@ -344,7 +377,7 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
   Writer.WriteLine("<<");
   Writer.WriteLine("/Type /FontDescriptor");
   Writer.WriteLine("/FontName /" + name);
-  Writer.WriteLine("/FontFamily /" + name);
+  Writer.WriteLine("/FontFamily /" + family);
   Writer.WriteLine("/Flags 32");
   Writer.WriteLine("/FontBBox [" + em(m.otmrcFontBoxLeft) + " " + em(m.otmrcFontBoxBottom) + " " +
                    em(m.otmrcFontBoxRight) + " " + em(m.otmrcFontBoxTop) + " ]");
@@ -364,7 +397,7 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
   // 3. The ToUnicode map: one entry per glyph, at most 100 per block.
   const int toUnicode = Writer.NewObjectNumber();
   {
-    QByteArray cmapName = name;
+    QByteArray cmapName = family;
     cmapName.replace(',', '+');
     QByteArray text =
         "/CIDInit /ProcSet findresource begin\r\n12 dict begin\r\nbegincmap\r\n/CIDSystemInfo\r\n"
@@ -373,10 +406,15 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
         cmapName +
         " def\r\n/CMapType 2 def\r\n"
         "1 begincodespacerange\r\n<0000> <FFFF>\r\nendcodespacerange\r\n";
-    for (qsizetype first = 0; first < FUsedAlphabet.size(); first += 100) {
-      const qsizetype last = std::min(FUsedAlphabet.size(), first + 100);
+    // Glyph 0 (a character no installed face has) stands for no text.
+    QList<qsizetype> mapped;
+    for (qsizetype i = 0; i < FUsedAlphabet.size(); ++i)
+      if (FUsedAlphabet[i] != 0) mapped.append(i);
+    for (qsizetype first = 0; first < mapped.size(); first += 100) {
+      const qsizetype last = std::min(mapped.size(), first + 100);
       text += Num(last - first) + " beginbfchar\r\n";
-      for (qsizetype i = first; i < last; ++i) {
+      for (qsizetype k = first; k < last; ++k) {
+        const qsizetype i = mapped[k];
         QByteArray unicode;
         for (const QChar c : FUsedAlphabetUnicode[i])
           unicode += Hex4(c.unicode());

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "export/pdf/vlxTrueType.h"
+#include "platform/graphics/FontResolver.h"
 
 namespace velmora {
 
@@ -29,17 +30,26 @@ class TvlxPDFFont {
   // resolved to an installed TrueType file at once. Raises EvlxPDFError
   // when no TrueType face can be found.
   TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool Underline, bool StrikeOut);
+  // The font of one installed TrueType face, as font fallback picks it for
+  // characters a report font lacks: named by the face's family and style.
+  explicit TvlxPDFFont(const TFontFace& Face);
   ~TvlxPDFFont();
   TvlxPDFFont(const TvlxPDFFont&) = delete;
   TvlxPDFFont& operator=(const TvlxPDFFont&) = delete;
 
   // True when this font serves text of that face and style.
   bool Matches(const QString& FaceName, bool Bold, bool Italic, bool Underline, bool StrikeOut) const;
+  // True when this font's glyphs are those of that installed face.
+  bool HasGlyphsOf(const TFontFace& Face) const;
 
   // Shapes one line (logical order; `RightToLeft` gives the paragraph's
   // direction) and returns its glyph ids in visual order; new glyphs are
   // recorded with their widths and the characters they stand for.
   QList<std::uint16_t> RemapString(const QString& Text, bool RightToLeft);
+  // Shapes the characters Start .. Start + Length - 1 of Text, one direction
+  // (the rest of Text is context), appending the glyph ids to Out in visual
+  // order; new glyphs are recorded.
+  void ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out);
   // Glyph ids as a hexadecimal string operand, four digits per glyph.
   static QByteArray HexGlyphs(const QList<std::uint16_t>& Glyphs);
   // The same appended to Out.
@@ -50,6 +60,10 @@ class TvlxPDFFont {
   // The PDF font name: the face's ANSI bytes with delimiters escaped,
   // ",Bold", ",Italic" or ",BoldItalic", bytes of 128 and above as "#XX".
   QByteArray GetFontName() const;
+  // The tag of the embedded subset: six capital letters, taken from the
+  // resource name, the font name and the used glyphs, so the subsets of one
+  // document differ. The written font names are the tag, "+" and the name.
+  QByteArray SubsetTag() const;
   // The subset font program holding the used glyphs (their ids kept).
   QByteArray GetFontFile();
   // Writes the font program, descriptor, ToUnicode map, CID system
@@ -69,7 +83,7 @@ class TvlxPDFFont {
   const QString& FileName() const { return FFileName; }
 
  private:
-  void ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out);
+  void Load(const TFontFace& Face, bool Bold, bool Italic);
   void Record(std::uint16_t Glyph, const QString& Unicode);
   bool Known(std::uint16_t Glyph) const;
   bool MapAscii(const QString& Text, QList<std::uint16_t>& Out);

@@ -13,6 +13,7 @@
 #include "export/pdf/vlxPDFFont.h"
 #include "platform/base/StringList.h"
 #include "platform/base/TypInfo.h"
+#include "platform/graphics/FontFallback.h"
 #include "platform/base/UIServices.h"
 #include "platform/graphics/Pictures.h"
 
@@ -280,28 +281,31 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
     o << p.PdfColor(textColor) << " rg\r\n";
     const double cs = Memo.CharSpacing() * 0.75;
     if (cs != 0) o << cs << " Tc\r\n";
-    layout.SetGaps(0, Memo.CharSpacing(), Memo.LineSpacing());
 
     const TvlxHAlign hAlign = Memo.HAlign();
     const TvlxVAlign vAlign = Memo.VAlign();
     const bool lined = style.Contains(fsUnderline) || style.Contains(fsStrikeOut);
     const bool measure = hAlign == haRight || hAlign == haCenter || lined;
     const double z = hAlign == haRight ? cs : 0;
-    TStringList one;
+    // The characters the memo's font lacks are drawn in the fallback fonts
+    // of the chain the text layout measured them with.
+    const TFontFallback& chain = TFontFallback::For(font->Name(), bold, italic);
+    const TvlxPDFFont* selected = &pdfFont;
     for (int i = 0; i < n; ++i) {
       const QString& line = lines[i];
       // An empty paragraph is laid out as one blank: nothing to write.
       if (line.isEmpty() || line == QStringLiteral(" ")) continue;
       const double P = i == 0 ? Memo.ParagraphGap() : 0;
+      const std::vector<TvlxPDFGlyphRun> runs = FWriter->ShapeLine(pdfFont, chain, line, Memo.RTLReading());
+      // The width of the line as drawn: shaping (Arabic joining forms) can
+      // make it differ from the width the layout measured.
       double lw = 0;
       if (measure) {
-        // A single line is measured where it was laid out; others alone.
-        if (n > 1 || i > 0) {
-          one.Clear();
-          one.Add(line);
-          layout.SetText(one);
-        }
-        lw = layout.CalcWidth();
+        double points = 0;
+        for (const TvlxPDFGlyphRun& run : runs)
+          for (std::uint16_t glyph : run.Glyphs)
+            points += run.Font->GlyphWidth(glyph) * size / 1000.0 + cs;
+        lw = points / 0.75;
       }
       double x, y;
       if (angle == 0) {
@@ -325,8 +329,15 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
       o << "BT\r\n" << x << " " << y << " Td\r\n";
       if (fakeItalic) o << "1 0 0.3333 1 " << x << " " << y << " Tm\r\n";
       if (fakeBold) o << "2 Tr " << size / 35.0 << " w " << p.PdfColor(textColor) << " RG\r\n";
-      TvlxPDFFont::AppendHexGlyphs(out, pdfFont.RemapString(line, Memo.RTLReading()));
-      out += " Tj\r\nET\r\n";
+      for (const TvlxPDFGlyphRun& run : runs) {
+        if (run.Font != selected) {
+          o << run.Font->Name << " " << QByteArray::number(size) << " Tf\r\n";
+          selected = run.Font;
+        }
+        TvlxPDFFont::AppendHexGlyphs(out, run.Glyphs);
+        out += " Tj\r\n";
+      }
+      out += "ET\r\n";
       if (fakeBold) out += "0 Tr\r\n";
       if (style.Contains(fsUnderline)) {
         const QByteArray ly = R(y - size * 0.12);

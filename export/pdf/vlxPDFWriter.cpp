@@ -13,6 +13,7 @@
 #include "export/pdf/vlxPDFSecurity.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
+#include "platform/graphics/FontFallback.h"
 
 namespace velmora {
 
@@ -377,6 +378,41 @@ TvlxPDFFont& TvlxPDFWriter::FontFor(const QString& FaceName, bool Bold, bool Ita
   font->Name = "/F" + Num(qsizetype(FFonts.size()));
   FFonts.push_back(std::move(font));
   return *FFonts.back();
+}
+
+TvlxPDFFont& TvlxPDFWriter::FallbackFontFor(const TFontFace& Face)
+{
+  for (auto& font : FFonts)
+    if (font->HasGlyphsOf(Face)) return *font;
+  auto font = std::make_unique<TvlxPDFFont>(Face);
+  font->Name = "/F" + Num(qsizetype(FFonts.size()));
+  FFonts.push_back(std::move(font));
+  return *FFonts.back();
+}
+
+std::vector<TvlxPDFGlyphRun> TvlxPDFWriter::ShapeLine(TvlxPDFFont& Font, const TFontFallback& Chain,
+                                                      const QString& Text, bool RightToLeft)
+{
+  if (Chain.Covers(Text)) return {{&Font, Font.RemapString(Text, RightToLeft)}};
+  const std::vector<TFontFaceRun> faces = Chain.Runs(Text);
+  std::vector<TvlxPDFGlyphRun> runs;
+  // Direction runs in visual order; within each, the stretches of one
+  // face, reversed in a right-to-left run.
+  for (const TvlxBidiRun& bidi : vlxBidiRuns(Text, RightToLeft)) {
+    std::vector<TFontFaceRun> pieces;
+    for (const TFontFaceRun& face : faces) {
+      const qsizetype start = std::max<qsizetype>(face.Start, bidi.Start);
+      const qsizetype end = std::min<qsizetype>(face.Start + face.Length, bidi.Start + bidi.Length);
+      if (start < end) pieces.push_back({start, end - start, face.Face});
+    }
+    if (bidi.Rtl) std::reverse(pieces.begin(), pieces.end());
+    for (const TFontFaceRun& piece : pieces) {
+      TvlxPDFFont* font = piece.Face == 0 ? &Font : &FallbackFontFor(Chain.Face(piece.Face));
+      if (runs.empty() || runs.back().Font != font) runs.push_back({font, {}});
+      font->ShapeRun(Text, int(piece.Start), int(piece.Length), bidi.Rtl, runs.back().Glyphs);
+    }
+  }
+  return runs;
 }
 
 void TvlxPDFWriter::WriteFonts()

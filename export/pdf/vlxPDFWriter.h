@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -32,6 +33,8 @@ class TStream;
 class TAtomicFileWriter;
 class TvlxPDFSecurity;
 class TvlxPDFFont;
+class TFontFallback;
+struct TFontFace;
 
 VELMORA_DECLARE_EXCEPTION(EvlxPDFError, Exception)
 
@@ -47,6 +50,12 @@ struct TvlxPDFAnnot {
   QByteArray Hyperlink;  // the address bytes (the writer escapes them); empty for a link into the document
   int DestPage = 0;      // index among the written pages
   int DestY = 0;         // points
+};
+
+// One font's part of a line of text: the glyph ids it shows.
+struct TvlxPDFGlyphRun {
+  TvlxPDFFont* Font = nullptr;
+  QList<std::uint16_t> Glyphs;
 };
 
 // The options one document is written with.
@@ -138,6 +147,15 @@ class TvlxPDFWriter {
   // one on names it in its resources. The size takes no part.
   TvlxPDFFont& FontFor(const QString& FaceName, bool Bold, bool Italic, bool Underline = false,
                        bool StrikeOut = false);
+  // The document's font for an installed face that font fallback picked,
+  // created on first use; any font of the same face serves.
+  TvlxPDFFont& FallbackFontFor(const TFontFace& Face);
+  // A line shaped for Font, whose face and style the text layout measured
+  // with the fallback chain Chain: the characters that chain gives to
+  // other faces are shaped in their fallback fonts. Runs of one font each,
+  // in visual order.
+  std::vector<TvlxPDFGlyphRun> ShapeLine(TvlxPDFFont& Font, const TFontFallback& Chain, const QString& Text,
+                                         bool RightToLeft);
   const std::vector<std::unique_ptr<TvlxPDFFont>>& Fonts() const { return FFonts; }
 
   // ---- objects ----

@@ -2,9 +2,12 @@
 // tools on the written files and on the content streams themselves.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -284,4 +287,223 @@ TEST(PDFContent, CheckBoxes)
   EXPECT_TRUE(added.startsWith("[] 0 d\r\n0 0 0 RG\r\n1.50 w\r\n")) << added.constData();
   EXPECT_EQ(added.count(" m "), 1);      // the mark; no box without four frame sides
   EXPECT_TRUE(added.endsWith("S\r\n"));  // no fill colour: stroked only
+}
+
+// ---- text in scripts the memo's font lacks
+
+namespace {
+
+const QString Hebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+const QString Arabic =
+    QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+const QString Chinese = QStringLiteral("\u4f60\u597d\u4e16\u754c\u65e5\u672c\u8a9e");
+
+// A line of pdftotext's word boxes: its left and right ends in points.
+struct BoxLine {
+  double top = 0, left = 1e9, right = -1e9;
+};
+
+// The word boxes of page 1 merged into lines (words whose tops agree).
+std::vector<BoxLine> boxLines(const QString& path)
+{
+  const auto bbox = runTool("pdftotext", {"-bbox", path, "-"});
+  EXPECT_EQ(bbox.exitCode, 0) << bbox.err.constData();
+  static const QRegularExpression word(
+      QStringLiteral("<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"[-\\d.]+\">"));
+  std::vector<BoxLine> lines;
+  for (auto it = word.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
+    const auto m = it.next();
+    const double top = m.captured(2).toDouble();
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [top](const BoxLine& l) { return std::abs(l.top - top) < 2; });
+    if (line == lines.end()) line = lines.insert(lines.end(), BoxLine{top});
+    line->left = std::min(line->left, m.captured(1).toDouble());
+    line->right = std::max(line->right, m.captured(3).toDouble());
+  }
+  std::sort(lines.begin(), lines.end(), [](const BoxLine& a, const BoxLine& b) { return a.top < b.top; });
+  return lines;
+}
+
+// Page 1 rendered by poppler in grey, cut to the part that holds ink.
+QImage renderedInk(const QString& path)
+{
+  const QString stem = path + QStringLiteral(".render");
+  const auto render = runTool("pdftoppm", {"-gray", "-r", "150", "-png", "-singlefile", path, stem});
+  EXPECT_EQ(render.exitCode, 0) << render.err.constData();
+  const QImage page = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+  QRect box;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 160) box |= QRect(x, y, 1, 1);
+  return page.copy(box);
+}
+
+// How far two renderings of the same glyphs apart: the mean grey difference
+// over their common part (0 to 255); glyphs at another sub-pixel offset
+// differ only along their edges.
+double meanDifference(const QImage& a, const QImage& b)
+{
+  const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+  if (w == 0 || h == 0 || std::abs(a.width() - b.width()) > 2 || std::abs(a.height() - b.height()) > 2)
+    return 255;
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+  return sum / (w * h);
+}
+
+}  // namespace
+
+// Hebrew, Arabic and Chinese in the default Arial: each script comes from
+// the face font fallback picks (DejaVu Sans, WenQuanYi Micro Hei), which is
+// embedded as a subset font of its own with a Unicode map.
+TEST(PDFContent, TextTheFontLacksIsDrawnAndEmbeddedInFallbackFonts)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("fallback.pdf");
+  auto hebrew = makeMemo(Hebrew, 40, 40, 300, 20);
+  hebrew->SetRTLReading(true);
+  auto arabic = makeMemo(Arabic, 40, 80, 300, 20);
+  arabic->SetRTLReading(true);
+  auto chinese = makeMemo(Chinese, 40, 120, 300, 20);
+  const QString mixedText = QStringLiteral("Total ") + Chinese.left(2) + QStringLiteral(" 42");
+  auto mixed = makeMemo(mixedText, 40, 160, 300, 20);
+  const QByteArray pdf = exportPage({hebrew.get(), arabic.get(), chinese.get(), mixed.get()}, path);
+  const auto check = runTool("qpdf", {"--check", path});
+  EXPECT_EQ(check.exitCode, 0) << check.out.constData() << check.err.constData();
+  // Every glyph exists: no glyph 0 is shown.
+  static const QRegularExpression shown(QStringLiteral("<([0-9A-F]*)> Tj"));
+  int strings = 0;
+  for (auto it = shown.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); ++strings) {
+    const QString glyphs = it.next().captured(1);
+    for (qsizetype g = 0; g < glyphs.size(); g += 4)
+      EXPECT_NE(glyphs.mid(g, 4), QStringLiteral("0000")) << glyphs.toStdString();
+  }
+  EXPECT_GE(strings, 6);  // the mixed line shows three runs
+
+  const auto fonts = runTool("pdffonts", {path});
+  ASSERT_EQ(fonts.exitCode, 0) << fonts.err.constData();
+  QStringList names;
+  for (const QByteArray& row : fonts.out.split('\n').mid(2)) {
+    if (row.trimmed().isEmpty()) continue;
+    names << QString::fromLatin1(row.left(row.indexOf(' ')));
+    EXPECT_TRUE(row.contains("CID TrueType") && row.contains("Identity-H")) << row.constData();
+    // emb sub uni: embedded subsets with a Unicode map.
+    EXPECT_TRUE(QRegularExpression(" yes +yes +yes ").match(QString::fromLatin1(row)).hasMatch())
+        << row.constData();
+  }
+  ASSERT_EQ(names.size(), 3) << fonts.out.constData();
+  const QRegularExpression tagged(QStringLiteral("^[A-Z]{6}\\+"));
+  for (const QString& name : names)
+    EXPECT_TRUE(tagged.match(name).hasMatch()) << name.toStdString();
+  EXPECT_TRUE(fonts.out.contains("+Arial")) << fonts.out.constData();
+  EXPECT_TRUE(fonts.out.contains("+DejaVu")) << fonts.out.constData();
+  EXPECT_TRUE(fonts.out.contains("+WenQuanYi")) << fonts.out.constData();
+
+  const auto text = runTool("pdftotext", {path, "-"});
+  ASSERT_EQ(text.exitCode, 0);
+  QString extracted = QString::fromUtf8(text.out);
+  extracted.remove(QRegularExpression(QStringLiteral("[\u202A-\u202E\\s]")));
+  for (const QString& line : {Hebrew, Arabic, Chinese, mixedText})
+    EXPECT_TRUE(extracted.contains(QString(line).remove(u' ')))
+        << line.toStdString() << " in " << extracted.toStdString();
+
+  // The page as a picture for a reviewer
+  // (tests/artefacts/pdf-font-fallback.png in the build folder).
+  const QString artefacts = QDir::current().filePath(QStringLiteral("artefacts"));
+  QDir().mkpath(artefacts);
+  EXPECT_EQ(runTool("pdftoppm", {"-r", "96", "-png", "-singlefile", "-x", "0", "-y", "0", "-W", "500", "-H",
+                                 "260", path, artefacts + QStringLiteral("/pdf-font-fallback")})
+                .exitCode,
+            0);
+
+  // Rendered, each script shows the glyphs of its fallback face, as a memo
+  // in that face shows them, not the empty boxes of glyph 0.
+  const struct {
+    QString text, face;
+  } scripts[] = {{Hebrew, "DejaVu Sans"}, {Chinese, "WenQuanYi Micro Hei"}};
+  for (const auto& s : scripts) {
+    auto viaArial = makeMemo(s.text, 40, 40, 300, 30);
+    auto direct = makeMemo(s.text, 40, 40, 300, 30);
+    direct->Font()->SetName(s.face);
+    const QString a = dir.filePath("arial.pdf"), b = dir.filePath("direct.pdf");
+    exportPage({viaArial.get()}, a);
+    exportPage({direct.get()}, b);
+    const QImage inkA = renderedInk(a), inkB = renderedInk(b);
+    EXPECT_GT(inkA.width(), 60) << s.face.toStdString();
+    EXPECT_LT(meanDifference(inkA, inkB), 25) << s.face.toStdString();
+  }
+}
+
+// Right-aligned and centred lines end and centre where a Latin line does,
+// whatever shaping does to the width the layout measured (Arabic joins).
+TEST(PDFContent, ShapedLinesAreAlignedByTheirDrawnWidth)
+{
+  for (const TvlxHAlign align : {haRight, haCenter}) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("aligned.pdf");
+    auto latin = makeMemo(QStringLiteral("Total 1234"), 40, 40, 300, 20);
+    auto tahoma = makeMemo(Arabic, 40, 80, 300, 20);
+    tahoma->Font()->SetName(QStringLiteral("Tahoma"));
+    tahoma->SetRTLReading(true);
+    auto arial = makeMemo(Arabic, 40, 120, 300, 20);
+    arial->SetRTLReading(true);
+    for (auto* memo : {latin.get(), tahoma.get(), arial.get()})
+      memo->SetHAlign(align);
+    exportPage({latin.get(), tahoma.get(), arial.get()}, path);
+    const std::vector<BoxLine> lines = boxLines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+      if (align == haRight)
+        EXPECT_NEAR(lines[i].right, lines[0].right, 1.0) << i;
+      else
+        EXPECT_NEAR(lines[i].left + lines[i].right, lines[0].left + lines[0].right, 2.0) << i;
+    }
+  }
+}
+
+// The layout measures fallback text with the faces that draw it, so wrapped
+// Chinese lines fill the memo and none runs past its right edge.
+TEST(PDFContent, FallbackTextWrapsAtItsDrawnWidth)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("wrap.pdf");
+  auto memo = makeMemo(Chinese + Chinese + Chinese, 40, 40, 100, 200);
+  exportPage({memo.get()}, path);
+  QStringList expected;
+  for (const QString& line : memo->WrapText(true).split(QStringLiteral("\r\n")))
+    if (!line.isEmpty()) expected << line;
+  ASSERT_GE(expected.size(), 3);
+  const auto text = runTool("pdftotext", {path, "-"});
+  EXPECT_EQ(nonEmptyLines(QByteArray(text.out).replace(" ", "")), expected);
+
+  const std::vector<BoxLine> lines = boxLines(path);
+  ASSERT_EQ(lines.size(), size_t(expected.size()));
+  const double em = 10;  // an ideograph is one em wide, in points
+  // The width the layout wraps at: the memo less its gaps.
+  const double area = memo->Width() - 2 * memo->GapX() + 1;
+  const double right = lines[0].left + area * 0.75;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].right, right + 0.5) << i;
+    if (i + 1 < lines.size()) {
+      EXPECT_GT(lines[i].right + em, right - 0.5) << i;  // no room for one more
+    }
+  }
+}
+
+// A character no installed face has is shown as glyph 0 and stands for no
+// text: its neighbours read as they are.
+TEST(PDFContent, GlyphZeroMapsToNoText)
+{
+  QTemporaryDir dir;
+  const QString path = dir.filePath("missing.pdf");
+  auto memo = makeMemo(QStringLiteral("a") + QString::fromUcs4(U"\U0010FFFD", 1) + QStringLiteral("b"), 40,
+                       40, 200, 20);
+  const QByteArray pdf = exportPage({memo.get()}, path);
+  const qsizetype begin = pdf.indexOf("beginbfchar"), end = pdf.indexOf("endbfchar");
+  ASSERT_GT(end, begin);
+  EXPECT_FALSE(pdf.mid(begin, end - begin).contains("<0000> <")) << pdf.mid(begin, end - begin).constData();
+  const auto text = runTool("pdftotext", {path, "-"});
+  EXPECT_EQ(nonEmptyLines(text.out), QStringList{QStringLiteral("ab")});
 }

@@ -87,15 +87,19 @@ TEST(PDFFont, SamplesOfFourScriptsAreEmbeddedAndExtractable)
   ASSERT_EQ(fonts.exitCode, 0) << fonts.err.constData();
   const QList<QByteArray> rows = fonts.out.split('\n');
   int found = 0;
+  QSet<QByteArray> tags;
   for (const QByteArray& row : rows.mid(2)) {
     if (row.trimmed().isEmpty()) continue;
     ++found;
     EXPECT_TRUE(row.contains("CID TrueType")) << row.constData();
     EXPECT_TRUE(row.contains("Identity-H")) << row.constData();
-    // emb sub uni: embedded, no subset tag in the name, with a Unicode map.
-    EXPECT_TRUE(QRegularExpression(" yes +no +yes ").match(QString::fromLatin1(row)).hasMatch())
+    // emb sub uni: embedded subsets (their names carry a tag) with a
+    // Unicode map.
+    EXPECT_TRUE(QRegularExpression(" yes +yes +yes ").match(QString::fromLatin1(row)).hasMatch())
         << row.constData();
+    tags.insert(row.left(7));
   }
+  EXPECT_EQ(tags.size(), found);  // each subset has a tag of its own
   EXPECT_EQ(found, 3) << fonts.out.constData();
   EXPECT_TRUE(fonts.out.contains("Arial,Bold")) << fonts.out.constData();
   EXPECT_TRUE(fonts.out.contains("Tahoma ")) << fonts.out.constData();
@@ -378,7 +382,10 @@ f.save(sys.argv[2])
     EXPECT_FALSE(entry(pdf, key).isEmpty()) << key;
     EXPECT_EQ(entry(pdf, key), entry(arial, key)) << key;
   }
-  EXPECT_EQ(entry(pdf, "/FontName "), QByteArray("/FontName /VelmoraNoMetrics"));
+  EXPECT_TRUE(QRegularExpression("^/FontName /[A-Z]{6}\\+VelmoraNoMetrics$")
+                  .match(QString::fromLatin1(entry(pdf, "/FontName ")))
+                  .hasMatch())
+      << entry(pdf, "/FontName ").constData();
 
   const QString path = save(dir, pdf);
   const auto check = runTool("qpdf", {"--check", path});
@@ -388,9 +395,10 @@ f.save(sys.argv[2])
   const QList<QByteArray> rows = fonts.out.split('\n');
   ASSERT_GE(rows.size(), 3) << fonts.out.constData();
   const QByteArray row = rows[2];
-  EXPECT_TRUE(row.startsWith("VelmoraNoMetrics ")) << row.constData();
+  EXPECT_TRUE(QRegularExpression("^[A-Z]{6}\\+VelmoraNoMetrics ").match(QString::fromLatin1(row)).hasMatch())
+      << row.constData();
   EXPECT_TRUE(row.contains("CID TrueType")) << row.constData();
-  EXPECT_TRUE(QRegularExpression(" yes +no +yes ").match(QString::fromLatin1(row)).hasMatch())
+  EXPECT_TRUE(QRegularExpression(" yes +yes +yes ").match(QString::fromLatin1(row)).hasMatch())
       << row.constData();
   EXPECT_EQ(extractedLines(path), QStringList{text});
 }
