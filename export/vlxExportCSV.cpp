@@ -101,9 +101,15 @@ QByteArray TvlxCSVExport::PageText()
   for (int y = 0; y < matrix.Height() - 1; ++y) {
     QByteArray row;
     bool any = false;
-    for (int x = 0; x < matrix.Width(); ++x) {
+    // Every grid column (between two of the Width column edges) is a
+    // field: an empty cell is an empty field, so the values after it stay
+    // in their columns.
+    for (int x = 0; x < matrix.Width() - 1; ++x) {
       TvlxIEMObject* obj = matrix.GetObject(x, y);
-      if (!obj) continue;
+      if (!obj) {
+        row += separator;
+        continue;
+      }
       any = true;
       if (obj->Counter != 0) {
         row += separator;
@@ -115,8 +121,12 @@ QByteArray TvlxCSVExport::PageText()
       row += EncodeField(vlxWideToAnsiCP(text, DEFAULT_CHARSET));
       obj->Counter = 1;
     }
-    // The row's last field ends without its separator.
-    if (any) row.chop(separator.size());
+    // The row's last field ends without its separator; a row that no
+    // object reaches is an empty line.
+    if (any)
+      row.chop(separator.size());
+    else
+      row.clear();
     out += row + "\r\n";
   }
   return out;

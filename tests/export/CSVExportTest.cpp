@@ -53,9 +53,11 @@ TEST(CSVExport, SpanningObjectKeepsTheColumnsAligned)
     const char* Separator;
     QByteArray Expected;
   };
+  // E stands in the third column: the empty cells before and after it are
+  // empty fields.
   const Case cases[] = {
-      {";", "A;B;;\"C;D\"\r\nE\r\n"},
-      {"||", "A||B||||C;D\r\nE\r\n"},  // the whole separator after every field
+      {";", "A;B;;\"C;D\"\r\n;;E;\r\n"},
+      {"||", "A||B||||C;D\r\n||||E||\r\n"},  // the whole separator after every field
   };
   for (const Case& c : cases) {
     TvlxCSVExport filter(nullptr);
@@ -113,6 +115,30 @@ TEST(CSVExport, PythonReadsTheRowsBack)
             QStringLiteral(
                 "[[\"Name, first\", \"He said \\\"yes\\\"\"], [\"two\\r\\nlines\", \"Gr\\u00fc\\u00dfe\"]]")
                 .toStdString());
+}
+
+// A row whose left cells are empty keeps its values in their columns, as
+// python's csv module reads them; a row no object reaches is an empty line.
+TEST(CSVExport, EmptyCellsAreEmptyFields)
+{
+  if (!test::haveTool("python3")) GTEST_SKIP() << "python3 missing";
+  TvlxCSVExport filter(nullptr);
+  filter.SetSeparator(QStringLiteral(","));
+  CsvPage page;
+  page.Memo(0, 0, 100, 20, QStringLiteral("Name"));
+  page.Memo(100, 0, 100, 20, QStringLiteral("City"));
+  page.Memo(200, 0, 100, 20, QStringLiteral("Total"));
+  page.Memo(200, 20, 100, 20, QStringLiteral("17"));
+  page.Memo(100, 40, 100, 20, QStringLiteral("Paris"));
+  page.Memo(0, 80, 100, 20, QStringLiteral("Ann"));
+  const QByteArray csv = exportCsv(filter, page);
+  const test::ToolResult result = test::runTool(
+      "python3",
+      {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(sys.stdin.read().splitlines(True)))))"},
+      csv);
+  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+  EXPECT_EQ(QString::fromUtf8(result.out).trimmed().toStdString(),
+            R"([["Name", "City", "Total"], ["", "", "17"], ["", "Paris", ""], [], ["Ann", "", ""]])");
 }
 
 TEST(CSVExport, DescriptionAndDefaults)
