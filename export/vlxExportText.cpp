@@ -18,9 +18,10 @@ namespace {
 // pixel per character at most, and a bound for absurd page sizes).
 constexpr int64_t MaxGridSide = 100000;
 
-// No page grid holds more character cells than this (64 MB): a page that
-// would need more is refused with an error instead of taking the memory.
-constexpr int64_t MaxGridCells = int64_t(1) << 26;
+// No page grid holds more character cells than this (64 MB at four bytes a
+// cell): a page that would need more is refused with an error instead of
+// taking the memory.
+constexpr int64_t MaxGridCells = int64_t(1) << 24;
 
 int RoundToInt(Extended Value)
 {
@@ -101,32 +102,43 @@ void TvlxSimpleTextExport::FinishPage(TvlxComponent* Page, int)
   Output(PageText(Page ? Page->Width() : 0, Page ? Page->Height() : 0));
 }
 
-void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<QByteArray>& Grid, Extended pX,
+QString TvlxSimpleTextExport::OutputCharacters(const QString& Line) const
+{
+  return FOEMCodepage ? vlxAnsiToWideCP(OutputBytes(Line), OEM_CHARSET)
+                      : vlxAnsiToWideCP(OutputBytes(Line), DEFAULT_CHARSET);
+}
+
+QByteArray TvlxSimpleTextExport::OutputBytes(const QString& Text) const
+{
+  const QByteArray ansi = vlxWideToAnsiCP(Text, DEFAULT_CHARSET);
+  return FOEMCodepage ? vlxAnsiToOEM(ansi) : ansi;
+}
+
+void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<TvlxTextCells>& Grid, Extended pX,
                                       Extended pY)
 {
   const int rows = int(Grid.size());
   const int columns = rows > 0 ? int(Grid[0].size()) : 0;
-  auto put = [&](int x, int y, char c) {
-    if (x >= 0 && x < columns && y >= 0 && y < rows) Grid[size_t(y)][x] = c;
+  auto put = [&](int x, int y, char32_t c) {
+    if (x >= 0 && x < columns && y >= 0 && y < rows) Grid[size_t(y)][size_t(x)] = c;
   };
   const auto [x0, y0, cw, ch] = GridCells(Matrix()->GetObjectBounds(&Obj), pX, pY);
   const int field = cw - 2;
   const TvlxHAlign align = Obj.Style ? Obj.Style->HAlign : haLeft;
   for (int i = 0; i < Obj.Memo().Count() && y0 + i < rows; ++i) {
-    QByteArray line = vlxWideToAnsiCP(Obj.Memo().Strings(i), DEFAULT_CHARSET);
-    if (FOEMCodepage) line = vlxAnsiToOEM(line);
-    line = vlxAlignInField(vlxPrintableBytes(line), field, align);
-    for (int k = 0; k < line.size() && x0 + k < columns; ++k)
-      put(x0 + k, y0 + i, line[k]);
+    const TvlxTextCells line =
+        vlxAlignInField(vlxDisplayCells(OutputCharacters(Obj.Memo().Strings(i)), FClusters), field, align);
+    for (int k = 0; k < int(line.size()) && x0 + k < columns; ++k)
+      put(x0 + k, y0 + i, line[size_t(k)]);
   }
   if (!FFrames) return;
   for (int y = y0; y <= y0 + ch - 1; ++y) {
-    put(x0 - 1, y, '|');
-    put(x0 + cw - 2, y, '|');
+    put(x0 - 1, y, U'|');
+    put(x0 + cw - 2, y, U'|');
   }
   for (int x = x0 - 1; x <= x0 + cw - 2; ++x) {
-    put(x, y0 - 1, '-');
-    put(x, y0 + ch - 1, '-');
+    put(x, y0 - 1, U'-');
+    put(x, y0 + ch - 1, U'-');
   }
 }
 
@@ -156,8 +168,8 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
   const int columns = std::max(0, RoundToInt(PageWidth / pX));
   const int rows = std::max(0, RoundToInt(PageHeight / pY));
 
-  // The grid reaches only as far as the objects write (a line may take up
-  // to four bytes a character); the rows below them are blank.
+  // The grid reaches only as far as the objects write (a character takes
+  // at most two cells); the rows below them are blank.
   int64_t usedColumns = 0, usedRows = 0;
   for (int i = 0; i < Matrix()->ObjectsCount(); ++i) {
     const TvlxIEMObject& obj = *Matrix()->GetObjectById(i);
@@ -165,7 +177,7 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
     int64_t longest = 0;
     for (int k = 0; k < obj.Memo().Count(); ++k)
       longest = std::max<int64_t>(longest, obj.Memo().Strings(k).size());
-    usedColumns = std::max<int64_t>(usedColumns, int64_t(x0) + std::max<int64_t>(cw, 4 * longest));
+    usedColumns = std::max<int64_t>(usedColumns, int64_t(x0) + std::max<int64_t>(cw, 2 * longest));
     usedRows = std::max<int64_t>(usedRows, int64_t(y0) + std::max<int64_t>(ch, obj.Memo().Count()));
   }
   usedColumns = std::clamp<int64_t>(usedColumns, 0, columns);
@@ -175,7 +187,8 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
                         .arg(usedColumns)
                         .arg(usedRows)
                         .arg(MaxGridCells));
-  std::vector<QByteArray> grid(size_t(usedRows), QByteArray(int(usedColumns), ' '));
+  std::vector<TvlxTextCells> grid(size_t(usedRows), TvlxTextCells(size_t(usedColumns), U' '));
+  FClusters.clear();
 
   // Each object once (it draws the same wherever its cells are).
   std::vector<bool> drawn(size_t(Matrix()->ObjectsCount()), false);
@@ -190,23 +203,23 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
   // Columns past the grid are blank and would be trimmed from every row, so
   // squeezing the grid's columns writes what squeezing the page's would.
   std::vector<bool> used(size_t(usedColumns), false);
-  for (const QByteArray& row : grid)
-    for (int x = 0; x < row.size(); ++x)
-      if (row[x] != ' ') used[size_t(x)] = true;
+  for (const TvlxTextCells& row : grid)
+    for (size_t x = 0; x < row.size(); ++x)
+      if (row[x] != U' ') used[x] = true;
   const std::vector<bool> keep =
       FDeleteEmptyColumns ? KeptColumns(used) : std::vector<bool>(used.size(), true);
 
   QByteArray out;
-  QByteArray line;
-  for (const QByteArray& row : grid) {
+  TvlxTextCells line;
+  for (const TvlxTextCells& row : grid) {
     line.clear();
-    for (int x = 0; x < row.size(); ++x)
-      if (keep[size_t(x)]) line.append(row[x]);
-    int end = int(line.size());
-    while (end > 0 && uint8_t(line[end - 1]) < 33)
+    for (size_t x = 0; x < row.size(); ++x)
+      if (keep[x]) line.push_back(row[x]);
+    size_t end = line.size();
+    while (end > 0 && line[end - 1] < 33)
       --end;
     if (end > 0 || FEmptyLines) {
-      out.append(line.constData(), end);
+      out.append(OutputBytes(vlxCellsText(line, end, FClusters)));
       out.append("\r\n");
     }
   }

@@ -1,7 +1,9 @@
 // The plain text export: each page is laid out on a grid of characters that
 // approximates the positions of its text objects, optionally with frame
-// characters, and written line by line as 8-bit text in the ANSI or the OEM
-// code page, pages separated by form feeds.
+// characters, and written line by line as text in the ANSI or the OEM code
+// page, pages separated by form feeds. The grid's columns are display
+// columns: a character takes one however many bytes its code page needs
+// (two for an East Asian wide character), so fields stay aligned.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "export/vlxMatrixExport.h"
+#include "export/vlxTextBytes.h"
 
 namespace velmora {
 
@@ -53,13 +56,18 @@ class TvlxSimpleTextExport : public TvlxMatrixLinesExport {
   void DialogToOptions(TvlxMatrixExportDialog& Dialog) override;
 
  private:
-  void DrawObject(const TvlxIEMObject& Obj, std::vector<QByteArray>& Grid, Extended pX, Extended pY);
+  void DrawObject(const TvlxIEMObject& Obj, std::vector<TvlxTextCells>& Grid, Extended pX, Extended pY);
+  // A line as the characters the output holds (those the code page lacks
+  // as it writes them), and the bytes of text in the output's code page.
+  QString OutputCharacters(const QString& Line) const;
+  QByteArray OutputBytes(const QString& Text) const;
 
   bool FPageBreaks = true;
   bool FFrames = false;
   bool FEmptyLines = false;
   bool FOEMCodepage = false;
   bool FDeleteEmptyColumns = true;
+  std::vector<QString> FClusters;  // the current page's multi-code-point characters
 };
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "export/vlxTextBytes.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
+#include <iterator>
 
 #include "core/vlxWideStrings.h"
 #include "platform/base/CodePages.h"
@@ -19,19 +21,60 @@ QByteArray vlxPrintableBytes(QByteArray Bytes)
   return Bytes;
 }
 
-QByteArray vlxAlignInField(QByteArray Line, int Width, TvlxHAlign Align)
+namespace {
+
+// East Asian wide and fullwidth characters, which take two columns.
+bool IsWide(char32_t c)
 {
-  const int length = int(Line.size());
-  if (length >= Width) return Line;
-  if (Align == haRight) {
-    Line.prepend(QByteArray(Width - length, ' '));
-  } else if (Align == haCenter) {
-    Line.prepend(QByteArray(std::max(0, Width / 2 - length / 2), ' '));
-    if (Line.size() < Width) Line.append(QByteArray(Width - Line.size(), ' '));
-  } else {
-    Line.append(QByteArray(Width - length, ' '));
+  static constexpr std::pair<char32_t, char32_t> ranges[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+  };
+  return std::any_of(std::begin(ranges), std::end(ranges),
+                     [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
+}  // namespace
+
+TvlxTextCells vlxDisplayCells(const QString& Text, std::vector<QString>& Clusters)
+{
+  TvlxTextCells cells;
+  cells.reserve(std::size_t(Text.size()));
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, Text);
+  qsizetype start = 0;
+  for (qsizetype end = graphemes.toNextBoundary(); end > start;
+       start = end, end = graphemes.toNextBoundary()) {
+    const QStringView cluster = QStringView(Text).mid(start, end - start);
+    const QList<uint> points = cluster.toUcs4();
+    if (points.isEmpty()) continue;
+    const char32_t first = points.front();
+    if (first < 32) {
+      cells.push_back(' ');
+    } else if (points.size() == 1) {
+      cells.push_back(first);
+    } else {
+      cells.push_back(vlxCellCluster + char32_t(Clusters.size()));
+      Clusters.push_back(cluster.toString());
+    }
+    if (IsWide(first)) cells.push_back(vlxCellContinued);
   }
-  return Line;
+  return cells;
+}
+
+QString vlxCellsText(const TvlxTextCells& Cells, std::size_t Count, const std::vector<QString>& Clusters)
+{
+  QString text;
+  text.reserve(qsizetype(Count));
+  for (std::size_t i = 0; i < Count && i < Cells.size(); ++i) {
+    const char32_t cell = Cells[i];
+    if (cell == vlxCellContinued) continue;
+    if (cell >= vlxCellCluster)
+      text += Clusters.at(cell - vlxCellCluster);
+    else
+      text += QStringView(QChar::fromUcs4(cell));
+  }
+  return text;
 }
 
 }  // namespace velmora

@@ -13,8 +13,8 @@
 #include "export/pdf/vlxPDFFont.h"
 #include "platform/base/StringList.h"
 #include "platform/base/TypInfo.h"
-#include "platform/graphics/FontFallback.h"
 #include "platform/base/UIServices.h"
+#include "platform/graphics/FontFallback.h"
 #include "platform/graphics/Pictures.h"
 
 namespace velmora {

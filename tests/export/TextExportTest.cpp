@@ -56,6 +56,51 @@ TEST(TextExport, RightAlignedTextInItsField)
                                                           "0123456789\r\n"));
 }
 
+// Columns count characters as the output shows them, not bytes: right-
+// aligned values of accented, Greek and Chinese text end in one column of
+// the text iconv reads back (an East Asian wide character takes two).
+TEST(TextExport, FieldsAlignByDisplayColumnsInTheOutputEncoding)
+{
+  if (!test::haveTool("iconv")) GTEST_SKIP() << "iconv missing";
+  struct Case {
+    bool Oem;
+    const char* Encoding;
+    QStringList Values;
+    QStringList Expected;  // the lines as iconv gives them back
+  };
+  const Case cases[] = {
+      // A letter with a combining accent is one character.
+      {false,
+       "UTF-8",
+       {"abc", "Gr\u00fc\u00dfe", "\u03b1\u03b2\u03b3", "\u65e5\u672c", "e\u0301t\u00e9"},
+       {"       abc", "     Gr\u00fc\u00dfe", "       \u03b1\u03b2\u03b3", "      \u65e5\u672c",
+        "       e\u0301t\u00e9"}},
+      // Cyrillic has no CP437 form: one "?" each.
+      {true,
+       "CP437",
+       {"abc", "Gr\u00fc\u00dfe", "\u0436\u0443\u043a", "\u00c4\u00d6"},
+       {"       abc", "     Gr\u00fc\u00dfe", "       ???", "        \u00c4\u00d6"}},
+  };
+  for (const Case& c : cases) {
+    TvlxSimpleTextExport filter(nullptr);
+    filter.SetPageBreaks(false);
+    filter.SetDeleteEmptyColumns(false);
+    filter.SetOEMCodepage(c.Oem);
+    TextPage page;
+    // 6 pixels per column: 12 columns for each memo, a field of 10.
+    page.Memo(0, 120, 100, 20, "0123456789");
+    for (int i = 0; i < c.Values.size(); ++i)
+      page.Memo(0, 20 * i, 72, 20, c.Values[i])->SetHAlign(haRight);
+    const QByteArray text = exportPage(filter, page, 100, 140);
+    const test::ToolResult back = test::runTool("iconv", {"-f", c.Encoding, "-t", "UTF-8"}, text);
+    ASSERT_EQ(back.exitCode, 0) << c.Encoding;
+    QStringList lines = QString::fromUtf8(back.out).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), c.Expected.size() + 2) << QString::fromUtf8(back.out).toStdString();
+    EXPECT_EQ(lines.mid(0, c.Expected.size()), c.Expected) << c.Encoding;
+    EXPECT_EQ(lines[c.Expected.size()], QStringLiteral("0123456789"));
+  }
+}
+
 TEST(TextExport, PageWithoutTextWritesOnlyTheFormFeed)
 {
   TvlxSimpleTextExport filter(nullptr);
