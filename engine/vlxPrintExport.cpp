@@ -213,6 +213,13 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   try {
     const std::vector<int> listed = expandPages(filter->PageNumbers, Count());
     const QSet<int> wanted(listed.begin(), listed.end());
+    // A range that names no page of the report would make a file without
+    // pages (a PDF no reader opens): that is an error, and the filter
+    // does not start, so no file is written and an old one stays.
+    if (!filter->PageNumbers.trimmed().isEmpty() &&
+        std::none_of(listed.begin(), listed.end(), [this](int page) { return page >= 1 && page <= Count(); }))
+      throw Exception(
+          QStringLiteral("The page range '%1' selects no page of the report").arg(filter->PageNumbers));
     TBitmap work;
     work.SetWidth(1);
     work.SetHeight(1);

@@ -177,7 +177,7 @@ TEST(ExportDriver, CallSequenceOverOptionsAndPageRanges)
       {"2", false, false, fullPage(1)},
       {"3,1", false, false, fullPage(0) + ' ' + fullPage(2)},  // always in page order
       {"2-", false, false, fullPage(1) + ' ' + fullPage(2)},
-      {"7", false, false, QString()},  // beyond the pages: nothing
+      {"3,7", false, false, fullPage(2)},  // a page beyond the report is skipped
       {"", true, false, QStringLiteral("[0 m 0] [1 m 1] [2 m 2]")},
       {"", false, true, QStringLiteral("[0 bg PH h MD m 0] [1 bg MD m 1] [2 bg MD m PF f 2]")},
       {"2", false, true, QStringLiteral("[1 bg MD m 1]")},
@@ -200,6 +200,20 @@ TEST(ExportDriver, CallSequenceOverOptionsAndPageRanges)
     EXPECT_EQ(filter.Report, &p.report);
     EXPECT_GT(filter.CreationTime(), 0);
     EXPECT_EQ(p.pages->CopyNo, 0);
+  }
+  // A range that selects no page of the report is an error: the filter is
+  // not started, so it writes nothing (not even an empty document).
+  for (const char* range : {"7", "3-1", "0"}) {
+    RecordingFilter filter;
+    filter.PageNumbers = QString::fromLatin1(range);
+    Handlers handlers;
+    filter.SetOnBeginExport(TNotifyEvent(&handlers, &Handlers::Begin));
+    p.report.Errors()->Clear();
+    EXPECT_FALSE(p.pages->Export(&filter)) << range;
+    EXPECT_EQ(filter.log(), QString()) << range;
+    EXPECT_TRUE(handlers.Events.isEmpty()) << range;
+    EXPECT_EQ(p.report.Errors()->Text().trimmed(),
+              QStringLiteral("The page range '%1' selects no page of the report").arg(QLatin1String(range)));
   }
 }
 

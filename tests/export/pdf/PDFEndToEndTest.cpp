@@ -21,6 +21,7 @@
 #include "core/vlxView.h"
 #include "engine/vlxPreparedStartup.h"
 #include "export/pdf/vlxExportPDF.h"
+#include "platform/base/Files.h"
 #include "platform/data/DBClient.h"
 #include "platform/graphics/Pictures.h"
 #include "script/zs_bindings.h"
@@ -185,6 +186,30 @@ TEST(PDFEndToEnd, ListReportWithGroupsTotalsPictureAndOutline)
       return f.readAll();
     }();
     EXPECT_TRUE(pdf.contains("/Outlines"));
+
+    // A range that selects no page of the report is an error entry, and
+    // no file is written: the old one stays.
+    report.EngineOptions()->SetNewSilentMode(simSilent);
+    for (const char* range : {"99", "5-3", "0"}) {
+      const QString kept = dir.filePath("kept.pdf");
+      SaveFileAtomic(kept, "old");
+      report.Errors()->Clear();
+      TvlxPDFExport none(nullptr);
+      none.SetShowDialog(false);
+      none.SetFileName(kept);
+      none.PageNumbers = QString::fromLatin1(range);
+      EXPECT_FALSE(report.Export(&none)) << range;
+      EXPECT_TRUE(report.Errors()->Text().contains(QStringLiteral("selects no page"))) << range;
+      EXPECT_EQ(LoadFileBytes(kept), "old") << range;
+    }
+    // A range with one page of the report in it exports that page.
+    report.Errors()->Clear();
+    TvlxPDFExport second(nullptr);
+    second.SetShowDialog(false);
+    second.SetFileName(dir.filePath("second.pdf"));
+    second.PageNumbers = QStringLiteral("2,99");
+    ASSERT_TRUE(report.Export(&second)) << report.Errors()->Text().toStdString();
+    EXPECT_TRUE(runTool("pdfinfo", {dir.filePath("second.pdf")}).out.contains("Pages:           1"));
 
     // Page 1 as a picture for a reviewer; the logo is blue.
     // (tests/artefacts/pdf-end-to-end-page1.png in the build folder)
