@@ -78,6 +78,34 @@ QString CompileError(THarbourVL* Self)
   return Self->Script()->ErrorMsg() + QLatin1Char(' ') + Self->Script()->ErrorPos();
 }
 
+// The object a property path ends in, and the published property the last
+// name of the path gives; a null object when the path names none.
+std::pair<TObject*, const TPropInfo*> PublishedProperty(THarbourVL* Self, const QString& Path)
+{
+  const qsizetype dot = Path.lastIndexOf(u'.');
+  TObject* holder = nullptr;
+  try {
+    holder = Self->Script()->Evaluate(Path.left(dot)).AsObject();
+  } catch (const Exception&) {
+    holder = nullptr;
+  }
+  const TPropInfo* info = holder ? GetPropInfo(holder, QStringView(Path).mid(dot + 1)) : nullptr;
+  return {info ? holder : nullptr, info};
+}
+
+// A set property given in the text form templates use ("[ePrint,eCopy]",
+// also "[]", which the script has no expression for); false when the path
+// names no set property or the text is not a set.
+bool SetSetText(THarbourVL* Self, const QString& Path, const QString& Text)
+{
+  const QString set = Text.trimmed();
+  if (!set.startsWith(u'[') || !set.endsWith(u']')) return false;
+  const auto [holder, info] = PublishedProperty(Self, Path);
+  if (!holder || info->Kind() != tkSet) return false;
+  SetSetProp(holder, info, set);
+  return true;
+}
+
 }  // namespace
 
 }  // namespace velmora
@@ -260,15 +288,8 @@ VELMORA_API int32_t VELMORA_STDCALL GetProperty(VlInstance* vl, const char* obje
     // A class-typed property comes as an object handle: a string list is
     // handed over as its text.
     if (value.IsOrdinal() && !self->Script()->EvaluteRiseError()) {
-      const int dot = path.lastIndexOf(u'.');
-      TObject* holder = nullptr;
-      try {
-        holder = self->Script()->Evaluate(path.left(dot)).AsObject();
-      } catch (const Exception&) {
-        holder = nullptr;
-      }
-      const TPropInfo* info = holder ? GetPropInfo(holder, QStringView(path).mid(dot + 1)) : nullptr;
-      if (info && info->Kind() == tkClass) {
+      const auto [holder, info] = PublishedProperty(self, path);
+      if (holder && info->Kind() == tkClass) {
         if (auto* list = dynamic_cast<TStrings*>(GetObjectProp(holder, info))) {
           self->SetCargo(Variant(JoinLines(*list)));
           return 1;
@@ -305,6 +326,7 @@ VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* obje
       self->Script()->Execute();
       return 1;
     }
+    if (SetSetText(self, path, text)) return 1;
     // The list form: one Add per line of the value.
     QStringList lines{QStringLiteral("Begin"), path + QStringLiteral(".Clear;")};
     QString rest = text;

@@ -61,9 +61,36 @@ bool BytesOf(const Variant& Value, QByteArray& Bytes)
   return true;
 }
 
-// Makes the class known to the script with its ancestors and the classes of
+// Makes the member names of an enumeration or a set type known to the
+// script, so that a value may name them (PDFExport.ProtectionFlags :=
+// [ePrint]); names the script or its parents know already stay as they are.
+void EnsureMembers(TzsScript* Script, const TTypeInfo* Type)
+{
+  const bool set = Type->Kind() == tkSet;
+  const TTypeInfo* members = set ? Type->CompType() : Type;
+  if (!members || members->IsBoolean() || Script->Find(Type->Name())) return;
+  Script->Add(Type->Name(), new TzsVariable(Type->Name(), fvtEnum, Type->Name()));
+  const QStringList& names = members->EnumNames();
+  for (int ordinal = 0; ordinal < names.size(); ++ordinal) {
+    if (Script->Find(names[ordinal])) continue;
+    auto* value = new TzsVariable(names[ordinal], fvtEnum, Type->Name());
+    value->SetValue(Variant(qint32(set ? 1u << ordinal : quint32(ordinal))));
+    value->SetIsReadOnly(true);
+    Script->Add(names[ordinal], value);
+  }
+}
+
+// The member names of the enumeration and set properties of a class.
+void EnsurePropertyMembers(TzsScript* Script, TClass Class)
+{
+  for (const auto& prop : GetPropList(Class))
+    if (prop->Kind() == tkSet || prop->Kind() == tkEnumeration) EnsureMembers(Script, prop->PropType());
+}
+
+// Makes the class known to the script with its ancestors, the classes of
 // its class-typed published properties (whose members a path may go on
-// to), unless the script or its parents know it already.
+// to) and the member names of their enumeration and set properties, unless
+// the script or its parents know the class already.
 void EnsureClass(TzsScript* Script, TClass Class, int Depth = 0)
 {
   if (!Class || Depth > 16 || Script->FindClass(Class->ClassName())) return;
@@ -72,12 +99,16 @@ void EnsureClass(TzsScript* Script, TClass Class, int Depth = 0)
   Script->AddClass(Class, parent ? parent->ClassName() : QString());
   for (const auto& prop : GetPropList(Class))
     if (prop->Kind() == tkClass) EnsureClass(Script, prop->PropType()->ClassType(), Depth + 1);
+  EnsurePropertyMembers(Script, Class);
 }
 
 void AddObjectOfClass(TzsScript* Script, const QString& Name, TObject* Object)
 {
   if (!Object) return;
   EnsureClass(Script, Object->ClassType());
+  // A class the script was given before (the export filters) names the
+  // members of its sets too.
+  EnsurePropertyMembers(Script, Object->ClassType());
   Script->AddObject(Name, Object);
 }
 

@@ -140,8 +140,11 @@ void TzsPropertyHelper::SetValue(const Variant& AValue)
     switch (prop->Kind()) {
       case tkInteger:
       case tkEnumeration:
-      case tkSet:
         SetOrdProp(instance, prop, FTyp == fvtBool ? (AValue.AsBoolean() ? 1 : 0) : AValue.AsInteger());
+        break;
+      case tkSet:
+        // The bits, or a set constructor's members ([ePrint, eCopy]).
+        SetOrdProp(instance, prop, VariantToSet(prop->PropType(), AValue));
         break;
       case tkClass:
         SetObjectProp(instance, prop, AValue.AsObject());

@@ -667,10 +667,17 @@ void SetPropValue(TObject* Instance, const TPropInfo* Prop, const Variant& Value
         SetOrdProp(Instance, Prop, Value.AsInteger());
       }
       break;
-    case tkEnumeration:
     case tkSet:
       if (Value.IsString()) {
-        CheckWrite(Instance, Prop, {Prop->Kind()});
+        CheckWrite(Instance, Prop, {tkSet});
+        Prop->Access().SetOrd(Instance, ParseOrdinalText(Prop, Value.AsString()));
+      } else {
+        SetOrdProp(Instance, Prop, VariantToSet(type, Value));
+      }
+      break;
+    case tkEnumeration:
+      if (Value.IsString()) {
+        CheckWrite(Instance, Prop, {tkEnumeration});
         Prop->Access().SetOrd(Instance, ParseOrdinalText(Prop, Value.AsString()));
       } else if (type->IsBoolean()) {
         SetOrdProp(Instance, Prop, Value.AsBoolean() ? 1 : 0);
@@ -847,6 +854,30 @@ TComponent* FindReferencedComponent(TObject* Instance, const QString& Name)
 }
 
 }  // namespace
+
+quint32 VariantToSet(const TTypeInfo* SetType, const Variant& Value)
+{
+  const auto bitsOf = [SetType](const Variant& member) {
+    if (!member.IsString()) return quint32(member.AsInt64());
+    const std::optional<qint64> bits = ParseInteger(member.AsString());
+    return bits ? quint32(*bits) : StringToSet(SetType, member.AsString());
+  };
+  if (!Value.IsArray()) return bitsOf(Value);
+  if (Value.DimCount() != 1) throw EPropertyError(QStringLiteral("Invalid property value"));
+  quint32 result = 0;
+  const int low = Value.LowBound(1), high = Value.HighBound(1);
+  for (int i = low; i <= high; ++i) {
+    const Variant member = Value.GetElement({i});
+    if (member.IsNull() && i > low && i < high) {
+      // A range: every member from the one before to the one after.
+      const quint32 from = bitsOf(Value.GetElement({i - 1})), to = bitsOf(Value.GetElement({i + 1}));
+      if (from && to && from <= to) result |= (to | (to - 1)) & ~((from & (~from + 1)) - 1);
+      continue;
+    }
+    result |= bitsOf(member);
+  }
+  return result;
+}
 
 QString GetPropText(const TObject* Instance, const TPropInfo* Prop)
 {

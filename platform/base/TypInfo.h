@@ -178,6 +178,11 @@ QString SetToString(const TTypeInfo* SetType, quint32 Value, bool Brackets = tru
 // The bits of a set's text: member names separated by "," (brackets and
 // blanks optional). Raises EPropertyError "Invalid property element: X".
 quint32 StringToSet(const TTypeInfo* SetType, QStringView Value);
+// The bits of a set given as a Variant, in every form a host, a template or
+// a script gives one: the bits as an integer, the text form, or an array
+// of members as a script's set constructor makes it (each member its bit or
+// its name; an empty entry between two members makes a range of them).
+quint32 VariantToSet(const TTypeInfo* SetType, const Variant& Value);
 
 // A Pascal set of an enumeration with at most 32 members; member k is bit k.
 template <class E>

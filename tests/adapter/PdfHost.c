@@ -3,8 +3,10 @@
  * prepares it, sets the PDF export's options by property, exports, reads
  * the error list and frees the instance.
  *
- * Usage: test_adapter_pdfhost OUTPUT.pdf [comma]
- * With "comma" the decimal separator is a comma. Exit code 0 when every
+ * Usage: test_adapter_pdfhost OUTPUT.pdf [comma|protected]
+ * With "comma" the decimal separator is a comma; with "protected" the file
+ * opens with the password "secret" and allows printing only, the
+ * permissions set as a set. Exit code 0 when every
  * call answered as expected and the error list is empty. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,7 +50,7 @@ static VlSystemTime Day(int y, int m, int d)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s OUTPUT.pdf [comma]\n", argv[0]);
+    fprintf(stderr, "usage: %s OUTPUT.pdf [comma|protected]\n", argv[0]);
     return 2;
   }
   VlInstance* vl = Init(NULL, 1, 0);
@@ -83,6 +85,10 @@ int main(int argc, char** argv)
   CHECK(SetProperty(vl, "PDFExport", "ShowDialog", "False") == 1);
   CHECK(SetProperty(vl, "PDFExport", "OpenAfterExport", "False") == 1);
   CHECK(SetProperty(vl, "PDFExport", "ShowProgress", "False") == 1);
+  if (argc > 2 && strcmp(argv[2], "protected") == 0) {
+    CHECK(SetProperty(vl, "PDFExport", "UserPassword", "'secret'") == 1);
+    CHECK(SetProperty(vl, "PDFExport", "ProtectionFlags", "[ePrint]") == 1);
+  }
   CHECK(DoExport(vl, "PDFEXPORT") == 1);
 
   int32_t size = GetErrors(vl, NULL);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the C host that writes a PDF through the flat API and checks the file
 # with real tools: qpdf (structure), pdfinfo (page count), pdftotext (the
-# customers' names, the total, and the decimal comma after SetFormatSettings).
+# customers' names, the total, the decimal comma after SetFormatSettings, and
+# the permissions a protected file grants).
 set -euo pipefail
 host=$1
 dir=$(mktemp -d -t vlpdfhost.XXXXXX)
@@ -21,4 +22,12 @@ text=$(pdftotext -layout "$dir/comma.pdf" -)
 for want in "5,25" "Total 12,50"; do
   grep -qF -- "$want" <<< "$text" || { echo "missing in the PDF text: $want"; echo "$text"; exit 1; }
 done
-echo "PDF host: 2 files checked"
+"$host" "$dir/protected.pdf" protected
+qpdf --check --password=secret "$dir/protected.pdf" > /dev/null
+encryption=$(qpdf --show-encryption --password=secret "$dir/protected.pdf")
+for want in "P = -60" "print high resolution: allowed" "modify other: not allowed" \
+            "extract for any purpose: not allowed" "modify annotations: not allowed"; do
+  grep -qF -- "$want" <<< "$encryption" || { echo "missing in the encryption: $want"; echo "$encryption"; exit 1; }
+done
+pdftotext -upw secret "$dir/protected.pdf" - | grep -qF "Alice Archer"
+echo "PDF host: 3 files checked"

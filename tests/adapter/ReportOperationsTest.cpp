@@ -16,6 +16,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxVariables.h"
+#include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportDotMatrix.h"
 #include "platform/base/SysUtils.h"
 #include "support/SilentPreview.h"
@@ -234,6 +235,32 @@ TEST_F(HostApi, CalcAndProperties)
   EXPECT_EQ(CargoText(vl), "a\r\nb\r\n");
   EXPECT_EQ(SetProperty(vl, "Memo1", "Left", "(("), 0);
   EXPECT_FALSE(Errors(vl).empty());
+}
+
+// A set property takes a set as scripts and templates write it, or its bits.
+TEST_F(HostApi, SetPropertiesTakeSets)
+{
+  ASSERT_EQ(LoadFromString(vl, Template), 1);
+  auto* pdf = dynamic_cast<TvlxPDFExport*>(self->Filter(0));
+  ASSERT_NE(pdf, nullptr);
+  const struct {
+    const char* value;
+    TvlxPDFEncBits flags;
+  } cases[] = {
+      {"[ePrint]", {ePrint}},
+      {"[eCopy, ePrint]", {ePrint, eCopy}},
+      {"[]", {}},  // the text form: the script has no empty set
+      {"5", {ePrint, eCopy}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetProperty(vl, "PDFExport", "ProtectionFlags", c.value), 1) << c.value << Errors(vl);
+    EXPECT_EQ(pdf->ProtectionFlags(), c.flags) << c.value;
+  }
+  EXPECT_EQ(SetProperty(vl, "Memo1", "Font.Style", "[fsBold, fsItalic]"), 1) << Errors(vl);
+  auto* memo = dynamic_cast<TvlxMemoView*>(self->Report()->FindObject("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Font()->Style(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_EQ(GetErrors(vl, nullptr), 1);
 }
 
 TEST_F(HostApi, FormatSettings)

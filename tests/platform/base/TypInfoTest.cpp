@@ -334,6 +334,31 @@ TEST(TypInfoRegistry, EnumAndSetHelpers)
   } catch (const EPropertyError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Invalid property element: tfHeavy"));
   }
+  // Sets as Variants: bits, text, or a script's set constructor (members
+  // as bits or names; an empty entry between two makes a range).
+  const auto array = [](std::initializer_list<Variant> members) {
+    Variant a = VarArrayCreate({0, int(members.size()) - 1}, varVariant);
+    int i = 0;
+    for (const Variant& m : members)
+      a.SetElement({i++}, m);
+    return a;
+  };
+  const struct {
+    Variant value;
+    quint32 bits;
+  } sets[] = {
+      {Variant(9), 0b1001u},
+      {Variant("[tfItalic]"), 0b10u},
+      {Variant("5"), 0b101u},
+      {array({Variant(1), Variant(4)}), 0b101u},
+      {array({Variant("tfItalic"), Variant(8)}), 0b1010u},
+      {array({Variant(2), Variant::Null(), Variant(8)}), 0b1110u},
+      {VarArrayCreate({0, -1}, varVariant), 0u},
+  };
+  for (std::size_t i = 0; i < std::size(sets); ++i)
+    EXPECT_EQ(VariantToSet(styles, sets[i].value), sets[i].bits) << i;
+  EXPECT_THROW(VariantToSet(styles, array({Variant("tfHeavy")})), EPropertyError);
+
   TTstFontStyles set{tfBold, tfUnderline};
   EXPECT_TRUE(set.Contains(tfUnderline));
   EXPECT_FALSE(set.Contains(tfItalic));
@@ -475,6 +500,11 @@ TEST(TypInfoVariant, RoundTripsEveryKindByName)
   EXPECT_EQ(GetPropValue(&view, u"Font.Style").AsInteger(), 4);
   SetPropValue(&view, u"Font.Style", Variant(9));
   EXPECT_EQ(view.Font()->Style(), (TTstFontStyles{tfBold, tfStrikeOut}));
+  Variant members = VarArrayCreate({0, 1}, varVariant);
+  members.SetElement({0}, Variant(2));
+  members.SetElement({1}, Variant("tfUnderline"));
+  SetPropValue(&view, u"Font.Style", members);
+  EXPECT_EQ(view.Font()->Style(), (TTstFontStyles{tfItalic, tfUnderline}));
 
   SetPropValue(&view, u"Left", Variant(2.5));
   EXPECT_EQ(GetPropValue(&view, u"Left").VarType(), varDouble);
