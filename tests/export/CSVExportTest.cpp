@@ -36,6 +36,19 @@ QByteArray exportCsv(TvlxCSVExport& filter, const CsvPage& page)
   return out.Bytes();
 }
 
+// The rows python's csv module reads from UTF-8 CSV bytes, as JSON.
+std::string pythonRows(const QByteArray& Csv)
+{
+  const test::ToolResult result = test::runTool(
+      "python3",
+      {"-c",
+       "import csv,sys,json; print(json.dumps(list(csv.reader(sys.stdin.buffer.read().decode('utf-8')"
+       ".splitlines(True)))))"},
+      Csv);
+  EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+  return QString::fromUtf8(result.out).trimmed().toStdString();
+}
+
 // A row A | B (two columns) | C;D, and a row below that splits B's columns.
 CsvPage spanningPage()
 {
@@ -103,18 +116,8 @@ TEST(CSVExport, PythonReadsTheRowsBack)
   page.Memo(200, 0, 200, 20, QStringLiteral("He said \"yes\""));
   page.Memo(0, 20, 200, 40, QStringLiteral("two\r\nlines"));
   page.Memo(200, 20, 200, 40, QStringLiteral("Grüße"));
-  const QByteArray csv = exportCsv(filter, page);
-  const test::ToolResult result = test::runTool(
-      "python3",
-      {"-c",
-       "import csv,sys,json; print(json.dumps(list(csv.reader(sys.stdin.buffer.read().decode('utf-8')"
-       ".splitlines(True)))))"},
-      csv);
-  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-  EXPECT_EQ(QString::fromUtf8(result.out).trimmed().toStdString(),
-            QStringLiteral(
-                "[[\"Name, first\", \"He said \\\"yes\\\"\"], [\"two\\r\\nlines\", \"Gr\\u00fc\\u00dfe\"]]")
-                .toStdString());
+  EXPECT_EQ(pythonRows(exportCsv(filter, page)),
+            R"([["Name, first", "He said \"yes\""], ["two\r\nlines", "Gr\u00fc\u00dfe"]])");
 }
 
 // A row whose left cells are empty keeps its values in their columns, as
@@ -131,13 +134,7 @@ TEST(CSVExport, EmptyCellsAreEmptyFields)
   page.Memo(200, 20, 100, 20, QStringLiteral("17"));
   page.Memo(100, 40, 100, 20, QStringLiteral("Paris"));
   page.Memo(0, 80, 100, 20, QStringLiteral("Ann"));
-  const QByteArray csv = exportCsv(filter, page);
-  const test::ToolResult result = test::runTool(
-      "python3",
-      {"-c", "import csv,sys,json; print(json.dumps(list(csv.reader(sys.stdin.read().splitlines(True)))))"},
-      csv);
-  ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-  EXPECT_EQ(QString::fromUtf8(result.out).trimmed().toStdString(),
+  EXPECT_EQ(pythonRows(exportCsv(filter, page)),
             R"([["Name", "City", "Total"], ["", "", "17"], ["", "Paris", ""], [], ["Ann", "", ""]])");
 }
 
