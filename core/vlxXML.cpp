@@ -837,6 +837,18 @@ void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
     int Next;       // the next child to write
     int Indent;     // the element's indent
     bool Deferred;  // read back for this write
+    bool Expanded;  // children supplied for this write
+  };
+  // Children supplied by OnExpandItem go again; the item keeps its marks.
+  const auto dropExpanded = [](TvlxXMLItem* Item) {
+    const bool modified = Item->FModified;
+    std::vector<TvlxXMLItem*> children = std::move(*Item->FItems);
+    Item->FItems.reset();
+    for (TvlxXMLItem* child : children) {
+      child->FParent = nullptr;
+      delete child;
+    }
+    Item->FModified = modified;
   };
   std::vector<Frame> open;
   const auto enter = [&](TvlxXMLItem* Item, int Indent) {
@@ -849,14 +861,17 @@ void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
         deferred = FTempStream;
     }
     if (deferred) TvlxXMLReader::ReadDeferredItem(*deferred, Item);
+    bool expanded = false;
     try {
+      expanded = !deferred && Item->Count() == 0 && OnExpandItem && OnExpandItem(Item) && Item->Count() > 0;
       WriteOpenTag(Item, Indent);
     } catch (...) {
       if (deferred) Item->Clear();
+      if (Item->Count() > 0 && expanded) dropExpanded(Item);
       throw;
     }
     if (Item->Count() > 0)
-      open.push_back({Item, 0, Indent, deferred != nullptr});
+      open.push_back({Item, 0, Indent, deferred != nullptr, expanded});
     else if (deferred)
       Item->Clear();
   };
@@ -877,10 +892,13 @@ void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
       const Frame done = top;
       open.pop_back();
       if (done.Deferred) done.Item->Clear();
+      if (done.Expanded) dropExpanded(done.Item);
     }
   } catch (...) {
-    for (auto it = open.rbegin(); it != open.rend(); ++it)
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
       if (it->Deferred) it->Item->Clear();
+      if (it->Expanded) dropExpanded(it->Item);
+    }
     throw;
   }
   Flush();
@@ -939,7 +957,13 @@ void TvlxXMLDocument::LoadFromStream(std::unique_ptr<TStream> Stream, bool Allow
 
 void TvlxXMLDocument::SaveToStream(TStream& Stream)
 {
+  SaveToStream(Stream, nullptr);
+}
+
+void TvlxXMLDocument::SaveToStream(TStream& Stream, const std::function<bool(TvlxXMLItem*)>& ExpandItem)
+{
   TvlxXMLWriter writer(Stream);
+  writer.OnExpandItem = ExpandItem;
   writer.SetTempStream(FTempStream.get());
   writer.SetSourceStream(FSourceStream.get());
   writer.SetAutoIndent(FAutoIndent);
@@ -1009,6 +1033,23 @@ void TvlxXMLDocument::UnloadItem(TvlxXMLItem* Item)
   Item->FDeferredIn = TvlxXMLItem::TDeferredIn::TempStore;
   Item->Clear();
   Item->FModified = false;
+}
+
+std::int64_t TvlxXMLDocument::StoreBytes(const QByteArray& Bytes)
+{
+  OpenTempStore();
+  const std::int64_t end = FTempStream->Seek(0, soEnd);
+  FTempStream->WriteBuffer(Bytes.constData(), Bytes.size());
+  return end;
+}
+
+QByteArray TvlxXMLDocument::LoadBytes(std::int64_t Offset, qsizetype Size)
+{
+  if (!FTempStream) throw EReadError(QStringLiteral("The temporary store is gone"));
+  QByteArray bytes(Size, Qt::Uninitialized);
+  FTempStream->SetPosition(Offset);
+  FTempStream->ReadBuffer(bytes.data(), Size);
+  return bytes;
 }
 
 void TvlxXMLDocument::LoadItem(TvlxXMLItem* Item)

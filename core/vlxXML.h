@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ class TvlxXMLItem {
   void* Data() const { return FData; }
   void SetData(void* Value) { FData = Value; }
   bool Loaded() const { return FLoaded; }
+  // For an unloadable item whose children its owner keeps outside the
+  // document (the prepared pages' compact objects): whether they are in
+  // memory now.
+  void SetLoaded(bool Value) { FLoaded = Value; }
   // True when the item or an item below it changed since the subtree was
   // last read from or written to its deferred store (new items: true). A
   // loaded item that was not modified goes back to its store without being
@@ -231,6 +236,11 @@ class TvlxXMLWriter {
   void SetTempStream(TStream* Value) { FTempStream = Value; }
   TStream* SourceStream() const { return FSourceStream; }
   void SetSourceStream(TStream* Value) { FSourceStream = Value; }
+  // Supplies the children of an item kept outside the tree (the prepared
+  // pages keep their objects in a compact form): called for an item without
+  // children as it is written; true when it added children, which are
+  // removed again, and the item left as it was, once they are written.
+  std::function<bool(TvlxXMLItem*)> OnExpandItem;
 
  private:
   void WriteOpenTag(const TvlxXMLItem* Item, int Level);
@@ -262,6 +272,9 @@ class TvlxXMLDocument {
   // the stream is freed after loading.
   void LoadFromStream(std::unique_ptr<TStream> Stream, bool AllowPartialLoading);
   void SaveToStream(TStream& Stream);
+  // The same with the children of some items supplied while writing
+  // (TvlxXMLWriter::OnExpandItem).
+  void SaveToStream(TStream& Stream, const std::function<bool(TvlxXMLItem*)>& ExpandItem);
   // Opens the file (others may not write) and loads it partially; the file
   // stays open while the document holds deferred items.
   void LoadFromFile(const QString& FileName);
@@ -272,6 +285,10 @@ class TvlxXMLDocument {
   void LoadItem(TvlxXMLItem* Item);
   // Moves the subtree of a loaded unloadable item to the temporary store.
   void UnloadItem(TvlxXMLItem* Item);
+  // Keeps bytes in the temporary store (opened when needed) and returns
+  // their offset there; reads them back. The store goes with Clear.
+  std::int64_t StoreBytes(const QByteArray& Bytes);
+  QByteArray LoadBytes(std::int64_t Offset, qsizetype Size);
 
   bool AutoIndent() const { return FAutoIndent; }
   void SetAutoIndent(bool Value) { FAutoIndent = Value; }

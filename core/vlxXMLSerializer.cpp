@@ -845,6 +845,14 @@ TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QS
 TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
                                                    QStringView Text, bool DontFixup)
 {
+  return ReadComponent(
+      Root, Class, Base, [&](TvlxComponent* Obj) { XMLToObj(Text, Obj); }, DontFixup);
+}
+
+TvlxComponent* TvlxXMLSerializer::ReadComponent(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
+                                                const std::function<void(TvlxComponent*)>& Own,
+                                                bool DontFixup)
+{
   FOwner = Root;
   if (!Class->InheritsFrom(TvlxComponent::StaticClass()) || !Class->CanCreate())
     throw EClassNotFound(QStringLiteral("Class %1 not found").arg(Class->ClassName()));
@@ -860,7 +868,7 @@ TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, TClass C
   };
   try {
     if (Base) XMLToObj(*Base, obj);
-    XMLToObj(Text, obj);
+    Own(obj);
   } catch (...) {
     finish();
     throw;

@@ -127,6 +127,15 @@ class TvlxXMLSerializer : public TObject {
   // that is not a creatable report component).
   TvlxComponent* ReadComponentStr(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
                                   QStringView Text, bool DontFixup);
+  // The same with the component's own attributes applied by Own (through
+  // ApplyAttribute) instead of read from a text.
+  TvlxComponent* ReadComponent(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
+                               const std::function<void(TvlxComponent*)>& Own, bool DontFixup);
+  // Applies one attribute (its value unescaped) as an attribute of a text is.
+  void ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value)
+  {
+    ApplyNamed(Obj, Name, Value, nullptr, nullptr);
+  }
   // The same for the next element of Stream (its children are ignored).
   TvlxComponent* ReadComponent(TvlxComponent* Root);
   // Applies an attribute text to Obj and resolves its references.

@@ -25,14 +25,18 @@ namespace velmora {
 namespace {
 
 // Numbers of difference texts: either decimal separator; Default when absent.
-Extended floatProp(const TvlxXMLItem* Item, const QString& Name, Extended Default)
+Extended floatText(QString text, Extended Default)
 {
-  QString text = Item->GetProp(Name);
   if (text.isEmpty()) return Default;
   text.replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
   const double value = text.toDouble(&ok);
   return ok ? value : Default;
+}
+
+Extended floatProp(const TvlxXMLItem* Item, const QString& Name, Extended Default)
+{
+  return floatText(Item->GetProp(Name), Default);
 }
 
 }  // namespace
@@ -86,12 +90,68 @@ int TvlxPreviewPages::Count()
   return index < 0 ? 0 : FXMLDoc->Root()->GetItem(index)->Count();
 }
 
-TvlxXMLItem* TvlxPreviewPages::PageItem(int Index)
+TvlxXMLItem* TvlxPreviewPages::PageNode(int Index)
 {
   if (Index < 0 || Index >= Count()) return nullptr;
   TvlxXMLItem* item = Section(QStringLiteral("previewpages"))->GetItem(Index);
   if (item->Unloadable() && !item->Loaded()) FXMLDoc->LoadItem(item);
   return item;
+}
+
+TvlxXMLItem* TvlxPreviewPages::PageItem(int Index)
+{
+  TvlxXMLItem* item = PageNode(Index);
+  if (TvlxPageObjects* objects = item ? CompactObjects(Index) : nullptr) {
+    objects->ToItems(item, FElementNames, FAttributeNames);
+    FCompact[size_t(Index)].reset();
+  }
+  return item;
+}
+
+bool TvlxPreviewPages::PageIsCompact(int Index) const
+{
+  return Index >= 0 && size_t(Index) < FCompact.size() && FCompact[size_t(Index)];
+}
+
+TvlxPageObjects* TvlxPreviewPages::CompactObjects(int Index)
+{
+  if (!PageIsCompact(Index)) return nullptr;
+  TvlxPageObjects* objects = FCompact[size_t(Index)].get();
+  if (!objects->InMemory()) {
+    objects->SetBytes(FXMLDoc->LoadBytes(objects->Offset(), objects->Size()), objects->Count());
+    Section(QStringLiteral("previewpages"))->GetItem(Index)->SetLoaded(true);
+  }
+  return objects;
+}
+
+int TvlxPreviewPages::ObjectCount(int Index)
+{
+  if (PageIsCompact(Index)) return FCompact[size_t(Index)]->Count();
+  const TvlxXMLItem* page = PageNode(Index);
+  return page ? page->Count() : 0;
+}
+
+void TvlxPreviewPages::UnloadCompact(int Index)
+{
+  if (!PageIsCompact(Index)) return;
+  TvlxPageObjects* objects = FCompact[size_t(Index)].get();
+  if (!objects->InMemory()) return;
+  // Read back and not changed: the copy in the store still holds.
+  const std::int64_t offset = objects->Modified() || objects->Offset() < 0
+                                  ? FXMLDoc->StoreBytes(objects->Bytes())
+                                  : objects->Offset();
+  objects->Unload(offset);
+  Section(QStringLiteral("previewpages"))->GetItem(Index)->SetLoaded(false);
+}
+
+TvlxComponent* TvlxPreviewPages::ElementSource(int Element)
+{
+  if (FElementSources.size() < size_t(FElementNames.Count()))
+    FElementSources.resize(size_t(FElementNames.Count()));
+  TvlxComponent*& source = FElementSources[size_t(Element)];
+  // Aliases only ever gain their object: one found is kept.
+  if (!source) source = FDictionary->GetObject(FElementNames.Name(Element));
+  return source;
 }
 
 void TvlxPreviewPages::ClearPageCache()
@@ -105,7 +165,11 @@ void TvlxPreviewPages::ClearPageCache()
     delete entry.Page;
     if (section && entry.Index >= 0 && entry.Index < section->Count()) {
       TvlxXMLItem* item = section->GetItem(entry.Index);
-      if (item->Unloadable() && item->Loaded()) FXMLDoc->UnloadItem(item);
+      if (PageIsCompact(entry.Index)) {
+        if (item->Unloadable()) UnloadCompact(entry.Index);
+      } else if (item->Unloadable() && item->Loaded()) {
+        FXMLDoc->UnloadItem(item);
+      }
     }
   }
   FPageCache.clear();
@@ -122,6 +186,11 @@ void TvlxPreviewPages::Clear()
   FFromFile = false;
   if (Outline()) Outline()->CurItem = nullptr;
   FXMLDoc->Clear();
+  FCompact.clear();
+  FElementNames.Clear();
+  FAttributeNames.Clear();
+  FElementSources.clear();
+  FSourceElements.clear();
   FDictionary->Clear();
   FPictureCache->Clear();
   FPagesItem = nullptr;
@@ -164,6 +233,11 @@ void TvlxPreviewPages::UnloadEarlierPages()
   TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
   for (int i = pages->Count() - 2; i >= 0; --i) {
     TvlxXMLItem* item = pages->GetItem(i);
+    if (PageIsCompact(i)) {
+      if (!item->Loaded()) break;
+      if (item->Unloadable()) UnloadCompact(i);
+      continue;
+    }
     if (!item->Loaded()) break;
     FXMLDoc->UnloadItem(item);
   }
@@ -191,6 +265,10 @@ void TvlxPreviewPages::AddPage(TvlxComponent* Page)
   TvlxXMLItem* item = FPagesItem->Add(QStringLiteral("page") + QString::number(source));
   // The first two pages always stay in memory.
   if (Count() > 2) item->SetUnloadable(true);
+  // The objects the engine writes go to the page in compact form.
+  FCompact.resize(size_t(Count()) - 1);
+  if (!FCompact.empty() && FCompact.back() && FCompact.back()->InMemory()) FCompact.back()->Squeeze();
+  FCompact.push_back(std::make_unique<TvlxPageObjects>());
   if (report) report->InternalOnProgress(ptRunning, CurPage + 1);
   AddPageAction = apWriteOver;
   CurPage = Count() - 1;
@@ -201,7 +279,7 @@ void TvlxPreviewPages::BeginPass()
 {
   FFirstPageIndex = Count() - 1;
   if (FFirstPageIndex >= 0) {
-    FFirstObjectIndex = PageItem(FFirstPageIndex)->Count();
+    FFirstObjectIndex = ObjectCount(FFirstPageIndex);
     const int outline = FXMLDoc->Root()->Find(QStringLiteral("outline"));
     FFirstOutlineIndex = outline < 0 ? 0 : FXMLDoc->Root()->GetItem(outline)->Count();
   }
@@ -222,13 +300,19 @@ void TvlxPreviewPages::ClearFirstPassPages()
         continue;
       section->Clear();
     }
+    FCompact.clear();
   } else {
-    TvlxXMLItem* page = PageItem(FFirstPageIndex);
-    while (page && page->Count() > FFirstObjectIndex)
-      delete page->GetItem(page->Count() - 1);
+    if (TvlxPageObjects* objects = CompactObjects(FFirstPageIndex)) {
+      objects->Truncate(FFirstObjectIndex);
+    } else {
+      TvlxXMLItem* page = PageNode(FFirstPageIndex);
+      while (page && page->Count() > FFirstObjectIndex)
+        delete page->GetItem(page->Count() - 1);
+    }
     TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
     while (pages->Count() > FFirstPageIndex + 1)
       delete pages->GetItem(pages->Count() - 1);
+    if (FCompact.size() > size_t(FFirstPageIndex) + 1) FCompact.resize(size_t(FFirstPageIndex) + 1);
     const int outlineIndex = root->Find(QStringLiteral("outline"));
     if (outlineIndex >= 0) {
       TvlxXMLItem* outline = root->GetItem(outlineIndex);
@@ -243,8 +327,7 @@ void TvlxPreviewPages::ClearFirstPassPages()
 
 int TvlxPreviewPages::GetCurPosition()
 {
-  TvlxXMLItem* page = PageItem(CurPage);
-  return page ? page->Count() : 0;
+  return ObjectCount(CurPage);
 }
 
 void TvlxPreviewPages::CutObjects(int APosition)
@@ -407,13 +490,17 @@ void TvlxPreviewPages::AddEmptyPage(int Index)
   TvlxXMLItem* pages = Section(QStringLiteral("previewpages"));
   auto* item = new TvlxXMLItem;
   item->SetName(pages->GetItem(Index)->Name());
+  FCompact.resize(size_t(Count()));
   pages->InsertItem(Index, item);
+  FCompact.insert(FCompact.begin() + Index, nullptr);
   ClearPageCache();
 }
 
 void TvlxPreviewPages::DeletePage(int Index)
 {
   if (Count() < 2 || Index < 0 || Index >= Count()) return;
+  FCompact.resize(size_t(Count()));
+  FCompact.erase(FCompact.begin() + Index);
   delete Section(QStringLiteral("previewpages"))->GetItem(Index);
   ClearPageCache();
 }
@@ -598,72 +685,133 @@ void TvlxPreviewPages::AddPicture(TvlxPictureView* Picture)
   Picture->SetPictureChangedFlag(false);
 }
 
-void TvlxPreviewPages::WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage)
+TvlxComponent* TvlxPreviewPages::PreparedSource(TvlxComponent* Obj)
 {
-  if (!Obj->Visible() || !Obj->vlComponentStyle().Contains(csPreviewVisible)) return;
   // By the class registry: this runs for every prepared object.
   if (Obj->InheritsFrom(TvlxPictureView::StaticClass())) {
     auto* picture = static_cast<TvlxPictureView*>(Obj);
     if (picture->PictureChangedFlag()) AddPicture(picture);
   }
   TvlxComponent* source = Obj->FOriginalComponent;
-  if (source && !FSourceTexts.count(source)) source = nullptr;
-  TvlxXMLItem* item = Parent->Add();
+  return source && FSourceTexts.count(source) ? source : nullptr;
+}
+
+QString TvlxPreviewPages::DiffText(TvlxComponent* Obj, TvlxComponent* Source)
+{
   QString text;
-  if (!source || WholePage) {
-    item->SetName(Obj->ClassName());
+  if (!Source)
     text = Obj->AllDiff(nullptr);
-  } else {
-    item->SetName(source->AliasName());
-    if (Engine && Engine->DoublePass() && !Engine->FinalPass)
-      text = Obj->BaseDiff(source);
-    else if (Obj->vlComponentStyle().Contains(csDefaultDiff))
-      text = Obj->AllDiff(source);
-    else
-      text = Obj->Diff(source);
-  }
-  item->SetText(text.trimmed());
-  FXMLSize += item->Name().size() + item->Text().size() + std::int64_t(sizeof(TvlxXMLItem)) + 16;
+  else if (Engine && Engine->DoublePass() && !Engine->FinalPass)
+    text = Obj->BaseDiff(Source);
+  else if (Obj->vlComponentStyle().Contains(csDefaultDiff))
+    text = Obj->AllDiff(Source);
+  else
+    text = Obj->Diff(Source);
+  return text.trimmed();
+}
+
+void TvlxPreviewPages::AddToXMLSize(qsizetype NameSize, qsizetype TextSize)
+{
+  FXMLSize += NameSize + TextSize + std::int64_t(sizeof(TvlxXMLItem)) + 16;
+}
+
+void TvlxPreviewPages::WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage)
+{
+  if (!Obj->Visible() || !Obj->vlComponentStyle().Contains(csPreviewVisible)) return;
+  TvlxComponent* source = PreparedSource(Obj);
+  if (WholePage) source = nullptr;
+  TvlxXMLItem* item = Parent->Add(source ? source->AliasName() : Obj->ClassName());
+  item->SetText(DiffText(Obj, source));
+  AddToXMLSize(item->Name().size(), item->Text().size());
   for (TvlxComponent* child : Obj->Objects())
     WriteObject(child, item, WholePage);
 }
 
+void TvlxPreviewPages::WriteCompact(TvlxComponent* Obj, TvlxPageObjects& Page)
+{
+  if (!Obj->Visible() || !Obj->vlComponentStyle().Contains(csPreviewVisible)) return;
+  TvlxComponent* source = PreparedSource(Obj);
+  int element = 0;
+  if (source) {
+    auto it = FSourceElements.find(source);
+    if (it == FSourceElements.end())
+      it = FSourceElements.emplace(source, FElementNames.Intern(source->AliasName())).first;
+    element = it->second;
+  } else {
+    element = FElementNames.Intern(Obj->ClassName());
+  }
+  const QString text = DiffText(Obj, source);
+  Page.BeginObject(element, text, FAttributeNames);
+  AddToXMLSize(FElementNames.Name(element).size(), text.size());
+  for (TvlxComponent* child : Obj->Objects())
+    WriteCompact(child, Page);
+  Page.EndObject();
+}
+
 void TvlxPreviewPages::AddObject(TvlxComponent* Obj)
 {
-  TvlxXMLItem* page = PageItem(CurPage);
-  if (!Obj || !page) return;
+  if (!Obj) return;
+  if (TvlxPageObjects* objects = CompactObjects(CurPage)) {
+    WriteCompact(Obj, *objects);
+    return;
+  }
+  TvlxXMLItem* page = PageNode(CurPage);
+  if (!page) return;
   WriteObject(Obj, page, isWholePageName(page->Name()));
 }
 
 bool TvlxPreviewPages::BandExists(TvlxComponent* Band)
 {
-  TvlxXMLItem* page = PageItem(CurPage);
-  if (!page || !Band) return false;
-  for (int i = 0; i < page->Count(); ++i) {
-    TvlxComponent* source = FDictionary->GetObject(page->GetItem(i)->Name());
-    if (!source) continue;
+  if (!Band) return false;
+  const auto matches = [Band](TvlxComponent* source) {
+    if (!source) return false;
     if (source->FOriginalComponent == Band) return true;
     if (dynamic_cast<TvlxPageFooter*>(Band) && dynamic_cast<TvlxPageFooter*>(source)) return true;
-    if (dynamic_cast<TvlxColumnFooter*>(Band) && dynamic_cast<TvlxColumnFooter*>(source)) return true;
+    return dynamic_cast<TvlxColumnFooter*>(Band) && dynamic_cast<TvlxColumnFooter*>(source);
+  };
+  if (TvlxPageObjects* objects = CompactObjects(CurPage)) {
+    bool found = false;
+    objects->ForEach([&](const TvlxPackedObject& object) {
+      if (!found) found = matches(ElementSource(object.Element()));
+    });
+    return found;
   }
+  TvlxXMLItem* page = PageNode(CurPage);
+  if (!page) return false;
+  for (int i = 0; i < page->Count(); ++i)
+    if (matches(FDictionary->GetObject(page->GetItem(i)->Name()))) return true;
   return false;
 }
 
 Extended TvlxPreviewPages::GetLastY(Extended ColumnPosition)
 {
   Extended result = 0;
-  if (TvlxXMLItem* page = PageItem(CurPage)) {
+  // The bottom of a band's object whose attributes Prop reads.
+  const auto visit = [&](TvlxComponent* source, const auto& Prop) {
+    auto* band = dynamic_cast<TvlxBand*>(source);
+    if (!band || dynamic_cast<TvlxPageFooter*>(band) || dynamic_cast<TvlxOverlay*>(band)) return;
+    const Extended left = Prop(QStringLiteral("l"), band->Left());
+    if (ColumnPosition != 0 && qAbs(left - ColumnPosition) >= 0.001 && !dynamic_cast<TvlxPageHeader*>(band) &&
+        !dynamic_cast<TvlxReportTitle*>(band))
+      return;
+    const Extended bottom =
+        Prop(QStringLiteral("t"), band->Top()) + Prop(QStringLiteral("h"), band->Height());
+    result = qMax(result, bottom);
+  };
+  if (TvlxPageObjects* objects = CompactObjects(CurPage)) {
+    objects->ForEach([&](const TvlxPackedObject& object) {
+      visit(ElementSource(object.Element()), [&](const QString& Name, Extended Default) {
+        QByteArray value;
+        const int name = FAttributeNames.Find(Name);
+        return name >= 0 && object.Value(name, value) ? floatText(QString::fromUtf8(value), Default)
+                                                      : Default;
+      });
+    });
+  } else if (TvlxXMLItem* page = PageNode(CurPage)) {
     for (int i = 0; i < page->Count(); ++i) {
       const TvlxXMLItem* item = page->GetItem(i);
-      auto* band = dynamic_cast<TvlxBand*>(FDictionary->GetObject(item->Name()));
-      if (!band || dynamic_cast<TvlxPageFooter*>(band) || dynamic_cast<TvlxOverlay*>(band)) continue;
-      const Extended left = floatProp(item, QStringLiteral("l"), band->Left());
-      if (ColumnPosition != 0 && qAbs(left - ColumnPosition) >= 0.001 &&
-          !dynamic_cast<TvlxPageHeader*>(band) && !dynamic_cast<TvlxReportTitle*>(band))
-        continue;
-      const Extended bottom = floatProp(item, QStringLiteral("t"), band->Top()) +
-                              floatProp(item, QStringLiteral("h"), band->Height());
-      result = qMax(result, bottom);
+      visit(FDictionary->GetObject(item->Name()),
+            [&](const QString& Name, Extended Default) { return floatProp(item, Name, Default); });
     }
   }
   return result == 0 && FLastY != 0 ? FLastY : result;
@@ -703,6 +851,69 @@ TvlxPreviewPages::TSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComp
     if (blank >= 0) entry->Attributes = TvlxAttributeList(QStringView(Text).mid(blank + 1));
   }
   return entry.get();
+}
+
+void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source)
+{
+  if (Source) {
+    try {
+      Obj->SetName(Source->Name());
+    } catch (const Exception&) {
+    }
+  }
+  // By the class registry: this runs for every rebuilt object.
+  if (Obj->InheritsFrom(TvlxPictureView::StaticClass())) {
+    auto* picture = static_cast<TvlxPictureView*>(Obj);
+    if (!picture->Picture()->Graphic()) {
+      const QByteArray bytes = FPictureCache->GetBytes(picture->ImageIndex());
+      TBytesStream stream(bytes);
+      if (bytes.isEmpty() || picture->LoadPictureFromStream(stream, true) != 0) picture->Picture()->Clear();
+    }
+  }
+}
+
+void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent,
+                                      TvlxXMLSerializer& Serializer)
+{
+  const QString& name = FElementNames.Name(Object.Element());
+  TvlxComponent* source = ElementSource(Object.Element());
+  const auto sourceText = source ? FSourceTexts.find(source) : FSourceTexts.end();
+  TvlxComponent* obj = nullptr;
+  try {
+    if (sourceText != FSourceTexts.end() && !sourceText->second.isEmpty()) {
+      // The source's attributes, parsed once for all its copies, then the
+      // object's own, each applied as read when it was written.
+      TSourceAttributes* base = SourceAttributes(source, sourceText->second);
+      TClass cls = base->Class ? base->Class : FindClass(base->ClassName);
+      if (Object.Raw()) {
+        obj = Serializer.ReadComponentStr(Parent, cls, &base->Attributes, Object.Text(FAttributeNames), true);
+      } else {
+        obj = Serializer.ReadComponent(
+            Parent, cls, &base->Attributes,
+            [&](TvlxComponent* Obj) {
+              Object.ForEachAttribute([&](int Name, int, QByteArrayView Raw) {
+                QString value = QString::fromUtf8(Raw);
+                if (value.contains(QLatin1Char('&'))) value = vlxUnescapeXMLText(value);
+                Serializer.ApplyAttribute(Obj, FAttributeNames.Name(Name), value);
+              });
+            },
+            true);
+      }
+    } else if (sourceText != FSourceTexts.end()) {
+      obj = Serializer.ReadComponentStr(Parent, Object.Text(FAttributeNames), true);
+    } else if (isPreparedObjectClass(GetClass(name))) {
+      obj = Serializer.ReadComponentStr(Parent, name + QLatin1Char(' ') + Object.Text(FAttributeNames), true);
+    } else {
+      if (Report()) Report()->Errors()->Add(QStringLiteral("Prepared report: unknown object %1").arg(name));
+      return;
+    }
+  } catch (const Exception& e) {
+    if (Report()) Report()->Errors()->Add(e.Message());
+    return;
+  }
+  if (!obj) return;
+  FinishRebuilt(obj, source);
+  Object.ForEachChild([&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer); });
 }
 
 void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
@@ -746,25 +957,13 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
       continue;
     }
     if (!obj) continue;
-    if (source) {
-      try {
-        obj->SetName(source->Name());
-      } catch (const Exception&) {
-      }
-    }
-    if (auto* picture = dynamic_cast<TvlxPictureView*>(obj)) {
-      if (!picture->Picture()->Graphic()) {
-        const QByteArray bytes = FPictureCache->GetBytes(picture->ImageIndex());
-        TBytesStream stream(bytes);
-        if (bytes.isEmpty() || picture->LoadPictureFromStream(stream, true) != 0) picture->Picture()->Clear();
-      }
-    }
+    FinishRebuilt(obj, source);
     RebuildObjects(child, obj);
   }
   copyErrors(serializer, Report());
 }
 
-TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item)
+TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects)
 {
   TvlxComponent* page = nullptr;
   const QString& name = Item->Name();
@@ -790,7 +989,14 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item)
     } else {
       page = new TvlxReportPage(nullptr);
     }
-    RebuildObjects(Item, page);
+    if (Objects) {
+      TMemoryStream unused;
+      TvlxXMLSerializer serializer(unused);
+      Objects->ForEach([&](const TvlxPackedObject& object) { RebuildCompact(object, page, serializer); });
+      copyErrors(serializer, Report());
+    } else {
+      RebuildObjects(Item, page);
+    }
   }
   page->AlignChildren();
   return page;
@@ -806,8 +1012,8 @@ TvlxComponent* TvlxPreviewPages::GetPage(int Index)
       return FPageCache[0].Page;
     }
   }
-  TvlxXMLItem* item = PageItem(Index);
-  TvlxComponent* page = RebuildPage(item);
+  TvlxXMLItem* item = PageNode(Index);
+  TvlxComponent* page = RebuildPage(item, CompactObjects(Index));
   FPageCache.insert(FPageCache.begin(), TCachedPage{Index, page});
   const int limit = Report() ? Report()->PreviewOptions()->PagesInCache() : 50;
   while (int(FPageCache.size()) > limit && FPageCache.size() >= 2) {
@@ -815,8 +1021,12 @@ TvlxComponent* TvlxPreviewPages::GetPage(int Index)
     FPageCache.pop_back();
     delete last.Page;
     TvlxXMLItem* evicted = Section(QStringLiteral("previewpages"))->GetItem(last.Index);
-    if (Report() && Report()->EngineOptions()->UseFileCache() && evicted->Unloadable())
-      FXMLDoc->UnloadItem(evicted);
+    if (Report() && Report()->EngineOptions()->UseFileCache() && evicted->Unloadable()) {
+      if (PageIsCompact(last.Index))
+        UnloadCompact(last.Index);
+      else
+        FXMLDoc->UnloadItem(evicted);
+    }
   }
   return page;
 }
@@ -846,6 +1056,8 @@ void TvlxPreviewPages::ModifyPage(int Index, TvlxComponent* Page)
   item->SetName(Page->ClassName());
   item->SetUnloadable(false);
   ClearPageCache();  // Page may be one of the cached pages: written before it goes
+  FCompact.resize(size_t(Count()));
+  FCompact[size_t(Index)].reset();
   delete pages->GetItem(Index);
   pages->InsertItem(Index, item);
 }
@@ -931,6 +1143,8 @@ void TvlxPreviewPages::AddFrom(TvlxPreviewPages* Other)
       item->SetUnloadable(false);
     }
   }
+  // The added pages hold their objects as items.
+  FCompact.resize(size_t(Count()));
   TvlxXMLItem* otherRoot = Other->XMLDoc()->Root();
   if (const int index = otherRoot->Find(QStringLiteral("anchors")); index >= 0)
     copyPagedItems(otherRoot->GetItem(index), Section(QStringLiteral("anchors")), offset);
@@ -974,7 +1188,22 @@ void TvlxPreviewPages::SaveToStream(TStream& Stream)
   });
   TvlxXMLItem* pictures = Section(QStringLiteral("picturecache"));
   FPictureCache->SaveToXML(pictures);
-  FXMLDoc->SaveToStream(Stream);
+  // Pages in compact form give their object items while they are written.
+  std::map<const TvlxXMLItem*, int> compactPages;
+  if (const int index = FXMLDoc->Root()->Find(QStringLiteral("previewpages")); index >= 0) {
+    const TvlxXMLItem* pages = FXMLDoc->Root()->GetItem(index);
+    for (int i = 0; i < pages->Count(); ++i)
+      if (PageIsCompact(i)) compactPages.emplace(pages->GetItem(i), i);
+  }
+  FXMLDoc->SaveToStream(Stream, [&](TvlxXMLItem* Item) {
+    const auto it = compactPages.find(Item);
+    if (it == compactPages.end()) return false;
+    const bool wasOut = !FCompact[size_t(it->second)]->InMemory();
+    TvlxPageObjects* objects = CompactObjects(it->second);
+    objects->ToItems(Item, FElementNames, FAttributeNames);
+    if (wasOut) UnloadCompact(it->second);
+    return true;
+  });
   // What was written for saving only is rebuilt by the next save.
   sourcePages->Clear();
   dictionary->Clear();

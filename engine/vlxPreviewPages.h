@@ -1,9 +1,12 @@
 // The prepared-pages store: the result of preparing a report, kept in one
 // XML document whose root "preparedreport" holds the pages
 // ("previewpages"), the outline, the anchors and the logical page numbers.
-// Page items beyond the second can be moved out to a private temporary file
-// once the estimated size of new items passes the engine option MaxMemSize
-// (megabytes) with UseFileCache set.
+// The objects of the pages that preparing writes are kept beside their page
+// items in compact form (vlxPageObjects.h) and become XML items only when a
+// caller asks for a page item or the document is saved. Pages beyond the
+// second can be moved out to a private temporary file once the estimated
+// size of new items passes the engine option MaxMemSize (megabytes) with
+// UseFileCache set.
 #pragma once
 
 #include <QString>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "core/vlxContracts.h"
+#include "engine/vlxPageObjects.h"
 
 namespace velmora {
 
@@ -20,6 +24,7 @@ class TvlxDictionary;
 class TvlxPictureCache;
 class TvlxXMLDocument;
 class TvlxXMLItem;
+class TvlxXMLSerializer;
 class TvlxPictureView;
 class TStream;
 class TCanvas;
@@ -124,8 +129,11 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   TvlxXMLDocument* XMLDoc() const { return FXMLDoc.get(); }
   TvlxDictionary* Dictionary() const { return FDictionary.get(); }
   TvlxPictureCache* PictureCache() const { return FPictureCache.get(); }
-  // The page item of Index; nullptr out of range.
+  // The page item of Index with its object items (a page kept in compact
+  // form is kept as items from then on); nullptr out of range.
   TvlxXMLItem* PageItem(int Index);
+  // True when page Index keeps its objects in compact form.
+  bool PageIsCompact(int Index) const;
   // Estimated size of the page items added since the last unloading.
   std::int64_t XMLSize() const { return FXMLSize; }
   void AddXMLSize(std::int64_t Value) { FXMLSize += Value; }
@@ -149,14 +157,35 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   void ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* Obj, TCanvas* WorkCanvas);
 
   TvlxXMLItem* Section(const QString& Name);
+  // The page item of Index as it is (its objects may be kept in compact
+  // form), read back when unloaded; nullptr out of range.
+  TvlxXMLItem* PageNode(int Index);
+  // The compact objects of page Index, read back when moved out; nullptr for
+  // a page whose item holds its objects.
+  TvlxPageObjects* CompactObjects(int Index);
+  // Number of objects directly on page Index.
+  int ObjectCount(int Index);
+  // Moves the compact objects of page Index to the temporary store.
+  void UnloadCompact(int Index);
+  // The source object of a compact element name (nullptr when none).
+  TvlxComponent* ElementSource(int Element);
   // In the final pass of a two-pass run the first pass's numbering stays.
   bool KeepFirstPassNumbers() const;
   void UnloadEarlierPages();
   TvlxComponent* CopySourceTree(TvlxComponent* Source, TvlxComponent* ParentCopy, int PageIndex);
   void RegisterSourceObject(TvlxComponent* Template, TvlxComponent* Copy, int PageIndex, const QString& Base);
   void WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage);
-  TvlxComponent* RebuildPage(TvlxXMLItem* Item);
+  void WriteCompact(TvlxComponent* Obj, TvlxPageObjects& Page);
+  // Writing a prepared object: its picture into the cache, its source copy
+  // (nullptr when none), the element name and the difference text.
+  TvlxComponent* PreparedSource(TvlxComponent* Obj);
+  QString DiffText(TvlxComponent* Obj, TvlxComponent* Source);
+  void AddToXMLSize(qsizetype NameSize, qsizetype TextSize);
+  TvlxComponent* RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects);
   void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent);
+  void RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent, TvlxXMLSerializer& Serializer);
+  // A rebuilt object takes its source's name and its picture from the cache.
+  void FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source);
   void ReadSourcePages(TvlxXMLItem* Section);
   void ReadDictionary(TvlxXMLItem* Section);
 
@@ -187,6 +216,14 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   std::unique_ptr<TvlxXMLDocument> FXMLDoc;
   std::int64_t FXMLSize = 0;
   Extended FLastY = 0;
+
+  // Beside each item of "previewpages": its objects in compact form, or
+  // nullptr when the item holds them.
+  std::vector<std::unique_ptr<TvlxPageObjects>> FCompact;
+  TvlxNameTable FElementNames;                    // aliases and class names of compact objects
+  TvlxNameTable FAttributeNames;                  // attribute names of compact objects
+  std::vector<TvlxComponent*> FElementSources;    // found by ElementSource
+  std::map<TvlxComponent*, int> FSourceElements;  // source copy -> element name
 };
 
 }  // namespace velmora

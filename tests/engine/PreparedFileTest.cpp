@@ -193,6 +193,42 @@ TEST(PreparedPages, FileRoundTripIsByteIdenticalAndCheckedByXmllint)
   EXPECT_THROW(q.pages->LoadFromFile(dir.filePath(QStringLiteral("missing.vp3")), true), Exception);
 }
 
+TEST(PreparedPages, CompactPagesWriteTheSameFileAsTheirItems)
+{
+  // The pages the engine writes keep their objects in compact form; the
+  // file is the same as from the same pages held as XML items, also while
+  // pages are moved out to the temporary file.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Prepared compact;
+  compact.run(6);
+  ASSERT_TRUE(compact.pages->PageIsCompact(3));
+  const QByteArray fromCompact = saved(*compact.pages);
+  EXPECT_EQ(saved(*compact.pages), fromCompact);  // saving leaves the pages as they were
+  ASSERT_TRUE(compact.pages->PageIsCompact(3));
+
+  Prepared unloaded;
+  unloaded.report.EngineOptions()->SetUseFileCache(true);
+  unloaded.report.EngineOptions()->SetMaxMemSize(0);
+  unloaded.report.EngineOptions()->SetTempDir(dir.path());
+  unloaded.run(6);
+  TvlxXMLItem* root = unloaded.pages->XMLDoc()->Root();
+  EXPECT_FALSE(root->GetItem(root->Find(QStringLiteral("previewpages")))->GetItem(3)->Loaded());
+  EXPECT_EQ(saved(*unloaded.pages), fromCompact);
+  EXPECT_FALSE(root->GetItem(root->Find(QStringLiteral("previewpages")))->GetItem(3)->Loaded());
+
+  // Asking for the page items turns the pages into items for good.
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_NE(compact.pages->PageItem(i), nullptr);
+    EXPECT_FALSE(compact.pages->PageIsCompact(i));
+  }
+  EXPECT_EQ(compact.pages->PageItem(2)->GetItem(0)->Text(), QStringLiteral("t=\"22\""));
+  EXPECT_EQ(saved(*compact.pages), fromCompact);
+  auto* memo = find<TvlxMemoView>(compact.pages->GetPage(4), "Memo1");
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page 4 & <more>"));
+}
+
 TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
 {
   QTemporaryDir dir;

@@ -1,0 +1,280 @@
+#include "engine/vlxPageObjects.h"
+
+#include <cstring>
+
+#include "core/vlxXML.h"
+
+namespace velmora {
+
+namespace vlxpacked {
+
+std::uint32_t ReadNumber(const char*& At)
+{
+  std::uint32_t value = 0;
+  int shift = 0;
+  for (;;) {
+    const auto byte = std::uint8_t(*At++);
+    value |= std::uint32_t(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return value;
+    shift += 7;
+  }
+}
+
+}  // namespace vlxpacked
+
+namespace {
+
+void writeNumber(QByteArray& Out, std::uint32_t Value)
+{
+  while (Value >= 0x80) {
+    Out.append(char(std::uint8_t(Value) | 0x80));
+    Value >>= 7;
+  }
+  Out.append(char(Value));
+}
+
+void appendUtf8(QByteArray& Out, QStringView Text)
+{
+  // Attribute texts are almost always ASCII: copied without a converter.
+  const qsizetype start = Out.size();
+  Out.resize(start + Text.size());
+  char* to = Out.data() + start;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const char16_t c = Text[i].unicode();
+    if (c >= 0x80) {
+      Out.resize(start);
+      Out.append(Text.toUtf8());
+      return;
+    }
+    to[i] = char(c);
+  }
+}
+
+// The attributes of a plain text as (name, blanks before, value) spans;
+// false for a text that is not a sequence of name="value" pairs separated
+// by blanks (up to four), without blanks around it.
+struct TSpan {
+  QStringView Name;
+  QStringView Value;
+  int Extra;  // blanks beyond the usual single one
+};
+
+bool splitPlain(QStringView Text, std::vector<TSpan>& Spans)
+{
+  Spans.clear();
+  const qsizetype n = Text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    qsizetype blanks = 0;
+    while (i < n && Text[i] == u' ') {
+      ++blanks;
+      ++i;
+    }
+    const int extra = int(Spans.empty() ? blanks : blanks - 1);
+    if (i == n || extra < 0 || extra > 3) return false;
+    const qsizetype nameStart = i;
+    while (i < n && Text[i] != u'=' && Text[i] != u' ' && Text[i] != u'"' && Text[i] > u' ')
+      ++i;
+    if (i == nameStart || i + 1 >= n || Text[i] != u'=' || Text[i + 1] != u'"') return false;
+    const qsizetype close = Text.indexOf(u'"', i + 2);
+    if (close < 0) return false;
+    for (qsizetype k = i + 2; k < close; ++k)
+      if (Text[k] < u' ') return false;
+    Spans.push_back(TSpan{Text.mid(nameStart, i - nameStart), Text.mid(i + 2, close - i - 2), extra});
+    i = close + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- TvlxNameTable
+
+int TvlxNameTable::Intern(const QString& Name)
+{
+  const auto it = FIndex.constFind(Name);
+  if (it != FIndex.constEnd()) return it.value();
+  const int index = int(FNames.size());
+  FNames.push_back(Name);
+  FIndex.insert(Name, index);
+  return index;
+}
+
+int TvlxNameTable::Intern(QStringView Name)
+{
+  // The few attribute names repeat: found without making a string.
+  for (size_t i = 0; i < FNames.size(); ++i)
+    if (FNames[i].size() == Name.size() && QStringView(FNames[i]) == Name) return int(i);
+  return Intern(Name.toString());
+}
+
+void TvlxNameTable::Clear()
+{
+  FNames.clear();
+  FIndex.clear();
+}
+
+// ---- TvlxPackedObject
+
+bool TvlxPackedObject::Value(int Name, QByteArray& Result) const
+{
+  bool found = false;
+  ForEachAttribute([&](int name, int, QByteArrayView value) {
+    if (name != Name || found) return;
+    Result = value.toByteArray();
+    found = true;
+  });
+  return found;
+}
+
+QString TvlxPackedObject::Text(const TvlxNameTable& Names) const
+{
+  if (FRaw) return QString::fromUtf8(FAttrs, FAttrCount);
+  QByteArray text;
+  ForEachAttribute([&](int name, int blanks, QByteArrayView value) {
+    text.append(blanks, ' ');
+    const QString& n = Names.Name(name);
+    appendUtf8(text, n);
+    text.append("=\"", 2);
+    text.append(value);
+    text.append('"');
+  });
+  return QString::fromUtf8(text);
+}
+
+// ---- TvlxPageObjects
+
+void TvlxPageObjects::BeginObject(int Element, QStringView Text, TvlxNameTable& AttributeNames)
+{
+  thread_local std::vector<TSpan> spans;
+  if (FOpen.empty()) ++FCount;
+  FModified = true;
+  FOpen.push_back(FBytes.size());
+  FBytes.append(4, '\0');
+  writeNumber(FBytes, std::uint32_t(Element));
+  if (!splitPlain(Text, spans)) {
+    writeNumber(FBytes, 1);
+    QByteArray raw = Text.toUtf8();
+    writeNumber(FBytes, std::uint32_t(raw.size()));
+    FBytes.append(raw);
+    return;
+  }
+  writeNumber(FBytes, std::uint32_t(spans.size()) << 1);
+  for (const TSpan& span : spans) {
+    writeNumber(FBytes, std::uint32_t(AttributeNames.Intern(span.Name)) << 2 | std::uint32_t(span.Extra));
+    const qsizetype sizeAt = FBytes.size();
+    writeNumber(FBytes, 0);
+    const qsizetype start = FBytes.size();
+    appendUtf8(FBytes, span.Value);
+    const qsizetype size = FBytes.size() - start;
+    if (size < 0x80) {
+      FBytes[sizeAt] = char(size);
+    } else {
+      // Rare long values: the size is written again in as many bytes as it needs.
+      QByteArray value = FBytes.mid(start);
+      FBytes.truncate(sizeAt);
+      writeNumber(FBytes, std::uint32_t(size));
+      FBytes.append(value);
+    }
+  }
+}
+
+void TvlxPageObjects::EndObject()
+{
+  const qsizetype start = FOpen.back();
+  FOpen.pop_back();
+  const auto size = std::uint32_t(FBytes.size() - start - 4);
+  std::memcpy(FBytes.data() + start, &size, 4);
+  FSize = FBytes.size();
+}
+
+void TvlxPageObjects::AppendItem(const TvlxXMLItem* Item, TvlxNameTable& Elements,
+                                 TvlxNameTable& AttributeNames)
+{
+  BeginObject(Elements.Intern(Item->Name()), Item->Text(), AttributeNames);
+  for (int i = 0; i < Item->Count(); ++i)
+    AppendItem(Item->GetItem(i), Elements, AttributeNames);
+  EndObject();
+}
+
+void TvlxPageObjects::ToItems(TvlxXMLItem* Parent, const TvlxNameTable& Elements,
+                              const TvlxNameTable& AttributeNames) const
+{
+  struct Walk {
+    const TvlxNameTable& Elements;
+    const TvlxNameTable& Names;
+    void operator()(TvlxXMLItem* Parent, const TvlxPackedObject& Object) const
+    {
+      TvlxXMLItem* item = Parent->Add(Elements.Name(Object.Element()));
+      item->SetText(Object.Text(Names));
+      Object.ForEachChild([&](const TvlxPackedObject& child) { (*this)(item, child); });
+    }
+  } walk{Elements, AttributeNames};
+  ForEach([&](const TvlxPackedObject& object) { walk(Parent, object); });
+}
+
+TvlxPackedObject TvlxPageObjects::Read(const char* At)
+{
+  TvlxPackedObject object;
+  std::uint32_t size = 0;
+  std::memcpy(&size, At, 4);
+  At += 4;
+  object.FEnd = At + size;
+  object.FElement = int(vlxpacked::ReadNumber(At));
+  const std::uint32_t head = vlxpacked::ReadNumber(At);
+  if (head & 1) {
+    object.FRaw = true;
+    object.FAttrCount = int(vlxpacked::ReadNumber(At));
+    object.FAttrs = At;
+    object.FChildren = At + object.FAttrCount;
+    return object;
+  }
+  object.FAttrCount = int(head >> 1);
+  object.FAttrs = At;
+  for (int i = 0; i < object.FAttrCount; ++i) {
+    vlxpacked::ReadNumber(At);
+    At += vlxpacked::ReadNumber(At);
+  }
+  object.FChildren = At;
+  return object;
+}
+
+void TvlxPageObjects::Truncate(int Count)
+{
+  if (Count >= FCount) return;
+  const char* begin = FBytes.constData();
+  const char* at = begin;
+  for (int i = 0; i < Count; ++i)
+    at = Read(at).FEnd;
+  FBytes.truncate(at - begin);
+  FCount = qMax(Count, 0);
+  FSize = FBytes.size();
+  FModified = true;
+}
+
+void TvlxPageObjects::Clear()
+{
+  FBytes.clear();
+  FOpen.clear();
+  FCount = 0;
+  FSize = 0;
+  FModified = true;
+}
+
+void TvlxPageObjects::SetBytes(QByteArray Bytes, int Count)
+{
+  FBytes = std::move(Bytes);
+  FCount = Count;
+  FSize = FBytes.size();
+  FInMemory = true;
+}
+
+void TvlxPageObjects::Unload(std::int64_t Offset)
+{
+  FOffset = Offset;
+  FBytes = QByteArray();
+  FInMemory = false;
+  FModified = false;
+}
+
+}  // namespace velmora

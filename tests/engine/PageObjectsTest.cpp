@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "core/vlxXML.h"
+#include "engine/vlxPageObjects.h"
+
+using namespace velmora;
+
+namespace {
+
+// An object tree written in compact form gives back its items unchanged.
+TEST(PageObjects, ItemTextsComeBackByteForByte)
+{
+  const QStringList texts = {
+      QString(),
+      QStringLiteral("t=\"12.5\""),
+      QStringLiteral("l=\"1\" t=\"2\" u=\"a &#38; b\""),
+      QStringLiteral("Name=\"x\"  t=\"70\""),  // two blanks, as AllDiff joins its parts
+      QStringLiteral("u=\"Zürich, Δ, 東京\""),
+      QStringLiteral("u=\"") + QString(300, u'x') + QStringLiteral("\" w=\"3\""),
+      QStringLiteral("odd text"),              // not name="value": kept whole
+      QStringLiteral("a=\"1\"\tb=\"2\""),      // a tab between: kept whole
+      QStringLiteral("a=\"1\"      b=\"2\""),  // many blanks: kept whole
+  };
+  TvlxNameTable elements, names;
+  TvlxPageObjects page;
+  for (int i = 0; i < texts.size(); ++i) {
+    page.BeginObject(elements.Intern(QStringLiteral("m%1").arg(i)), texts[i], names);
+    if (i == 2) {
+      page.BeginObject(elements.Intern(QStringLiteral("TvlxMemoView")), texts[4], names);
+      page.EndObject();
+    }
+    page.EndObject();
+  }
+  EXPECT_EQ(page.Count(), texts.size());
+  TvlxXMLItem parent;
+  page.ToItems(&parent, elements, names);
+  ASSERT_EQ(parent.Count(), texts.size());
+  for (int i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(parent.GetItem(i)->Name(), QStringLiteral("m%1").arg(i));
+    EXPECT_EQ(parent.GetItem(i)->Text(), texts[i]) << i;
+    EXPECT_EQ(parent.GetItem(i)->Count(), i == 2 ? 1 : 0);
+  }
+  EXPECT_EQ(parent.GetItem(2)->GetItem(0)->Text(), texts[4]);
+
+  // Attributes are found by name without reading text.
+  QByteArray value;
+  int seen = 0;
+  page.ForEach([&](const TvlxPackedObject& object) {
+    if (seen++ != 2) return;
+    EXPECT_TRUE(object.Value(names.Find(QStringLiteral("u")), value));
+    EXPECT_EQ(value, QByteArray("a &#38; b"));
+    EXPECT_FALSE(object.Value(names.Find(QStringLiteral("w")), value));
+  });
+
+  // Keeping the first objects drops the rest with their children.
+  page.Truncate(2);
+  TvlxXMLItem shorter;
+  page.ToItems(&shorter, elements, names);
+  ASSERT_EQ(shorter.Count(), 2);
+  EXPECT_EQ(shorter.GetItem(1)->Text(), texts[1]);
+
+  // An item tree goes in and comes back the same.
+  TvlxPageObjects again;
+  again.AppendItem(&parent, elements, names);
+  TvlxXMLItem holder;
+  again.ToItems(&holder, elements, names);
+  ASSERT_EQ(holder.Count(), 1);
+  ASSERT_EQ(holder.GetItem(0)->Count(), texts.size());
+  EXPECT_EQ(holder.GetItem(0)->GetItem(5)->Text(), texts[5]);
+}
+
+}  // namespace
