@@ -492,14 +492,26 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
   TPersistent* target = Obj;
   QStringView finalName = Name;
   QString rest;  // holds the unfollowed tail of a dotted name
+  // A list's item walks the way it found for this type of object before.
+  if (Item && Item->PathOf == &typeid(*Obj)) {
+    for (const TPropInfo* prop : Item->Path) {
+      auto* sub = dynamic_cast<TPersistent*>(GetObjectProp(target, prop));
+      if (!sub) return;
+      target = sub;
+    }
+    finalName = Item->FinalName;
+  }
   // Most names have no dot: no list of segments for them.
-  const QStringList segments =
-      Name.contains(QLatin1Char('.')) ? Name.toString().split(QLatin1Char('.')) : QStringList();
+  const QStringList segments = target == Obj && Name.contains(QLatin1Char('.'))
+                                   ? Name.toString().split(QLatin1Char('.'))
+                                   : QStringList();
+  std::vector<const TPropInfo*> path;
   for (qsizetype k = 0; k + 1 < segments.size(); ++k) {
     const TPropInfo* prop = GetPropInfo(target, segments[k]);
     if (!prop) {
       rest = segments.mid(k).join(QLatin1Char('.'));
       finalName = rest;
+      path.clear();
       break;
     }
     auto* sub = prop->Kind() == tkClass && !prop->IsComponentRef()
@@ -509,6 +521,12 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
     if (!sub) return;
     target = sub;
     finalName = segments[k + 1];
+    path.push_back(prop);
+  }
+  if (Item && !path.empty() && rest.isEmpty()) {
+    Item->PathOf = &typeid(*Obj);
+    Item->Path = std::move(path);
+    Item->FinalName = finalName.toString();
   }
   if (Error) {
     AddError(*Error);
@@ -521,7 +539,7 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
     }
     const TPropInfo* prop = nullptr;
     int action = 0;
-    if (!Item && segments.isEmpty()) {
+    if (!Item && segments.isEmpty() && target == Obj) {
       // Texts read one by one (prepared objects' own attributes) repeat a
       // few names on a few classes: their last resolutions are kept.
       struct TResolved {

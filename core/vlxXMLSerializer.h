@@ -68,6 +68,11 @@ class TvlxAttributeList {
     QString Name;
     QString Value;
     QString Error;  // why the value could not be read
+    // For a dotted name: the sub-object properties that lead from an
+    // object of type PathOf to the one the last segment names (FinalName).
+    const std::type_info* PathOf = nullptr;
+    std::vector<const TPropInfo*> Path;
+    QString FinalName;
     // How the attribute applies to an object of type Type (nullptr: not
     // resolved yet); see TvlxXMLSerializer::ResolveAttribute.
     const std::type_info* Type = nullptr;

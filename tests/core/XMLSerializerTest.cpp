@@ -389,6 +389,30 @@ TEST_F(Serializer, ParsedAttributesActAsTheirText)
                EClassNotFound);
 }
 
+TEST_F(Serializer, DottedAttributesOfAParsedListReachEachObjectsOwnSubObjects)
+{
+  // The way into the sub-objects is found once per type of object and then
+  // taken again: every object gets the values in its own font and frame.
+  const QString text = u"Font.Name=\"Courier New\" Font.Style=\"1\" Frame.Typ=\"4\" Nothing.Sub=\"2\""_qs;
+  TvlxAttributeList shared(text);
+  TMemoryStream dummy;
+  TvlxXMLSerializer serializer(dummy), plain(dummy);
+  TvlxMemoView first(nullptr), second(nullptr), reference(nullptr);
+  TvlxMasterData band(nullptr), bandReference(nullptr);
+  serializer.XMLToObj(shared, &first);
+  serializer.XMLToObj(shared, &band);
+  serializer.XMLToObj(shared, &second);
+  plain.XMLToObj(text, &reference);
+  plain.XMLToObj(text, &bandReference);
+  EXPECT_EQ(first.Font()->Name(), u"Courier New"_qs);
+  EXPECT_NE(first.Font(), second.Font());
+  for (TvlxMemoView* memo : {&first, &second})
+    EXPECT_EQ(serializer.ObjToXML(memo), plain.ObjToXML(&reference));
+  EXPECT_EQ(serializer.ObjToXML(&band), plain.ObjToXML(&bandReference));
+  EXPECT_EQ(band.Font()->Name(), u"Courier New"_qs);
+  EXPECT_EQ(serializer.Errors()->Text(), plain.Errors()->Text());
+}
+
 TEST_F(Serializer, WritingRules)
 {
   TvlxMemoView memo(nullptr);
