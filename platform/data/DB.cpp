@@ -138,8 +138,73 @@ T* TStoredRecord::Tail(int Index) const
   return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + offset);
 }
 
+quint64 TRecordTexts::Add(QStringView Text)
+{
+  // Mostly ASCII: copied as it is; other texts through the converter.
+  QByteArray converted;
+  qsizetype size = Text.size();
+  for (QChar c : Text) {
+    if (c.unicode() >= 0x80) {
+      converted = Text.toUtf8();
+      size = converted.size();
+      break;
+    }
+  }
+  char prefix[5];
+  int prefixSize = 0;
+  for (auto rest = quint32(size);; rest >>= 7) {
+    prefix[prefixSize++] = char((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0));
+    if (rest < 0x80) break;
+  }
+  const size_t need = size_t(prefixSize) + size_t(size);
+  char* to = nullptr;
+  quint64 where = 0;
+  if (need > kBlockSize / 4) {
+    where = kLarge | quint64(FLarge.size());
+    FLarge.push_back(std::make_unique<char[]>(need));
+    to = FLarge.back().get();
+  } else {
+    if (FUsed + need > kBlockSize) {
+      FBlocks.push_back(std::make_unique<char[]>(kBlockSize));
+      FUsed = 0;
+    }
+    where = quint64(FBlocks.size() - 1) << 32 | quint64(FUsed);
+    to = FBlocks.back().get() + FUsed;
+    FUsed += need;
+  }
+  std::memcpy(to, prefix, size_t(prefixSize));
+  to += prefixSize;
+  if (!converted.isNull()) {
+    std::memcpy(to, converted.constData(), size_t(size));
+  } else {
+    for (qsizetype i = 0; i < size; ++i)
+      to[i] = char(Text[i].unicode());
+  }
+  return where;
+}
+
+QString TRecordTexts::Get(quint64 Where) const
+{
+  const char* at = Where & kLarge ? FLarge[size_t(Where & ~kLarge)].get()
+                                  : FBlocks[size_t(Where >> 32)].get() + (Where & 0xFFFFFFFFu);
+  quint32 size = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = quint8(*at++);
+    size |= quint32(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) break;
+  }
+  return size == 0 ? QString(QLatin1String("")) : QString::fromUtf8(at, qsizetype(size));
+}
+
+void TRecordTexts::Clear()
+{
+  FBlocks.clear();
+  FLarge.clear();
+  FUsed = kBlockSize;
+}
+
 TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCell>& Cells,
-                                        int FirstCalculated)
+                                        int FirstCalculated, TRecordTexts& Texts)
 {
   const size_t size = Cells.size();
   const int count = int(size);
@@ -163,21 +228,20 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
       case varCurrency:
         return kCurrency;
       case varUString:
-        return kText;
+        // UTF-8 keeps any text but one with a lone surrogate.
+        return Cells[size_t(i)].FValue.AsString().isValidUtf16() ? kText : kCell;
       default:
         return kCell;
     }
   };
   size_t tail = 0;
-  for (int i = 0; i < count; ++i) {
-    const TKind kind = kindOf(i);
-    if (kind == kText) tail += sizeof(QString);
-    if (kind == kCell) tail += sizeof(TRecordCell);
-  }
+  for (int i = 0; i < count; ++i)
+    if (kindOf(i) == kCell) tail += sizeof(TRecordCell);
   const size_t first = sizeof(TStoredRecord) + ((size + 7) & ~size_t(7));
   size_t at = first + 8 * size;
   TPtr record(new (::operator new(at + tail)) TStoredRecord());
   record->FId = Id;
+  record->FTexts = &Texts;
   record->FCount = quint32(count);
   // Every kind reads Empty until its value is in place, so that a record
   // left half made frees only what it holds.
@@ -211,9 +275,7 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
         bits = value.AsCurrencyScaled();
         break;
       case kText:
-        new (base + at) QString(value.AsString());
-        bits = qint64(at);
-        at += sizeof(QString);
+        bits = qint64(Texts.Add(value.AsString()));
         break;
       case kCell:
         new (base + at) TRecordCell(Cells[size_t(i)]);
@@ -229,10 +291,8 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
 
 TStoredRecord::~TStoredRecord()
 {
-  for (int i = 0; i < Count(); ++i) {
-    if (Kind(i) == kText) Tail<QString>(i)->~QString();
+  for (int i = 0; i < Count(); ++i)
     if (Kind(i) == kCell) Tail<TRecordCell>(i)->~TRecordCell();
-  }
 }
 
 void TStoredRecord::TFree::operator()(TStoredRecord* Record) const noexcept
@@ -267,7 +327,7 @@ Variant TStoredRecord::Value(int Index) const
     case kCurrency:
       return Variant::FromCurrencyScaled(bits);
     case kText:
-      return Variant(*Tail<QString>(Index));
+      return Variant(FTexts->Get(quint64(bits)));
     case kCell:
       return Tail<TRecordCell>(Index)->Value();
   }
@@ -1495,7 +1555,7 @@ void TDataSet::GetFieldNames(TStrings& List) const
 void TDataSet::StoreAppend(std::vector<TRecordCell>& Cells)
 {
   if (int(Cells.size()) < CellCount()) Cells.resize(size_t(CellCount()));
-  FStore.push_back(TStoredRecord::Make(FNextId++, Cells, FFieldDefs->Count()));
+  FStore.push_back(TStoredRecord::Make(FNextId++, Cells, FFieldDefs->Count(), FTexts));
   FSortedDirty = true;
 }
 
@@ -1506,7 +1566,7 @@ void TDataSet::ResizeStored()
     if (record->Count() >= CellCount()) continue;
     record->CopyTo(cells);
     cells.resize(size_t(CellCount()));
-    record = TStoredRecord::Make(record->Id(), cells, FFieldDefs->Count());
+    record = TStoredRecord::Make(record->Id(), cells, FFieldDefs->Count(), FTexts);
     FSortedDirty = true;
   }
   StoreChanged();
@@ -1514,7 +1574,7 @@ void TDataSet::ResizeStored()
 
 TStoredRecord* TDataSet::ReplaceStored(TStoredRecord* Record, const std::vector<TRecordCell>& Cells)
 {
-  TStoredRecord::TPtr made = TStoredRecord::Make(Record->Id(), Cells, FFieldDefs->Count());
+  TStoredRecord::TPtr made = TStoredRecord::Make(Record->Id(), Cells, FFieldDefs->Count(), FTexts);
   TStoredRecord* result = made.get();
   std::replace(FView.begin(), FView.end(), Record, result);
   std::replace(FSorted.begin(), FSorted.end(), Record, result);
@@ -1530,6 +1590,7 @@ void TDataSet::StoreClear()
   FSorted.clear();
   FSortedDirty = true;
   FStore.clear();
+  FTexts.Clear();
   StoreChanged();
   FCursor = -1;
   FBof = FEof = true;
@@ -2134,7 +2195,7 @@ void TDataSet::Post()
   TStoredRecord* target = nullptr;
   if (int(FBuffer.Cells.size()) < CellCount()) FBuffer.Cells.resize(size_t(CellCount()));
   if (inserting) {
-    TStoredRecord::TPtr record = TStoredRecord::Make(FNextId++, FBuffer.Cells, FFieldDefs->Count());
+    TStoredRecord::TPtr record = TStoredRecord::Make(FNextId++, FBuffer.Cells, FFieldDefs->Count(), FTexts);
     target = record.get();
     if (FAppending || FCursor < 0 || FCursor >= int(FView.size())) {
       FStore.push_back(std::move(record));

@@ -125,11 +125,34 @@ struct TRecordData {
   std::vector<TRecordCell> Cells;
 };
 
+// The texts of a dataset's stored records in UTF-8, one after another in
+// large blocks, so that a text costs its bytes and a short length prefix.
+// The texts of records that go stay until the store is emptied.
+class TRecordTexts {
+ public:
+  TRecordTexts() = default;
+  TRecordTexts(const TRecordTexts&) = delete;
+  TRecordTexts& operator=(const TRecordTexts&) = delete;
+
+  // Keeps a text; returns where it is.
+  quint64 Add(QStringView Text);
+  QString Get(quint64 Where) const;
+  void Clear();
+
+ private:
+  static constexpr size_t kBlockSize = 256 * 1024;
+  static constexpr quint64 kLarge = quint64(1) << 63;  // a text in a block of its own
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  std::vector<std::unique_ptr<char[]>> FLarge;
+  size_t FUsed = kBlockSize;  // bytes used in the last block
+};
+
 // A record as the store keeps it: one block holding its id and its values,
 // so that a stored row costs little more than its data. Whole numbers,
-// reals, dates, currency and Booleans take 8 bytes, texts their string;
-// any other value, and every calculated one, a whole cell. A stored record
-// does not change, except its calculated values, which are set in place.
+// reals, dates, currency and Booleans take 8 bytes, texts 8 bytes and their
+// UTF-8 bytes in the dataset's texts; any other value, and every calculated
+// one, a whole cell. A stored record does not change, except its calculated
+// values, which are set in place.
 class TStoredRecord {
  public:
   struct TFree {
@@ -138,7 +161,9 @@ class TStoredRecord {
   using TPtr = std::unique_ptr<TStoredRecord, TFree>;
 
   // A record of `Cells`; those from `FirstCalculated` on are calculated.
-  static TPtr Make(quint64 Id, const std::vector<TRecordCell>& Cells, int FirstCalculated);
+  // Its texts go to `Texts`, which must outlive it.
+  static TPtr Make(quint64 Id, const std::vector<TRecordCell>& Cells, int FirstCalculated,
+                   TRecordTexts& Texts);
 
   quint64 Id() const { return FId; }
   int Count() const { return int(FCount); }
@@ -160,6 +185,7 @@ class TStoredRecord {
   T* Tail(int Index) const;
 
   quint64 FId = 0;
+  const TRecordTexts* FTexts = nullptr;
   quint32 FCount = 0;  // the kinds (one byte each), the 8-byte slots and the tail follow
 };
 
@@ -1065,6 +1091,7 @@ class TDataSet : public TComponent {
   std::vector<TField*> FDefaultFields;  // made at opening, freed at closing
   int FCalcCount = 0;                   // calculated fields; their cells follow the definitions'
 
+  TRecordTexts FTexts;  // the stored records' texts; outlives them
   std::vector<TStoredRecord::TPtr> FStore;
   std::vector<TStoredRecord*> FView;
   std::vector<TStoredRecord*> FSorted;  // the store in index order; valid unless FSortedDirty

@@ -903,3 +903,39 @@ TEST(ClientDataSet, CurrentRecordReadsFollowEveryChange)
     EXPECT_EQ(row().toStdString(), std::string(s.expected)) << s.step;
   }
 }
+
+TEST(ClientDataSet, TextsComeBackAsTheyWereStored)
+{
+  // Texts of every size and script, one with a lone surrogate, and enough
+  // records to fill several blocks of the dataset's texts.
+  QStringList texts = {QString(), QStringLiteral("plain"), QString::fromUtf8("Zürich Δ 東京 😀"),
+                       QString(200000, u'x'), QString(QChar(0xD800)) + QStringLiteral("tail")};
+  for (int i = 0; i < 3000; ++i)
+    texts << QStringLiteral("Record %1 ").arg(i).repeated(10);
+  Owned<TClientDataSet> ds(new TClientDataSet());
+  ds->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+  ds->FieldDefs().Add(QStringLiteral("TEXT"), ftString, 250000);
+  ds->CreateDataSet();
+  for (int i = 0; i < texts.size(); ++i) {
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+    ds->FieldByName(QStringLiteral("TEXT"))->SetAsString(texts[i]);
+    ds->Post();
+  }
+  for (int round = 0; round < 2; ++round) {
+    ds->First();
+    for (int i = 0; i < texts.size(); ++i, ds->Next()) {
+      ASSERT_FALSE(ds->Eof());
+      ASSERT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), i);
+      ASSERT_EQ(ds->FieldByName(QStringLiteral("TEXT"))->AsString(), texts[i]) << i;
+    }
+    // Emptying and filling again starts the texts anew.
+    ds->EmptyDataSet();
+    for (int i = 0; i < texts.size(); ++i) {
+      ds->Append();
+      ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+      ds->FieldByName(QStringLiteral("TEXT"))->SetAsString(texts[i]);
+      ds->Post();
+    }
+  }
+}
