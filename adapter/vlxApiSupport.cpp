@@ -93,7 +93,7 @@ TvlxCallScope::~TvlxCallScope()
 
 QString vlxHostText(const char* Text)
 {
-  return Text ? AnsiToText(QByteArray(Text)) : QString();
+  return AnsiToText(Text);
 }
 
 QString vlxHostPath(const char* Path)

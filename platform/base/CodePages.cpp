@@ -382,6 +382,7 @@ struct Settings {
   std::mutex Lock;
   QByteArray AnsiName = "UTF-8";
   int AnsiNumber = CP_UTF8;
+  std::atomic<bool> AnsiIsUtf8{true};  // read without the lock
   std::atomic<int> Oem{437};
 };
 
@@ -444,6 +445,7 @@ void SetAnsiCodePageName(const QString& iconvName)
   std::lock_guard guard(settings.Lock);
   settings.AnsiName = name;
   settings.AnsiNumber = NumberOfName(name);
+  settings.AnsiIsUtf8 = IsUtf8Name(name);
 }
 
 int AnsiCodePage()
@@ -554,6 +556,13 @@ QString Utf8OrAnsiToText(const QByteArray& bytes)
   if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
   const QByteArray ansi = CodePageIconvName(CP_ACP);
   return EncodingToText(bytes, IsUtf8Name(ansi) ? QByteArray("CP1252") : ansi);
+}
+
+QString AnsiToText(const char* text)
+{
+  if (!text || !*text) return QString();
+  if (GlobalSettings().AnsiIsUtf8) return QString::fromUtf8(text, qsizetype(std::strlen(text)));
+  return CodePageToText(QByteArray(text), CP_ACP);
 }
 
 QString CodePageToText(const QByteArray& bytes, int codePage)

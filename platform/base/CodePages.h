@@ -114,6 +114,9 @@ inline QString AnsiToText(const QByteArray& bytes)
 {
   return CodePageToText(bytes, CP_ACP);
 }
+// A C string in the ANSI code page; straight from UTF-8 when that is the
+// code page, as it is by default (no copy, no converter).
+QString AnsiToText(const char* text);
 inline QByteArray TextToAnsi(const QString& text)
 {
   return TextToCodePage(text, CP_ACP);

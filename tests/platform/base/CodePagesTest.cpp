@@ -199,3 +199,19 @@ TEST_F(CodePagesTest, ThreadLocaleCodePage)
   worker.join();
   EXPECT_EQ(otherThread, QString(QChar(0xFFFD)) + QString::fromUtf8("ΐ"));
 }
+
+TEST_F(CodePagesTest, HostStringsReadStraightAsUtf8OrThroughTheCodePage)
+{
+  EXPECT_EQ(AnsiToText(static_cast<const char*>(nullptr)), QString());
+  EXPECT_EQ(AnsiToText(""), QString());
+  EXPECT_EQ(AnsiToText(kCyrillic.toUtf8().constData()), kCyrillic);
+  // Not UTF-8: replaced as the converter replaces.
+  EXPECT_EQ(AnsiToText("a\xff"
+                       "b"),
+            AnsiToText(QByteArray("a\xff"
+                                  "b")));
+  SetAnsiCodePageName(QStringLiteral("CP1251"));
+  EXPECT_EQ(AnsiToText(TextToAnsi(kCyrillic).constData()), kCyrillic);
+  SetAnsiCodePageName(QStringLiteral("UTF-8"));
+  EXPECT_EQ(AnsiToText(kJapanese.toUtf8().constData()), kJapanese);
+}
