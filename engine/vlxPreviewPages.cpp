@@ -15,6 +15,7 @@
 #include "engine/vlxDictionary.h"
 #include "engine/vlxPictureCache.h"
 #include "platform/base/Files.h"
+#include "platform/base/Finally.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -743,9 +744,10 @@ void TvlxPreviewPages::WriteCompact(TvlxComponent* Obj, TvlxPageObjects& Page)
   const QString text = DiffText(Obj, source);
   Page.BeginObject(element, text, FAttributeNames);
   AddToXMLSize(FElementNames.Name(element).size(), text.size());
+  // A child that fails leaves the objects written so far complete.
+  TFinally end([&] { Page.EndObject(); });
   for (TvlxComponent* child : Obj->Objects())
     WriteCompact(child, Page);
-  Page.EndObject();
 }
 
 void TvlxPreviewPages::AddObject(TvlxComponent* Obj)
