@@ -255,12 +255,14 @@ QString TvlxCustomMemoView::FormatData(const Variant& Value, TvlxFormat* AFormat
 {
   if (!AFormat) AFormat = FDisplayFormat.get();
   if (Value.IsNull()) return QString();
-  const QString plain = VarToStr(Value);
+  // The plain text only where it is shown: numbers and dates in a format
+  // never need it unless the format fails.
+  const auto plain = [&Value] { return VarToStr(Value); };
   try {
     const QString& pattern = AFormat->FormatStr();
     switch (AFormat->Kind()) {
       case fkText:
-        return plain;
+        return plain();
       case fkNumeric: {
         QString result;
         // The template's pattern goes through the checked formatter: a bad
@@ -298,9 +300,9 @@ QString TvlxCustomMemoView::FormatData(const Variant& Value, TvlxFormat* AFormat
       }
     }
   } catch (const Exception&) {
-    return plain;
+    return plain();
   }
-  return plain;
+  return plain();
 }
 
 namespace {
