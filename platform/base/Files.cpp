@@ -461,6 +461,13 @@ void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode)
 QByteArray LoadFileBytes(const QString& fileName)
 {
   const QString name = NormalizePathDelimiters(fileName);
+  // ":/..." names the pictures and tables built into the library.
+  if (name.startsWith(QLatin1String(":/"))) {
+    QFile resource(name);
+    if (!resource.open(QIODevice::ReadOnly))
+      throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, resource.errorString()));
+    return resource.readAll();
+  }
   int error = 0;
   const int fd = OpenRegularFile(name, O_RDONLY, error);
   if (fd < 0)

@@ -37,4 +37,31 @@ bool runInChildProcesses(int count, const std::function<void(int)>& work);
 // and was not freed), so a test can bound what one operation keeps.
 std::size_t heapBytesInUse();
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value) : FName(name), FHad(qEnvironmentVariableIsSet(name))
+  {
+    FOld = qgetenv(name);
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  ~ScopedEnv()
+  {
+    if (FHad) {
+      qputenv(FName, FOld);
+    } else {
+      qunsetenv(FName);
+    }
+  }
+
+ private:
+  const char* FName;
+  bool FHad;
+  QByteArray FOld;
+};
+
 }  // namespace velmora::test

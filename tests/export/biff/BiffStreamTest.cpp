@@ -145,6 +145,9 @@ TEST(BiffStream, StripCR)
 
 TEST(BiffStream, CachedStreamMatchesMemoryAndLeavesNoFiles)
 {
+  // A folder of its own: other tests running at the same time make files too.
+  QTemporaryDir tempFolder;
+  ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tempFolder.path()));
   const auto countTempFiles = [] {
     return QDir(vlxSystemTempFolder()).entryList({"vl*"}, QDir::Files).size();
   };

@@ -11,35 +11,9 @@
 #include "support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : FName(name), FHad(qEnvironmentVariableIsSet(name))
-  {
-    FOld = qgetenv(name);
-    if (value.isNull()) {
-      qunsetenv(name);
-    } else {
-      qputenv(name, value);
-    }
-  }
-  ~ScopedEnv()
-  {
-    if (FHad) {
-      qputenv(FName, FOld);
-    } else {
-      qunsetenv(FName);
-    }
-  }
-
- private:
-  const char* FName;
-  bool FHad;
-  QByteArray FOld;
-};
 
 // Every test gets a configuration folder of its own.
 class RegistryTest : public ::testing::Test {
