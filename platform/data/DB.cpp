@@ -11,6 +11,8 @@
 #include "platform/base/Finally.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
+#include "platform/base/TextCase.h"
+#include "platform/base/VarCompare.h"
 #include "platform/data/DBFilter.h"
 
 namespace velmora {
@@ -63,11 +65,9 @@ int CompareValues(const Variant& a, const Variant& b)
 {
   if (a.IsNull() || b.IsNull()) return int(!a.IsNull()) - int(!b.IsNull());
   try {
-    if (a < b) return -1;
-    if (b < a) return 1;
-    return 0;
+    return VarCompareValue(a, b);
   } catch (const Exception&) {
-    return VarToStr(a).compare(VarToStr(b));
+    return AnsiCompareStr(VarToStr(a), VarToStr(b));
   }
 }
 
