@@ -9,6 +9,7 @@
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
+#include "objects/cross/vlxCrossView.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
@@ -33,6 +34,7 @@ void vlxLibraryStartup()
   vlxRegisterReportBindings();
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
+  vlxCrossStartup();
   vlxPreparedPagesStartup();
   vlxRegisterPrintDialog();
   vlxPreviewStartup();
@@ -49,6 +51,7 @@ void vlxLibraryShutdown()
   if (!Started) return;
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
+  vlxCrossShutdown();
   vlxObjectModelShutdown();
   vlxUnregisterPrintDialog();
   vlxUnregisterReportBindings();

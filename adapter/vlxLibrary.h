@@ -10,7 +10,8 @@ namespace velmora {
 //  2. the binding modules in the order scripts instantiate them: system
 //     functions, ini files, platform classes, dialogs, graphics, forms and
 //     controls;
-//  3. the object model's classes and registries;
+//  3. the object model's classes and registries, then the additional
+//     report objects with their script bindings;
 //  4. the built-in English string table, which also sets the script
 //     engine's message texts;
 //  5. the export filters' English texts, added to that table;

@@ -1,10 +1,14 @@
-# velmora_library(<target> <folder> <link deps...>)
-# Builds every .cpp directly in <folder> into a static library. Headers are
-# included relative to the source root ("platform/base/Variant.h"). A folder
-# without sources yet gives an interface library so that dependants link
-# regardless.
-function(velmora_library target folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+# velmora_library(<target> <folders> <link deps...>)
+# Builds every .cpp directly in each of <folders> (a list; "objects/*" names
+# every subfolder of objects/) into a static library. Headers are included
+# relative to the source root ("platform/base/Variant.h"). Folders without
+# sources yet give an interface library so that dependants link regardless.
+function(velmora_library target folders)
+  set(sources "")
+  foreach(folder IN LISTS folders)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -15,7 +15,7 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   for (int i = 0; i < zsBindingModuleClasses()->Count(); ++i)
     modules << zsBindingModuleClasses()->Items(i).Name;
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
-                                  "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI"}));
+                                  "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));

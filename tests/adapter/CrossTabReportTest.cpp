@@ -1,0 +1,150 @@
+// Cross-tabs through the whole road a host takes: a template with a
+// database cross-tab over the host's records, and one a script fills in
+// its OnBeforePrint, prepared and exported as PDF; pdftotext reads the
+// cells and totals back.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <string>
+
+#include "support/TestSupport.h"
+#include "velmora.h"
+
+namespace {
+
+std::string Errors(VlInstance* vl)
+{
+  const int32_t size = GetErrors(vl, nullptr);
+  if (size <= 1) return std::string();
+  std::string text(size_t(size - 1), '\0');
+  GetErrors(vl, text.data());
+  return text;
+}
+
+// The text of the PDF the instance exports, laid out as on the page.
+QString ExportedText(VlInstance* vl)
+{
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("cross.pdf"));
+  const QByteArray value = ("'" + file + "'").toUtf8();
+  EXPECT_EQ(SetProperty(vl, "PDFExport", "FileName", value.constData()), 1);
+  EXPECT_EQ(SetProperty(vl, "PDFExport", "ShowDialog", "False"), 1);
+  EXPECT_EQ(DoExport(vl, "PDFEXPORT"), 1);
+  EXPECT_EQ(Errors(vl), "");
+  const velmora::test::ToolResult text = velmora::test::runTool(
+      QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+  EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+  return QString::fromUtf8(text.out);
+}
+
+// The table: a heading line, one line per region, the grand-total line.
+void ExpectSalesTable(const QString& Text)
+{
+  const char* const lines[] = {
+      R"(2020\s+2021\s+Grand Total)",
+      R"(North\s+10\s+20\s+30)",
+      R"(South\s+12\s+1\s+13)",
+      R"(Grand Total\s+22\s+21\s+43)",
+  };
+  for (const char* line : lines)
+    EXPECT_TRUE(Text.contains(QRegularExpression(QString::fromLatin1(line)))) << line << "\n"
+                                                                              << Text.toStdString();
+}
+
+const char* const DBTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxReportTitle Name="Title1" Top="20" Width="700" Height="30">
+      <TvlxMemoView Name="Caption" Width="300" Height="20" Text="Sales by region"/>
+    </TvlxReportTitle>
+    <TvlxReportSummary Name="Summary1" Top="60" Width="700" Height="40">
+      <TvlxDBCrossView Name="Cross1" Width="400" Height="40" DataSetName="SALES" RowFields.Text="REGION" ColumnFields.Text="YEAR" CellFields.Text="AMOUNT"/>
+    </TvlxReportSummary>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+
+const char* const ScriptTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport ScriptText.Text="procedure Cross1OnBeforePrint(Sender: TObject);&#13;&#10;begin&#13;&#10;  Cross1.ClearBeforePrint := True;&#13;&#10;  Cross1.CellFunctions[0] := cfSum;&#13;&#10;  Cross1.AddValue(['North'], [2020], [10]);&#13;&#10;  Cross1.AddValue(['North'], [2021], [20]);&#13;&#10;  Cross1.AddValue(['South'], [2020], [5]);&#13;&#10;  Cross1.AddValue(['South'], [2020], [7]);&#13;&#10;  Cross1.AddValue(['South'], [2021], [1]);&#13;&#10;end;&#13;&#10;&#13;&#10;begin&#13;&#10;end.">
+  <TvlxReportPage Name="Page1">
+    <TvlxReportSummary Name="Summary1" Top="60" Width="700" Height="60">
+      <TvlxCrossView Name="Cross1" Width="400" Height="40" OnBeforePrint="Cross1OnBeforePrint"/>
+      <TvlxMemoView Name="Counts" Top="40" Width="300" Height="20" Text="[Cross1.ColCount] columns, [Cross1.RowCount] rows"/>
+    </TvlxReportSummary>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+
+}  // namespace
+
+TEST(CrossTabReport, DatabaseCrossTabOverHostRecords)
+{
+  VlInstance* vl = Init(nullptr, 31, 0);
+  ASSERT_NE(vl, nullptr);
+  const int32_t ds = AddVlDataSet(vl, "SALES");
+  AddVlField(vl, ds, "REGION", 5, 20);
+  AddVlField(vl, ds, "YEAR", 2, 0);
+  AddVlField(vl, ds, "AMOUNT", 2, 0);
+  const struct {
+    const char* Region;
+    double Year;
+    double Amount;
+  } records[] = {
+      {"South", 2021, 1}, {"North", 2020, 10}, {"South", 2020, 5}, {"North", 2021, 20}, {"South", 2020, 7}};
+  for (const auto& r : records) {
+    AddVlRecord(vl, ds);
+    AddDataC(vl, ds, "REGION", r.Region);
+    AddDataD(vl, ds, "YEAR", r.Year);
+    AddDataD(vl, ds, "AMOUNT", r.Amount);
+  }
+  SetDBComplete(vl, ds);
+  ASSERT_EQ(LoadFromString(vl, DBTemplate), 1);
+  EXPECT_EQ(Errors(vl), "");
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  const QString text = ExportedText(vl);
+  EXPECT_TRUE(text.contains(QStringLiteral("Sales by region")));
+  ExpectSalesTable(text);
+  // The table comes below the title.
+  EXPECT_LT(text.indexOf(QStringLiteral("Sales by region")), text.indexOf(QStringLiteral("North")));
+  Destroy(vl);
+}
+
+TEST(CrossTabReport, ScriptFillsTheCrossTabInOnBeforePrint)
+{
+  VlInstance* vl = Init(nullptr, 32, 0);
+  ASSERT_NE(vl, nullptr);
+  ASSERT_EQ(LoadFromString(vl, ScriptTemplate), 1);
+  EXPECT_EQ(Errors(vl), "");
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  const QString text = ExportedText(vl);
+  ExpectSalesTable(text);
+  // Objects printed after the cross-tab read its matrix, below the table.
+  EXPECT_TRUE(text.contains(QStringLiteral("3 columns, 3 rows"))) << text.toStdString();
+  EXPECT_LT(text.lastIndexOf(QStringLiteral("Grand Total")), text.indexOf(QStringLiteral("3 columns")));
+  Destroy(vl);
+}
+
+TEST(CrossTabReport, WidthEventOfTheScriptHidesAColumn)
+{
+  // The script's procedure gets the width by reference: 0 hides the first
+  // column, whose cells then print nothing.
+  QString source = QString::fromUtf8(ScriptTemplate);
+  source.replace(QStringLiteral("OnBeforePrint=\"Cross1OnBeforePrint\""),
+                 QStringLiteral("OnBeforePrint=\"Cross1OnBeforePrint\" OnCalcWidth=\"Cross1CalcWidth\""));
+  source.replace(
+      QStringLiteral("&#13;&#10;begin&#13;&#10;end."),
+      QStringLiteral("&#13;&#10;procedure Cross1CalcWidth(ColumnIndex: Integer; ColumnValues: Variant; "
+                     "var Width: Extended);&#13;&#10;begin&#13;&#10;  if ColumnIndex = 0 then Width := "
+                     "0;&#13;&#10;end;&#13;&#10;&#13;&#10;begin&#13;&#10;end."));
+  VlInstance* vl = Init(nullptr, 33, 0);
+  ASSERT_NE(vl, nullptr);
+  ASSERT_EQ(LoadFromString(vl, source.toUtf8().constData()), 1);
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  const QString text = ExportedText(vl);
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(R"(North\s+20\s+30)")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(R"(Grand Total\s+21\s+43)"))))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("2020"))) << text.toStdString();
+  Destroy(vl);
+}
