@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/Exceptions.h"
 #include "platform/base/TextCase.h"
 
 namespace velmora {
@@ -22,8 +23,15 @@ int VarCompareValue(const Variant& a, const Variant& b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
   if (IsNaN(a) || IsNaN(b)) return int(IsNaN(a)) - int(IsNaN(b));
-  if (a < b) return -1;
-  return a == b ? 0 : 1;
+  try {
+    if (a < b) return -1;
+    return a == b ? 0 : 1;
+  } catch (const Exception&) {
+    // Kinds the operators cannot compare (a text that is no number against
+    // a number) order by their texts.
+    const int c = AnsiCompareStr(VarToStr(a), VarToStr(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
 }
 
 }  // namespace velmora

@@ -5,8 +5,9 @@
 // everything else as the Variant comparison operators (platform/Variant.h):
 // numbers and dates by value across kinds, Null equal to Null and before
 // every other value but Empty. Where the operators find a NaN unordered,
-// NaNs are equal among themselves and come after every number. It raises
-// where the operators raise (a text that is not a number against a number).
+// NaNs are equal among themselves and come after every number. Where the
+// operators raise (a text that is not a number against a number), the two
+// compare as texts; so it never raises.
 //
 // The script's comparison operators keep the platform's own rules for texts.
 #pragma once

@@ -11,7 +11,6 @@
 #include "platform/base/Finally.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
-#include "platform/base/TextCase.h"
 #include "platform/base/VarCompare.h"
 #include "platform/data/DBFilter.h"
 
@@ -60,15 +59,12 @@ bool SameValue(const Variant& a, const Variant& b, bool caseInsensitive = false,
   }
 }
 
-// Order of two values for sorting: Null first; values that cannot be compared by text.
+// Order of two values for sorting: Null first (before Empty too), then the
+// library's order of values.
 int CompareValues(const Variant& a, const Variant& b)
 {
   if (a.IsNull() || b.IsNull()) return int(!a.IsNull()) - int(!b.IsNull());
-  try {
-    return VarCompareValue(a, b);
-  } catch (const Exception&) {
-    return AnsiCompareStr(VarToStr(a), VarToStr(b));
-  }
+  return VarCompareValue(a, b);
 }
 
 constexpr qint64 UnixEpochDays = 25569;

@@ -1,5 +1,6 @@
 // The order of values as keys (VarCompareValue): texts by our collation,
-// numbers and dates by value across kinds, Null equal to Null and first.
+// numbers and dates by value across kinds, Null equal to Null and first,
+// texts against numbers by their texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +35,10 @@ TEST(VariantOrder, KeysCompareByOneRule)
       {Variant(nan), Variant(nan), 0},
       {Variant(nan), Variant(1), 1},
       {Variant(1), Variant(nan), -1},
+      // Kinds the operators cannot compare order by their texts (digits
+      // before letters).
+      {"abc", Variant(1), 1},
+      {"abc", Variant::FromDate(43831), 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VarCompareValue(c.A, c.B), c.Expected)
@@ -41,5 +46,4 @@ TEST(VariantOrder, KeysCompareByOneRule)
     EXPECT_EQ(VarCompareValue(c.B, c.A), -c.Expected)
         << VarToStr(c.B).toStdString() << " / " << VarToStr(c.A).toStdString();
   }
-  EXPECT_THROW(VarCompareValue(Variant("abc"), Variant(1)), EVariantTypeCastError);
 }
