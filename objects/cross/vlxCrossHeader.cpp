@@ -1,6 +1,7 @@
 #include "objects/cross/vlxCrossHeader.h"
 
 #include "core/vlxMemo.h"
+#include "platform/base/VarCompare.h"
 
 namespace velmora {
 
@@ -28,11 +29,15 @@ TvlxCrossHeader* TvlxCrossHeader::AppendNode()
   return FItems.back().get();
 }
 
+bool TvlxCrossHeader::Matches(const Variant& Value) const
+{
+  return VarToStr(FValue) == VarToStr(Value) && (FIsTotal || VarCompareValue(FValue, Value) == 0);
+}
+
 int TvlxCrossHeader::Find(const Variant& Value) const
 {
-  const QString text = VarToStr(Value);
   for (int i = 0; i < Count(); ++i)
-    if (VarToStr(Items(i)->FValue) == text) return i;
+    if (Items(i)->Matches(Value)) return i;
   return -1;
 }
 
@@ -44,8 +49,7 @@ void TvlxCrossHeader::AddValues(std::span<const Variant> Values, bool Unsorted)
     const Variant& value = Values[size_t(i)];
     int match = -1;
     if (Unsorted) {
-      if (node->Count() > 0 && VarToStr(node->Items(node->Count() - 1)->FValue) == VarToStr(value))
-        match = node->Count() - 1;
+      if (node->Count() > 0 && node->Items(node->Count() - 1)->Matches(value)) match = node->Count() - 1;
     } else {
       match = node->Find(value);
     }

@@ -49,7 +49,8 @@ class TvlxCrossHeader {
   Extended Width();
   Extended Height();
 
-  // The first child whose value, as text, equals Value as text; -1.
+  // The first child whose value reads as the same text as Value and is
+  // the same key (Null and an empty text are two keys); -1.
   int Find(const Variant& Value) const;
   // Adds the path of a key below this root (see vlxCrossHeader.cpp).
   void AddValues(std::span<const Variant> Values, bool Unsorted);
@@ -103,6 +104,9 @@ class TvlxCrossHeader {
   TvlxCrossHeader* AppendNode();
 
  private:
+  // The node's value reads as the same text as Value and is the same key;
+  // a total matches by its text.
+  bool Matches(const Variant& Value) const;
   void CollectItems(std::vector<TvlxCrossHeader*>& List);
   // The ancestors from level 0 down to this node.
   std::vector<const TvlxCrossHeader*> Path() const;

@@ -181,23 +181,29 @@ void TvlxCrossColumnHeader::CalcBounds()
     FSize.Y = own;
     if (!FNoLevels) corner.FSize.Y = own;
     const int m = FLevelsCount - 1;
-    Extended s = 0;
-    for (int l = 0; l <= m + (FHasCellHeaders ? 1 : 0); ++l)
-      s += heights[size_t(l)];
-    if (FNoLevels) s += FSize.Y;
-    for (int j = 0; j < corner.Count(); ++j) {
-      TvlxCrossHeader& caption = *corner.Items(j);
-      if (caption.FSize.Y <= s) {
-        caption.FSize.Y = s;
-      } else if (FNoLevels && m == 0) {
-        FSize.Y = caption.FSize.Y;
-      } else {
-        // The level rows share the excess, so that the captions and the
-        // levels end at the same height (one level row takes it all).
+    auto levelsHeight = [&] {
+      Extended s = 0;
+      for (int l = 0; l <= m + (FHasCellHeaders ? 1 : 0); ++l)
+        s += heights[size_t(l)];
+      return FNoLevels ? s + FSize.Y : s;
+    };
+    // The tallest row caption sets the height once, so that every caption
+    // and the levels end at the same height.
+    Extended tallest = 0;
+    for (int j = 0; j < corner.Count(); ++j)
+      tallest = std::max(tallest, corner.Items(j)->FSize.Y);
+    const Extended s = levelsHeight();
+    if (tallest > s) {
+      if (FNoLevels && m == 0)
+        FSize.Y = tallest;
+      else
+        // The level rows share the excess (one level row takes it all).
         for (int l = 0; l <= m; ++l)
-          heights[size_t(l)] += (caption.FSize.Y - s) / (m + 1);
-      }
+          heights[size_t(l)] += (tallest - s) / (m + 1);
     }
+    const Extended captions = levelsHeight();
+    for (int j = 0; j < corner.Count(); ++j)
+      corner.Items(j)->FSize.Y = captions;
   }
   Place(*this, 0, 0, heights, true);
 }

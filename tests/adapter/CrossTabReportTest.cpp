@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "velmora.h"
@@ -78,10 +79,10 @@ const char* const ScriptTemplate = R"(<?xml version="1.0" encoding="utf-8" stand
 
 }  // namespace
 
-TEST(CrossTabReport, DatabaseCrossTabOverHostRecords)
+// An instance with the host's dataset SALES: region, year and amount.
+static VlInstance* SalesInstance(int32_t Handle)
 {
-  VlInstance* vl = Init(nullptr, 31, 0);
-  ASSERT_NE(vl, nullptr);
+  VlInstance* vl = Init(nullptr, Handle, 0);
   const int32_t ds = AddVlDataSet(vl, "SALES");
   AddVlField(vl, ds, "REGION", 5, 20);
   AddVlField(vl, ds, "YEAR", 2, 0);
@@ -99,6 +100,12 @@ TEST(CrossTabReport, DatabaseCrossTabOverHostRecords)
     AddDataD(vl, ds, "AMOUNT", r.Amount);
   }
   SetDBComplete(vl, ds);
+  return vl;
+}
+
+TEST(CrossTabReport, DatabaseCrossTabOverHostRecords)
+{
+  VlInstance* vl = SalesInstance(31);
   ASSERT_EQ(LoadFromString(vl, DBTemplate), 1);
   EXPECT_EQ(Errors(vl), "");
   ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
@@ -108,6 +115,47 @@ TEST(CrossTabReport, DatabaseCrossTabOverHostRecords)
   // The table comes below the title.
   EXPECT_LT(text.indexOf(QStringLiteral("Sales by region")), text.indexOf(QStringLiteral("North")));
   Destroy(vl);
+}
+
+TEST(CrossTabReport, FieldNamesOfTheDatabaseCrossTab)
+{
+  const struct {
+    const char* What;
+    const char* Fields;  // in place of the row and column fields
+    std::vector<const char*> Lines;
+    std::vector<const char*> Absent;
+  } cases[] = {
+      // The row "field" is an expression evaluated for every record (the
+      // year through a field reference): the table turns round.
+      {"a name that is no field",
+       R"(RowFields.Text="SALES.&quot;YEAR&quot;" ColumnFields.Text="REGION")",
+       {R"(North\s+South\s+Grand Total)", R"(2020\s+10\s+12\s+22)", R"(2021\s+20\s+1\s+21)",
+        R"(Grand Total\s+30\s+13\s+43)"},
+       {}},
+      // Two row fields for one row level: nothing is filled, the report
+      // goes on with an empty table.
+      {"more fields than levels",
+       R"(RowFields.Text="REGION&#13;&#10;YEAR" ColumnFields.Text="YEAR")",
+       {"Sales by region"},
+       {"North", "South", "43"}},
+  };
+  int32_t handle = 34;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    QString source = QString::fromUtf8(DBTemplate);
+    source.replace(QStringLiteral(R"(RowFields.Text="REGION" ColumnFields.Text="YEAR")"),
+                   QString::fromUtf8(c.Fields));
+    VlInstance* vl = SalesInstance(handle++);
+    ASSERT_EQ(LoadFromString(vl, source.toUtf8().constData()), 1);
+    ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+    const QString text = ExportedText(vl);
+    for (const char* line : c.Lines)
+      EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(line)))) << line << "\n"
+                                                                                << text.toStdString();
+    for (const char* value : c.Absent)
+      EXPECT_FALSE(text.contains(QString::fromLatin1(value))) << value << "\n" << text.toStdString();
+    Destroy(vl);
+  }
 }
 
 TEST(CrossTabReport, ScriptFillsTheCrossTabInOnBeforePrint)
@@ -125,26 +173,46 @@ TEST(CrossTabReport, ScriptFillsTheCrossTabInOnBeforePrint)
   Destroy(vl);
 }
 
-TEST(CrossTabReport, WidthEventOfTheScriptHidesAColumn)
+TEST(CrossTabReport, SizeEventsOfTheScriptHideAColumnOrARow)
 {
-  // The script's procedure gets the width by reference: 0 hides the first
-  // column, whose cells then print nothing.
-  QString source = QString::fromUtf8(ScriptTemplate);
-  source.replace(QStringLiteral("OnBeforePrint=\"Cross1OnBeforePrint\""),
-                 QStringLiteral("OnBeforePrint=\"Cross1OnBeforePrint\" OnCalcWidth=\"Cross1CalcWidth\""));
-  source.replace(
-      QStringLiteral("&#13;&#10;begin&#13;&#10;end."),
-      QStringLiteral("&#13;&#10;procedure Cross1CalcWidth(ColumnIndex: Integer; ColumnValues: Variant; "
-                     "var Width: Extended);&#13;&#10;begin&#13;&#10;  if ColumnIndex = 0 then Width := "
-                     "0;&#13;&#10;end;&#13;&#10;&#13;&#10;begin&#13;&#10;end."));
-  VlInstance* vl = Init(nullptr, 33, 0);
-  ASSERT_NE(vl, nullptr);
-  ASSERT_EQ(LoadFromString(vl, source.toUtf8().constData()), 1);
-  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
-  const QString text = ExportedText(vl);
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(R"(North\s+20\s+30)")))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(R"(Grand Total\s+21\s+43)"))))
-      << text.toStdString();
-  EXPECT_FALSE(text.contains(QStringLiteral("2020"))) << text.toStdString();
-  Destroy(vl);
+  // The script's procedures get the width or the height by reference: 0
+  // hides the first column or the second row, whose cells then print
+  // nothing; the totals still count them.
+  const struct {
+    const char* Event;
+    const char* Procedure;
+    std::vector<const char*> Lines;
+    const char* Hidden;
+  } cases[] = {
+      {"OnCalcWidth=\"Cross1CalcSize\"",
+       "procedure Cross1CalcSize(ColumnIndex: Integer; ColumnValues: Variant; var Width: Extended);"
+       "&#13;&#10;begin&#13;&#10;  if ColumnIndex = 0 then Width := 0;&#13;&#10;end;",
+       {R"(North\s+20\s+30)", R"(Grand Total\s+21\s+43)"},
+       "2020"},
+      {"OnCalcHeight=\"Cross1CalcSize\"",
+       "procedure Cross1CalcSize(RowIndex: Integer; RowValues: Variant; var Height: Extended);"
+       "&#13;&#10;begin&#13;&#10;  if RowIndex = 1 then Height := 0;&#13;&#10;end;",
+       {R"(North\s+10\s+20\s+30)", R"(Grand Total\s+22\s+21\s+43)"},
+       "South"},
+  };
+  int32_t handle = 33;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Event);
+    QString source = QString::fromUtf8(ScriptTemplate);
+    source.replace(QStringLiteral("OnBeforePrint=\"Cross1OnBeforePrint\""),
+                   QStringLiteral("OnBeforePrint=\"Cross1OnBeforePrint\" ") + QString::fromUtf8(c.Event));
+    source.replace(QStringLiteral("&#13;&#10;begin&#13;&#10;end."),
+                   QStringLiteral("&#13;&#10;") + QString::fromUtf8(c.Procedure) +
+                       QStringLiteral("&#13;&#10;&#13;&#10;begin&#13;&#10;end."));
+    VlInstance* vl = Init(nullptr, handle++, 0);
+    ASSERT_NE(vl, nullptr);
+    ASSERT_EQ(LoadFromString(vl, source.toUtf8().constData()), 1);
+    ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+    const QString text = ExportedText(vl);
+    for (const char* line : c.Lines)
+      EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(line)))) << line << "\n"
+                                                                                << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromLatin1(c.Hidden))) << text.toStdString();
+    Destroy(vl);
+  }
 }

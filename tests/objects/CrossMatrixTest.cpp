@@ -56,56 +56,191 @@ QStringList RowKeys(const TvlxCustomCrossView& Cross)
 
 }  // namespace
 
-TEST(CrossMatrix, ColumnKeysGetSubtotalsAndGrandTotalInKeyOrder)
-{
-  auto cross = NewCross(1, 2, 1);
-  cross->AddValue(Values{"r"}, Values{2020, 2}, Values{10});
-  cross->AddValue(Values{"r"}, Values{2021, 1}, Values{20});
-  cross->AddValue(Values{"r"}, Values{2020, 1}, Values{5});
-  cross->EndMatrix();
-  EXPECT_EQ(ColumnKeys(*cross),
-            (QStringList{"2020/1", "2020/2", "2020/@@@", "2021/1", "2021/@@@", "@@@/@@@"}));
-  std::vector<int> totals, grand;
-  for (int i = 0; i < cross->ColCount(); ++i) {
-    if (cross->IsTotalColumn(i)) totals.push_back(i);
-    if (cross->IsGrandTotalColumn(i)) grand.push_back(i);
-  }
-  EXPECT_EQ(totals, (std::vector<int>{2, 4, 5}));
-  EXPECT_EQ(grand, (std::vector<int>{5}));
-  // The data row, then its grand-total row.
-  const int sums[] = {5, 10, 15, 20, 20, 35};
-  for (int c = 0; c < 6; ++c)
-    EXPECT_EQ(cross->GetValue(0, c, 0).AsInteger(), sums[c]) << c;
-  EXPECT_EQ(cross->GetValue(1, 5, 0).AsInteger(), 35);
-}
+// One triple of row values, column values and one cell value.
+struct Triple {
+  Values Rows;
+  Values Columns;
+  Variant Cell;
+};
 
-TEST(CrossMatrix, KeyOrderOfEachSortOrder)
+TEST(CrossMatrix, KeyOrderTotalsAndCellsOfEachCase)
 {
+  const Variant null = Variant::Null();
   struct Case {
-    TvlxCrossSortOrder Order;
-    Values Keys;
-    QStringList Expected;
+    const char* What;
+    int RowLevels, ColumnLevels;
+    TvlxCrossSortOrder RowSort;  // of every row level
+    TvlxCrossFunction Function;
+    std::vector<Triple> Triples;
+    QStringList RowKeys;
+    QStringList ColumnKeys;
+    std::vector<int> TotalColumns;
+    Values FirstRow;  // the cells of row 0, column by column; unchecked when empty
+    Variant Corner;   // the cell of the last row and column (grand totals)
   } cases[] = {
-      {soAscending, {3, 1, 2}, {"1", "2", "3"}},
-      {soDescending, {3, 1, 2}, {"3", "2", "1"}},
-      {soNone, {3, 1, 2}, {"3", "1", "2"}},
-      {soAscending, {3, Variant::Null(), 1}, {"Null", "1", "3"}},
-      {soDescending, {3, Variant::Null(), 1}, {"3", "1", "Null"}},
+      {"two ascending column levels",
+       1,
+       2,
+       soAscending,
+       cfSum,
+       {{{"r"}, {2020, 2}, 10}, {{"r"}, {2021, 1}, 20}, {{"r"}, {2020, 1}, 5}},
+       {"r", "@@@"},
+       {"2020/1", "2020/2", "2020/@@@", "2021/1", "2021/@@@", "@@@/@@@"},
+       {2, 4, 5},
+       {5, 10, 15, 20, 20, 35},
+       35},
+      {"ascending",
+       1,
+       1,
+       soAscending,
+       cfSum,
+       {{{3}, {"c"}, 1}, {{1}, {"c"}, 1}, {{2}, {"c"}, 1}},
+       {"1", "2", "3", "@@@"},
+       {"c", "@@@"},
+       {1},
+       {},
+       3},
+      {"descending",
+       1,
+       1,
+       soDescending,
+       cfSum,
+       {{{3}, {"c"}, 1}, {{1}, {"c"}, 1}, {{2}, {"c"}, 1}},
+       {"3", "2", "1", "@@@"},
+       {"c", "@@@"},
+       {1},
+       {},
+       3},
+      {"first appearance",
+       1,
+       1,
+       soNone,
+       cfSum,
+       {{{3}, {"c"}, 1}, {{1}, {"c"}, 1}, {{2}, {"c"}, 1}},
+       {"3", "1", "2", "@@@"},
+       {"c", "@@@"},
+       {1},
+       {},
+       3},
+      {"Null first when ascending",
+       1,
+       1,
+       soAscending,
+       cfSum,
+       {{{3}, {"c"}, 1}, {{null}, {"c"}, 1}, {{1}, {"c"}, 1}},
+       {"Null", "1", "3", "@@@"},
+       {},
+       {},
+       {},
+       3},
+      {"Null last when descending",
+       1,
+       1,
+       soDescending,
+       cfSum,
+       {{{3}, {"c"}, 1}, {{null}, {"c"}, 1}, {{1}, {"c"}, 1}},
+       {"3", "1", "Null", "@@@"},
+       {},
+       {},
+       {},
+       3},
       // Texts by our collation (lower case before upper case, accents after
       // the plain letter), not by their code units.
-      {soAscending, {"b", "B", "a", "\u00e4", "A"}, {"a", "A", "\u00e4", "b", "B"}},
+      {"texts",
+       1,
+       1,
+       soAscending,
+       cfSum,
+       {{{"b"}, {"c"}, 1}, {{"B"}, {"c"}, 1}, {{"a"}, {"c"}, 1}, {{"\u00e4"}, {"c"}, 1}, {{"A"}, {"c"}, 1}},
+       {"a", "A", "\u00e4", "b", "B", "@@@"},
+       {},
+       {},
+       {},
+       5},
       // Numbers of different kinds and dates by value.
-      {soAscending, {2.5, 1, Variant::FromDate(2)}, {"1", VarToStr(Variant::FromDate(2)), "2.5"}},
+      {"numbers and dates",
+       1,
+       1,
+       soAscending,
+       cfSum,
+       {{{2.5}, {"c"}, 1}, {{1}, {"c"}, 1}, {{Variant::FromDate(2)}, {"c"}, 1}},
+       {"1", VarToStr(Variant::FromDate(2)), "2.5", "@@@"},
+       {},
+       {},
+       {},
+       3},
+      // A text that is no number against a number: by their texts, digits
+      // first (before, the comparison raised and the value was lost).
+      {"texts and numbers",
+       1,
+       1,
+       soAscending,
+       cfSum,
+       {{{"b"}, {"c"}, 1}, {{10}, {"c"}, 1}, {{"a"}, {"c"}, 1}, {{2}, {"c"}, 1}},
+       {"2", "10", "a", "b", "@@@"},
+       {},
+       {},
+       {},
+       4},
+      {"grouping",
+       2,
+       1,
+       soGrouping,
+       cfSum,
+       {{{"B", 1}, {"c"}, 1}, {{"A", 1}, {"c"}, 1}, {{"B", 2}, {"c"}, 1}},
+       {"B/1", "B/2", "B/@@@", "A/1", "A/@@@", "@@@/@@@"},
+       {},
+       {},
+       {},
+       3},
+      {"average of the cells 2 and 4",
+       1,
+       1,
+       soAscending,
+       cfAvg,
+       {{{"r"}, {"a"}, 2}, {{"r"}, {"b"}, 4}},
+       {"r", "@@@"},
+       {"a", "b", "@@@"},
+       {2},
+       {2, 4, 3.0},
+       3.0},
+      {"count of 5, Null and 7",
+       1,
+       1,
+       soAscending,
+       cfCount,
+       {{{"r"}, {"a"}, 5}, {{"r"}, {"a"}, null}, {{"r"}, {"a"}, 7}},
+       {"r", "@@@"},
+       {"a", "@@@"},
+       {1},
+       {2, 2},
+       2},
   };
   for (const Case& c : cases) {
-    auto cross = NewCross(1, 1, 1);
-    cross->SetShowRowTotal(false);
-    cross->SetRowSort(0, c.Order);
+    SCOPED_TRACE(c.What);
+    auto cross = NewCross(c.RowLevels, c.ColumnLevels, 1);
+    for (int l = 0; l < c.RowLevels; ++l)
+      cross->SetRowSort(l, c.RowSort);
+    cross->SetCellFunctions(0, c.Function);
     cross->BeginMatrix();
-    for (const Variant& key : c.Keys)
-      cross->AddValue(Values{key}, Values{"c"}, Values{1});
+    for (const Triple& t : c.Triples)
+      cross->AddValue(t.Rows, t.Columns, Values{t.Cell});
     cross->EndMatrix();
-    EXPECT_EQ(RowKeys(*cross), c.Expected) << int(c.Order) << " " << c.Expected.join(' ').toStdString();
+    EXPECT_EQ(RowKeys(*cross), c.RowKeys);
+    if (!c.ColumnKeys.isEmpty()) {
+      EXPECT_EQ(ColumnKeys(*cross), c.ColumnKeys);
+    }
+    if (!c.TotalColumns.empty()) {
+      std::vector<int> totals;
+      for (int i = 0; i < cross->ColCount(); ++i)
+        if (cross->IsTotalColumn(i)) totals.push_back(i);
+      EXPECT_EQ(totals, c.TotalColumns);
+    }
+    EXPECT_TRUE(cross->IsGrandTotalColumn(cross->ColCount() - 1));
+    EXPECT_FALSE(cross->IsGrandTotalColumn(cross->ColCount() - 2));
+    for (size_t i = 0; i < c.FirstRow.size(); ++i)
+      EXPECT_EQ(cross->GetValue(0, int(i), 0), c.FirstRow[i]) << "column " << i;
+    EXPECT_EQ(cross->GetValue(cross->RowCount() - 1, cross->ColCount() - 1, 0), c.Corner);
   }
 }
 
@@ -123,17 +258,24 @@ TEST(CrossMatrix, NullKeysAreOneKeyAndEqualValuesOfOtherKindsToo)
   EXPECT_EQ(cross->GetValue(0, 0, 0).AsInteger(), 6);
 }
 
-TEST(CrossMatrix, GroupingKeepsKeysTogetherBehindTheirFirstLevel)
+TEST(CrossMatrix, NullAndAnEmptyTextAreTwoRowsOfTheHeaderToo)
 {
-  auto cross = NewCross(2, 1, 1);
-  cross->SetRowSort(0, soGrouping);
-  cross->SetRowSort(1, soGrouping);
-  cross->BeginMatrix();
-  cross->AddValue(Values{"B", 1}, Values{"c"}, Values{1});
-  cross->AddValue(Values{"A", 1}, Values{"c"}, Values{1});
-  cross->AddValue(Values{"B", 2}, Values{"c"}, Values{1});
-  cross->EndMatrix();
-  EXPECT_EQ(RowKeys(*cross), (QStringList{"B/1", "B/2", "B/@@@", "A/1", "A/@@@", "@@@/@@@"}));
+  // Both read as an empty text; the header tree kept one node for the two
+  // rows, and every row after them showed the cells of the row before.
+  for (TvlxCrossSortOrder order : {soAscending, soNone}) {
+    auto cross = NewCross(1, 1, 1);
+    cross->SetRowSort(0, order);
+    cross->BeginMatrix();
+    cross->AddValue(Values{Variant::Null()}, Values{"c"}, Values{1});
+    cross->AddValue(Values{""}, Values{"c"}, Values{2});
+    cross->AddValue(Values{"x"}, Values{"c"}, Values{4});
+    cross->EndMatrix();
+    const std::vector<TvlxCrossHeader*> rows = cross->RowHeader()->TerminalItems();
+    ASSERT_EQ(rows.size(), size_t(cross->RowCount())) << int(order);
+    EXPECT_EQ(VarToStr(rows[2]->Value()), QStringLiteral("x"));
+    EXPECT_EQ(cross->GetValue(rows[2]->FIndex, 0, 0).AsInteger(), 4);
+    EXPECT_EQ(cross->GetValue(3, 0, 0).AsInteger(), 7);
+  }
 }
 
 TEST(CrossMatrix, CellsAndTotalsOfTheFunctions)
@@ -166,12 +308,6 @@ TEST(CrossMatrix, CellsAndTotalsOfTheFunctions)
     else
       EXPECT_EQ(total, c.Expected) << int(c.Function) << " " << VarToStr(total).toStdString();
   }
-  auto count = NewCross(1, 1, 1);
-  count->SetCellFunctions(0, cfCount);
-  for (const Variant& v : {Variant(5), Variant::Null(), Variant(7)})
-    count->AddValue(Values{"r"}, Values{"a"}, Values{v});
-  count->EndMatrix();
-  EXPECT_EQ(count->GetValue(0, 0, 0).AsInteger(), 2);
 }
 
 TEST(CrossMatrix, AverageOfTheGrandTotalRowAtTheGrandTotalColumn)

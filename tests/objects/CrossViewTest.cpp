@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/vlxBands.h"
+#include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxRegistries.h"
@@ -96,6 +97,17 @@ TEST_F(CrossView, NewObjectsAndTheirMemoLists)
   EXPECT_EQ(db.RowFields()->Count(), 0);
   EXPECT_FALSE(db.IsCrossValid());
   EXPECT_EQ(db.GetDescription(), QStringLiteral("DB Cross-tab object"));
+
+  // On a dot-matrix page: dot-matrix memos and no text gaps.
+  TvlxReport report;
+  auto* band = new TvlxMasterData(new TvlxDMPPage(&report));
+  auto* dmp = new TvlxCrossView(band);
+  EXPECT_TRUE(dmp->DotMatrix());
+  EXPECT_EQ(dmp->GapX(), 0);
+  EXPECT_EQ(dmp->GapY(), 0);
+  EXPECT_TRUE(dmp->CellMemos()[0]->InheritsFrom(TvlxDMPMemoView::StaticClass()));
+  EXPECT_FALSE(cross.DotMatrix());
+  EXPECT_TRUE(cross.CellMemos()[0]->InheritsFrom(TvlxMemoView::StaticClass()));
 }
 
 TEST_F(CrossView, MemosAreAlwaysStoredAndReloadIdentical)
@@ -190,6 +202,84 @@ TEST_F(CrossView, ColumnWidthsFollowAutoSizeLimitsAndTheWidthEvent)
   EXPECT_EQ(fixed.RowHeader()->TerminalItems()[0]->Bounds().Bottom, 30);
   EXPECT_EQ(fixed.ColumnHeaderHeight(), fixed.ColumnHeader()->Height());
   EXPECT_GT(fixed.RowHeaderWidth(), 0);
+}
+
+TEST_F(CrossView, AddedSizesAndTheHeightEventByReference)
+{
+  struct Double {
+    void Height(int Row, const Variant&, Extended& H)
+    {
+      if (Row == 0) H *= 2;
+    }
+  } twice;
+  // Column "n" holds a number wider than its header, row "r" one line.
+  auto table = [&](Extended AddWidth, Extended AddHeight, bool Event) {
+    auto cross = std::make_unique<TvlxCrossView>(nullptr);
+    cross->SetAddWidth(AddWidth);
+    cross->SetAddHeight(AddHeight);
+    if (Event) cross->OnBeforeCalcHeight = TvlxOnCalcHeightEvent(&twice, &Double::Height);
+    cross->BeginMatrix();
+    cross->AddValue(Values{"r"}, Values{"n"}, Values{123456789});
+    cross->AddValue(Values{"s"}, Values{"n"}, Values{1});
+    cross->EndMatrix();
+    return cross;
+  };
+  auto width = [](TvlxCustomCrossView& Cross) {
+    return Cross.ColumnHeader()->TerminalItems()[0]->Bounds().Right;
+  };
+  auto height = [](TvlxCustomCrossView& Cross, int Row) {
+    return Cross.RowHeader()->TerminalItems()[size_t(Row)]->Bounds().Bottom;
+  };
+  auto plain = table(0, 0, false);
+  auto added = table(25, 10, false);
+  EXPECT_EQ(width(*added), width(*plain) + 25);
+  EXPECT_EQ(height(*added, 0), height(*plain, 0) + 10);
+  auto doubled = table(0, 0, true);
+  EXPECT_EQ(height(*doubled, 0), 2 * height(*plain, 0));
+  EXPECT_EQ(height(*doubled, 1), height(*plain, 1));
+}
+
+TEST_F(CrossView, CornerCaptionsShareHeightsAndWidthsWithTheRowLevels)
+{
+  // Two row levels under captions; the column level is one line high.
+  auto table = [](const QString& First, const QString& Second) {
+    auto cross = std::make_unique<TvlxCrossView>(nullptr);
+    cross->SetRowLevels(2);
+    cross->CornerMemos()[3]->SetText(First);
+    cross->CornerMemos()[4]->SetText(Second);
+    cross->BeginMatrix();
+    cross->AddValue(Values{"North", "Oslo and its surroundings"}, Values{2020}, Values{1});
+    cross->AddValue(Values{"South", "Rome"}, Values{2020}, Values{2});
+    cross->EndMatrix();
+    return cross;
+  };
+  // The first caption is wide and three lines high, the second narrow and
+  // two lines high: they end together with the column level (before, each
+  // taller caption added its own excess to the level).
+  auto cross =
+      table(QStringLiteral("The region of the sale\r\nsecond line\r\nthird line"), QStringLiteral("C\r\nD"));
+  const TvlxCrossHeader& corner = *cross->Corner();
+  ASSERT_EQ(corner.Count(), 2);
+  const TvlxCrossHeader& first = *corner.Items(0);
+  const TvlxCrossHeader& second = *corner.Items(1);
+  const TvlxCrossHeader& year = *cross->ColumnHeader()->TerminalItems()[0];
+  EXPECT_EQ(first.Bounds().Top, year.Bounds().Top);
+  EXPECT_EQ(second.Bounds().Top, year.Bounds().Top);
+  EXPECT_EQ(first.Bounds().Bottom, year.Bounds().Bottom);
+  EXPECT_EQ(second.Bounds().Bottom, year.Bounds().Bottom);
+  EXPECT_GT(
+      year.Bounds().Bottom,
+      table(QStringLiteral("A"), QStringLiteral("B"))->ColumnHeader()->TerminalItems()[0]->Bounds().Bottom);
+
+  // The wide caption widens the first level; the narrow one takes the
+  // width of the second.
+  const TvlxCrossHeader& north = *cross->RowHeader()->Items(0);
+  const TvlxCrossHeader& oslo = *north.Items(0);
+  EXPECT_EQ(north.Bounds().Right, first.Bounds().Right);
+  EXPECT_EQ(oslo.Bounds().Left, second.Bounds().Left);
+  EXPECT_EQ(oslo.Bounds().Right, second.Bounds().Right);
+  EXPECT_GT(north.Bounds().Right,
+            table(QStringLiteral("A"), QStringLiteral("B"))->RowHeader()->Items(0)->Bounds().Right);
 }
 
 TEST_F(CrossView, RegisteredForReportAndDotMatrixPagesWithTheirEventTexts)
