@@ -565,6 +565,23 @@ QString AnsiToText(const char* text)
   return CodePageToText(QByteArray(text), CP_ACP);
 }
 
+QString AnsiToTextChecked(const QByteArray& bytes, bool& Valid)
+{
+  Valid = true;
+  if (bytes.isEmpty()) return QString();
+  const QByteArray ansi = CodePageIconvName(CP_ACP);
+  if (IsUtf8Name(ansi)) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (!decoder.hasError()) return text;
+  } else {
+    QString text = EncodingToText(bytes, ansi);
+    if (!text.contains(QChar::ReplacementCharacter)) return text;
+  }
+  Valid = false;
+  return EncodingToText(bytes, QByteArray("CP1252"));
+}
+
 QString CodePageToText(const QByteArray& bytes, int codePage)
 {
   if (codePage == CP_SYMBOL) return SymbolToText(bytes);

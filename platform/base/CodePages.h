@@ -109,6 +109,12 @@ bool IsValidUtf8(const QByteArray& bytes);
 // page (windows-1252 when the ANSI code page is UTF-8 itself).
 QString Utf8OrAnsiToText(const QByteArray& bytes);
 
+// Bytes in the ANSI code page to text, never replacing what is not valid in
+// it silently: bytes that are not valid text of the code page (a broken
+// UTF-8 sequence, an invalid multi-byte sequence) are all read as
+// windows-1252 instead, and Valid tells the caller so (false).
+QString AnsiToTextChecked(const QByteArray& bytes, bool& Valid);
+
 // Shorthands for the ANSI and OEM code pages.
 inline QString AnsiToText(const QByteArray& bytes)
 {

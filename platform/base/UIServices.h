@@ -193,6 +193,11 @@ class UIServices {
   // is changed only when confirmed. Without a user interface: false.
   virtual bool PrinterOptionsDialog(TPrinterOptions& options);
 
+  // Whether the library may show modal windows of its own (dialog pages of
+  // reports, export and print dialogs): false for a host without a user
+  // interface, where nobody could ever close one.
+  virtual bool ModalWindowsAllowed() const { return true; }
+
   // Opens a file, or an http, https or mailto URL, with the desktop's
   // default application. Other targets (other URL schemes) are refused.
   // True when the open was started.

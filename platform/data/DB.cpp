@@ -1610,8 +1610,15 @@ TDataSource* TDataSet::MasterSource() const
 
 void TDataSet::SetMasterSource(TDataSource* Value)
 {
-  if (Value && Value->DataSet() == this)
-    DatabaseError(QStringLiteral("Circular datalinks are not allowed"), this);
+  // A master whose own chain of masters leads back here would make every
+  // move of one refresh the other without end.
+  std::vector<const TDataSet*> chain;
+  for (const TDataSet* ds = Value ? Value->DataSet() : nullptr; ds;
+       ds = ds->MasterSource() ? ds->MasterSource()->DataSet() : nullptr) {
+    if (ds == this) DatabaseError(QStringLiteral("Circular datalinks are not allowed"), this);
+    if (std::find(chain.begin(), chain.end(), ds) != chain.end()) break;
+    chain.push_back(ds);
+  }
   if (TDataSource* old = FMasterLink->DataSource()) old->RemoveFreeNotification(this);
   FMasterLink->SetDataSource(Value);
   if (Value) Value->FreeNotification(this);
