@@ -8,32 +8,40 @@
 
 namespace velmora {
 
-namespace {
-
-std::vector<TvlxDataSet*>& GlobalList()
+void TvlxGlobalDataSetList::Add(TvlxDataSet* DataSet)
 {
-  static std::vector<TvlxDataSet*> list;
-  return list;
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (FPlaces.count(DataSet)) return;
+  FItems.push_back(DataSet);
+  FPlaces.emplace(DataSet, std::prev(FItems.end()));
 }
 
-void LeaveGlobalList(TvlxDataSet* DataSet)
+void TvlxGlobalDataSetList::Remove(TvlxDataSet* DataSet)
 {
-  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
-  auto& list = GlobalList();
-  list.erase(std::remove(list.begin(), list.end(), DataSet), list.end());
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  const auto place = FPlaces.find(DataSet);
+  if (place == FPlaces.end()) return;
+  FItems.erase(place->second);
+  FPlaces.erase(place);
 }
 
-}  // namespace
-
-std::recursive_mutex& vlxGlobalDataSetsLock()
+bool TvlxGlobalDataSetList::Contains(const TvlxDataSet* DataSet)
 {
-  static std::recursive_mutex lock;
-  return lock;
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  return FPlaces.count(DataSet) != 0;
 }
 
-const std::vector<TvlxDataSet*>& vlxGlobalDataSets()
+int TvlxGlobalDataSetList::Count()
 {
-  return GlobalList();
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  return int(FItems.size());
+}
+
+TvlxGlobalDataSetList& vlxGlobalDataSets()
+{
+  // Never freed: datasets that outlive the library's shutdown still leave it.
+  static auto* list = new TvlxGlobalDataSetList();
+  return *list;
 }
 
 TvlxDataSet* vlxLookupGlobalDataSet(TvlxDataSet* Fallback, const QString& Name, TComponent* Owner)
@@ -41,49 +49,47 @@ TvlxDataSet* vlxLookupGlobalDataSet(TvlxDataSet* Fallback, const QString& Name, 
   if (Name.isEmpty()) return nullptr;
   if (!Owner) return Fallback;
   const auto* report = dynamic_cast<const TvlxReport*>(Owner);
-  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
-  for (TvlxDataSet* ds : GlobalList()) {
-    if (ds->ComponentState().Contains(csDestroying)) continue;
-    if (!SameName(ds->UserName(), Name)) continue;
-    if (!ds->ServesReport(report)) continue;
-    return ds;
-  }
-  return Fallback;
+  TvlxDataSet* found = Fallback;
+  vlxGlobalDataSets().ForEach([&](TvlxDataSet* ds) {
+    if (ds->ComponentState().Contains(csDestroying)) return true;
+    if (!SameName(ds->UserName(), Name) || !ds->ServesReport(report)) return true;
+    found = ds;
+    return false;
+  });
+  return found;
 }
 
 void vlxListGlobalDataSets(TStrings& List, TComponent* Owner)
 {
   List.Clear();
   const auto* report = dynamic_cast<const TvlxReport*>(Owner);
-  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
-  for (TvlxDataSet* ds : GlobalList()) {
-    if (ds->ComponentState().Contains(csDestroying)) continue;
-    if (ds->UserName().isEmpty() || !ds->Enabled()) continue;
-    if (!ds->ServesReport(report)) continue;
+  vlxGlobalDataSets().ForEach([&](TvlxDataSet* ds) {
+    if (ds->ComponentState().Contains(csDestroying)) return true;
+    if (ds->UserName().isEmpty() || !ds->Enabled() || !ds->ServesReport(report)) return true;
     List.AddObject(ds->UserName(), ds);
-  }
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------- TvlxDataSet
 
 TvlxDataSet::TvlxDataSet(TComponent* AOwner) : TvlxDialogComponent(AOwner)
 {
-  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
-  GlobalList().push_back(this);
+  vlxGlobalDataSets().Add(this);
 }
 
 TvlxDataSet::~TvlxDataSet()
 {
   // Free() already left the list in BeforeDestruction (before any subclass
   // part was destroyed); a plain delete leaves it here.
-  LeaveGlobalList(this);
+  vlxGlobalDataSets().Remove(this);
   if (FInstanceReport) FInstanceReport->RemoveFreeNotification(this);
 }
 
 void TvlxDataSet::BeforeDestruction()
 {
   // No look-up may find a dataset whose destruction has begun.
-  LeaveGlobalList(this);
+  vlxGlobalDataSets().Remove(this);
   inherited::BeforeDestruction();
 }
 

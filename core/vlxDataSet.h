@@ -16,7 +16,9 @@
 #pragma once
 
 #include <QString>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/vlxClass.h"
@@ -299,11 +301,40 @@ class TvlxDataSetLink {
 
 // ---- the process-wide dataset list ----------------------------------------
 
-// The lock of the list; held while datasets join and leave it and while it
-// is searched.
-std::recursive_mutex& vlxGlobalDataSetsLock();
-// Every living dataset in creation order. Read it under the lock.
-const std::vector<TvlxDataSet*>& vlxGlobalDataSets();
+// Every living report dataset, in creation order, with the lock that guards
+// the list: each TvlxDataSet joins it in its constructor and leaves it when
+// it is freed, both under the lock, and the look-ups read it under the lock.
+// A dataset leaves in constant time (its place is indexed), so freeing the
+// datasets of many bands costs time linear in their number.
+class TvlxGlobalDataSetList {
+ public:
+  // Enter and leave the list's critical section (recursive).
+  void Lock() { FLock.lock(); }
+  void Unlock() { FLock.unlock(); }
+
+  void Add(TvlxDataSet* DataSet);
+  // Nothing happens for a dataset that is not listed.
+  void Remove(TvlxDataSet* DataSet);
+  bool Contains(const TvlxDataSet* DataSet);
+  int Count();
+  // Calls Visit for each dataset in creation order, under the lock, until it
+  // returns false.
+  template <class F>
+  void ForEach(F&& Visit)
+  {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    for (TvlxDataSet* ds : FItems)
+      if (!Visit(ds)) break;
+  }
+
+ private:
+  std::recursive_mutex FLock;
+  std::list<TvlxDataSet*> FItems;
+  std::unordered_map<const TvlxDataSet*, std::list<TvlxDataSet*>::iterator> FPlaces;
+};
+
+// The one process-wide list (it lives as long as the process).
+TvlxGlobalDataSetList& vlxGlobalDataSets();
 
 // The first dataset of the list whose user name is `Name` (ignoring case)
 // and that may serve the report `Owner` (ServesReport). An empty name gives

@@ -184,9 +184,7 @@ TEST_F(DataSets, AliasesBothWays)
 
 bool Listed(const TvlxDataSet* ds)
 {
-  std::lock_guard<std::recursive_mutex> lock(vlxGlobalDataSetsLock());
-  const auto& list = vlxGlobalDataSets();
-  return std::find(list.begin(), list.end(), ds) != list.end();
+  return vlxGlobalDataSets().Contains(ds);
 }
 
 TEST_F(DataSets, GlobalListJoinLeaveAndLookup)
