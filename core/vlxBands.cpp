@@ -1,6 +1,7 @@
 #include "core/vlxBands.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "core/vlxDataSet.h"
 #include "core/vlxResources.h"
@@ -156,6 +157,28 @@ QString TvlxGroupHeader::Diff(TvlxComponent* AComponent)
   QString result = inherited::Diff(AComponent);
   if (FDrillDown) result += QStringLiteral(" DrillName=\"") + FDrillName + QLatin1Char('"');
   return result;
+}
+
+// ---------------------------------------------------------------- TvlxNullBand
+
+TvlxNullBand::~TvlxNullBand()
+{
+  Unlist();
+}
+
+void TvlxNullBand::List(const std::vector<TvlxComponent*>& Objects)
+{
+  Unlist();
+  std::vector<TvlxComponent*>& own = ObjectList();
+  own.insert(own.begin(), Objects.begin(), Objects.end());
+  FListed = Objects.size();
+}
+
+void TvlxNullBand::Unlist()
+{
+  std::vector<TvlxComponent*>& own = ObjectList();
+  own.erase(own.begin(), own.begin() + std::ptrdiff_t(std::min(FListed, own.size())));
+  FListed = 0;
 }
 
 }  // namespace velmora

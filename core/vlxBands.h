@@ -479,12 +479,24 @@ class TvlxOverlay : public TvlxBand {
   bool FPrintOnTop = false;
 };
 
-// The band the engine puts objects placed directly on a page into.
+// The band the engine prints objects placed directly on a page with, and
+// the band that collects subreports printed on their parent.
 class TvlxNullBand : public TvlxBand {
   VELMORA_CLASS(TvlxNullBand, TvlxBand)
 
  public:
   explicit TvlxNullBand(TComponent* AOwner) : TvlxBand(AOwner) {}
+  // Forgets the listed objects first: they are not the band's to free.
+  ~TvlxNullBand() override;
+
+  // Lists objects of another parent (the page's objects outside every band)
+  // first among the band's objects while it prints; they keep their parent,
+  // so they still reach the page and the report. Unlist forgets them.
+  void List(const std::vector<TvlxComponent*>& Objects);
+  void Unlist();
+
+ private:
+  size_t FListed = 0;
 };
 
 // The eighteen band kinds in kind-number order.

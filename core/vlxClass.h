@@ -353,6 +353,9 @@ class TvlxComponent : public TComponent {
   bool HasClass(QStringView ClassName) const { return ClassType()->InheritsFrom(ClassName); }
   // Frees every child, those from a parent template too.
   void DestroyChildren();
+  // The child list itself, for a band that lists objects of another parent
+  // for a while (TvlxNullBand).
+  std::vector<TvlxComponent*>& ObjectList() { return FObjects; }
   // The bounds fields themselves, without the setters' rules.
   void SetLeftField(Extended Value) { FLeft = Value; }
   void SetBoundsFields(Extended ALeft, Extended ATop, Extended AWidth, Extended AHeight)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
@@ -15,6 +16,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxSubreport.h"
 #include "core/vlxView.h"
+#include "engine/vlxOutline.h"
 #include "engine/vlxPreviewPages.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Finally.h"
@@ -131,9 +133,9 @@ bool TvlxEngine::Initialize()
   FNesting = 0;
   FPumpTimer.invalidate();
   FOutlineBands.clear();
+  FVContinuedPages.clear();
   AggClear();
 
-  QStringList samePosition;
   for (int i = 0; i < report->PagesCount(); ++i) {
     auto* page = dynamic_cast<TvlxReportPage*>(report->Pages(i));
     if (!page) continue;
@@ -163,7 +165,10 @@ bool TvlxEngine::Initialize()
       }
     }
   }
-  return report->Errors()->Count() == 0;
+  const bool ready = report->Errors()->Count() == 0;
+  for (const QString& skipped : std::exchange(FSkippedBands, QStringList()))
+    AddError(skipped);
+  return ready;
 }
 
 void TvlxEngine::Finalize()
@@ -418,9 +423,10 @@ void TvlxEngine::BuildBandTree(bool VerticalPass)
     const QString key = PositionKey(VerticalPass ? band->Left() : band->Top());
     auto it = sorted.find(key);
     if (it != sorted.end()) {
-      // A band that cannot take part is a template error, not a silent loss.
-      AddError(QStringLiteral("Band %1 has the same position as %2 and cannot be printed")
-                   .arg(band->Name(), it.value()->Name()));
+      // A band that cannot take part is listed (no silent loss); the
+      // report is still produced with the first one.
+      FSkippedBands << QStringLiteral("Band %1 has the same position as %2 and cannot be printed")
+                           .arg(band->Name(), it.value()->Name());
       continue;
     }
     sorted.insert(key, band);
@@ -624,22 +630,14 @@ void TvlxEngine::ShowPageObjects()
     if (!dynamic_cast<TvlxBand*>(c)) objects.push_back(c);
   if (objects.empty()) return;
   const Extended saveY = CurY;
+  // The objects keep the page as their parent (so their expressions reach
+  // the report); the band only lists them while it prints.
   std::unique_ptr<TvlxNullBand, TObjectFree> band(new TvlxNullBand(nullptr));
   band->SetWidth(PageWidth);
   band->SetHeight(TvlxCustomEngine::PageHeight());
-  // The objects belong to the band while it prints and go back after.
-  std::vector<int> places;
-  for (TvlxComponent* c : objects) {
-    const auto& siblings = FPage->Objects();
-    places.push_back(int(std::find(siblings.begin(), siblings.end(), c) - siblings.begin()));
-  }
-  for (TvlxComponent* c : objects)
-    c->SetParent(band.get());
+  band->List(objects);
   TFinally restore([&] {
-    for (size_t i = 0; i < objects.size(); ++i) {
-      objects[i]->SetParent(FPage);
-      FPage->MoveChild(objects[i], places[i]);
-    }
+    band->Unlist();
     CurY = saveY;
   });
   band->AlignChildren();
@@ -794,7 +792,7 @@ void TvlxEngine::StartColumn()
   CurX = x + FPageCurX;
 }
 
-void TvlxEngine::ShowColumnFooter()
+void TvlxEngine::ShowColumnFooter(bool Reset)
 {
   TvlxBand* band = FPage->FindBand(TvlxColumnFooter::StaticClass());
   if (!band) return;
@@ -808,10 +806,10 @@ void TvlxEngine::ShowColumnFooter()
         CurY += band->Height();
       },
       [&] { UnprepareBand(band); });
-  AggReset(band);
+  if (Reset) AggReset(band);
 }
 
-void TvlxEngine::ShowPageFooter(TvlxBand* Band)
+void TvlxEngine::ShowPageFooter(TvlxBand* Band, bool Reset)
 {
   PrepareBand(Band);
   bool skipped = false;
@@ -831,12 +829,34 @@ void TvlxEngine::ShowPageFooter(TvlxBand* Band)
         }
       },
       [&] { UnprepareBand(Band); });
-  if (!skipped) AggReset(Band);
+  if (!skipped && Reset) AggReset(Band);
+}
+
+void TvlxEngine::PlaceOnPageAndContinued(const std::vector<int>& Continued,
+                                         const std::function<void(bool Reset)>& Place)
+{
+  TvlxCustomPreviewPages* pages = PreviewPages;
+  if (pages && !Continued.empty()) {
+    const int page = pages->CurPage;
+    const Extended y = CurY;
+    TFinally restore([&] {
+      pages->CurPage = page;
+      CurY = y;
+    });
+    for (int continued : Continued) {
+      pages->CurPage = continued;
+      CurY = y;
+      Place(false);
+    }
+  }
+  Place(true);
 }
 
 void TvlxEngine::EndPage()
 {
-  if (!FCallFromEndPage) ShowColumnFooter();
+  // The pages that carry on this page's rows of vertical bands end with it.
+  const std::vector<int> continued = std::exchange(FVContinuedPages, {});
+  if (!FCallFromEndPage) PlaceOnPageAndContinued(continued, [this](bool Reset) { ShowColumnFooter(Reset); });
   if (!FIsLastPage) {
     CurX = FPageCurX;
     CurColumn = 1;
@@ -856,12 +876,12 @@ void TvlxEngine::EndPage()
     CurY = PageHeight() - footer->Height();
     FPrevFooterHeight =
         (FIsLastPage && footer->PrintOnLastPage() && !FCallFromEndPage) ? footer->Height() : 0;
-    ShowPageFooter(footer);
+    PlaceOnPageAndContinued(continued, [&](bool Reset) { ShowPageFooter(footer, Reset); });
   }
   auto* overlay = static_cast<TvlxOverlay*>(FPage->FindBand(TvlxOverlay::StaticClass()));
   if (overlay && overlay->PrintOnTop()) {
     CurY = 0;
-    ShowPageFooter(overlay);
+    PlaceOnPageAndContinued(continued, [&](bool Reset) { ShowPageFooter(overlay, Reset); });
   }
   FIsFirstPage = false;
 }
@@ -935,7 +955,8 @@ void TvlxEngine::NewColumn()
     AggEndKeep();
     pages->PasteObjects(CurX, CurY);
     const int top = int(RoundHalfEven(CurY));
-    if (Outline()) Outline()->ShiftItems(FKeepOutline, top);
+    // The block stays on this page: its items and anchors keep their page.
+    if (auto* outline = dynamic_cast<TvlxOutline*>(Outline())) outline->ShiftItemsInPage(FKeepOutline, top);
     if (auto* store = dynamic_cast<TvlxPreviewPages*>(pages)) store->ShiftAnchorsInPage(FKeepAnchor, top);
     CurY = pages->GetLastY(CurX);
     if (FKeepFooter) AggAddValue(FKeepBand, 0);

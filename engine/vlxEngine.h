@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -142,8 +143,19 @@ class TvlxEngine : public TvlxCustomEngine {
   void BeginReportPage();
   void AddPageAndHeaders();
   void StartColumn();
-  void ShowColumnFooter();
-  void ShowPageFooter(TvlxBand* Band);
+  // Reset false keeps the footer's aggregates for a further placement of
+  // the same footer (on a page that continues this one's rows).
+  void ShowColumnFooter(bool Reset = true);
+  void ShowPageFooter(TvlxBand* Band, bool Reset = true);
+  // Places a footer (Place) on the pages that continue the current page's
+  // rows of vertical bands, at the same height, and then on the current
+  // page itself (the only placement that resets the aggregates).
+  void PlaceOnPageAndContinued(const std::vector<int>& Continued,
+                               const std::function<void(bool Reset)>& Place);
+  // Moves the store to the page that continues the current row of vertical
+  // bands: the next page when there is one, else a new page with its page
+  // header. The current page is not ended: the flow comes back to it.
+  void StepToContinuedPage();
   void AddPageOutline();
 
   // ---- band output (vlxEngineBands.cpp)
@@ -250,8 +262,14 @@ class TvlxEngine : public TvlxCustomEngine {
  private:
   // Bands with an outline item added in the current run of each band.
   std::vector<TvlxBand*> FOutlineBands;
+  // Bands that share their position with an earlier one (listed after the
+  // band tree is built; the report goes on without them).
+  QStringList FSkippedBands;
   // The vertical headers are being printed again at the left of a continuation page.
   bool FVReprinting = false;
+  // Pages that carry on rows of vertical bands of the current page; they
+  // get their footers when the current page ends.
+  std::vector<int> FVContinuedPages;
   // Depth of subreports and detail levels walked inside one another.
   int FNesting = 0;
   // Time since the window messages were last handled.

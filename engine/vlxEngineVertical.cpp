@@ -153,18 +153,30 @@ void TvlxEngine::DrawVBands(TvlxBand* HBand, const TvlxVLayout& Layout)
       all[i]->SetParent(HBand);
     pages->AddObject(HBand);
     detach();
-    if (k + 1 < slices) {
-      // The next slice goes on the next page (stepping to it when it
-      // exists), below the page header but without data headers.
-      FDontShowHeaders = true;
-      TFinally clear([this] { FDontShowHeaders = false; });
-      NewPage();
-    } else if (slices > 1) {
-      // The last continuation page is never reached again by the normal
-      // flow: its footers are placed now.
-      EndPage();
-    }
+    // The next slice goes on the page that continues this one, at the same
+    // height. Pages are not ended here: the flow comes back to this page,
+    // and the continuing pages get their footers when it ends.
+    if (k + 1 < slices) StepToContinuedPage();
   }
+}
+
+void TvlxEngine::StepToContinuedPage()
+{
+  TvlxCustomPreviewPages* pages = PreviewPages;
+  if (pages->CurPage < pages->Count() - 1) {
+    ++pages->CurPage;
+  } else {
+    // A new page, below its page header but without data headers.
+    const Extended y = CurY;
+    FDontShowHeaders = true;
+    TFinally clear([&] {
+      FDontShowHeaders = false;
+      CurY = y;
+    });
+    AddPageAndHeaders();
+  }
+  if (std::find(FVContinuedPages.begin(), FVContinuedPages.end(), pages->CurPage) == FVContinuedPages.end())
+    FVContinuedPages.push_back(pages->CurPage);
 }
 
 void TvlxEngine::ShowVDataBands(const std::vector<TvlxBand*>& Bands, int Depth)

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "core/vlxDialogControl.h"
+#include "core/vlxVariables.h"
 #include "platform/widgets/StdCtrls.h"
 
 using namespace velmora;
@@ -314,14 +315,42 @@ TEST_F(Engine, MemoSplitAcrossPages)
   EXPECT_EQ(seen, lines);
 }
 
-TEST_F(Engine, BandsAtTheSamePositionAreAnError)
+TEST_F(Engine, OfTwoBandsAtTheSamePositionTheFirstPrintsAndTheOtherIsListed)
 {
-  AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(1);
-  AddBand<TvlxMasterData>("MasterData2", 100.001, 20)->SetRowCount(1);
+  auto* first = AddBand<TvlxMasterData>("MasterData1", 100, 20);
+  first->SetRowCount(2);
+  AddMemo(first, "Memo1", "first");
+  auto* twin = AddBand<TvlxMasterData>("MasterData2", 100.001, 20);
+  twin->SetRowCount(1);
+  AddMemo(twin, "Memo2", "second");
+  AddMemo(AddBand<TvlxReportSummary>("Summary1", 200, 20), "Memo3", "end");
+  // Listed (the preparation reports it), but the report is produced.
   EXPECT_FALSE(report->PrepareReport());
   EXPECT_TRUE(report->Errors()->Text().contains("MasterData2 has the same position as MasterData1"))
       << report->Errors()->Text().toStdString();
-  EXPECT_EQ(PageCount(), 0);
+  ASSERT_EQ(PageCount(), 1);
+  EXPECT_EQ(Dump(0), QStringList({"MasterData1@0:first", "MasterData1@20:first", "Summary1@40:end"}));
+}
+
+TEST_F(Engine, ObjectsOutsideEveryBandReachTheReport)
+{
+  TvlxVariable* greeting = report->Variables()->Add();
+  greeting->SetName(QStringLiteral("Greeting"));
+  greeting->SetValue(Variant(QStringLiteral("'hello'")));
+  AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(1);
+  auto* loose = new TvlxMemoView(page);
+  loose->SetName(QStringLiteral("Loose"));
+  loose->SetBounds(10, 500, 300, 18);
+  loose->SetText(QStringLiteral("Page [Page#], [1+2], [Greeting]"));
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  EXPECT_TRUE(Dump(0).contains("@0:Page 1, 3, hello")) << Dump(0).join('\n').toStdString();
+  // The memo is still the page's (the template is read back after the run:
+  // the objects are found by name).
+  TvlxComponent* memo = report->FindObject(QStringLiteral("Loose"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Parent(), report->FindObject(QStringLiteral("Page1")));
+  EXPECT_EQ(memo->Parent()->Objects().back(), memo);
 }
 
 TEST_F(Engine, CancelledPreparationKeepsTerminatedSet)
@@ -379,6 +408,39 @@ TEST_F(Engine, PageColumnsFillDownThenAcross)
   EXPECT_EQ(text, "Row 100");
   EXPECT_EQ(pageNo, 1);
   EXPECT_EQ(top, 100);
+}
+
+TEST_F(Engine, AGroupKeptTogetherInTheNextColumnKeepsItsOutlineItemOnThePage)
+{
+  // Group A fills most of the first column; group B does not fit below it
+  // and moves whole to the second column of the same page.
+  std::vector<Row> rows;
+  for (int i = 1; i <= 40; ++i)
+    rows.push_back({i, "x", "A", "1"});
+  for (int i = 41; i <= 50; ++i)
+    rows.push_back({i, "x", "B", "1"});
+  AddData(rows);
+  page->SetColumns(2);
+  AddBand<TvlxPageHeader>("PageHeader1", 0, 40);
+  auto* group = AddFieldGroup("GroupHeader1", 60, "GRP", "Memo1");
+  group->SetKeepTogether(true);
+  group->SetOutlineText("<Data.\"GRP\">");
+  AddFieldMaster("MasterData1", 100, "N", "Memo2");
+  AddBand<TvlxPageFooter>("PageFooter1", 300, 30);
+
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 1);
+  const Extended second = 95 * vl01mm;
+  const QStringList places = Places(0);
+  EXPECT_TRUE(places.contains(QStringLiteral("GroupHeader1@%1,40").arg(second)))
+      << places.join('\n').toStdString();
+  TvlxCustomOutline* outline = Pages()->Outline();
+  outline->LevelRoot();
+  ASSERT_EQ(outline->Count(), 2);
+  QString text;
+  int pageNo = -1, top = -1;
+  outline->GetItem(1, text, pageNo, top);
+  EXPECT_EQ(QStringLiteral("%1 %2 %3").arg(text).arg(pageNo).arg(top), "B 0 40");
 }
 
 TEST_F(Engine, SubreportsOnTheParentAndNestedOnesAreAnError)

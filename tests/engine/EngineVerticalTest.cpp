@@ -100,6 +100,25 @@ TEST_F(VerticalBands, OverflowContinuesOnTheNextPageAfterTheHeaders)
   EXPECT_EQ(CountBands(1, "PageHeader1"), 1);
 }
 
+TEST_F(VerticalBands, PagesThatContinueTheRowsGetTheirFootersOnceBelowTheRows)
+{
+  Build(3, 5);
+  AddMemo(AddBand<TvlxColumnFooter>("ColumnFooter1", 200, 20), "ColumnText", "cf", 0, 18, 0, 300);
+  AddMemo(AddBand<TvlxPageFooter>("PageFooter1", 300, 20), "PageText", "pf", 0, 18, 0, 300);
+  ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  ASSERT_EQ(PageCount(), 2);
+  // Below the three rows and the footer band on both pages, once each.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CountBands(i, "MasterData1"), 3);
+    EXPECT_EQ(CountBands(i, "ColumnFooter1"), 1);
+    EXPECT_EQ(Band(i, "ColumnFooter1"), "ColumnFooter1@110:cf");
+    EXPECT_EQ(CountBands(i, "PageFooter1"), 1);
+  }
+  EXPECT_EQ(Cells(1, "MasterData1"),
+            QStringList({"30:M1@0 V5M1@100 15@250", "50:M2@0 V5M2@100 30@250", "70:M3@0 V5M3@100 45@250"}));
+}
+
 TEST_F(VerticalBands, EndlessWidthGrowsThePage)
 {
   Build(1, 5);
