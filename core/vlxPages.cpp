@@ -11,6 +11,7 @@
 #include "core/vlxView.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
 #include "platform/graphics/Canvas.h"
 
 namespace velmora {
@@ -398,6 +399,13 @@ void TvlxDialogPage::Initialize()
 
 int TvlxDialogPage::ShowModal()
 {
+  // A host without a user interface could never close the form: the page
+  // is not shown and the report goes on with its controls' current values,
+  // as if the user had confirmed them.
+  if (!GetUIServices().ModalWindowsAllowed()) {
+    FForm->SetModalResult(mrOk);
+    return mrOk;
+  }
   Initialize();
   FForm->SetBorderStyle(FBorderStyle);
   FForm->SetFormStyle(fsNormal);

@@ -194,7 +194,9 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   CopyNo = 0;
   filter->SetCreationTime(Now());
   filter->Report = report;
-  if (filter->ShowDialog() && filter->ShowModal() != mrOk) return false;
+  // A host without a user interface shows no dialog: the options as set are used.
+  if (filter->ShowDialog() && GetUIServices().ModalWindowsAllowed() && filter->ShowModal() != mrOk)
+    return false;
   if (filter->CurPage) {
     // The page the preview shows (its own number when the export did not
     // come through it and so left CurPreviewPage unset).
@@ -430,7 +432,7 @@ bool TvlxPreviewPages::Print()
   saved.Assign(options);
   TvlxDuplexMode duplex = options->Duplex();
   report->SelectPrinter();
-  if (options->ShowDialog() && vlxPrintDialogFunc()) {
+  if (options->ShowDialog() && vlxPrintDialogFunc() && GetUIServices().ModalWindowsAllowed()) {
     if (vlxPrintDialogFunc()(report, duplex) != mrOk) {
       options->Assign(&saved);
       return false;

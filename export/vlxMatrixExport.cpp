@@ -74,7 +74,9 @@ bool TvlxMatrixLinesExport::Start()
     SetFileName(name);
     try {
       FWriter = std::make_unique<TAtomicFileWriter>(name);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+      // Nothing is written; the report lists why.
+      if (Report) Report->Errors()->Add(e.Message());
       return false;
     }
   }

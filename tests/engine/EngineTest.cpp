@@ -11,6 +11,7 @@
 #include "EngineFixture.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxVariables.h"
+#include "platform/base/UIServices.h"
 #include "platform/widgets/StdCtrls.h"
 
 using namespace velmora;
@@ -1005,6 +1006,34 @@ TEST_F(Engine, DialogPageIsShownModallyBeforeTheDataPages)
       EXPECT_FALSE(shownPage()->DialogForm()->Visible());
     }
   }
+}
+
+TEST_F(Engine, WithoutModalWindowsADialogPageGoesOnWithItsValues)
+{
+  struct NoWindows : ScriptedUIServices {
+    bool ModalWindowsAllowed() const override { return false; }
+  };
+  auto previous = SetUIServices(std::make_unique<NoWindows>());
+  RegisterClasses({TtstDialogButton::StaticClass()});
+  auto* dialogReport = new TDialogReport();
+  report.reset(dialogReport);
+  report->EngineOptions()->SetNewSilentMode(simSilent);
+  page = new TvlxReportPage(report.get());
+  page->SetName("Page1");
+  auto* dialog = new TvlxDialogPage(report.get());
+  dialog->SetName("DialogPage1");
+  dialog->SetOnShow("DialogShow");
+  auto* button = new TtstDialogButton(dialog);
+  button->SetName("Button1");
+  AddBand<TvlxMasterData>("MasterData1", 100, 20)->SetRowCount(2);
+  bool shown = false;
+  dialogReport->OnDialogShow = [&] { shown = true; };
+  // Nobody could close the form: the page is not shown and the report is
+  // prepared as if it had been confirmed.
+  EXPECT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(PageCount(), 1);
+  SetUIServices(std::move(previous));
 }
 
 TEST_F(Engine, GroupHeaderResetPageNumbersRestartsThemForEveryGroup)

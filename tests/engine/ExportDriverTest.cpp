@@ -259,6 +259,19 @@ TEST(ExportDriver, DialogStartStopAndErrors)
     EXPECT_FALSE(p.pages->Export(&filter));
     EXPECT_EQ(filter.log(), QStringLiteral("dialog"));
   }
+  {  // A host without a user interface: no dialog, the options as they are.
+    struct NoWindows : ScriptedUIServices {
+      bool ModalWindowsAllowed() const override { return false; }
+    };
+    auto previous = SetUIServices(std::make_unique<NoWindows>());
+    RecordingFilter filter;
+    filter.SetShowDialog(true);
+    filter.DialogResult = mrCancel;
+    EXPECT_TRUE(p.pages->Export(&filter));
+    EXPECT_EQ(filter.log(), QStringLiteral("start ") + fullPage(0) + ' ' + fullPage(1) + ' ' + fullPage(2) +
+                                QStringLiteral(" finish"));
+    SetUIServices(std::move(previous));
+  }
   {  // Start refuses: no pages, no Finish, and nothing was exported.
     RecordingFilter filter;
     filter.StartResult = false;
