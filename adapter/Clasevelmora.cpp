@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QWidget>
 #include <array>
+#include <unordered_set>
 
+#include "adapter/vlxApiSupport.h"
 #include "adapter/vlxHostDataSets.h"
 #include "core/vlxContracts.h"
 #include "core/vlxCrypt.h"
@@ -15,6 +17,7 @@
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportText.h"
 #include "platform/base/CodePages.h"
+#include "platform/base/Finally.h"
 #include "platform/base/StringList.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/TextCase.h"
@@ -25,6 +28,9 @@ namespace velmora {
 
 namespace {
 std::array<THarbourVL*, vlxInstanceSlots> InstanceTable{};
+// Every instance Init made and Destroy has not freed (a slot may be taken
+// over by a later Init while its first instance lives on).
+std::unordered_set<const THarbourVL*> LiveInstances;
 bool HostIsGUI = false;
 THarbourVL* LatestInstance = nullptr;
 
@@ -39,6 +45,11 @@ const QStringList& ObjectNames()
   return names;
 }
 }  // namespace
+
+bool vlxInstanceIsLive(const THarbourVL* Instance)
+{
+  return Instance && LiveInstances.count(Instance) != 0;
+}
 
 THarbourVL* vlxInstanceInSlot(int Handle)
 {
@@ -61,10 +72,12 @@ void vlxSetInstanceSlot(int Handle, THarbourVL* Instance, bool GUI)
   HostIsGUI = GUI;
   LatestInstance = Instance;
   InstanceTable[size_t(Handle)] = Instance;
+  LiveInstances.insert(Instance);
 }
 
 void vlxClearInstanceSlot(THarbourVL* Instance)
 {
+  LiveInstances.erase(Instance);
   if (LatestInstance == Instance) LatestInstance = nullptr;
   const int handle = Instance->Handle();
   if (handle >= 0 && handle < vlxInstanceSlots && InstanceTable[size_t(handle)] == Instance)
@@ -127,6 +140,7 @@ THarbourVL::THarbourVL()
 
 THarbourVL::~THarbourVL()
 {
+  ReleaseHostWindow();
   if (FEmbeddedForm) {
     if (FReport->Preview() == FEmbeddedForm->Preview()) FReport->SetPreview(nullptr);
     delete FEmbeddedForm;
@@ -154,6 +168,8 @@ TvlxCustomExportFilter* THarbourVL::Filter(int Index) const
 int THarbourVL::DoCallback(int Event, int Param)
 {
   if (!FCallback) return 0;
+  FEvents.push_back(Event);
+  const TFinally pop([this] { FEvents.pop_back(); });
   return FCallback(FUserData, Event, Param);
 }
 
@@ -161,7 +177,47 @@ int THarbourVL::DoCallback(int Event, int Param, const Variant& CargoBefore)
 {
   if (!FCallback) return 0;
   SetCargo(CargoBefore);
-  return FCallback(FUserData, Event, Param);
+  return DoCallback(Event, Param);
+}
+
+void THarbourVL::BeginCall(const TvlxCall& Call)
+{
+  // Inside a callback the report is running: its list is its own until
+  // it ends, and a call made there belongs to the running one.
+  if (FCallDepth++ > 0 || !FEvents.empty()) return;
+  // What the report did since the last call (a preview of its own, a
+  // preparation its show started) belongs to that call.
+  FHostErrors.Collect(*FReport->Errors());
+  QString key = QLatin1String(Call.Name);
+  if (!Call.Target.isEmpty()) key += u'\n' + Call.Target;
+  FHostErrors.Begin(Call.Scope, key);
+}
+
+void THarbourVL::EndCall()
+{
+  if (--FCallDepth > 0 || !FEvents.empty()) return;
+  FHostErrors.Collect(*FReport->Errors());
+  FHostErrors.End();
+}
+
+namespace {
+// Events of a preview window or the designer: the report is showing, not
+// preparing, exporting or printing, while the host handles them.
+bool IsViewerEvent(int Event)
+{
+  return Event == 6 || Event == 9 || Event == 10 || (Event >= 17 && Event <= 24);
+}
+}  // namespace
+
+bool THarbourVL::Refuses(TvlxReentry Reentry) const
+{
+  if (Reentry == TvlxReentry::Free) return false;
+  const int inner = FEvents.empty() ? 0 : FEvents.back();
+  // The designer asks the host to save or to open a template.
+  if (inner == 23 || inner == 24) return false;
+  if (Reentry == TvlxReentry::Restart) return FCallDepth > 0 || !FEvents.empty();
+  if (FEvents.empty()) return FCallDepth > 0;
+  return !IsViewerEvent(inner);
 }
 
 void THarbourVL::SetCargo(const Variant& Value)
@@ -185,12 +241,20 @@ QByteArray THarbourVL::CargoText() const
 
 void THarbourVL::AddError(const QString& Message)
 {
-  if (FReport) FReport->Errors()->Add(Message);
+  // A call made inside another call or inside a callback does not change
+  // what the running report reports about itself.
+  if (FCallDepth > 1 || (FCallDepth == 1 && !FEvents.empty()))
+    FHostErrors.Add(Message);
+  else if (FReport)
+    FReport->Errors()->Add(Message);
 }
 
 QByteArray THarbourVL::ErrorsText() const
 {
   QByteArray text;
+  for (const QString& line : FHostErrors.Lines())
+    text += TextToAnsi(line) + "\r\n";
+  // What the running report collected so far.
   TStringList* errors = FReport->Errors();
   for (int i = 0; i < errors->Count(); ++i)
     text += TextToAnsi(errors->Strings(i)) + "\r\n";
@@ -345,6 +409,9 @@ void THarbourVL::PrepareDatasets()
 {
   TvlxReportDataSets* list = FReport->DataSets();
   for (const auto& ds : FDataSets) {
+    // A dataset declared without fields has no structure to create: the
+    // report does without it.
+    if (ds->StructurePending() && ds->ClientDataSet()->FieldDefs().Count() == 0) continue;
     ds->EnsureStructure();
     if (ds->ClientDataSet()->FieldCount() == 0) continue;
     bool listed = false;
@@ -364,7 +431,7 @@ void THarbourVL::PrepareDatasets()
     else
       ++i;
   for (const auto& ds : FDataSets)
-    ds->PostPending();
+    if (!ds->StructurePending()) ds->PostPending();
 }
 
 }  // namespace velmora

@@ -10,9 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "adapter/vlxHostErrors.h"
 #include "core/vlxReport.h"
 #include "platform/base/Variant.h"
 #include "velmora.h"
+
+class QWindow;
 
 namespace velmora {
 
@@ -24,6 +27,8 @@ class TvlxCustomPreviewForm;
 class TvlxCustomPreview;
 class TvlxCustomDesignerSettings;
 class TvlxPreview;
+struct TvlxCall;
+enum class TvlxReentry;
 
 // The export filters an instance creates, in this order; a slot stays empty
 // while its filter class does not exist.
@@ -50,7 +55,8 @@ class THarbourVL {
   int Handle() const { return FHandle; }
   void SetHandle(int Value) { FHandle = Value; }
   // Calls the host when a callback is set; 0 without one. An exception
-  // cannot come back from a C function, so nothing is caught here.
+  // cannot come back from a C function, so nothing is caught here. The
+  // event stays known while the host handles it (see Refuses).
   int DoCallback(int Event, int Param);
   // Puts the value into the cargo and calls the host.
   int DoCallback(int Event, int Param, const Variant& CargoBefore);
@@ -90,6 +96,14 @@ class THarbourVL {
   int ReportedTemplateSize() const { return FReportedTemplateSize; }
   void SetReportedTemplateSize(int Value) { FReportedTemplateSize = Value; }
 
+  // Whether the template loaded without errors; otherwise an entry says
+  // that Function prepared nothing (the earlier pages go with ClearPages).
+  bool TemplateLoaded(const QString& Function, bool ClearPages);
+  // Whether the report may open a preview window of its own: not in a
+  // console host, where nobody could close it (an entry says so); a preview
+  // embedded earlier shows the pages instead.
+  bool CanShowOwnPreview(const QString& Function);
+
   // --- embedded preview ---
   // The form shown inside a host window: created hidden with the instance
   // (nullptr when the library has no preview).
@@ -97,6 +111,9 @@ class THarbourVL {
   // Shows the preview inside the host window: the report's pages go there
   // from now on. The form's window id; 0 when no preview is available.
   quint32 EmbedPreview(quint32 HostWindow);
+  // Takes the embedded form's window out of the host's window and frees the
+  // instance's wrapper of the host window (the host's window stays).
+  void ReleaseHostWindow();
 
   // --- preview window hooks ---
   // Routes the e-mail, print and PDF commands of a preview window (its
@@ -135,8 +152,21 @@ class THarbourVL {
   // Attaches the host datasets to the report (before a load, design or run).
   void PrepareDatasets();
 
-  // Records an error that stopped an exported function (GetErrors lists it).
+  // --- calls and errors ---
+  // An exported call starts and ends (TvlxCallScope): the outermost call
+  // of the instance starts its part of the error list and, when it ends,
+  // hands the report's errors to it.
+  void BeginCall(const TvlxCall& Call);
+  void EndCall();
+  // Whether a call of that kind must be refused now: the report is running
+  // (the host is inside one of its callbacks, or in a handler of its own
+  // that a call of the instance ran by pumping messages).
+  bool Refuses(TvlxReentry Reentry) const;
+  // Records an error of the running call (GetErrors lists it); while the
+  // report runs it joins the report's own list.
   void AddError(const QString& Message);
+  // The error list as the host sees it.
+  TvlxHostErrors& HostErrors() { return FHostErrors; }
   // The error list as bytes of the ANSI code page, each line ending in CR LF.
   QByteArray ErrorsText() const;
   // The byte count GetErrors last reported; -1 when none.
@@ -200,6 +230,11 @@ class THarbourVL {
   TPreviewHooks FOwnHooks;
   TPreviewHooks FEmbeddedHooks;
 
+  TvlxHostErrors FHostErrors;
+  // Exported calls of this instance in progress.
+  int FCallDepth = 0;
+  // The events the host is handling, innermost last.
+  std::vector<int> FEvents;
   int FUserData = 0;
   VlCallback FCallback = nullptr;
   int FPreviewLeft = 0, FPreviewTop = 0, FPreviewWidth = 0, FPreviewHeight = 0;
@@ -211,6 +246,9 @@ class THarbourVL {
   int FReportedErrorsSize = -1;
   int FReportedTemplateSize = -1;
   TvlxCustomPreviewForm* FEmbeddedForm = nullptr;
+  // Qt's wrapper of the host window the form is embedded in (not the host's
+  // window itself, which the host owns).
+  QWindow* FHostWindow = nullptr;
   QString FCategory;
   QString FIconFile;
   QByteArray FVariablesStore;
@@ -220,6 +258,10 @@ class THarbourVL {
   TvlxReport* FReport = nullptr;
   TvlxCustomDesignerSettings* FDesigner = nullptr;
 };
+
+// Whether Init made the instance and Destroy has not freed it yet (any
+// other pointer, a freed one too, is never dereferenced).
+bool vlxInstanceIsLive(const THarbourVL* Instance);
 
 // The instance table: one slot per handle 0 .. vlxInstanceSlots - 1.
 inline constexpr int vlxInstanceSlots = 10000;

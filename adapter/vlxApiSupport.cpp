@@ -1,8 +1,10 @@
 #include "adapter/vlxApiSupport.h"
 
 #include <QGuiApplication>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/base/CodePages.h"
 #include "platform/base/StringList.h"
@@ -20,11 +22,27 @@ THarbourVL*& CallingInstance()
   return instance;
 }
 
+TvlxCallScope*& CurrentScope()
+{
+  static TvlxCallScope* scope = nullptr;
+  return scope;
+}
+
+// The thread of the first Init; the default id until then.
+std::atomic<std::thread::id>& LibraryThread()
+{
+  static std::atomic<std::thread::id> id{};
+  return id;
+}
+
 // A console host's boxes: nothing waits for an answer; the text goes to
 // stderr and, inside an exported call, to that instance's error list (lines
-// the list holds already are not repeated).
+// the call listed already are not repeated). In a console host no modal
+// window of the library is shown at all.
 class TvlxHostConsoleUI : public ConsoleUIServices {
  public:
+  explicit TvlxHostConsoleUI(bool ConsoleHost) : FConsoleHost(ConsoleHost) {}
+
   int MessageBox(const QString& text, const QString& caption, int flags) override
   {
     List(text);
@@ -36,6 +54,8 @@ class TvlxHostConsoleUI : public ConsoleUIServices {
     List(text);
     return ConsoleUIServices::MessageDlg(text, type, buttons, helpContext);
   }
+  bool ModalWindowsAllowed() const override { return !FConsoleHost; }
+  bool ConsoleHost() const { return FConsoleHost; }
 
  private:
   static void List(const QString& text)
@@ -48,9 +68,45 @@ class TvlxHostConsoleUI : public ConsoleUIServices {
     for (const QString& line : lines)
       if (!line.trimmed().isEmpty() && errors->IndexOf(line) < 0) errors->Add(line);
   }
+
+  bool FConsoleHost;
 };
 
+// A code page number from "850", "CP850" or "IBM850"; 0 for anything else.
+int CodePageNumber(QString Name)
+{
+  Name = Name.trimmed().toUpper();
+  for (const char* prefix : {"CP", "IBM"})
+    if (Name.startsWith(QLatin1String(prefix))) Name = Name.mid(qsizetype(std::strlen(prefix)));
+  bool ok = false;
+  const int number = Name.toInt(&ok);
+  return ok && number > 0 ? number : 0;
+}
+
 }  // namespace
+
+bool vlxOnLibraryThread()
+{
+  const std::thread::id owner = LibraryThread().load();
+  if (owner == std::thread::id() || owner == std::this_thread::get_id()) return true;
+  std::fprintf(stderr,
+               "velmora: a call from a thread other than the one that made the first Init was refused "
+               "(the library is single-threaded)\n");
+  return false;
+}
+
+void vlxClaimLibraryThread()
+{
+  std::thread::id none{};
+  LibraryThread().compare_exchange_strong(none, std::this_thread::get_id());
+}
+
+THarbourVL* vlxLiveInstance(VlInstance* vl)
+{
+  if (!vl || !vlxOnLibraryThread()) return nullptr;
+  THarbourVL* self = reinterpret_cast<THarbourVL*>(vl);
+  return vlxInstanceIsLive(self) ? self : nullptr;
+}
 
 void vlxRecordError(THarbourVL* Self, const QString& Message)
 {
@@ -63,16 +119,17 @@ void vlxRecordError(THarbourVL* Self, const QString& Message)
   }
 }
 
-void vlxRecordCurrentError(THarbourVL* Self)
+void vlxRecordCurrentError(THarbourVL* Self, const char* Function)
 {
+  const QString prefix = Function ? QLatin1String(Function) + QStringLiteral(": ") : QString();
   try {
     throw;
   } catch (const Exception& e) {
-    vlxRecordError(Self, e.Message());
+    vlxRecordError(Self, prefix + e.Message());
   } catch (const std::exception& e) {
-    vlxRecordError(Self, QString::fromUtf8(e.what()));
+    vlxRecordError(Self, prefix + QString::fromUtf8(e.what()));
   } catch (...) {
-    vlxRecordError(Self, QStringLiteral("Unknown error"));
+    vlxRecordError(Self, prefix + QStringLiteral("Unknown error"));
   }
 }
 
@@ -81,24 +138,89 @@ THarbourVL* vlxCallingInstance()
   return CallingInstance();
 }
 
-TvlxCallScope::TvlxCallScope(THarbourVL* Self) : FPrevious(CallingInstance())
+QString vlxRefusalText(const TvlxCall& Call)
+{
+  const QString name = QLatin1String(Call.Name);
+  if (Call.Reentry == TvlxReentry::Output)
+    return name + QStringLiteral(
+                      ": refused while the report prepares, exports or prints; call it after the "
+                      "running call returns");
+  return name + QStringLiteral(
+                    ": refused inside a callback or call of the running report (it would free or "
+                    "restart what the report is using); call it after the running call returns");
+}
+
+TvlxCallScope::TvlxCallScope(THarbourVL* Self, const TvlxCall& Call)
+    : FSelf(Self), FName(Call.Name), FPreviousInstance(CallingInstance()), FPreviousScope(CurrentScope())
 {
   CallingInstance() = Self;
+  CurrentScope() = this;
+  if (Self) Self->BeginCall(Call);
 }
 
 TvlxCallScope::~TvlxCallScope()
 {
-  CallingInstance() = FPrevious;
+  try {
+    if (!FInvalidArguments.isEmpty())
+      vlxRecordError(FSelf, QStringLiteral("%1: %2 not valid text in the code page %3; read as windows-1252")
+                                .arg(QLatin1String(FName), FInvalidArguments.join(QStringLiteral(", ")),
+                                     AnsiCodePageName()));
+    if (FSelf) FSelf->EndCall();
+  } catch (...) {
+  }
+  CallingInstance() = FPreviousInstance;
+  CurrentScope() = FPreviousScope;
 }
 
-QString vlxHostText(const char* Text)
+void TvlxCallScope::NoteInvalidText(const char* Argument)
 {
-  return AnsiToText(Text);
+  const QString name = QLatin1String(Argument);
+  if (!FInvalidArguments.contains(name)) FInvalidArguments << name;
 }
 
-QString vlxHostPath(const char* Path)
+QStringList vlxApplyHostCodePages()
 {
-  return vlxHostText(Path).replace(u'\\', u'/');
+  QStringList problems;
+  const QByteArray ansi = qgetenv("VELMORA_CODEPAGE");
+  if (!ansi.trimmed().isEmpty()) {
+    try {
+      SetAnsiCodePageName(QString::fromLatin1(ansi));
+    } catch (const Exception& e) {
+      problems << QStringLiteral("VELMORA_CODEPAGE: %1").arg(e.Message());
+    }
+  }
+  const QByteArray oem = qgetenv("VELMORA_OEMCODEPAGE");
+  if (!oem.trimmed().isEmpty()) {
+    try {
+      const int number = CodePageNumber(QString::fromLatin1(oem));
+      if (number == 0)
+        throw EOSError(QStringLiteral("\"%1\" is no code page number").arg(QString::fromLatin1(oem)));
+      SetOemCodePage(number);
+    } catch (const Exception& e) {
+      problems << QStringLiteral("VELMORA_OEMCODEPAGE: %1").arg(e.Message());
+    }
+  }
+  return problems;
+}
+
+QString vlxHostText(const char* Text, const char* Argument)
+{
+  if (!Text) return QString();
+  bool valid = true;
+  QString text = AnsiToTextChecked(QByteArray(Text), valid);
+  if (!valid) {
+    if (TvlxCallScope* scope = CurrentScope())
+      scope->NoteInvalidText(Argument);
+    else
+      vlxRecordError(nullptr, QStringLiteral("%1 not valid text in the code page %2; read as windows-1252")
+                                  .arg(QLatin1String(Argument), AnsiCodePageName()));
+  }
+  return text;
+}
+
+QString vlxHostPath(const char* Path, const char* Argument)
+{
+  return vlxHostText(Path, Argument).replace(u'\\', u'/');
 }
 
 int32_t vlxHandBack(const QByteArray& Bytes, char* Buffer, int& Reported, bool Terminate)
@@ -124,9 +246,10 @@ void vlxInstallHostUI(bool GUI)
   const bool screen = TApplication::HasDisplay() && platform != QLatin1String("offscreen");
   if (GUI && screen) {
     if (!dynamic_cast<QtUIServices*>(&current)) SetUIServices(CreateUIServices(true));
-  } else if (!dynamic_cast<TvlxHostConsoleUI*>(&current)) {
-    SetUIServices(std::make_unique<TvlxHostConsoleUI>());
+    return;
   }
+  auto* console = dynamic_cast<TvlxHostConsoleUI*>(&current);
+  if (!console || console->ConsoleHost() == GUI) SetUIServices(std::make_unique<TvlxHostConsoleUI>(!GUI));
 }
 
 }  // namespace velmora

@@ -66,15 +66,17 @@ qint64 JoinHalves(uint32_t low, int32_t high)
 TField* InsertField(TMiDatasets* ds, const char* fieldName)
 {
   if (!ds->Editing()) return nullptr;
-  return ds->ClientDataSet()->FindField(vlxHostText(fieldName));
+  return ds->ClientDataSet()->FindField(vlxHostText(fieldName, "field"));
 }
 
-// Sets one field of a host dataset's new record: 0 for an unknown dataset,
-// 1 otherwise (a missing field or a value the field refuses stores nothing).
+// Sets one field of a host dataset's new record (Function is the exported
+// function): 0 for an unknown dataset, 1 otherwise (a missing field or a
+// value the field refuses stores nothing).
 template <class F>
-int32_t SetData(VlInstance* vl, int32_t index, const char* fieldName, F&& assign)
+int32_t SetData(const char* Function, VlInstance* vl, int32_t index, const char* fieldName, F&& assign)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{Function, TvlxErrorScope::Data};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TMiDatasets* ds = self->DataSetAt(index);
     if (!ds) return 0;
     if (TField* field = InsertField(ds, fieldName)) {
@@ -101,31 +103,46 @@ extern "C" {
 VELMORA_API VlInstance* VELMORA_STDCALL Init(VlCallback callback, int32_t handle, int32_t gui)
 {
   if (handle < 0 || handle >= vlxInstanceSlots) return nullptr;
+  if (!vlxOnLibraryThread()) return nullptr;
   try {
+    vlxClaimLibraryThread();
     TApplication::StartQt();
     vlxLibraryStartup();
     vlxInstallHostUI(gui != 0);
+    const QStringList codePages = vlxApplyHostCodePages();
     auto* self = new THarbourVL();
     vlxSetInstanceSlot(handle, self, gui != 0);
     self->SetHandle(handle);
     self->SetCallback(callback);
     self->SetUserData(handle);
+    {
+      TvlxCallScope scope(self, TvlxCall{"Init"});
+      for (const QString& problem : codePages)
+        self->AddError(QStringLiteral("Init: ") + problem);
+    }
     return reinterpret_cast<VlInstance*>(self);
   } catch (...) {
-    vlxRecordCurrentError(nullptr);
+    vlxRecordCurrentError(nullptr, "Init");
   }
   return nullptr;
 }
 
 VELMORA_API int32_t VELMORA_STDCALL Destroy(VlInstance* vl)
 {
-  THarbourVL* self = vlxSelf(vl);
-  if (!self) return 1;
+  if (!vl) return 1;
+  THarbourVL* self = vlxLiveInstance(vl);
+  if (!self) return 0;
+  // Freed inside a callback, the report would return into freed memory.
+  if (self->Refuses(TvlxReentry::Restart)) {
+    TvlxCallScope scope(self, TvlxCall{"Destroy"});
+    self->AddError(vlxRefusalText(TvlxCall{"Destroy", TvlxErrorScope::Keyed, TvlxReentry::Restart}));
+    return 0;
+  }
   vlxClearInstanceSlot(self);
   try {
     delete self;
   } catch (...) {
-    vlxRecordError(nullptr, QStringLiteral("An instance raised an error while it was freed"));
+    vlxRecordError(nullptr, QStringLiteral("Destroy: an instance raised an error while it was freed"));
   }
   return 1;
 }
@@ -134,7 +151,8 @@ VELMORA_API int32_t VELMORA_STDCALL Destroy(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoBasicType(VlInstance* vl)
 {
-  return vlxGuarded(vl, 5, [](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetCargoBasicType", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 5, call, [](THarbourVL* self) -> int32_t {
     switch (self->Cargo().VarType()) {
       case varSmallint:
       case varWord:
@@ -157,7 +175,8 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoBasicType(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoC(VlInstance* vl, char* buffer)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetCargoC", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     int reported = self->ReportedCargoSize();
     const int32_t length = vlxHandBack(self->CargoText(), buffer, reported, true);
     self->SetReportedCargoSize(reported);
@@ -167,17 +186,20 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoC(VlInstance* vl, char* buffer)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoNI(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [](THarbourVL* self) -> int32_t { return self->Cargo().AsInteger(); });
+  const TvlxCall call{"GetCargoNI", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [](THarbourVL* self) -> int32_t { return self->Cargo().AsInteger(); });
 }
 
 VELMORA_API double VELMORA_STDCALL GetCargoND(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0.0, [](THarbourVL* self) { return self->Cargo().AsDouble(); });
+  const TvlxCall call{"GetCargoND", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0.0, call, [](THarbourVL* self) { return self->Cargo().AsDouble(); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoL(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetCargoL", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [](THarbourVL* self) -> int32_t {
     const Variant& cargo = self->Cargo();
     if (cargo.IsBoolean()) return cargo.AsBoolean() ? -1 : 0;
     return cargo.AsInteger();
@@ -186,7 +208,8 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoL(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL GetCargoD(VlInstance* vl, VlSystemTime* buffer)
 {
-  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetCargoD", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 1, call, [&](THarbourVL* self) -> int32_t {
     if (!buffer) return 1;
     VlSystemTime st{};
     try {
@@ -201,15 +224,17 @@ VELMORA_API int32_t VELMORA_STDCALL GetCargoD(VlInstance* vl, VlSystemTime* buff
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoC(VlInstance* vl, const char* text)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->SetCargo(Variant(vlxHostText(text)));
+  const TvlxCall call{"SetCargoC", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    self->SetCargo(Variant(vlxHostText(text, "text")));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoNI(VlInstance* vl, int32_t value)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetCargoNI", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->SetCargo(Variant(int(value)));
     return 1;
   });
@@ -217,7 +242,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoNI(VlInstance* vl, int32_t value)
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoND(VlInstance* vl, double value)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetCargoND", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->SetCargo(Variant(value));
     return 1;
   });
@@ -225,7 +251,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoND(VlInstance* vl, double value)
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoNL(VlInstance* vl, uint32_t low, int32_t high)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetCargoNL", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->SetCargo(Variant(static_cast<long long>(JoinHalves(low, high))));
     return 1;
   });
@@ -238,7 +265,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoL(VlInstance* vl, int32_t value)
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetCargoD", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TDateTime date = 0;
     if (SystemTimeToDateTime(value, date))
       self->SetCargo(Variant::FromDate(date));
@@ -250,7 +278,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoD(VlInstance* vl, VlSystemTime value
 
 VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes, int32_t count)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetCargoB", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     if (count < 0 || (count > 0 && !bytes)) return 0;
     Variant array = VarArrayCreate({0, count - 1}, varByte);
     const auto* data = static_cast<const unsigned char*>(bytes);
@@ -265,7 +294,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes,
 
 VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer)
 {
-  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetErrors", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 1, call, [&](THarbourVL* self) -> int32_t {
     int reported = self->ReportedErrorsSize();
     const int32_t length = vlxHandBack(self->ErrorsText(), buffer, reported, false);
     self->SetReportedErrorsSize(reported);
@@ -277,8 +307,9 @@ VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer)
 
 VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* name)
 {
-  return vlxGuarded(vl, -1, [&](THarbourVL* self) -> int32_t {
-    const QString upper = AnsiUpperCase(vlxHostText(name));
+  const TvlxCall call{"AddVlDataSet", TvlxErrorScope::Data};
+  return vlxGuarded(vl, -1, call, [&](THarbourVL* self) -> int32_t {
+    const QString upper = AnsiUpperCase(vlxHostText(name, "name"));
     if (TMiDatasets* ds = self->FindDataSet(upper)) return ds->Index();
     return self->AddDataSet(upper);
   });
@@ -286,10 +317,11 @@ VELMORA_API int32_t VELMORA_STDCALL AddVlDataSet(VlInstance* vl, const char* nam
 
 VELMORA_API int32_t VELMORA_STDCALL SetDBName(VlInstance* vl, int32_t index, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetDBName", TvlxErrorScope::Data};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TMiDatasets* ds = self->DataSetAt(index);
     if (!ds) return 0;
-    ds->SetName(vlxHostText(name));
+    ds->SetName(vlxHostText(name, "name"));
     return 1;
   });
 }
@@ -297,17 +329,19 @@ VELMORA_API int32_t VELMORA_STDCALL SetDBName(VlInstance* vl, int32_t index, con
 VELMORA_API int32_t VELMORA_STDCALL AddVlField(VlInstance* vl, int32_t index, const char* field, int32_t type,
                                                int32_t size)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"AddVlField", TvlxErrorScope::Data};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     if (index < 0) return 1;
     TMiDatasets* ds = self->DataSetAt(index);
     if (!ds || size < 0) return 0;
-    return ds->AddField(vlxHostText(field), type, size) ? 1 : 0;
+    return ds->AddField(vlxHostText(field, "field"), type, size) ? 1 : 0;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddVlRecord(VlInstance* vl, int32_t index)
 {
-  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"AddVlRecord", TvlxErrorScope::Data};
+  return vlxGuarded(vl, 1, call, [&](THarbourVL* self) -> int32_t {
     if (TMiDatasets* ds = self->DataSetAt(index)) ds->AddRecord();
     return 1;
   });
@@ -316,34 +350,35 @@ VELMORA_API int32_t VELMORA_STDCALL AddVlRecord(VlInstance* vl, int32_t index)
 VELMORA_API int32_t VELMORA_STDCALL AddDataC(VlInstance* vl, int32_t index, const char* field,
                                              const char* value)
 {
-  return SetData(vl, index, field, [&](TField* f) { f->SetAsString(vlxHostText(value)); });
+  return SetData("AddDataC", vl, index, field,
+                 [&](TField* f) { f->SetAsString(vlxHostText(value, "value")); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddDataI(VlInstance* vl, int32_t index, const char* field, int32_t value)
 {
-  return SetData(vl, index, field, [&](TField* f) { f->SetAsInteger(value); });
+  return SetData("AddDataI", vl, index, field, [&](TField* f) { f->SetAsInteger(value); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddDataX(VlInstance* vl, int32_t index, const char* field, uint32_t low,
                                              int32_t high)
 {
-  return SetData(vl, index, field, [&](TField* f) { f->SetAsLargeInt(JoinHalves(low, high)); });
+  return SetData("AddDataX", vl, index, field, [&](TField* f) { f->SetAsLargeInt(JoinHalves(low, high)); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddDataD(VlInstance* vl, int32_t index, const char* field, double value)
 {
-  return SetData(vl, index, field, [&](TField* f) { f->SetAsFloat(value); });
+  return SetData("AddDataD", vl, index, field, [&](TField* f) { f->SetAsFloat(value); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddDataL(VlInstance* vl, int32_t index, const char* field, int32_t value)
 {
-  return SetData(vl, index, field, [&](TField* f) { f->SetAsBoolean(value != 0); });
+  return SetData("AddDataL", vl, index, field, [&](TField* f) { f->SetAsBoolean(value != 0); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL AddDataFecha(VlInstance* vl, int32_t index, const char* field,
                                                  VlSystemTime value)
 {
-  SetData(vl, index, field, [&](TField* f) {
+  SetData("AddDataFecha", vl, index, field, [&](TField* f) {
     TDateTime date = 0;
     if (value.wYear == 0 || value.wMonth == 0 || value.wDay == 0) return;
     if (!SystemTimeToDateTime(value, date)) throw Exception(QStringLiteral("not a date of the calendar"));
@@ -356,13 +391,14 @@ VELMORA_API int32_t VELMORA_STDCALL AddDataB(VlInstance* vl, int32_t index, cons
                                              const void* bytes, int32_t count)
 {
   if (count < 0 || (count > 0 && !bytes)) return 0;
-  return SetData(vl, index, field,
+  return SetData("AddDataB", vl, index, field,
                  [&](TField* f) { f->SetAsBytes(QByteArray(static_cast<const char*>(bytes), count)); });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index)
 {
-  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetDBComplete", TvlxErrorScope::Data};
+  return vlxGuarded(vl, 1, call, [&](THarbourVL* self) -> int32_t {
     if (TMiDatasets* ds = self->DataSetAt(index)) ds->SetComplete();
     return 1;
   });
@@ -371,10 +407,13 @@ VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index)
 VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32_t unused)
 {
   (void)unused;
-  return vlxGuarded(vl, 1, [&](THarbourVL* self) -> int32_t {
-    if (index == -1)
+  const TvlxCall call{"ClearDB", TvlxErrorScope::Data, TvlxReentry::Restart};
+  return vlxGuarded(vl, 1, call, [&](THarbourVL* self) -> int32_t {
+    if (index == -1) {
       self->ClearDataSets();
-    else if (TMiDatasets* ds = self->DataSetAt(index))
+      // The reasons why values were not stored go with the data.
+      self->HostErrors().ClearData();
+    } else if (TMiDatasets* ds = self->DataSetAt(index))
       ds->Empty();
     return 1;
   });
@@ -382,32 +421,37 @@ VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32
 
 VELMORA_API int32_t VELMORA_STDCALL GetDBBasicType(VlInstance* vl, int32_t index, const char* field)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetDBBasicType", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TMiDatasets* ds = self->DataSetAt(index);
-    return ds ? ds->BasicType(vlxHostText(field)) : 0;
+    return ds ? ds->BasicType(vlxHostText(field, "field")) : 0;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SetMasterDetail(VlInstance* vl, const char* master, const char* detail,
                                                     const char* masterFields, const char* detailIndexFields)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    TMiDatasets* m = self->FindDataSet(vlxHostText(master));
-    TMiDatasets* d = self->FindDataSet(vlxHostText(detail));
+  const TvlxCall call{"SetMasterDetail", TvlxErrorScope::Keyed, TvlxReentry::Restart,
+                      vlxKey(master) + u'>' + vlxKey(detail)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* m = self->FindDataSet(vlxHostText(master, "master"));
+    TMiDatasets* d = self->FindDataSet(vlxHostText(detail, "detail"));
     if (!m || !d || m == d) return 0;
     TClientDataSet* client = d->ClientDataSet();
     client->SetMasterSource(m->DataSource());
-    client->SetMasterFields(vlxHostText(masterFields));
-    client->SetIndexFieldNames(vlxHostText(detailIndexFields));
+    client->SetMasterFields(vlxHostText(masterFields, "masterFields"));
+    client->SetIndexFieldNames(vlxHostText(detailIndexFields, "detailIndexFields"));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL ClearMasterDetail(VlInstance* vl, const char* master, const char* detail)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    TMiDatasets* m = self->FindDataSet(vlxHostText(master));
-    TMiDatasets* d = self->FindDataSet(vlxHostText(detail));
+  const TvlxCall call{"ClearMasterDetail", TvlxErrorScope::Keyed, TvlxReentry::Restart,
+                      vlxKey(master) + u'>' + vlxKey(detail)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    TMiDatasets* m = self->FindDataSet(vlxHostText(master, "master"));
+    TMiDatasets* d = self->FindDataSet(vlxHostText(detail, "detail"));
     if (!m || !d) return 0;
     TClientDataSet* client = d->ClientDataSet();
     client->SetMasterSource(nullptr);

@@ -61,6 +61,23 @@ void LoadTemplate(THarbourVL* self, F&& load)
 
 }  // namespace
 
+bool THarbourVL::TemplateLoaded(const QString& Function, bool ClearPages)
+{
+  if (!FHostErrors.TemplateFailed()) return true;
+  // Stale pages of an earlier report would otherwise be exported as this one.
+  if (ClearPages && FReport->PreviewPages()) FReport->PreviewPages()->Clear();
+  AddError(Function +
+           QStringLiteral(": nothing was prepared, because the template did not load without errors"));
+  return false;
+}
+
+bool THarbourVL::CanShowOwnPreview(const QString& Function)
+{
+  if (vlxHostIsGUI() || FReport->Preview()) return true;
+  AddError(Function + QStringLiteral(": a console host has no preview window; give a host window or export"));
+  return false;
+}
+
 quint32 THarbourVL::EmbedPreview(quint32 HostWindow)
 {
   // A preview registered after the instance was made still serves it.
@@ -73,18 +90,30 @@ quint32 THarbourVL::EmbedPreview(quint32 HostWindow)
   FEmbeddedForm->SetLeft(0);
   FEmbeddedForm->SetTop(0);
   QWidget* widget = FEmbeddedForm->Widget();
-  if (widget && HostWindow) {
+  if (widget && HostWindow && (!FHostWindow || FHostWindow->winId() != WId(HostWindow))) {
     widget->winId();
-    // The host's window, known to Qt only by its id (the window stays the
-    // host's; the wrapper goes with the form).
-    QWindow* host = QWindow::fromWinId(WId(HostWindow));
-    if (host) {
-      static_cast<QObject*>(host)->setParent(widget);
-      if (widget->windowHandle()) widget->windowHandle()->setParent(host);
-    }
+    ReleaseHostWindow();
+    // The host's window, known to Qt only by its id: the window stays the
+    // host's, the wrapper is the instance's (ReleaseHostWindow).
+    FHostWindow = QWindow::fromWinId(WId(HostWindow));
+    if (FHostWindow && widget->windowHandle()) widget->windowHandle()->setParent(FHostWindow);
   }
   FEmbeddedForm->Show();
   return widget ? quint32(widget->winId()) : 0;
+}
+
+void THarbourVL::ReleaseHostWindow()
+{
+  if (!FHostWindow) return;
+  // The form's window leaves the host's before the wrapper goes: a wrapper
+  // destroys the windows it holds as its own.
+  QWidget* widget = FEmbeddedForm ? FEmbeddedForm->Widget() : nullptr;
+  if (widget && widget->windowHandle() && widget->windowHandle()->parent() == FHostWindow) {
+    widget->hide();
+    widget->windowHandle()->setParent(nullptr);
+  }
+  delete FHostWindow;
+  FHostWindow = nullptr;
 }
 
 }  // namespace velmora
@@ -97,16 +126,21 @@ extern "C" {
 
 VELMORA_API int32_t VELMORA_STDCALL LoadFromFile(VlInstance* vl, const char* fileName)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"LoadFromFile", TvlxErrorScope::Template, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString path = vlxHostPath(fileName, "fileName");
     bool loaded = false;
-    LoadTemplate(self, [&] { loaded = self->Report()->LoadFromFile(vlxHostPath(fileName), false); });
+    LoadTemplate(self, [&] { loaded = self->Report()->LoadFromFile(path, false); });
+    if (!FileExists(path))
+      self->AddError(QStringLiteral("LoadFromFile: the file \"%1\" does not exist").arg(path));
     return loaded ? 1 : 0;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL LoadFromString(VlInstance* vl, const char* text)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"LoadFromString", TvlxErrorScope::Template, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TBytesStream stream(text ? QByteArray(text) : QByteArray());
     LoadTemplate(self, [&] { self->Report()->LoadFromStream(stream); });
     return 1;
@@ -115,12 +149,13 @@ VELMORA_API int32_t VELMORA_STDCALL LoadFromString(VlInstance* vl, const char* t
 
 VELMORA_API int32_t VELMORA_STDCALL LoadFromResource(VlInstance* vl, int32_t number, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"LoadFromResource", TvlxErrorScope::Template, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     QString resource;
     if (number != 0)
       resource = QString::number(number);
     else if (name)
-      resource = vlxHostText(name);
+      resource = vlxHostText(name, "name");
     const QString path = ResourceFile(resource);
     if (path.isEmpty()) return 0;
     TMemoryStream stream;
@@ -133,15 +168,17 @@ VELMORA_API int32_t VELMORA_STDCALL LoadFromResource(VlInstance* vl, int32_t num
 
 VELMORA_API int32_t VELMORA_STDCALL SaveToFile(VlInstance* vl, const char* fileName)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->Report()->SaveToFile(vlxHostPath(fileName));
+  const TvlxCall call{"SaveToFile", TvlxErrorScope::Output};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    self->Report()->SaveToFile(vlxHostPath(fileName, "fileName"));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SaveToString(VlInstance* vl, char* buffer)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SaveToString", TvlxErrorScope::Output};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TMemoryStream stream;
     self->Report()->SaveToStream(stream, true, false);
     int reported = self->ReportedTemplateSize();
@@ -153,7 +190,8 @@ VELMORA_API int32_t VELMORA_STDCALL SaveToString(VlInstance* vl, char* buffer)
 
 VELMORA_API int32_t VELMORA_STDCALL Clear(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"Clear", TvlxErrorScope::Template, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->Report()->Clear();
     return 1;
   });
@@ -161,8 +199,9 @@ VELMORA_API int32_t VELMORA_STDCALL Clear(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromFile(VlInstance* vl, const char* fileName)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString path = vlxHostPath(fileName);
+  const TvlxCall call{"LoadStyleSheetFromFile"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString path = vlxHostPath(fileName, "fileName");
     if (!FileExists(path)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
     self->Report()->Styles()->LoadFromFile(path);
     return 1;
@@ -171,7 +210,8 @@ VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromFile(VlInstance* vl, const
 
 VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromString(VlInstance* vl, const char* text)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"LoadStyleSheetFromString"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TBytesStream stream(text ? QByteArray(text) : QByteArray());
     self->Report()->Styles()->LoadFromStream(stream);
     return 1;
@@ -182,7 +222,9 @@ VELMORA_API int32_t VELMORA_STDCALL LoadStyleSheetFromString(VlInstance* vl, con
 
 VELMORA_API int32_t VELMORA_STDCALL PrepareReport(VlInstance* vl, int32_t append)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"PrepareReport", TvlxErrorScope::Run, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    if (!self->TemplateLoaded(QStringLiteral("PrepareReport"), append == 0)) return 0;
     self->PrepareDatasets();
     return self->Report()->PrepareReport(append == 0) ? 1 : 0;
   });
@@ -190,7 +232,10 @@ VELMORA_API int32_t VELMORA_STDCALL PrepareReport(VlInstance* vl, int32_t append
 
 VELMORA_API int32_t VELMORA_STDCALL ShowReport(VlInstance* vl, int32_t append, uint32_t window)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"ShowReport", TvlxErrorScope::Run, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    if (!self->TemplateLoaded(QStringLiteral("ShowReport"), append == 0)) return 0;
+    if (!window && !self->CanShowOwnPreview(QStringLiteral("ShowReport"))) return 0;
     self->PrepareDatasets();
     const quint32 embedded = window ? self->EmbedPreview(window) : 0;
     self->Report()->ShowReport(append == 0);
@@ -200,7 +245,9 @@ VELMORA_API int32_t VELMORA_STDCALL ShowReport(VlInstance* vl, int32_t append, u
 
 VELMORA_API int32_t VELMORA_STDCALL ShowPreparedReport(VlInstance* vl, uint32_t window)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"ShowPreparedReport", TvlxErrorScope::Keyed, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    if (!window && !self->CanShowOwnPreview(QStringLiteral("ShowPreparedReport"))) return -1;
     const quint32 embedded = window ? self->EmbedPreview(window) : 0;
     self->Report()->ShowPreparedReport();
     // The pages were there before the form showed them: no progress stop
@@ -212,18 +259,23 @@ VELMORA_API int32_t VELMORA_STDCALL ShowPreparedReport(VlInstance* vl, uint32_t 
 
 VELMORA_API int32_t VELMORA_STDCALL ShowPreview(VlInstance* vl, uint32_t window)
 {
-  return vlxGuarded(
-      vl, 0, [&](THarbourVL* self) -> int32_t { return window ? int32_t(self->EmbedPreview(window)) : 0; });
+  const TvlxCall call{"ShowPreview", TvlxErrorScope::Keyed, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    return window ? int32_t(self->EmbedPreview(window)) : 0;
+  });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL Print(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t { return self->Report()->Print() ? 1 : 0; });
+  const TvlxCall call{"Print", TvlxErrorScope::Output, TvlxReentry::Output};
+  return vlxGuarded(vl, 0, call,
+                    [&](THarbourVL* self) -> int32_t { return self->Report()->Print() ? 1 : 0; });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL StopReport(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"StopReport", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     if (TvlxCustomEngine* engine = self->Report()->Engine())
       engine->StopReport();
     else
@@ -234,7 +286,8 @@ VELMORA_API int32_t VELMORA_STDCALL StopReport(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL PreviewClose(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"PreviewClose"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TvlxCustomPreviewForm* form = self->Report()->PreviewForm();
     if (!form || form == self->EmbeddedForm() || !form->Visible()) return 0;
     form->Close();
@@ -244,7 +297,8 @@ VELMORA_API int32_t VELMORA_STDCALL PreviewClose(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, int32_t load)
 {
-  vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"DesignReport", TvlxErrorScope::Keyed, TvlxReentry::Restart};
+  vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->PrepareDatasets();
     self->SetDesignerEvents(save != 0, load != 0);
     vlxRequireDesigner();
@@ -256,8 +310,9 @@ VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, i
 
 VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportName)
 {
-  vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString name = AnsiUpperCase(vlxHostText(exportName));
+  const TvlxCall call{"DoExport", TvlxErrorScope::Output, TvlxReentry::Output, vlxKey(exportName).toUpper()};
+  vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString name = AnsiUpperCase(vlxHostText(exportName, "exportName"));
     const int slot = FilterSlot(name);
     if (slot < 0) {
       // Nothing is exported; the list tells the host why (a misspelled name
@@ -266,9 +321,13 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
       return 1;
     }
     TvlxCustomExportFilter* filter = self->Filter(slot);
-    if (!filter)
-      throw Exception(QStringLiteral("DoExport: the export %1 is not available in this build").arg(name));
+    if (!filter) throw Exception(QStringLiteral("the export %1 is not available in this build").arg(name));
     TvlxReport* report = self->Report();
+    // A report that did not prepare has no pages: nothing is written (no
+    // empty file in place of the report).
+    TvlxCustomPreviewPages* pages = report->PreviewPages();
+    if (!pages || pages->Count() == 0)
+      throw Exception(QStringLiteral("%1: there are no prepared pages to export").arg(name));
     // A visible preview exports the pages it shows (its current page too).
     if (TvlxCustomPreview* preview = self->ExportingPreview()) {
       if (auto* control = dynamic_cast<TvlxPreview*>(preview)) {
@@ -288,9 +347,13 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
 
 VELMORA_API int32_t VELMORA_STDCALL LoadFPFile(VlInstance* vl, const char* fileName)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString path = vlxHostPath(fileName);
-    if (!FileExists(path)) return 0;
+  const TvlxCall call{"LoadFPFile", TvlxErrorScope::Run, TvlxReentry::Restart};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString path = vlxHostPath(fileName, "fileName");
+    if (!FileExists(path)) {
+      self->AddError(QStringLiteral("LoadFPFile: the file \"%1\" does not exist").arg(path));
+      return 0;
+    }
     TvlxCustomPreviewPages* pages = self->Report()->PreviewPages();
     return pages && pages->LoadFromFile(path, false) ? 1 : 0;
   });
@@ -298,18 +361,20 @@ VELMORA_API int32_t VELMORA_STDCALL LoadFPFile(VlInstance* vl, const char* fileN
 
 VELMORA_API int32_t VELMORA_STDCALL SaveToFPFile(VlInstance* vl, const char* fileName)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SaveToFPFile", TvlxErrorScope::Output, TvlxReentry::Output};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TvlxCustomPreviewPages* pages = self->Report()->PreviewPages();
     if (!pages) throw Exception(QStringLiteral("The report has no prepared pages"));
-    pages->SaveToFile(vlxHostPath(fileName));
+    pages->SaveToFile(vlxHostPath(fileName, "fileName"));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL SetTitle(VlInstance* vl, const char* title)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->Report()->ReportOptions()->SetName(vlxHostText(title));
+  const TvlxCall call{"SetTitle"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    self->Report()->ReportOptions()->SetName(vlxHostText(title, "title"));
     return 1;
   });
 }
@@ -317,8 +382,9 @@ VELMORA_API int32_t VELMORA_STDCALL SetTitle(VlInstance* vl, const char* title)
 VELMORA_API int32_t VELMORA_STDCALL SetIcon(VlInstance* vl, const char* resourceName, int32_t module)
 {
   (void)module;
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString path = ResourceFile(vlxHostText(resourceName));
+  const TvlxCall call{"SetIcon"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString path = ResourceFile(vlxHostText(resourceName, "resourceName"));
     if (path.isEmpty()) return 0;
     self->SetIconFile(path);
     return 1;
@@ -328,7 +394,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetIcon(VlInstance* vl, const char* resource
 VELMORA_API int32_t VELMORA_STDCALL vlSetBounds(VlInstance* vl, int32_t left, int32_t top, int32_t width,
                                                 int32_t height)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"vlSetBounds"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->Report()->PreviewOptions()->SetMaximized(false);
     self->SetPreviewBounds(left, top, width, height);
     return 1;

@@ -73,6 +73,30 @@ QString ReportObjectPath(THarbourVL* Self, const QString& Name)
   return QStringLiteral("REPORT.") + Name;
 }
 
+// Whether the text is a name path (identifiers joined by dots), the only
+// form an object or property name takes: anything else would be spliced
+// into the program as code.
+bool IsNamePath(const QString& Text)
+{
+  if (Text.isEmpty()) return false;
+  for (const QString& part : Text.split(u'.')) {
+    if (part.isEmpty() || part.front().isDigit()) return false;
+    for (QChar c : part)
+      if (!(c.isLetterOrNumber() || c == u'_')) return false;
+  }
+  return true;
+}
+
+// Raises unless the object name (empty for the report) and the property
+// name are name paths.
+void CheckNames(const QString& Object, const QString& Property)
+{
+  if (!Object.isEmpty() && !IsNamePath(Object))
+    throw Exception(QStringLiteral("\"%1\" is no object name (names and dots only)").arg(Object));
+  if (!IsNamePath(Property))
+    throw Exception(QStringLiteral("\"%1\" is no property name (names and dots only)").arg(Property));
+}
+
 QString CompileError(THarbourVL* Self)
 {
   return Self->Script()->ErrorMsg() + QLatin1Char(' ') + Self->Script()->ErrorPos();
@@ -118,8 +142,9 @@ extern "C" {
 
 VELMORA_API int32_t VELMORA_STDCALL AddCategory(VlInstance* vl, const char* category)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString name = vlxHostText(category);
+  const TvlxCall call{"AddCategory", TvlxErrorScope::Keyed, TvlxReentry::Free, vlxKey(category)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString name = vlxHostText(category, "category");
     TvlxVariables* vars = self->Report()->Variables();
     if (vars->IndexOf(QLatin1Char(' ') + name) >= 0) return 0;
     vars->Add()->SetName(QLatin1Char(' ') + name);
@@ -130,8 +155,9 @@ VELMORA_API int32_t VELMORA_STDCALL AddCategory(VlInstance* vl, const char* cate
 
 VELMORA_API int32_t VELMORA_STDCALL AddVariable(VlInstance* vl, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString variable = vlxHostText(name);
+  const TvlxCall call{"AddVariable", TvlxErrorScope::Keyed, TvlxReentry::Free, vlxKey(name)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString variable = vlxHostText(name, "name");
     TvlxVariables* vars = self->Report()->Variables();
     const int index = vars->IndexOf(variable);
     if (IsVariableItem(vars, index))
@@ -144,9 +170,10 @@ VELMORA_API int32_t VELMORA_STDCALL AddVariable(VlInstance* vl, const char* name
 
 VELMORA_API int32_t VELMORA_STDCALL GetVariable(VlInstance* vl, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"GetVariable", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TvlxVariables* vars = self->Report()->Variables();
-    const int index = vars->IndexOf(vlxHostText(name));
+    const int index = vars->IndexOf(vlxHostText(name, "name"));
     if (!IsVariableItem(vars, index) || vars->Items(index)->Value().IsNull()) {
       self->SetCargo(Variant(QStringLiteral("###ERROR")));
       return 0;
@@ -158,9 +185,10 @@ VELMORA_API int32_t VELMORA_STDCALL GetVariable(VlInstance* vl, const char* name
 
 VELMORA_API int32_t VELMORA_STDCALL SetVariable(VlInstance* vl, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SetVariable", TvlxErrorScope::Keyed, TvlxReentry::Free, vlxKey(name)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TvlxVariables* vars = self->Report()->Variables();
-    const int index = vars->IndexOf(vlxHostText(name));
+    const int index = vars->IndexOf(vlxHostText(name, "name"));
     if (!IsVariableItem(vars, index) || vars->Items(index)->Value().IsNull()) return 0;
     vars->Items(index)->SetValue(self->Cargo());
     return 1;
@@ -169,23 +197,26 @@ VELMORA_API int32_t VELMORA_STDCALL SetVariable(VlInstance* vl, const char* name
 
 VELMORA_API int32_t VELMORA_STDCALL DeleteVariable(VlInstance* vl, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->Report()->Variables()->DeleteVariable(vlxHostText(name));
+  const TvlxCall call{"DeleteVariable", TvlxErrorScope::Keyed, TvlxReentry::Free, vlxKey(name)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    self->Report()->Variables()->DeleteVariable(vlxHostText(name, "name"));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL DeleteCategory(VlInstance* vl, const char* category)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->Report()->Variables()->DeleteCategory(vlxHostText(category));
+  const TvlxCall call{"DeleteCategory", TvlxErrorScope::Keyed, TvlxReentry::Free, vlxKey(category)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    self->Report()->Variables()->DeleteCategory(vlxHostText(category, "category"));
     return 1;
   });
 }
 
 VELMORA_API int32_t VELMORA_STDCALL ClearVariables(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"ClearVariables"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->Report()->Variables()->Clear();
     return 1;
   });
@@ -193,9 +224,10 @@ VELMORA_API int32_t VELMORA_STDCALL ClearVariables(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL VariablesList(VlInstance* vl, const char* category)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"VariablesList", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TStringList list;
-    const QString name = vlxHostText(category);
+    const QString name = vlxHostText(category, "category");
     TvlxVariables* vars = self->Report()->Variables();
     // An unknown category lists nothing.
     if (name.isEmpty() || vars->IndexOf(QLatin1Char(' ') + name) >= 0) vars->GetVariablesList(name, list);
@@ -207,7 +239,8 @@ VELMORA_API int32_t VELMORA_STDCALL VariablesList(VlInstance* vl, const char* ca
 VELMORA_API int32_t VELMORA_STDCALL CategoriesList(VlInstance* vl, int32_t unused)
 {
   (void)unused;
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"CategoriesList", TvlxErrorScope::Query};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     TStringList list;
     self->Report()->Variables()->GetCategoriesList(list, true);
     self->SetCargo(Variant(JoinLines(list)));
@@ -217,7 +250,8 @@ VELMORA_API int32_t VELMORA_STDCALL CategoriesList(VlInstance* vl, int32_t unuse
 
 VELMORA_API int32_t VELMORA_STDCALL SaveVariables(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"SaveVariables"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     self->VariablesStore().clear();
     TMemoryStream stream;
     self->Report()->Variables()->SaveToStream(stream);
@@ -228,7 +262,8 @@ VELMORA_API int32_t VELMORA_STDCALL SaveVariables(VlInstance* vl)
 
 VELMORA_API int32_t VELMORA_STDCALL RestoreVariables(VlInstance* vl)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
+  const TvlxCall call{"RestoreVariables"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     if (self->VariablesStore().isEmpty()) return 0;
     TBytesStream stream(self->VariablesStore());
     self->VariablesStore().clear();
@@ -243,8 +278,10 @@ VELMORA_API int32_t VELMORA_STDCALL RestoreVariables(VlInstance* vl)
 VELMORA_API int32_t VELMORA_STDCALL AddFunction(VlInstance* vl, const char* declaration, const char* category,
                                                 const char* description)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    self->Report()->AddFunction(vlxHostText(declaration), vlxHostText(category), vlxHostText(description));
+  const TvlxCall call{"AddFunction"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    self->Report()->AddFunction(vlxHostText(declaration, "declaration"), vlxHostText(category, "category"),
+                                vlxHostText(description, "description"));
     return 1;
   });
 }
@@ -253,8 +290,9 @@ VELMORA_API int32_t VELMORA_STDCALL AddFunction(VlInstance* vl, const char* decl
 
 VELMORA_API int32_t VELMORA_STDCALL Calc(VlInstance* vl, const char* text)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString source = vlxHostText(text);
+  const TvlxCall call{"Calc"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString source = vlxHostText(text, "text");
     const bool expression = !source.contains(QLatin1String(":="));
     const QStringList lines{QStringLiteral("Begin"),
                             expression ? QStringLiteral("MYVAR := ") + source + u';' : source + u';',
@@ -275,10 +313,14 @@ VELMORA_API int32_t VELMORA_STDCALL Calc(VlInstance* vl, const char* text)
 
 VELMORA_API int32_t VELMORA_STDCALL GetProperty(VlInstance* vl, const char* object, const char* property)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    QString owner = AnsiUpperCase(vlxHostText(object));
+  const TvlxCall call{"GetProperty", TvlxErrorScope::Keyed, TvlxReentry::Free,
+                      vlxKey(object) + u'.' + vlxKey(property)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    QString owner = AnsiUpperCase(vlxHostText(object, "object"));
+    const QString prop = vlxHostText(property, "property");
+    CheckNames(owner, prop);
     if (!self->NamedObjects().contains(owner)) owner = ReportObjectPath(self, owner);
-    const QString path = owner + u'.' + vlxHostText(property);
+    const QString path = owner + u'.' + prop;
     self->RegisterPrivateScript();
     const Variant value = self->Script()->Evaluate(path);
     if (value.IsNull()) {
@@ -304,10 +346,13 @@ VELMORA_API int32_t VELMORA_STDCALL GetProperty(VlInstance* vl, const char* obje
 VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* object, const char* property,
                                                 const char* value)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    const QString objectName = AnsiUpperCase(vlxHostText(object));
-    const QString prop = vlxHostText(property);
-    const QString text = vlxHostText(value);
+  const TvlxCall call{"SetProperty", TvlxErrorScope::Keyed, TvlxReentry::Free,
+                      vlxKey(object) + u'.' + vlxKey(property)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    const QString objectName = AnsiUpperCase(vlxHostText(object, "object"));
+    const QString prop = vlxHostText(property, "property");
+    const QString text = vlxHostText(value, "value");
+    CheckNames(objectName, prop);
     if (objectName == QLatin1String("PDFEXPORT") && AnsiUpperCase(prop) == QLatin1String("PAGENUMBERS")) {
       if (TvlxCustomExportFilter* pdf = self->Filter(0)) pdf->PageNumbers = Unquoted(text);
       return 1;
@@ -352,8 +397,10 @@ VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* obje
 VELMORA_API int32_t VELMORA_STDCALL SetFormatSettings(int32_t code, const char* text)
 {
   try {
-    TvlxCallScope scope(vlxLatestInstance());
-    const QString value = vlxHostText(text);
+    if (!vlxOnLibraryThread()) return 0;
+    TvlxCallScope scope(vlxLatestInstance(), TvlxCall{"SetFormatSettings", TvlxErrorScope::Keyed,
+                                                      TvlxReentry::Free, QString::number(code)});
+    const QString value = vlxHostText(text, "text");
     TFormatSettings& fs = FormatSettings();
     auto setChar = [&](QChar& target) {
       if (!value.isEmpty()) target = value.front();
@@ -444,17 +491,18 @@ VELMORA_API int32_t VELMORA_STDCALL SetFormatSettings(int32_t code, const char* 
         return 1;
     }
   } catch (...) {
-    vlxRecordCurrentError(vlxLatestInstance());
+    vlxRecordCurrentError(vlxLatestInstance(), "SetFormatSettings");
   }
   return 0;
 }
 
 VELMORA_API int32_t VELMORA_STDCALL LoadLangRes(VlInstance* vl, const char* name)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL*) -> int32_t {
+  const TvlxCall call{"LoadLangRes"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL*) -> int32_t {
     QByteArray table;
     try {
-      table = vlxLanguageTable(vlxHostText(name));
+      table = vlxLanguageTable(vlxHostText(name, "name"));
     } catch (const EFOpenError&) {
       return 0;
     }
@@ -466,8 +514,9 @@ VELMORA_API int32_t VELMORA_STDCALL LoadLangRes(VlInstance* vl, const char* name
 
 VELMORA_API int32_t VELMORA_STDCALL LoadLangFile(VlInstance* vl, const char* fileName)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL*) -> int32_t {
-    const QString path = vlxHostPath(fileName);
+  const TvlxCall call{"LoadLangFile"};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL*) -> int32_t {
+    const QString path = vlxHostPath(fileName, "fileName");
     if (!FileExists(path)) return 0;
     vlxGlobalResources().LoadFromFile(path);
     return 1;
@@ -477,11 +526,12 @@ VELMORA_API int32_t VELMORA_STDCALL LoadLangFile(VlInstance* vl, const char* fil
 VELMORA_API int32_t VELMORA_STDCALL SetADOConnectStr(VlInstance* vl, const char* object,
                                                      const char* connection)
 {
-  return vlxGuarded(vl, 0, [&](THarbourVL* self) -> int32_t {
-    TvlxComponent* found = self->Report()->FindObject(vlxHostText(object));
+  const TvlxCall call{"SetADOConnectStr", TvlxErrorScope::Keyed, TvlxReentry::Free, vlxKey(object)};
+  return vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    TvlxComponent* found = self->Report()->FindObject(vlxHostText(object, "object"));
     if (!found || !found->ClassType()->InheritsFrom(QStringView(u"TvlxADODatabase"))) return 0;
     SetPropValue(found, QStringView(u"Connected"), Variant(false));
-    SetPropValue(found, QStringView(u"DatabaseName"), Variant(vlxHostText(connection)));
+    SetPropValue(found, QStringView(u"DatabaseName"), Variant(vlxHostText(connection, "connection")));
     SetPropValue(found, QStringView(u"Connected"), Variant(true));
     return 1;
   });

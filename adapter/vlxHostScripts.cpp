@@ -116,6 +116,13 @@ void AddObjectOfClass(TzsScript* Script, const QString& Name, TObject* Object)
 
 void THarbourVL::RegisterHostFunctions()
 {
+  // The default of CallHBFunc's second parameter: an Empty value (not
+  // Null, which would make the parameter required), so that a call with the
+  // name alone sends the host the name and an empty value. It stays through
+  // every preparation, as the functions do.
+  TzsScript* script = FReport->Script();
+  script->SetAddedBy(nullptr);
+  script->AddConst(QStringLiteral("EmptyVar"), QStringLiteral("Variant"), Variant());
   for (const THostFunction& f : HostFunctions)
     FReport->AddFunction(QString::fromLatin1(f.Declaration), QStringLiteral("[x]Xarbour"),
                          QString::fromLatin1(f.Description));

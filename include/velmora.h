@@ -1,8 +1,35 @@
 /* Velmora: the flat C API that host programs call.
  *
  * Every exported function uses the VELMORA_API calling convention (empty on
- * x86-64) and undecorated names. Text crosses the API as zero-terminated
- * strings in the library's ANSI code page (UTF-8 unless set otherwise).
+ * x86-64) and undecorated names.
+ *
+ * Threads: the library is single-threaded. Every call must come from the
+ * thread that made the first Init (the host's user-interface thread); a
+ * call from any other thread is refused with the function's failure value
+ * (and a line on stderr) and changes nothing. Callbacks come on that thread.
+ *
+ * Text crosses the API as zero-terminated strings in the library's ANSI
+ * code page: UTF-8 unless the environment variable VELMORA_CODEPAGE names
+ * another one when Init runs (any iconv name: CP850, CP437, CP1252 ...);
+ * VELMORA_OEMCODEPAGE sets the OEM code page (850, or CP850; default 437).
+ * Bytes that are not valid text in the code page are read as windows-1252,
+ * and the call lists the argument in GetErrors (one entry per call).
+ *
+ * Instances: a pointer that Init did not return, or one already destroyed,
+ * is never used: the call returns its failure value.
+ *
+ * Inside a callback the host may call StopReport, the cargo functions and
+ * most others; a call that would free or restart the running report
+ * (Destroy, Clear, the loads, PrepareReport, ShowReport, ShowPreparedReport,
+ * ShowPreview, LoadFPFile, ClearDB, SetMasterDetail, DesignReport) is
+ * refused with its failure value and an entry in GetErrors, as are DoExport,
+ * Print and SaveToFPFile while the report prepares, exports or prints. The
+ * designer's save and open events (23, 24) may load and save templates.
+ *
+ * A console host (Init with gui 0) never waits on a window: export and
+ * print dialogs are skipped (the options as set are used), a dialog page of
+ * a template is not shown (the report goes on with its controls' current
+ * values) and the report's own preview window is refused with an entry.
  *
  * Results: a size, an index, a type code or a value where a function
  * produces one; otherwise 0 where the function finds something missing or a
@@ -51,7 +78,9 @@ typedef struct VlSystemTime {
 /* A new instance for handle 0..9999 (NULL for any other handle). gui is
  * non-zero for a GUI host, 0 for a console host. */
 VELMORA_API VlInstance* VELMORA_STDCALL Init(VlCallback callback, int32_t handle, int32_t gui);
-/* Frees the instance (NULL does nothing). Returns 1. */
+/* Frees the instance (NULL does nothing). Returns 1; 0 when nothing was
+ * freed: a pointer that is no live instance, or a call from inside a
+ * callback of the instance. */
 VELMORA_API int32_t VELMORA_STDCALL Destroy(VlInstance* vl);
 
 /* --- cargo: the one value that crosses between host and library --- */
@@ -85,7 +114,13 @@ VELMORA_API int32_t VELMORA_STDCALL SetCargoB(VlInstance* vl, const void* bytes,
 /* The instance's error list, each line followed by CR LF: returns the byte
  * count plus 1. With a buffer, copies the bytes without a terminator, never
  * more than the count this function last reported to the host (call first
- * with NULL, allocate the result - 1 bytes). */
+ * with NULL, allocate the result - 1 bytes).
+ * Every failing call leaves its own entries, with the reason; a call that
+ * succeeds drops the entries it supersedes: a load those of earlier loads,
+ * runs and exports; PrepareReport those of earlier runs and exports (a
+ * failed load's stay, and PrepareReport after a failed load prepares
+ * nothing); an export those of the same export. Entries of feeding host
+ * datasets stay until ClearDB(-1). */
 VELMORA_API int32_t VELMORA_STDCALL GetErrors(VlInstance* vl, char* buffer);
 
 /* --- host-fed datasets --- */
@@ -123,7 +158,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetDBComplete(VlInstance* vl, int32_t index)
 VELMORA_API int32_t VELMORA_STDCALL ClearDB(VlInstance* vl, int32_t index, int32_t unused);
 /* The field's basic type: 1 integer, 2 number, 3 date, 4 logical, 5 other, 6 blob; 0 for an unknown field. */
 VELMORA_API int32_t VELMORA_STDCALL GetDBBasicType(VlInstance* vl, int32_t index, const char* field);
-/* Links the detail to the master (field lists separated by ";"). 0 when either is unknown. */
+/* Links the detail to the master (field lists separated by ";"). 0 when either is unknown or
+ * when the link would close a cycle of masters and details. */
 VELMORA_API int32_t VELMORA_STDCALL SetMasterDetail(VlInstance* vl, const char* master, const char* detail,
                                                     const char* masterFields, const char* detailIndexFields);
 VELMORA_API int32_t VELMORA_STDCALL ClearMasterDetail(VlInstance* vl, const char* master, const char* detail);
@@ -214,10 +250,12 @@ VELMORA_API int32_t VELMORA_STDCALL AddFunction(VlInstance* vl, const char* decl
  * (with ":=") runs. Returns 1 (0 when running it failed: see GetErrors). */
 VELMORA_API int32_t VELMORA_STDCALL Calc(VlInstance* vl, const char* text);
 /* Cargo := object.property (a report object when the name is none of the
- * instance's own); 0 for a null value. */
+ * instance's own); 0 for a null value. Object and property are names joined
+ * by dots ("Memo1", "Font.Size"); anything else is refused with 0. */
 VELMORA_API int32_t VELMORA_STDCALL GetProperty(VlInstance* vl, const char* object, const char* property);
 /* Assigns script source text (strings quoted) to object.property; a list
- * property takes one line per CR LF. 0 when it does not compile. */
+ * property takes one line per CR LF. 0 when it does not compile or when a
+ * name is no dotted name. */
 VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* object, const char* property,
                                                 const char* value);
 

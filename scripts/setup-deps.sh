@@ -16,7 +16,7 @@ PACKAGES=(
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon
   python3-fonttools python3-pypdf
   python3-olefile python3-xlrd python3-msoffcrypto-tool libreoffice-calc-nogui tzdata
-  xvfb xdotool x11-utils x11-xserver-utils
+  xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev
   "$@"
 )
 

@@ -112,6 +112,11 @@ TEST_F(HostApi, TemplatesThroughStringsFilesAndResources)
 
 TEST_F(HostApi, WindowsTitleBoundsAndExportNames)
 {
+  // A GUI host: a console host gets no window of the library's own.
+  Destroy(vl);
+  vl = Init(nullptr, 7, 1);
+  ASSERT_NE(vl, nullptr);
+  self = reinterpret_cast<THarbourVL*>(vl);
   // The library's own preview window opens modally; the user closes it.
   bool shown = false;
   QTimer::singleShot(0, [&] {
@@ -450,7 +455,8 @@ TEST(HostPreview, OwnWindowTakesIconAndBoundsAndTheEmbeddedFormTakesThePages)
   icon.save(dir.filePath("rcdata/APPICON"), "PNG");
   qputenv("VELMORA_RCDATA_DIR", dir.filePath("rcdata").toUtf8());
 
-  Host = Init(OnPreviewEvent, 14, 0);
+  // A GUI host (a console host gets no window of the library's own).
+  Host = Init(OnPreviewEvent, 14, 1);
   THarbourVL* self = reinterpret_cast<THarbourVL*>(Host);
   self->Report()->PreviewOptions()->SetModal(true);
   EXPECT_EQ(SetIcon(Host, "APPICON", 0), 1);
