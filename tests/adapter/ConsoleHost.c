@@ -80,6 +80,9 @@ int main(int argc, char** argv)
     snprintf(value, sizeof value, "'%s'", path);
     /* A filter this build lacks has no object to set. */
     SetProperty(vl, Exports[i].Object, "FileName", value);
+    /* The dot-matrix export keeps its stream in the file. */
+    if (strcmp(Exports[i].Name, "DOTMATRIXEXPORT") == 0)
+      SetProperty(vl, Exports[i].Object, "SaveToFile", "True");
     const int32_t before = GetErrors(vl, NULL);
     CHECK(DoExport(vl, Exports[i].Name) == 1);
     /* Written, or an entry says why not. */
@@ -103,7 +106,9 @@ int main(int argc, char** argv)
   CHECK(strstr(errors, "ShowReport: a console host has no preview window") != NULL);
   free(errors);
 
-  /* Printing asks nothing; it prints or lists why not. */
+  /* Printing asks nothing; it prints or lists why not. On the test run's
+   * print server the job goes to the queue that discards what it gets. */
+  CHECK(SetProperty(vl, "Report", "PrintOptions.Printer", "'velmora-raw'") == 1);
   const int32_t printed = Print(vl);
   CHECK(printed == 0 || printed == 1);
   CHECK(Destroy(vl) == 1);

@@ -351,6 +351,28 @@ TEST_F(PrintDriver, DialogSpoolerFailuresAndPrintingToAFile)
     EXPECT_TRUE(blank(pages[1]));
     vlxGlobalPrinters().Printer()->SetFileName(QString());
   }
+  {  // A host without a user interface: no dialog, the options as set.
+    struct NoWindows : ScriptedUIServices {
+      bool ModalWindowsAllowed() const override { return false; }
+    };
+    auto previousUI = SetUIServices(std::make_unique<NoWindows>());
+    PrintReport r(1);
+    r.options()->SetShowDialog(true);
+    int shown = 0;
+    TvlxPrintDialogFunc previous = vlxSetPrintDialogFunc([&](TvlxReport*, TvlxDuplexMode&) {
+      ++shown;
+      return mrCancel;
+    });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    r.options()->SetPrnOutFileName(file);
+    EXPECT_TRUE(r.pages->Print());
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(renderedPages(file).size(), 1);
+    vlxSetPrintDialogFunc(previous);
+    vlxGlobalPrinters().Printer()->SetFileName(QString());
+    SetUIServices(std::move(previousUI));
+  }
   {  // A queue that refuses the job: false and the server's reason.
     ScriptedUI ui;
     PrintReport r(1);
