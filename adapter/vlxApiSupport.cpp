@@ -72,17 +72,6 @@ class TvlxHostConsoleUI : public ConsoleUIServices {
   bool FConsoleHost;
 };
 
-// A code page number from "850", "CP850" or "IBM850"; 0 for anything else.
-int CodePageNumber(QString Name)
-{
-  Name = Name.trimmed().toUpper();
-  for (const char* prefix : {"CP", "IBM"})
-    if (Name.startsWith(QLatin1String(prefix))) Name = Name.mid(qsizetype(std::strlen(prefix)));
-  bool ok = false;
-  const int number = Name.toInt(&ok);
-  return ok && number > 0 ? number : 0;
-}
-
 }  // namespace
 
 bool vlxOnLibraryThread()
@@ -192,9 +181,9 @@ QStringList vlxApplyHostCodePages()
   const QByteArray oem = qgetenv("VELMORA_OEMCODEPAGE");
   if (!oem.trimmed().isEmpty()) {
     try {
-      const int number = CodePageNumber(QString::fromLatin1(oem));
-      if (number == 0)
-        throw EOSError(QStringLiteral("\"%1\" is no code page number").arg(QString::fromLatin1(oem)));
+      const int number = CodePageOfName(QString::fromLatin1(oem));
+      if (number == CP_ACP)
+        throw EOSError(QStringLiteral("\"%1\" names no code page").arg(QString::fromLatin1(oem)));
       SetOemCodePage(number);
     } catch (const Exception& e) {
       problems << QStringLiteral("VELMORA_OEMCODEPAGE: %1").arg(e.Message());
@@ -207,7 +196,7 @@ QString vlxHostText(const char* Text, const char* Argument)
 {
   if (!Text) return QString();
   bool valid = true;
-  QString text = AnsiToTextChecked(QByteArray(Text), valid);
+  QString text = AnsiToTextChecked(QByteArrayView(Text), valid);
   if (!valid) {
     if (TvlxCallScope* scope = CurrentScope())
       scope->NoteInvalidText(Argument);

@@ -448,6 +448,15 @@ void SetAnsiCodePageName(const QString& iconvName)
   settings.AnsiIsUtf8 = IsUtf8Name(name);
 }
 
+int CodePageOfName(const QString& name)
+{
+  const QByteArray text = name.trimmed().toLatin1();
+  bool digits = false;
+  const int number = text.toInt(&digits);
+  if (digits) return number > 0 ? number : CP_ACP;
+  return NumberOfName(text);
+}
+
 int AnsiCodePage()
 {
   Settings& settings = GlobalSettings();
@@ -565,21 +574,20 @@ QString AnsiToText(const char* text)
   return CodePageToText(QByteArray(text), CP_ACP);
 }
 
-QString AnsiToTextChecked(const QByteArray& bytes, bool& Valid)
+QString AnsiToTextChecked(QByteArrayView bytes, bool& Valid)
 {
   Valid = true;
   if (bytes.isEmpty()) return QString();
-  const QByteArray ansi = CodePageIconvName(CP_ACP);
-  if (IsUtf8Name(ansi)) {
+  if (GlobalSettings().AnsiIsUtf8) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (!decoder.hasError()) return text;
   } else {
-    QString text = EncodingToText(bytes, ansi);
+    QString text = EncodingToText(bytes.toByteArray(), CodePageIconvName(CP_ACP));
     if (!text.contains(QChar::ReplacementCharacter)) return text;
   }
   Valid = false;
-  return EncodingToText(bytes, QByteArray("CP1252"));
+  return EncodingToText(bytes.toByteArray(), QByteArray("CP1252"));
 }
 
 QString CodePageToText(const QByteArray& bytes, int codePage)

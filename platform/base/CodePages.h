@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace velmora {
@@ -85,6 +86,12 @@ int LocaleCodePage(int localeId);
 // An unknown charset raises EOSError.
 int CharsetToCodePage(int charset);
 
+// The Windows number of a code page named by a number ("850"), by a
+// number with its prefix ("CP850", "IBM850", "WINDOWS-1252") or by an iconv
+// name with a Windows number ("LATIN1", "SHIFT_JIS"); CP_ACP for any other
+// name.
+int CodePageOfName(const QString& name);
+
 // The iconv name of a code page number ("CP1251", "JOHAB", "MACINTOSH" ...).
 // CP_ACP, CP_OEMCP, CP_THREAD_ACP resolve through the settings. Raises
 // EOSError for CP_SYMBOL, which is no iconv encoding, and for an unknown number.
@@ -113,7 +120,7 @@ QString Utf8OrAnsiToText(const QByteArray& bytes);
 // it silently: bytes that are not valid text of the code page (a broken
 // UTF-8 sequence, an invalid multi-byte sequence) are all read as
 // windows-1252 instead, and Valid tells the caller so (false).
-QString AnsiToTextChecked(const QByteArray& bytes, bool& Valid);
+QString AnsiToTextChecked(QByteArrayView bytes, bool& Valid);
 
 // Shorthands for the ANSI and OEM code pages.
 inline QString AnsiToText(const QByteArray& bytes)

@@ -215,3 +215,49 @@ TEST_F(CodePagesTest, HostStringsReadStraightAsUtf8OrThroughTheCodePage)
   SetAnsiCodePageName(QStringLiteral("UTF-8"));
   EXPECT_EQ(AnsiToText(kJapanese.toUtf8().constData()), kJapanese);
 }
+
+TEST_F(CodePagesTest, HostTextNotValidInTheCodePageIsReadAsWindows1252AndSaidSo)
+{
+  struct Case {
+    const char* CodePage;
+    QByteArray Bytes;
+    QString Text;
+    bool Valid;
+  };
+  const QString grusse = QString::fromUtf8("Grüße");
+  const Case cases[] = {
+      {"UTF-8", QByteArray(), QString(), true},
+      {"UTF-8", grusse.toUtf8(), grusse, true},
+      {"UTF-8", kJapanese.toUtf8(), kJapanese, true},
+      // windows-1252 bytes handed to a UTF-8 library, a truncated sequence.
+      {"UTF-8",
+       QByteArray("Gr\xFC\xDF"
+                  "e"),
+       grusse, false},
+      {"UTF-8", QByteArray("ab\xC3"), QString::fromUtf8("abÃ"), false},
+      {"CP850",
+       QByteArray("Gr\x81\xE1"
+                  "e"),
+       grusse, true},
+      {"CP1251", TextToCodePage(kCyrillic, 1251), kCyrillic, true},
+      // A lead byte without its trail byte.
+      {"SHIFT_JIS", QByteArray("A\x82"), QString::fromUtf8("A‚"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.CodePage) + " " + c.Bytes.toHex().toStdString());
+    SetAnsiCodePageName(QString::fromLatin1(c.CodePage));
+    bool valid = !c.Valid;
+    EXPECT_EQ(AnsiToTextChecked(c.Bytes, valid), c.Text);
+    EXPECT_EQ(valid, c.Valid);
+  }
+}
+
+TEST_F(CodePagesTest, CodePagesByNumberOrName)
+{
+  const std::pair<const char*, int> table[] = {
+      {"850", 850},       {" CP850 ", 850}, {"ibm437", 437}, {"windows-1252", 1252}, {"latin1", 28591},
+      {"Shift_JIS", 932}, {"UTF-8", 65001}, {"", CP_ACP},    {"no such", CP_ACP},    {"-5", CP_ACP},
+  };
+  for (const auto& [name, number] : table)
+    EXPECT_EQ(CodePageOfName(QString::fromLatin1(name)), number) << name;
+}
