@@ -299,6 +299,11 @@ VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, i
 {
   const TvlxCall call{"DesignReport", TvlxErrorScope::Keyed, TvlxReentry::Restart};
   vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
+    // The designer is a window nobody could close in a console host.
+    if (!vlxHostIsGUI()) {
+      self->AddError(QStringLiteral("DesignReport: a console host has no designer window"));
+      return 0;
+    }
     self->PrepareDatasets();
     self->SetDesignerEvents(save != 0, load != 0);
     vlxRequireDesigner();

@@ -29,7 +29,9 @@
  * A console host (Init with gui 0) never waits on a window: export and
  * print dialogs are skipped (the options as set are used), a dialog page of
  * a template is not shown (the report goes on with its controls' current
- * values) and the report's own preview window is refused with an entry.
+ * values), the report's own preview window and the designer are refused
+ * with an entry, and any other modal window (a form a template's script
+ * shows) ends at once as if cancelled.
  *
  * Results: a size, an index, a type code or a value where a function
  * produces one; otherwise 0 where the function finds something missing or a
@@ -198,7 +200,8 @@ VELMORA_API int32_t VELMORA_STDCALL StopReport(VlInstance* vl);
 /* 1 when the report's own preview window was open and is now closed. */
 VELMORA_API int32_t VELMORA_STDCALL PreviewClose(VlInstance* vl);
 /* Opens the designer modally; non-zero flags send its save (23) and open
- * (24) requests to the host. Always 1. */
+ * (24) requests to the host. Always 1 (a console host gets no designer: an
+ * entry in GetErrors says so). */
 VELMORA_API int32_t VELMORA_STDCALL DesignReport(VlInstance* vl, int32_t save, int32_t load);
 /* Exports the prepared pages through the filter named (any case):
  * PDFEXPORT, HTMLEXPORT, RTFEXPORT, CSVEXPORT, XLSEXPORT, DOTMATRIXEXPORT,
@@ -271,7 +274,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetFormatSettings(int32_t code, const char* 
 VELMORA_API int32_t VELMORA_STDCALL LoadLangRes(VlInstance* vl, const char* name);
 VELMORA_API int32_t VELMORA_STDCALL LoadLangFile(VlInstance* vl, const char* fileName);
 /* Reconnects the template's ADO database object with the connection string. */
-VELMORA_API int32_t VELMORA_STDCALL SetADOConnectStr(VlInstance* vl, const char* object, const char* connection);
+VELMORA_API int32_t VELMORA_STDCALL SetADOConnectStr(VlInstance* vl, const char* object,
+                                                     const char* connection);
 
 #ifdef __cplusplus
 }

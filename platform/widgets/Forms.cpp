@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/UIServices.h"
 #include "platform/widgets/StdCtrls.h"
 
 namespace velmora {
@@ -576,6 +577,12 @@ int TCustomForm::ShowModal()
 {
   if (Visible() || !Enabled() || FModalLoop)
     throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  // Where nobody could close it (a host without a user interface), the form
+  // is not shown: it ends at once as if it had been cancelled.
+  if (!GetUIServices().ModalWindowsAllowed()) {
+    FModalResult = mrCancel;
+    return FModalResult;
+  }
   QEventLoop loop;
   FModalLoop = &loop;
   FModalResult = mrNone;

@@ -264,6 +264,24 @@ TEST(HostSafety, ADatasetWithoutFieldsIsLeftOut)
   Destroy(vl);
 }
 
+TEST(HostSafety, AConsoleHostGetsNoWindowThatWouldWait)
+{
+  VlInstance* vl = NewInstance(nullptr, 38);
+  // A form the template's script shows modally ends at once as cancelled
+  // (before, the preparation waited for it forever).
+  TvlxReport* report = reinterpret_cast<THarbourVL*>(vl)->Report();
+  report->ScriptText()->SetText(
+      QStringLiteral("var f: TForm;\r\nbegin\r\n  f := TForm.Create(nil);\r\n"
+                     "  if f.ShowModal <> mrCancel then RaiseException('shown');\r\n  f.Free;\r\nend."));
+  EXPECT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  EXPECT_EQ(GetErrors(vl, nullptr), 1) << Errors(vl);
+  // The designer is refused with an entry.
+  EXPECT_EQ(DesignReport(vl, 0, 0), 1);
+  EXPECT_NE(Errors(vl).find("DesignReport: a console host has no designer window"), std::string::npos)
+      << Errors(vl);
+  Destroy(vl);
+}
+
 TEST(HostSafety, TheErrorListTellsEveryFailureAndForgetsNone)
 {
   QTemporaryDir dir;

@@ -221,6 +221,25 @@ TEST(Forms, ShowModalReturnsTheModalResultATimerSets)
   EXPECT_THROW(t.Form.ShowModal(), EInvalidOperation);
 }
 
+TEST(Forms, WithoutModalWindowsShowModalEndsAtOnceAsCancelled)
+{
+  struct NoWindows : ScriptedUIServices {
+    bool ModalWindowsAllowed() const override { return false; }
+  };
+  auto previous = SetUIServices(std::make_unique<NoWindows>());
+  TestForm t;
+  Recorder r;
+  r.Target = &t.Form;
+  // Nothing would end the loop: the form is never shown.
+  t.Form.SetOnShow(TNotifyEvent(&r, &Recorder::OnClick));
+  EXPECT_EQ(t.Form.ShowModal(), mrCancel);
+  EXPECT_EQ(t.Form.ModalResult(), mrCancel);
+  EXPECT_EQ(r.Clicks, 0);
+  EXPECT_FALSE(t.Form.Visible());
+  EXPECT_FALSE(t.Form.Widget()->isVisible());
+  SetUIServices(std::move(previous));
+}
+
 TEST(Forms, KeysReachOnKeyDownAsVirtualKeys)
 {
   TestForm t;
