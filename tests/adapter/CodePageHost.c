@@ -52,14 +52,6 @@ static const char* const Cp1252[][2] = {{"Gr\xFC\xDF"
                                          "elik",
                                          "Besan\xE7on"}};
 
-static char* ErrorText(VlInstance* vl)
-{
-  const int32_t size = GetErrors(vl, NULL);
-  char* text = calloc((size_t)size + 1, 1);
-  GetErrors(vl, text);
-  return text;
-}
-
 static int Occurrences(const char* text, const char* part)
 {
   int n = 0;

@@ -53,14 +53,6 @@ static const struct {
     {"BIFFEXPORT", "BIFFExport", "out.xlsb"},
 };
 
-static char* ErrorText(VlInstance* vl)
-{
-  const int32_t size = GetErrors(vl, NULL);
-  char* text = calloc((size_t)size + 1, 1);
-  GetErrors(vl, text);
-  return text;
-}
-
 int main(int argc, char** argv)
 {
   if (argc < 2) {

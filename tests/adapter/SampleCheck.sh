@@ -25,4 +25,14 @@ grep -q '^ *Valencia (continued)$' <<< "$page2" || { echo "no continued caption 
 [ "$(grep -c 'continued' <<< "$text")" = 1 ] || { echo "a caption says continued outside the page break:"; echo "$text"; exit 1; }
 # The logo is in the file as a picture.
 pdfimages -list "$dir/customers.pdf" | grep -Eq '^ +1 +0 +image +9[6-8] +4[8-9] ' || { pdfimages -list "$dir/customers.pdf"; exit 1; }
+# A template whose picture is damaged: the load's reason stays listed, so
+# the sample says why and fails instead of printing the path of a report
+# that lacks the picture (its logo).
+sed 's/89504E470D0A1A0A0000000D49484452/89504E470D0A1A0A0000000D58585858/' \
+  "$(dirname "$sample")/customers.vl3" > "$dir/damaged.vl3"
+! cmp -s "$(dirname "$sample")/customers.vl3" "$dir/damaged.vl3" || { echo "the picture was not damaged"; exit 1; }
+if "$sample" "$dir/damaged.pdf" "$dir/damaged.vl3" > "$dir/damaged.out" 2> "$dir/damaged.err"; then
+  echo "a template with a damaged picture passed:"; cat "$dir/damaged.out" "$dir/damaged.err"; exit 1
+fi
+grep -q 'PNG image is not valid' "$dir/damaged.err" || { echo "the errors do not tell why:"; cat "$dir/damaged.err"; exit 1; }
 echo "sample host: PDF checked"

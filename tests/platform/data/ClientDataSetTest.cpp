@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
@@ -358,6 +359,35 @@ TEST(ClientDataSet, MasterDetailShowsTheMastersRange)
   masterSource.reset();
   EXPECT_EQ(detail->MasterSource(), nullptr);
   EXPECT_EQ(detail->RecordCount(), 6);
+}
+
+TEST(ClientDataSet, AMasterLinkThatWouldCloseACycleIsRefused)
+{
+  // A -> B -> C; linking C or B back as a master of A would make every move
+  // of one refresh the other without end.
+  std::vector<Owned<TClientDataSet>> sets;
+  std::vector<Owned<TDataSource>> sources;
+  for (int i = 0; i < 3; ++i) {
+    sets.emplace_back(new TClientDataSet());
+    sets.back()->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+    sets.back()->CreateDataSet();
+    sources.emplace_back(new TDataSource());
+    sources.back()->SetDataSet(sets.back().get());
+  }
+  TClientDataSet *a = sets[0].get(), *b = sets[1].get(), *c = sets[2].get();
+  b->SetMasterSource(sources[0].get());
+  c->SetMasterSource(sources[1].get());
+  EXPECT_THROW(a->SetMasterSource(sources[0].get()), EDatabaseError);
+  EXPECT_THROW(a->SetMasterSource(sources[1].get()), EDatabaseError);
+  EXPECT_THROW(a->SetMasterSource(sources[2].get()), EDatabaseError);
+  EXPECT_EQ(a->MasterSource(), nullptr);
+  // Without B's link the chain is open: C may be A's master, and the old
+  // link back from A to C is then a cycle.
+  c->SetMasterSource(nullptr);
+  a->SetMasterSource(sources[2].get());
+  EXPECT_EQ(a->MasterSource(), sources[2].get());
+  EXPECT_THROW(c->SetMasterSource(sources[1].get()), EDatabaseError);
+  EXPECT_EQ(c->MasterSource(), nullptr);
 }
 
 TEST(ClientDataSet, LocateAndFieldNames)
