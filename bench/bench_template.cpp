@@ -3,7 +3,7 @@
 // data bands (each with the dataset of its row count, which joins and
 // leaves the process-wide dataset list). Both take time linear in the
 // number of components.
-#include <QCoreApplication>
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 
@@ -17,7 +17,7 @@ using namespace velmora;
 
 int main(int argc, char** argv)
 {
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   for (const bool data : {false, true})
