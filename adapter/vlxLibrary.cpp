@@ -9,6 +9,7 @@
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
+#include "objects/barcode/vlxBarcode.h"
 #include "objects/cross/vlxCrossView.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
@@ -35,6 +36,7 @@ void vlxLibraryStartup()
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
   vlxCrossStartup();
+  vlxBarcodeStartup();
   vlxPreparedPagesStartup();
   vlxRegisterPrintDialog();
   vlxPreviewStartup();
@@ -52,6 +54,7 @@ void vlxLibraryShutdown()
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
   vlxCrossShutdown();
+  vlxBarcodeShutdown();
   vlxObjectModelShutdown();
   vlxUnregisterPrintDialog();
   vlxUnregisterReportBindings();

@@ -15,7 +15,8 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   for (int i = 0; i < zsBindingModuleClasses()->Count(); ++i)
     modules << zsBindingModuleClasses()->Items(i).Name;
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
-                                  "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI"}));
+                                  "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI",
+                                  "TvlxBarcodeRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));
