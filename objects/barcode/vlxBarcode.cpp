@@ -152,38 +152,8 @@ void TvlxBarCodeView::DrawContent()
 
 void TvlxBarCodeView::DrawErrorText()
 {
-  TFont* font = FCanvas->Font();
-  font->SetName(QStringLiteral("Arial"));
-  font->SetPixelsPerInch(96);
-  font->SetSize(std::max(1, vlxRound(FScaleY * 8)));
-  font->SetStyle(TFontStyles());
-  font->SetColor(clRed);
-  font->SetOrientation(0);
-  FCanvas->Brush()->SetStyle(bsClear);
-  const TRect area{FX + 2, FY + 2, FX1, FY1};
-  const int width = area.Width();
-  // Word-wrapped: as many words a line as fit; a longer word stands alone.
-  QStringList lines;
-  QString line;
-  for (const QString& word : FErrorText.split(u' ', Qt::SkipEmptyParts)) {
-    const QString longer = line.isEmpty() ? word : line + u' ' + word;
-    if (!line.isEmpty() && FCanvas->TextWidth(longer) > width) {
-      lines << line;
-      line = word;
-    } else {
-      line = longer;
-    }
-  }
-  if (!line.isEmpty()) lines << line;
-  FCanvas->SaveState();
-  FCanvas->IntersectClipRect(area);
-  int y = area.Top;
-  for (const QString& text : lines) {
-    FCanvas->TextOut(area.Left, y, text);
-    y += FCanvas->TextHeight(text);
-  }
-  FCanvas->RestoreState();
-  FCanvas->Brush()->SetStyle(bsSolid);
+  vlxDrawBarcodeError(FCanvas, TRect{FX + 2, FY + 2, FX1, FY1}, FErrorText,
+                      std::max(1, vlxRound(FScaleY * 8)));
 }
 
 TvlxRect TvlxBarCodeView::GetRealBounds()
@@ -221,6 +191,40 @@ TvlxRect TvlxBarCodeView::GetRealBounds()
       break;
   }
   return r;
+}
+
+void vlxDrawBarcodeError(TCanvas* Canvas, const TRect& Area, const QString& Text, int Points)
+{
+  TFont* font = Canvas->Font();
+  font->SetName(QStringLiteral("Arial"));
+  font->SetPixelsPerInch(96);
+  font->SetSize(Points);
+  font->SetStyle(TFontStyles());
+  font->SetColor(clRed);
+  font->SetOrientation(0);
+  Canvas->Brush()->SetStyle(bsClear);
+  // As many words a line as fit; a longer word stands alone.
+  QStringList lines;
+  QString line;
+  for (const QString& word : Text.split(u' ', Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + u' ' + word;
+    if (!line.isEmpty() && Canvas->TextWidth(longer) > Area.Width()) {
+      lines << line;
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.isEmpty()) lines << line;
+  Canvas->SaveState();
+  Canvas->IntersectClipRect(Area);
+  int y = Area.Top;
+  for (const QString& text : lines) {
+    Canvas->TextOut(Area.Left, y, text);
+    y += Canvas->TextHeight(text);
+  }
+  Canvas->RestoreState();
+  Canvas->Brush()->SetStyle(bsSolid);
 }
 
 // ---- start-up

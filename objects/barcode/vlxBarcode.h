@@ -106,6 +106,10 @@ class TvlxBarCodeView : public TvlxView {
   QString FErrorText;
 };
 
+// Text a barcode cannot show instead of its bars: Arial of Points points in
+// red, word-wrapped into Area and clipped to it.
+void vlxDrawBarcodeError(TCanvas* Canvas, const TRect& Area, const QString& Text, int Points);
+
 // Start-up: registers the barcode object for templates and the designer's
 // object bar (image 23) and its script binding; shutdown removes both.
 void vlxBarcodeStartup();
