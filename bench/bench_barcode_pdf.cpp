@@ -1,7 +1,7 @@
-// Barcodes to PDF at scale: a list with one Code 128 barcode per record
-// (from a field) beside the record's number, over 1,000, 10,000 and 20,000
-// records of an in-memory dataset, prepared by the engine and exported into
-// a PDF file. Prints the seconds of each step and the microseconds per
+// Barcodes to PDF at scale: the list report of bench_pdf with a Code 128
+// barcode of each record's name under its fields, over 1,000, 10,000 and
+// 20,000 records of an in-memory dataset, prepared by the engine and
+// exported into a PDF file. Prints the seconds of each step and the microseconds per
 // record, which stay flat when preparing and exporting are linear in the
 // number of records. Each size runs in a fresh process.
 #include <sys/resource.h>
@@ -36,21 +36,13 @@ void run(int records, int argc, char** argv)
 
     TvlxReport report;
     report.SetShowProgress(false);
-    report.EngineOptions()->SetUseFileCache(true);
-    auto* ds = new TvlxDBDataset(&report);
-    ds->SetName(QStringLiteral("DataSet1"));
-    ds->SetUserName(QStringLiteral("Data"));
-    ds->SetDataSet(&data);
-    report.DataSets()->Add(ds);
-    auto* page = new TvlxReportPage(&report);
-    page->SetName(QStringLiteral("Page1"));
-    auto* master = ListBand<TvlxMasterData>(page, QStringLiteral("MasterData1"), 40, 60);
-    master->SetDataSetName(QStringLiteral("Data"));
-    ListMemo(master, QStringLiteral("Id"), QStringLiteral("[Data.\"ID\"]"), 0, 80);
+    BuildListReport(report, data);
+    auto* master = static_cast<TvlxBand*>(report.FindObject(QStringLiteral("MasterData1")));
+    master->SetHeight(60);
     auto* barcode = new TvlxBarCodeView(master);
     barcode->SetName(QStringLiteral("Code"));
     barcode->SetBarType(bcCode128B);
-    barcode->SetBounds(100, 5, 100, 50);
+    barcode->SetBounds(140, 22, 100, 36);
     barcode->SetDataSetName(QStringLiteral("Data"));
     barcode->SetDataField(QStringLiteral("NAME"));
 

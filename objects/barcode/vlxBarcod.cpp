@@ -902,7 +902,7 @@ void TvlxBarcode::PaintText(TCanvas* Canvas, const TDevice& Device, int MW, int 
   const double scale = angle == 90 || angle == 270 ? Device.ScaleX : Device.ScaleY;
   const int height = vlxRound(FFont->Height() * scale);
   font->SetHeight(height == 0 ? -1 : height);
-  font->SetOrientation(vlxRound(FAngle * 10));
+  font->SetOrientation(vlxRound(NormalAngle(FAngle) * 10));
   TBrush* brush = Canvas->Brush();
   for (const TPiece& p : pieces) {
     TRect band;

@@ -161,7 +161,8 @@ TvlxRect TvlxBarCodeView::GetRealBounds()
   FitToContent();
   TvlxRect r = TvlxView::GetRealBounds();
   Extended left = 0, right = 0;
-  if (FRotation == 0 || FRotation == 180) {
+  // Only a drawn text reaches beyond the bars: QR symbols have none.
+  if ((FRotation == 0 || FRotation == 180) && FShowText && !vlxIsQRType(FBarType)) {
     TBitmap scratch;
     scratch.SetSize(1, 1);
     scratch.Canvas()->Font()->Assign(Font());

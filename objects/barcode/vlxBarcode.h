@@ -51,7 +51,8 @@ class TvlxBarCodeView : public TvlxView {
   // Sizes the object to its content, then background, barcode (or the
   // error text) and frame.
   void Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) override;
-  // The bounds with the human-readable text that reaches beyond the bars.
+  // The bounds with the human-readable text that reaches beyond the bars
+  // (none for QR symbols and without ShowText).
   TvlxRect GetRealBounds() override;
 
   // Steps that every drawing starts with: the settings copied into the

@@ -232,6 +232,15 @@ TEST_F(BarcodeView, RealBoundsReachTheTextBesideTheBars)
   EXPECT_DOUBLE_EQ(r.Left, view->AbsLeft() - excess);
   EXPECT_DOUBLE_EQ(r.Right, view->AbsLeft() + view->Width() + excess);
   EXPECT_DOUBLE_EQ(r.Top, view->AbsTop());
+  // Without the text, and for QR symbols, the bounds are the object's.
+  view->SetShowText(false);
+  EXPECT_DOUBLE_EQ(view->GetRealBounds().Left, view->AbsLeft());
+  view->SetShowText(true);
+  view->SetBarType(bcCodeQR_4);
+  view->SetText(QString(200, u'W'));
+  const TvlxRect symbol = view->GetRealBounds();
+  EXPECT_DOUBLE_EQ(symbol.Left, view->AbsLeft());
+  EXPECT_DOUBLE_EQ(symbol.Right, view->AbsLeft() + view->Width());
   // UPC-A prints digits on both sides, and turned they are above and below.
   view->SetBarType(bcCodeUPC_A);
   view->SetText(QStringLiteral("12345678901"));
