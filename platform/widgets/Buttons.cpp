@@ -257,12 +257,14 @@ void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 
 void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+  const bool click = Button == mbLeft && FPressed && X >= 0 && Y >= 0 && X < Width() && Y < Height();
   if (Button == mbLeft && FPressed) {
     FPressed = false;
-    if (X >= 0 && Y >= 0 && X < Width() && Y < Height() && FGroupIndex > 0) SetDown(!FDown || !FAllowAllUp);
+    if (click && FGroupIndex > 0) SetDown(!FDown || !FAllowAllUp);
     Invalidate();
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (click) Click();
 }
 
 void TSpeedButton::Paint()

@@ -93,6 +93,9 @@ class TSpeedButton : public TGraphicControl {
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // A speed button clicks itself on every release of a press on it, the
+  // second press of a double click included: two quick clicks are two.
+  bool ClickOnMouseUp() const override { return false; }
   void ApplyText(const QString& Value) override;
 
  private:

@@ -33,15 +33,19 @@ class ScriptedUI {
   std::unique_ptr<UIServices> FPrevious;
 };
 
+// One left-button event at a point of the widget (its centre by default).
+void SendMouse(QWidget* widget, QEvent::Type type, QPointF pos = QPointF(-1, -1))
+{
+  if (pos.x() < 0) pos = QPointF(widget->width() / 2.0, widget->height() / 2.0);
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
 void Click(QWidget* widget)
 {
-  const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
-  QMouseEvent press(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
+  SendMouse(widget, QEvent::MouseButtonPress);
+  SendMouse(widget, QEvent::MouseButtonRelease);
 }
 
 struct Counter {
@@ -122,6 +126,27 @@ TEST(ExtraControls, SpeedButtonGroupsKeepOneButtonDown)
   TSpeedButton alone(nullptr);
   alone.SetDown(true);
   EXPECT_FALSE(alone.Down());  // without a group a speed button never stays down
+}
+
+TEST(ExtraControls, SpeedButtonClicksOnEveryReleaseOfADoubleClick)
+{
+  // Two quick clicks, as Qt delivers them: press, release, then press and
+  // double click for the second press, release. Each release clicks, as
+  // two steps of a zoom button must.
+  TForm form(nullptr);
+  Counter counter;
+  auto* button = new TSpeedButton(&form);
+  button->SetParent(&form);
+  button->SetOnClick(TNotifyEvent(&counter, &Counter::OnClick));
+  QWidget* widget = button->Widget();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+    SendMouse(widget, type);
+  EXPECT_EQ(counter.Clicks, 2);
+  // A press released outside the button is no click.
+  SendMouse(widget, QEvent::MouseButtonPress);
+  SendMouse(widget, QEvent::MouseButtonRelease, QPointF(widget->width() + 5, 2));
+  EXPECT_EQ(counter.Clicks, 2);
 }
 
 TEST(ExtraControls, ImagesSizeAndPlaceTheirPicture)
