@@ -18,6 +18,7 @@ PACKAGES=(
   python3-olefile python3-xlrd python3-msoffcrypto-tool libreoffice-calc-nogui tzdata
   xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev
   zbar-tools python3-zxing-cpp python3-pil
+  giflib-tools pngcheck tidy chromium libreoffice-draw-nogui
   "$@"
 )
 

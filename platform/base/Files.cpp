@@ -310,8 +310,8 @@ QString TTempFolder::Release()
 
 // ---- atomic saving ------------------------------------------------------
 
-TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode)
-    : FFileName(NormalizePathDelimiters(fileName)), FMode(mode)
+TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode, bool flushToDisk)
+    : FFileName(NormalizePathDelimiters(fileName)), FMode(mode), FFlushToDisk(flushToDisk)
 {
   if (FFileName.isEmpty()) throw EFCreateError(QStringLiteral("Cannot create file \"\". No file name"));
   // Write through a symbolic link: replace the file it points to.
@@ -414,7 +414,7 @@ void TAtomicFileWriter::Commit()
   } else {
     mode = 0666 & ~CurrentUmask();
   }
-  if (::fsync(FFd) != 0) Fail(QStringLiteral("write"), errno);
+  if (FFlushToDisk && ::fsync(FFd) != 0) Fail(QStringLiteral("write"), errno);
   if (::fchmod(FFd, mode) != 0) Fail(QStringLiteral("write"), errno);
   // Closed only after the rename, so the lock covers the temporary name.
   if (::rename(EncodePath(FTempName).constData(), target.constData()) != 0)
@@ -423,7 +423,7 @@ void TAtomicFileWriter::Commit()
   const int fd = std::exchange(FFd, -1);
   if (::close(fd) != 0) Fail(QStringLiteral("write"), errno);
   FCommitted = true;
-  FsyncFolder(EncodePath(ExtractFileDir(ExpandFileName(FFileName))));
+  if (FFlushToDisk) FsyncFolder(EncodePath(ExtractFileDir(ExpandFileName(FFileName))));
 }
 
 void TAtomicFileWriter::Discard()
@@ -451,9 +451,9 @@ TFileUpdateLock::~TFileUpdateLock()
   if (FFd >= 0) ::close(FFd);  // closing releases the lock
 }
 
-void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode)
+void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode, bool flushToDisk)
 {
-  TAtomicFileWriter writer(fileName, mode);
+  TAtomicFileWriter writer(fileName, mode, flushToDisk);
   writer.Write(data);
   writer.Commit();
 }

@@ -167,8 +167,11 @@ class TFileUpdateLock {
 // midway) are removed when the next writer of that target starts.
 class TAtomicFileWriter {
  public:
-  // `mode` is the final permission bits, or kKeepFileMode.
-  explicit TAtomicFileWriter(const QString& fileName, int mode = kKeepFileMode);
+  // `mode` is the final permission bits, or kKeepFileMode. Without
+  // `flushToDisk` the file still replaces the target in one step, but Commit
+  // leaves writing it to the disk to the system (exports that write
+  // thousands of files at a time).
+  explicit TAtomicFileWriter(const QString& fileName, int mode = kKeepFileMode, bool flushToDisk = true);
   ~TAtomicFileWriter();
   TAtomicFileWriter(const TAtomicFileWriter&) = delete;
   TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
@@ -199,10 +202,12 @@ class TAtomicFileWriter {
   int FFd = -1;
   qint64 FSize = 0;
   bool FCommitted = false;
+  bool FFlushToDisk = true;
 };
 
 // Saves `data` as the whole contents of `fileName` through TAtomicFileWriter.
-void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode = kKeepFileMode);
+void SaveFileAtomic(const QString& fileName, const QByteArray& data, int mode = kKeepFileMode,
+                    bool flushToDisk = true);
 
 // Reads a whole file. Raises EFOpenError when it cannot be opened or read
 // (or is not a regular file).

@@ -15,6 +15,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/ObjectHandles.h"
 #include "platform/base/Streams.h"
+#include "platform/graphics/MetafileWriter.h"
 
 extern "C" {
 #include <jpeglib.h>
@@ -717,6 +718,7 @@ QByteArray TRasterGraphic::SaveToData() const
 void TMetafile::Assign(TPersistent* Source)
 {
   if (auto* metafile = dynamic_cast<TMetafile*>(Source)) {
+    FEnhanced = metafile->FEnhanced;
     SetRecording(metafile->FRecording, metafile->FWidth, metafile->FHeight);
     return;
   }
@@ -750,7 +752,10 @@ void TMetafile::LoadFromData(const QByteArray&)
 
 QByteArray TMetafile::SaveToData() const
 {
-  throw EInvalidGraphicOperation(QStringLiteral("Writing metafile files is not supported"));
+  if (Empty() || FWidth <= 0 || FHeight <= 0)
+    throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty metafile"));
+  const QImage image = ToImage();
+  return FEnhanced ? EncodeEnhancedMetafile(image) : EncodeWindowsMetafile(image);
 }
 
 QImage TMetafile::ToImage() const

@@ -243,8 +243,9 @@ class TIcon : public TRasterGraphic {
 };
 
 // A recorded drawing that plays back onto any canvas at any size. Drawing
-// is recorded through TMetafileCanvas. Reading and writing metafile files
-// (EMF, WMF) is not available yet: LoadFromData and SaveToData raise
+// is recorded through TMetafileCanvas. SaveToData writes an EMF or WMF file
+// that holds the drawing's pixels as one bitmap record (MetafileWriter.h);
+// reading metafile files is not available yet: LoadFromData raises
 // EInvalidGraphic.
 class TMetafile : public TGraphic {
   VELMORA_CLASS(TMetafile, TGraphic)
@@ -256,7 +257,10 @@ class TMetafile : public TGraphic {
   int Height() const override { return FHeight; }
   void SetWidth(int value) override;
   void SetHeight(int value) override;
-  bool Enhanced() const { return true; }
+  // Saved as an enhanced metafile (EMF) or, when false, as a Windows
+  // metafile (WMF).
+  bool Enhanced() const { return FEnhanced; }
+  void SetEnhanced(bool value) { FEnhanced = value; }
 
   const QPicture& Recording() const { return FRecording; }
   void SetRecording(const QPicture& recording, int width, int height);
@@ -272,6 +276,7 @@ class TMetafile : public TGraphic {
   QPicture FRecording;
   int FWidth = 0;
   int FHeight = 0;
+  bool FEnhanced = true;
 };
 
 // Records drawing into a metafile; the recording reaches the metafile when

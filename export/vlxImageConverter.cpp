@@ -1,0 +1,378 @@
+#include "export/vlxImageConverter.h"
+
+#include <QHash>
+#include <QImage>
+#include <array>
+#include <cstdint>
+
+#include "core/vlxChecksum.h"
+#include "core/vlxGZip.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+namespace {
+
+// ---- GIF -------------------------------------------------------------------
+
+// The LZW coder of GIF data: the classic compress algorithm with a
+// 5003-slot open-addressing string table, codes of 9 to 12 bits packed
+// least significant bit first, written in sub-blocks of 254 bytes.
+class TGIFCoder {
+ public:
+  explicit TGIFCoder(TStream& Out) : FOut(Out) {}
+
+  // Every pixel of the 8-bit image, rows from the top, each from the left.
+  void Encode(const QImage& Indexed)
+  {
+    ClearTable();
+    Output(ClearCode);
+    int prefix = -1;
+    for (int y = 0; y < Indexed.height(); ++y) {
+      const uchar* row = Indexed.constScanLine(y);
+      for (int x = 0; x < Indexed.width(); ++x)
+        prefix = prefix < 0 ? row[x] : Add(prefix, row[x]);
+    }
+    if (prefix >= 0) Output(prefix);
+    Output(EndCode);
+  }
+
+ private:
+  static constexpr int HashSize = 5003;
+  static constexpr int MaxBits = 12;
+  static constexpr int MaxMaxCode = 1 << MaxBits;
+  static constexpr int InitBits = 9;
+  static constexpr int ClearCode = 256;
+  static constexpr int EndCode = 257;
+  static constexpr int FirstFree = 258;
+  static constexpr int BlockSize = 254;
+  // 8 less the doublings that take the table size to 65536 or more.
+  static constexpr int HashShift = [] {
+    int shift = 0;
+    for (long code = HashSize; code < 65536; code *= 2)
+      ++shift;
+    return 8 - shift;
+  }();
+
+  static constexpr int MaxCode(int Bits) { return (1 << Bits) - 1; }
+
+  void ClearTable() { FKeys.fill(-1); }
+
+  // Looks up prefix + pixel; returns the code that continues the string,
+  // or, when the string is new, writes the prefix, records the string and
+  // returns the pixel as the new prefix.
+  int Add(int Prefix, int Pixel)
+  {
+    const int32_t key = (int32_t(Pixel) << MaxBits) + Prefix;
+    int i = (Pixel << HashShift) ^ Prefix;
+    if (FKeys[size_t(i)] == key) return FCodes[size_t(i)];
+    if (FKeys[size_t(i)] >= 0) {
+      const int step = i == 0 ? 1 : HashSize - i;
+      do {
+        i -= step;
+        if (i < 0) i += HashSize;
+        if (FKeys[size_t(i)] == key) return FCodes[size_t(i)];
+      } while (FKeys[size_t(i)] > 0);
+    }
+    Output(Prefix);
+    if (FFreeCode < MaxMaxCode) {
+      FCodes[size_t(i)] = uint16_t(FFreeCode++);
+      FKeys[size_t(i)] = key;
+    } else {
+      ClearTable();
+      FFreeCode = FirstFree;
+      FClearPending = true;
+      Output(ClearCode);
+    }
+    return Pixel;
+  }
+
+  void Output(int Code)
+  {
+    FAccumulator |= uint32_t(Code) << FBits;
+    FBits += FWidth;
+    while (FBits >= 8) {
+      CharOut(uint8_t(FAccumulator & 0xFF));
+      FAccumulator >>= 8;
+      FBits -= 8;
+    }
+    if (FClearPending) {
+      FWidth = InitBits;
+      FMaxCode = MaxCode(FWidth);
+      FClearPending = false;
+    } else if (FFreeCode > FMaxCode) {
+      ++FWidth;
+      FMaxCode = FWidth == MaxBits ? MaxMaxCode : MaxCode(FWidth);
+    }
+    if (Code == EndCode) {
+      while (FBits > 0) {
+        CharOut(uint8_t(FAccumulator & 0xFF));
+        FAccumulator >>= 8;
+        FBits -= 8;
+      }
+      FlushBlock();
+    }
+  }
+
+  void CharOut(uint8_t Byte)
+  {
+    FBlock[size_t(FBlockCount++)] = Byte;
+    if (FBlockCount >= BlockSize) FlushBlock();
+  }
+
+  void FlushBlock()
+  {
+    if (FBlockCount == 0) return;
+    const uint8_t length = uint8_t(FBlockCount);
+    FOut.WriteBuffer(&length, 1);
+    FOut.WriteBuffer(FBlock.data(), FBlockCount);
+    FBlockCount = 0;
+  }
+
+  TStream& FOut;
+  std::array<int32_t, HashSize> FKeys{};
+  std::array<uint16_t, HashSize> FCodes{};
+  int FFreeCode = FirstFree;
+  int FWidth = InitBits;
+  int FMaxCode = MaxCode(InitBits);
+  bool FClearPending = false;
+  uint32_t FAccumulator = 0;
+  int FBits = 0;
+  std::array<uint8_t, BlockSize> FBlock{};
+  int FBlockCount = 0;
+};
+
+void PutWord(QByteArray& Bytes, int Value)
+{
+  Bytes.append(char(Value & 0xFF));
+  Bytes.append(char((Value >> 8) & 0xFF));
+}
+
+// The pixels as palette indexes: the image's own colours when there are at
+// most 256 of them, otherwise the platform's reduction to 256 colours.
+QImage PaletteImage(const QImage& Source)
+{
+  const QImage rgb = Source.convertToFormat(QImage::Format_RGB32);
+  QImage indexed(rgb.size(), QImage::Format_Indexed8);
+  QHash<QRgb, uchar> index;
+  QList<QRgb> table;
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uchar* out = indexed.scanLine(y);
+    for (int x = 0; x < rgb.width(); ++x) {
+      const QRgb colour = in[x] | 0xFF000000u;
+      auto found = index.constFind(colour);
+      if (found == index.constEnd()) {
+        if (table.size() == 256) return rgb.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+        found = index.insert(colour, uchar(table.size()));
+        table.append(colour);
+      }
+      out[x] = *found;
+    }
+  }
+  indexed.setColorTable(table);
+  return indexed;
+}
+
+// ---- PNG with a transparent colour -------------------------------------------
+
+void PutChunk(QByteArray& Png, const char* Type, const QByteArray& Data)
+{
+  const auto put32 = [&Png](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      Png.append(char((v >> shift) & 0xFF));
+  };
+  put32(std::uint32_t(Data.size()));
+  const int start = int(Png.size());
+  Png.append(Type, 4);
+  Png.append(Data);
+  put32(vlxCRC32(Png.constData() + start, std::size_t(Png.size() - start)));
+}
+
+// An RGB PNG of 8 bits a channel whose transparency chunk names Transparent.
+QByteArray EncodePng(const QImage& Image, QRgb Transparent)
+{
+  const QImage rgb = Image.convertToFormat(QImage::Format_RGB888);
+  const int width = rgb.width();
+  const int height = rgb.height();
+  // Each row: filter "Sub" (the difference to the pixel on the left).
+  TMemoryStream raw;
+  QByteArray row(1 + 3 * width, '\0');
+  row[0] = 1;
+  for (int y = 0; y < height; ++y) {
+    const uchar* in = rgb.constScanLine(y);
+    for (int i = 0; i < 3 * width; ++i)
+      row[1 + i] = char(in[i] - (i >= 3 ? in[i - 3] : 0));
+    raw.WriteBytes(row);
+  }
+  TMemoryStream packed;
+  vlxZlibCompressStream(raw, packed, TvlxCompressionLevel::clDefault);
+
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray header;
+  for (int v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header.append(char((v >> shift) & 0xFF));
+  header.append(char(8));  // bits per channel
+  header.append(char(2));  // RGB
+  header.append(3, '\0');  // deflate, adaptive filters, not interlaced
+  PutChunk(png, "IHDR", header);
+  QByteArray trns;
+  for (int channel : {qRed(Transparent), qGreen(Transparent), qBlue(Transparent)}) {
+    trns.append('\0');
+    trns.append(char(channel));
+  }
+  PutChunk(png, "tRNS", trns);
+  PutChunk(png, "IDAT", packed.Bytes());
+  PutChunk(png, "IEND", QByteArray());
+  return png;
+}
+
+// ---- conversion by type ----------------------------------------------------------
+
+// A bitmap of the graphic's size with the graphic drawn unscaled at its
+// top-left pixel; with Fill the canvas is first filled with the fill colour.
+void DrawOnBitmap(TGraphic* Graphic, TBitmap& Bitmap, bool Fill)
+{
+  Bitmap.SetSize(Graphic->Width(), Graphic->Height());
+  if (Bitmap.Empty()) throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty picture"));
+  if (Fill) {
+    Bitmap.SetTransparentColor(TColor(vlxPictureFillColor));
+    Bitmap.Canvas()->Brush()->SetStyle(bsSolid);
+    Bitmap.Canvas()->Brush()->SetColor(TColor(vlxPictureFillColor));
+    Bitmap.Canvas()->FillRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()));
+  }
+  Bitmap.Canvas()->Draw(0, 0, Graphic);
+}
+
+QByteArray GraphicBytes(TGraphic* Graphic, TvlxPictureType PictureType)
+{
+  switch (PictureType) {
+    case gpPNG: {
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(pf24bit);
+      DrawOnBitmap(Graphic, bitmap, true);
+      return EncodePng(bitmap.Image(), ColorToQColor(TColor(vlxPictureFillColor)).rgb());
+    }
+    case gpBMP: {
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(pf24bit);
+      DrawOnBitmap(Graphic, bitmap, true);
+      return bitmap.SaveToData();
+    }
+    case gpEMF:
+    case gpWMF: {
+      TMetafile metafile;
+      metafile.SetWidth(Graphic->Width());
+      metafile.SetHeight(Graphic->Height());
+      metafile.SetEnhanced(PictureType == gpEMF);
+      {
+        // Freeing the canvas completes the recording.
+        TMetafileCanvas canvas(&metafile, 0);
+        canvas.Draw(0, 0, Graphic);
+      }
+      return metafile.SaveToData();
+    }
+    case gpJPG: {
+      TBitmap bitmap;
+      DrawOnBitmap(Graphic, bitmap, false);
+      TJPEGImage jpeg;
+      jpeg.Assign(&bitmap);
+      return jpeg.SaveToData();
+    }
+    case gpGIF: {
+      TBitmap bitmap;
+      DrawOnBitmap(Graphic, bitmap, false);
+      TMemoryStream gif;
+      vlxSaveBitmapAsGIF(gif, bitmap);
+      return gif.Bytes();
+    }
+  }
+  return QByteArray();
+}
+
+}  // namespace
+
+QString vlxGetPicFileExtension(TvlxPictureType PictureType)
+{
+  switch (PictureType) {
+    case gpPNG:
+      return QStringLiteral("png");
+    case gpBMP:
+      return QStringLiteral("bmp");
+    case gpEMF:
+      return QStringLiteral("emf");
+    case gpWMF:
+      return QStringLiteral("wmf");
+    case gpJPG:
+      return QStringLiteral("jpg");
+    case gpGIF:
+      return QStringLiteral("gif");
+  }
+  return QString();
+}
+
+void vlxSaveGraphicToFile(TGraphic* Graphic, const QString& FileName, TvlxPictureType PictureType)
+{
+  // Picture files come in numbers with a document: replaced in one step,
+  // left to the system to write to the disk.
+  SaveFileAtomic(FileName, Graphic ? GraphicBytes(Graphic, PictureType) : QByteArray(), kKeepFileMode, false);
+}
+
+void vlxSaveGraphicToStream(TGraphic* Graphic, TStream& Stream, TvlxPictureType PictureType)
+{
+  if (Graphic) Stream.WriteBytes(GraphicBytes(Graphic, PictureType));
+}
+
+void vlxSaveBitmapAsGIF(TStream& Stream, TBitmap& Bitmap)
+{
+  const int width = Bitmap.Width();
+  const int height = Bitmap.Height();
+  if (width > 0xFFFF || height > 0xFFFF)
+    throw EInvalidGraphicOperation(
+        QStringLiteral("A GIF image cannot be wider or higher than 65535 pixels (%1 x %2)")
+            .arg(width)
+            .arg(height));
+  Bitmap.SetPixelFormat(pf8bit);
+  QImage indexed;
+  if (!Bitmap.Empty()) {
+    indexed = PaletteImage(Bitmap.Image());
+    // The caller's bitmap shows the colours the file holds.
+    Bitmap.SetImage(indexed.convertToFormat(QImage::Format_RGB32));
+  }
+
+  QByteArray head("GIF89a");
+  PutWord(head, width);
+  PutWord(head, height);
+  head.append(char(0xE7));  // global table of 256 colours, 8-bit resolution
+  head.append(char(0));     // background colour index
+  head.append(char(0));     // pixel aspect ratio
+  const QList<QRgb> table = indexed.colorTable();
+  for (int i = 0; i < 256; ++i) {
+    const QRgb colour = i < table.size() ? table[i] : 0;
+    head.append(char(qRed(colour)));
+    head.append(char(qGreen(colour)));
+    head.append(char(qBlue(colour)));
+  }
+  head.append("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);  // graphic control: nothing transparent
+  const QByteArray comment("Velmora");
+  head.append("\x21\xFE", 2);
+  head.append(char(comment.size()));
+  head.append(comment);
+  head.append('\0');
+  head.append(char(0x2C));
+  PutWord(head, 0);
+  PutWord(head, 0);
+  PutWord(head, width);
+  PutWord(head, height);
+  head.append(char(0));  // no local table, not interlaced
+  head.append(char(8));  // LZW minimum code size
+  Stream.WriteBytes(head);
+
+  TGIFCoder(Stream).Encode(indexed);
+  Stream.WriteBytes(QByteArray("\x00\x3B", 2));
+}
+
+}  // namespace velmora
