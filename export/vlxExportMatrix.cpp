@@ -138,7 +138,7 @@ TvlxIEMatrix::~TvlxIEMatrix()
 void TvlxIEMatrix::Clear()
 {
   FObjects.clear();
-  FStyles.clear();
+  FOwnStyles.clear();
   FXPos.clear();
   FYPos.clear();
   FPages.clear();
@@ -149,10 +149,11 @@ void TvlxIEMatrix::Clear()
 
 int TvlxIEMatrix::AddStyle(std::unique_ptr<TvlxIEMStyle> Style)
 {
-  for (size_t i = 0; i < FStyles.size(); ++i)
-    if (FStyles[i]->SameAs(*Style)) return int(i);
-  FStyles.push_back(std::move(Style));
-  return int(FStyles.size()) - 1;
+  std::vector<std::unique_ptr<TvlxIEMStyle>>& styles = *FStyles;
+  for (size_t i = 0; i < styles.size(); ++i)
+    if (styles[i]->SameAs(*Style)) return int(i);
+  styles.push_back(std::move(Style));
+  return int(styles.size()) - 1;
 }
 
 int TvlxIEMatrix::AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine)
@@ -298,7 +299,7 @@ void TvlxIEMatrix::AddObject(TvlxView* Obj)
     item->StyleIndex = -1;
   } else {
     item->StyleIndex = AddStyleFromView(Obj, isMemo, isLine);
-    item->Style = FStyles[size_t(item->StyleIndex)].get();
+    item->Style = GetStyleById(item->StyleIndex);
   }
   // A link to an anchor ("#name") becomes "@" and the anchor's page.
   item->URL = Obj->URL();
@@ -655,7 +656,7 @@ int TvlxIEMatrix::AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrame
 void TvlxIEMatrix::SetObjectStyle(TvlxIEMObject& Obj, int StyleIndex)
 {
   Obj.StyleIndex = StyleIndex;
-  Obj.Style = FStyles[size_t(StyleIndex)].get();
+  Obj.Style = GetStyleById(StyleIndex);
 }
 
 int& TvlxIEMatrix::Cell(int x, int y)
@@ -672,7 +673,7 @@ void TvlxIEMatrix::Prepare()
     progress->Execute(ProgressSteps,
                       vlxResourceText(QStringLiteral("ProgressWait"), QStringLiteral("Please wait")), false,
                       true);
-  auto tick = [&progress] {
+  const std::function<void()> tick = [&progress] {
     if (progress) progress->Tick();
   };
 
@@ -693,7 +694,23 @@ void TvlxIEMatrix::Prepare()
     record.Obj = std::move(fill);
     FObjects.insert(FObjects.begin(), std::move(record));
   }
+  BuildLines(tick);
+  PlaceObjects(tick);
+  // 10. The progress box goes with `progress`.
+}
 
+void TvlxIEMatrix::PrepareLines()
+{
+  BuildLines([] {});
+}
+
+void TvlxIEMatrix::PrepareCells()
+{
+  PlaceObjects([] {});
+}
+
+void TvlxIEMatrix::BuildLines(const std::function<void()>& tick)
+{
   // 3. Sorted, merged and split lines.
   for (std::vector<Extended>* list : {&FXPos, &FYPos}) {
     SortLines(*list);
@@ -710,7 +727,10 @@ void TvlxIEMatrix::Prepare()
     SortLines(FYPos);
   }
   tick();
+}
 
+void TvlxIEMatrix::PlaceObjects(const std::function<void()>& tick)
+{
   // 4, 5. Placement.
   for (TvlxIEMObjectList& record : FObjects) {
     Span(FXPos, record.Obj->Left, record.Obj->Width, record.x, record.dx);
@@ -739,6 +759,11 @@ void TvlxIEMatrix::Prepare()
   }
 
   tick();
+
+  // Rows an earlier part of a larger grid removed move this part up.
+  if (FLineShift != 0)
+    for (Extended& y : FYPos)
+      y -= FLineShift;
 
   // 7. Rows that hold no object.
   if (!EmptyLines) {
@@ -784,7 +809,6 @@ void TvlxIEMatrix::Prepare()
   // 9. Borders shared by neighbours are drawn once.
   if (FramesOptimization) OptimizeFrames();
   tick();
-  // 10. The progress box goes with `progress`.
 }
 
 void TvlxIEMatrix::CutPiece(int Source, int c, int r, int dx, int dy)
@@ -851,9 +875,11 @@ void TvlxIEMatrix::OptimizeFrames()
       const TvlxIEMStyle* style = obj.Style;
       if (!style) continue;
       TvlxFrameTypes sides = style->FrameTyp;
-      if (sides.Contains(ftTop) && r > 0) {
-        const int above = Cell(c, r - 1);
-        const TvlxIEMStyle* other = above >= 0 && above != k ? FObjects[size_t(above)].Obj->Style : nullptr;
+      if (sides.Contains(ftTop) && (r > 0 || size_t(c) < FRowAbove.size())) {
+        const int above = r > 0 ? Cell(c, r - 1) : -1;
+        const TvlxIEMStyle* other = r == 0                     ? FRowAbove[size_t(c)]
+                                    : above >= 0 && above != k ? FObjects[size_t(above)].Obj->Style
+                                                               : nullptr;
         if (other && other->FrameTyp.Contains(ftBottom) && sameLine(*style, *other)) sides.Exclude(ftTop);
       }
       if (sides.Contains(ftLeft) && c > 0) {
@@ -892,7 +918,7 @@ TvlxIEMStyle* TvlxIEMatrix::GetStyle(int x, int y) const
 {
   const TvlxIEMObject* obj = GetObject(x, y);
   if (!obj || obj->StyleIndex < 0 || obj->StyleIndex >= StylesCount()) return nullptr;
-  return FStyles[size_t(obj->StyleIndex)].get();
+  return GetStyleById(obj->StyleIndex);
 }
 
 int TvlxIEMatrix::GetFontCharset(TFont* Font)

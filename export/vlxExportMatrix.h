@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/vlxClass.h"
@@ -164,6 +166,40 @@ class TvlxIEMatrix {
   // (through the progress factory) advances ProgressSteps times.
   void Prepare();
   static constexpr int ProgressSteps = 11;
+  // The two parts of Prepare without progress and without the background
+  // fill: the recorded lines sorted, merged and split; then the objects
+  // placed on the lines, with cells, pieces and shared borders.
+  void PrepareLines();
+  void PrepareCells();
+
+  // --- a part of a larger grid (TvlxIEMPagedMatrix) -------------------------
+  // Registers styles in Owner's list instead of a list of its own; Owner
+  // outlives this matrix.
+  void ShareStylesWith(TvlxIEMatrix* Owner) { FStyles = Owner ? Owner->FStyles : &FOwnStyles; }
+  // Hands over the objects added so far; lines, styles, pages and extents
+  // stay.
+  std::vector<TvlxIEMObjectList> TakeObjects() { return std::exchange(FObjects, {}); }
+  // The grid lines of the part, already prepared (sorted and merged).
+  void SetLines(std::vector<Extended> X, std::vector<Extended> Y)
+  {
+    FXPos = std::move(X);
+    FYPos = std::move(Y);
+  }
+  const std::vector<Extended>& XLines() const { return FXPos; }
+  const std::vector<Extended>& YLines() const { return FYPos; }
+  // Adds an object at its own area; lines and extents stay as they are.
+  void AddPlaced(std::unique_ptr<TvlxIEMObject> Obj)
+  {
+    TvlxIEMObjectList record;
+    record.Obj = std::move(Obj);
+    FObjects.push_back(std::move(record));
+  }
+  // PrepareCells moves every line up by Shift once the objects are placed
+  // (the height of the rows earlier parts removed).
+  void SetLineShift(Extended Shift) { FLineShift = Shift; }
+  // The styles of the row above the first row, one per column (nullptr for
+  // an empty cell): shared borders are looked for there too.
+  void SetRowAbove(std::vector<const TvlxIEMStyle*> Styles) { FRowAbove = std::move(Styles); }
   // Deletes row y and moves the lines below it up by its height; no effect
   // outside 0..Height-1.
   void DeleteMatrixLine(int y);
@@ -201,7 +237,7 @@ class TvlxIEMatrix {
   Extended Left() const { return FLeft; }
   Extended Top() const { return FTop; }
   int PagesCount() const { return int(FPages.size()); }
-  int StylesCount() const { return int(FStyles.size()); }
+  int StylesCount() const { return int(FStyles->size()); }
   int ObjectsCount() const { return int(FObjects.size()); }
 
   // After Prepare: the object index in a cell, -1 for an empty cell or
@@ -215,7 +251,7 @@ class TvlxIEMatrix {
   TvlxIEMObject* GetObjectById(int ObjIndex) const;
   void GetObjectPos(int ObjIndex, int& x, int& y, int& dx, int& dy) const;
   TvlxRect GetObjectBounds(const TvlxIEMObject* Obj) const;
-  TvlxIEMStyle* GetStyleById(int StyleIndex) const { return FStyles[size_t(StyleIndex)].get(); }
+  TvlxIEMStyle* GetStyleById(int StyleIndex) const { return (*FStyles)[size_t(StyleIndex)].get(); }
   // The recorded grid lines in the order recorded (sorted once the grid is
   // built).
   Extended GetXPosById(int PosIndex) const { return FXPos[size_t(PosIndex)]; }
@@ -238,6 +274,8 @@ class TvlxIEMatrix {
   int GetFontCharset(TFont* Font);
 
  private:
+  void BuildLines(const std::function<void()>& tick);
+  void PlaceObjects(const std::function<void()>& tick);
   int AddStyle(std::unique_ptr<TvlxIEMStyle> Style);
   int AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine);
   void AddAuxMemo(TvlxView* Like, const QString& Name, Extended Left, Extended Top, Extended Width,
@@ -262,7 +300,10 @@ class TvlxIEMatrix {
   const TvlxIEMPage* PageAt(int Page) const;
 
   std::vector<TvlxIEMObjectList> FObjects;
-  std::vector<std::unique_ptr<TvlxIEMStyle>> FStyles;
+  std::vector<std::unique_ptr<TvlxIEMStyle>> FOwnStyles;
+  std::vector<std::unique_ptr<TvlxIEMStyle>>* FStyles = &FOwnStyles;
+  std::vector<const TvlxIEMStyle*> FRowAbove;
+  Extended FLineShift = 0;
   std::vector<Extended> FXPos;
   std::vector<Extended> FYPos;
   std::vector<std::unique_ptr<TvlxIEMPage>> FPages;

@@ -1,0 +1,201 @@
+#include "export/vlxExportPagedMatrix.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <algorithm>
+
+#include "platform/base/Exceptions.h"
+#include "platform/base/Files.h"
+#include "platform/base/StringList.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+namespace {
+
+void CheckStream(const QDataStream& Stream, const QIODevice& Device)
+{
+  if (Stream.status() != QDataStream::Ok)
+    throw EWriteError(QStringLiteral("Cannot keep the pages of the export: %1").arg(Device.errorString()));
+}
+
+void WriteImage(QDataStream& Out, const TBitmap* Bitmap)
+{
+  Out << bool(Bitmap);
+  if (!Bitmap) return;
+  const QImage& image = Bitmap->Image();
+  Out << qint32(Bitmap->PixelFormat()) << qint32(image.format()) << qint32(image.width())
+      << qint32(image.height());
+  for (int y = 0; y < image.height(); ++y)
+    Out.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), int(image.bytesPerLine()));
+}
+
+TBitmap* ReadImage(QDataStream& In)
+{
+  bool present = false;
+  In >> present;
+  if (!present) return nullptr;
+  qint32 pixelFormat = 0, format = 0, width = 0, height = 0;
+  In >> pixelFormat >> format >> width >> height;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(TPixelFormat(pixelFormat));
+  if (width > 0 && height > 0) {
+    QImage image(width, height, QImage::Format(format));
+    for (int y = 0; y < height; ++y)
+      In.readRawData(reinterpret_cast<char*>(image.scanLine(y)), int(image.bytesPerLine()));
+    bitmap->SetImage(image);
+  }
+  return bitmap.release();
+}
+
+void WriteMetafile(QDataStream& Out, const TMetafile* Metafile)
+{
+  Out << bool(Metafile);
+  if (!Metafile) return;
+  Out << qint32(Metafile->Width()) << qint32(Metafile->Height()) << Metafile->Enhanced()
+      << QByteArray(Metafile->Recording().data(), int(Metafile->Recording().size()));
+}
+
+TMetafile* ReadMetafile(QDataStream& In)
+{
+  bool present = false;
+  In >> present;
+  if (!present) return nullptr;
+  qint32 width = 0, height = 0;
+  bool enhanced = true;
+  QByteArray data;
+  In >> width >> height >> enhanced >> data;
+  auto metafile = std::make_unique<TMetafile>();
+  QPicture recording;
+  if (!data.isEmpty()) recording.setData(data.constData(), uint(data.size()));
+  metafile->SetRecording(recording, width, height);
+  metafile->SetEnhanced(enhanced);
+  return metafile.release();
+}
+
+}  // namespace
+
+TvlxIEMPagedMatrix::TvlxIEMPagedMatrix(bool UseFileCache, const QString& TempDir)
+    : FMatrix(UseFileCache, TempDir)
+{
+  if (UseFileCache) {
+    FSpillFile = std::make_unique<TTempFile>(TempDir);
+    auto file = std::make_unique<QFile>(FSpillFile->FileName());
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+      throw EFCreateError(
+          QStringLiteral("Cannot create file \"%1\". %2").arg(FSpillFile->FileName(), file->errorString()));
+    FSpill = std::move(file);
+  } else {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::ReadWrite);
+    FSpill = std::move(buffer);
+  }
+}
+
+TvlxIEMPagedMatrix::~TvlxIEMPagedMatrix()
+{
+  FSpill.reset();  // closed before its file goes
+}
+
+void TvlxIEMPagedMatrix::AddPage(TPrinterOrientation Orientation, Extended Width, Extended Height,
+                                 Extended LeftMargin, Extended TopMargin, Extended RightMargin,
+                                 Extended BottomMargin, bool MirrorMargins, int Index)
+{
+  FMatrix.AddPage(Orientation, Width, Height, LeftMargin, TopMargin, RightMargin, BottomMargin, MirrorMargins,
+                  Index);
+  Spill(FMatrix.TakeObjects());
+}
+
+void TvlxIEMPagedMatrix::Spill(std::vector<TvlxIEMObjectList> Objects)
+{
+  QDataStream out(FSpill.get());
+  for (const TvlxIEMObjectList& record : Objects) {
+    const TvlxIEMObject& o = *record.Obj;
+    out << o.Name << o.URL << qint32(o.StyleIndex) << o.IsText << o.IsRichText << o.HTMLTags << o.RTL
+        << o.Left << o.Top << o.Width << o.Height << o.Header << o.Footer << o.Anchor
+        << qint32(o.Memo().Count());
+    for (int i = 0; i < o.Memo().Count(); ++i)
+      out << o.Memo().Strings(i);
+    WriteImage(out, o.Image());
+    WriteMetafile(out, o.Metafile());
+  }
+  CheckStream(out, *FSpill);
+  FPartSizes.push_back(int(Objects.size()));
+}
+
+std::unique_ptr<TvlxIEMObject> TvlxIEMPagedMatrix::ReadObject()
+{
+  QDataStream in(FSpill.get());
+  auto o = std::make_unique<TvlxIEMObject>();
+  qint32 style = -1, lines = 0;
+  in >> o->Name >> o->URL >> style >> o->IsText >> o->IsRichText >> o->HTMLTags >> o->RTL >> o->Left >>
+      o->Top >> o->Width >> o->Height >> o->Header >> o->Footer >> o->Anchor >> lines;
+  for (qint32 i = 0; i < lines && in.status() == QDataStream::Ok; ++i) {
+    QString line;
+    in >> line;
+    o->Memo().Add(line);
+  }
+  o->SetImage(ReadImage(in));
+  o->SetMetafile(ReadMetafile(in));
+  if (in.status() != QDataStream::Ok)
+    throw EReadError(
+        QStringLiteral("Cannot read the pages of the export back: %1").arg(FSpill->errorString()));
+  o->StyleIndex = style;
+  if (style >= 0) o->Style = FMatrix.GetStyleById(style);
+  return o;
+}
+
+void TvlxIEMPagedMatrix::Prepare()
+{
+  // Objects after the last page form a last part of their own.
+  if (FMatrix.ObjectsCount() > 0) Spill(FMatrix.TakeObjects());
+  FMatrix.PrepareLines();
+}
+
+void TvlxIEMPagedMatrix::ForEachPart(const std::function<bool(TvlxIEMatrix& Part)>& Visit)
+{
+  const std::vector<Extended>& lines = FMatrix.YLines();
+  const int height = int(lines.size());
+  // The first line of part p is the first line at or below the end of page
+  // p - 1: every object of page p lies between it and the next part's.
+  const auto firstLine = [&](int part) {
+    if (part == 0) return 0;
+    const Extended end = FMatrix.GetPageBreak(part - 1);
+    return int(std::lower_bound(lines.begin(), lines.end(), end) - lines.begin());
+  };
+  FSpill->seek(0);
+  Extended shift = 0;
+  std::vector<const TvlxIEMStyle*> rowAbove;
+  const int parts = int(FPartSizes.size());
+  for (int p = 0; p < parts; ++p) {
+    // Lines first .. last (none when the grid has no line).
+    int first = 0, last = -1;
+    if (height > 0) {
+      first = std::min(firstLine(p), height - 1);
+      last = p + 1 < parts ? std::max(first, std::min(firstLine(p + 1), height - 1)) : height - 1;
+    }
+    TvlxIEMatrix part;
+    part.ShareStylesWith(&FMatrix);
+    part.ShowProgress = false;
+    part.EmptyLines = FMatrix.EmptyLines;
+    part.FramesOptimization = FMatrix.FramesOptimization;
+    std::vector<Extended> partLines;
+    if (last >= first) partLines.assign(lines.begin() + first, lines.begin() + (last + 1));
+    part.SetLines(FMatrix.XLines(), std::move(partLines));
+    part.SetLineShift(shift);
+    part.SetRowAbove(rowAbove);
+    for (int i = 0; i < FPartSizes[size_t(p)]; ++i)
+      part.AddPlaced(ReadObject());
+    part.PrepareCells();
+    if (part.Height() >= 2) {
+      shift = lines[size_t(last)] - part.YLines().back();
+      rowAbove.assign(size_t(part.Width()), nullptr);
+      for (int x = 0; x < part.Width(); ++x)
+        rowAbove[size_t(x)] = part.GetStyle(x, part.Height() - 2);
+    }
+    if (!Visit(part)) return;
+  }
+}
+
+}  // namespace velmora
