@@ -12,6 +12,7 @@
 #include "core/vlxDBDataset.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "export/html/vlxExportHTML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportDotMatrix.h"
@@ -126,6 +127,7 @@ THarbourVL::THarbourVL()
   // Creating a filter registers it, so the registry lists this instance's
   // filters in slot order after those registered before.
   FFilters[0] = new TvlxPDFExport(nullptr);
+  FFilters[1] = new TvlxHTMLExport(nullptr);
   FFilters[3] = new TvlxCSVExport(nullptr);
   FFilters[5] = new TvlxDotMatrixExport(nullptr);
   // This instance's dot-matrix reports print through this instance's export.

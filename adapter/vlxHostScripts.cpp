@@ -10,6 +10,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxView.h"
+#include "export/html/vlxExportHTML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportText.h"
@@ -242,6 +243,7 @@ void THarbourVL::RegisterPrivateScript()
   // Base classes that only give the chain of members a place to continue.
   FScript->AddClass(TvlxCustomExportFilter::StaticClass(), QStringLiteral("TComponent"));
   FScript->AddClass(TvlxPDFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxHTMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxCSVExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxSimpleTextExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   if (TzsClassVariable* data =

@@ -5,7 +5,9 @@
  *
  * Usage: velmora_sample [OUTPUT.pdf [TEMPLATE [DATABASE]]]
  * The template and the database default to the files beside the program.
- * On success it prints the path of the PDF file and exits with 0. */
+ * An OUTPUT ending in ".html" is written by the HTML export instead (its
+ * pictures go to a folder beside it). On success it prints the path of the
+ * file and exits with 0. */
 #include <limits.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -121,8 +123,11 @@ int main(int argc, char** argv)
   }
   if (ok && !PrepareReport(vl, 0)) ok = 0;
   if (ok) {
-    /* Export options are properties of the instance's PDF filter; values are
-     * script source, so text is quoted (a quote inside doubled). */
+    size_t length = strlen(output);
+    int html = length > 5 && strcmp(output + length - 5, ".html") == 0;
+    const char* filter = html ? "HTMLExport" : "PDFExport";
+    /* Export options are properties of the instance's export filters; values
+     * are script source, so text is quoted (a quote inside doubled). */
     char quoted[2 * PATH_MAX + 3];
     size_t j = 0;
     quoted[j++] = '\'';
@@ -132,18 +137,18 @@ int main(int argc, char** argv)
     }
     quoted[j++] = '\'';
     quoted[j] = 0;
-    SetProperty(vl, "PDFExport", "FileName", quoted);
-    SetProperty(vl, "PDFExport", "Title", "'Customer balances by city'");
-    SetProperty(vl, "PDFExport", "ShowDialog", "False");
-    SetProperty(vl, "PDFExport", "ShowProgress", "False");
-    SetProperty(vl, "PDFExport", "OpenAfterExport", "False");
-    DoExport(vl, "PDFEXPORT");
+    SetProperty(vl, filter, "FileName", quoted);
+    if (!html) SetProperty(vl, "PDFExport", "Title", "'Customer balances by city'");
+    SetProperty(vl, filter, "ShowDialog", "False");
+    SetProperty(vl, filter, "ShowProgress", "False");
+    SetProperty(vl, filter, "OpenAfterExport", "False");
+    DoExport(vl, html ? "HTMLEXPORT" : "PDFEXPORT");
   }
   if (ReportErrors(vl)) ok = 0;
   Destroy(vl);
 
   if (!ok || access(output, R_OK) != 0) {
-    fprintf(stderr, "no PDF was written\n");
+    fprintf(stderr, "no file was written\n");
     return 1;
   }
   char full[PATH_MAX];

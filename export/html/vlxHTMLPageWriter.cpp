@@ -1,0 +1,490 @@
+#include "export/html/vlxHTMLPageWriter.h"
+
+#include <cmath>
+
+#include "core/vlxDrawText.h"
+#include "core/vlxUtils.h"
+#include "export/html/vlxExportHTML.h"
+#include "export/vlxExportMatrix.h"
+#include "export/vlxExportPagedMatrix.h"
+#include "export/vlxImageConverter.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
+#include "platform/base/UIServices.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr qsizetype FlushSize = 1 << 16;
+
+QString Number(Extended Value)
+{
+  return QString::number(RoundHalfEven(Value));
+}
+
+// Without blanks and control characters at either end.
+QString TrimControls(const QString& Text)
+{
+  qsizetype from = 0, to = Text.size();
+  while (from < to && Text.at(from) <= u' ')
+    ++from;
+  while (to > from && Text.at(to - 1) <= u' ')
+    --to;
+  return Text.mid(from, to - from);
+}
+
+// A font name in a style sheet: as it is when it is a plain name, else as
+// a CSS string whose every other character is escaped (so no name can end
+// the declaration, the rule or the style element).
+QString CSSFontFamily(const QString& Name)
+{
+  bool plain = !Name.isEmpty() && Name.at(0).isLetter() && Name.at(0).unicode() < 128;
+  for (QChar c : Name)
+    plain = plain && c.unicode() < 128 && (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_');
+  if (plain) return Name;
+  QString quoted = QStringLiteral("\"");
+  for (QChar c : Name) {
+    if (c.unicode() < 128 && (c.isLetterOrNumber() || c == u' '))
+      quoted += c;
+    else
+      quoted += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+  }
+  return quoted + u'"';
+}
+
+const char* HAlignName(TvlxHAlign Align)
+{
+  switch (Align) {
+    case haRight:
+      return "Right";
+    case haCenter:
+      return "Center";
+    case haBlock:
+      return "Justify";
+    case haLeft:
+      break;
+  }
+  return "Left";
+}
+
+const char* VAlignName(TvlxVAlign Align)
+{
+  switch (Align) {
+    case vaBottom:
+      return "Bottom";
+    case vaCenter:
+      return "Middle";
+    case vaTop:
+      break;
+  }
+  return "Top";
+}
+
+// The object's text: its lines joined with CR LF, without the last CR LF.
+QString ObjectText(const TvlxIEMObject& Obj)
+{
+  QString text = Obj.Memo().Text();
+  if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
+  return text;
+}
+
+// One run of characters of equal style: escaped, line breaks as <br>.
+QString EscapeRun(QStringView Run)
+{
+  QString out;
+  out.reserve(Run.size() + 8);
+  for (qsizetype i = 0; i < Run.size(); ++i) {
+    const QChar c = Run.at(i);
+    switch (c.unicode()) {
+      case '"':
+        out += QLatin1String("&quot;");
+        break;
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '\r':
+        break;
+      case '\n':
+        if (i > 0 && Run.at(i - 1) == u'\r')
+          out += QLatin1String("<br>");
+        else
+          out += c;
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QString vlxHTMLEscape(const QString& Text)
+{
+  QString out;
+  out.reserve(Text.size());
+  for (QChar c : Text) {
+    switch (c.unicode()) {
+      case '"':
+        out += QLatin1String("&quot;");
+        break;
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+QString vlxCSSNumber(Extended Value)
+{
+  if (std::isfinite(Value) && std::trunc(Value) == Value && std::fabs(Value) < 1e15)
+    return QString::number(qint64(Value));
+  return vlxFloatToFixed(Value, 2, u'.');
+}
+
+// ---------------------------------------------------------------- TvlxHTMLOutput
+
+TvlxHTMLOutput::TvlxHTMLOutput(TSink Sink) : FSink(std::move(Sink)) {}
+
+TvlxHTMLOutput::~TvlxHTMLOutput() = default;
+
+void TvlxHTMLOutput::Raw(const QByteArray& Bytes)
+{
+  FBuffer += Bytes;
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
+void TvlxHTMLOutput::Line(const QString& Text)
+{
+  FBuffer += Text.toUtf8();
+  FBuffer += "\r\n";
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
+void TvlxHTMLOutput::Line(const char* Latin1)
+{
+  FBuffer += Latin1;
+  FBuffer += "\r\n";
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
+void TvlxHTMLOutput::Strings(const TStrings& Lines)
+{
+  Line(Lines.Text());
+}
+
+void TvlxHTMLOutput::CopyFrom(TStream& Source)
+{
+  Flush();
+  while (true) {
+    const QByteArray block = Source.ReadBytes(FlushSize);
+    if (block.isEmpty()) break;
+    FSink(block);
+  }
+}
+
+void TvlxHTMLOutput::Flush()
+{
+  if (FBuffer.isEmpty()) return;
+  FSink(FBuffer);
+  FBuffer.clear();
+}
+
+// ---------------------------------------------------------------- TvlxHTMLPageWriter
+
+TvlxHTMLPageWriter::TvlxHTMLPageWriter(TvlxHTMLExport& Filter, TvlxHTMLOutput& Out)
+    : FFilter(Filter), FOut(Out), FMultipage(Filter.Multipage())
+{
+}
+
+void TvlxHTMLPageWriter::WriteDocument(TvlxIEMatrix& Matrix)
+{
+  WriteHead(Matrix);
+  WriteRows(Matrix, Matrix, FOut);
+  WriteEnd();
+}
+
+void TvlxHTMLPageWriter::WriteDocument(TvlxIEMPagedMatrix& Matrix, TStream& Body)
+{
+  TvlxHTMLOutput rows([&Body](const QByteArray& Bytes) { Body.WriteBytes(Bytes); });
+  Matrix.ForEachPart([&](TvlxIEMatrix& Part) {
+    WriteRows(Matrix.Matrix(), Part, rows);
+    return !FFilter.Cancelled();
+  });
+  rows.Flush();
+  WriteHead(Matrix.Matrix());
+  Body.SetPosition(0);
+  FOut.CopyFrom(Body);
+  WriteEnd();
+}
+
+void TvlxHTMLPageWriter::WriteHead(const TvlxIEMatrix& Grid)
+{
+  FOut.Strings(*FFilter.HTMLDocumentBegin());
+  if (FFilter.Print())
+    FOut.Line(
+        "<script language=\"javascript\" type=\"text/javascript\"> parent.focus(); parent.print();</script>");
+  FOut.Line(QStringLiteral("<title>") + vlxHTMLEscape(FFilter.DocumentTitle()) + QStringLiteral("</title>"));
+  if (FFilter.ExportStyles()) {
+    FOut.Line("<style type=\"text/css\"><!-- ");
+    FOut.Line(".page_break {page-break-before: always;}");
+    for (int i = 0; i < Grid.StylesCount(); ++i)
+      WriteStyle(i, *Grid.GetStyleById(i));
+    FOut.Line("--></style>");
+  }
+  FOut.Line("</head>");
+  FOut.Line("<body");
+  if (TBitmap* background = FFilter.PageBackground(); background && FFilter.ExportPictures()) {
+    const QString name = QStringLiteral("backgrnd.") + vlxGetPicFileExtension(FFilter.PictureType());
+    const QString path = FFilter.PicturesFolder() + name;
+    try {
+      vlxSaveGraphicToFile(background, path, FFilter.PictureType());
+      FFilter.AddFile(path);
+      FOut.Line(QStringLiteral(" background=\"") +
+                vlxHTMLEscape(vlxReplaceChar(FFilter.PageLinkPrefix() + name, u'\\', u'/')) +
+                QStringLiteral("\""));
+    } catch (const Exception& e) {
+      FFilter.ReportError(e.Message());
+    }
+  }
+  FOut.Line(" bgcolor=\"#FFFFFF\" text=\"#000000\">");
+  FOut.Strings(*FFilter.HTMLDocumentBody());
+  FOut.Line("<a name=\"PageN1\"></a>");
+  WriteTableStart(Grid, false, FOut);
+}
+
+void TvlxHTMLPageWriter::WriteStyle(int Index, const TvlxIEMStyle& S)
+{
+  FOut.Line(QStringLiteral(".s%1 {").arg(Index));
+  const TFont& font = *S.Font;
+  const TFontStyles styles = font.Style();
+  QString fontPart = QStringLiteral(" font-family: ") + CSSFontFamily(font.Name()) + QStringLiteral(";\r\n") +
+                     QStringLiteral(" font-size: ") + Number(font.Size() * 96.0 / 72.0) +
+                     QStringLiteral("px;\r\n") + QStringLiteral(" color: ") + vlxColorToHexRGB(font.Color()) +
+                     u';';
+  if (styles.Contains(fsBold)) fontPart += QLatin1String(" font-weight: bold;");
+  fontPart += styles.Contains(fsItalic) ? QLatin1String(" font-style: italic;")
+                                        : QLatin1String(" font-style: normal;");
+  const bool underline = styles.Contains(fsUnderline);
+  const bool strike = styles.Contains(fsStrikeOut);
+  if (underline && strike)
+    fontPart += QLatin1String(" text-decoration: underline line-through;");
+  else if (underline)
+    fontPart += QLatin1String(" text-decoration: underline;");
+  else if (strike)
+    fontPart += QLatin1String(" text-decoration: line-through;");
+  FOut.Line(fontPart);
+  if (S.Color == clNone)
+    FOut.Line(" background-color: transparent;");
+  else
+    FOut.Line(QStringLiteral(" background-color: ") + vlxColorToHexRGB(S.Color) + u';');
+  if (S.ParagraphGap > 0) FOut.Line(QStringLiteral("  text-indent: ") + vlxCSSNumber(S.ParagraphGap) + "px;");
+  if (!S.FrameTyp.IsEmpty()) {
+    FOut.Line(QStringLiteral(" border-color:") + vlxColorToHexRGB(S.FrameColor) +
+              QStringLiteral("; border-style: solid;"));
+    const std::pair<TvlxFrameType, const char*> sides[] = {
+        {ftLeft, "left"}, {ftRight, "right"}, {ftTop, "top"}, {ftBottom, "bottom"}};
+    for (const auto& [side, name] : sides)
+      FOut.Line(QStringLiteral(" border-%1-width: %2;")
+                    .arg(QLatin1String(name),
+                         S.FrameTyp.Contains(side) ? Number(S.FrameWidth) : QStringLiteral("0px")));
+  }
+  FOut.Line(QStringLiteral(" text-align: %1; vertical-align: %2;")
+                .arg(QLatin1String(HAlignName(S.HAlign)), QLatin1String(VAlignName(S.VAlign))));
+  FOut.Line("}");
+}
+
+void TvlxHTMLPageWriter::WriteTableStart(const TvlxIEMatrix& Grid, bool PageBreak, TvlxHTMLOutput& Out)
+{
+  QString table = QStringLiteral("<table");
+  if (FFilter.FixedWidth())
+    table += QStringLiteral(" width=\"") + Number(Grid.MaxWidth() - Grid.Left()) + u'"';
+  if (FFilter.Centered()) table += QLatin1String(" align=\"center\"");
+  table += QLatin1String(" border=\"0\" cellspacing=\"0\" cellpadding=\"0\"");
+  table += PageBreak ? QLatin1String(" class=\"page_break\">") : QLatin1String(">");
+  Out.Line(table);
+
+  QString columns = QStringLiteral("<tr style=\"height: 1px\">");
+  const int width = Grid.XPosCount();
+  for (int i = 0; i + 1 < width; ++i)
+    columns += QStringLiteral("<td width=\"") + Number(Grid.GetXPosById(i + 1) - Grid.GetXPosById(i)) +
+               QStringLiteral("\"/>");
+  if (width < 2) columns += QLatin1String("<td/>");
+  columns += QLatin1String("</tr>");
+  Out.Line(columns);
+}
+
+void TvlxHTMLPageWriter::WriteRows(const TvlxIEMatrix& Grid, TvlxIEMatrix& Part, TvlxHTMLOutput& Out)
+{
+  const int width = Grid.XPosCount();
+  for (int r = 0; r + 1 < Part.Height(); ++r) {
+    if (FFilter.Cancelled()) return;
+    // A page break closed the table: the next page's anchor and table.
+    if (!FTableOpen) {
+      Out.Line(QStringLiteral("<a name=\"PageN%1\"></a>").arg(FPageCounter + 1));
+      WriteTableStart(Grid, true, Out);
+      FTableOpen = true;
+    }
+    const bool pageEnds =
+        FPageCounter < Grid.PagesCount() &&
+        RoundHalfEven(Part.GetYPosById(r + 1)) >= RoundHalfEven(Grid.GetPageBreak(FPageCounter));
+    if (pageEnds) {
+      ++FPageCounter;
+      FFilter.ProgressStep();
+    }
+    qint64 height = RoundHalfEven((Part.GetYPosById(r + 1) - Part.GetYPosById(r)) / 1.03);
+    if (height == 0) height = 1;
+    Out.Line(QStringLiteral("<tr style=\"height:%1px\">").arg(height));
+    QString cells;
+    for (int x = 0; x + 1 < width; ++x) {
+      if (FFilter.Cancelled()) break;
+      const int id = Part.GetCell(x, r);
+      if (id < 0) {
+        cells += QLatin1String("<td/>");
+        continue;
+      }
+      TvlxIEMObject* obj = Part.GetObjectById(id);
+      if (obj->Counter != 0) continue;  // spans from an earlier column or row
+      cells += Cell(Part, id);
+      obj->Counter = 1;
+    }
+    Out.Line(cells);
+    Out.Line("</tr>");
+    if (pageEnds) {
+      Out.Line("</table>");
+      FTableOpen = false;
+    }
+  }
+}
+
+void TvlxHTMLPageWriter::WriteEnd()
+{
+  if (FTableOpen) FOut.Line("</table>");
+  FOut.Strings(*FFilter.HTMLDocumentEnd());
+}
+
+QString TvlxHTMLPageWriter::Cell(TvlxIEMatrix& Part, int Id)
+{
+  const TvlxIEMObject& obj = *Part.GetObjectById(Id);
+  int x = 0, y = 0, dx = 1, dy = 1;
+  Part.GetObjectPos(Id, x, y, dx, dy);
+  QString cell = QStringLiteral("<td");
+  if (dx > 1) cell += QStringLiteral(" colspan=\"%1\"").arg(dx);
+  if (dy > 1) cell += QStringLiteral(" rowspan=\"%1\"").arg(dy);
+  if (FFilter.ExportStyles() && obj.StyleIndex >= 0)
+    cell += QStringLiteral(" class=\"s%1\"").arg(obj.StyleIndex);
+  const QString text = ObjectText(obj);
+  if (TrimControls(text).isEmpty()) cell += QLatin1String(" style=\"font-size:1px\"");
+  cell += u'>';
+  const QString link = LinkOpening(obj.URL);
+  cell += link;
+  if (obj.IsText) {
+    const QString html = TrimControls(TextToHTML(text));
+    cell += html.isEmpty() ? QStringLiteral("&nbsp;") : html;
+  } else if (obj.Image()) {
+    cell += Picture(obj);
+  }
+  if (!link.isEmpty()) cell += QLatin1String("</a>");
+  cell += QLatin1String("</td>");
+  return cell;
+}
+
+QString TvlxHTMLPageWriter::Picture(const TvlxIEMObject& Obj)
+{
+  const QString name = QStringLiteral("img%1.").arg(FFilter.NextPictureNumber()) +
+                       vlxGetPicFileExtension(FFilter.PictureType());
+  const QString path = FFilter.PicturesFolder() + name;
+  try {
+    vlxSaveGraphicToFile(Obj.Image(), path, FFilter.PictureType());
+  } catch (const Exception& e) {
+    FFilter.ReportError(QStringLiteral("%1: %2").arg(path, e.Message()));
+    return QString();
+  }
+  FFilter.AddFile(path);
+  return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"\">")
+      .arg(vlxHTMLEscape(vlxReplaceChar(FFilter.PageLinkPrefix() + name, u'\\', u'/')))
+      .arg(Obj.Image()->Width())
+      .arg(Obj.Image()->Height());
+}
+
+QString TvlxHTMLPageWriter::LinkOpening(const QString& URL) const
+{
+  const QString url = URL.trimmed();
+  if (url.isEmpty()) return QString();
+  QString href;
+  if (url.startsWith(u'@')) {
+    // A page of the report: only a page number makes one.
+    const QString page = url.mid(1).trimmed();
+    bool number = !page.isEmpty();
+    for (QChar c : page)
+      number = number && c >= u'0' && c <= u'9';
+    if (!number) return QString();
+    href = FMultipage ? vlxReplaceChar(FFilter.PageLinkPrefix() + page + QStringLiteral(".html"), u'\\', u'/')
+                      : QStringLiteral("#PageN") + page;
+  } else if (url.startsWith(u'#') || UIServices::IsLinkUrlAllowed(url)) {
+    href = url;
+  } else {
+    return QString();
+  }
+  QString opening = QStringLiteral("<a href=\"") + vlxHTMLEscape(href) + u'"';
+  if (!FFilter.URLTarget().isEmpty())
+    opening += QStringLiteral(" target=\"") + vlxHTMLEscape(FFilter.URLTarget()) + u'"';
+  return opening + u'>';
+}
+
+QString TvlxHTMLPageWriter::TextToHTML(const QString& Text)
+{
+  TvlxHTMLTagsList tags;
+  tags.SetDefaults(clBlack, 10, TFontStyles());
+  QString plain = Text;
+  tags.ExpandHTMLTags(plain);
+  if (tags.Count() == 0) return QString();
+  const TvlxHTMLTags& records = *tags.GetItem(0);
+  // A text of tags alone leaves one blank that stands for no character.
+  if (plain == QLatin1String(" ") && records.Count() > 0) {
+    const int at = records.GetItem(0)->Position - 1;
+    if (at < 0 || at >= Text.size() || Text.at(at) != u' ') return QString();
+  }
+  QString out;
+  out.reserve(plain.size() + 16);
+  const qsizetype count = std::min<qsizetype>(plain.size(), records.Count());
+  for (qsizetype i = 0; i < count;) {
+    const TvlxHTMLTag& first = *records.GetItem(int(i));
+    qsizetype j = i + 1;
+    while (j < count && records.GetItem(int(j))->Style == first.Style &&
+           records.GetItem(int(j))->Color == first.Color)
+      ++j;
+    QString run = EscapeRun(QStringView(plain).mid(i, j - i));
+    if (first.Style.Contains(fsBold)) run = QStringLiteral("<b>") + run + QStringLiteral("</b>");
+    if (first.Style.Contains(fsItalic)) run = QStringLiteral("<i>") + run + QStringLiteral("</i>");
+    if (first.Style.Contains(fsUnderline)) run = QStringLiteral("<u>") + run + QStringLiteral("</u>");
+    if (first.Style.Contains(fsStrikeOut)) run = QStringLiteral("<s>") + run + QStringLiteral("</s>");
+    if (first.Color != 0)
+      run = QStringLiteral("<span style=\"color:#") + vlxColorToHexRGB(first.Color).mid(1) +
+            QStringLiteral("\">") + run + QStringLiteral("</span>");
+    out += run;
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace velmora

@@ -1,0 +1,209 @@
+// What the HTML export tests share: the library's start-up, a small list
+// report with groups, totals, page numbers, a logo and a link, prepared by
+// the engine; the texts of its pages; and the readers of the files the
+// export writes (tidy, python3's html.parser).
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+#include "core/vlxBands.h"
+#include "core/vlxDBDataset.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "core/vlxView.h"
+#include "engine/vlxPreparedStartup.h"
+#include "export/vlxExportStrings.h"
+#include "platform/data/DBClient.h"
+#include "platform/graphics/Pictures.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_languages.h"
+#include "support/TestSupport.h"
+
+// Texts in test messages as text.
+inline void PrintTo(const QString& Text, std::ostream* Out)
+{
+  *Out << '"' << Text.toStdString() << '"';
+}
+
+namespace velmora::test {
+
+// Starts what preparing and exporting need; undone when it goes.
+class LibraryRun {
+ public:
+  LibraryRun()
+  {
+    zsRegisterStandardLanguages();
+    zsInstallProgramBuilder();
+    zsRegisterLibraryBindings();
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    FPages = vlxPreviewPagesFactory();
+    FOutline = vlxOutlineFactory();
+    vlxPreparedPagesStartup();
+    vlxExportStringsStartup();
+  }
+  ~LibraryRun()
+  {
+    vlxSetPreviewPagesFactory(FPages);
+    vlxSetOutlineFactory(FOutline);
+    zsUnregisterLibraryBindings();
+  }
+
+ private:
+  TvlxPreviewPagesFactory FPages;
+  TvlxOutlineFactory FOutline;
+};
+
+inline TvlxMemoView* ListMemo(TvlxBand* Band, const QString& Name, const QString& Text, Extended Left,
+                              Extended Width)
+{
+  auto* m = new TvlxMemoView(Band);
+  m->SetName(Name);
+  m->SetBounds(Left, 1, Width, 18);
+  m->SetText(Text);
+  m->Font()->SetName(QStringLiteral("Arial"));
+  m->Font()->SetSize(10);
+  return m;
+}
+
+template <class B>
+B* ListBand(TvlxReportPage* Page, const QString& Name, Extended Top, Extended Height)
+{
+  auto* b = new B(Page);
+  b->SetName(Name);
+  b->SetTop(Top);
+  b->SetHeight(Height);
+  return b;
+}
+
+// Records customers in groups of five on pages 120 mm high, with a header
+// (title, a link and a blue logo), group totals and page numbers.
+struct ListReport {
+  TClientDataSet Data;
+  TvlxReport Report;
+  TvlxPictureView* Logo = nullptr;
+
+  explicit ListReport(int Records)
+  {
+    Data.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+    Data.FieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
+    Data.FieldDefs().Add(QStringLiteral("GRP"), ftInteger);
+    Data.FieldDefs().Add(QStringLiteral("AMOUNT"), ftInteger);
+    Data.CreateDataSet();
+    for (int i = 0; i < Records; ++i) {
+      Data.Append();
+      Data.FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
+      Data.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Customer %1").arg(i + 1));
+      Data.FieldByName(QStringLiteral("GRP"))->SetAsInteger(i / 5 + 1);
+      Data.FieldByName(QStringLiteral("AMOUNT"))->SetAsInteger((i + 1) * 10);
+      Data.Post();
+    }
+    Data.First();
+
+    Report.SetShowProgress(false);
+    Report.EngineOptions()->SetNewSilentMode(simSilent);
+    Report.ReportOptions()->SetName(QStringLiteral("Customer list"));
+    auto* ds = new TvlxDBDataset(&Report);
+    ds->SetName(QStringLiteral("DataSet1"));
+    ds->SetUserName(QStringLiteral("Data"));
+    ds->SetDataSet(&Data);
+    Report.DataSets()->Add(ds);
+
+    auto* page = new TvlxReportPage(&Report);
+    page->SetName(QStringLiteral("Page1"));
+    page->SetPaperHeight(120);
+    auto* header = ListBand<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 40);
+    ListMemo(header, QStringLiteral("Title"), QStringLiteral("Customer list"), 0, 300);
+    TvlxMemoView* link = ListMemo(header, QStringLiteral("Link"), QStringLiteral("Our site"), 320, 200);
+    link->SetURL(QStringLiteral("https://example.com/list?a=1&b=2"));
+    Logo = new TvlxPictureView(header);
+    Logo->SetName(QStringLiteral("Logo"));
+    Logo->SetBounds(600, 0, 40, 30);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 200));
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    Logo->Picture()->Assign(&bitmap);
+
+    auto* group = ListBand<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
+    group->SetCondition(QStringLiteral("<Data.\"GRP\">"));
+    ListMemo(group, QStringLiteral("GroupTitle"), QStringLiteral("Group [Data.\"GRP\"]"), 0, 200);
+    auto* master = ListBand<TvlxMasterData>(page, QStringLiteral("MasterData1"), 100, 20);
+    master->SetDataSetName(QStringLiteral("Data"));
+    ListMemo(master, QStringLiteral("Id"), QStringLiteral("[Data.\"ID\"]"), 0, 60);
+    ListMemo(master, QStringLiteral("Name"), QStringLiteral("[Data.\"NAME\"]"), 80, 200);
+    ListMemo(master, QStringLiteral("Amount"), QStringLiteral("[Data.\"AMOUNT\"]"), 300, 100);
+    auto* footer = ListBand<TvlxGroupFooter>(page, QStringLiteral("GroupFooter1"), 140, 20);
+    ListMemo(footer, QStringLiteral("GroupTotal"), QStringLiteral("Total [SUM(<Data.\"AMOUNT\">)]"), 0, 300);
+    auto* pageFooter = ListBand<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
+    ListMemo(pageFooter, QStringLiteral("PageNo"), QStringLiteral("Page [Page#]"), 0, 300);
+  }
+
+  bool Prepare() { return Report.PrepareReport(); }
+  int Pages() { return Report.PreviewPages()->Count(); }
+};
+
+// The texts of the memos of a prepared page, top to bottom, left to right,
+// blanks simplified.
+inline QStringList PageTexts(TvlxReport& Report, int Index)
+{
+  struct Item {
+    Extended Top, Left;
+    QString Text;
+  };
+  std::vector<Item> items;
+  TvlxComponent* page = Report.PreviewPages()->GetPage(Index);
+  for (TvlxComponent* band : page->Objects())
+    for (TvlxComponent* child : band->Objects())
+      if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(child)) {
+        const QString text = memo->Memo()->Text().simplified();
+        if (!text.isEmpty()) items.push_back({memo->AbsTop(), memo->AbsLeft(), text});
+      }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.Top != b.Top ? a.Top < b.Top : a.Left < b.Left;
+  });
+  QStringList texts;
+  for (const Item& item : items)
+    texts << item.Text;
+  return texts;
+}
+
+inline QByteArray ReadAll(const QString& Path)
+{
+  QFile file(Path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// tidy's errors for a document (warnings do not count): empty when none.
+inline QString TidyErrors(const QString& Path)
+{
+  const ToolResult tidy = runTool(QStringLiteral("tidy"), {QStringLiteral("-e"), QStringLiteral("-q"), Path});
+  if (tidy.exitCode == 0 || tidy.exitCode == 1) return QString();
+  return QStringLiteral("tidy %1 (exit %2): %3")
+      .arg(Path)
+      .arg(tidy.exitCode)
+      .arg(QString::fromUtf8(tidy.err));
+}
+
+// The text of every table cell of a document as python3's html.parser reads
+// it, one cell a line (blanks simplified, empty cells left out).
+inline QStringList ParsedCellTexts(const QString& Path)
+{
+  const ToolResult parsed =
+      runTool(QStringLiteral("python3"), {fixturePath(QStringLiteral("export/html/cell_texts.py")), Path});
+  if (parsed.exitCode != 0) return {QStringLiteral("python3 failed: ") + QString::fromUtf8(parsed.err)};
+  QStringList cells = QString::fromUtf8(parsed.out).split(u'\n');
+  cells.removeAll(QString());
+  return cells;
+}
+
+}  // namespace velmora::test
