@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QList>
 #include <cstdio>
 
@@ -115,6 +116,16 @@ inline void BuildListReport(TvlxReport& report, TClientDataSet& data)
   ListMemo(summary, QStringLiteral("Memo4"), QStringLiteral("End of report"), 0, 300);
   auto* footer = ListBand<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
   ListMemo(footer, QStringLiteral("Memo5"), QStringLiteral("Page [Page#]"), 0, 300);
+}
+
+// The resident memory of this process in MB; -1 when unknown.
+inline long ResidentMB()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+  return -1;
 }
 
 // Runs run(records) for each size in a child process of its own.

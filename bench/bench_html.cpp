@@ -27,15 +27,6 @@ using namespace velmora::bench;
 
 namespace {
 
-long residentMB()
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-  return -1;
-}
-
 qint64 bytesBelow(const QString& folder)
 {
   qint64 total = 0;
@@ -55,7 +46,7 @@ void run(int records, bool multipage, char** argv)
   {
     TClientDataSet data;
     FillListData(data, records);
-    const long afterData = residentMB();
+    const long afterData = ResidentMB();
 
     TvlxReport report;
     report.SetShowProgress(false);
@@ -65,7 +56,7 @@ void run(int records, bool multipage, char** argv)
     timer.start();
     if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double prepare = timer.elapsed() / 1000.0;
-    const long afterPrepare = residentMB();
+    const long afterPrepare = ResidentMB();
 
     timer.restart();
     TvlxHTMLExport filter(nullptr);

@@ -26,16 +26,6 @@ using namespace velmora::bench;
 
 namespace {
 
-// The current resident memory in MB.
-long residentMB()
-{
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-  return -1;
-}
-
 void run(int records, const QString& keep, int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -45,7 +35,7 @@ void run(int records, const QString& keep, int argc, char** argv)
   {
     TClientDataSet data;
     FillListData(data, records);
-    const long afterData = residentMB();
+    const long afterData = ResidentMB();
 
     TvlxReport report;
     report.SetShowProgress(false);
@@ -55,7 +45,7 @@ void run(int records, const QString& keep, int argc, char** argv)
     timer.start();
     if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double prepare = timer.elapsed() / 1000.0;
-    const long afterPrepare = residentMB();
+    const long afterPrepare = ResidentMB();
 
     timer.restart();
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));

@@ -466,6 +466,22 @@ class TvlxCustomExportFilter : public TComponent {
   TNotifyEvent FOnBeginExport;
 };
 
+// A filter option: Name() and SetName(Value) over the field FName, which
+// starts as Default. Leaves the class's declarations private.
+#define VLX_EXPORT_OPTION(Type, Name, Default) \
+ public:                                       \
+  Type Name() const                            \
+  {                                            \
+    return F##Name;                            \
+  }                                            \
+  void Set##Name(const Type& Value)            \
+  {                                            \
+    F##Name = Value;                           \
+  }                                            \
+                                               \
+ private:                                      \
+  Type F##Name = Default;
+
 class TvlxCustomWizard : public TComponent {
   VELMORA_CLASS(TvlxCustomWizard, TComponent)
 

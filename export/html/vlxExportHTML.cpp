@@ -428,6 +428,11 @@ void TvlxHTMLExport::Finish()
     return;
   }
   if (!FMultipage && FPagedMatrix) {
+    // The progress window closes however the writing ends.
+    struct TClose {
+      std::unique_ptr<TvlxCustomProgress, TObjectFree>& Progress;
+      ~TClose() { Progress.reset(); }
+    } close{FProgress};
     if (ShowProgress() && vlxProgressFactory()) {
       FProgress.reset(vlxProgressFactory()(nullptr));
       FProgress->Execute(std::max(0, FCurrentPage - 1),
@@ -435,10 +440,8 @@ void TvlxHTMLExport::Finish()
                          true);
     }
     WriteSingleDocument();
-    const bool cancelled = Cancelled();
-    FProgress.reset();
     FPagedMatrix.reset();
-    if (cancelled) return;
+    if (Cancelled()) return;
   }
   if (FNavigator) {
     WriteFile(FPicturesFolder + QStringLiteral("nav.html"),

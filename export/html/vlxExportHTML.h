@@ -42,20 +42,6 @@ using TvlxHTMLExportGetNavTemplate =
 using TvlxHTMLExportGetMainTemplate =
     TMethodPtr<void(const QString& Title, const QString& FrameFolder, bool Multipage, QString& Template)>;
 
-#define VLX_HTML_OPTION(Type, Name, Default) \
- public:                                     \
-  Type Name() const                          \
-  {                                          \
-    return F##Name;                          \
-  }                                          \
-  void Set##Name(const Type& Value)          \
-  {                                          \
-    F##Name = Value;                         \
-  }                                          \
-                                             \
- private:                                    \
-  Type F##Name = Default;
-
 class TvlxHTMLExport : public TvlxCustomExportFilter {
   VELMORA_CLASS(TvlxHTMLExport, TvlxCustomExportFilter)
 
@@ -78,26 +64,26 @@ class TvlxHTMLExport : public TvlxCustomExportFilter {
   // Writes the single document, the navigator and the frame set.
   void Finish() override;
 
-  VLX_HTML_OPTION(bool, ExportStyles, true)
-  VLX_HTML_OPTION(bool, ExportPictures, true)
-  VLX_HTML_OPTION(TvlxPictureType, PictureType, gpPNG)
-  VLX_HTML_OPTION(bool, FixedWidth, true)
-  VLX_HTML_OPTION(bool, Centered, false)
-  VLX_HTML_OPTION(bool, Multipage, false)
-  VLX_HTML_OPTION(bool, Navigator, false)
-  VLX_HTML_OPTION(bool, PicsInSameFolder, false)
-  VLX_HTML_OPTION(bool, AbsLinks, false)
-  VLX_HTML_OPTION(bool, Background, false)
-  VLX_HTML_OPTION(bool, EmptyLines, true)
-  VLX_HTML_OPTION(bool, OpenAfterExport, false)
-  VLX_HTML_OPTION(bool, Print, false)
-  VLX_HTML_OPTION(QString, URLTarget, QString())
-  VLX_HTML_OPTION(bool, MozillaFrames, false)
-  VLX_HTML_OPTION(bool, Server, false)
-  VLX_HTML_OPTION(QString, PrintLink, QString())
-  VLX_HTML_OPTION(QString, RefreshLink, QString())
-  VLX_HTML_OPTION(QString, ReportPath, QString())
-  VLX_HTML_OPTION(bool, UseTemplates, false)
+  VLX_EXPORT_OPTION(bool, ExportStyles, true)
+  VLX_EXPORT_OPTION(bool, ExportPictures, true)
+  VLX_EXPORT_OPTION(TvlxPictureType, PictureType, gpPNG)
+  VLX_EXPORT_OPTION(bool, FixedWidth, true)
+  VLX_EXPORT_OPTION(bool, Centered, false)
+  VLX_EXPORT_OPTION(bool, Multipage, false)
+  VLX_EXPORT_OPTION(bool, Navigator, false)
+  VLX_EXPORT_OPTION(bool, PicsInSameFolder, false)
+  VLX_EXPORT_OPTION(bool, AbsLinks, false)
+  VLX_EXPORT_OPTION(bool, Background, false)
+  VLX_EXPORT_OPTION(bool, EmptyLines, true)
+  VLX_EXPORT_OPTION(bool, OpenAfterExport, false)
+  VLX_EXPORT_OPTION(bool, Print, false)
+  VLX_EXPORT_OPTION(QString, URLTarget, QString())
+  VLX_EXPORT_OPTION(bool, MozillaFrames, false)
+  VLX_EXPORT_OPTION(bool, Server, false)
+  VLX_EXPORT_OPTION(QString, PrintLink, QString())
+  VLX_EXPORT_OPTION(QString, RefreshLink, QString())
+  VLX_EXPORT_OPTION(QString, ReportPath, QString())
+  VLX_EXPORT_OPTION(bool, UseTemplates, false)
 
  public:
   TStringList* HTMLDocumentBegin() const { return FHTMLDocumentBegin.get(); }
@@ -168,7 +154,5 @@ class TvlxHTMLExport : public TvlxCustomExportFilter {
   QString FExportName;
   QString FExportFolder;
 };
-
-#undef VLX_HTML_OPTION
 
 }  // namespace velmora

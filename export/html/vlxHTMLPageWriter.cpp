@@ -92,6 +92,22 @@ QString ObjectText(const TvlxIEMObject& Obj)
   return text;
 }
 
+// The character reference of '"', '&', '<' or '>'; empty for others.
+QLatin1String Reference(QChar c)
+{
+  switch (c.unicode()) {
+    case '"':
+      return QLatin1String("&quot;");
+    case '&':
+      return QLatin1String("&amp;");
+    case '<':
+      return QLatin1String("&lt;");
+    case '>':
+      return QLatin1String("&gt;");
+  }
+  return QLatin1String();
+}
+
 // One run of characters of equal style: escaped, line breaks as <br>.
 QString EscapeRun(QStringView Run)
 {
@@ -99,30 +115,13 @@ QString EscapeRun(QStringView Run)
   out.reserve(Run.size() + 8);
   for (qsizetype i = 0; i < Run.size(); ++i) {
     const QChar c = Run.at(i);
-    switch (c.unicode()) {
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '\r':
-        break;
-      case '\n':
-        if (i > 0 && Run.at(i - 1) == u'\r')
-          out += QLatin1String("<br>");
-        else
-          out += c;
-        break;
-      default:
-        out += c;
-    }
+    if (c == u'\r') continue;
+    if (c == u'\n' && i > 0 && Run.at(i - 1) == u'\r')
+      out += QLatin1String("<br>");
+    else if (const QLatin1String reference = Reference(c); !reference.isEmpty())
+      out += reference;
+    else
+      out += c;
   }
   return out;
 }
@@ -134,22 +133,11 @@ QString vlxHTMLEscape(const QString& Text)
   QString out;
   out.reserve(Text.size());
   for (QChar c : Text) {
-    switch (c.unicode()) {
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      default:
-        out += c;
-    }
+    const QLatin1String reference = Reference(c);
+    if (reference.isEmpty())
+      out += c;
+    else
+      out += reference;
   }
   return out;
 }

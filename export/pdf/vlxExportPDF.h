@@ -20,19 +20,7 @@ class TvlxCustomMemoView;
 class TvlxView;
 class TvlxCustomOutline;
 
-#define VLX_PDF_OPTION(Type, Name, Default) \
- public:                                    \
-  Type Name() const                         \
-  {                                         \
-    return F##Name;                         \
-  }                                         \
-  void Set##Name(const Type& Value)         \
-  {                                         \
-    F##Name = Value;                        \
-  }                                         \
-                                            \
- private:                                   \
-  Type F##Name = Default;
+#define VLX_PDF_OPTION(Type, Name, Default) VLX_EXPORT_OPTION(Type, Name, Default)
 
 class TvlxPDFExport : public TvlxCustomExportFilter {
   VELMORA_CLASS(TvlxPDFExport, TvlxCustomExportFilter)

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTimer>
-#include <functional>
 
 #include "core/vlxReport.h"
 #include "export/vlxExportCSV.h"
@@ -13,35 +11,13 @@
 #include "export/vlxExportText.h"
 #include "export/vlxExportTextDialog.h"
 #include "platform/base/Streams.h"
+#include "support/ModalDialog.h"
 #include "support/ScriptedUI.h"
 
 using namespace velmora;
+using velmora::test::SaveAs;
 using velmora::test::ScriptedUI;
-
-namespace {
-
-// Runs `work` on the dialog once it shows modally, then presses OK or Cancel.
-template <class D>
-void WhenDialogShows(const std::function<void(D&)>& work, int result, bool& shown)
-{
-  shown = false;
-  QTimer::singleShot(0, [&shown, work, result] {
-    auto* dialog = dynamic_cast<D*>(TControl::FromWidget(QApplication::activeModalWidget()));
-    if (!dialog) return;
-    shown = true;
-    work(*dialog);
-    (result == mrOk ? dialog->OkB : dialog->CancelB)->Click();
-  });
-}
-
-ScriptedUIServices::Answer SaveAs(const QString& File)
-{
-  ScriptedUIServices::Answer answer;
-  answer.Files = QStringList{File};
-  return answer;
-}
-
-}  // namespace
+using velmora::test::WhenDialogShows;
 
 TEST(TextDialogs, TextExportOptionsRoundTrip)
 {

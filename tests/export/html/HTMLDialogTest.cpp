@@ -2,44 +2,18 @@
 // the save dialog is answered by the scripted user interface.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <functional>
-
 #include "core/vlxReport.h"
 #include "export/html/vlxExportHTML.h"
 #include "export/html/vlxExportHTMLDialog.h"
 #include "export/vlxExportStrings.h"
 #include "platform/widgets/StdCtrls.h"
+#include "support/ModalDialog.h"
 #include "support/ScriptedUI.h"
 
 using namespace velmora;
+using velmora::test::SaveAs;
 using velmora::test::ScriptedUI;
-
-namespace {
-
-// Runs `work` on the dialog once it shows modally, then presses OK or Cancel.
-void WhenDialogShows(const std::function<void(TvlxHTMLExportDialog&)>& work, int result, bool& shown)
-{
-  shown = false;
-  QTimer::singleShot(0, [&shown, work, result] {
-    auto* dialog =
-        dynamic_cast<TvlxHTMLExportDialog*>(TControl::FromWidget(QApplication::activeModalWidget()));
-    if (!dialog) return;
-    shown = true;
-    work(*dialog);
-    (result == mrOk ? dialog->OkB : dialog->CancelB)->Click();
-  });
-}
-
-ScriptedUIServices::Answer SaveAs(const QString& File)
-{
-  ScriptedUIServices::Answer answer;
-  answer.Files = QStringList{File};
-  return answer;
-}
-
-}  // namespace
+using velmora::test::WhenDialogShows;
 
 TEST(HTMLDialog, OptionsRoundTrip)
 {
@@ -55,7 +29,7 @@ TEST(HTMLDialog, OptionsRoundTrip)
   ui->Push(SaveAs(QStringLiteral("/tmp/chosen.html")));
   bool shown = false;
   QString seen;
-  WhenDialogShows(
+  WhenDialogShows<TvlxHTMLExportDialog>(
       [&](TvlxHTMLExportDialog& d) {
         seen = QStringLiteral("%1|%2%3%4%5%6%7%8|%9")
                    .arg(d.Caption())
@@ -100,7 +74,7 @@ TEST(HTMLDialog, NoPicturesAndCancelledSaveDialog)
   filter.SetPictureType(gpJPG);
   ui->PushCancel();
   bool shown = false;
-  WhenDialogShows(
+  WhenDialogShows<TvlxHTMLExportDialog>(
       [&](TvlxHTMLExportDialog& d) {
         EXPECT_EQ(d.PFormatCB->ItemIndex(), TvlxHTMLExportDialog::PictureJPEG);
         d.PFormatCB->SetItemIndex(TvlxHTMLExportDialog::PictureNone);
@@ -130,7 +104,7 @@ TEST(HTMLDialog, SlaveExport)
   filter.SetMultipage(true);
   filter.SetOpenAfterExport(true);
   bool shown = false;
-  WhenDialogShows(
+  WhenDialogShows<TvlxHTMLExportDialog>(
       [&](TvlxHTMLExportDialog& d) {
         EXPECT_FALSE(d.MultipageCB->Checked());
         EXPECT_TRUE(d.PicsSameCB->Checked());

@@ -261,3 +261,30 @@ TEST(HTMLNavigatorNames, PercentEncoding)
   for (const auto& [name, encoded] : cases)
     EXPECT_EQ(vlxHTMLEncodeReportName(name), encoded) << name.toStdString();
 }
+
+// The page background as a picture of the body (the last page's in one
+// document), and the script that prints the document when it loads.
+TEST_F(HTMLExportTest, BackgroundPictureAndPrintScript)
+{
+  ListReport list(12);
+  auto* page = static_cast<TvlxReportPage*>(list.Report.FindObject(QStringLiteral("Page1")));
+  ASSERT_NE(page, nullptr);
+  page->SetColor(clYellow);
+  ASSERT_TRUE(list.Prepare());
+  TvlxHTMLExport filter(nullptr);
+  filter.SetShowDialog(false);
+  filter.SetBackground(true);
+  filter.SetPrint(true);
+  filter.SetFileName(Path("bg.html"));
+  ASSERT_TRUE(list.Report.Export(&filter));
+  const QString html = QString::fromUtf8(ReadAll(Path("bg.html")));
+  EXPECT_TRUE(html.contains(QStringLiteral("<body\r\n background=\"bg.files/backgrnd.png\"\r\n bgcolor=")));
+  EXPECT_TRUE(html.contains(QStringLiteral(
+      "<script language=\"javascript\" type=\"text/javascript\"> parent.focus(); parent.print();</script>")));
+  EXPECT_TRUE(filter.Files->IndexOf(Path("bg.files/backgrnd.png")) >= 0);
+  const ToolResult colour =
+      runTool("convert", {Path("bg.files/backgrnd.png"), "-format", "%[pixel:p{10,10}]", "info:"});
+  EXPECT_EQ(colour.out, "srgb(255,255,0)") << colour.out.constData();
+  EXPECT_EQ(TidyErrors(Path("bg.html")), QString());
+  EXPECT_EQ(ParsedCellTexts(Path("bg.html")), AllPageTexts(list));
+}

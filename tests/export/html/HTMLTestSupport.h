@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 
+#include "bench/ListReport.h"
 #include "core/vlxBands.h"
 #include "core/vlxDBDataset.h"
 #include "core/vlxMemo.h"
@@ -63,28 +64,6 @@ class LibraryRun {
   TvlxOutlineFactory FOutline;
 };
 
-inline TvlxMemoView* ListMemo(TvlxBand* Band, const QString& Name, const QString& Text, Extended Left,
-                              Extended Width)
-{
-  auto* m = new TvlxMemoView(Band);
-  m->SetName(Name);
-  m->SetBounds(Left, 1, Width, 18);
-  m->SetText(Text);
-  m->Font()->SetName(QStringLiteral("Arial"));
-  m->Font()->SetSize(10);
-  return m;
-}
-
-template <class B>
-B* ListBand(TvlxReportPage* Page, const QString& Name, Extended Top, Extended Height)
-{
-  auto* b = new B(Page);
-  b->SetName(Name);
-  b->SetTop(Top);
-  b->SetHeight(Height);
-  return b;
-}
-
 // Records customers in groups of five on pages 120 mm high, with a header
 // (title, a link and a blue logo), group totals and page numbers.
 struct ListReport {
@@ -121,9 +100,10 @@ struct ListReport {
     auto* page = new TvlxReportPage(&Report);
     page->SetName(QStringLiteral("Page1"));
     page->SetPaperHeight(120);
-    auto* header = ListBand<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 40);
-    ListMemo(header, QStringLiteral("Title"), QStringLiteral("Customer list"), 0, 300);
-    TvlxMemoView* link = ListMemo(header, QStringLiteral("Link"), QStringLiteral("Our site"), 320, 200);
+    auto* header = bench::ListBand<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 40);
+    bench::ListMemo(header, QStringLiteral("Title"), QStringLiteral("Customer list"), 0, 300);
+    TvlxMemoView* link =
+        bench::ListMemo(header, QStringLiteral("Link"), QStringLiteral("Our site"), 320, 200);
     link->SetURL(QStringLiteral("https://example.com/list?a=1&b=2"));
     Logo = new TvlxPictureView(header);
     Logo->SetName(QStringLiteral("Logo"));
@@ -134,18 +114,19 @@ struct ListReport {
     bitmap.SetImage(image);
     Logo->Picture()->Assign(&bitmap);
 
-    auto* group = ListBand<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
+    auto* group = bench::ListBand<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
     group->SetCondition(QStringLiteral("<Data.\"GRP\">"));
-    ListMemo(group, QStringLiteral("GroupTitle"), QStringLiteral("Group [Data.\"GRP\"]"), 0, 200);
-    auto* master = ListBand<TvlxMasterData>(page, QStringLiteral("MasterData1"), 100, 20);
+    bench::ListMemo(group, QStringLiteral("GroupTitle"), QStringLiteral("Group [Data.\"GRP\"]"), 0, 200);
+    auto* master = bench::ListBand<TvlxMasterData>(page, QStringLiteral("MasterData1"), 100, 20);
     master->SetDataSetName(QStringLiteral("Data"));
-    ListMemo(master, QStringLiteral("Id"), QStringLiteral("[Data.\"ID\"]"), 0, 60);
-    ListMemo(master, QStringLiteral("Name"), QStringLiteral("[Data.\"NAME\"]"), 80, 200);
-    ListMemo(master, QStringLiteral("Amount"), QStringLiteral("[Data.\"AMOUNT\"]"), 300, 100);
-    auto* footer = ListBand<TvlxGroupFooter>(page, QStringLiteral("GroupFooter1"), 140, 20);
-    ListMemo(footer, QStringLiteral("GroupTotal"), QStringLiteral("Total [SUM(<Data.\"AMOUNT\">)]"), 0, 300);
-    auto* pageFooter = ListBand<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
-    ListMemo(pageFooter, QStringLiteral("PageNo"), QStringLiteral("Page [Page#]"), 0, 300);
+    bench::ListMemo(master, QStringLiteral("Id"), QStringLiteral("[Data.\"ID\"]"), 0, 60);
+    bench::ListMemo(master, QStringLiteral("Name"), QStringLiteral("[Data.\"NAME\"]"), 80, 200);
+    bench::ListMemo(master, QStringLiteral("Amount"), QStringLiteral("[Data.\"AMOUNT\"]"), 300, 100);
+    auto* footer = bench::ListBand<TvlxGroupFooter>(page, QStringLiteral("GroupFooter1"), 140, 20);
+    bench::ListMemo(footer, QStringLiteral("GroupTotal"), QStringLiteral("Total [SUM(<Data.\"AMOUNT\">)]"), 0,
+                    300);
+    auto* pageFooter = bench::ListBand<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
+    bench::ListMemo(pageFooter, QStringLiteral("PageNo"), QStringLiteral("Page [Page#]"), 0, 300);
   }
 
   bool Prepare() { return Report.PrepareReport(); }
