@@ -174,6 +174,32 @@ TEST(ImageConverter, GifClearsAFullTableAndWrites254ByteBlocks)
   EXPECT_GE(clears, 2);
 }
 
+// LZW data of exactly 254 bytes is one full sub-block and then the
+// terminator, with no empty sub-block between.
+TEST(ImageConverter, GifOfExactly254BytesOfData)
+{
+  for (int width = 1; width < 4000; ++width) {
+    QImage image(width, 7, QImage::Format_RGB32);
+    QRandomGenerator random{quint32(width)};
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < width; ++x)
+        image.setPixel(x, y, random.bounded(2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    auto bitmap = BitmapOf(image);
+    const QByteArray gif = GifOf(*bitmap);
+    QList<int> lengths;
+    const QByteArray data = LzwData(gif, lengths);
+    if (data.size() > 400) break;
+    if (data.size() != 254) continue;
+    EXPECT_EQ(lengths, QList<int>{254});
+    EXPECT_TRUE(gif.endsWith(QByteArray("\x00\x3B", 2)));
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("exact.gif"), gif);
+    EXPECT_EQ(runTool("giftext", {path}).exitCode, 0);
+    return;
+  }
+  FAIL() << "no picture gave 254 bytes of data";
+}
+
 // The fixed parts of the file: signature, screen, global table of 256
 // entries (unused ones black), no transparency, the comment of length 7.
 TEST(ImageConverter, GifHeaderAndComment)

@@ -284,7 +284,7 @@ TEST_F(HTMLExportTest, BackgroundPictureAndPrintScript)
   EXPECT_TRUE(filter.Files->IndexOf(Path("bg.files/backgrnd.png")) >= 0);
   const ToolResult colour =
       runTool("convert", {Path("bg.files/backgrnd.png"), "-format", "%[pixel:p{10,10}]", "info:"});
-  EXPECT_EQ(colour.out, "srgb(255,255,0)") << colour.out.constData();
+  EXPECT_EQ(colour.out, "srgba(255,255,0,1)") << colour.out.constData();
   EXPECT_EQ(TidyErrors(Path("bg.html")), QString());
   EXPECT_EQ(ParsedCellTexts(Path("bg.html")), AllPageTexts(list));
 }

@@ -5,21 +5,28 @@ usage: compare_render.py DOCUMENT.html DOCUMENT.pdf ARTEFACT_PREFIX
 
 Page 1 of the PDF is rendered by pdftoppm at 96 dpi; page 1 of the HTML
 document (its first table: every page is a table of its own) by headless
-Chromium in a window of the same size. ImageMagick finds the text boxes of
-both pictures (ink darker than 75 % grey, glyphs joined by a small dilation,
-then connected components); the boxes are grouped into lines and compared
-line by line, box by box, relative to the first box (the browser puts its
-page margin of 8 px where the PDF has the report page's margins).
+Chromium in a window of the same size. ImageMagick finds the boxes of ink
+of both pictures (darker than 75 % grey, glyphs joined by a small dilation,
+then connected components: texts, lines, pictures). Positions count from
+the top-left box of each picture (the browser puts its page margin of 8 px
+where the PDF has the report page's margins). Every box of the PDF must
+have its own box in the browser within the thresholds below, and the
+browser must show no box more.
 
 Thresholds, and why:
-- left edges within 2 px and widths within 3 px: both renderers draw the same
-  Liberation Sans outlines at the same size, and only their anti-aliasing and
-  hinting differ;
-- heights within 4 px: a browser underlines links, the PDF does not;
+- left edges within 7 px: the HTML table puts a text at its cell's edge,
+  where the PDF keeps the memo's inner gap (a few pixels, on the right of a
+  right-aligned text too), and every column is a whole number of pixels wide,
+  so a cell may also be off by the rounding of the columns before it;
+- widths within 6 px and heights within 4 px: both renderers draw the same
+  Liberation outlines at the same size; their hinting and anti-aliasing
+  differ a little, and a browser underlines links where the PDF does not;
 - tops no lower than in the PDF (plus 3 px) and no higher than 93 % of the
   PDF's distance from the first box (less 3 px): the HTML format writes every
   row 1/1.03 of its height, rounded to whole pixels, so a row of 20 px is 19 px
   high; a page's rows are up to 5 % shorter than the report's.
+A misplaced cell would be off by a column or a row (tens of pixels); a
+missing or extra text fails the count.
 
 Writes ARTEFACT_PREFIX-html.png (the browser), ARTEFACT_PREFIX-pdf.png
 (pdftoppm) and ARTEFACT_PREFIX-boxes.png (the PDF page with its boxes in green
@@ -33,8 +40,8 @@ import subprocess
 import sys
 import tempfile
 
-LEFT = 2
-WIDTH = 3
+LEFT = 7
+WIDTH = 6
 HEIGHT = 4
 LOW = 3
 SHRINK = 0.93
@@ -91,17 +98,37 @@ def boxes(png):
     return found
 
 
-def lines(found):
-    """Boxes grouped into lines (vertical centres within 6 px), top to bottom,
-    each line left to right."""
-    result = []
-    for box in sorted(found, key=lambda b: b[1] + b[3] / 2):
-        centre = box[1] + box[3] / 2
-        if result and abs(result[-1][0] - centre) <= 6:
-            result[-1][1].append(box)
+def anchor(found):
+    return min(found, key=lambda b: b[0] + b[1])
+
+
+def match(pdf_boxes, html_boxes):
+    """Pairs every PDF box with a browser box within the thresholds, top to
+    bottom; among several, the one whose offset from the PDF's position is
+    nearest to that of the box paired before (rows shrink a little at a
+    time). Returns the pairs, the PDF boxes left without one and the two
+    origins."""
+    px0, py0 = anchor(pdf_boxes)[:2]
+    hx0, hy0 = anchor(html_boxes)[:2]
+    used, pairs, missing = set(), [], []
+    offset = 0
+    for p in sorted(pdf_boxes, key=lambda b: (b[1], b[0])):
+        dp = p[1] - py0
+        best = None
+        for i, h in enumerate(html_boxes):
+            dh = h[1] - hy0
+            if i in used or abs((h[0] - hx0) - (p[0] - px0)) > LEFT or abs(h[2] - p[2]) > WIDTH \
+                    or abs(h[3] - p[3]) > HEIGHT or dh > dp + LOW or dh < SHRINK * dp - LOW:
+                continue
+            if best is None or abs(dh - dp - offset) < abs(html_boxes[best][1] - hy0 - dp - offset):
+                best = i
+        if best is None:
+            missing.append(p)
         else:
-            result.append([centre, [box]])
-    return [sorted(line, key=lambda b: b[0]) for _, line in result]
+            used.add(best)
+            pairs.append((p, html_boxes[best]))
+            offset = html_boxes[best][1] - hy0 - dp
+    return pairs, missing, (px0, py0, hx0, hy0)
 
 
 def main():
@@ -114,35 +141,23 @@ def main():
         html_png = prefix + "-html.png"
         screenshot(first_page(html), width, height, html_png, folder)
 
-        pdf_lines = lines(boxes(pdf_png))
-        html_lines = lines(boxes(html_png))
+        pdf_boxes, html_boxes = boxes(pdf_png), boxes(html_png)
         problems = []
-        if len(pdf_lines) != len(html_lines):
-            problems.append("%d lines in the PDF, %d in the browser" % (len(pdf_lines), len(html_lines)))
-        if not pdf_lines or not html_lines:
-            problems.append("no text found")
-        pairs = []
-        for number, (p_line, h_line) in enumerate(zip(pdf_lines, html_lines)):
-            if len(p_line) != len(h_line):
-                problems.append("line %d: %d boxes in the PDF, %d in the browser: %s / %s"
-                                % (number, len(p_line), len(h_line), p_line, h_line))
-                continue
-            pairs += zip(p_line, h_line)
-        if pairs:
-            (px0, py0, _, _), (hx0, hy0, _, _) = pairs[0]
-            for (px, py, pw, ph), (hx, hy, hw, hh) in pairs:
-                dp, dh = py - py0, hy - hy0
-                if abs((hx - hx0) - (px - px0)) > LEFT or abs(hw - pw) > WIDTH or abs(hh - ph) > HEIGHT \
-                        or dh > dp + LOW or dh < SHRINK * dp - LOW:
-                    problems.append("PDF box %dx%d+%d+%d, browser box %dx%d+%d+%d"
-                                    % (pw, ph, px, py, hw, hh, hx, hy))
-            draw = []
-            for (px, py, pw, ph), (hx, hy, hw, hh) in pairs:
-                draw += ["-stroke", "green", "-draw", "rectangle %d,%d %d,%d" % (px, py, px + pw, py + ph)]
-                x, y = hx - hx0 + px0, hy - hy0 + py0
-                draw += ["-stroke", "red", "-draw", "rectangle %d,%d %d,%d" % (x, y, x + hw, y + hh)]
-            run(["convert", pdf_png, "-fill", "none"] + draw + [prefix + "-boxes.png"])
-        print("%d text boxes compared" % len(pairs))
+        if not pdf_boxes or not html_boxes:
+            print("no ink found")
+            return 1
+        pairs, missing, (px0, py0, hx0, hy0) = match(pdf_boxes, html_boxes)
+        for (x, y, w, h) in missing:
+            problems.append("no browser box for the PDF's box %dx%d+%d+%d" % (w, h, x, y))
+        if len(html_boxes) != len(pdf_boxes):
+            problems.append("%d boxes in the PDF, %d in the browser" % (len(pdf_boxes), len(html_boxes)))
+        draw = []
+        for (px, py, pw, ph), (hx, hy, hw, hh) in pairs:
+            draw += ["-stroke", "green", "-draw", "rectangle %d,%d %d,%d" % (px, py, px + pw, py + ph)]
+            x, y = hx - hx0 + px0, hy - hy0 + py0
+            draw += ["-stroke", "red", "-draw", "rectangle %d,%d %d,%d" % (x, y, x + hw, y + hh)]
+        run(["convert", pdf_png, "-fill", "none"] + draw + [prefix + "-boxes.png"])
+        print("%d boxes compared" % len(pairs))
         for problem in problems:
             print(problem)
         return 1 if problems else 0
