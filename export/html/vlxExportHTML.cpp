@@ -370,6 +370,17 @@ void TvlxHTMLExport::ReportError(const QString& Message)
 template <class F>
 void TvlxHTMLExport::WriteFile(const QString& FileName, F&& Write)
 {
+  // Listed from the start, ahead of the pictures it shows; a file that is
+  // not written leaves the list again.
+  struct TListed {
+    TStrings& Files;
+    const QString& Name;
+    bool Written = false;
+    ~TListed()
+    {
+      if (const int at = Files.IndexOf(Name); !Written && at >= 0) Files.Delete(at);
+    }
+  } listed{*Files, FileName};
   try {
     // A document and its pages and pictures: each replaces its file in one
     // step; writing them to the disk is left to the system.
@@ -379,6 +390,7 @@ void TvlxHTMLExport::WriteFile(const QString& FileName, F&& Write)
     Write(out);
     out.Flush();
     file.Commit();
+    listed.Written = true;
   } catch (const EHTMLExportError&) {
     throw;
   } catch (const Exception& e) {

@@ -4,6 +4,7 @@
 // rest of the export goes on.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include "core/vlxUtils.h"
@@ -139,5 +140,44 @@ TEST(HTMLFaults, SlaveExportStaysInTheTemporaryFolder)
     const QString file = filter.Files->Strings(i);
     EXPECT_EQ(ExtractFilePath(ExpandFileName(file)), temp) << file.toStdString();
     QFile::remove(file);
+  }
+}
+
+// The names the export derives from its file's name (the pictures folder,
+// pictures, pages, "main.html", "nav.html") stay in the folder of that
+// file, whatever dots the name holds: nothing lands beside the folder.
+TEST(HTMLFaults, DerivedNamesStayInTheTargetFolder)
+{
+  LibraryRun library;
+  ListReport list(6);
+  ASSERT_TRUE(list.Prepare());
+  list.Report.EngineOptions()->SetNewSilentMode(simSilent);
+  for (const char* name : {"..", ".", "...html", "a..b", "..html"}) {
+    for (bool sameFolder : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (sameFolder ? " beside" : " in a folder"));
+      QTemporaryDir root;
+      ASSERT_TRUE(QDir(root.path()).mkpath("target/inner"));
+      const QString target = root.filePath("target/inner/");
+      TvlxHTMLExport filter(nullptr);
+      filter.SetShowDialog(false);
+      filter.SetNavigator(true);
+      filter.SetPicsInSameFolder(sameFolder);
+      filter.SetFileName(target + QString::fromLatin1(name));
+      list.Report.Errors()->Clear();
+      list.Report.Export(&filter);
+      // The folder part of the name, as written ("target/inner/" for "..").
+      const QString folder = QDir::cleanPath(ExtractFilePath(filter.FileName())) + u'/';
+      for (int i = 0; i < filter.Files->Count(); ++i) {
+        const QString file = QDir::cleanPath(filter.Files->Strings(i));
+        ASSERT_TRUE(file.startsWith(folder)) << file.toStdString();
+        EXPECT_LE(file.mid(folder.size()).count(u'/'), sameFolder ? 0 : 1) << file.toStdString();
+      }
+      // Nothing outside that folder holds a file.
+      QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString file = QDir::cleanPath(it.next());
+        EXPECT_TRUE(file.startsWith(folder)) << file.toStdString() << " outside " << folder.toStdString();
+      }
+    }
   }
 }
