@@ -4,9 +4,11 @@
 // each size in a fresh process, so that peak memory can be compared.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <cstdio>
@@ -127,6 +129,47 @@ inline long ResidentMB()
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
   return -1;
 }
+
+// The CPU seconds of this process so far, user and system: a busy machine
+// stretches the wall time, not these.
+inline double ProcessCpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
+
+// The peak resident memory of this process in MB.
+inline long PeakResidentMB()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// The list report over `records` records, prepared: the seconds preparing
+// took and the resident memory with the data and after preparing.
+struct PreparedListReport {
+  TClientDataSet Data;
+  TvlxReport Report;
+  long AfterDataMB = 0;
+  long AfterPrepareMB = 0;
+  double PrepareSeconds = 0;
+
+  explicit PreparedListReport(int records)
+  {
+    FillListData(Data, records);
+    AfterDataMB = ResidentMB();
+    Report.SetShowProgress(false);
+    BuildListReport(Report, Data);
+    QElapsedTimer timer;
+    timer.start();
+    if (!Report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(Report.Errors()->Text()));
+    PrepareSeconds = timer.elapsed() / 1000.0;
+    AfterPrepareMB = ResidentMB();
+  }
+};
 
 // Runs run(records) for each size in a child process of its own.
 template <class F>

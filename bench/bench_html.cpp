@@ -6,8 +6,6 @@
 // process per size and mode, so that sizes can be compared (memory should
 // stay flat apart from the dataset itself). bench_pdf measures the PDF
 // export of the same report.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -44,21 +42,10 @@ void run(int records, bool multipage, char** argv)
   LibraryStartup();
   QTemporaryDir dir;
   {
-    TClientDataSet data;
-    FillListData(data, records);
-    const long afterData = ResidentMB();
-
-    TvlxReport report;
-    report.SetShowProgress(false);
-    BuildListReport(report, data);
-
+    PreparedListReport list(records);
+    TvlxReport& report = list.Report;
     QElapsedTimer timer;
     timer.start();
-    if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
-    const double prepare = timer.elapsed() / 1000.0;
-    const long afterPrepare = ResidentMB();
-
-    timer.restart();
     TvlxHTMLExport filter(nullptr);
     filter.SetFileName(dir.filePath(QStringLiteral("bench.html")));
     filter.SetShowDialog(false);
@@ -67,16 +54,12 @@ void run(int records, bool multipage, char** argv)
     if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double exportTime = timer.elapsed() / 1000.0;
     const int pages = report.PreviewPages()->Count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                       usage.ru_stime.tv_usec / 1e6;
     std::printf(
         "%-10s %7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), process CPU %6.2f s, "
         "%10lld bytes in %5d files, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
-        multipage ? "multipage" : "single", records, pages, prepare, exportTime,
-        pages / qMax(exportTime, 1e-6), cpu, qlonglong(bytesBelow(dir.path())), filter.Files->Count(),
-        afterData, afterPrepare, usage.ru_maxrss / 1024);
+        multipage ? "multipage" : "single", records, pages, list.PrepareSeconds, exportTime,
+        pages / qMax(exportTime, 1e-6), ProcessCpuSeconds(), qlonglong(bytesBelow(dir.path())),
+        filter.Files->Count(), list.AfterDataMB, list.AfterPrepareMB, PeakResidentMB());
   }
   LibraryShutdown();
 }
@@ -87,7 +70,8 @@ int main(int argc, char** argv)
 {
   QList<int> sizes = {10000, 100000};
   if (argc > 1) sizes = {std::atoi(argv[1])};
+  int result = 0;
   for (bool multipage : {false, true})
-    RunEachSize(sizes, [&](int records) { run(records, multipage, argv); });
-  return 0;
+    result |= RunEachSize(sizes, [&](int records) { run(records, multipage, argv); });
+  return result;
 }

@@ -7,8 +7,6 @@
 // size, so that the sizes can be compared (memory should stay flat apart from
 // the dataset itself). A second argument keeps the PDF of that size under
 // the given path, so that the output of two builds can be compared.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,21 +31,10 @@ void run(int records, const QString& keep, int argc, char** argv)
   LibraryStartup();
   QTemporaryDir dir;
   {
-    TClientDataSet data;
-    FillListData(data, records);
-    const long afterData = ResidentMB();
-
-    TvlxReport report;
-    report.SetShowProgress(false);
-    BuildListReport(report, data);
-
+    PreparedListReport list(records);
+    TvlxReport& report = list.Report;
     QElapsedTimer timer;
     timer.start();
-    if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
-    const double prepare = timer.elapsed() / 1000.0;
-    const long afterPrepare = ResidentMB();
-
-    timer.restart();
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));
     TvlxPDFExport filter(nullptr);
     filter.SetFileName(path);
@@ -56,16 +43,12 @@ void run(int records, const QString& keep, int argc, char** argv)
     if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double exportTime = timer.elapsed() / 1000.0;
     const int pages = report.PreviewPages()->Count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    // CPU time beside the wall time: a busy machine stretches the latter.
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                       usage.ru_stime.tv_usec / 1e6;
     std::printf(
         "%7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), data to PDF %6.2f s "
         "(process CPU %6.2f s), %9lld bytes, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
-        records, pages, prepare, exportTime, pages / qMax(exportTime, 1e-6), prepare + exportTime, cpu,
-        qlonglong(QFileInfo(path).size()), afterData, afterPrepare, usage.ru_maxrss / 1024);
+        records, pages, list.PrepareSeconds, exportTime, pages / qMax(exportTime, 1e-6),
+        list.PrepareSeconds + exportTime, ProcessCpuSeconds(), qlonglong(QFileInfo(path).size()),
+        list.AfterDataMB, list.AfterPrepareMB, PeakResidentMB());
     if (!keep.isEmpty()) {
       QFile::remove(keep);
       QFile::copy(path, keep);
