@@ -10,7 +10,11 @@
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
 #include "objects/barcode/vlxBarcode.h"
+#include "objects/checkbox/vlxCheckBox.h"
 #include "objects/cross/vlxCrossView.h"
+#include "objects/dialogs/vlxDialogControls.h"
+#include "objects/gradient/vlxGradient.h"
+#include "objects/ole/vlxOLE.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
@@ -37,6 +41,10 @@ void vlxLibraryStartup()
   vlxRegisterReportObjects();
   vlxCrossStartup();
   vlxBarcodeStartup();
+  vlxCheckBoxStartup();
+  vlxOLEStartup();
+  vlxGradientStartup();
+  vlxDialogControlsStartup();
   vlxPreparedPagesStartup();
   vlxRegisterPrintDialog();
   vlxPreviewStartup();
@@ -53,6 +61,10 @@ void vlxLibraryShutdown()
   if (!Started) return;
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
+  vlxDialogControlsShutdown();
+  vlxGradientShutdown();
+  vlxOLEShutdown();
+  vlxCheckBoxShutdown();
   vlxCrossShutdown();
   vlxBarcodeShutdown();
   vlxObjectModelShutdown();

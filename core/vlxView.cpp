@@ -150,19 +150,27 @@ void TvlxView::DrawBackground()
   }
 }
 
+std::vector<TvlxSegment> vlxLineStrokes(int X1, int Y1, int X2, int Y2, int W)
+{
+  if (W <= 0) W = 1;
+  const bool horizontal = std::abs(Y2 - Y1) < std::abs(X2 - X1);
+  std::vector<TvlxSegment> strokes;
+  strokes.reserve(size_t(W));
+  for (int k = -(W / 2); k <= W - 1 - W / 2; ++k) {
+    if (horizontal)
+      strokes.push_back({X1, Y1 + k, X2, Y2 + k});
+    else
+      strokes.push_back({X1 + k, Y1, X2 + k, Y2});
+  }
+  return strokes;
+}
+
 void TvlxView::DrawLine(int X1, int Y1, int X2, int Y2, int W)
 {
   if (!FCanvas) return;
-  if (W <= 0) W = 1;
-  const bool horizontal = std::abs(Y2 - Y1) < std::abs(X2 - X1);
-  for (int k = -(W / 2); k <= W - 1 - W / 2; ++k) {
-    if (horizontal) {
-      FCanvas->MoveTo(X1, Y1 + k);
-      FCanvas->LineTo(X2, Y2 + k);
-    } else {
-      FCanvas->MoveTo(X1 + k, Y1);
-      FCanvas->LineTo(X2 + k, Y2);
-    }
+  for (const TvlxSegment& s : vlxLineStrokes(X1, Y1, X2, Y2, W)) {
+    FCanvas->MoveTo(s.X1, s.Y1);
+    FCanvas->LineTo(s.X2, s.Y2);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "core/vlxClass.h"
 #include "core/vlxDataSet.h"
@@ -95,6 +96,18 @@ class TvlxFormat : public TPersistent {
   QString FFormatStr;
   TvlxFormatKind FKind = fkText;
 };
+
+// A one-pixel line from (X1, Y1) to (X2, Y2), its last pixel left out.
+struct TvlxSegment {
+  int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  bool operator==(const TvlxSegment&) const = default;
+};
+
+// The one-pixel lines that make a line W pixels wide (at least 1): W copies
+// of the segment side by side across its main direction, offset from
+// -(W div 2) on. What TvlxView::DrawLine draws, for writers that draw
+// without a canvas.
+std::vector<TvlxSegment> vlxLineStrokes(int X1, int Y1, int X2, int Y2, int W);
 
 // Base of the printable objects of bands.
 class TvlxView : public TvlxReportComponent {

@@ -1,9 +1,12 @@
 #include "export/pdf/vlxPDFPainter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/vlxView.h"
 #include "export/pdf/vlxPDFWriter.h"
+#include "objects/checkbox/vlxCheckBox.h"
 
 namespace velmora {
 
@@ -251,19 +254,50 @@ QByteArray TvlxPDFPainter::Shape(const TvlxShapeView& View)
   return out;
 }
 
-QByteArray TvlxPDFPainter::CheckBox(const TvlxView& View)
+QByteArray TvlxPDFPainter::CheckBox(TvlxCheckBoxView& View)
 {
-  const TvlxFrame& frame = *View.Frame();
-  const double L = View.AbsLeft(), T = View.AbsTop(), W = View.Width(), H = View.Height();
-  QByteArray out = "[] 0 d\r\n";
-  out += PdfColor(frame.Color()) + " RG\r\n" + vlxPDFReal(2 * frame.Width() * 0.75) + " w\r\n" +
-         PdfColor(View.Color()) + " rg\r\n";
-  out += Point(L + W / 8, T + H / 2) + " m " + Point(L + W / 3, T + H - H / 4) + " l " +
-         Point(L + W - W / 4, T + H / 7) + " l\r\n";
-  if (frame.Typ() == TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom})
-    out += Point(L, T) + " m " + Point(L + W, T) + " l " + Point(L + W, T + H - 3) + " l " +
-           Point(L, T + H - 3) + " l " + Point(L, T) + " l\r\n";
-  out += View.Color() == clNone ? "S\r\n" : "B\r\n";
+  // The view's pixel rectangle and frame width at scale 1 give the mark
+  // the canvas draws; positions are report pixels.
+  View.BeginDraw(nullptr, 1, 1, 0, 0);
+  const TvlxCheckMark mark = View.Mark();
+  const TRect r{View.FX, View.FY, View.FX1, View.FY1};
+  const auto box = [&](const TRect& R) {
+    return Point(R.Left, R.Bottom) + " " + vlxPDFReal(R.Width() * 0.75) + " " +
+           vlxPDFReal(R.Height() * 0.75) + " re\r\n";
+  };
+  QByteArray out;
+  if (View.Color() != clNone && !r.IsEmpty()) out += PdfColor(View.Color()) + " rg\r\n" + box(r) + "f\r\n";
+  if (!mark.Lines.empty()) {
+    const QByteArray color = PdfColor(View.CheckColor());
+    out += "[] 0 d\r\n2 J\r\n" + color + " RG\r\n" + color + " rg\r\n" + vlxPDFReal(0.75) + " w\r\n";
+    for (const TvlxSegment& line : mark.Lines) {
+      for (const TvlxSegment& s : vlxLineStrokes(line.X1, line.Y1, line.X2, line.Y2, mark.LineWidth)) {
+        // The pixels from the start up to the end, which is left out: a
+        // stroke between the centres of the first and the last, its square
+        // ends taking both in whole.
+        const int dx = s.X2 - s.X1, dy = s.Y2 - s.Y1, n = std::max(std::abs(dx), std::abs(dy));
+        if (n == 0) continue;
+        if (n == 1) {
+          out += box(TRect{s.X1, s.Y1, s.X1 + 1, s.Y1 + 1}) + "f\r\n";
+          continue;
+        }
+        const double ex = s.X2 - double(dx) / n, ey = s.Y2 - double(dy) / n;
+        out += Point(s.X1 + 0.5, s.Y1 + 0.5) + " m\r\n" + Point(ex + 0.5, ey + 0.5) + " l\r\nS\r\n";
+      }
+    }
+    out += "0 J\r\n";
+  }
+  const std::vector<std::vector<TvlxPoint>> polygons = mark.SymbolPolygons();
+  if (!polygons.empty() && !mark.Clip.IsEmpty()) {
+    out += "q\r\n" + box(mark.Clip) + "W\r\nn\r\n" + PdfColor(View.CheckColor()) + " rg\r\n";
+    for (const std::vector<TvlxPoint>& polygon : polygons) {
+      for (size_t i = 0; i < polygon.size(); ++i)
+        out += Point(polygon[i].X, polygon[i].Y) + (i == 0 ? " m\r\n" : " l\r\n");
+      out += "h\r\n";
+    }
+    out += "f\r\nQ\r\n";
+  }
+  out += Frame(*View.Frame(), View.AbsLeft(), View.AbsTop(), View.Width(), View.Height());
   return out;
 }
 

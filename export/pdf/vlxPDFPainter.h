@@ -11,6 +11,7 @@
 
 namespace velmora {
 
+class TvlxCheckBoxView;
 class TvlxShapeView;
 class TvlxCustomLineView;
 class TvlxView;
@@ -51,9 +52,10 @@ class TvlxPDFPainter {
   // A shape view by its kind, stroked in the frame colour and filled in the
   // view's colour unless that is clNone.
   QByteArray Shape(const TvlxShapeView& View);
-  // The check mark of a checked check box (and a box when its frame has all
-  // four sides), stroked in the frame colour.
-  QByteArray CheckBox(const TvlxView& View);
+  // A check box as the canvas draws it at 96 pixels per inch: background,
+  // the mark of its state (lines of one-pixel strokes, symbols as filled
+  // outlines clipped to the box) in its check colour, then its frame.
+  QByteArray CheckBox(TvlxCheckBoxView& View);
 
  private:
   double FPageHeight = 0, FLeft = 0, FTop = 0;

@@ -11,8 +11,8 @@
 #include "core/vlxXML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/pdf/vlxPDFFont.h"
+#include "objects/checkbox/vlxCheckBox.h"
 #include "platform/base/StringList.h"
-#include "platform/base/TypInfo.h"
 #include "platform/base/UIServices.h"
 #include "platform/graphics/FontFallback.h"
 #include "platform/graphics/Pictures.h"
@@ -161,11 +161,8 @@ void TvlxPDFExport::RenderView(TvlxView& View)
   } else if (is(TvlxShapeView::StaticClass())) {
     content += FPainter.Shape(static_cast<TvlxShapeView&>(View));
     return;
-  } else if (View.ClassType()->InheritsFrom(u"TvlxCheckBoxView")) {
-    // The check box class lives above this library: its state is read
-    // through its published property.
-    const TPropInfo* checked = GetPropInfo(&View, u"Checked");
-    if (checked && GetOrdProp(&View, checked) != 0) content += FPainter.CheckBox(View);
+  } else if (is(TvlxCheckBoxView::StaticClass())) {
+    content += FPainter.CheckBox(static_cast<TvlxCheckBoxView&>(View));
     return;
   }
   if (View.Name() == QStringLiteral("_pagebackground") && !FBackground) return;

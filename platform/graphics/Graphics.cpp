@@ -4,10 +4,6 @@
 
 namespace velmora {
 
-namespace {
-
-// a * b / c rounded to the nearest integer, halves away from zero: the
-// platform's conversion between points and pixels.
 int MulDiv(int a, int b, int c)
 {
   if (c == 0) return -1;
@@ -17,8 +13,6 @@ int MulDiv(int a, int b, int c)
   const long long magnitude = (std::llabs(product) + half) / std::llabs(static_cast<long long>(c));
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
-
-}  // namespace
 
 void TGraphicsObject::Changed()
 {

@@ -32,6 +32,10 @@ enum TPenEndCap { pecRound, pecSquare, pecFlat };
 VELMORA_ENUM(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
              bsDiagCross)
 
+// a * b / c rounded to the nearest integer, halves away from zero (-1 for
+// c = 0): the platform's scaling of sizes and colour steps.
+int MulDiv(int a, int b, int c);
+
 // Base of fonts, pens and brushes: change notification to one listener.
 class TGraphicsObject : public TPersistent {
   VELMORA_CLASS(TGraphicsObject, TPersistent)

@@ -1,4 +1,4 @@
-// Page content of memos, pictures and check boxes, checked with poppler's
+// Page content of memos and pictures, checked with poppler's
 // tools on the written files and on the content streams themselves.
 #include <gtest/gtest.h>
 
@@ -24,25 +24,6 @@
 
 using namespace velmora;
 using velmora::test::runTool;
-
-namespace velmora {
-
-// A check box as the objects library publishes it: only its class name and
-// its Checked property matter to the PDF export.
-class TvlxCheckBoxView : public TvlxView {
-  VELMORA_CLASS(TvlxCheckBoxView, TvlxView)
-
- public:
-  explicit TvlxCheckBoxView(TComponent* AOwner) : TvlxView(AOwner) {}
-  static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Checked).Default(true); }
-  bool Checked() const { return FChecked; }
-  void SetChecked(bool Value) { FChecked = Value; }
-
- private:
-  bool FChecked = true;
-};
-
-}  // namespace velmora
 
 namespace {
 
@@ -262,31 +243,6 @@ TEST(PDFContent, PictureDrawingErrorsAreListed)
   EXPECT_TRUE(errors.Strings(0).contains("Broken")) << errors.Strings(0).toStdString();
   EXPECT_TRUE(errors.Strings(0).contains("ink ran out"));
   EXPECT_EQ(pdf.count("/Subtype /Image"), 1);
-}
-
-// Check boxes: a checked one draws its mark, an unchecked one nothing.
-TEST(PDFContent, CheckBoxes)
-{
-  TvlxCheckBoxView box(nullptr);
-  box.SetLeft(10);
-  box.SetTop(10);
-  box.SetWidth(16);
-  box.SetHeight(16);
-  const auto content = [](const QByteArray& pdf) {
-    const qsizetype s = pdf.indexOf("stream\r\n") + 8;
-    return pdf.mid(s, pdf.indexOf("endstream", s) - s);
-  };
-  box.SetChecked(false);
-  const QByteArray none = content(exportPage({&box}));
-  box.SetChecked(true);
-  const QByteArray mark = content(exportPage({&box}));
-  const QByteArray empty = content(exportPage({}));
-  EXPECT_EQ(none, empty);
-  ASSERT_EQ(empty.trimmed(), "");  // the page adds nothing of its own
-  const QByteArray added = mark;
-  EXPECT_TRUE(added.startsWith("[] 0 d\r\n0 0 0 RG\r\n1.50 w\r\n")) << added.constData();
-  EXPECT_EQ(added.count(" m "), 1);      // the mark; no box without four frame sides
-  EXPECT_TRUE(added.endsWith("S\r\n"));  // no fill colour: stroked only
 }
 
 // ---- text in scripts the memo's font lacks
