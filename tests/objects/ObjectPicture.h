@@ -1,0 +1,149 @@
+// Helpers of the tests of the check box, gradient and OLE objects: a report
+// with one band whose objects draw on a white bitmap, and ImageMagick
+// reading pixels back from the PNG file of that bitmap.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "core/vlxBands.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "core/vlxView.h"
+#include "engine/vlxPreparedStartup.h"
+#include "engine/vlxReportRTTI.h"
+#include "objects/checkbox/vlxCheckBox.h"
+#include "objects/gradient/vlxGradient.h"
+#include "objects/ole/vlxOLE.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
+#include "script/zs_bindings.h"
+#include "script/zs_iformsrtti.h"
+#include "script/zs_igraphicsrtti.h"
+#include "support/TestSupport.h"
+
+// Lets test failures show QString values as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+  *os << '"' << s.toStdString() << '"';
+}
+
+namespace velmora::test {
+
+// "r,g,b" of a colour value ($00BBGGRR).
+inline QString RgbText(TColor Color)
+{
+  return QStringLiteral("%1,%2,%3").arg(Color & 0xFF).arg((Color >> 8) & 0xFF).arg((Color >> 16) & 0xFF);
+}
+
+// A white bitmap that views draw on at scale 1, saved as a PNG file that
+// ImageMagick reads back.
+class ObjectPicture {
+ public:
+  ObjectPicture(int Width, int Height) : FPath(FDir.filePath(QStringLiteral("object.png")))
+  {
+    FBitmap.SetSize(Width, Height);
+    FBitmap.Canvas()->Brush()->SetColor(clWhite);
+    FBitmap.Canvas()->FillRect({0, 0, Width, Height});
+  }
+  void Draw(TvlxView& View) { View.Draw(FBitmap.Canvas(), 1, 1, 0, 0); }
+  // Saves the picture (after the drawing) for ImageMagick.
+  void Save()
+  {
+    FBitmap.Canvas()->ReleaseHandle();
+    ASSERT_TRUE(FBitmap.Image().save(FPath, "PNG"));
+  }
+  const QString& Path() const { return FPath; }
+  // "r,g,b" of each point as ImageMagick reads it from the saved file.
+  QStringList Pixels(const std::vector<QPoint>& Points) const
+  {
+    QStringList formats;
+    for (const QPoint& p : Points)
+      formats << QStringLiteral(
+                     "%[fx:int(255*p{%1,%2}.r+0.5)],%[fx:int(255*p{%1,%2}.g+0.5)],"
+                     "%[fx:int(255*p{%1,%2}.b+0.5)]")
+                     .arg(p.x())
+                     .arg(p.y());
+    const ToolResult result =
+        runTool(QStringLiteral("convert"),
+                {FPath, QStringLiteral("-format"), formats.join(u';'), QStringLiteral("info:")});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return QString::fromUtf8(result.out).trimmed().split(u';');
+  }
+  // The points of a row (Horizontal) or a column from First to Last.
+  static std::vector<QPoint> Line(QPoint First, int Count, bool Horizontal)
+  {
+    std::vector<QPoint> points;
+    for (int i = 0; i < Count; ++i)
+      points.push_back(Horizontal ? QPoint(First.x() + i, First.y()) : QPoint(First.x(), First.y() + i));
+    return points;
+  }
+  // The picture itself, for counts over many pixels.
+  const QImage& Image() { return FBitmap.Image(); }
+
+ private:
+  QTemporaryDir FDir;
+  QString FPath;
+  TBitmap FBitmap;
+};
+
+// A report with a page and a band, the script engine and the object model
+// started, and the units of the check box, the gradient and the OLE object.
+class ObjectFixture : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    zsStartScriptEngine();
+    zsRegisterLibraryBindings();
+    zsRegisterGraphicsBindings();
+    zsRegisterFormsBindings();
+    vlxRegisterReportBindings();
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    vlxPreparedPagesStartup();
+    vlxCheckBoxStartup();
+    vlxGradientStartup();
+    vlxOLEStartup();
+    report = std::make_unique<TvlxReport>(nullptr);
+    page = new TvlxReportPage(report.get());
+    page->SetName(QStringLiteral("Page1"));
+    band = new TvlxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 0, 700, 200);
+  }
+  void TearDown() override
+  {
+    report.reset();
+    vlxOLEShutdown();
+    vlxGradientShutdown();
+    vlxCheckBoxShutdown();
+    vlxUnregisterReportBindings();
+    zsUnregisterFormsBindings();
+    zsUnregisterGraphicsBindings();
+    zsUnregisterLibraryBindings();
+  }
+
+  // A new object of the class on the band at (Left, Top), Width x Height.
+  template <class T>
+  T* Add(Extended Left, Extended Top, Extended Width, Extended Height)
+  {
+    auto* view = new T(band);
+    view->CreateUniqueName();
+    view->SetBounds(Left, Top, Width, Height);
+    return view;
+  }
+
+  std::unique_ptr<TvlxReport> report;
+  TvlxReportPage* page = nullptr;
+  TvlxMasterData* band = nullptr;
+};
+
+}  // namespace velmora::test
