@@ -269,8 +269,14 @@ QByteArray TvlxPDFPainter::CheckBox(TvlxCheckBoxView& View)
   if (View.Color() != clNone && !r.IsEmpty()) out += PdfColor(View.Color()) + " rg\r\n" + box(r) + "f\r\n";
   if (!mark.Lines.empty()) {
     const QByteArray color = PdfColor(View.CheckColor());
-    out += "[] 0 d\r\n2 J\r\n" + color + " RG\r\n" + color + " rg\r\n" + vlxPDFReal(0.75) + " w\r\n";
+    out += "[] 0 d\r\n2 J\r\n" + color + " RG\r\n" + color + " rg\r\n";
     for (const TvlxSegment& line : mark.Lines) {
+      // A one-pixel line of the canvas has one pixel in each row (column)
+      // it crosses: a stroke as wide across the line's main direction,
+      // which is narrower across a slanted line.
+      const int ldx = std::abs(line.X2 - line.X1), ldy = std::abs(line.Y2 - line.Y1);
+      if (ldx == 0 && ldy == 0) continue;
+      out += vlxPDFReal(0.75 * std::max(ldx, ldy) / std::hypot(ldx, ldy)) + " w\r\n";
       for (const TvlxSegment& s : vlxLineStrokes(line.X1, line.Y1, line.X2, line.Y2, mark.LineWidth)) {
         // The pixels from the start up to the end, which is left out: a
         // stroke between the centres of the first and the last, its square

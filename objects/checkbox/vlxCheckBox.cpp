@@ -99,7 +99,8 @@ std::vector<std::vector<TvlxPoint>> TvlxCheckMark::SymbolPolygons() const
   std::vector<TvlxPoint> polygon;
   const auto add = [&](const auto& Outline) {
     for (const TOutlinePoint& p : Outline)
-      polygon.push_back({SymbolCell.Left + p.X * scale, SymbolCell.Top + p.Y * scale});
+      polygon.push_back({Extended(vlxRound(SymbolCell.Left + p.X * scale)),
+                         Extended(vlxRound(SymbolCell.Top + p.Y * scale))});
   };
   if (Symbol == TvlxCheckSymbol::Cross)
     add(kCross);
@@ -175,7 +176,7 @@ void TvlxCheckBoxView::DrawMark()
     std::vector<TPoint> points;
     points.reserve(polygon.size());
     for (const TvlxPoint& p : polygon)
-      points.push_back({vlxRound(p.X), vlxRound(p.Y)});
+      points.push_back({int(p.X), int(p.Y)});
     FCanvas->Polygon(points);
   }
   FCanvas->RestoreState();

@@ -34,8 +34,9 @@ struct TvlxCheckMark {
   // LineWidth is at least 1.
   static TvlxCheckMark Of(bool Checked, TvlxCheckStyle CheckStyle, TvlxUncheckStyle UncheckStyle,
                           const TRect& R, int LineWidth);
-  // The symbol's filled outlines in pixels of the target: closed polygons
-  // within SymbolCell (none without a symbol).
+  // The symbol's filled outlines in pixels of the target, their corners on
+  // whole pixels as the canvas fills them: closed polygons within
+  // SymbolCell (none without a symbol).
   std::vector<std::vector<TvlxPoint>> SymbolPolygons() const;
 };
 
