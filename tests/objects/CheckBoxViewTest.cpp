@@ -263,16 +263,13 @@ TEST_F(CheckBoxView, RegisteredWithImage24AndScriptsKnowItsStyles)
   EXPECT_EQ(item->ButtonImageIndex, 24);
   auto* view = Add<TvlxCheckBoxView>(0, 0, 20, 20);
   view->SetName(QStringLiteral("Box"));
-  report->SetScriptLanguage(QStringLiteral("PascalScript"));
-  report->ScriptText()->SetText(
+  RunScript(
       QStringLiteral("begin\n"
                      "  Box.CheckStyle := csPlus;\n"
                      "  Box.UncheckStyle := usLineCross;\n"
                      "  if Box.Checked then Box.Checked := False;\n"
                      "  Box.CheckColor := clRed;\n"
                      "end."));
-  ASSERT_TRUE(report->PrepareScript()) << report->Errors()->Text().toStdString();
-  report->Script()->Execute();
   EXPECT_EQ(view->CheckStyle(), csPlus);
   EXPECT_EQ(view->UncheckStyle(), usLineCross);
   EXPECT_FALSE(view->Checked());

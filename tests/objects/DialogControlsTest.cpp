@@ -11,61 +11,31 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 #include "ObjectPicture.h"
-#include "core/vlxBands.h"
 #include "core/vlxDialogForm.h"
 #include "core/vlxMemo.h"
-#include "core/vlxPages.h"
 #include "core/vlxRegistries.h"
-#include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
-#include "core/vlxStartup.h"
-#include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPreviewPages.h"
-#include "engine/vlxReportRTTI.h"
-#include "objects/dialogs/vlxDialogControls.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/StringList.h"
 #include "platform/base/TypInfo.h"
 #include "platform/widgets/Forms.h"
-#include "script/zs_bindings.h"
-#include "script/zs_iformsrtti.h"
-#include "script/zs_igraphicsrtti.h"
 
 using namespace velmora;
 
 namespace {
 
-class DialogControls : public ::testing::Test {
+class DialogControls : public test::ObjectFixture {
  protected:
   void SetUp() override
   {
-    zsStartScriptEngine();
-    zsRegisterLibraryBindings();
-    zsRegisterGraphicsBindings();
-    zsRegisterFormsBindings();
-    vlxRegisterReportBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxPreparedPagesStartup();
-    vlxDialogControlsStartup();
-    report = std::make_unique<TvlxReport>(nullptr);
-    report->SetScriptLanguage(QStringLiteral("PascalScript"));
+    ObjectFixture::SetUp();
     dialog = new TvlxDialogPage(report.get());
     dialog->SetName(QStringLiteral("DialogPage1"));
     dialog->SetBorderStyle(bsDialog);
     dialog->SetBounds(0, 0, 640, 480);
-  }
-  void TearDown() override
-  {
-    report.reset();
-    vlxDialogControlsShutdown();
-    vlxUnregisterReportBindings();
-    zsUnregisterFormsBindings();
-    zsUnregisterGraphicsBindings();
-    zsUnregisterLibraryBindings();
   }
 
   template <class T>
@@ -82,14 +52,6 @@ class DialogControls : public ::testing::Test {
   {
     return qobject_cast<W*>(Control->Control()->Widget());
   }
-  void RunScript(const QString& Body)
-  {
-    report->ScriptText()->SetText(Body);
-    ASSERT_TRUE(report->PrepareScript()) << report->Errors()->Text().toStdString();
-    report->Script()->Execute();
-  }
-
-  std::unique_ptr<TvlxReport> report;
   TvlxDialogPage* dialog = nullptr;
 };
 
@@ -408,8 +370,6 @@ TEST_F(DialogControls, DialogPageWithEveryControlFeedsTheReport)
   date->SetDate(EncodeDate(2026, 12, 17));
   EXPECT_EQ(radio->Parent(), panel);
 
-  auto* page = new TvlxReportPage(report.get());
-  page->SetName(QStringLiteral("Page1"));
   auto* title = new TvlxReportTitle(page);
   title->SetName(QStringLiteral("ReportTitle1"));
   title->SetBounds(0, 0, 700, 40);
@@ -427,8 +387,8 @@ TEST_F(DialogControls, DialogPageWithEveryControlFeedsTheReport)
   QTimer user;
   user.setInterval(20);
   QObject::connect(&user, &QTimer::timeout, [&] {
-    auto* page = dynamic_cast<TvlxDialogPage*>(report->FindObject(QStringLiteral("DialogPage1")));
-    if (shown || !page || !page->DialogForm()->Visible()) return;
+    auto* form = dynamic_cast<TvlxDialogPage*>(report->FindObject(QStringLiteral("DialogPage1")));
+    if (shown || !form || !form->DialogForm()->Visible()) return;
     shown = true;
     const auto control = [&](const char* Name) {
       return static_cast<TvlxDialogControl*>(report->FindObject(QString::fromLatin1(Name)));

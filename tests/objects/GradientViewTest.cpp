@@ -112,6 +112,23 @@ TEST_F(GradientView, EveryStylePlacesItsEnds)
   }
 }
 
+// On objects wider or higher than 255 pixels the first rectangle, moved in
+// by more than half a pixel, would leave a ring of the page showing round
+// the gradient: the ring takes the begin colour.
+TEST_F(GradientView, RectanglesLeaveNoRingOnLargeObjects)
+{
+  auto* view = Add<TvlxGradientView>(10, 10, 600, 300);
+  view->SetBeginColor(clBlack);
+  view->SetEndColor(clWhite);
+  view->SetStyle(gsRectangle);
+  ObjectPicture picture(620, 320);
+  picture.Draw(*view);
+  for (const QPoint& p :
+       {QPoint(10, 10), QPoint(609, 10), QPoint(10, 309), QPoint(609, 309), QPoint(300, 10)})
+    EXPECT_EQ(picture.Image().pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
+  EXPECT_EQ(picture.Image().pixel(9, 9), qRgb(255, 255, 255));
+}
+
 // Equal ends give a uniform fill in every style; an end darker than the
 // begin goes down without wrapping round a channel.
 TEST_F(GradientView, EqualEndsFillUniformlyAndDarkerEndsGoDown)
@@ -196,15 +213,12 @@ TEST_F(GradientView, RegisteredWithImage50AndScriptsKnowItsStyles)
   EXPECT_EQ(item->ButtonImageIndex, 50);
   auto* view = Add<TvlxGradientView>(0, 0, 20, 20);
   view->SetName(QStringLiteral("Sky"));
-  report->SetScriptLanguage(QStringLiteral("PascalScript"));
-  report->ScriptText()->SetText(
+  RunScript(
       QStringLiteral("begin\n"
                      "  Sky.Style := gsRectangle;\n"
                      "  Sky.BeginColor := clRed;\n"
                      "  if Sky.EndColor = clGray then Sky.EndColor := clYellow;\n"
                      "end."));
-  ASSERT_TRUE(report->PrepareScript()) << report->Errors()->Text().toStdString();
-  report->Script()->Execute();
   EXPECT_EQ(view->Style(), gsRectangle);
   EXPECT_EQ(view->BeginColor(), clRed);
   EXPECT_EQ(view->EndColor(), clYellow);

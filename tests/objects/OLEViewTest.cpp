@@ -180,15 +180,12 @@ TEST_F(OLEView, RegisteredWithImage22AndScriptsReachTheContainer)
   view->SetName(QStringLiteral("Doc"));
   auto* memo = new TvlxMemoView(band);
   memo->SetName(QStringLiteral("Memo1"));
-  report->SetScriptLanguage(QStringLiteral("PascalScript"));
-  report->ScriptText()->SetText(
+  RunScript(
       QStringLiteral("begin\n"
                      "  Doc.SizeMode := fsmScale;\n"
                      "  Doc.Stretched := True;\n"
                      "  if Doc.OleContainer <> nil then Memo1.Memo.Text := 'container';\n"
                      "end."));
-  ASSERT_TRUE(report->PrepareScript()) << report->Errors()->Text().toStdString();
-  report->Script()->Execute();
   EXPECT_EQ(view->SizeMode(), fsmScale);
   EXPECT_TRUE(view->Stretched());
   EXPECT_EQ(memo->Memo()->Text().trimmed(), QStringLiteral("container"));

@@ -1,6 +1,6 @@
-// Helpers of the tests of the check box, gradient and OLE objects: a report
-// with one band whose objects draw on a white bitmap, and ImageMagick
-// reading pixels back from the PNG file of that bitmap.
+// Helpers of the tests of the check box, gradient, OLE object and dialog
+// controls: a report with a page and a band, their units started, scripts
+// run on it; a white bitmap that objects draw on and ImageMagick reads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxReportRTTI.h"
 #include "objects/checkbox/vlxCheckBox.h"
+#include "objects/dialogs/vlxDialogControls.h"
 #include "objects/gradient/vlxGradient.h"
 #include "objects/ole/vlxOLE.h"
 #include "platform/graphics/Canvas.h"
@@ -96,7 +97,8 @@ class ObjectPicture {
 };
 
 // A report with a page and a band, the script engine and the object model
-// started, and the units of the check box, the gradient and the OLE object.
+// started, and the units of the check box, the gradient, the OLE object and
+// the dialog controls.
 class ObjectFixture : public ::testing::Test {
  protected:
   void SetUp() override
@@ -112,7 +114,9 @@ class ObjectFixture : public ::testing::Test {
     vlxCheckBoxStartup();
     vlxGradientStartup();
     vlxOLEStartup();
+    vlxDialogControlsStartup();
     report = std::make_unique<TvlxReport>(nullptr);
+    report->SetScriptLanguage(QStringLiteral("PascalScript"));
     page = new TvlxReportPage(report.get());
     page->SetName(QStringLiteral("Page1"));
     band = new TvlxMasterData(page);
@@ -122,6 +126,7 @@ class ObjectFixture : public ::testing::Test {
   void TearDown() override
   {
     report.reset();
+    vlxDialogControlsShutdown();
     vlxOLEShutdown();
     vlxGradientShutdown();
     vlxCheckBoxShutdown();
@@ -139,6 +144,14 @@ class ObjectFixture : public ::testing::Test {
     view->CreateUniqueName();
     view->SetBounds(Left, Top, Width, Height);
     return view;
+  }
+
+  // Compiles the report's script (PascalScript) and runs its main block.
+  void RunScript(const QString& Body)
+  {
+    report->ScriptText()->SetText(Body);
+    ASSERT_TRUE(report->PrepareScript()) << report->Errors()->Text().toStdString();
+    report->Script()->Execute();
   }
 
   std::unique_ptr<TvlxReport> report;
