@@ -7,7 +7,6 @@
 
 #include "ObjectPicture.h"
 #include "core/vlxDBDataset.h"
-#include "core/vlxRegistries.h"
 #include "core/vlxUtils.h"
 #include "platform/base/Streams.h"
 #include "platform/data/DBClient.h"
@@ -258,9 +257,7 @@ TEST_F(CheckBoxView, SurvivesTheTemplateFormat)
 
 TEST_F(CheckBoxView, RegisteredWithImage24AndScriptsKnowItsStyles)
 {
-  const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(TvlxCheckBoxView::StaticClass());
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->ButtonImageIndex, 24);
+  EXPECT_EQ(RegisteredImage(TvlxCheckBoxView::StaticClass()), 24);
   auto* view = Add<TvlxCheckBoxView>(0, 0, 20, 20);
   view->SetName(QStringLiteral("Box"));
   RunScript(

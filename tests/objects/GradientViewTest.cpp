@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "ObjectPicture.h"
-#include "core/vlxRegistries.h"
 #include "platform/base/Streams.h"
 
 using namespace velmora;
@@ -208,9 +207,7 @@ TEST_F(GradientView, SurvivesTheTemplateFormatWithItsStyleAlwaysStored)
 
 TEST_F(GradientView, RegisteredWithImage50AndScriptsKnowItsStyles)
 {
-  const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(TvlxGradientView::StaticClass());
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->ButtonImageIndex, 50);
+  EXPECT_EQ(RegisteredImage(TvlxGradientView::StaticClass()), 50);
   auto* view = Add<TvlxGradientView>(0, 0, 20, 20);
   view->SetName(QStringLiteral("Sky"));
   RunScript(

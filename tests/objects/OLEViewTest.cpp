@@ -10,7 +10,6 @@
 #include "core/vlxDBDataset.h"
 #include "core/vlxImageList.h"
 #include "core/vlxMemo.h"
-#include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
 #include "platform/base/Streams.h"
 #include "platform/data/DBClient.h"
@@ -173,9 +172,7 @@ TEST_F(OLEView, DrawsThePlaceholderPictureAndFrame)
 
 TEST_F(OLEView, RegisteredWithImage22AndScriptsReachTheContainer)
 {
-  const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(TvlxOLEView::StaticClass());
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->ButtonImageIndex, 22);
+  EXPECT_EQ(RegisteredImage(TvlxOLEView::StaticClass()), 22);
   auto* view = Add<TvlxOLEView>(0, 0, 20, 20);
   view->SetName(QStringLiteral("Doc"));
   auto* memo = new TvlxMemoView(band);

@@ -15,6 +15,7 @@
 
 #include "core/vlxBands.h"
 #include "core/vlxPages.h"
+#include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "core/vlxView.h"
@@ -144,6 +145,13 @@ class ObjectFixture : public ::testing::Test {
     view->CreateUniqueName();
     view->SetBounds(Left, Top, Width, Height);
     return view;
+  }
+
+  // The object-bar image of a registered class; -1 when not registered.
+  static int RegisteredImage(TClass Class)
+  {
+    const TvlxObjectItem* item = vlxObjectRegistry()->FindExact(Class);
+    return item ? item->ButtonImageIndex : -1;
   }
 
   // Compiles the report's script (PascalScript) and runs its main block.
