@@ -16,7 +16,8 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
     modules << zsBindingModuleClasses()->Items(i).Name;
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
                                   "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI",
-                                  "TvlxBarcodeRTTI"}));
+                                  "TvlxBarcodeRTTI", "TvlxCheckBoxRTTI", "TvlxOLERTTI", "TvlxGradientRTTI",
+                                  "TvlxDialogControlsRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));
