@@ -1,0 +1,281 @@
+// The report-page workspace without a control: page guides, the zoom tool,
+// fields and variables dropped from the data tree, rulers dropped as guides,
+// the field drop-down of data-band memos, and pasting followed by Escape.
+#include <gtest/gtest.h>
+
+#include "WorkspaceFixture.h"
+#include "core/vlxDataSet.h"
+#include "designer/vlxReportWorkspace.h"
+#include "platform/base/Streams.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// What the designer window does for the workspace, recorded.
+class DesignerWindow : public TvlxWorkspaceDesigner {
+ public:
+  bool DropFields() const override { return true; }
+  void SetScale(Extended Value) override
+  {
+    Scales.push_back(Value);
+    Workspace->SetScale(std::min<Extended>(Value, 20));
+  }
+  bool CanInsertObjects() const override { return true; }
+  Extended DefaultObjectHeight() const override { return 18.9; }
+  void ApplySample(TvlxCustomMemoView* Memo) override { Memo->Font()->SetSize(14); }
+  void ReloadPages(int Index) override { Reloaded.push_back(Index); }
+  void ObjectInserted(TvlxComponent* Obj) override { Inserted.push_back(Obj); }
+
+  TvlxWorkspaceController* Workspace = nullptr;
+  std::vector<Extended> Scales;
+  std::vector<int> Reloaded;
+  std::vector<TvlxComponent*> Inserted;
+};
+
+class ReportWorkspace : public WorkspaceFixture {
+ protected:
+  void SetUp() override
+  {
+    WorkspaceFixture::SetUp();
+    Window.Workspace = &Ws;
+    Attach(Ws);
+    Ws.SetGridAlign(false);
+    Ws.SetShowGuides(true);
+    Customers = new TvlxUserDataSet(&Report);
+    Customers->SetName(QStringLiteral("Customers"));
+    Customers->SetUserName(QStringLiteral("Customers"));
+    Customers->Fields()->Add(QStringLiteral("Name"));
+    Customers->Fields()->Add(QStringLiteral("City"));
+    Report.DataSets()->Add(Customers);
+  }
+
+  QByteArray Saved()
+  {
+    TMemoryStream stream;
+    Report.SaveToStream(stream);
+    return QByteArray(stream.Memory(), int(stream.Size()));
+  }
+
+  DesignerWindow Window;
+  TDesignerWorkspaceController Ws{&Window};
+  TvlxUserDataSet* Customers = nullptr;
+};
+
+TEST_F(ReportWorkspace, EdgesSnapToPageGuidesCloserThanSixPixels)
+{
+  struct Case {
+    const char* What;
+    Extended Left;
+    Extended Expected;
+  };
+  // A vertical guide at 100; the memo is dragged 44 pixels to the right.
+  const Case cases[] = {
+      {"left edge 5.9 pixels from the guide snaps", 50.1, 100},
+      {"at 6 pixels it does not", 50, 94},
+      {"the right edge snaps too", 20.5, 70},
+  };
+  Page->VGuides()->Add(QStringLiteral("100"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* memo = Add<TvlxMemoView>(Page, c.Left, 300, 30, 20);
+    Select({Page});
+    Drag({int(c.Left) + 5, 305}, {int(c.Left) + 49, 305});
+    EXPECT_NEAR(memo->Left(), c.Expected, 1e-8);
+    memo->Free();
+    Select({Page});
+    Reload();
+  }
+}
+
+TEST_F(ReportWorkspace, ZoomToolClicks)
+{
+  struct Case {
+    const char* What;
+    Extended Scale;
+    TMouseButton Button;
+    Extended Expected;
+  };
+  const Case cases[] = {
+      {"left click at 0.5", 0.5, mbLeft, 0.75},
+      {"left click at 1", 1, mbLeft, 2},
+      {"right click at 3", 3, mbRight, 2},
+      {"right click at 1", 1, mbRight, 0.75},
+      {"right click at 0.4 changes nothing", 0.4, mbRight, 0.4},
+  };
+  Ws.SetTool(dtZoom);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Ws.SetScale(c.Scale);
+    Ws.MouseDown(c.Button, {}, 100, 100);
+    Ws.MouseUp(c.Button, {}, 100, 100);
+    EXPECT_DOUBLE_EQ(Ws.Scale(), c.Expected);
+    EXPECT_FALSE(Ws.IsMouseDown());
+  }
+}
+
+TEST_F(ReportWorkspace, DroppedFieldWithCaptionStacksTwoMemos)
+{
+  struct Case {
+    const char* What;
+    bool InsertField, InsertCaption;
+    int Memos;
+  };
+  const Case cases[] = {
+      {"field and caption", true, true, 2},
+      {"caption only", false, true, 1},
+      {"field only", true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TvlxWorkspaceDrag drag;
+    drag.Kind = TvlxWorkspaceDrag::dkDataTree;
+    drag.FieldName = QStringLiteral("[Customers.\"Name\"]");
+    drag.IsDataField = true;
+    drag.InsertField = c.InsertField;
+    drag.InsertCaption = c.InsertCaption;
+    ASSERT_TRUE(Ws.DragOver(drag, 100, 100));
+    Ws.DragDrop(drag, 100, 100);
+    const std::vector<TvlxComponent*> made = Selection();
+    ASSERT_EQ(int(made.size()), c.Memos);
+    EXPECT_EQ(Window.Inserted.back(), made.back());
+    // Ten characters of eight pixels, grid-rounded; the frame trails the
+    // pointer by 8 pixels.
+    for (TvlxComponent* m : made) {
+      EXPECT_NEAR(m->Width(), std::round(80 / vl1cm) * vl1cm, 1e-8);
+      EXPECT_DOUBLE_EQ(m->Left(), 92);
+      EXPECT_EQ(static_cast<TvlxMemoView*>(m)->Font()->Size(), 14);
+    }
+    if (c.InsertField) {
+      auto* field = static_cast<TvlxMemoView*>(made.front());
+      EXPECT_EQ(field->DataSet(), Customers);
+      EXPECT_EQ(field->DataField(), QStringLiteral("Name"));
+      EXPECT_DOUBLE_EQ(field->Top(), 92);
+    }
+    if (c.InsertCaption) {
+      auto* caption = static_cast<TvlxMemoView*>(made.back());
+      EXPECT_EQ(caption->Text().trimmed(), QStringLiteral("Name"));
+      EXPECT_EQ(caption->DataSet(), nullptr);
+      // Directly above the field memo.
+      EXPECT_DOUBLE_EQ(caption->Top() + caption->Height(), c.InsertField ? 92 : 92 + 18.9);
+    }
+    EXPECT_EQ(Ws.DesignMode(), TvlxWorkspaceController::dmSelect);
+    for (TvlxComponent* m : made)
+      m->Free();
+    Select({Page});
+    Reload();
+  }
+  // The name is taken from the field text, and made unique when taken.
+  TvlxWorkspaceDrag drag;
+  drag.Kind = TvlxWorkspaceDrag::dkDataTree;
+  drag.FieldName = QStringLiteral("[Customers.\"Name\"]");
+  drag.IsDataField = true;
+  for (const char* expected : {"CustomersName", "CustomersName1"}) {
+    Ws.DragOver(drag, 100, 100);
+    Ws.DragDrop(drag, 100, 100);
+    EXPECT_EQ(Selection().front()->Name(), QString::fromLatin1(expected));
+  }
+}
+
+TEST_F(ReportWorkspace, DroppedVariableShowsItsNameInBrackets)
+{
+  TvlxWorkspaceDrag drag;
+  drag.Kind = TvlxWorkspaceDrag::dkDataTree;
+  drag.FieldName = QStringLiteral("Total");
+  ASSERT_TRUE(Ws.DragOver(drag, 60, 60));
+  Ws.DragDrop(drag, 60, 60);
+  ASSERT_EQ(Selection().size(), 1u);
+  auto* memo = static_cast<TvlxMemoView*>(Selection().front());
+  EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("[Total]"));
+  EXPECT_EQ(memo->DataSet(), nullptr);
+  EXPECT_EQ(memo->Name(), QStringLiteral("Total"));
+}
+
+TEST_F(ReportWorkspace, RulerDropsGuidesOnGridStepsAndDraggedOffGuidesGo)
+{
+  TvlxWorkspaceDrag ruler;
+  ruler.Kind = TvlxWorkspaceDrag::dkRuler;
+  ruler.VerticalRuler = true;
+  Ws.SetGridAlign(true);
+  ASSERT_TRUE(Ws.DragOver(ruler, 100, 50));
+  ASSERT_TRUE(Ws.RulerMark().has_value());
+  EXPECT_EQ(Ws.RulerMark()->At, int(std::round(2 * vl1cm)));
+  Ws.DragDrop(ruler, 100, 50);
+  ASSERT_EQ(Page->VGuides()->Count(), 1);
+  EXPECT_NEAR(Page->VGuides()->Strings(0).toDouble(), 2 * vl1cm, 1e-8);
+  EXPECT_EQ(Modified, 1);
+  // Dragged to within 3 pixels of the left edge, the guide goes.
+  Ws.SetGridAlign(false);
+  const int at = int(std::round(2 * vl1cm));
+  Ws.MouseMove({}, at, 300);
+  EXPECT_EQ(Ws.Mode(), TvlxWorkspaceController::dmMoveGuide);
+  Drag({at, 300}, {80, 300});
+  ASSERT_EQ(Page->VGuides()->Count(), 1);
+  EXPECT_NEAR(Page->VGuides()->Strings(0).toDouble(), 2 * vl1cm - (at - 80), 1e-8);
+  Drag({80, 300}, {2, 300});
+  EXPECT_EQ(Page->VGuides()->Count(), 0);
+}
+
+TEST_F(ReportWorkspace, FieldDropDownOnlyOnDataBandsWithFields)
+{
+  auto* band = Add<TvlxMasterData>(Page, 0, 0, 700, 100);
+  auto* memo = Add<TvlxMemoView>(Page, 100, 20, 100, 20);
+  auto* plain = Add<TvlxMemoView>(Page, 100, 200, 100, 20);
+  Ws.AdjustBands(true);
+  Ws.MouseMove({}, 120, 30);
+  EXPECT_EQ(Ws.FieldMemo(), nullptr);  // no dataset yet
+  band->SetDataSet(Customers);
+  Ws.MouseMove({}, 120, 30);
+  EXPECT_EQ(Ws.FieldMemo(), memo);
+  Ws.MouseMove({}, 120, 210);
+  EXPECT_EQ(Ws.FieldMemo(), nullptr);
+  EXPECT_NE(plain, nullptr);
+  // The button at the memo's top-right corner opens the list; a choice
+  // binds the memo.
+  Ws.MouseMove({}, 190, 25);
+  Ws.MouseDown(mbLeft, {}, 190, 25);
+  EXPECT_FALSE(Ws.IsMouseDown());
+  Ws.FieldChosen(QStringLiteral("City"));
+  EXPECT_EQ(memo->DataSet(), Customers);
+  EXPECT_EQ(memo->DataField(), QStringLiteral("City"));
+  EXPECT_EQ(Modified, 1);
+}
+
+TEST_F(ReportWorkspace, PasteThenEscapeLeavesTheTemplateAsItWas)
+{
+  Add<TvlxMemoView>(Page, 10, 10, 50, 20);
+  Select({Page});
+  const QByteArray before = Saved();
+  // What pasting leaves: new objects, selected, on the page.
+  auto* pasted = Add<TvlxMemoView>(Page, 100, 100, 50, 20);
+  Select({pasted});
+  Ws.SimulateMove();
+  EXPECT_TRUE(Ws.SimulatingMove());
+  Ws.MouseMove({}, 200, 150);
+  Ws.MouseMove({}, 260, 170);
+  EXPECT_GT(pasted->Left(), 100);
+  quint16 key = VK_ESCAPE;
+  Ws.KeyDown(key, {});
+  Ws.KeyUp(key, {});
+  EXPECT_FALSE(Ws.SimulatingMove());
+  EXPECT_EQ(Saved(), before);
+  EXPECT_EQ(Selection(), std::vector<TvlxComponent*>{Page});
+}
+
+TEST_F(ReportWorkspace, SimulatedMoveEndsWithAClick)
+{
+  auto* pasted = Add<TvlxMemoView>(Page, 100, 100, 50, 20);
+  Select({pasted});
+  Ws.SimulateMove();
+  Ws.MouseMove({}, 150, 120);  // 20 pixels inside the top-left corner
+  Ws.MouseDown(mbLeft, {}, 150, 120);
+  Ws.MouseUp(mbLeft, {}, 150, 120);
+  EXPECT_FALSE(Ws.SimulatingMove());
+  EXPECT_DOUBLE_EQ(pasted->Left(), 130);
+  EXPECT_DOUBLE_EQ(pasted->Top(), 100);
+  Ws.MouseMove({}, 300, 300);
+  EXPECT_DOUBLE_EQ(pasted->Left(), 130);
+}
+
+}  // namespace
