@@ -2,10 +2,11 @@
 
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
-#include "engine/vlxPreparedStartup.h"
-#include "engine/vlxPrintDialog.h"
+#include "data/vlxDataStartup.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxPropertyStrings.h"
+#include "engine/vlxPreparedStartup.h"
+#include "engine/vlxPrintDialog.h"
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
@@ -45,6 +46,7 @@ void vlxLibraryStartup()
   vlxOLEStartup();
   vlxGradientStartup();
   vlxDialogControlsStartup();
+  vlxDataStartup();
   vlxPreparedPagesStartup();
   vlxRegisterPrintDialog();
   vlxPreviewStartup();
@@ -61,6 +63,7 @@ void vlxLibraryShutdown()
   if (!Started) return;
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
+  vlxDataShutdown();
   vlxDialogControlsShutdown();
   vlxGradientShutdown();
   vlxOLEShutdown();

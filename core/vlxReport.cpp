@@ -1051,35 +1051,45 @@ void TvlxReport::DefineProperties(TFiler* Filer)
 {
   inherited::DefineProperties(Filer);
   if (StreamingWithoutStore()) return;
-  const TvlxObjToXML objToXML = [this](TPersistent* Item) {
-    TMemoryStream unused;
-    TvlxXMLSerializer serializer(unused);
-    serializer.SetOwner(this);
-    return serializer.ObjToXML(Item);
-  };
+  DefineCollectionProperty(this, Filer, QStringLiteral("Datasets"), FDataSets, FDataSets->Count() > 0);
+  DefineCollectionProperty(this, Filer, QStringLiteral("Variables"), FVariables, FVariables->Count() > 0);
+  DefineCollectionProperty(this, Filer, QStringLiteral("Style"), FStyles, FStyles->Count() > 0);
+}
+
+void TvlxReport::DefineCollectionProperty(TvlxReport* Report, TFiler* Filer, const QString& Name,
+                                          TCollection* Collection, bool Stored,
+                                          const std::function<void()>& Loaded)
+{
+  TvlxObjToXML objToXML;
+  if (Report) {
+    objToXML = [Report](TPersistent* Item) {
+      TMemoryStream unused;
+      TvlxXMLSerializer serializer(unused);
+      serializer.SetOwner(Report);
+      return serializer.ObjToXML(Item);
+    };
+  }
   // Items read while the report loads queue their references with the
   // serializer reading the report, which resolves them with the rest.
-  const TvlxXMLToObj xmlToObj = [this](const QString& Text, TPersistent* Item) {
-    if (FXMLSerializer) {
-      FXMLSerializer->XMLToObj(Text, Item);
+  const TvlxXMLToObj xmlToObj = [Report](const QString& Text, TPersistent* Item) {
+    if (Report && Report->FXMLSerializer) {
+      Report->FXMLSerializer->XMLToObj(Text, Item);
       return;
     }
     TMemoryStream unused;
     TvlxXMLSerializer serializer(unused);
-    serializer.SetOwner(this);
+    if (Report) serializer.SetOwner(Report);
     serializer.XMLToObj(Text, Item);
     serializer.ResolveReferences();
   };
-  auto block = [&](const char* Name, TCollection* Collection) {
-    Filer->DefineProperty(
-        QString::fromLatin1(Name),
-        [Collection, xmlToObj](TReader& Reader) { vlxReadCollectionXML(*Collection, Reader, xmlToObj); },
-        [Collection, objToXML](TWriter& Writer) { vlxWriteCollectionXML(*Collection, Writer, objToXML); },
-        Collection->Count() > 0);
-  };
-  block("Datasets", FDataSets);
-  block("Variables", FVariables);
-  block("Style", FStyles);
+  Filer->DefineProperty(
+      Name,
+      [Collection, xmlToObj, Loaded](TReader& Reader) {
+        vlxReadCollectionXML(*Collection, Reader, xmlToObj);
+        if (Loaded) Loaded();
+      },
+      [Collection, objToXML](TWriter& Writer) { vlxWriteCollectionXML(*Collection, Writer, objToXML); },
+      Stored);
 }
 
 bool TvlxReport::LoadFromFile(const QString& FileName, bool ExceptionIfNotFound)

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,6 +47,7 @@ class TvlxExpressionCache;
 class TzsScript;
 class TzsCustomVariable;
 class TzsMethodHelper;
+class TCollection;
 class TCustomIniFile;
 class TTimer;
 
@@ -85,6 +87,12 @@ class TvlxReport : public TvlxComponent {
   // block of item texts (none while the platform's streaming writes the
   // report with StoreInDFM off).
   void DefineProperties(TFiler* Filer) override;
+  // Declares a stored collection block of a component of `Report` (none:
+  // the platform's native form): written as the template serializer's text
+  // of each item, read back in either form; `Loaded` runs after a read.
+  static void DefineCollectionProperty(TvlxReport* Report, TFiler* Filer, const QString& Name,
+                                       TCollection* Collection, bool Stored,
+                                       const std::function<void()>& Loaded = {});
 
   // Empties the template: pages, datasets, variables, options, styles and
   // script ("begin" / "" / "end.", PascalScript).

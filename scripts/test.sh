@@ -18,8 +18,11 @@ cmake --build "$build"
 config_dir=$(mktemp -d -t vltest.XXXXXX)
 # A private print server for the printer tests (scripts/cups-test-server.sh).
 source scripts/cups-test-server.sh
-trap 'velmora_cups_stop; rm -rf "$config_dir"' EXIT
+# ... and a private PostgreSQL server for the database tests.
+source scripts/postgres-test-server.sh
+trap 'velmora_pg_stop; velmora_cups_stop; rm -rf "$config_dir"' EXIT
 velmora_cups_start
+velmora_pg_start
 
 export QT_QPA_PLATFORM=offscreen
 export QT_FONT_DPI=96

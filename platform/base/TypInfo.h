@@ -585,6 +585,20 @@ class TMemberAccess final : public TPropAccess {
   Setter FSet;
 };
 
+// Access to an event that a class keeps as a public field of a method
+// pointer type V.
+template <class C, class V>
+class TEventFieldAccess final : public TPropAccess {
+ public:
+  explicit TEventFieldAccess(V C::*field) : FField(field) {}
+  bool CanWrite() const override { return true; }
+  TMethod GetMethod(const TObject* i) const override { return (static_cast<const C*>(i)->*FField).Method(); }
+  void SetMethod(TObject* i, const TMethod& v) const override { static_cast<C*>(i)->*FField = V::FromMethod(v); }
+
+ private:
+  V C::*FField;
+};
+
 }  // namespace typinfo_detail
 
 // Collects the published properties of one class while its DeclareProperties
@@ -608,6 +622,13 @@ class TPublisher {
     return Add(name, TypeInfoOf<V>(),
                std::make_shared<typinfo_detail::TMemberAccess<V, CG, R, CG, const V&>>(getter, nullptr));
   }
+  // An event kept in a public field of a method pointer type.
+  template <class C, class V>
+  TPropBuilder Event(const QString& name, V C::*field)
+  {
+    static_assert(typinfo_detail::IsMethodPtr<V>::value, "an event field holds a method pointer");
+    return Add(name, TypeInfoOf<V>(), std::make_shared<typinfo_detail::TEventFieldAccess<C, V>>(field));
+  }
 
  private:
   TPropBuilder Add(const QString& name, const TTypeInfo* type, std::shared_ptr<const TPropAccess> access);
@@ -618,6 +639,7 @@ class TPublisher {
 
 #define VELMORA_PROP(Name) P.Prop(QStringLiteral(#Name), &ThisClass::Name, &ThisClass::Set##Name)
 #define VELMORA_PROP_READONLY(Name) P.Prop(QStringLiteral(#Name), &ThisClass::Name)
+#define VELMORA_EVENT(Name) P.Event(QStringLiteral(#Name), &ThisClass::Name)
 
 // --- the platform's TypInfo routines ----------------------------------------
 

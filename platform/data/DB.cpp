@@ -1380,6 +1380,7 @@ TDataSet::TDataSet(TComponent* AOwner)
       FFieldDefs(std::make_unique<TFieldDefs>(this)),
       FMasterLink(std::make_unique<TMasterLink>(this))
 {
+  FTextSegments.push_back({FNextId, std::make_unique<TRecordTexts>()});
 }
 
 TDataSet::~TDataSet()
@@ -1456,14 +1457,21 @@ void TDataSet::SetActive(bool Value)
     FState = dsOpening;
     try {
       if (!KeepsRecords()) StoreClear();
-      InternalOpen();
+      if (FUniDirectional)
+        FRecordCursor = OpenCursor();
+      else
+        InternalOpen();
       CreateFields();
       ResizeStored();
       FState = dsBrowse;
       PrepareFilter();
-      RebuildView();
+      if (FUniDirectional)
+        StartWindow();
+      else
+        RebuildView();
     } catch (...) {
       FState = dsInactive;
+      FRecordCursor.reset();
       try {
         InternalClose();
       } catch (...) {
@@ -1479,6 +1487,7 @@ void TDataSet::SetActive(bool Value)
   } else {
     if (FState == dsEdit || FState == dsInsert) Cancel();
     Fire(BeforeClose);
+    FRecordCursor.reset();
     try {
       InternalClose();
     } catch (...) {
@@ -1551,7 +1560,7 @@ void TDataSet::GetFieldNames(TStrings& List) const
 void TDataSet::StoreAppend(std::vector<TRecordCell>& Cells)
 {
   if (int(Cells.size()) < CellCount()) Cells.resize(size_t(CellCount()));
-  FStore.push_back(TStoredRecord::Make(FNextId++, Cells, FFieldDefs->Count(), FTexts));
+  FStore.push_back(TStoredRecord::Make(FNextId++, Cells, FFieldDefs->Count(), Texts()));
   FSortedDirty = true;
 }
 
@@ -1562,7 +1571,7 @@ void TDataSet::ResizeStored()
     if (record->Count() >= CellCount()) continue;
     record->CopyTo(cells);
     cells.resize(size_t(CellCount()));
-    record = TStoredRecord::Make(record->Id(), cells, FFieldDefs->Count(), FTexts);
+    record = TStoredRecord::Make(record->Id(), cells, FFieldDefs->Count(), Texts());
     FSortedDirty = true;
   }
   StoreChanged();
@@ -1570,7 +1579,7 @@ void TDataSet::ResizeStored()
 
 TStoredRecord* TDataSet::ReplaceStored(TStoredRecord* Record, const std::vector<TRecordCell>& Cells)
 {
-  TStoredRecord::TPtr made = TStoredRecord::Make(Record->Id(), Cells, FFieldDefs->Count(), FTexts);
+  TStoredRecord::TPtr made = TStoredRecord::Make(Record->Id(), Cells, FFieldDefs->Count(), Texts());
   TStoredRecord* result = made.get();
   std::replace(FView.begin(), FView.end(), Record, result);
   std::replace(FSorted.begin(), FSorted.end(), Record, result);
@@ -1586,7 +1595,8 @@ void TDataSet::StoreClear()
   FSorted.clear();
   FSortedDirty = true;
   FStore.clear();
-  FTexts.Clear();
+  FTextSegments.clear();
+  FTextSegments.push_back({FNextId, std::make_unique<TRecordTexts>()});
   StoreChanged();
   FCursor = -1;
   FBof = FEof = true;
@@ -1792,6 +1802,10 @@ bool SameOrderKind(const Variant& a, const Variant& b)
 
 void TDataSet::RebuildView()
 {
+  if (FUniDirectional) {
+    RestartCursor();
+    return;
+  }
   FView.clear();
   const TRange range = MasterRange();
   const std::vector<int> keys = IndexKeys();
@@ -1956,6 +1970,13 @@ void TDataSet::First()
 {
   CheckActive();
   CheckBrowseMode();
+  if (FWindowStart > 0) {
+    Fire(BeforeScroll);
+    RestartCursor();
+    DataEvent(deDataSetScroll);
+    Fire(AfterScroll);
+    return;
+  }
   DoScroll(FView.empty() ? -1 : 0);
   FBof = true;
   FEof = FView.empty();
@@ -1965,7 +1986,17 @@ void TDataSet::Last()
 {
   CheckActive();
   CheckBrowseMode();
-  DoScroll(int(FView.size()) - 1);
+  if (FUniDirectional) {
+    // The cursor follows the reading, so the window keeps moving.
+    Fire(BeforeScroll);
+    SetCursor(int(FView.size()) - 1);
+    while (FetchRecord())
+      SetCursor(int(FView.size()) - 1);
+    DataEvent(deDataSetScroll);
+    Fire(AfterScroll);
+  } else {
+    DoScroll(int(FView.size()) - 1);
+  }
   FEof = true;
   FBof = FView.empty();
 }
@@ -1974,7 +2005,7 @@ void TDataSet::Next()
 {
   CheckActive();
   CheckBrowseMode();
-  if (FCursor + 1 >= int(FView.size())) {
+  if (FCursor + 1 >= int(FView.size()) && !(FUniDirectional && FetchRecord())) {
     FEof = true;
     return;
   }
@@ -1988,6 +2019,9 @@ void TDataSet::Prior()
   CheckActive();
   CheckBrowseMode();
   if (FCursor <= 0) {
+    if (FWindowStart > 0)
+      DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset before its window"),
+                    this);
     FBof = true;
     return;
   }
@@ -2001,6 +2035,17 @@ int TDataSet::MoveBy(int Distance)
   CheckActive();
   CheckBrowseMode();
   if (FView.empty() || Distance == 0) return 0;
+  if (FUniDirectional) {
+    // Step by step: the window moves with the cursor.
+    int moved = 0;
+    while (moved != Distance) {
+      const int before = FCursor + FWindowStart;
+      Distance > 0 ? Next() : Prior();
+      if (FCursor + FWindowStart == before) break;
+      moved += Distance > 0 ? 1 : -1;
+    }
+    return moved;
+  }
   const int target = std::clamp(FCursor + Distance, 0, int(FView.size()) - 1);
   const int moved = target - FCursor;
   if (moved != 0) DoScroll(target);
@@ -2015,14 +2060,23 @@ int TDataSet::RecNo() const
 {
   if (!Active()) return 0;
   if (FState == dsInsert) return -1;
-  return FCursor < 0 ? 0 : FCursor + 1;
+  return FCursor < 0 ? 0 : FWindowStart + FCursor + 1;
+}
+
+int TDataSet::RecordCount() const
+{
+  if (!Active()) return 0;
+  if (FUniDirectional) return const_cast<TDataSet*>(this)->CountThrough();
+  return int(FView.size());
 }
 
 void TDataSet::SetRecNo(int Value)
 {
   CheckActive();
   CheckBrowseMode();
-  if (Value < 1 || Value > int(FView.size()))
+  if (FUniDirectional && Value >= 1 && RecNo() > 0) MoveBy(Value - RecNo());
+  if (FUniDirectional && RecNo() == Value) return;
+  if (FUniDirectional || Value < 1 || Value > int(FView.size()))
     DatabaseError(QStringLiteral("Record number %1 out of range").arg(Value), this);
   DoScroll(Value - 1);
   FBof = FEof = false;
@@ -2042,17 +2096,140 @@ bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocat
   }
   if (values.size() != keys.size()) DatabaseError(QStringLiteral("Key fields and values do not match"), this);
   const bool ci = Options.Contains(loCaseInsensitive), partial = Options.Contains(loPartialKey);
+  auto matches = [&](const TStoredRecord* record) {
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (!SameValue(record->Value(keys[k]), values[k], ci, partial)) return false;
+    return true;
+  };
+  if (FUniDirectional) {
+    // Forward from the first record; the cursor moves with the search, so
+    // the window keeps moving (no scroll events until a match).
+    First();
+    while (FCursor >= 0) {
+      if (matches(FView[size_t(FCursor)])) {
+        DoScroll(FCursor);
+        FBof = FEof = false;
+        return true;
+      }
+      if (FCursor + 1 >= int(FView.size()) && !FetchRecord()) {
+        FEof = true;
+        return false;
+      }
+      SetCursor(FCursor + 1);
+    }
+    return false;
+  }
   for (size_t r = 0; r < FView.size(); ++r) {
-    bool match = true;
-    for (size_t k = 0; k < keys.size() && match; ++k)
-      match = SameValue(FView[r]->Value(keys[k]), values[k], ci, partial);
-    if (match) {
+    if (matches(FView[r])) {
       DoScroll(int(r));
       FBof = FEof = false;
       return true;
     }
   }
   return false;
+}
+
+// --- the unidirectional window ---
+
+void TDataSet::SetUniDirectional(bool Value)
+{
+  CheckInactive();
+  if (Value && KeepsRecords())
+    DatabaseError(QStringLiteral("A dataset that keeps its records cannot be unidirectional"), this);
+  FUniDirectional = Value;
+}
+
+void TDataSet::SetBufferRecords(int Value)
+{
+  FBufferRecords = std::max(Value, 1);
+}
+
+std::unique_ptr<TDataSet::TRecordCursor> TDataSet::OpenCursor()
+{
+  DatabaseError(QStringLiteral("The dataset cannot read its records as a cursor"), this);
+}
+
+void TDataSet::RestartCursor()
+{
+  FRecordCursor.reset();
+  StoreClear();
+  FRecordCursor = OpenCursor();
+  StartWindow();
+}
+
+void TDataSet::StartWindow()
+{
+  FView.clear();
+  FWindowStart = 0;
+  FCursorAtEnd = false;
+  FCursor = -1;
+  FetchRecord();
+  FCursor = FView.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FView.empty();
+}
+
+bool TDataSet::Accepts(const std::vector<TRecordCell>& Cells, const TRange& Range, TRecordTexts& Texts)
+{
+  TStoredRecord::TPtr probe = TStoredRecord::Make(0, Cells, FFieldDefs->Count(), Texts);
+  // A record made with all its cells takes its calculated values in place.
+  return AcceptRecord(*CalcRecord(probe.get()), Range);
+}
+
+bool TDataSet::FetchRecord()
+{
+  if (!FRecordCursor || FCursorAtEnd) return false;
+  const TRange range = MasterRange();
+  const bool narrowed = range.Active || FFiltered;
+  TRecordTexts probeTexts;
+  while (FRecordCursor->Fetch(FFetchCells)) {
+    if (int(FFetchCells.size()) < CellCount()) FFetchCells.resize(size_t(CellCount()));
+    if (narrowed) {
+      const bool accepted = Accepts(FFetchCells, range, probeTexts);
+      probeTexts.Clear();
+      if (!accepted) continue;
+    }
+    if (FNextId - FTextSegments.back().FirstId >= quint64(FBufferRecords))
+      FTextSegments.push_back({FNextId, std::make_unique<TRecordTexts>()});
+    StoreAppend(FFetchCells);
+    FView.push_back(CalcRecord(FStore.back().get()));
+    TrimWindow();
+    return true;
+  }
+  FCursorAtEnd = true;
+  return false;
+}
+
+void TDataSet::TrimWindow()
+{
+  // Records go in batches of BufferRecords, once that many lie before the
+  // ones the window keeps; the store and the view hold the same records.
+  const int drop = FCursor - FBufferRecords;
+  if (drop < FBufferRecords) return;
+  FView.erase(FView.begin(), FView.begin() + drop);
+  FStore.erase(FStore.begin(), FStore.begin() + drop);
+  FCursor -= drop;
+  FWindowStart += drop;
+  const quint64 oldest = FView.empty() ? FNextId : FView.front()->Id();
+  while (FTextSegments.size() > 1 && FTextSegments[1].FirstId <= oldest)
+    FTextSegments.pop_front();
+  StoreChanged();
+}
+
+int TDataSet::CountThrough()
+{
+  std::unique_ptr<TRecordCursor> cursor = OpenCursor();
+  const TRange range = MasterRange();
+  const bool narrowed = range.Active || FFiltered;
+  std::vector<TRecordCell> cells;
+  TRecordTexts texts;
+  int count = 0;
+  while (cursor->Fetch(cells)) {
+    if (int(cells.size()) < CellCount()) cells.resize(size_t(CellCount()));
+    if (!narrowed || Accepts(cells, range, texts)) ++count;
+    texts.Clear();
+  }
+  return count;
 }
 
 TBookmark TDataSet::GetBookmark() const
@@ -2198,7 +2375,7 @@ void TDataSet::Post()
   TStoredRecord* target = nullptr;
   if (int(FBuffer.Cells.size()) < CellCount()) FBuffer.Cells.resize(size_t(CellCount()));
   if (inserting) {
-    TStoredRecord::TPtr record = TStoredRecord::Make(FNextId++, FBuffer.Cells, FFieldDefs->Count(), FTexts);
+    TStoredRecord::TPtr record = TStoredRecord::Make(FNextId++, FBuffer.Cells, FFieldDefs->Count(), Texts());
     target = record.get();
     if (FAppending || FCursor < 0 || FCursor >= int(FView.size())) {
       FStore.push_back(std::move(record));
@@ -2302,6 +2479,11 @@ void TDataSet::Refresh()
   CheckActive();
   CheckBrowseMode();
   const TBookmark bookmark = GetBookmark();
+  if (FUniDirectional) {
+    RestartCursor();
+    DataEvent(deDataSetChange);
+    return;
+  }
   if (!KeepsRecords()) {
     StoreClear();
     InternalClose();

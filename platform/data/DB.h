@@ -8,7 +8,8 @@
 // by the Filter text and OnFilterRecord). A subclass supplies the field definitions and fills the
 // store when it opens (the client dataset from appends, the SQL datasets from
 // a query), so navigation, bookmarks, Prior and RecordCount work the same
-// over every source.
+// over every source. A unidirectional dataset keeps only a window of its
+// source's records instead (see IsUniDirectional).
 //
 // Field values live in one cell per field and record. A cell holds a Variant
 // of the field's kind (Null for SQL NULL; the empty text stays distinct from
@@ -18,6 +19,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -263,6 +265,7 @@ class TField : public TComponent {
     VELMORA_PROP(Required).Default(false);
     VELMORA_PROP(ReadOnly).Default(false);
     VELMORA_PROP(Visible).Default(true);
+    VELMORA_EVENT(OnGetText);
   }
 
   TDataSet* DataSet() const { return FDataSet; }
@@ -683,10 +686,12 @@ class TGraphicField : public TBlobField {
 TField* CreateFieldOfType(TFieldType type, TComponent* AOwner);
 
 // The fields of a dataset, in order. The list owns them.
-class TFields {
+class TFields : public TObject {
+  VELMORA_CLASS(TFields, TObject)
+
  public:
   explicit TFields(TDataSet* DataSet) : FDataSet(DataSet) {}
-  ~TFields();
+  ~TFields() override;
   TFields(const TFields&) = delete;
   TFields& operator=(const TFields&) = delete;
 
@@ -872,6 +877,26 @@ class TDataSet : public TComponent {
     VELMORA_PROP(Active).Default(false);
     VELMORA_PROP(Filter);
     VELMORA_PROP(Filtered).Default(false);
+    // The events, so that scripts can bind procedures to them.
+    VELMORA_EVENT(BeforeOpen);
+    VELMORA_EVENT(AfterOpen);
+    VELMORA_EVENT(BeforeClose);
+    VELMORA_EVENT(AfterClose);
+    VELMORA_EVENT(BeforeInsert);
+    VELMORA_EVENT(AfterInsert);
+    VELMORA_EVENT(BeforeEdit);
+    VELMORA_EVENT(AfterEdit);
+    VELMORA_EVENT(BeforePost);
+    VELMORA_EVENT(AfterPost);
+    VELMORA_EVENT(BeforeCancel);
+    VELMORA_EVENT(AfterCancel);
+    VELMORA_EVENT(BeforeDelete);
+    VELMORA_EVENT(AfterDelete);
+    VELMORA_EVENT(BeforeScroll);
+    VELMORA_EVENT(AfterScroll);
+    VELMORA_EVENT(OnCalcFields);
+    VELMORA_EVENT(OnNewRecord);
+    VELMORA_EVENT(OnFilterRecord);
   }
 
   // --- opening and closing ---
@@ -914,7 +939,7 @@ class TDataSet : public TComponent {
   int RecNo() const;
   void SetRecNo(int Value);
   // Records in the view (the master's range, the filter).
-  int RecordCount() const { return Active() ? int(FView.size()) : 0; }
+  int RecordCount() const;
   // Finds the first record whose key fields (separated by ";") equal the key
   // values (one value, or an array of values) and makes it current.
   bool Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
@@ -989,6 +1014,25 @@ class TDataSet : public TComponent {
   TFilterOptions FilterOptions() const { return FFilterOptions; }
   void SetFilterOptions(TFilterOptions Value);
 
+  // --- unidirectional reading ---
+  // A unidirectional dataset reads its source forward as the cursor moves
+  // and keeps a window of records: the current one and up to BufferRecords
+  // before it, so memory is bounded by the window whatever the source's
+  // size. Prior, bookmarks and Locate's matches work within the window
+  // (Prior beyond it raises EDatabaseError); First runs the source again
+  // once the first record has left the window; Last reads to the end;
+  // Locate searches forward from the first record; RecNo counts from the
+  // source's first record; RecordCount reads the source once more through
+  // a second cursor. IndexFieldNames only names the master's range fields
+  // (records stay in the source's order). Only datasets that read their
+  // source as a cursor (OpenCursor) can be unidirectional.
+  bool IsUniDirectional() const { return FUniDirectional; }
+  // Raises EDatabaseError while open, and for a dataset that keeps its records.
+  void SetUniDirectional(bool Value);
+  int BufferRecords() const { return FBufferRecords; }
+  // At least 1.
+  void SetBufferRecords(int Value);
+
   // --- events ---
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -1018,6 +1062,18 @@ class TDataSet : public TComponent {
   virtual void InternalClose() {}
   // Refreshes FieldDefs from the source without opening (a query's columns).
   virtual void InitFieldDefs() {}
+
+  // A forward cursor over the source's records.
+  class TRecordCursor {
+   public:
+    virtual ~TRecordCursor() = default;
+    // The next record's cells, one per field definition; false at the end.
+    virtual bool Fetch(std::vector<TRecordCell>& Cells) = 0;
+  };
+  // Runs the source and returns a cursor before its first record; fills
+  // FieldDefs while the dataset opens (or has none). Unidirectional datasets
+  // read through it; the base raises EDatabaseError.
+  virtual std::unique_ptr<TRecordCursor> OpenCursor();
   // Records stay in the store while the dataset is closed (client dataset).
   virtual bool KeepsRecords() const { return false; }
   // Before a posted record is stored (a subclass may refuse it).
@@ -1077,6 +1133,20 @@ class TDataSet : public TComponent {
   void PrepareFilter();
   // Filter settings changed: the view follows when open.
   void FilterChanged();
+  // The unidirectional window: a new cursor over the source with the view
+  // on its first record; reading one more record into the view (false at
+  // the source's end); dropping the records the window has left behind;
+  // counting the records the view would take.
+  void RestartCursor();
+  void StartWindow();
+  bool FetchRecord();
+  void TrimWindow();
+  int CountThrough();
+  // Whether a record passes the filter and the master's range, its
+  // calculated fields set; the record is made of `Cells` in `Texts`.
+  bool Accepts(const std::vector<TRecordCell>& Cells, const TRange& Range, TRecordTexts& Texts);
+  // The texts new records go to.
+  TRecordTexts& Texts() { return *FTextSegments.back().Texts; }
   int ViewIndexOf(quint64 Id) const;
   void SetCursor(int Index);
   void DoScroll(int Index);
@@ -1091,7 +1161,14 @@ class TDataSet : public TComponent {
   std::vector<TField*> FDefaultFields;  // made at opening, freed at closing
   int FCalcCount = 0;                   // calculated fields; their cells follow the definitions'
 
-  TRecordTexts FTexts;  // the stored records' texts; outlives them
+  // The stored records' texts; they outlive the records. A unidirectional
+  // dataset starts a segment every BufferRecords records and drops the
+  // segments of records that left its window; otherwise there is one.
+  struct TTextSegment {
+    quint64 FirstId;  // the first record whose texts are here
+    std::unique_ptr<TRecordTexts> Texts;
+  };
+  std::deque<TTextSegment> FTextSegments;
   std::vector<TStoredRecord::TPtr> FStore;
   std::vector<TStoredRecord*> FView;
   std::vector<TStoredRecord*> FSorted;  // the store in index order; valid unless FSortedDirty
@@ -1126,6 +1203,13 @@ class TDataSet : public TComponent {
   std::unique_ptr<TMasterLink> FMasterLink;
   QString FMasterFields;
   QString FIndexFieldNames;
+
+  bool FUniDirectional = false;
+  int FBufferRecords = 1000;
+  std::unique_ptr<TRecordCursor> FRecordCursor;  // while a unidirectional dataset is open
+  bool FCursorAtEnd = true;                      // the cursor has read the source's last record
+  int FWindowStart = 0;                          // records of the view that left the window
+  std::vector<TRecordCell> FFetchCells;
 };
 
 }  // namespace velmora

@@ -440,81 +440,117 @@ void TCustomSQLDataSet::InitFieldDefs()
   DefsFromRecord(query.record());
 }
 
-void TCustomSQLDataSet::InternalOpen()
+// Reads the rows of an executed statement as records of the dataset's kinds.
+class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor {
+ public:
+  TQueryCursor(std::unique_ptr<QSqlQuery> Query, const TFieldDefs& Defs, qint64 MaxBlobSize)
+      : FQuery(std::move(Query)), FMaxBlobSize(MaxBlobSize)
+  {
+    for (int c = 0; c < Defs.Count(); ++c) {
+      FTypes.push_back(Defs.Items(c)->DataType());
+      FNames.push_back(Defs.Items(c)->Name());
+    }
+  }
+
+  bool Fetch(std::vector<TRecordCell>& Cells) override
+  {
+    if (!FQuery->next()) {
+      if (FQuery->lastError().isValid())
+        SqlError(QStringLiteral("Cannot read the records"), FQuery->lastError());
+      return false;
+    }
+    const int columns = int(FTypes.size());
+    Cells.assign(size_t(columns), TRecordCell());
+    for (int c = 0; c < columns; ++c)
+      Read(c, Cells[size_t(c)]);
+    return true;
+  }
+
+ private:
+  void Read(int Column, TRecordCell& Cell) const
+  {
+    const QVariant value = FQuery->value(Column);
+    if (value.isNull()) {
+      Cell.SetValue(Variant::Null());
+      return;
+    }
+    switch (FTypes[size_t(Column)]) {
+      case ftBoolean:
+        Cell.SetValue(Variant(value.toBool()));
+        break;
+      case ftSmallint:
+      case ftWord:
+      case ftInteger:
+        Cell.SetValue(Variant(value.toInt()));
+        break;
+      case ftLargeint:
+        Cell.SetValue(Variant(static_cast<long long>(value.toLongLong())));
+        break;
+      case ftFloat:
+        Cell.SetValue(Variant(value.toDouble()));
+        break;
+      case ftDate:
+        Cell.SetValue(Variant::FromDate(QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0)))));
+        break;
+      case ftTime: {
+        const QTime time = value.toTime();
+        Cell.SetValue(
+            Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0));
+        break;
+      }
+      case ftDateTime:
+        Cell.SetValue(Variant::FromDate(QDateTimeToDateTime(value.toDateTime())));
+        break;
+      case ftBlob: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.size() > FMaxBlobSize) TooLarge(Column);
+        Cell.SetBytes(bytes);
+        break;
+      }
+      default: {
+        const QString text = value.toString();
+        if (text.size() > FMaxBlobSize / 2) TooLarge(Column);
+        Cell.SetValue(Variant(text));
+        break;
+      }
+    }
+  }
+
+  [[noreturn]] void TooLarge(int Column) const
+  {
+    throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
+                             .arg(FNames[size_t(Column)])
+                             .arg(FMaxBlobSize));
+  }
+
+  std::unique_ptr<QSqlQuery> FQuery;
+  std::vector<TFieldType> FTypes;
+  std::vector<QString> FNames;
+  qint64 FMaxBlobSize;
+};
+
+std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
 {
   if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
   FConnection->Open();
-  QSqlQuery query(DatabaseOf(FConnection->ConnectionName()));
-  PrepareQuery(query);
-  if (!query.exec()) SqlError(QStringLiteral("Cannot run the query"), query.lastError());
-  if (!query.isSelect()) throw EDatabaseError(QStringLiteral("The statement returns no records"));
-  const QSqlRecord layout = query.record();
-  DefsFromRecord(layout);
-  const int columns = layout.count();
-  std::vector<TFieldType> types(static_cast<size_t>(columns));
-  for (int c = 0; c < columns; ++c)
-    types[size_t(c)] = FieldDefs().Items(c)->DataType();
+  auto query = std::make_unique<QSqlQuery>(DatabaseOf(FConnection->ConnectionName()));
+  PrepareQuery(*query);
+  if (!query->exec()) SqlError(QStringLiteral("Cannot run the query"), query->lastError());
+  if (!query->isSelect()) throw EDatabaseError(QStringLiteral("The statement returns no records"));
+  // A cursor opened again while the dataset is open reads into the fields
+  // already made from the definitions.
+  if (State() == dsOpening || FieldDefs().Count() == 0) DefsFromRecord(query->record());
+  if (FieldDefs().Count() != query->record().count())
+    throw EDatabaseError(QStringLiteral("The columns of the query changed while it was open"));
+  return std::make_unique<TQueryCursor>(std::move(query), FieldDefs(), FMaxBlobSize);
+}
+
+void TCustomSQLDataSet::InternalOpen()
+{
+  const std::unique_ptr<TRecordCursor> cursor = OpenCursor();
   std::vector<TRecordCell> cells;
-  while (query.next()) {
-    cells.assign(size_t(columns), TRecordCell());
-    for (int c = 0; c < columns; ++c) {
-      const QVariant value = query.value(c);
-      TRecordCell& cell = cells[size_t(c)];
-      if (value.isNull()) {
-        cell.SetValue(Variant::Null());
-        continue;
-      }
-      const TFieldType type = types[size_t(c)];
-      switch (type) {
-        case ftBoolean:
-          cell.SetValue(Variant(value.toBool()));
-          break;
-        case ftSmallint:
-        case ftWord:
-        case ftInteger:
-          cell.SetValue(Variant(value.toInt()));
-          break;
-        case ftLargeint:
-          cell.SetValue(Variant(static_cast<long long>(value.toLongLong())));
-          break;
-        case ftFloat:
-          cell.SetValue(Variant(value.toDouble()));
-          break;
-        case ftDate:
-          cell.SetValue(Variant::FromDate(QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0)))));
-          break;
-        case ftTime: {
-          const QTime time = value.toTime();
-          cell.SetValue(
-              Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0));
-          break;
-        }
-        case ftDateTime:
-          cell.SetValue(Variant::FromDate(QDateTimeToDateTime(value.toDateTime())));
-          break;
-        case ftBlob: {
-          const QByteArray bytes = value.toByteArray();
-          if (bytes.size() > FMaxBlobSize)
-            throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
-                                     .arg(FieldDefs().Items(c)->Name())
-                                     .arg(FMaxBlobSize));
-          cell.SetBytes(bytes);
-          break;
-        }
-        default: {
-          const QString text = value.toString();
-          if (text.size() > FMaxBlobSize / 2)
-            throw EDatabaseError(QStringLiteral("The value of field '%1' is larger than %2 bytes")
-                                     .arg(FieldDefs().Items(c)->Name())
-                                     .arg(FMaxBlobSize));
-          cell.SetValue(Variant(text));
-          break;
-        }
-      }
-    }
+  while (cursor->Fetch(cells))
     StoreAppend(cells);
-  }
-  if (query.lastError().isValid()) SqlError(QStringLiteral("Cannot read the records"), query.lastError());
 }
 
 TSQLQuery::TSQLQuery(TComponent* AOwner) : TCustomSQLDataSet(AOwner)

@@ -3,8 +3,11 @@
 // installed).
 //
 // A query keeps every record it read in memory, so it can be walked both
-// ways, bookmarked and counted whatever the driver can do. Values reach the
-// server only as bound parameters: the SQL text is never built from data.
+// ways, bookmarked and counted whatever the driver can do; a unidirectional
+// one (TDataSet::SetUniDirectional) keeps only the window of records around
+// its cursor and reads the driver's forward-only result as it moves. Values
+// reach the server only as bound parameters: the SQL text is never built
+// from data.
 #pragma once
 
 #include <QString>
@@ -139,12 +142,14 @@ class TCustomSQLDataSet : public TDataSet {
   virtual QString CommandText() const = 0;
   void InternalOpen() override;
   void InitFieldDefs() override;
+  std::unique_ptr<TRecordCursor> OpenCursor() override;
   bool CanModify() const override { return false; }
   // Prepares the statement and binds every parameter.
   void PrepareQuery(QSqlQuery& Query);
 
  private:
   class TParamLink;
+  class TQueryCursor;
   friend class TSQLConnection;
   void DefsFromRecord(const QSqlRecord& Record);
   // The master moved: the query runs again with the master's values.

@@ -174,22 +174,31 @@ TEST_F(SqlFixture, DetailQueryFollowsItsMaster)
 
 TEST_F(SqlFixture, DetailTableShowsTheMastersRange)
 {
-  auto master = Query(QStringLiteral("SELECT CUST_NO FROM customer ORDER BY CUST_NO"));
-  Owned<TDataSource> source(new TDataSource());
-  source->SetDataSet(master.get());
-  Owned<TSQLTable> detail(new TSQLTable());
-  detail->SetSQLConnection(FConnection.get());
-  detail->SetTableName(QStringLiteral("orders"));
-  detail->SetIndexFieldNames(QStringLiteral("CUST_NO;ORDER_NO"));
-  detail->SetMasterFields(QStringLiteral("CUST_NO"));
-  detail->SetMasterSource(source.get());
-  master->Open();
-  detail->Open();
-  EXPECT_EQ(detail->RecordCount(), 2);
-  EXPECT_EQ(detail->FieldByName(QStringLiteral("ORDER_NO"))->AsInteger(), 10);
-  master->Next();
-  EXPECT_EQ(detail->RecordCount(), 1);
-  EXPECT_EQ(detail->FieldByName(QStringLiteral("ITEM"))->AsString(), QStringLiteral("ink"));
+  // Kept in memory, and read forward (records in the table's order).
+  for (const bool uniDirectional : {false, true}) {
+    SCOPED_TRACE(uniDirectional ? "unidirectional" : "kept");
+    auto master = Query(QStringLiteral("SELECT CUST_NO FROM customer ORDER BY CUST_NO"));
+    Owned<TDataSource> source(new TDataSource());
+    source->SetDataSet(master.get());
+    Owned<TSQLTable> detail(new TSQLTable());
+    detail->SetSQLConnection(FConnection.get());
+    detail->SetTableName(QStringLiteral("orders"));
+    detail->SetUniDirectional(uniDirectional);
+    detail->SetIndexFieldNames(QStringLiteral("CUST_NO;ORDER_NO"));
+    detail->SetMasterFields(QStringLiteral("CUST_NO"));
+    detail->SetMasterSource(source.get());
+    master->Open();
+    detail->Open();
+    EXPECT_EQ(detail->RecordCount(), 2);
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("ORDER_NO"))->AsInteger(), 10);
+    detail->Next();
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("ORDER_NO"))->AsInteger(), 12);
+    master->Next();
+    EXPECT_EQ(detail->RecordCount(), 1);
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("ITEM"))->AsString(), QStringLiteral("ink"));
+    master->Last();
+    EXPECT_TRUE(detail->IsEmpty());
+  }
 }
 
 TEST_F(SqlFixture, ErrorsNameTheProblem)
@@ -216,4 +225,111 @@ TEST_F(SqlFixture, ErrorsNameTheProblem)
   EXPECT_FALSE(q2->Active());
   FConnection.reset();
   EXPECT_EQ(q2->SQLConnection(), nullptr);
+}
+
+// A table of `rows` numbered rows with a text of `width` characters each.
+static void MakeNumbers(const QString& file, int rows, int width)
+{
+  const QByteArray script =
+      QStringLiteral(
+          "CREATE TABLE numbers (N INTEGER, TXT TEXT);\n"
+          "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1)\n"
+          "INSERT INTO numbers SELECT n, printf('%%0%2d', n) FROM c;\n")
+          .arg(rows)
+          .arg(width)
+          .toUtf8();
+  const test::ToolResult r = test::runTool(QStringLiteral("sqlite3"), {file}, script);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+}
+
+TEST_F(SqlFixture, UniDirectionalQueryKeepsAWindowAroundItsCursor)
+{
+  MakeNumbers(FFile, 100, 4);
+  auto q = Query(QStringLiteral("SELECT N, TXT FROM numbers ORDER BY N"));
+  q->SetUniDirectional(true);
+  q->SetBufferRecords(5);
+  q->Open();
+  TField* n = q->FieldByName(QStringLiteral("N"));
+  EXPECT_FALSE(q->IsEmpty());
+  EXPECT_EQ(n->AsInteger(), 1);
+  const TBookmark first = q->GetBookmark();
+  long long sum = 0;
+  for (; !q->Eof(); q->Next())
+    sum += n->AsInteger();
+  EXPECT_EQ(sum, 5050);
+  EXPECT_EQ(q->RecNo(), 100);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("TXT"))->AsString(), QStringLiteral("0100"));
+  // Back within the window; beyond it is an error, not a wrong record.
+  q->Prior();
+  EXPECT_EQ(n->AsInteger(), 99);
+  EXPECT_EQ(q->MoveBy(-4), -4);
+  EXPECT_EQ(n->AsInteger(), 95);
+  EXPECT_THROW(q->MoveBy(-20), EDatabaseError);
+  EXPECT_FALSE(q->BookmarkValid(first));
+  EXPECT_THROW(q->GotoBookmark(first), EDatabaseError);
+  // First runs the query again: a row added meanwhile shows.
+  Sqlite(QStringLiteral("INSERT INTO numbers VALUES (0, 'zero')"));
+  q->First();
+  EXPECT_TRUE(q->Bof());
+  EXPECT_EQ(n->AsInteger(), 0);
+  EXPECT_EQ(q->RecNo(), 1);
+  q->SetRecNo(51);
+  EXPECT_EQ(n->AsInteger(), 50);
+  EXPECT_TRUE(q->Locate(QStringLiteral("TXT"), Variant(QStringLiteral("0007")), TLocateOptions()));
+  EXPECT_EQ(n->AsInteger(), 7);
+  EXPECT_EQ(q->RecordCount(), 101);
+  EXPECT_EQ(n->AsInteger(), 7);
+  q->Last();
+  EXPECT_TRUE(q->Eof());
+  EXPECT_EQ(n->AsInteger(), 100);
+  EXPECT_FALSE(q->Locate(QStringLiteral("N"), Variant(1000), TLocateOptions()));
+  EXPECT_TRUE(q->Eof());
+}
+
+TEST_F(SqlFixture, UniDirectionalQueryFiltersAndCountsWhatItShows)
+{
+  MakeNumbers(FFile, 50, 3);
+  auto q = Query(QStringLiteral("SELECT N FROM numbers ORDER BY N"));
+  q->SetUniDirectional(true);
+  q->SetBufferRecords(3);
+  struct Odd {
+    void Accept(TDataSet* DataSet, bool& Accept)
+    {
+      Accept = DataSet->FieldByName(QStringLiteral("N"))->AsInteger() % 2;
+    }
+  } odd;
+  q->OnFilterRecord = TFilterRecordEvent(&odd, &Odd::Accept);
+  q->SetFiltered(true);
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 25);
+  QStringList seen;
+  for (; !q->Eof(); q->Next())
+    seen << q->FieldByName(QStringLiteral("N"))->AsString();
+  EXPECT_EQ(seen.size(), 25);
+  EXPECT_EQ(seen.first(), QStringLiteral("1"));
+  EXPECT_EQ(seen.last(), QStringLiteral("49"));
+  q->SetFilter(QStringLiteral("N > 40"));
+  EXPECT_EQ(q->RecordCount(), 5);
+  EXPECT_EQ(q->FieldByName(QStringLiteral("N"))->AsInteger(), 41);
+  // The way of reading does not change while the dataset is open.
+  EXPECT_THROW(q->SetUniDirectional(false), EDatabaseError);
+}
+
+TEST_F(SqlFixture, UniDirectionalWalkHoldsOnlyItsWindow)
+{
+  // 20,000 rows of 1,000 characters: about 20 MB if the walk kept them.
+  MakeNumbers(FFile, 20000, 1000);
+  auto q = Query(QStringLiteral("SELECT N, TXT FROM numbers"));
+  q->SetUniDirectional(true);
+  q->SetBufferRecords(100);
+  const std::size_t before = test::heapBytesInUse();
+  q->Open();
+  std::size_t peak = 0;
+  int count = 0;
+  for (; !q->Eof(); q->Next()) {
+    count += q->FieldByName(QStringLiteral("TXT"))->AsString().size() == 1000;
+    if (count % 1000 == 0) peak = std::max(peak, test::heapBytesInUse());
+  }
+  EXPECT_EQ(count, 20000);
+  EXPECT_LT(peak - before, std::size_t(4) << 20) << "held " << (peak - before) << " bytes";
 }
