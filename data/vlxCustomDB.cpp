@@ -152,8 +152,10 @@ TvlxCustomDataset::TvlxCustomDataset(TComponent* AOwner, TDataSet* ADataSet)
 TvlxCustomDataset::~TvlxCustomDataset()
 {
   if (FMaster) FMaster->RemoveFreeNotification(this);
-  // The platform dataset goes first: it lets go of the master source, and
-  // its removal unbinds it from this report dataset.
+  // This report dataset lets go of the platform dataset as if it were
+  // removed (the freeing below notifies nobody), then the platform dataset
+  // goes before the master source it holds.
+  if (TDataSet* ds = DataSet()) Notification(ds, opRemove);
   SetComponent(nullptr);
   FDataSource->Free();
 }

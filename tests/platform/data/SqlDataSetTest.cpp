@@ -230,14 +230,12 @@ TEST_F(SqlFixture, ErrorsNameTheProblem)
 // A table of `rows` numbered rows with a text of `width` characters each.
 static void MakeNumbers(const QString& file, int rows, int width)
 {
+  // Built by hand: printf's "%0Nd" would read as a placeholder of QString::arg.
   const QByteArray script =
-      QStringLiteral(
-          "CREATE TABLE numbers (N INTEGER, TXT TEXT);\n"
-          "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1)\n"
-          "INSERT INTO numbers SELECT n, printf('%%0%2d', n) FROM c;\n")
-          .arg(rows)
-          .arg(width)
-          .toUtf8();
+      "CREATE TABLE numbers (N INTEGER, TXT TEXT);\n"
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
+      QByteArray::number(rows) + ")\nINSERT INTO numbers SELECT n, printf('%0" + QByteArray::number(width) +
+      "d', n) FROM c;\n";
   const test::ToolResult r = test::runTool(QStringLiteral("sqlite3"), {file}, script);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
 }
