@@ -1,6 +1,6 @@
-// The list report both report benchmarks measure: page header and footer, a
+// The list report the report benchmarks measure: page header and footer, a
 // group of 50 records with a SUM footer, one data band of five fields and a
-// summary, over an in-memory dataset of N records; and the loop that runs
+// summary, over a dataset of N records; and the loop that runs
 // each size in a fresh process, so that peak memory can be compared.
 #pragma once
 
@@ -84,17 +84,11 @@ B* ListBand(TvlxReportPage* page, const QString& name, Extended top, Extended he
   return b;
 }
 
-// The report over `data` (as "Data"), with the file cache on.
-inline void BuildListReport(TvlxReport& report, TClientDataSet& data)
+// The list page over the report's dataset "Data", with the file cache on.
+inline void BuildListPage(TvlxReport& report)
 {
   report.EngineOptions()->SetUseFileCache(true);
   report.EngineOptions()->SetDestroyForms(false);
-  auto* ds = new TvlxDBDataset(&report);
-  ds->SetName(QStringLiteral("DataSet1"));
-  ds->SetUserName(QStringLiteral("Data"));
-  ds->SetDataSet(&data);
-  report.DataSets()->Add(ds);
-
   auto* page = new TvlxReportPage(&report);
   page->SetName(QStringLiteral("Page1"));
   page->SetLeftMargin(10);
@@ -118,6 +112,17 @@ inline void BuildListReport(TvlxReport& report, TClientDataSet& data)
   ListMemo(summary, QStringLiteral("Memo4"), QStringLiteral("End of report"), 0, 300);
   auto* footer = ListBand<TvlxPageFooter>(page, QStringLiteral("PageFooter1"), 220, 20);
   ListMemo(footer, QStringLiteral("Memo5"), QStringLiteral("Page [Page#]"), 0, 300);
+}
+
+// The report over `data` (as "Data").
+inline void BuildListReport(TvlxReport& report, TClientDataSet& data)
+{
+  auto* ds = new TvlxDBDataset(&report);
+  ds->SetName(QStringLiteral("DataSet1"));
+  ds->SetUserName(QStringLiteral("Data"));
+  ds->SetDataSet(&data);
+  report.DataSets()->Add(ds);
+  BuildListPage(report);
 }
 
 // The resident memory of this process in MB; -1 when unknown.
