@@ -5,9 +5,6 @@
 // prepared pages and the peak resident memory of a fresh process per size:
 // for a forward walk the memory stays bounded by the query's buffer and the
 // page cache, not by the table's size.
-#include <sys/resource.h>
-
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +13,6 @@
 
 #include "bench/ListReport.h"
 #include "data/vlxDBXComponents.h"
-#include "engine/vlxPreviewPages.h"
 
 using namespace velmora;
 using namespace velmora::bench;
@@ -71,18 +67,7 @@ void run(int rows, int argc, char** argv)
     report.DataSets()->Add(query);
     BuildListPage(report);
 
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = report.PrepareReport();
-    const double seconds = timer.elapsed() / 1000.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%8d rows: %s, %6d pages, %8.0f rows/s, peak RSS %ld MB (%ld MB before preparing)\n", rows,
-                ok ? "prepared" : "FAILED", report.PreviewPages()->Count(), rows / qMax(seconds, 1e-6),
-                usage.ru_maxrss / 1024, before.ru_maxrss / 1024);
-    if (!ok) std::printf("%s\n", qPrintable(report.Errors()->Text()));
+    PrepareAndMeasure(report, rows, "rows");
   }
   LibraryShutdown();
 }
