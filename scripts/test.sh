@@ -14,6 +14,11 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build=${VELMORA_BUILD_DIR:-$root/build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build "$build"
+# The workbook export's draft pool is the one part that runs on several
+# threads: its tests alone, built again with ThreadSanitizer.
+tsan_build=${VELMORA_TSAN_BUILD_DIR:-$root/build/tsan}
+cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON
+cmake --build "$tsan_build"
 
 config_dir=$(mktemp -d -t vltest.XXXXXX)
 # A private print server for the printer tests (scripts/cups-test-server.sh).
@@ -32,4 +37,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-ctest --test-dir "$build" --output-on-failure -j "${VELMORA_TEST_JOBS:-$(nproc)}" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "${VELMORA_TEST_JOBS:-$(nproc)}" "$@" || status=$?
+ctest --test-dir "$tsan_build" --output-on-failure || status=$?
+exit $status
