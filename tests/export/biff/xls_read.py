@@ -36,7 +36,14 @@ def main():
     fonts = [{"name": f.name, "height": f.height, "bold": f.bold, "italic": f.italic,
               "colour": f.colour_index, "weight": f.weight} for f in book.font_list]
     xfs = [{"font": x.font_index, "format": x.format_key,
-            "halign": x.alignment.hor_align, "wrap": x.alignment.text_wrapped}
+            "halign": x.alignment.hor_align, "wrap": x.alignment.text_wrapped,
+            "valign": x.alignment.vert_align, "rotation": x.alignment.rotation,
+            "indent": x.alignment.indent_level,
+            "borders": [x.border.left_line_style, x.border.right_line_style,
+                        x.border.top_line_style, x.border.bottom_line_style],
+            "pattern": x.background.fill_pattern,
+            "pattern_colour": x.background.pattern_colour_index,
+            "background_colour": x.background.background_colour_index}
            for x in book.xf_list]
     formats = {str(k): v.format_str for k, v in book.format_map.items()}
     palette = {str(k): v for k, v in book.colour_map.items() if v is not None}

@@ -1,0 +1,616 @@
+#include "export/biff/vlxBiffConverter.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+
+#include "core/vlxContracts.h"
+#include "core/vlxDrawText.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "core/vlxView.h"
+#include "export/biff/vlxBIFFFormula.h"
+#include "export/biff/vlxBIFFSheet.h"
+#include "export/biff/vlxBIFFWorkbook.h"
+#include "export/biff/vlxEscher.h"
+#include "export/vlxExportMatrix.h"
+#include "export/vlxImageConverter.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Graphics.h"
+
+namespace velmora {
+
+namespace {
+
+// The workbook's default cell format.
+constexpr int DefaultCellXF = 15;
+// Built-in number formats: "0.00" and "m/d/yy h:mm".
+constexpr int NumericFormat = 2;
+constexpr int DateTimeFormat = 22;
+// The system window background, as a pattern background colour.
+constexpr int WindowBackground = 65;
+// The sheet's last column and row a conversion may fill.
+constexpr int MaxColumns = 255;
+constexpr int MaxRows = 65535;
+// The widest column, in 1/256 of a character.
+constexpr int MaxColumnWidth = 255 * 256;
+
+// a * b / c rounded to the nearest integer, halves away from zero.
+int MulDiv(int a, int b, int c)
+{
+  if (c == 0) return -1;
+  const qint64 p = qint64(a) * b;
+  const qint64 half = std::abs(qint64(c)) / 2;
+  const qint64 q = (p >= 0) == (c > 0) ? (std::abs(p) + half) / std::abs(qint64(c))
+                                       : -((std::abs(p) + half) / std::abs(qint64(c)));
+  return int(q);
+}
+
+bool HasPicture(const TvlxIEMObject& Obj)
+{
+  return Obj.Metafile() && Obj.Metafile()->Width() != 0 && Obj.Metafile()->Height() != 0;
+}
+
+// The memo's lines joined by CR LF, one final CR LF removed.
+QString CellText(const TvlxIEMObject& Obj)
+{
+  QString text = Obj.Memo().Text();
+  if (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);
+  return text;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- TvlxBiffStyles
+
+TvlxBiffStyles::TvlxBiffStyles(int StylesCount, TBiffWorkbook* Workbook, int TSW)
+    : FCache(size_t(std::max(0, StylesCount)) * 4, -1), FWorkbook(Workbook), FTSW(TSW)
+{
+}
+
+int TvlxBiffStyles::Key(int StyleIndex, bool Background, bool RTL) const
+{
+  if (StyleIndex < 0 || size_t(StyleIndex) * 4 >= FCache.size())
+    throw Exception(QStringLiteral("StyleIndex is out of bounds"));
+  return StyleIndex * 4 + (Background ? 1 : 0) + (RTL ? 2 : 0);
+}
+
+int TvlxBiffStyles::GetStyle(int StyleIndex, bool Background, bool RTL) const
+{
+  return FCache[size_t(Key(StyleIndex, Background, RTL))];
+}
+
+int TvlxBiffStyles::AddStyle(int StyleIndex, const TvlxIEMStyle* Style, bool Background, bool RTL)
+{
+  const size_t key = size_t(Key(StyleIndex, Background, RTL));
+  if (FCache[key] >= 0) return FCache[key];
+  if (!Style) return FCache[key] = DefaultCellXF;
+  auto xf = std::make_unique<TBiffXF>();
+  MakeFormat(*Style, Background, RTL, xf->Data);
+  return FCache[key] = FWorkbook->AddXF(std::move(xf));
+}
+
+uint8_t TvlxBiffStyles::Rotation(int Degrees)
+{
+  if (Degrees == 0) return 0;
+  int angle = Degrees % 360;
+  if (angle < 0) angle += 360;
+  if (angle > 180) angle -= 360;
+  if (angle >= 1 && angle <= 90) return uint8_t(angle);
+  if (angle >= -90 && angle <= -1) return uint8_t(90 - angle);
+  return 0;
+}
+
+int TvlxBiffStyles::LineStyle(int FrameStyle, double w)
+{
+  switch (TvlxFrameStyle(FrameStyle)) {
+    case fsSolid:
+      return w >= 2.5 ? lsThick : w >= 1.5 ? lsMedium : lsThin;
+    case fsDash:
+      return w >= 1.5 ? lsMediumDashed : lsDashed;
+    case fsDot:
+      return lsDotted;
+    case fsDashDot:
+      return w >= 1.5 ? lsMediumDashDotted : lsThinDashDotted;
+    case fsDashDotDot:
+      return w >= 1.5 ? lsMediumDashDotDotted : lsThinDashDotDotted;
+    case fsDouble:
+      return lsDouble;
+    case fsAltDot:
+      return lsHair;
+    case fsSquare:
+      return lsThin;
+  }
+  return lsThin;
+}
+
+int TvlxBiffStyles::NumberFormat(const TvlxIEMStyle& Style)
+{
+  const TvlxFormat& format = *Style.DisplayFormat;
+  const QString& text = format.FormatStr();
+  if (text.isEmpty()) {
+    // A date without a format string shows as date and time, in a format
+    // every reader has built in.
+    if (format.Kind() == fkNumeric) return NumericFormat;
+    if (format.Kind() == fkDateTime) return DateTimeFormat;
+    return 0;
+  }
+  if (!text.startsWith(u'%')) return FWorkbook->AddFormat(text);
+  int decimals = 0;
+  const int point = text.indexOf(u'.');
+  if (point >= 0) {
+    bool ok = false;
+    decimals = text.mid(point + 1, text.size() - point - 2).toInt(&ok);
+    if (!ok || decimals < 0 || decimals > 30) return FWorkbook->AddFormat(text);
+  }
+  const QString zero = decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
+  const QString grouped = QStringLiteral("#,##") + zero;
+  switch (text.back().unicode()) {
+    case 'd':
+      return FWorkbook->AddFormat(QStringLiteral("#.") + QString(decimals, u'#'));
+    case 'f':
+      return FWorkbook->AddFormat(zero);
+    case 'g':
+      return 0;
+    case 'n':
+      return FWorkbook->AddFormat(grouped);
+    case 'm': {
+      const QString currency = FormatSettings().CurrencyString;
+      switch (FormatSettings().CurrencyFormat) {
+        case 0:
+          return FWorkbook->AddFormat(currency + grouped);
+        case 1:
+          return FWorkbook->AddFormat(grouped + currency);
+        case 2:
+          return FWorkbook->AddFormat(currency + u' ' + grouped);
+        default:
+          return FWorkbook->AddFormat(grouped + u' ' + currency);
+      }
+    }
+    default:
+      return FWorkbook->AddFormat(text);
+  }
+}
+
+int TvlxBiffStyles::CreateFont(const TFont* f)
+{
+  if (!f) return 0;
+  auto font = std::make_unique<TBiffFont>();
+  TBiffFontData& d = font->Data;
+  d.Height = -MulDiv(f->Height(), 1440, f->PixelsPerInch());
+  d.Options = uint16_t((f->HasStyle(fsItalic) ? 0x0002 : 0) | (f->HasStyle(fsStrikeOut) ? 0x0008 : 0));
+  d.Color = uint16_t(FWorkbook->AddColor(f->Color()));
+  d.Weight = f->HasStyle(fsBold) ? 700 : 400;
+  d.Underline = f->HasStyle(fsUnderline) ? 1 : 0;
+  d.Family = f->Pitch() == fpFixed ? ffModern : ffNone;
+  d.Charset = uint8_t(f->Charset());
+  font->Name = f->Name();
+  return FWorkbook->AddFont(std::move(font));
+}
+
+void TvlxBiffStyles::MakeFormat(const TvlxIEMStyle& s, bool Background, bool RTL, TBiffXfData& d)
+{
+  d.Prot = 1;
+  d.Parent = 0;
+  switch (s.HAlign) {
+    case haLeft:
+      d.HAlign = xfhaLeft;
+      break;
+    case haRight:
+      d.HAlign = xfhaRight;
+      break;
+    case haCenter:
+      d.HAlign = xfhaCentered;
+      break;
+    case haBlock:
+      d.HAlign = xfhaJustified;
+      break;
+  }
+  d.VAlign = s.VAlign == vaBottom ? xfvaBottom : s.VAlign == vaCenter ? xfvaCentered : xfvaTop;
+  d.Direction = RTL ? xftdRTL : xftdLTR;
+  d.WordWrap = s.WordWrap;
+  d.Rotation = Rotation(s.Rotation);
+  d.Indent = 0;
+  if (s.HAlign == haLeft && s.ParagraphGap > 1 && FTSW > 0)
+    d.Indent = uint8_t(vlxRound(s.ParagraphGap / 25.4 * 96 / FTSW) & 7);
+
+  TBiffLine line;
+  line.Color = uint8_t(FWorkbook->AddColor(s.FrameColor));
+  line.Style = s.FrameWidth <= 0.000001 ? lsNone : TBiffLineStyle(LineStyle(s.FrameStyle, s.FrameWidth));
+  const TBiffLine none;
+  d.L = s.FrameTyp.Contains(ftLeft) ? line : none;
+  d.T = s.FrameTyp.Contains(ftTop) ? line : none;
+  d.R = s.FrameTyp.Contains(ftRight) ? line : none;
+  d.B = s.FrameTyp.Contains(ftBottom) ? line : none;
+
+  d.Patt = 0;
+  if (Background && s.Color != clNone) {
+    switch (s.BrushStyle) {
+      case bsHorizontal:
+        d.Patt = 11;
+        break;
+      case bsVertical:
+        d.Patt = 12;
+        break;
+      case bsFDiagonal:
+        d.Patt = 13;
+        break;
+      case bsBDiagonal:
+        d.Patt = 14;
+        break;
+      case bsCross:
+        d.Patt = 15;
+        break;
+      case bsDiagCross:
+        d.Patt = 16;
+        break;
+      default:
+        d.Patt = 1;
+        break;
+    }
+  }
+  // Without a colour there is nothing to fill with: the window background.
+  const int color = s.Color != clNone ? FWorkbook->AddColor(s.Color) : WindowBackground;
+  if (d.Patt == 1) {
+    d.PattColor = uint8_t(color);
+    d.PattBgColor = WindowBackground;
+  } else {
+    d.PattBgColor = uint8_t(color);
+    d.PattColor = uint8_t(FWorkbook->AddColor(clBlack));
+  }
+  d.Format = uint16_t(NumberFormat(s));
+  d.Font = uint16_t(CreateFont(s.Font.get()));
+  d.UsedAttrs = 63;
+}
+
+// -------------------------------------------------------- TvlxBiffConverter
+
+TvlxBiffConverter::TvlxBiffConverter(const TvlxBiffPageOptions& AOptions, bool AShowProgress)
+    : Options(AOptions), ShowProgress(AShowProgress)
+{
+}
+
+TvlxBiffConverter::~TvlxBiffConverter() = default;
+
+std::unique_ptr<TBiffSheet> TvlxBiffConverter::GetSheet()
+{
+  TvlxBiffPageOptions& o = Options;
+  TvlxIEMatrix& matrix = *o.Matrix;
+  auto sheet = std::make_unique<TBiffSheet>(o.WorkBook);
+
+  // Name, view and page set-up.
+  sheet->Name = vlxBiffSheetName(!o.Page.Name.isEmpty()
+                                     ? o.Page.Name
+                                     : vlxResourceText(QStringLiteral("9154"), QStringLiteral("Page")) +
+                                           u' ' + QString::number(o.PageId));
+  if (!o.GridLines) sheet->View.Options &= uint16_t(~2);
+  sheet->Margin = {o.Page.LeftMargin / 25.4, o.Page.TopMargin / 25.4, o.Page.RightMargin / 25.4,
+                   o.Page.BottomMargin / 25.4};
+  sheet->PageSetup.Orient = o.Page.Orientation == poLandscape ? bpoLandscape : bpoPortrait;
+  sheet->PageSetup.Size = o.Page.PaperSize >= 1 && o.Page.PaperSize <= 117 ? o.Page.PaperSize : 9;
+  sheet->PageSetup.Copies = o.Page.PageCount;
+
+  // The range converted.
+  o.Source.X = std::max(0, o.Source.X);
+  o.Source.Y = std::max(0, o.Source.Y);
+  o.Dest.X = std::max(0, o.Dest.X);
+  o.Dest.Y = std::max(0, o.Dest.Y);
+  if (o.Surr) {
+    ++o.Dest.X;
+    ++o.Dest.Y;
+  }
+  if (o.Size.X == 0) o.Size.X = MaxColumns;
+  if (o.Size.Y == 0) o.Size.Y = MaxRows;
+  o.Size.X = std::min({o.Size.X, matrix.Width() - 1 - o.Source.X, MaxColumns - o.Source.X});
+  o.Size.Y = std::min({o.Size.Y, matrix.Height() - 1 - o.Source.Y, MaxRows - o.Source.Y});
+  o.Size.X = std::max(0, o.Size.X);
+  o.Size.Y = std::max(0, o.Size.Y);
+
+  try {
+    TvlxBiffStyles styles(matrix.StylesCount(), o.WorkBook, o.TSW);
+    if (ExportCells(*sheet, styles) && SetColumnWidths(*sheet) && SetRowHeights(*sheet) && o.Pictures)
+      ExportPictures(*sheet);
+  } catch (...) {
+    EndPhase();
+    throw;
+  }
+  EndPhase();
+  return sheet;
+}
+
+void TvlxBiffConverter::StartPhase(const char* Key, const char* English, int Count, int Every)
+{
+  EndPhase();
+  FEvery = Every;
+  FSteps = 0;
+  if (!ShowProgress || !vlxProgressFactory()) return;
+  FProgress.reset(vlxProgressFactory()(nullptr));
+  if (FProgress)
+    FProgress->Execute(Count / Every, vlxResourceText(QLatin1String(Key), QLatin1String(English)), true,
+                       true);
+}
+
+bool TvlxBiffConverter::Step()
+{
+  if (!FProgress) return true;
+  if (++FSteps % FEvery == 0) FProgress->Tick();
+  return !FProgress->Terminated();
+}
+
+void TvlxBiffConverter::EndPhase()
+{
+  FProgress.reset();
+}
+
+bool TvlxBiffConverter::ExportCells(TBiffSheet& Sheet, TvlxBiffStyles& Styles)
+{
+  TvlxBiffPageOptions& o = Options;
+  TvlxIEMatrix& matrix = *o.Matrix;
+  StartPhase("BiffCell", "Exporting cells", o.Size.Y, 128);
+  const int lastCol = o.Dest.X + o.Size.X - 1;
+  const int lastRow = o.Dest.Y + o.Size.Y - 1;
+  for (int r = 0; r < o.Size.Y; ++r) {
+    const int row = o.Dest.Y + r;
+    // No break after the last page's end: GetPageBreak is 0 beyond it.
+    if (o.PageBreaks && o.PageId < matrix.PagesCount() - 1 &&
+        matrix.GetPageBreak(o.PageId) < matrix.GetYPosById(o.Source.Y + r)) {
+      Sheet.AddPageBreak(row);
+      ++o.PageId;
+    }
+    for (int c = 0; c < o.Size.X; ++c) {
+      const int index = matrix.GetCell(o.Source.X + c, o.Source.Y + r);
+      if (index < 0) continue;
+      TvlxIEMObject* obj = matrix.GetObjectById(index);
+      if (!obj) continue;
+      ++obj->Counter;
+      Sheet.AddCell(MakeCell(*obj, row, o.Dest.X + c, Styles));
+      if (obj->Counter == 1) {
+        int x = 0, y = 0, dx = 1, dy = 1;
+        matrix.GetObjectPos(index, x, y, dx, dy);
+        TBiffRange range;
+        range.Left = x - o.Source.X + o.Dest.X;
+        range.Top = y - o.Source.Y + o.Dest.Y;
+        // An object reaching past the converted range merges what is in it.
+        range.Right = std::min(range.Left + dx - 1, lastCol);
+        range.Bottom = std::min(range.Top + dy - 1, lastRow);
+        Sheet.MergeCells(range);
+      }
+    }
+    if (!Step()) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<TBiffCell> TvlxBiffConverter::MakeCell(TvlxIEMObject& Obj, int Row, int Col,
+                                                       TvlxBiffStyles& Styles)
+{
+  const int xf = Styles.AddStyle(Obj.StyleIndex, Obj.Style, !HasPicture(Obj), Obj.RTL);
+  if (Obj.Counter >= 2) return std::make_unique<TBiffCell>(Row, Col, xf);
+  QString text = CellText(Obj);
+  if (Options.Formulas && text.startsWith(u'=')) {
+    try {
+      TBiffFormulaCompiler compiler;
+      compiler.SetLinkTable(&Options.WorkBook->LinkTable());
+      compiler.SetFormula(text.mid(1));
+      return std::make_unique<TBiffFormulaCell>(Row, Col, compiler.Bytes(), xf);
+    } catch (const Exception&) {
+      // A formula that does not compile stays the text typed.
+    }
+  }
+  if (Obj.HTMLTags) return std::make_unique<TBiffTextCell>(Row, Col, RichString(Obj, Styles), xf);
+  if (Obj.Style && Obj.Style->DisplayFormat->Kind() == fkNumeric && !text.isEmpty()) {
+    const TvlxFormat& format = *Obj.Style->DisplayFormat;
+    const QChar decimal = format.DecimalSeparator().isEmpty() ? FormatSettings().DecimalSeparator
+                                                              : format.DecimalSeparator()[0];
+    const QChar thousand = format.ThousandSeparator().isEmpty() ? FormatSettings().ThousandSeparator
+                                                                : format.ThousandSeparator()[0];
+    if (const std::optional<double> value = vlxBiffNumber(text, decimal, thousand))
+      return std::make_unique<TBiffNumberCell>(Row, Col, *value, xf);
+  }
+  if (text.isEmpty()) return std::make_unique<TBiffCell>(Row, Col, xf);
+  BiffStripCR(text);
+  return std::make_unique<TBiffTextCell>(Row, Col, Options.WorkBook->AddString(text), xf);
+}
+
+int TvlxBiffConverter::RichString(TvlxIEMObject& Obj, TvlxBiffStyles& Styles)
+{
+  const TFont* base = Obj.Style ? Obj.Style->Font.get() : nullptr;
+  TvlxHTMLTagsList tags;
+  tags.SetAllowTags(true);
+  tags.SetDefaults(base ? base->Color() : clBlack, base ? base->Size() : 10,
+                   base ? base->Style() : TFontStyles());
+  auto string = std::make_unique<TBiffUCS>();
+  QString text;
+  const TStringList& memo = Obj.Memo();
+  bool first = true;
+  TFontStyles style;
+  TColor color = clBlack;
+  for (int i = 0; i < memo.Count(); ++i) {
+    const QString source = memo.Strings(i) + QStringLiteral("\r\n");
+    QString line = source;
+    tags.NewLine();
+    tags.ExpandHTMLTags(line);
+    TvlxHTMLTags* records = tags.Last();
+    for (int k = 0; records && k < records->Count(); ++k) {
+      const TvlxHTMLTag* tag = records->GetItem(k);
+      const int position = tag->Position - 1;
+      if (position < 0 || position >= source.size() || source[position] == u'\r') continue;
+      if (first || tag->Style != style || tag->Color != color) {
+        first = false;
+        style = tag->Style;
+        color = tag->Color;
+        TFont font;
+        if (base) font.Assign(const_cast<TFont*>(base));
+        font.SetStyle(style);
+        font.SetColor(color);
+        string->AddFormat(uint16_t(text.size()), uint16_t(Styles.CreateFont(&font)));
+      }
+      text += source[position];
+    }
+  }
+  if (text.endsWith(QStringLiteral("\r\n")))
+    text.chop(2);
+  else if (text.endsWith(u'\n'))
+    text.chop(1);
+  string->SetData(text);
+  string->Len16 = true;
+  return Options.WorkBook->AddString(std::move(string));
+}
+
+bool TvlxBiffConverter::SetColumnWidths(TBiffSheet& Sheet)
+{
+  TvlxBiffPageOptions& o = Options;
+  TvlxIEMatrix& matrix = *o.Matrix;
+  StartPhase("BiffCol", "Resizing columns", o.Size.X, 100);
+  const Extended rightEdge = (o.Page.PaperWidth - o.Page.RightMargin) / 25.4 * 96;
+  std::vector<Extended> gaps(size_t(o.Size.X));
+  Extended total = 0;
+  for (int c = 0; c < o.Size.X; ++c) {
+    const int i = o.Source.X + c;
+    const Extended next = i + 1 < matrix.XPosCount() ? matrix.GetXPosById(i + 1) : rightEdge;
+    gaps[size_t(c)] = next - matrix.GetXPosById(i);
+    total += gaps[size_t(c)];
+  }
+  Extended factor = 1;
+  if (o.FitPages) {
+    const Extended printable = o.Page.PaperWidth - (o.Page.LeftMargin + o.Page.RightMargin);
+    const Extended d = (o.Size.X + total) / 96 * 25.4;
+    if (d > 0) factor = std::min<Extended>(1, printable / d);
+  }
+  const int zcw = o.ZCW > 0 ? o.ZCW : 7;
+  for (int c = 0; c < o.Size.X; ++c) {
+    const Extended width = std::max<Extended>(0, vlxRound(gaps[size_t(c)] * 24576 / (zcw * 72)));
+    // A column is at most 255 characters wide.
+    Sheet.SetColWidth(o.Dest.X + c, std::min(MaxColumnWidth, vlxRound(width * factor)));
+    if (!Step()) return false;
+  }
+  return true;
+}
+
+bool TvlxBiffConverter::SetRowHeights(TBiffSheet& Sheet)
+{
+  TvlxBiffPageOptions& o = Options;
+  TvlxIEMatrix& matrix = *o.Matrix;
+  StartPhase("BiffRow", "Resizing rows", o.Size.Y, 100);
+  const Extended bottomEdge = (o.Page.PaperHeight - o.Page.BottomMargin - o.Page.TopMargin) / 25.4 * 96;
+  std::vector<Extended> gaps(size_t(o.Size.Y));
+  Extended total = 0;
+  for (int r = 0; r < o.Size.Y; ++r) {
+    const int i = o.Source.Y + r;
+    const Extended next = i + 1 < matrix.YPosCount() ? matrix.GetYPosById(i + 1) : bottomEdge;
+    gaps[size_t(r)] = next - matrix.GetYPosById(i);
+    total += gaps[size_t(r)];
+  }
+  Extended k = 1;
+  if (o.FitPages && !o.PageBreaks) {
+    const Extended h = (total + 2 + o.Size.Y) / 96 * 25.4;
+    k = h > 0 ? std::min<Extended>(1, (o.Page.PaperHeight - (o.Page.TopMargin + o.Page.BottomMargin)) / h)
+              : 0;
+  }
+  for (int r = 0; r < o.Size.Y; ++r) {
+    const Extended height = std::max(0, 15 * vlxRound(gaps[size_t(r)]));
+    Sheet.SetRowHeight(o.Dest.Y + r, vlxRound(height * o.RHScale * k));
+    if (!Step()) return false;
+  }
+  return true;
+}
+
+bool TvlxBiffConverter::ExportPictures(TBiffSheet& Sheet)
+{
+  TvlxBiffPageOptions& o = Options;
+  TvlxIEMatrix& matrix = *o.Matrix;
+  std::vector<int> all;
+  if (!o.Images) {
+    all.resize(size_t(matrix.ObjectsCount()));
+    for (int i = 0; i < matrix.ObjectsCount(); ++i)
+      all[size_t(i)] = i;
+  }
+  const std::vector<int>& images = o.Images ? *o.Images : all;
+  StartPhase("BiffImg", "Exporting pictures", int(images.size()), 128);
+  for (int index : images) {
+    TvlxIEMObject* obj = matrix.GetObjectById(index);
+    if (obj && HasPicture(*obj)) {
+      int x = 0, y = 0, dx = 1, dy = 1;
+      matrix.GetObjectPos(index, x, y, dx, dy);
+      if (x >= o.Source.X && y >= o.Source.Y && x + dx <= o.Source.X + o.Size.X &&
+          y + dy <= o.Source.Y + o.Size.Y) {
+        TMemoryStream png;
+        vlxSaveGraphicToStream(obj->Metafile(), png, gpPNG);
+        const QByteArray bytes(static_cast<const char*>(png.Memory()), qsizetype(png.Size()));
+        TEscherShape* shape = Sheet.AddDrawing();
+        shape->Image = o.WorkBook->AddBitmap(escherBlipPNG, bytes);
+        const int left = x - o.Source.X + o.Dest.X;
+        const int top = y - o.Source.Y + o.Dest.Y;
+        shape->Pos.Left = uint16_t(left);
+        shape->Pos.Top = uint16_t(top);
+        shape->Pos.Right = uint16_t(left + dx);
+        shape->Pos.Bottom = uint16_t(top + dy);
+      }
+    }
+    if (!Step()) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress)
+{
+  TvlxBiffConverter converter(Options, ShowProgress);
+  return converter.GetSheet();
+}
+
+std::optional<double> vlxBiffNumber(const QString& Text, QChar DecimalSeparator, QChar ThousandSeparator)
+{
+  const QString text = Text.trimmed();
+  QString plain;
+  plain.reserve(text.size());
+  bool digits = false, decimals = false, point = false;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'-' && i == 0) {
+      plain += c;
+    } else if (c.unicode() >= '0' && c.unicode() <= '9') {
+      plain += c;
+      (point ? decimals : digits) = true;
+    } else if (c == DecimalSeparator && !point) {
+      point = true;
+      plain += u'.';
+    } else if (c == ThousandSeparator && !point && digits) {
+      // Grouping between digits of the whole part.
+      if (i + 1 >= text.size() || !text[i + 1].isDigit()) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits && !decimals) return std::nullopt;
+  bool ok = false;
+  const double value = plain.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QString vlxBiffSheetName(const QString& Name)
+{
+  QString name = Name;
+  for (QChar& c : name)
+    if (QStringLiteral("[]:*?/\\").contains(c)) c = u'_';
+  name = name.left(31);
+  if (name.isEmpty()) name = QStringLiteral("_");
+  return name;
+}
+
+QString vlxBiffUniqueSheetName(TBiffWorkbook& Workbook, const QString& Name)
+{
+  QSet<QString> names;
+  for (int i = 0; i < Workbook.SheetsCount(); ++i)
+    names.insert(Workbook.Sheet(i)->Name.toUpper());
+  QString name = Name;
+  for (int n = 2; names.contains(name.toUpper()); ++n) {
+    const QString suffix = QStringLiteral(" (%1)").arg(n);
+    name = Name.left(31 - suffix.size()) + suffix;
+  }
+  return name;
+}
+
+}  // namespace velmora

@@ -1,0 +1,151 @@
+// The page converter of the native workbook export: a rectangle of a
+// prepared export matrix becomes one worksheet (cells with their formats,
+// merged ranges, column widths, row heights, page breaks and pictures), and
+// the style mapper that turns the matrix's cell styles into the workbook's
+// cell formats, fonts and number formats. Converters of several threads may
+// fill one workbook at once: the workbook guards its own registries.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/vlxPrinter.h"
+#include "platform/base/Object.h"
+#include "platform/base/Types.h"
+
+namespace velmora {
+
+class TBiffSheet;
+class TBiffWorkbook;
+class TBiffCell;
+class TFont;
+class TvlxCustomProgress;
+class TvlxIEMatrix;
+class TvlxIEMObject;
+class TvlxIEMStyle;
+struct TBiffXfData;
+
+// The report page's paper: sizes and margins in millimetres.
+struct TvlxPageInfo {
+  Extended PaperWidth = 0;
+  Extended PaperHeight = 0;
+  Extended LeftMargin = 0;
+  Extended RightMargin = 0;
+  Extended TopMargin = 0;
+  Extended BottomMargin = 0;
+  TPrinterOrientation Orientation = poPortrait;
+  int PageCount = 1;
+  int PaperSize = 9;
+  QString Name;
+};
+
+// A grid point: a column and a row (or counts of them).
+struct TvlxGridPoint {
+  int X = 0;
+  int Y = 0;
+};
+
+// What one conversion takes.
+struct TvlxBiffPageOptions {
+  TvlxIEMatrix* Matrix = nullptr;  // prepared; not owned
+  TvlxPageInfo Page;
+  // The number in the sheet's name; with PageBreaks the first page whose
+  // end is looked for.
+  int PageId = 0;
+  TvlxGridPoint Source;  // first grid cell converted
+  TvlxGridPoint Dest;    // the sheet cell that receives it
+  TvlxGridPoint Size;    // extent; 0: as much as fits
+  // The objects whose pictures are placed; none: every object.
+  std::optional<std::vector<int>> Images;
+  bool Surr = false;  // Dest moves by one column and one row
+  bool Pictures = false;
+  bool PageBreaks = false;
+  TBiffWorkbook* WorkBook = nullptr;
+  bool FitPages = false;
+  int TSW = 0;  // pixel width of three blanks in the workbook's first font
+  int ZCW = 0;  // pixel width of "0" in that font
+  bool GridLines = true;
+  Extended RHScale = 1;
+  bool Formulas = false;
+};
+
+// Maps matrix styles to cell formats of one workbook, each combination of
+// style, background and text direction built once.
+class TvlxBiffStyles {
+ public:
+  TvlxBiffStyles(int StylesCount, TBiffWorkbook* Workbook, int TSW);
+
+  // The cached format, or -1. A style index outside 0..StylesCount-1
+  // raises "StyleIndex is out of bounds".
+  int GetStyle(int StyleIndex, bool Background, bool RTL) const;
+  // The cached format, or a new one made from Style.
+  int AddStyle(int StyleIndex, const TvlxIEMStyle* Style, bool Background, bool RTL);
+  // The workbook font of a platform font; 0 for none.
+  int CreateFont(const TFont* f);
+
+  // The parts of a format, for the mapper and its tests.
+  static uint8_t Rotation(int Degrees);
+  static int LineStyle(int FrameStyle, double Width);
+  int NumberFormat(const TvlxIEMStyle& Style);
+
+ private:
+  int Key(int StyleIndex, bool Background, bool RTL) const;
+  void MakeFormat(const TvlxIEMStyle& s, bool Background, bool RTL, TBiffXfData& d);
+
+  std::vector<int> FCache;
+  TBiffWorkbook* FWorkbook;
+  int FTSW;
+};
+
+class TvlxBiffConverter {
+ public:
+  TvlxBiffConverter(const TvlxBiffPageOptions& AOptions, bool AShowProgress);
+  ~TvlxBiffConverter();
+
+  // A new sheet of the workbook filled from the matrix; the caller adds it
+  // to the workbook. Cancelling a progress window returns the sheet made
+  // so far; any other failure frees it and raises.
+  std::unique_ptr<TBiffSheet> GetSheet();
+
+  TvlxBiffPageOptions Options;
+  bool ShowProgress;
+
+ private:
+  // Each phase returns false when its progress window was cancelled.
+  bool ExportCells(TBiffSheet& Sheet, TvlxBiffStyles& Styles);
+  bool SetColumnWidths(TBiffSheet& Sheet);
+  bool SetRowHeights(TBiffSheet& Sheet);
+  bool ExportPictures(TBiffSheet& Sheet);
+  std::unique_ptr<TBiffCell> MakeCell(TvlxIEMObject& Obj, int Row, int Col, TvlxBiffStyles& Styles);
+  int RichString(TvlxIEMObject& Obj, TvlxBiffStyles& Styles);
+  // A progress window for one phase (none without ShowProgress); Step ticks
+  // it and tells whether it was cancelled.
+  void StartPhase(const char* Key, const char* English, int Count, int Every);
+  bool Step();
+  void EndPhase();
+
+  std::unique_ptr<TvlxCustomProgress, TObjectFree> FProgress;
+  int FEvery = 1;
+  int FSteps = 0;
+};
+
+// Converts with the options and returns the sheet (the only entry the
+// export uses).
+std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress);
+
+// The number a cell shows for Text when it is written with a numeric
+// format: the whole text must be one number (an optional "-", digits with
+// optional thousand separators, an optional decimal separator and digits).
+// Anything else ("(12)", "1E5", "50%", "12 kg") stays text.
+std::optional<double> vlxBiffNumber(const QString& Text, QChar DecimalSeparator, QChar ThousandSeparator);
+
+// A sheet name the workbook accepts: at most 31 characters, none of
+// []:*?/\ (each becomes "_"), not empty.
+QString vlxBiffSheetName(const QString& Name);
+// Name, or Name with " (2)", " (3)"... when a sheet of the workbook has it
+// (names compare without case), cut to stay within 31 characters.
+QString vlxBiffUniqueSheetName(TBiffWorkbook& Workbook, const QString& Name);
+
+}  // namespace velmora
