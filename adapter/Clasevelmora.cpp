@@ -12,6 +12,7 @@
 #include "core/vlxDBDataset.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "export/biff/vlxExportBIFF.h"
 #include "export/html/vlxExportHTML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
@@ -133,6 +134,7 @@ THarbourVL::THarbourVL()
   // This instance's dot-matrix reports print through this instance's export.
   FFilters[5]->Report = FReport;
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
+  FFilters[16] = new TvlxBIFFExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);
   CreateEmbeddedForm();

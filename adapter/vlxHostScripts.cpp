@@ -10,6 +10,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxView.h"
+#include "export/biff/vlxExportBIFF.h"
 #include "export/html/vlxExportHTML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
@@ -244,6 +245,7 @@ void THarbourVL::RegisterPrivateScript()
   FScript->AddClass(TvlxCustomExportFilter::StaticClass(), QStringLiteral("TComponent"));
   FScript->AddClass(TvlxPDFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxHTMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxBIFFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxCSVExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxSimpleTextExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   if (TzsClassVariable* data =

@@ -1,9 +1,10 @@
 /* The sample host: a program that keeps its data in SQLite and prints it
  * with Velmora. It reads the customers from its database, feeds them to a
  * report instance as a host dataset, loads the template, prepares the
- * report and exports it as PDF.
+ * report and exports it as PDF, or as an Excel workbook when the output's
+ * name ends in ".xls".
  *
- * Usage: velmora_sample [OUTPUT.pdf [TEMPLATE [DATABASE]]]
+ * Usage: velmora_sample [OUTPUT.pdf|OUTPUT.xls [TEMPLATE [DATABASE]]]
  * The template and the database default to the files beside the program.
  * An OUTPUT ending in ".html" is written by the HTML export instead (its
  * pictures go to a folder beside it). On success it prints the path of the
@@ -125,7 +126,8 @@ int main(int argc, char** argv)
   if (ok) {
     size_t length = strlen(output);
     int html = length > 5 && strcmp(output + length - 5, ".html") == 0;
-    const char* filter = html ? "HTMLExport" : "PDFExport";
+    int workbook = length > 4 && strcmp(output + length - 4, ".xls") == 0;
+    const char* filter = html ? "HTMLExport" : workbook ? "BIFFExport" : "PDFExport";
     /* Export options are properties of the instance's export filters; values
      * are script source, so text is quoted (a quote inside doubled). */
     char quoted[2 * PATH_MAX + 3];
@@ -138,11 +140,11 @@ int main(int argc, char** argv)
     quoted[j++] = '\'';
     quoted[j] = 0;
     SetProperty(vl, filter, "FileName", quoted);
-    if (!html) SetProperty(vl, "PDFExport", "Title", "'Customer balances by city'");
+    if (!html) SetProperty(vl, filter, "Title", "'Customer balances by city'");
     SetProperty(vl, filter, "ShowDialog", "False");
     SetProperty(vl, filter, "ShowProgress", "False");
     SetProperty(vl, filter, "OpenAfterExport", "False");
-    DoExport(vl, html ? "HTMLEXPORT" : "PDFEXPORT");
+    DoExport(vl, html ? "HTMLEXPORT" : workbook ? "BIFFEXPORT" : "PDFEXPORT");
   }
   if (ReportErrors(vl)) ok = 0;
   Destroy(vl);

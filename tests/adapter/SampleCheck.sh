@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the sample host and checks the PDF it writes: a sound file of two
+# Runs the sample host and checks the PDF it writes (and the workbook after it): a sound file of two
 # pages with its title, the groups (the one that goes on over the page break
 # repeats its caption), their totals, the grand total and the page numbers.
 set -euo pipefail
@@ -36,3 +36,24 @@ if "$sample" "$dir/damaged.pdf" "$dir/damaged.vl3" > "$dir/damaged.out" 2> "$dir
 fi
 grep -q 'PNG image is not valid' "$dir/damaged.err" || { echo "the errors do not tell why:"; cat "$dir/damaged.err"; exit 1; }
 echo "sample host: PDF checked"
+
+# The same report as a workbook (the output's name ends in .xls): LibreOffice
+# opens it, and its CSV conversion of every sheet holds the report's texts
+# and numbers.
+printed=$("$sample" "$dir/customers.xls")
+[ "$printed" = "$dir/customers.xls" ] || { echo "printed path: $printed"; exit 1; }
+mkdir "$dir/csv"
+soffice "-env:UserInstallation=file://$dir/lo-profile" --headless --norestore \
+  --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
+  --outdir "$dir/csv" "$dir/customers.xls" > /dev/null 2>&1
+sheets=$(ls "$dir/csv" | wc -l)
+[ "$sheets" = 2 ] || { echo "LibreOffice made $sheets CSV files, not one per page:"; ls "$dir/csv"; exit 1; }
+csv=$(cat "$dir/csv"/*.csv)
+for want in "Customer balances by city" "Berlin" "Lisbon" "Oslo" "Valencia" "Total Berlin" "Grand total" \
+  "Page 1 of 2" "Page 2 of 2"; do
+  grep -qF -- "$want" <<< "$csv" || { echo "missing in the workbook: $want"; echo "$csv"; exit 1; }
+done
+for number in "4,154.50" "5,512.50" "5,784.00" "5,048.25" "20,499.25"; do
+  grep -qF -- "$number" <<< "$csv" || { echo "missing in the workbook: $number"; echo "$csv"; exit 1; }
+done
+echo "sample host: workbook checked"

@@ -1,0 +1,510 @@
+#include "export/biff/vlxExportBIFF.h"
+
+#include <QDateTime>
+#include <exception>
+
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "core/vlxView.h"
+#include "export/biff/vlxBIFFSheet.h"
+#include "export/biff/vlxBIFFWorkbook.h"
+#include "export/biff/vlxCbff.h"
+#include "export/biff/vlxExportBIFFDialog.h"
+#include "export/biff/vlxOleps.h"
+#include "export/vlxExportDialogs.h"
+#include "export/vlxExportMatrix.h"
+#include "platform/base/Files.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
+
+namespace velmora {
+
+namespace {
+
+// The tallest row a sheet takes, 409.6 points, in whole pixels.
+constexpr Extended MaxRowPixels = 546;
+
+QString XlsExtension()
+{
+  return QStringLiteral(".xls");
+}
+
+// The export's creation time (local days since 1899-12-30) as a moment.
+QDateTime LocalTime(TDateTime Value)
+{
+  const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+  return epoch.addMSecs(qint64(Value * 86400000.0 + (Value >= 0 ? 0.5 : -0.5)));
+}
+
+// The progress window of writing the file (none without a factory).
+std::unique_ptr<TvlxCustomProgress, TObjectFree> WriteProgress(bool Show)
+{
+  std::unique_ptr<TvlxCustomProgress, TObjectFree> progress;
+  if (Show && vlxProgressFactory()) progress.reset(vlxProgressFactory()(nullptr));
+  if (progress) progress->Execute(2, vlxDialogText(9406, "Composing BIFF file"), false, true);
+  return progress;
+}
+
+}  // namespace
+
+TvlxDraftSheet::TvlxDraftSheet() = default;
+TvlxDraftSheet::~TvlxDraftSheet() = default;
+
+TvlxBIFFExport::TvlxBIFFExport(TComponent* AOwner) : TvlxCustomExportFilter(AOwner)
+{
+  FilterDesc = QStringLiteral("Microsoft Excel 97/2000/XP (*.xls)|*.xls|All files|*.*");
+  DefaultExt = XlsExtension();
+}
+
+TvlxBIFFExport::~TvlxBIFFExport()
+{
+  FreeWorkingObjects();
+}
+
+void TvlxBIFFExport::DeclareProperties(TPublisher& P)
+{
+  VELMORA_PROP(SingleSheet).Default(false);
+  VELMORA_PROP(ChunkSize).Default(0);
+  VELMORA_PROP(ParallelPages).Default(0);
+  VELMORA_PROP(GridLines).Default(true);
+  VELMORA_PROP(Pictures).Default(true);
+  VELMORA_PROP(FitPages).Default(false);
+  VELMORA_PROP(DeleteEmptyRows).Default(false);
+  VELMORA_PROP(ExportFormulas).Default(false);
+  VELMORA_PROP(Inaccuracy);
+  VELMORA_PROP(RowHeightScale);
+  VELMORA_PROP(Password);
+  VELMORA_PROP(Title);
+  VELMORA_PROP(Subject);
+  VELMORA_PROP(Author);
+  VELMORA_PROP(Keywords);
+  VELMORA_PROP(Revision);
+  VELMORA_PROP(AppName);
+  VELMORA_PROP(Comment);
+  VELMORA_PROP(Category);
+  VELMORA_PROP(Company);
+  VELMORA_PROP(Manager);
+  VELMORA_PROP(OpenAfterExport).Default(false);
+}
+
+QString TvlxBIFFExport::GetDescription()
+{
+  return vlxDialogText(9151, "Excel 97/2000/XP file");
+}
+
+void TvlxBIFFExport::SetChunkSize(const int& Value)
+{
+  if (Value < 0) throw Exception(vlxDialogText(9160, "Chunk size must be a non negative integer value."));
+  FChunkSize = Value;
+}
+
+void TvlxBIFFExport::SetPassword(const QString& Value)
+{
+  if (Value.size() > MaxPasswordLength)
+    throw Exception(Format(vlxDialogText(9180,
+                                         "Attempting to set a password of %d characters. The maximum allowed "
+                                         "length of a password is %d characters."),
+                           {int(Value.size()), MaxPasswordLength}));
+  FPassword = Value;
+}
+
+void TvlxBIFFExport::SetRowHeightScale(const Extended& Value)
+{
+  if (!(Value > 0)) throw Exception(QStringLiteral("RowHeightScale must be positive"));
+  FRowHeightScale = Value;
+}
+
+void TvlxBIFFExport::SetParallelPages(const int& Value)
+{
+  if (Value < 0 || Value > MaxParallelPages)
+    throw Exception(Format(QStringLiteral("Invalid value of ParallelPages property: %d"), {Value}));
+  FParallelPages = Value;
+}
+
+TModalResult TvlxBIFFExport::ShowModal()
+{
+  if (Stream) return mrOk;
+  TvlxBIFFExportDialog dialog(nullptr);
+  if (SlaveExport) {
+    dialog.OpenCB->SetEnabled(false);
+    dialog.OpenCB->SetChecked(false);
+    FOpenAfterExport = false;
+  } else {
+    dialog.OpenCB->SetChecked(FOpenAfterExport);
+  }
+  if (!PageNumbers.isEmpty()) {
+    dialog.PageNumbersE->SetText(PageNumbers);
+    dialog.PageNumbersRB->SetChecked(true);
+  } else if (CurPage) {
+    dialog.CurPageRB->SetChecked(true);
+  }
+  dialog.rbOriginal->SetChecked(!FSingleSheet && FChunkSize == 0);
+  dialog.rbSingle->SetChecked(FSingleSheet);
+  dialog.rbChunks->SetChecked(!FSingleSheet && FChunkSize > 0);
+  dialog.edTitle->SetText(FTitle);
+  dialog.edAuthor->SetText(FAuthor);
+  dialog.edKeywords->SetText(FKeywords);
+  dialog.edRevision->SetText(FRevision);
+  dialog.edAppName->SetText(FAppName);
+  dialog.edSubject->SetText(FSubject);
+  dialog.edCategory->SetText(FCategory);
+  dialog.edCompany->SetText(FCompany);
+  dialog.edManager->SetText(FManager);
+  dialog.edComment->SetText(FComment);
+  dialog.cbPreciseQuality->SetChecked(FInaccuracy <= 2);
+  dialog.cbPictures->SetChecked(FPictures);
+  dialog.cbGridLines->SetChecked(FGridLines);
+  dialog.cbFit->SetChecked(FFitPages);
+  dialog.cbDelEmptyRows->SetChecked(FDeleteEmptyRows);
+  dialog.cbFormulas->SetChecked(FExportFormulas);
+  if (OverwritePrompt()) {
+    TOpenOptions options = dialog.sd->Options();
+    options.Include(ofOverwritePrompt);
+    dialog.sd->SetOptions(options);
+  }
+
+  for (;;) {
+    const TModalResult result = dialog.ShowModal();
+    if (result != mrOk) return result;
+    if (dialog.edPass1->Text() == dialog.edPass2->Text()) break;
+    GetUIServices().MessageBox(
+        vlxDialogText(9179, "Password confirmation does not match the password. Type the password again."),
+        QString(), MB_OK | MB_ICONERROR);
+  }
+
+  PageNumbers.clear();
+  CurPage = false;
+  if (dialog.CurPageRB->Checked())
+    CurPage = true;
+  else if (dialog.PageNumbersRB->Checked())
+    PageNumbers = dialog.PageNumbersE->Text();
+  FOpenAfterExport = !SlaveExport && dialog.OpenCB->Checked();
+  FSingleSheet = dialog.rbSingle->Checked();
+  FChunkSize = 0;
+  if (dialog.rbChunks->Checked()) FChunkSize = std::max(0, dialog.edChunk->Text().trimmed().toInt());
+  FTitle = dialog.edTitle->Text();
+  FAuthor = dialog.edAuthor->Text();
+  FKeywords = dialog.edKeywords->Text();
+  FRevision = dialog.edRevision->Text();
+  FAppName = dialog.edAppName->Text();
+  FSubject = dialog.edSubject->Text();
+  FCategory = dialog.edCategory->Text();
+  FCompany = dialog.edCompany->Text();
+  FManager = dialog.edManager->Text();
+  FComment = dialog.edComment->Text();
+  // The dialog takes any length: the workbook's cipher uses what it can.
+  FPassword = dialog.edPass1->Text();
+  FInaccuracy = dialog.cbPreciseQuality->Checked() ? 2 : 10;
+  FPictures = dialog.cbPictures->Checked();
+  FGridLines = dialog.cbGridLines->Checked();
+  FFitPages = dialog.cbFit->Checked();
+  FDeleteEmptyRows = dialog.cbDelEmptyRows->Checked();
+  FExportFormulas = dialog.cbFormulas->Checked();
+
+  if (SlaveExport) return mrOk;
+  if (dialog.cbAutoCreateFile->Checked()) {
+    const QString temp = vlxNewTempFileName();
+    DeleteFile(temp);
+    SetFileName(temp + XlsExtension());
+    return mrOk;
+  }
+  if (!DefaultPath().isEmpty()) dialog.sd->SetInitialDir(DefaultPath());
+  if (!FileName().isEmpty()) {
+    dialog.sd->SetFileName(FileName());
+  } else if (Report && !Report->FileName().isEmpty()) {
+    QString name = Report->FileName();
+    name.replace(u'\\', u'/');
+    dialog.sd->SetFileName(ChangeFileExt(ExtractFileName(name), XlsExtension()));
+  }
+  if (!dialog.sd->Execute()) return mrCancel;
+  SetFileName(dialog.sd->FileName());
+  return mrOk;
+}
+
+bool TvlxBIFFExport::Start()
+{
+  if (FChunkSize > 0 && FSingleSheet)
+    throw Exception(vlxDialogText(9161, "SingleSheet must be False when exporting to chunks"));
+  if (SlaveExport) {
+    const QString reportFile = Report ? Report->FileName() : QString();
+    if (!reportFile.isEmpty()) {
+      SetFileName(ChangeFileExt(
+          IncludeTrailingPathDelimiter(vlxSystemTempFolder()) + ExtractFileName(reportFile), XlsExtension()));
+    } else {
+      const QString temp = vlxNewTempFileName();
+      DeleteFile(temp);
+      SetFileName(temp + XlsExtension());
+    }
+  }
+  if (FileName().isEmpty() && !Stream) return false;
+  if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  SuppressPageHeadersFooters = FSingleSheet || FChunkSize > 0;
+
+  FreeWorkingObjects();
+  FFailedPages.clear();
+  FWorkbook = std::make_unique<TBiffWorkbook>();
+  TBiffFont* first = FWorkbook->GetFont(0);
+  FZCW = first->StrWidth(QStringLiteral("0"));
+  FTSW = first->StrWidth(QStringLiteral("   "));
+  if (UseParallelPages())
+    FPool = std::make_unique<TDpDraftPool>(FParallelPages, [this](TDpDraft& Draft) { ExportPage(Draft); });
+  return true;
+}
+
+std::unique_ptr<TvlxIEMatrix> TvlxBIFFExport::CreateMatrix()
+{
+  auto matrix = std::make_unique<TvlxIEMatrix>(UseFileCache());
+  matrix->Background = false;
+  matrix->BackgroundImage = false;
+  matrix->Printable = ExportNotPrintable();
+  matrix->RichText = false;
+  matrix->PlainRich = false;
+  matrix->Inaccuracy = FInaccuracy;
+  matrix->DeleteHTMLTags = false;
+  matrix->Images = true;
+  matrix->WrapText = false;
+  matrix->EmptyLines = !FDeleteEmptyRows;
+  matrix->BrushAsBitmap = false;
+  matrix->EMFPictures = true;
+  matrix->MaxCellWidth = 2000;
+  matrix->MaxCellHeight = MaxRowPixels / FRowHeightScale;
+  matrix->DotMatrix = Report && Report->DotMatrixReport();
+  matrix->ShowProgress = ShowProgress();
+  matrix->Report = Report;
+  return matrix;
+}
+
+void TvlxBIFFExport::StartPage(TvlxComponent*, int)
+{
+  if (!FMatrix) FMatrix = CreateMatrix();
+}
+
+void TvlxBIFFExport::ExportObject(TvlxComponent* Obj)
+{
+  if (!FMatrix || !Obj) return;
+  // Every top on the page moves down by the matrix's tolerance, so no row
+  // of a page starts exactly where the previous page ends.
+  for (TvlxComponent* parent = Obj->Parent(); parent; parent = parent->Parent())
+    if (auto* page = dynamic_cast<TvlxReportPage*>(parent)) {
+      page->SetTop(FMatrix->Inaccuracy);
+      break;
+    }
+  auto* view = dynamic_cast<TvlxView*>(Obj);
+  if (!view || view->Name() == QLatin1String("_pagebackground")) return;
+  if (view->Printable() || ExportNotPrintable()) FMatrix->AddObject(view);
+}
+
+TvlxBiffPageOptions TvlxBIFFExport::PageOptions(int PageId, bool PageBreaks)
+{
+  TvlxBiffPageOptions o;
+  o.Matrix = FMatrix.get();
+  o.Pictures = FPictures;
+  o.PageBreaks = PageBreaks;
+  o.WorkBook = FWorkbook.get();
+  o.Page = FLastPage;
+  o.TSW = FTSW;
+  o.ZCW = FZCW;
+  o.FitPages = FFitPages;
+  o.GridLines = FGridLines;
+  o.RHScale = FRowHeightScale;
+  o.Formulas = FExportFormulas;
+  o.PageId = PageId;
+  return o;
+}
+
+void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
+{
+  if (!FMatrix) return;
+  // The driver finishes a page also when its export was interrupted (the
+  // user stopped it, an object failed): a page cut short is not written.
+  if (std::current_exception()) {
+    if (!FSingleSheet && FChunkSize == 0) FMatrix.reset();
+    return;
+  }
+  auto* page = dynamic_cast<TvlxReportPage*>(Page);
+  if (page) {
+    FLastPage = TvlxPageInfo();
+    FLastPage.PaperWidth = page->PaperWidth();
+    FLastPage.PaperHeight = page->PaperHeight();
+    FLastPage.LeftMargin = page->LeftMargin();
+    FLastPage.RightMargin = page->RightMargin();
+    FLastPage.TopMargin = page->TopMargin();
+    FLastPage.BottomMargin = page->BottomMargin();
+    FLastPage.Orientation = page->Orientation();
+    FLastPage.PaperSize = page->PaperSize();
+    FLastPage.PageCount = page->PageCount();
+  }
+  if (!UseParallelPages())
+    FMatrix->AddPage(FLastPage.Orientation, page ? page->Width() : 0, page ? page->Height() : 0,
+                     FLastPage.LeftMargin, FLastPage.TopMargin, FLastPage.RightMargin, FLastPage.BottomMargin,
+                     page && page->MirrorMargins(), Index);
+  if (FSingleSheet || FChunkSize > 0) return;
+
+  std::unique_ptr<TvlxIEMatrix> matrix = std::move(FMatrix);
+  if (UseParallelPages()) {
+    auto draft = std::make_unique<TvlxDraftSheet>();
+    draft->Matrix = std::move(matrix);
+    draft->Options = PageOptions(Index, false);
+    draft->Options.Matrix = draft->Matrix.get();
+    draft->Matrix->ShowProgress = false;
+    FPool->AddDraft(std::move(draft));
+    return;
+  }
+  FMatrix = std::move(matrix);
+  FMatrix->Prepare();
+  AddSheet(vlxConvertPage(PageOptions(Index, false), false));
+  FMatrix.reset();
+}
+
+void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
+{
+  auto& draft = static_cast<TvlxDraftSheet&>(Draft);
+  // The matrix goes whatever happens; a failure stays in the draft.
+  std::unique_ptr<TvlxIEMatrix> matrix = std::move(draft.Matrix);
+  matrix->Prepare();
+  draft.Sheet = vlxConvertPage(draft.Options, false);
+  draft.Options.Matrix = nullptr;
+}
+
+void TvlxBIFFExport::AddSheet(std::unique_ptr<TBiffSheet> Sheet)
+{
+  Sheet->Name = vlxBiffUniqueSheetName(*FWorkbook, Sheet->Name);
+  FWorkbook->AddSheet(std::move(Sheet));
+}
+
+void TvlxBIFFExport::ConvertRemaining()
+{
+  if (FPool) {
+    FPool->WaitForThreads();
+    for (const auto& item : FPool->Sheets()) {
+      auto& draft = static_cast<TvlxDraftSheet&>(*item);
+      if (draft.Sheet) {
+        AddSheet(std::move(draft.Sheet));
+        continue;
+      }
+      // A failed page is listed, never silently left out.
+      QString reason = QStringLiteral("unknown error");
+      try {
+        if (draft.Error) std::rethrow_exception(draft.Error);
+      } catch (const Exception& e) {
+        reason = e.Message();
+      } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+      }
+      FFailedPages.append(QStringLiteral("%1 %2: %3")
+                              .arg(vlxDialogText(9154, "Page"))
+                              .arg(draft.Options.PageId + 1)
+                              .arg(reason));
+    }
+    FPool.reset();
+  }
+  if (!FMatrix) return;
+  if (FSingleSheet) {
+    FMatrix->Prepare();
+    AddSheet(vlxConvertPage(PageOptions(0, true), ShowProgress()));
+  } else if (FChunkSize > 0) {
+    FMatrix->Prepare();
+    TvlxBiffPageOptions o = PageOptions(0, false);
+    o.Size.Y = FChunkSize;
+    if (FPictures) {
+      std::vector<int> images;
+      for (int i = 0; i < FMatrix->ObjectsCount(); ++i) {
+        TvlxIEMObject* obj = FMatrix->GetObjectById(i);
+        if (obj->Metafile() && obj->Metafile()->Width() != 0) images.push_back(i);
+      }
+      o.Images = std::move(images);
+    }
+    for (o.Source.Y = 0; o.Source.Y < FMatrix->Height() - 1; o.Source.Y += FChunkSize) {
+      AddSheet(vlxConvertPage(o, ShowProgress()));
+      ++o.PageId;
+    }
+  }
+  FMatrix.reset();
+}
+
+void TvlxBIFFExport::Finish()
+{
+  if (!FWorkbook) return;
+  // The export driver finishes the filter also while an error is on its
+  // way: after a stop by the user the pages so far are written, after
+  // anything else nothing is. The pool is waited for either way: it holds
+  // only the drafts that were added.
+  bool failed = false;
+  if (const std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const Exception& e) {
+      failed = !e.InheritsFrom(QStringLiteral("EExportTerminated"));
+    } catch (...) {
+      failed = true;
+    }
+  }
+  try {
+    if (!failed) {
+      ConvertRemaining();
+      WriteFile();
+    }
+  } catch (...) {
+    FreeWorkingObjects();
+    throw;
+  }
+  FreeWorkingObjects();
+  if (failed) return;
+  if (!FFailedPages.isEmpty())
+    throw Exception(QStringLiteral("Pages left out of the workbook:\n") + FFailedPages.join(u'\n'));
+  if (FOpenAfterExport && !Stream && FileExists(FileName())) GetUIServices().ShellOpen(FileName());
+}
+
+void TvlxBIFFExport::WriteFile()
+{
+  std::unique_ptr<TvlxCustomProgress, TObjectFree> progress = WriteProgress(ShowProgress());
+  TCbffDocument document;
+  {
+    if (!FPassword.isEmpty()) FWorkbook->SetPassword(FPassword);
+    TBiffStream biff(UseFileCache());
+    FWorkbook->Flush(biff);
+    biff.SaveToStream(document.Root()->Add(QStringLiteral("Workbook"))->Stream());
+  }
+  if (progress) progress->Tick();
+
+  TOlepsSummary summary;
+  summary.Title = FTitle;
+  summary.Subject = FSubject;
+  summary.Author = FAuthor;
+  summary.Keywords = FKeywords;
+  summary.Revision = FRevision;
+  summary.Application = FAppName;
+  summary.Comments = FComment;
+  summary.Category = FCategory;
+  summary.Company = FCompany;
+  summary.Manager = FManager;
+  summary.Created = LocalTime(CreationTime());
+  summary.Access = 0;
+  OlepsWriteSummaryInformation(summary, document.Root()->Add(OlepsSummaryInformationName())->Stream());
+  OlepsWriteDocumentSummaryInformation(summary,
+                                       document.Root()->Add(OlepsDocumentSummaryInformationName())->Stream());
+
+  if (Stream) {
+    document.Flush(*Stream);
+  } else {
+    TMemoryStream file;
+    document.Flush(file);
+    SaveFileAtomic(FileName(), file.Bytes());
+  }
+  if (progress) progress->Tick();
+}
+
+void TvlxBIFFExport::FreeWorkingObjects()
+{
+  // Workers first: they may still work on the workbook.
+  FPool.reset();
+  FMatrix.reset();
+  FWorkbook.reset();
+}
+
+}  // namespace velmora

@@ -1,0 +1,139 @@
+// The native workbook export: the prepared pages as an Excel 97-2003
+// workbook (a compound file with the workbook stream and the two document
+// property streams). Pages go through the export matrix and the page
+// converter: one sheet per page (optionally converted on worker threads),
+// one sheet for the whole report, or the report cut into sheets of a fixed
+// number of rows.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "core/vlxContracts.h"
+#include "export/biff/vlxBiffConverter.h"
+#include "export/biff/vlxDraftPool.h"
+
+namespace velmora {
+
+class TBiffWorkbook;
+class TvlxIEMatrix;
+
+// One page waiting for a worker: its matrix and conversion options, and
+// once processed the sheet (none when the conversion failed: the error is
+// kept in the draft).
+class TvlxDraftSheet : public TDpDraft {
+ public:
+  TvlxDraftSheet();
+  ~TvlxDraftSheet() override;
+
+  TvlxBiffPageOptions Options;
+  std::unique_ptr<TvlxIEMatrix> Matrix;
+  std::unique_ptr<TBiffSheet> Sheet;
+};
+
+#define VLX_BIFF_OPTION(Type, Name, Default) \
+ public:                                     \
+  Type Name() const                          \
+  {                                          \
+    return F##Name;                          \
+  }                                          \
+  void Set##Name(const Type& Value)          \
+  {                                          \
+    F##Name = Value;                         \
+  }                                          \
+                                             \
+ private:                                    \
+  Type F##Name = Default;
+
+class TvlxBIFFExport : public TvlxCustomExportFilter {
+  VELMORA_CLASS(TvlxBIFFExport, TvlxCustomExportFilter)
+
+ public:
+  explicit TvlxBIFFExport(TComponent* AOwner);
+  ~TvlxBIFFExport() override;
+  static void DeclareProperties(TPublisher& P);
+
+  static constexpr int MaxPasswordLength = 255;
+  static constexpr int MaxParallelPages = 64;
+
+  QString GetDescription() override;
+  // The options dialog (and the save dialog): mrOk, or mrCancel. A caller's
+  // Stream needs no dialog.
+  TModalResult ShowModal() override;
+  // Prepares the workbook (and the pool); false without a file name and a
+  // stream. ChunkSize together with SingleSheet raises.
+  bool Start() override;
+  void StartPage(TvlxComponent* Page, int Index) override;
+  void ExportObject(TvlxComponent* Obj) override;
+  void FinishPage(TvlxComponent* Page, int Index) override;
+  // Converts what remains, writes the file and frees everything. After a
+  // stop by the user the pages so far are written; after any other error
+  // nothing is. A page that failed to convert is left out and raises once
+  // the file is written, naming the page.
+  void Finish() override;
+
+  // Setters that check their values.
+  void SetChunkSize(const int& Value);
+  void SetPassword(const QString& Value);
+  void SetRowHeightScale(const Extended& Value);
+  void SetParallelPages(const int& Value);
+  int ChunkSize() const { return FChunkSize; }
+  const QString& Password() const { return FPassword; }
+  Extended RowHeightScale() const { return FRowHeightScale; }
+  int ParallelPages() const { return FParallelPages; }
+  bool UseParallelPages() const { return FParallelPages >= 1 && !FSingleSheet && FChunkSize == 0; }
+
+  VLX_BIFF_OPTION(bool, SingleSheet, false)
+  VLX_BIFF_OPTION(bool, GridLines, true)
+  VLX_BIFF_OPTION(bool, Pictures, true)
+  VLX_BIFF_OPTION(bool, FitPages, false)
+  VLX_BIFF_OPTION(bool, DeleteEmptyRows, false)
+  // Off by default: report data never becomes a live formula unless the
+  // template asks for it.
+  VLX_BIFF_OPTION(bool, ExportFormulas, false)
+  VLX_BIFF_OPTION(Extended, Inaccuracy, 10)
+  VLX_BIFF_OPTION(QString, Title, QString())
+  VLX_BIFF_OPTION(QString, Subject, QString())
+  VLX_BIFF_OPTION(QString, Author, QString())
+  VLX_BIFF_OPTION(QString, Keywords, QString())
+  VLX_BIFF_OPTION(QString, Revision, QString())
+  VLX_BIFF_OPTION(QString, AppName, QString())
+  VLX_BIFF_OPTION(QString, Comment, QString())
+  VLX_BIFF_OPTION(QString, Category, QString())
+  VLX_BIFF_OPTION(QString, Company, QString())
+  VLX_BIFF_OPTION(QString, Manager, QString())
+  VLX_BIFF_OPTION(bool, OpenAfterExport, false)
+
+ protected:
+  // The pool's routine: prepares and converts one draft on a worker.
+  virtual void ExportPage(TDpDraft& Draft);
+
+ private:
+  std::unique_ptr<TvlxIEMatrix> CreateMatrix();
+  // The options of a conversion of the current matrix.
+  TvlxBiffPageOptions PageOptions(int PageId, bool PageBreaks);
+  // Adds a converted sheet under a name no other sheet has.
+  void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
+  void ConvertRemaining();
+  void WriteFile();
+  void FreeWorkingObjects();
+
+  int FChunkSize = 0;
+  QString FPassword;
+  Extended FRowHeightScale = 1;
+  int FParallelPages = 0;
+
+  std::unique_ptr<TBiffWorkbook> FWorkbook;
+  std::unique_ptr<TvlxIEMatrix> FMatrix;
+  std::unique_ptr<TDpDraftPool> FPool;
+  TvlxPageInfo FLastPage;
+  int FZCW = 0;
+  int FTSW = 0;
+  // The pages whose conversion failed, with the reason.
+  QStringList FFailedPages;
+};
+
+#undef VLX_BIFF_OPTION
+
+}  // namespace velmora
