@@ -1,0 +1,114 @@
+// The list report to a native workbook: 100,000 records of an in-memory
+// dataset (about 2,000 pages) prepared once, then exported by the export
+// driver with ParallelPages 1, 2, 4 and 8 (one sheet per page), each export
+// in a fresh process. Prints the seconds of each export, the speed-up
+// against one worker, the file's bytes and the peak resident memory, so that
+// the scaling with workers and the memory can be compared. A first argument
+// sets the record count; further arguments the worker counts.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/ListReport.h"
+#include "engine/vlxPreviewPages.h"
+#include "export/biff/vlxExportBIFF.h"
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+double cpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
+
+// One export with `workers` threads; its seconds (written to `out`).
+void run(int records, int workers, int argc, char** argv, FILE* out)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  LibraryStartup();
+  QTemporaryDir dir;
+  {
+    TClientDataSet data;
+    FillListData(data, records);
+    TvlxReport report;
+    report.SetShowProgress(false);
+    BuildListReport(report, data);
+    if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
+
+    const QString path = dir.filePath(QStringLiteral("bench.xls"));
+    TvlxBIFFExport filter(nullptr);
+    filter.SetFileName(path);
+    filter.SetShowDialog(false);
+    filter.SetShowProgress(false);
+    filter.SetParallelPages(workers);
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
+    const double seconds = timer.elapsed() / 1000.0;
+    const double cpu = cpuSeconds() - cpuBefore;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "%7d records, %5d pages, %2d workers: export %7.2f s (%6.0f pages/s, CPU %7.2f s), %10lld bytes, "
+        "peak RSS %ld MB\n",
+        records, report.PreviewPages()->Count(), workers, seconds,
+        report.PreviewPages()->Count() / qMax(seconds, 1e-6), cpu, qlonglong(QFileInfo(path).size()),
+        usage.ru_maxrss / 1024);
+    std::fprintf(out, "%f\n", seconds);
+  }
+  LibraryShutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+  QList<int> workers = {1, 2, 4, 8};
+  if (argc > 2) {
+    workers.clear();
+    for (int i = 2; i < argc; ++i)
+      workers << std::atoi(argv[i]);
+  }
+  // Each export in a child process of its own; the seconds come back
+  // through a pipe so the speed-up can be printed.
+  QList<double> seconds;
+  for (int count : workers) {
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      FILE* out = fdopen(fds[1], "w");
+      run(records, count, 1, argv, out);
+      std::fclose(out);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    close(fds[1]);
+    FILE* in = fdopen(fds[0], "r");
+    double value = 0;
+    if (std::fscanf(in, "%lf", &value) != 1) value = 0;
+    std::fclose(in);
+    int status = 0;
+    waitpid(child, &status, 0);
+    seconds << value;
+  }
+  for (int i = 0; i < workers.size(); ++i)
+    if (seconds[0] > 0 && seconds[i] > 0)
+      std::printf("%2d workers: speed-up %.2f against %d\n", workers[i], seconds[0] / seconds[i], workers[0]);
+  return 0;
+}
