@@ -23,14 +23,6 @@ using namespace velmora::bench;
 
 namespace {
 
-double cpuSeconds()
-{
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
-
 // One export with `workers` threads; its seconds (written to `out`).
 void run(int records, int workers, int argc, char** argv, FILE* out)
 {
@@ -52,12 +44,12 @@ void run(int records, int workers, int argc, char** argv, FILE* out)
     filter.SetShowDialog(false);
     filter.SetShowProgress(false);
     filter.SetParallelPages(workers);
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double seconds = timer.elapsed() / 1000.0;
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(

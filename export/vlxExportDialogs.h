@@ -7,6 +7,7 @@
 
 #include "core/vlxResources.h"
 #include "engine/vlxDialogLayout.h"
+#include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Controls.h"
 
 namespace velmora {
@@ -21,6 +22,15 @@ T* vlxMakeControl(TComponent* Owner, TWinControl* Parent, const char* Name, int 
   control->SetParent(Parent);
   control->SetBounds(Left, Top, Width, Height);
   return control;
+}
+
+// A new page of a page control, named.
+inline TTabSheet* vlxMakeTabSheet(TComponent* Owner, TPageControl* Control, const char* Name)
+{
+  auto* sheet = new TTabSheet(Owner);
+  sheet->SetName(QString::fromLatin1(Name));
+  sheet->SetPageControl(Control);
+  return sheet;
 }
 
 // The string table's text of a numeric key, or English while no table has it.

@@ -53,6 +53,22 @@ bool HasPicture(const TvlxIEMObject& Obj)
   return Obj.Metafile() && Obj.Metafile()->Width() != 0 && Obj.Metafile()->Height() != 0;
 }
 
+// The distances between grid lines First .. First+Count (the last one
+// beyond the recorded lines reaches Edge), and their sum in Total.
+template <class Line>
+std::vector<Extended> Gaps(int First, int Count, int LineCount, Line LineAt, Extended Edge, Extended& Total)
+{
+  std::vector<Extended> gaps(static_cast<size_t>(Count));
+  Total = 0;
+  for (int k = 0; k < Count; ++k) {
+    const int i = First + k;
+    const Extended next = i + 1 < LineCount ? LineAt(i + 1) : Edge;
+    gaps[size_t(k)] = next - LineAt(i);
+    Total += gaps[size_t(k)];
+  }
+  return gaps;
+}
+
 // The memo's lines joined by CR LF, one final CR LF removed.
 QString CellText(const TvlxIEMObject& Obj)
 {
@@ -464,15 +480,10 @@ bool TvlxBiffConverter::SetColumnWidths(TBiffSheet& Sheet)
   TvlxBiffPageOptions& o = Options;
   TvlxIEMatrix& matrix = *o.Matrix;
   StartPhase("BiffCol", "Resizing columns", o.Size.X, 100);
-  const Extended rightEdge = (o.Page.PaperWidth - o.Page.RightMargin) / 25.4 * 96;
-  std::vector<Extended> gaps(size_t(o.Size.X));
   Extended total = 0;
-  for (int c = 0; c < o.Size.X; ++c) {
-    const int i = o.Source.X + c;
-    const Extended next = i + 1 < matrix.XPosCount() ? matrix.GetXPosById(i + 1) : rightEdge;
-    gaps[size_t(c)] = next - matrix.GetXPosById(i);
-    total += gaps[size_t(c)];
-  }
+  const std::vector<Extended> gaps = Gaps(
+      o.Source.X, o.Size.X, matrix.XPosCount(), [&matrix](int i) { return matrix.GetXPosById(i); },
+      (o.Page.PaperWidth - o.Page.RightMargin) / 25.4 * 96, total);
   Extended factor = 1;
   if (o.FitPages) {
     const Extended printable = o.Page.PaperWidth - (o.Page.LeftMargin + o.Page.RightMargin);
@@ -494,15 +505,10 @@ bool TvlxBiffConverter::SetRowHeights(TBiffSheet& Sheet)
   TvlxBiffPageOptions& o = Options;
   TvlxIEMatrix& matrix = *o.Matrix;
   StartPhase("BiffRow", "Resizing rows", o.Size.Y, 100);
-  const Extended bottomEdge = (o.Page.PaperHeight - o.Page.BottomMargin - o.Page.TopMargin) / 25.4 * 96;
-  std::vector<Extended> gaps(size_t(o.Size.Y));
   Extended total = 0;
-  for (int r = 0; r < o.Size.Y; ++r) {
-    const int i = o.Source.Y + r;
-    const Extended next = i + 1 < matrix.YPosCount() ? matrix.GetYPosById(i + 1) : bottomEdge;
-    gaps[size_t(r)] = next - matrix.GetYPosById(i);
-    total += gaps[size_t(r)];
-  }
+  const std::vector<Extended> gaps = Gaps(
+      o.Source.Y, o.Size.Y, matrix.YPosCount(), [&matrix](int i) { return matrix.GetYPosById(i); },
+      (o.Page.PaperHeight - o.Page.BottomMargin - o.Page.TopMargin) / 25.4 * 96, total);
   Extended k = 1;
   if (o.FitPages && !o.PageBreaks) {
     const Extended h = (total + 2 + o.Size.Y) / 96 * 25.4;

@@ -32,20 +32,6 @@ class TvlxDraftSheet : public TDpDraft {
   std::unique_ptr<TBiffSheet> Sheet;
 };
 
-#define VLX_BIFF_OPTION(Type, Name, Default) \
- public:                                     \
-  Type Name() const                          \
-  {                                          \
-    return F##Name;                          \
-  }                                          \
-  void Set##Name(const Type& Value)          \
-  {                                          \
-    F##Name = Value;                         \
-  }                                          \
-                                             \
- private:                                    \
-  Type F##Name = Default;
-
 class TvlxBIFFExport : public TvlxCustomExportFilter {
   VELMORA_CLASS(TvlxBIFFExport, TvlxCustomExportFilter)
 
@@ -84,26 +70,26 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   int ParallelPages() const { return FParallelPages; }
   bool UseParallelPages() const { return FParallelPages >= 1 && !FSingleSheet && FChunkSize == 0; }
 
-  VLX_BIFF_OPTION(bool, SingleSheet, false)
-  VLX_BIFF_OPTION(bool, GridLines, true)
-  VLX_BIFF_OPTION(bool, Pictures, true)
-  VLX_BIFF_OPTION(bool, FitPages, false)
-  VLX_BIFF_OPTION(bool, DeleteEmptyRows, false)
+  VLX_EXPORT_OPTION(bool, SingleSheet, false)
+  VLX_EXPORT_OPTION(bool, GridLines, true)
+  VLX_EXPORT_OPTION(bool, Pictures, true)
+  VLX_EXPORT_OPTION(bool, FitPages, false)
+  VLX_EXPORT_OPTION(bool, DeleteEmptyRows, false)
   // Off by default: report data never becomes a live formula unless the
   // template asks for it.
-  VLX_BIFF_OPTION(bool, ExportFormulas, false)
-  VLX_BIFF_OPTION(Extended, Inaccuracy, 10)
-  VLX_BIFF_OPTION(QString, Title, QString())
-  VLX_BIFF_OPTION(QString, Subject, QString())
-  VLX_BIFF_OPTION(QString, Author, QString())
-  VLX_BIFF_OPTION(QString, Keywords, QString())
-  VLX_BIFF_OPTION(QString, Revision, QString())
-  VLX_BIFF_OPTION(QString, AppName, QString())
-  VLX_BIFF_OPTION(QString, Comment, QString())
-  VLX_BIFF_OPTION(QString, Category, QString())
-  VLX_BIFF_OPTION(QString, Company, QString())
-  VLX_BIFF_OPTION(QString, Manager, QString())
-  VLX_BIFF_OPTION(bool, OpenAfterExport, false)
+  VLX_EXPORT_OPTION(bool, ExportFormulas, false)
+  VLX_EXPORT_OPTION(Extended, Inaccuracy, 10)
+  VLX_EXPORT_OPTION(QString, Title, QString())
+  VLX_EXPORT_OPTION(QString, Subject, QString())
+  VLX_EXPORT_OPTION(QString, Author, QString())
+  VLX_EXPORT_OPTION(QString, Keywords, QString())
+  VLX_EXPORT_OPTION(QString, Revision, QString())
+  VLX_EXPORT_OPTION(QString, AppName, QString())
+  VLX_EXPORT_OPTION(QString, Comment, QString())
+  VLX_EXPORT_OPTION(QString, Category, QString())
+  VLX_EXPORT_OPTION(QString, Company, QString())
+  VLX_EXPORT_OPTION(QString, Manager, QString())
+  VLX_EXPORT_OPTION(bool, OpenAfterExport, false)
 
  protected:
   // The pool's routine: prepares and converts one draft on a worker.
@@ -133,7 +119,5 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // The pages whose conversion failed, with the reason.
   QStringList FFailedPages;
 };
-
-#undef VLX_BIFF_OPTION
 
 }  // namespace velmora

@@ -5,18 +5,6 @@
 
 namespace velmora {
 
-namespace {
-
-TTabSheet* Sheet(TComponent* Owner, TPageControl* Control, const char* Name)
-{
-  auto* sheet = new TTabSheet(Owner);
-  sheet->SetName(QString::fromLatin1(Name));
-  sheet->SetPageControl(Control);
-  return sheet;
-}
-
-}  // namespace
-
 TvlxBIFFExportDialog::TvlxBIFFExportDialog(TComponent* AOwner) : TForm(AOwner)
 {
   SetName(QStringLiteral("vlxBIFFExportDialog"));
@@ -27,10 +15,10 @@ TvlxBIFFExportDialog::TvlxBIFFExportDialog(TComponent* AOwner) : TForm(AOwner)
   SetKeyPreview(true);
 
   PageControl1 = vlxMakeControl<TPageControl>(this, this, "PageControl1", 4, 4, 332, 354);
-  tsGeneral = Sheet(this, PageControl1, "tsGeneral");
-  tsInfo = Sheet(this, PageControl1, "tsInfo");
-  tsProt = Sheet(this, PageControl1, "tsProt");
-  TabSheet1 = Sheet(this, PageControl1, "TabSheet1");
+  tsGeneral = vlxMakeTabSheet(this, PageControl1, "tsGeneral");
+  tsInfo = vlxMakeTabSheet(this, PageControl1, "tsInfo");
+  tsProt = vlxMakeTabSheet(this, PageControl1, "tsProt");
+  TabSheet1 = vlxMakeTabSheet(this, PageControl1, "TabSheet1");
 
   // General
   GroupPageRange = vlxMakeControl<TGroupBox>(this, tsGeneral, "GroupPageRange", 4, 4, 316, 124);

@@ -20,8 +20,6 @@ class TvlxCustomMemoView;
 class TvlxView;
 class TvlxCustomOutline;
 
-#define VLX_PDF_OPTION(Type, Name, Default) VLX_EXPORT_OPTION(Type, Name, Default)
-
 class TvlxPDFExport : public TvlxCustomExportFilter {
   VELMORA_CLASS(TvlxPDFExport, TvlxCustomExportFilter)
 
@@ -72,30 +70,30 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   // Where the drawing errors of pictures go when the view has no report.
   TStrings* Errors = nullptr;
 
-  VLX_PDF_OPTION(bool, Compressed, true)
-  VLX_PDF_OPTION(bool, EmbeddedFonts, false)
-  VLX_PDF_OPTION(bool, EmbedFontsIfProtected, true)
-  VLX_PDF_OPTION(bool, OpenAfterExport, false)
-  VLX_PDF_OPTION(bool, PrintOptimized, false)
-  VLX_PDF_OPTION(bool, Outline, false)
-  VLX_PDF_OPTION(bool, Background, false)
-  VLX_PDF_OPTION(bool, HTMLTags, true)
-  VLX_PDF_OPTION(int, Quality, 95)
-  VLX_PDF_OPTION(QString, Title, QString())
-  VLX_PDF_OPTION(QString, Author, QStringLiteral("Velmora"))
-  VLX_PDF_OPTION(QString, Subject, QStringLiteral("Velmora PDF export"))
-  VLX_PDF_OPTION(QString, Keywords, QString())
-  VLX_PDF_OPTION(QString, Creator, QString())
-  VLX_PDF_OPTION(QString, Producer, QString())
-  VLX_PDF_OPTION(QString, UserPassword, QString())
-  VLX_PDF_OPTION(QString, OwnerPassword, QString())
-  VLX_PDF_OPTION(bool, HideToolbar, false)
-  VLX_PDF_OPTION(bool, HideMenubar, false)
-  VLX_PDF_OPTION(bool, HideWindowUI, false)
-  VLX_PDF_OPTION(bool, FitWindow, false)
-  VLX_PDF_OPTION(bool, CenterWindow, false)
-  VLX_PDF_OPTION(bool, PrintScaling, false)
-  VLX_PDF_OPTION(TvlxPDFEncBits, ProtectionFlags, vlxPDFAllPermissions)
+  VLX_EXPORT_OPTION(bool, Compressed, true)
+  VLX_EXPORT_OPTION(bool, EmbeddedFonts, false)
+  VLX_EXPORT_OPTION(bool, EmbedFontsIfProtected, true)
+  VLX_EXPORT_OPTION(bool, OpenAfterExport, false)
+  VLX_EXPORT_OPTION(bool, PrintOptimized, false)
+  VLX_EXPORT_OPTION(bool, Outline, false)
+  VLX_EXPORT_OPTION(bool, Background, false)
+  VLX_EXPORT_OPTION(bool, HTMLTags, true)
+  VLX_EXPORT_OPTION(int, Quality, 95)
+  VLX_EXPORT_OPTION(QString, Title, QString())
+  VLX_EXPORT_OPTION(QString, Author, QStringLiteral("Velmora"))
+  VLX_EXPORT_OPTION(QString, Subject, QStringLiteral("Velmora PDF export"))
+  VLX_EXPORT_OPTION(QString, Keywords, QString())
+  VLX_EXPORT_OPTION(QString, Creator, QString())
+  VLX_EXPORT_OPTION(QString, Producer, QString())
+  VLX_EXPORT_OPTION(QString, UserPassword, QString())
+  VLX_EXPORT_OPTION(QString, OwnerPassword, QString())
+  VLX_EXPORT_OPTION(bool, HideToolbar, false)
+  VLX_EXPORT_OPTION(bool, HideMenubar, false)
+  VLX_EXPORT_OPTION(bool, HideWindowUI, false)
+  VLX_EXPORT_OPTION(bool, FitWindow, false)
+  VLX_EXPORT_OPTION(bool, CenterWindow, false)
+  VLX_EXPORT_OPTION(bool, PrintScaling, false)
+  VLX_EXPORT_OPTION(TvlxPDFEncBits, ProtectionFlags, vlxPDFAllPermissions)
 
  private:
   // Runs one step of the export; an exception marks the export as failed.
@@ -118,7 +116,5 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   double FPageLeft = 0, FPageTop = 0;
   bool FOwnFile = false;
 };
-
-#undef VLX_PDF_OPTION
 
 }  // namespace velmora

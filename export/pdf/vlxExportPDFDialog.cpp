@@ -5,18 +5,6 @@
 
 namespace velmora {
 
-namespace {
-
-TTabSheet* Sheet(TComponent* Owner, TPageControl* Control, const char* Name)
-{
-  auto* sheet = new TTabSheet(Owner);
-  sheet->SetName(QString::fromLatin1(Name));
-  sheet->SetPageControl(Control);
-  return sheet;
-}
-
-}  // namespace
-
 TvlxPDFExportDialog::TvlxPDFExportDialog(TComponent* AOwner) : TForm(AOwner)
 {
   SetName(QStringLiteral("vlxPDFExportDialog"));
@@ -27,10 +15,10 @@ TvlxPDFExportDialog::TvlxPDFExportDialog(TComponent* AOwner) : TForm(AOwner)
   SetKeyPreview(true);
 
   PageControl1 = vlxMakeControl<TPageControl>(this, this, "PageControl1", 4, 4, 332, 334);
-  ExportPage = Sheet(this, PageControl1, "ExportPage");
-  InfoPage = Sheet(this, PageControl1, "InfoPage");
-  SecurityPage = Sheet(this, PageControl1, "SecurityPage");
-  ViewerPage = Sheet(this, PageControl1, "ViewerPage");
+  ExportPage = vlxMakeTabSheet(this, PageControl1, "ExportPage");
+  InfoPage = vlxMakeTabSheet(this, PageControl1, "InfoPage");
+  SecurityPage = vlxMakeTabSheet(this, PageControl1, "SecurityPage");
+  ViewerPage = vlxMakeTabSheet(this, PageControl1, "ViewerPage");
 
   // Export
   GroupPageRange = vlxMakeControl<TGroupBox>(this, ExportPage, "GroupPageRange", 4, 4, 316, 124);

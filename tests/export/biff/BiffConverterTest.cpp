@@ -3,6 +3,7 @@
 // (computed formulas) read back.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "export/biff/vlxBiffConverter.h"
 #include "export/vlxExportMatrix.h"
 #include "platform/base/SysUtils.h"
+#include "platform/graphics/Pictures.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -30,6 +32,7 @@ struct TConversion {
   QTemporaryDir Dir;
 
   TConversion() { Matrix.ShowProgress = false; }
+  std::vector<TvlxView*> Others;
 
   TvlxMemoView* Add(Extended Left, Extended Top, Extended Width, Extended Height, const QString& Text)
   {
@@ -40,11 +43,13 @@ struct TConversion {
     return view;
   }
 
-  // Adds the memos, converts, writes the workbook; its path.
+  // Adds the memos (and Others), converts, writes the workbook; its path.
   QString Convert(const std::function<void(TvlxBiffPageOptions&)>& Tweak = {})
   {
     for (const auto& view : Views)
       Matrix.AddObject(view.get());
+    for (TvlxView* view : Others)
+      Matrix.AddObject(view);
     Matrix.Prepare();
     TvlxBiffPageOptions o;
     o.Matrix = &Matrix;
@@ -345,4 +350,28 @@ TEST(BiffConverter, SheetNamesAreValidAndUnique)
   EXPECT_EQ(vlxBiffUniqueSheetName(book, QStringLiteral("PAGE 0")), QStringLiteral("PAGE 0 (3)"));
   EXPECT_EQ(vlxBiffUniqueSheetName(book, QStringLiteral("A name of exactly thirty-one ch")),
             QStringLiteral("A name of exactly thirty-on (2)"));
+}
+
+// A picture object is drawn into a PNG picture of the workbook's drawing
+// layer, anchored on its cells; with Pictures off nothing is placed.
+TEST(BiffConverter, PicturesArePlacedAsPng)
+{
+  for (bool pictures : {true, false}) {
+    SCOPED_TRACE(pictures);
+    TConversion conversion;
+    conversion.Matrix.EMFPictures = true;
+    TvlxPictureView picture(nullptr);
+    picture.SetBounds(0, 0, 40, 30);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 200));
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    picture.Picture()->Assign(&bitmap);
+    conversion.Others.push_back(&picture);
+    conversion.Add(40, 0, 100, 30, QStringLiteral("beside"));
+    conversion.Convert([pictures](TvlxBiffPageOptions& o) { o.Pictures = pictures; });
+    EXPECT_EQ(conversion.Book.Escher().ImageCount(), pictures ? 1 : 0);
+    const QByteArray stream = biffStream(conversion.Book);
+    EXPECT_EQ(stream.contains("\x89PNG\r\n"), pictures);
+  }
 }
