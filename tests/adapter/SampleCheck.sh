@@ -44,7 +44,7 @@ printed=$("$sample" "$dir/customers.xls")
 [ "$printed" = "$dir/customers.xls" ] || { echo "printed path: $printed"; exit 1; }
 mkdir "$dir/csv"
 soffice "-env:UserInstallation=file://$dir/lo-profile" --headless --norestore \
-  --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
+  --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' \
   --outdir "$dir/csv" "$dir/customers.xls" > /dev/null 2>&1
 sheets=$(ls "$dir/csv" | wc -l)
 [ "$sheets" = 2 ] || { echo "LibreOffice made $sheets CSV files, not one per page:"; ls "$dir/csv"; exit 1; }
