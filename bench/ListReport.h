@@ -180,16 +180,21 @@ struct PreparedListReport {
 // Prepares the report and prints the figures of one size: pages, `unit`
 // (records, rows) per second and the peak resident memory.
 inline void PrepareAndMeasure(TvlxReport& report, int count, const char* unit)
+{
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   QElapsedTimer timer;
   timer.start();
   const bool ok = report.PrepareReport();
   const double seconds = timer.elapsed() / 1000.0;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
   std::printf("%8d %s: %s, %6d pages, %8.0f %s/s, peak RSS %ld MB (%ld MB before preparing)\n", count, unit,
               ok ? "prepared" : "FAILED", report.PreviewPages()->Count(), count / qMax(seconds, 1e-6), unit,
               usage.ru_maxrss / 1024, before.ru_maxrss / 1024);
   if (!ok) std::printf("%s\n", qPrintable(report.Errors()->Text()));
+}
+
 // Runs run(records) for each size in a child process of its own.
 template <class F>
 int RunEachSize(const QList<int>& sizes, F run)

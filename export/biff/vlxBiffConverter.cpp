@@ -37,17 +37,6 @@ constexpr int MaxRows = 65535;
 // The widest column, in 1/256 of a character.
 constexpr int MaxColumnWidth = 255 * 256;
 
-// a * b / c rounded to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c)
-{
-  if (c == 0) return -1;
-  const qint64 p = qint64(a) * b;
-  const qint64 half = std::abs(qint64(c)) / 2;
-  const qint64 q = (p >= 0) == (c > 0) ? (std::abs(p) + half) / std::abs(qint64(c))
-                                       : -((std::abs(p) + half) / std::abs(qint64(c)));
-  return int(q);
-}
-
 bool HasPicture(const TvlxIEMObject& Obj)
 {
   return Obj.Metafile() && Obj.Metafile()->Width() != 0 && Obj.Metafile()->Height() != 0;

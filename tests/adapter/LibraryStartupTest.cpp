@@ -17,7 +17,7 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
                                   "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI",
                                   "TvlxBarcodeRTTI", "TvlxCheckBoxRTTI", "TvlxOLERTTI", "TvlxGradientRTTI",
-                                  "TvlxDialogControlsRTTI"}));
+                                  "TvlxDialogControlsRTTI", "TzsDBModule", "TvlxCustomDBRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));
