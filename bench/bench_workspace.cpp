@@ -24,18 +24,32 @@ namespace {
 
 constexpr int Runs = 20;
 
+// Names the object as loading a template does: from the report's name index
+// alone. CreateUniqueName walks the whole tree for every new object, which
+// would make building 50,000 objects here quadratic.
+void NameAsLoaded(TvlxComponent* Object, const char* Base, int& Count)
+{
+  Object->SetIsLoading(true);
+  Object->SetName(QStringLiteral("%1%2").arg(QLatin1String(Base)).arg(++Count));
+  Object->SetIsLoading(false);
+}
+
+struct NameCounts {
+  int pages = 0, bands = 0, memos = 0;
+};
+
 // A page of 20 bands with 50 memos each.
-TvlxReportPage* FillPage(TvlxReport& Report)
+TvlxReportPage* FillPage(TvlxReport& Report, NameCounts& Counts)
 {
   auto* page = new TvlxReportPage(&Report);
-  page->CreateUniqueName();
+  NameAsLoaded(page, "Page", Counts.pages);
   for (int b = 0; b < 20; ++b) {
     auto* band = new TvlxMasterData(page);
-    band->CreateUniqueName();
+    NameAsLoaded(band, "MasterData", Counts.bands);
     band->SetBounds(0, 20 + b * 50, 718, 45);
     for (int m = 0; m < 50; ++m) {
       auto* memo = new TvlxMemoView(band);
-      memo->CreateUniqueName();
+      NameAsLoaded(memo, "Memo", Counts.memos);
       memo->SetBounds((m % 10) * 70, (m / 10) * 8, 65, 7);
       memo->SetText(QStringLiteral("Field %1").arg(m));
     }
@@ -61,8 +75,9 @@ void Measure(int Pages)
 {
   TvlxReport report;
   TvlxReportPage* page = nullptr;
+  NameCounts counts;
   for (int p = 0; p < Pages; ++p) {
-    TvlxReportPage* filled = FillPage(report);
+    TvlxReportPage* filled = FillPage(report, counts);
     if (!page) page = filled;
   }
   TvlxWorkspaceController w;

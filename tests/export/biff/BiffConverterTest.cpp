@@ -3,13 +3,16 @@
 // (computed formulas) read back.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "BiffTestSupport.h"
+#include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
 #include "core/vlxView.h"
 #include "export/biff/vlxBIFFSheet.h"
@@ -328,6 +331,73 @@ TEST(BiffConverter, ColumnsFitThePrintableWidth)
   }
 }
 
+// Rows shrink to the printable height with FitPages, but not when the sheet
+// keeps page breaks (the rows then run over several printed pages anyway).
+TEST(BiffConverter, RowsFitThePrintableHeightWithoutPageBreaks)
+{
+  const auto rowHeight = [](bool Fit, bool PageBreaks) {
+    TConversion conversion;
+    for (int r = 0; r < 3; ++r)
+      conversion.Add(0, r * 500, 100, 500, QStringLiteral("x"));
+    const QJsonObject sheet = firstSheet(conversion.Read(conversion.Convert([&](TvlxBiffPageOptions& o) {
+      o.FitPages = Fit;
+      o.PageBreaks = PageBreaks;
+    })));
+    return sheet["rowheights"].toObject()["0"].toInt();
+  };
+  // 500 pixels are 7,500 twips; three rows and their 2 + 3 pixels of lines
+  // are 398 mm against the printable 277 mm of A4.
+  const int plain = rowHeight(false, false);
+  EXPECT_EQ(plain, 7500);
+  EXPECT_EQ(rowHeight(true, false), qRound(7500 * 277 / (1505 / 96.0 * 25.4)));
+  EXPECT_EQ(rowHeight(true, true), plain);
+}
+
+namespace {
+
+// A progress window whose Cancel is pressed at its first tick; it counts
+// the windows opened and their messages.
+class CancellingProgress : public TvlxCustomProgress {
+ public:
+  explicit CancellingProgress(QStringList& Opened) : TvlxCustomProgress(nullptr), FOpened(Opened) {}
+  void Execute(int, const QString& Msg, bool, bool) override { FOpened << Msg; }
+  void Tick() override { FTerminated = true; }
+  bool Terminated() const override { return FTerminated; }
+
+ private:
+  QStringList& FOpened;
+  bool FTerminated = false;
+};
+
+}  // namespace
+
+// Cancel in the cells phase ends the conversion: the rows converted so far
+// are kept, and no later phase opens its window.
+TEST(BiffConverter, CancelKeepsTheRowsConvertedSoFar)
+{
+  QStringList opened;
+  const TvlxProgressFactory previous =
+      vlxSetProgressFactory([&opened](TComponent*) { return new CancellingProgress(opened); });
+  TConversion conversion;
+  for (int r = 0; r < 300; ++r)
+    conversion.Add(0, r * 20, 100, 20, QString::number(r));
+  for (const auto& view : conversion.Views)
+    conversion.Matrix.AddObject(view.get());
+  conversion.Matrix.Prepare();
+  TvlxBiffPageOptions o;
+  o.Matrix = &conversion.Matrix;
+  o.WorkBook = &conversion.Book;
+  std::unique_ptr<TBiffSheet> sheet = vlxConvertPage(o, true);
+  vlxSetProgressFactory(previous);
+
+  EXPECT_EQ(opened, QStringList{QStringLiteral("Exporting cells")});
+  conversion.Book.AddSheet(std::move(sheet));
+  const QJsonObject read =
+      firstSheet(conversion.Read(saveWorkbook(biffStream(conversion.Book), conversion.Dir)));
+  // The window ticks once every 128 rows: rows 0 to 127 are in the sheet.
+  EXPECT_EQ(read["nrows"].toInt(), 128);
+}
+
 TEST(BiffConverter, SheetNamesAreValidAndUnique)
 {
   const struct {
@@ -369,9 +439,17 @@ TEST(BiffConverter, PicturesArePlacedAsPng)
     picture.Picture()->Assign(&bitmap);
     conversion.Others.push_back(&picture);
     conversion.Add(40, 0, 100, 30, QStringLiteral("beside"));
-    conversion.Convert([pictures](TvlxBiffPageOptions& o) { o.Pictures = pictures; });
+    const QString path = conversion.Convert([pictures](TvlxBiffPageOptions& o) { o.Pictures = pictures; });
     EXPECT_EQ(conversion.Book.Escher().ImageCount(), pictures ? 1 : 0);
     const QByteArray stream = biffStream(conversion.Book);
     EXPECT_EQ(stream.contains("\x89PNG\r\n"), pictures);
+    if (!pictures) continue;
+    // LibreOffice shows the picture: its PDF of the sheet holds a 40 x 30 image.
+    convertWithLibreOffice(path, QStringLiteral("pdf"), conversion.Dir);
+    const QString pdf = conversion.Dir.filePath("converted/") + QFileInfo(path).completeBaseName() + ".pdf";
+    const ToolResult list = runTool(QStringLiteral("pdfimages"), {"-list", pdf});
+    EXPECT_TRUE(
+        QString::fromUtf8(list.out).contains(QRegularExpression(QStringLiteral("image\\s+40\\s+30\\s"))))
+        << list.out.constData();
   }
 }
