@@ -183,15 +183,20 @@ inline void PrepareAndMeasure(TvlxReport& report, int count, const char* unit)
 {
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
+  const double cpuBefore = ProcessCpuSeconds();
   QElapsedTimer timer;
   timer.start();
   const bool ok = report.PrepareReport();
   const double seconds = timer.elapsed() / 1000.0;
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%8d %s: %s, %6d pages, %8.0f %s/s, peak RSS %ld MB (%ld MB before preparing)\n", count, unit,
-              ok ? "prepared" : "FAILED", report.PreviewPages()->Count(), count / qMax(seconds, 1e-6), unit,
-              usage.ru_maxrss / 1024, before.ru_maxrss / 1024);
+  // The rate by process CPU time as well: on a loaded machine it is the
+  // figure that compares.
+  std::printf(
+      "%8d %s: %s, %6d pages, %8.0f %s/s (%8.0f by CPU time), peak RSS %ld MB (%ld MB before preparing)\n",
+      count, unit, ok ? "prepared" : "FAILED", report.PreviewPages()->Count(), count / qMax(seconds, 1e-6),
+      unit, count / qMax(cpu, 1e-6), usage.ru_maxrss / 1024, before.ru_maxrss / 1024);
   if (!ok) std::printf("%s\n", qPrintable(report.Errors()->Text()));
 }
 

@@ -76,10 +76,14 @@ void Measure(int Pages)
   TvlxReport report;
   TvlxReportPage* page = nullptr;
   NameCounts counts;
+  // Built as a template load builds it: a report being loaded does not tell
+  // all of its objects about each new one.
+  report.SetComponentState(csLoading, true);
   for (int p = 0; p < Pages; ++p) {
     TvlxReportPage* filled = FillPage(report, counts);
     if (!page) page = filled;
   }
+  report.SetComponentState(csLoading, false);
   TvlxWorkspaceController w;
   w.SetPage(page);
   for (TvlxComponent* c : page->AllObjects())

@@ -135,6 +135,10 @@ TvlxReport::TvlxReport(TComponent* AOwner)
 
 TvlxReport::~TvlxReport()
 {
+  // Marked as being destroyed first, as Free() does: a report destroyed
+  // directly would otherwise pass each leaving object's notification on to
+  // all of its objects, which costs the square of their number.
+  Destroying();
   // The tree goes first, while the lists and the rest still stand.
   DestroyChildren();
   if (FPreviewForm) {

@@ -15,7 +15,10 @@ const velmora::fuzz::TFuzzTarget* target = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(*argc, *argv);
+  // Never destroyed: libFuzzer ends the process through exit(), after Qt's
+  // own statics are gone, and a QApplication torn down then crashes.
+  static QApplication* app = new QApplication(*argc, *argv);
+  (void)app;
   velmora::fuzz::FuzzStartup();
   target = velmora::fuzz::FindFuzzTarget(VELMORA_FUZZ_TARGET);
   if (!target) {
