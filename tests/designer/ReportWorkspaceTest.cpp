@@ -3,6 +3,8 @@
 // the field drop-down of data-band memos, and pasting followed by Escape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WorkspaceFixture.h"
 #include "core/vlxDataSet.h"
 #include "designer/vlxReportWorkspace.h"
@@ -276,6 +278,98 @@ TEST_F(ReportWorkspace, SimulatedMoveEndsWithAClick)
   EXPECT_DOUBLE_EQ(pasted->Top(), 100);
   Ws.MouseMove({}, 300, 300);
   EXPECT_DOUBLE_EQ(pasted->Left(), 130);
+}
+
+// What the workspace asks of its control for the text and hand tools: the
+// in-place editor and a scroll position clamped to 0..500.
+class ToolView : public TvlxWorkspaceView {
+ public:
+  void InplaceEdit(TvlxCustomMemoView* Memo) override { Edited = Memo; }
+  TPoint ScrollPos() override { return Scroll; }
+  void SetScrollPos(TPoint Value) override
+  {
+    Scroll = {std::clamp(Value.X, 0, 500), std::clamp(Value.Y, 0, 500)};
+  }
+
+  TvlxCustomMemoView* Edited = nullptr;
+  TPoint Scroll{100, 100};
+};
+
+TEST_F(ReportWorkspace, TextToolEditsTheMemoClickedOrInsertsTheOneDrawn)
+{
+  ToolView view;
+  Ws.SetView(&view);
+  auto* memo = Add<TvlxMemoView>(Page, 10, 10, 50, 20);
+  Ws.SetTool(dtText);
+  Click({20, 20});
+  EXPECT_EQ(view.Edited, memo);
+  EXPECT_EQ(Selection(), std::vector<TvlxComponent*>{memo});
+  EXPECT_EQ(Inserts, 0);
+
+  // A rectangle of at least 5 x 5 pixels asks for a new memo there; a
+  // smaller one over nothing does nothing.
+  view.Edited = nullptr;
+  Drag({200, 300}, {300, 340});
+  EXPECT_EQ(Inserts, 1);
+  EXPECT_EQ(Ws.Insertion().ComponentClass, TvlxMemoView::StaticClass());
+  EXPECT_DOUBLE_EQ(Ws.Insertion().Left, 200);
+  EXPECT_DOUBLE_EQ(Ws.Insertion().Top, 300);
+  EXPECT_DOUBLE_EQ(Ws.Insertion().Width, 100);
+  EXPECT_DOUBLE_EQ(Ws.Insertion().Height, 40);
+  Drag({400, 400}, {403, 403});
+  EXPECT_EQ(Inserts, 1);
+  Ws.SetView(nullptr);
+}
+
+TEST_F(ReportWorkspace, FormatToolCopiesTheSampleToTheMemoClicked)
+{
+  auto* sample = Add<TvlxMemoView>(Page, 10, 10, 50, 20);
+  sample->Font()->SetSize(14);
+  sample->Font()->SetStyle(TFontStyles{fsBold});
+  sample->SetColor(clRed);
+  sample->SetHAlign(haCenter);
+  auto* target = Add<TvlxMemoView>(Page, 100, 10, 50, 20);
+  auto* locked = Add<TvlxMemoView>(Page, 200, 10, 50, 20);
+  locked->SetRestrictions(TvlxRestrictions{rfDontModify});
+  Select({sample});
+  Ws.SetTool(dtFormat);
+  Click({110, 20});
+  Click({210, 20});
+  EXPECT_EQ(target->Font()->Size(), 14);
+  EXPECT_TRUE(target->Font()->Style().Contains(fsBold));
+  EXPECT_EQ(target->Color(), clRed);
+  EXPECT_EQ(target->HAlign(), haCenter);
+  EXPECT_NE(locked->Font()->Size(), 14);
+  EXPECT_NE(locked->Color(), clRed);
+  EXPECT_EQ(Selection(), std::vector<TvlxComponent*>{sample});
+}
+
+TEST_F(ReportWorkspace, HandToolDragsThePageWithinItsScrollRange)
+{
+  ToolView view;
+  Ws.SetView(&view);
+  Ws.SetTool(dtHand);
+  Drag({50, 50}, {30, 40});
+  EXPECT_EQ(view.Scroll.X, 120);
+  EXPECT_EQ(view.Scroll.Y, 110);
+  // Pointer positions are in workspace coordinates, which move with the
+  // page. At the end of the range the page stops and the point grabbed
+  // moves with the pointer instead.
+  view.Scroll = {490, 100};
+  Ws.MouseDown(mbLeft, {}, 50, 50);
+  Ws.MouseMove({}, 30, 50);
+  EXPECT_EQ(view.Scroll.X, 500);
+  Ws.MouseMove({}, 50, 50);
+  EXPECT_EQ(view.Scroll.X, 500);
+  Ws.MouseMove({}, 60, 50);
+  EXPECT_EQ(view.Scroll.X, 490);
+  Ws.MouseUp(mbLeft, {}, 60, 50);
+  // Another button does not drag.
+  Ws.MouseDown(mbRight, {}, 50, 50);
+  Ws.MouseMove({}, 10, 10);
+  Ws.MouseUp(mbRight, {}, 10, 10);
+  EXPECT_EQ(view.Scroll.X, 490);
+  Ws.SetView(nullptr);
 }
 
 }  // namespace
