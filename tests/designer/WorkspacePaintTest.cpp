@@ -3,6 +3,8 @@
 // the origin, the selection handles at each zoom and a data band's caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WorkspaceFixture.h"
 #include "designer/vlxWorkspacePainter.h"
 #include "platform/graphics/Pictures.h"
@@ -153,6 +155,41 @@ TEST_F(WorkspacePaint, DataBandCaptionStrip)
   // Outline in grey around strip and band.
   EXPECT_EQ(At(0, 70), At(0, 60));
   EXPECT_NE(At(0, 70), clWhite);
+}
+
+// A vertical data band's strip lies left of the band, the height of the
+// page, and its title and name are written from bottom to top, starting at
+// the band's foot.
+TEST_F(WorkspacePaint, VerticalBandCaptionIsWrittenUpwards)
+{
+  auto* band = Add<TvlxMasterData>(Page, 150, 0, 80, 190);
+  band->SetVertical(true);
+  Ws.SetShowGrid(false);
+  Ws.SetShowBandCaptions(true);
+  Paint();  // lays the vertical band out over the page's height
+  const int foot = int(band->Height());
+  ASSERT_GT(foot, 300);
+  // The lowest 200 pixels of the strip and the band.
+  TvlxWorkspacePainter painter(&Ws);
+  painter.Paint(Image, {100, foot - 199, 300, foot + 1}, {300, foot + 1});
+  const int stripLeft = int(150 - Ws.BandHeader()) + 1 - 100;
+  int caption = 0, top = 200, bottom = -1, left = 200, right = -1;
+  for (int y = 0; y < 199; ++y)
+    for (int x = stripLeft; x < 50; ++x) {
+      if (At(x, y) == TColor(0xEEBB00)) {
+        ++caption;
+      } else {
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+  EXPECT_GT(caption, (50 - stripLeft) * 199 / 2);
+  ASSERT_GE(bottom, 0) << "no text in the strip";
+  // The text runs along the band: far taller than wide, from near its foot.
+  EXPECT_GT(bottom - top, 4 * (right - left + 1));
+  EXPECT_GT(bottom, 180);
+  // Right of the band the page stays white.
+  EXPECT_EQ(At(160, 100), clWhite);
 }
 
 }  // namespace
