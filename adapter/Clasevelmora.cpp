@@ -14,6 +14,8 @@
 #include "core/vlxReportOptions.h"
 #include "export/biff/vlxExportBIFF.h"
 #include "export/html/vlxExportHTML.h"
+#include "export/office/vlxExportODF.h"
+#include "export/office/vlxExportXML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportDotMatrix.h"
@@ -134,6 +136,9 @@ THarbourVL::THarbourVL()
   // This instance's dot-matrix reports print through this instance's export.
   FFilters[5]->Report = FReport;
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
+  FFilters[12] = new TvlxODSExport(nullptr);
+  FFilters[13] = new TvlxODTExport(nullptr);
+  FFilters[14] = new TvlxXMLExport(nullptr);
   FFilters[16] = new TvlxBIFFExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);

@@ -12,6 +12,8 @@
 #include "core/vlxView.h"
 #include "export/biff/vlxExportBIFF.h"
 #include "export/html/vlxExportHTML.h"
+#include "export/office/vlxExportODF.h"
+#include "export/office/vlxExportXML.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportText.h"
@@ -246,6 +248,10 @@ void THarbourVL::RegisterPrivateScript()
   FScript->AddClass(TvlxPDFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxHTMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxBIFFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxODFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxODSExport::StaticClass(), QStringLiteral("TvlxODFExport"));
+  FScript->AddClass(TvlxODTExport::StaticClass(), QStringLiteral("TvlxODFExport"));
+  FScript->AddClass(TvlxXMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxCSVExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxSimpleTextExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   if (TzsClassVariable* data =

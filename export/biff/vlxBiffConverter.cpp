@@ -15,6 +15,7 @@
 #include "export/biff/vlxEscher.h"
 #include "export/vlxExportMatrix.h"
 #include "export/vlxImageConverter.h"
+#include "export/vlxNumberText.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -557,30 +558,10 @@ std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, b
 
 std::optional<double> vlxBiffNumber(const QString& Text, QChar DecimalSeparator, QChar ThousandSeparator)
 {
-  const QString text = Text.trimmed();
-  QString plain;
-  plain.reserve(text.size());
-  bool digits = false, decimals = false, point = false;
-  for (int i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'-' && i == 0) {
-      plain += c;
-    } else if (c.unicode() >= '0' && c.unicode() <= '9') {
-      plain += c;
-      (point ? decimals : digits) = true;
-    } else if (c == DecimalSeparator && !point) {
-      point = true;
-      plain += u'.';
-    } else if (c == ThousandSeparator && !point && digits) {
-      // Grouping between digits of the whole part.
-      if (i + 1 >= text.size() || !text[i + 1].isDigit()) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digits && !decimals) return std::nullopt;
+  const std::optional<QString> plain = vlxPlainNumberText(Text, DecimalSeparator, QString(ThousandSeparator));
+  if (!plain) return std::nullopt;
   bool ok = false;
-  const double value = plain.toDouble(&ok);
+  const double value = plain->toDouble(&ok);
   if (!ok || !std::isfinite(value)) return std::nullopt;
   return value;
 }

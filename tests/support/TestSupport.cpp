@@ -1,9 +1,12 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cerrno>
@@ -89,6 +92,24 @@ bool runInChildProcesses(int count, const std::function<void(int)>& work)
     ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   return ok;
+}
+
+QByteArray convertWithLibreOffice(const QString& Path, const QString& Format, const QTemporaryDir& Dir)
+{
+  // A profile of its own, so that runs at the same time do not meet.
+  const QString profile = QStringLiteral("-env:UserInstallation=file://") + Dir.filePath("lo-profile");
+  const QString outDir = Dir.filePath("converted");
+  if (qEnvironmentVariableIsSet("VELMORA_KEEP_CONVERTED"))
+    QFile::copy(Path, qEnvironmentVariable("VELMORA_KEEP_CONVERTED"));
+  const ToolResult result = runTool(
+      QStringLiteral("soffice"),
+      {profile, "--headless", "--norestore", "--convert-to", Format, "--outdir", outDir, Path}, {}, 180000);
+  const QString converted =
+      outDir + "/" + QFileInfo(Path).completeBaseName() + "." + Format.section(':', 0, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+  QFile file(converted);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << result.out.constData() << result.err.constData();
+  return file.isOpen() ? file.readAll() : QByteArray();
 }
 
 }  // namespace velmora::test

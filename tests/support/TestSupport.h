@@ -37,6 +37,11 @@ bool runInChildProcesses(int count, const std::function<void(int)>& work);
 // and was not freed), so a test can bound what one operation keeps.
 std::size_t heapBytesInUse();
 
+// LibreOffice converts the file into Format ("fods", or "csv" with its
+// filter options after a colon) in Dir and returns the converted bytes
+// (empty on failure, with the test failed).
+QByteArray convertWithLibreOffice(const QString& Path, const QString& Format, const QTemporaryDir& Dir);
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:

@@ -77,21 +77,4 @@ std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id)
   return found;
 }
 
-QByteArray convertWithLibreOffice(const QString& Path, const QString& Format, const QTemporaryDir& Dir)
-{
-  // A profile of its own, so that runs at the same time do not meet.
-  const QString profile = QStringLiteral("-env:UserInstallation=file://") + Dir.filePath("lo-profile");
-  const QString outDir = Dir.filePath("converted");
-  if (qEnvironmentVariableIsSet("VELMORA_KEEP_CONVERTED"))
-    QFile::copy(Path, qEnvironmentVariable("VELMORA_KEEP_CONVERTED"));
-  const ToolResult result = runTool(
-      QStringLiteral("soffice"),
-      {profile, "--headless", "--norestore", "--convert-to", Format, "--outdir", outDir, Path}, {}, 180000);
-  const QString converted =
-      outDir + "/" + QFileInfo(Path).completeBaseName() + "." + Format.section(':', 0, 0);
-  EXPECT_EQ(result.exitCode, 0) << result.err.constData();
-  EXPECT_TRUE(FileExists(converted)) << result.out.constData() << result.err.constData();
-  return FileExists(converted) ? LoadFileBytes(converted) : QByteArray();
-}
-
 }  // namespace velmora::test

@@ -48,9 +48,4 @@ struct TRecordInfo {
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream);
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id);
 
-// LibreOffice converts the file into Format ("fods", or "csv" with its
-// filter options after a colon) in Dir and returns the converted bytes
-// (empty on failure, with the test failed).
-QByteArray convertWithLibreOffice(const QString& Path, const QString& Format, const QTemporaryDir& Dir);
-
 }  // namespace velmora::test

@@ -1,0 +1,658 @@
+#include "export/office/vlxExportXML.h"
+
+#include <QSet>
+#include <algorithm>
+
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "core/vlxView.h"
+#include "export/office/vlxExportXMLDialog.h"
+#include "export/vlxExportDialogs.h"
+#include "export/vlxExportErrors.h"
+#include "export/vlxExportMatrix.h"
+#include "export/vlxExportPagedMatrix.h"
+#include "export/vlxNumberText.h"
+#include "export/vlxStorage.h"
+#include "platform/base/AtomicFileStream.h"
+#include "platform/base/Files.h"
+#include "platform/base/Rounding.h"
+#include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
+#include "platform/graphics/Graphics.h"
+
+namespace velmora {
+
+namespace {
+
+QString XMLExtension()
+{
+  return vlxResourceText(QStringLiteral("8106"), QStringLiteral(".xls"));
+}
+
+QString Fixed2(Extended Value)
+{
+  return vlxFloatToFixed(Value, 2, u'.');
+}
+
+void Line(TStream& Out, const QString& Text)
+{
+  QByteArray bytes = Text.toUtf8();
+  bytes.append("\r\n");
+  Out.WriteBytes(bytes);
+}
+
+// Q"value"Q as the templates write attribute values.
+QString Quoted(const QString& Value)
+{
+  return u'"' + Value + u'"';
+}
+
+const char* HorizontalName(TvlxHAlign Align)
+{
+  switch (Align) {
+    case haRight:
+      return "Right";
+    case haCenter:
+      return "Center";
+    case haBlock:
+      return "Justify";
+    default:
+      return "Left";
+  }
+}
+
+const char* VerticalName(TvlxVAlign Align)
+{
+  switch (Align) {
+    case vaBottom:
+      return "Bottom";
+    case vaCenter:
+      return "Center";
+    default:
+      return "Top";
+  }
+}
+
+// The object's text: its lines joined by CR LF, without one trailing line
+// break.
+QString ObjectText(const TvlxIEMObject& Obj)
+{
+  QString text;
+  const TStringList& memo = Obj.Memo();
+  for (int i = 0; i < memo.Count(); ++i) {
+    if (i > 0) text += QLatin1String("\r\n");
+    text += memo.Strings(i);
+  }
+  if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
+  return text;
+}
+
+}  // namespace
+
+TvlxXMLExport::TvlxXMLExport(TComponent* AOwner) : TvlxCustomExportFilter(AOwner)
+{
+  FilterDesc = vlxResourceText(QStringLiteral("8105"), QStringLiteral("XML Excel file (*.xls)|*.xls"));
+  DefaultExt = XMLExtension();
+}
+
+TvlxXMLExport::~TvlxXMLExport() = default;
+
+void TvlxXMLExport::DeclareProperties(TPublisher& P)
+{
+  VELMORA_PROP(ExportStyles).Default(true);
+  VELMORA_PROP(ExportPageBreaks).Default(true);
+  VELMORA_PROP(Wysiwyg).Default(true);
+  VELMORA_PROP(Background).Default(true);
+  VELMORA_PROP(Creator);
+  VELMORA_PROP(EmptyLines).Default(true);
+  VELMORA_PROP(OpenExcelAfterExport).Default(false);
+  VELMORA_PROP(Split).Default(ssNotSplit);
+  VELMORA_PROP(RowsCount).Default(0);
+}
+
+QString TvlxXMLExport::GetDescription()
+{
+  return vlxResourceText(QStringLiteral("XlsXMLexport"), QStringLiteral("Excel table (XML)"));
+}
+
+void TvlxXMLExport::SetRowsCount(const int& Value)
+{
+  FRowsCount = std::max(0, Value);
+  FSplit = FRowsCount > 0 ? ssRowsCount : ssNotSplit;
+}
+
+// ---------------------------------------------------------------- the dialog
+
+TModalResult TvlxXMLExport::ShowModal()
+{
+  if (Stream) return mrOk;
+  TvlxXMLExportDialog dialog(nullptr);
+  if (SlaveExport) {
+    dialog.OpenCB->SetVisible(false);
+    FOpenExcelAfterExport = false;
+  }
+  if (OverwritePrompt()) {
+    TOpenOptions options = dialog.SaveDialog1->Options();
+    options.Include(ofOverwritePrompt);
+    dialog.SaveDialog1->SetOptions(options);
+  }
+  if (!FileName().isEmpty()) {
+    dialog.SaveDialog1->SetFileName(FileName());
+  } else if (!SlaveExport && Report && !Report->FileName().isEmpty()) {
+    dialog.SaveDialog1->SetFileName(
+        ChangeFileExt(ExtractFileName(NormalizePathDelimiters(Report->FileName())), DefaultExt));
+  }
+  const bool continuous = !FEmptyLines || SuppressPageHeadersFooters;
+  dialog.ContinuousCB->SetChecked(continuous);
+  dialog.PageBreaksCB->SetChecked(FExportPageBreaks && !continuous);
+  dialog.NotSplitRB->SetChecked(FSplit == ssNotSplit);
+  dialog.RPagesRB->SetChecked(FSplit == ssRPages);
+  dialog.PrintOnPrevRB->SetChecked(FSplit == ssPrintOnPrev);
+  if (FRowsCount != 0) dialog.RowsCountE->SetText(QString::number(FRowsCount));
+  dialog.RowsCountRB->SetChecked(FSplit == ssRowsCount || FRowsCount != 0);
+  dialog.WCB->SetChecked(FWysiwyg);
+  dialog.OpenCB->SetChecked(FOpenExcelAfterExport);
+  dialog.BackgrCB->SetChecked(FBackground);
+  if (!PageNumbers.isEmpty()) {
+    dialog.PageNumbersE->SetText(PageNumbers);
+    dialog.PageNumbersRB->SetChecked(true);
+  } else if (CurPage) {
+    dialog.CurPageRB->SetChecked(true);
+  }
+
+  TModalResult result = dialog.ShowModal();
+  if (result != mrOk) return result;
+  PageNumbers.clear();
+  CurPage = false;
+  if (dialog.CurPageRB->Checked())
+    CurPage = true;
+  else if (dialog.PageNumbersRB->Checked())
+    PageNumbers = dialog.PageNumbersE->Text();
+  if (dialog.RowsCountRB->Checked()) {
+    // Not a whole number: the conversion error reaches the caller.
+    FRowsCount = StrToInt(dialog.RowsCountE->Text().trimmed());
+    FSplit = ssRowsCount;
+  } else {
+    FSplit = dialog.PrintOnPrevRB->Checked() ? ssPrintOnPrev
+             : dialog.RPagesRB->Checked()    ? ssRPages
+                                             : ssNotSplit;
+  }
+  const bool continuousChecked = dialog.ContinuousCB->Checked();
+  FExportPageBreaks = dialog.PageBreaksCB->Checked() && !continuousChecked;
+  FEmptyLines = !continuousChecked;
+  SuppressPageHeadersFooters = continuousChecked;
+  FWysiwyg = dialog.WCB->Checked();
+  FOpenExcelAfterExport = !SlaveExport && dialog.OpenCB->Checked();
+  FBackground = dialog.BackgrCB->Checked();
+  if (!SlaveExport) {
+    if (!DefaultPath().isEmpty()) dialog.SaveDialog1->SetInitialDir(DefaultPath());
+    if (dialog.SaveDialog1->Execute())
+      SetFileName(dialog.SaveDialog1->FileName());
+    else
+      result = mrCancel;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- pages
+
+bool TvlxXMLExport::Start()
+{
+  if (SlaveExport) {
+    const QString reportName =
+        Report ? ExtractFileName(NormalizePathDelimiters(Report->FileName())) : QString();
+    if (!reportName.isEmpty() && reportName != QLatin1String(".") && reportName != QLatin1String("..")) {
+      SetFileName(ChangeFileExt(vlxSystemTempFolder() + reportName, XMLExtension()));
+    } else {
+      const QString temp = vlxNewTempFileName();
+      DeleteFile(temp);
+      SetFileName(ChangeFileExt(temp, XMLExtension()));
+    }
+  }
+  if (FileName().isEmpty() && !Stream) return false;
+  if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
+    SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  FFirstPage = true;
+  const QString tempDir = Report ? Report->EngineOptions()->TempDir() : QString();
+  FMatrix = std::make_unique<TvlxIEMPagedMatrix>(UseFileCache(), tempDir);
+  TvlxIEMatrix& matrix = FMatrix->Matrix();
+  matrix.Report = Report;
+  matrix.DotMatrix = Report && Report->DotMatrixReport();
+  // The filter's own progress window runs while the file is written.
+  matrix.ShowProgress = false;
+  matrix.MaxCellHeight = 409 * 1.376;
+  matrix.Background = FBackground && FEmptyLines;
+  matrix.BackgroundImage = false;
+  matrix.Printable = ExportNotPrintable();
+  matrix.RichText = true;
+  matrix.PlainRich = true;
+  matrix.EmptyLines = FEmptyLines;
+  matrix.Inaccuracy = FWysiwyg ? 0.5 : 10;
+  matrix.DeleteHTMLTags = true;
+  FExportPageBreaks = FExportPageBreaks && FEmptyLines;
+  return true;
+}
+
+void TvlxXMLExport::StartPage(TvlxComponent* Page, int)
+{
+  if (!FFirstPage) return;
+  if (auto* page = dynamic_cast<TvlxReportPage*>(Page)) {
+    FMarginLeft = page->LeftMargin();
+    FMarginTop = page->TopMargin();
+    FMarginRight = page->RightMargin();
+    FMarginBottom = page->BottomMargin();
+    FOrientation = page->Orientation();
+  }
+  FFirstPage = false;
+}
+
+void TvlxXMLExport::ExportObject(TvlxComponent* Obj)
+{
+  if (!FMatrix || !Obj) return;
+  // Every top on the page moves down by the matrix's tolerance, so no row
+  // of a page starts exactly where the previous page ends.
+  for (TvlxComponent* parent = Obj->Parent(); parent; parent = parent->Parent())
+    if (auto* page = dynamic_cast<TvlxReportPage*>(parent)) {
+      page->SetTop(FMatrix->Matrix().Inaccuracy);
+      break;
+    }
+  auto* view = dynamic_cast<TvlxView*>(Obj);
+  if (!view || view->Name() == QLatin1String("_pagebackground")) return;
+  FMatrix->AddObject(view);
+}
+
+void TvlxXMLExport::FinishPage(TvlxComponent* Page, int Index)
+{
+  if (!FMatrix || vlxExportFailureInFlight()) return;
+  auto* page = dynamic_cast<TvlxReportPage*>(Page);
+  FMatrix->AddPage(page ? page->Orientation() : poPortrait, page ? page->Width() : 0,
+                   page ? page->Height() : 0, page ? page->LeftMargin() : 0, page ? page->TopMargin() : 0,
+                   page ? page->RightMargin() : 0, page ? page->BottomMargin() : 0,
+                   page && page->MirrorMargins(), Index);
+  // The record just added (a page range leaves report pages out, so the
+  // report's page index is not the record's).
+  TvlxIEMatrix& matrix = FMatrix->Matrix();
+  if (TvlxIEMPage* record = matrix.GetPage(matrix.PagesCount() - 1); record && page) {
+    record->PageName = page->Name();
+    record->PrintOnPreviousPage = page->PrintOnPreviousPage();
+  }
+}
+
+// ---------------------------------------------------------------- writing
+
+void TvlxXMLExport::Finish()
+{
+  if (vlxExportFailureInFlight() || !FMatrix) {
+    FMatrix.reset();
+    return;
+  }
+  bool written = false;
+  try {
+    if (ShowProgress() && vlxProgressFactory()) {
+      FProgress.reset(vlxProgressFactory()(nullptr));
+      FProgress->Execute(FMatrix->Matrix().PagesCount(),
+                         vlxResourceText(QStringLiteral("ProgressPages"), QStringLiteral("Exporting pages")),
+                         true, true);
+    }
+    FMatrix->Prepare();
+    if (Stream) {
+      TCachedStream cache(Stream, false);
+      WriteWorkbook(cache);
+      cache.Flush();
+    } else {
+      // The file is replaced only by a complete workbook.
+      TAtomicFileStream file(FileName(), false);
+      {
+        TCachedStream cache(&file, false);
+        WriteWorkbook(cache);
+        cache.Flush();
+      }
+      file.Commit();
+    }
+    written = true;
+  } catch (const Exception& e) {
+    FProgress.reset();
+    FMatrix.reset();
+    vlxReportExportError(Report, e.Message());
+  }
+  FProgress.reset();
+  FMatrix.reset();
+  if (written && FOpenExcelAfterExport && !Stream) GetUIServices().ShellOpen(FileName());
+}
+
+void TvlxXMLExport::WriteWorkbook(TStream& Target)
+{
+  // The rows wait in a scratch file: the styles the grid's parts add on the
+  // way are written ahead of them.
+  TTempFile scratch(Report ? Report->EngineOptions()->TempDir() : QString());
+  TFileStream body(scratch.FileName(), fmOpenReadWrite);
+  {
+    TCachedStream cache(&body, false);
+    WriteBody(cache);
+    cache.Flush();
+  }
+  WriteHead(Target);
+  if (FExportStyles) WriteStyles(Target);
+  body.SetPosition(0);
+  if (body.Size() > 0) Target.CopyFrom(body, body.Size());
+  Line(Target, QStringLiteral("</Workbook>"));
+}
+
+void TvlxXMLExport::WriteHead(TStream& Out)
+{
+  TvlxReportOptions* options = Report ? Report->ReportOptions() : nullptr;
+  const auto item = [](const char* Name, const QString& Value) {
+    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(Name), EscapeText(Value));
+  };
+  Line(Out, QStringLiteral("<?xml version=\"1.0\"?>"));
+  Line(Out, QStringLiteral("<?mso-application progid=\"Excel.Sheet\"?>"));
+  Line(Out,
+       QStringLiteral("<?vl-application created=") + Quoted(EscapeText(FCreator)) + QStringLiteral("?>"));
+  Line(Out, QStringLiteral("<?vl-application homesite=") + Quoted(QLatin1String(vlxXMLHomeSite)) +
+                QStringLiteral("?>"));
+  Line(Out, QStringLiteral("<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""));
+  Line(Out, QStringLiteral(" xmlns:o=\"urn:schemas-microsoft-com:office:office\""));
+  Line(Out, QStringLiteral(" xmlns:x=\"urn:schemas-microsoft-com:office:excel\""));
+  Line(Out, QStringLiteral(" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\""));
+  Line(Out, QStringLiteral(" xmlns:html=\"http://www.w3.org/TR/REC-html40\">"));
+  Line(Out, QStringLiteral("<DocumentProperties xmlns=\"urn:schemas-microsoft-com:office:office\">"));
+  Line(Out, item("Title", options ? options->Name() : QString()));
+  Line(Out, item("Author", options ? options->Author() : QString()));
+  Line(Out, item("Version", options ? QStringLiteral("%1.%2.%3.%4")
+                                          .arg(options->VersionMajor(), options->VersionMinor(),
+                                               options->VersionRelease(), options->VersionBuild())
+                                    : QStringLiteral("...")));
+  Line(Out, QStringLiteral("</DocumentProperties>"));
+  Line(Out, QStringLiteral("<ExcelWorkbook xmlns=\"urn:schemas-microsoft-com:office:excel\">"));
+  Line(Out, QStringLiteral("<ProtectStructure>False</ProtectStructure>"));
+  Line(Out, QStringLiteral("<ProtectWindows>False</ProtectWindows>"));
+  Line(Out, QStringLiteral("</ExcelWorkbook>"));
+}
+
+QString TvlxXMLExport::NumberFormat(const QString& FormatStr)
+{
+  if (FormatStr.isEmpty() || FormatStr == QLatin1String("%2.2n")) return QString();
+  QString decimals;
+  if (const qsizetype point = FormatStr.indexOf(u'.'); point >= 0) {
+    const int count = FormatStr.mid(point + 1, FormatStr.size() - point - 2).toInt();
+    if (count > 0) decimals = u'.' + QString(count, u'0');
+  }
+  switch (FormatStr.back().unicode()) {
+    case 'f':
+      return u'0' + decimals;
+    case 'g':
+      return QStringLiteral("0.##");
+    case 'm':
+      return QStringLiteral("#,##0.00");
+    case 'n':
+      return QStringLiteral("#,##0") + decimals;
+    default:
+      return QStringLiteral("#,##0.00");
+  }
+}
+
+void TvlxXMLExport::WriteStyles(TStream& Out)
+{
+  TvlxIEMatrix& grid = FMatrix->Matrix();
+  Line(Out, QStringLiteral("<Styles>"));
+  for (int k = 0; k < grid.StylesCount(); ++k) {
+    const TvlxIEMStyle& s = *grid.GetStyleById(k);
+    Line(Out, QStringLiteral("<Style ss:ID=\"s%1\">").arg(k));
+    const TFontStyles styles = s.Font->Style();
+    QString font = QStringLiteral("<Font ss:FontName=") + Quoted(EscapeText(s.Font->Name())) +
+                   QStringLiteral(" ss:Size=") + Quoted(QString::number(s.Font->Size())) +
+                   QStringLiteral(" ss:Color=") + Quoted(vlxColorToHexRGB(s.Font->Color()));
+    if (styles.Contains(fsBold)) font += QLatin1String(" ss:Bold=\"1\"");
+    if (styles.Contains(fsItalic)) font += QLatin1String(" ss:Italic=\"1\"");
+    if (styles.Contains(fsUnderline)) font += QLatin1String(" ss:Underline=\"Single\"");
+    if (styles.Contains(fsStrikeOut)) font += QLatin1String(" ss:StrikeThrough=\"1\"");
+    Line(Out, font + QStringLiteral("/>"));
+    Line(Out, QStringLiteral("<Interior ss:Color=") + Quoted(vlxColorToHexRGB(s.Color)) +
+                  QStringLiteral(" ss:Pattern=\"Solid\"/>"));
+    QString rotation;
+    if (s.Rotation >= 1 && s.Rotation <= 90)
+      rotation = QStringLiteral("ss:Rotate=") + Quoted(QString::number(s.Rotation));
+    else if (s.Rotation >= 270 && s.Rotation <= 359)
+      rotation = QStringLiteral("ss:Rotate=") + Quoted(QString::number(s.Rotation - 360));
+    Line(Out, QStringLiteral("<Alignment ss:Horizontal=") + Quoted(QLatin1String(HorizontalName(s.HAlign))) +
+                  QStringLiteral(" ss:Vertical=") + Quoted(QLatin1String(VerticalName(s.VAlign))) +
+                  QStringLiteral(" ss:WrapText=") +
+                  Quoted(s.WordWrap ? QStringLiteral("1") : QStringLiteral("0")) + u' ' + rotation +
+                  QStringLiteral("/>"));
+    Line(Out, QStringLiteral("<Borders>"));
+    static const struct {
+      TvlxFrameType Side;
+      const char* Name;
+    } sides[] = {{ftLeft, "Left"}, {ftRight, "Right"}, {ftTop, "Top"}, {ftBottom, "Bottom"}};
+    for (const auto& side : sides)
+      if (s.FrameTyp.Contains(side.Side))
+        Line(Out, QStringLiteral("<Border ss:Position=") + Quoted(QLatin1String(side.Name)) +
+                      QStringLiteral(" ss:LineStyle=\"Continuous\" ss:Weight=") +
+                      Quoted(s.FrameWidth > 1 ? QStringLiteral("3") : QStringLiteral("1")) +
+                      QStringLiteral(" ss:Color=") + Quoted(vlxColorToHexRGB(s.FrameColor)) +
+                      QStringLiteral(" />"));
+    Line(Out, QStringLiteral("</Borders>"));
+    if (s.DisplayFormat && s.DisplayFormat->Kind() == fkNumeric) {
+      const QString format = NumberFormat(s.DisplayFormat->FormatStr());
+      if (!format.isEmpty())
+        Line(Out,
+             QStringLiteral("<NumberFormat ss:Format=") + Quoted(EscapeText(format)) + QStringLiteral("/>"));
+    }
+    Line(Out, QStringLiteral("</Style>"));
+  }
+  Line(Out, QStringLiteral("</Styles>"));
+}
+
+void TvlxXMLExport::OpenWorksheet(TStream& Out, const QString& Name)
+{
+  FSheetName = Name;
+  QString shown = Name.isEmpty() ? QStringLiteral("UnnamedPage_%1").arg(FPageIndex) : Name;
+  Line(Out, QStringLiteral("<Worksheet ss:Name=") + Quoted(EscapeText(shown)) + QStringLiteral(">"));
+  TvlxIEMatrix& grid = FMatrix->Matrix();
+  Line(Out,
+       QStringLiteral("<Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" x:FullColumns=\"1\" "
+                      "x:FullRows=\"1\">")
+           .arg(FMatrix->Width())
+           .arg(FMatrix->Height()));
+  for (int x = 0; x + 1 < FMatrix->Width(); ++x)
+    Line(Out, QStringLiteral("<Column ss:AutoFitWidth=\"0\" ss:Width=") +
+                  Quoted(Fixed2((grid.GetXPosById(x + 1) - grid.GetXPosById(x)) / 1.6)) +
+                  QStringLiteral("/>"));
+  FSheetOpen = true;
+}
+
+void TvlxXMLExport::CloseWorksheet(TStream& Out)
+{
+  Line(Out, QStringLiteral("</Table>"));
+  Line(Out, QStringLiteral("<WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">"));
+  Line(Out, QStringLiteral("<PageSetup>"));
+  if (FOrientation == poLandscape) Line(Out, QStringLiteral("<Layout x:Orientation=\"Landscape\"/>"));
+  Line(Out, QStringLiteral("<PageMargins x:Bottom=%1 x:Left=%2 x:Right=%3 x:Top=%4/>")
+                .arg(Quoted(Fixed2(FMarginBottom / 26.6)), Quoted(Fixed2(FMarginLeft / 26.6)),
+                     Quoted(Fixed2(FMarginRight / 26.6)), Quoted(Fixed2(FMarginTop / 26.6))));
+  Line(Out, QStringLiteral("</PageSetup>"));
+  Line(Out, QStringLiteral("</WorksheetOptions>"));
+  if (FExportPageBreaks) {
+    Line(Out, QStringLiteral("<PageBreaks xmlns=\"urn:schemas-microsoft-com:office:excel\">"));
+    Line(Out, QStringLiteral("<RowBreaks>"));
+    for (const int row : FRowBreaks) {
+      Line(Out, QStringLiteral("<RowBreak>"));
+      Line(Out, QStringLiteral("<Row>%1</Row>").arg(row));
+      Line(Out, QStringLiteral("</RowBreak>"));
+    }
+    Line(Out, QStringLiteral("</RowBreaks>"));
+    Line(Out, QStringLiteral("</PageBreaks>"));
+  }
+  if (!FRowBreaks.empty()) FSheetStart += FRowBreaks.back();
+  FRowBreaks.clear();
+  Line(Out, QStringLiteral("</Worksheet>"));
+  FSheetOpen = false;
+}
+
+void TvlxXMLExport::WriteBody(TStream& Out)
+{
+  TvlxIEMatrix& grid = FMatrix->Matrix();
+  FRowBreaks.clear();
+  FPageIndex = 0;
+  FSheetStart = 0;
+  QSet<QString> usedNames;
+  // Worksheet names are unique (a workbook with two of one name does not
+  // open), at most 31 characters, without []:*?/\.
+  const auto uniqueName = [&](QString Name) {
+    const QString base = Name.isEmpty() ? QStringLiteral("UnnamedPage_%1").arg(FPageIndex) : Name;
+    QString name = base;
+    for (QChar& c : name)
+      if (QStringLiteral("[]:*?/\\").contains(c)) c = u'_';
+    name = name.left(31);
+    for (int n = 2; usedNames.contains(name.toLower()); ++n) {
+      const QString suffix = QStringLiteral(" (%1)").arg(n);
+      name = base.left(31 - suffix.size()) + suffix;
+    }
+    usedNames.insert(name.toLower());
+    return name;
+  };
+  TvlxIEMPage* first = grid.GetPage(0);
+  const QString firstName = first ? first->PageName : QString();
+  OpenWorksheet(Out, uniqueName(firstName));
+  FSheetName = firstName;
+  bool openNext = false;
+  int r = 0;
+  FMatrix->ForEachPart([&](TvlxIEMatrix& Part) {
+    for (int pr = 0; pr + 1 < Part.Height(); ++pr, ++r) {
+      if (openNext) {
+        OpenWorksheet(Out, uniqueName(QString()));
+        openNext = false;
+      }
+      Line(Out, QStringLiteral("<Row ss:Height=") +
+                    Quoted(Fixed2((Part.GetYPosById(pr + 1) - Part.GetYPosById(pr)) / 1.376)) +
+                    QStringLiteral(">"));
+      const int inSheet = r - FSheetStart + 1;
+      const bool pageEnd = FPageIndex < grid.PagesCount() && RoundHalfEven(Part.GetYPosById(pr)) >=
+                                                                 RoundHalfEven(grid.GetPageBreak(FPageIndex));
+      const bool rowsEnd = FRowsCount > 0 && inSheet % FRowsCount == 0;
+      if (pageEnd || rowsEnd) {
+        FRowBreaks.push_back(inSheet);
+        if (pageEnd) ++FPageIndex;
+        ProgressStep();
+        if (Cancelled()) {
+          Line(Out, QStringLiteral("</Row>"));
+          return false;
+        }
+      }
+      for (int x = 0; x + 1 < Part.Width(); ++x) {
+        const int id = Part.GetCell(x, pr);
+        if (id < 0) {
+          Line(Out, QStringLiteral("<Cell ss:Index=\"%1\" />").arg(x + 1));
+          continue;
+        }
+        TvlxIEMObject* obj = Part.GetObjectById(id);
+        if (obj->Counter != 0) continue;
+        obj->Counter = 1;
+        if (obj->IsText) WriteCell(Out, Part, id, x + 1);
+      }
+      Line(Out, QStringLiteral("</Row>"));
+      if (FSplit == ssRowsCount && FRowsCount >= 1 && inSheet >= FRowsCount) {
+        CloseWorksheet(Out);
+        FSheetStart = r + 1;
+        openNext = true;
+        continue;
+      }
+      if (TvlxIEMPage* page = grid.GetPage(FPageIndex); page && page->PageName != FSheetName) {
+        const bool byName =
+            FSplit == ssRPages || (FSplit == ssPrintOnPrev && FPageIndex > 0 && !page->PrintOnPreviousPage);
+        if (byName) {
+          CloseWorksheet(Out);
+          FSheetStart = r + 1;
+          OpenWorksheet(Out, uniqueName(page->PageName));
+          FSheetName = page->PageName;
+        }
+      }
+    }
+    return true;
+  });
+  if (FSheetOpen) CloseWorksheet(Out);
+}
+
+void TvlxXMLExport::WriteCell(TStream& Out, TvlxIEMatrix& Part, int Id, int Column)
+{
+  const TvlxIEMObject& obj = *Part.GetObjectById(Id);
+  int x = 0, y = 0, dx = 1, dy = 1;
+  Part.GetObjectPos(Id, x, y, dx, dy);
+  QString cell = QStringLiteral("<Cell ss:Index=\"%1\" ").arg(Column);
+  if (dx > 1) cell += QStringLiteral("ss:MergeAcross=\"%1\" ").arg(dx - 1);
+  if (dy > 1) cell += QStringLiteral("ss:MergeDown=\"%1\" ").arg(dy - 1);
+  if (FExportStyles && obj.StyleIndex >= 0) cell += QStringLiteral("ss:StyleID=\"s%1\" ").arg(obj.StyleIndex);
+  Line(Out, cell + u'>');
+  Line(Out, DataLine(obj));
+  Line(Out, QStringLiteral("</Cell>"));
+}
+
+QString TvlxXMLExport::DataLine(const TvlxIEMObject& Obj) const
+{
+  const QString text = ObjectText(Obj);
+  if (Obj.Style && Obj.Style->DisplayFormat && Obj.Style->DisplayFormat->Kind() == fkNumeric) {
+    const TvlxFormat& format = *Obj.Style->DisplayFormat;
+    const QChar decimal = format.DecimalSeparator().isEmpty() ? FormatSettings().DecimalSeparator
+                                                              : format.DecimalSeparator()[0];
+    QString plain = text.trimmed();
+    const QString currency = FormatSettings().CurrencyString;
+    if (!currency.isEmpty()) {
+      if (plain.startsWith(currency))
+        plain = plain.mid(currency.size());
+      else if (plain.endsWith(currency))
+        plain.chop(currency.size());
+    }
+    if (const std::optional<QString> number = vlxPlainNumberText(
+            plain, decimal, QString(FormatSettings().ThousandSeparator) + vlxBlankGroupSeparators))
+      return QStringLiteral("<Data ss:Type=\"Number\">") + *number + QStringLiteral("</Data>");
+  }
+  return QStringLiteral("<Data ss:Type=\"String\">") + EscapeText(text) + QStringLiteral("</Data>");
+}
+
+QString TvlxXMLExport::EscapeText(const QString& Text)
+{
+  QString out;
+  out.reserve(Text.size());
+  for (const QChar c : Text) {
+    switch (c.unicode()) {
+      case '\r':
+        break;
+      case '"':
+        out += QLatin1String("&quot;");
+        break;
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      default:
+        // Tab and line feed as references; other controls cannot stand in
+        // an XML 1.0 document at all and are left out.
+        if (c == u'\t' || c == u'\n')
+          out += QStringLiteral("&#%1;").arg(c.unicode());
+        else if (c.unicode() >= 32)
+          out += c;
+    }
+  }
+  return out;
+}
+
+void TvlxXMLExport::ProgressStep()
+{
+  if (FProgress) FProgress->Tick();
+}
+
+bool TvlxXMLExport::Cancelled() const
+{
+  return FProgress && FProgress->Terminated();
+}
+
+}  // namespace velmora
