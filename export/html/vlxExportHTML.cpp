@@ -13,6 +13,7 @@
 #include "export/html/vlxExportHTMLDialog.h"
 #include "export/html/vlxHTMLNavigator.h"
 #include "export/html/vlxHTMLPageWriter.h"
+#include "export/vlxExportErrors.h"
 #include "export/vlxExportMatrix.h"
 #include "export/vlxExportPagedMatrix.h"
 #include "platform/base/Files.h"
@@ -39,21 +40,6 @@ QString UnusedTempName()
   const QString reserved = vlxNewTempFileName();
   DeleteFile(reserved);
   return ChangeFileExt(reserved, HTMLExtension());
-}
-
-// Whether the exception being handled (if any) is a failure rather than the
-// user's quiet stop.
-bool FailureInFlight()
-{
-  const std::exception_ptr pending = std::current_exception();
-  if (!pending) return false;
-  try {
-    std::rethrow_exception(pending);
-  } catch (const Exception& e) {
-    return !e.InheritsFrom(QStringLiteral("EExportTerminated"));
-  } catch (...) {
-    return true;
-  }
 }
 
 }  // namespace
@@ -324,7 +310,7 @@ void TvlxHTMLExport::ExportObject(TvlxComponent* Obj)
 void TvlxHTMLExport::FinishPage(TvlxComponent* Page, int Index)
 {
   if (FMultipage) {
-    if (FailureInFlight()) return;
+    if (vlxExportFailureInFlight()) return;
     WritePageFile(FCurrentPage);
     FMatrix->Clear();
     return;
@@ -434,7 +420,7 @@ void TvlxHTMLExport::Finish()
 {
   // A failed export (not a quiet stop) leaves its single document
   // unwritten, like a file whose pages did not all arrive.
-  if (FailureInFlight()) {
+  if (vlxExportFailureInFlight()) {
     FMatrix.reset();
     FPagedMatrix.reset();
     return;

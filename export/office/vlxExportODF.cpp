@@ -12,6 +12,7 @@
 #include "export/office/vlxExportODFDialog.h"
 #include "export/office/vlxODFContent.h"
 #include "export/office/vlxODFWriter.h"
+#include "export/office/vlxOfficeExport.h"
 #include "export/vlxExportErrors.h"
 #include "export/vlxExportMatrix.h"
 #include "export/vlxExportPagedMatrix.h"
@@ -164,27 +165,8 @@ TModalResult TvlxODFExport::ShowModal()
   dialog.SetCaption(ExportTitle);
   dialog.SaveDialog1->SetFilter(FilterDesc);
   dialog.SaveDialog1->SetDefaultExt(DefaultExt);
-  if (SlaveExport) {
-    dialog.OpenCB->SetVisible(false);
-    FOpenAfterExport = false;
-  }
-  if (OverwritePrompt()) {
-    TOpenOptions options = dialog.SaveDialog1->Options();
-    options.Include(ofOverwritePrompt);
-    dialog.SaveDialog1->SetOptions(options);
-  }
-  if (!FileName().isEmpty() || SlaveExport) {
-    dialog.SaveDialog1->SetFileName(FileName());
-  } else if (Report && !Report->FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(
-        ChangeFileExt(ExtractFileName(NormalizePathDelimiters(Report->FileName())), DefaultExt));
-  }
-  if (!PageNumbers.isEmpty()) {
-    dialog.PageNumbersE->SetText(PageNumbers);
-    dialog.PageNumbersRB->SetChecked(true);
-  } else if (CurPage) {
-    dialog.CurPageRB->SetChecked(true);
-  }
+  vlxOfficeOptionsToDialog(*this, dialog);
+  if (SlaveExport) FOpenAfterExport = false;
   dialog.ContinuousCB->SetChecked(FSingleSheet);
   dialog.PageBreaksCB->SetChecked(FExportPageBreaks);
   dialog.WCB->SetChecked(FWysiwyg);
@@ -193,43 +175,20 @@ TModalResult TvlxODFExport::ShowModal()
 
   TModalResult result = dialog.ShowModal();
   if (result != mrOk) return result;
-  PageNumbers.clear();
-  CurPage = false;
-  if (dialog.CurPageRB->Checked())
-    CurPage = true;
-  else if (dialog.PageNumbersRB->Checked())
-    PageNumbers = dialog.PageNumbersE->Text();
   FSingleSheet = dialog.ContinuousCB->Checked();
   FExportPageBreaks = dialog.PageBreaksCB->Checked();
   FWysiwyg = dialog.WCB->Checked();
   FBackground = dialog.BackgrCB->Checked();
   FOpenAfterExport = !SlaveExport && dialog.OpenCB->Checked();
   SetCreationTime(Now());
-  if (!SlaveExport) {
-    if (!DefaultPath().isEmpty()) dialog.SaveDialog1->SetInitialDir(DefaultPath());
-    if (dialog.SaveDialog1->Execute())
-      SetFileName(dialog.SaveDialog1->FileName());
-    else
-      result = mrCancel;
-  }
-  return result;
+  return vlxOfficeDialogToOptions(*this, dialog);
 }
 
 // ---------------------------------------------------------------- pages
 
 bool TvlxODFExport::Start()
 {
-  if (SlaveExport) {
-    const QString reportName =
-        Report ? ExtractFileName(NormalizePathDelimiters(Report->FileName())) : QString();
-    if (!reportName.isEmpty() && reportName != QLatin1String(".") && reportName != QLatin1String("..")) {
-      SetFileName(ChangeFileExt(vlxSystemTempFolder() + reportName, DefaultExt));
-    } else {
-      const QString temp = vlxNewTempFileName();
-      DeleteFile(temp);
-      SetFileName(ChangeFileExt(temp, DefaultExt));
-    }
-  }
+  if (SlaveExport) SetFileName(vlxSlaveExportFileName(*this, DefaultExt));
   FThumbnail->SetSize(0, 0);
   if (FileName().isEmpty() && !Stream) return false;
   if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())

@@ -10,6 +10,7 @@
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
 #include "export/office/vlxExportXMLDialog.h"
+#include "export/office/vlxOfficeExport.h"
 #include "export/vlxExportDialogs.h"
 #include "export/vlxExportErrors.h"
 #include "export/vlxExportMatrix.h"
@@ -131,21 +132,8 @@ TModalResult TvlxXMLExport::ShowModal()
 {
   if (Stream) return mrOk;
   TvlxXMLExportDialog dialog(nullptr);
-  if (SlaveExport) {
-    dialog.OpenCB->SetVisible(false);
-    FOpenExcelAfterExport = false;
-  }
-  if (OverwritePrompt()) {
-    TOpenOptions options = dialog.SaveDialog1->Options();
-    options.Include(ofOverwritePrompt);
-    dialog.SaveDialog1->SetOptions(options);
-  }
-  if (!FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(FileName());
-  } else if (!SlaveExport && Report && !Report->FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(
-        ChangeFileExt(ExtractFileName(NormalizePathDelimiters(Report->FileName())), DefaultExt));
-  }
+  vlxOfficeOptionsToDialog(*this, dialog);
+  if (SlaveExport) FOpenExcelAfterExport = false;
   const bool continuous = !FEmptyLines || SuppressPageHeadersFooters;
   dialog.ContinuousCB->SetChecked(continuous);
   dialog.PageBreaksCB->SetChecked(FExportPageBreaks && !continuous);
@@ -157,21 +145,9 @@ TModalResult TvlxXMLExport::ShowModal()
   dialog.WCB->SetChecked(FWysiwyg);
   dialog.OpenCB->SetChecked(FOpenExcelAfterExport);
   dialog.BackgrCB->SetChecked(FBackground);
-  if (!PageNumbers.isEmpty()) {
-    dialog.PageNumbersE->SetText(PageNumbers);
-    dialog.PageNumbersRB->SetChecked(true);
-  } else if (CurPage) {
-    dialog.CurPageRB->SetChecked(true);
-  }
 
   TModalResult result = dialog.ShowModal();
   if (result != mrOk) return result;
-  PageNumbers.clear();
-  CurPage = false;
-  if (dialog.CurPageRB->Checked())
-    CurPage = true;
-  else if (dialog.PageNumbersRB->Checked())
-    PageNumbers = dialog.PageNumbersE->Text();
   if (dialog.RowsCountRB->Checked()) {
     // Not a whole number: the conversion error reaches the caller.
     FRowsCount = StrToInt(dialog.RowsCountE->Text().trimmed());
@@ -188,31 +164,14 @@ TModalResult TvlxXMLExport::ShowModal()
   FWysiwyg = dialog.WCB->Checked();
   FOpenExcelAfterExport = !SlaveExport && dialog.OpenCB->Checked();
   FBackground = dialog.BackgrCB->Checked();
-  if (!SlaveExport) {
-    if (!DefaultPath().isEmpty()) dialog.SaveDialog1->SetInitialDir(DefaultPath());
-    if (dialog.SaveDialog1->Execute())
-      SetFileName(dialog.SaveDialog1->FileName());
-    else
-      result = mrCancel;
-  }
-  return result;
+  return vlxOfficeDialogToOptions(*this, dialog);
 }
 
 // ---------------------------------------------------------------- pages
 
 bool TvlxXMLExport::Start()
 {
-  if (SlaveExport) {
-    const QString reportName =
-        Report ? ExtractFileName(NormalizePathDelimiters(Report->FileName())) : QString();
-    if (!reportName.isEmpty() && reportName != QLatin1String(".") && reportName != QLatin1String("..")) {
-      SetFileName(ChangeFileExt(vlxSystemTempFolder() + reportName, XMLExtension()));
-    } else {
-      const QString temp = vlxNewTempFileName();
-      DeleteFile(temp);
-      SetFileName(ChangeFileExt(temp, XMLExtension()));
-    }
-  }
+  if (SlaveExport) SetFileName(vlxSlaveExportFileName(*this, XMLExtension()));
   if (FileName().isEmpty() && !Stream) return false;
   if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
