@@ -45,22 +45,6 @@ void TvlxCSVExport::DialogToOptions(TvlxMatrixExportDialog& Dialog)
   FOEMCodepage = d.OEMCB->Checked();
 }
 
-bool TvlxCSVExport::Start()
-{
-  if (SlaveExport) {
-    const QString extension = vlxTextById(8852);
-    if (Report && !Report->FileName().isEmpty()) {
-      SetFileName(IncludeTrailingPathDelimiter(vlxSystemTempFolder()) +
-                  ChangeFileExt(ExtractFileName(Report->FileName()), extension));
-    } else {
-      const QString temp = vlxNewTempFileName();
-      DeleteFile(temp);
-      SetFileName(ChangeFileExt(temp, extension));
-    }
-  }
-  return TvlxMatrixLinesExport::Start();
-}
-
 void TvlxCSVExport::FinishPage(TvlxComponent*, int)
 {
   Output(PageText());

@@ -28,8 +28,6 @@ class TvlxCSVExport : public TvlxMatrixLinesExport {
   }
 
   QString GetDescription() override;
-  // A slave export writes into the system temporary folder.
-  bool Start() override;
   void FinishPage(TvlxComponent* Page, int Index) override;
 
   // The page's rows as CSV lines (what FinishPage writes).

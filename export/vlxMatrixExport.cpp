@@ -3,6 +3,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxView.h"
 #include "export/vlxExportTextDialog.h"
+#include "export/vlxSlaveExport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -66,6 +67,7 @@ TModalResult TvlxMatrixLinesExport::ShowModal()
 
 bool TvlxMatrixLinesExport::Start()
 {
+  if (SlaveExport) SetFileName(vlxSlaveFileName(*this, DefaultExt));
   if (FileName().isEmpty() && !Stream) return false;
   if (!Stream) {
     QString name = FileName();

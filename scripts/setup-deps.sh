@@ -20,6 +20,7 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev
   zbar-tools python3-zxing-cpp python3-pil
   giflib-tools pngcheck tidy chromium libreoffice-draw-nogui
+  libssl-dev python3-aiosmtpd
   "$@"
 )
 

@@ -16,6 +16,7 @@
 #include "export/biff/vlxOleps.h"
 #include "export/vlxExportDialogs.h"
 #include "export/vlxExportMatrix.h"
+#include "export/vlxSlaveExport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -229,17 +230,7 @@ bool TvlxBIFFExport::Start()
 {
   if (FChunkSize > 0 && FSingleSheet)
     throw Exception(vlxDialogText(9161, "SingleSheet must be False when exporting to chunks"));
-  if (SlaveExport) {
-    const QString reportFile = Report ? Report->FileName() : QString();
-    if (!reportFile.isEmpty()) {
-      SetFileName(ChangeFileExt(
-          IncludeTrailingPathDelimiter(vlxSystemTempFolder()) + ExtractFileName(reportFile), XlsExtension()));
-    } else {
-      const QString temp = vlxNewTempFileName();
-      DeleteFile(temp);
-      SetFileName(temp + XlsExtension());
-    }
-  }
+  if (SlaveExport) SetFileName(vlxSlaveFileName(*this, XlsExtension()));
   if (FileName().isEmpty() && !Stream) return false;
   if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());

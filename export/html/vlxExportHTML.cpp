@@ -16,6 +16,7 @@
 #include "export/vlxExportErrors.h"
 #include "export/vlxExportMatrix.h"
 #include "export/vlxExportPagedMatrix.h"
+#include "export/vlxSlaveExport.h"
 #include "platform/base/Files.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/Streams.h"
@@ -31,15 +32,6 @@ namespace {
 QString HTMLExtension()
 {
   return vlxResourceText(QStringLiteral("8211"), QStringLiteral(".html"));
-}
-
-// A name in the temporary folder for a new document (the empty file that
-// reserved the name goes again).
-QString UnusedTempName()
-{
-  const QString reserved = vlxNewTempFileName();
-  DeleteFile(reserved);
-  return ChangeFileExt(reserved, HTMLExtension());
 }
 
 }  // namespace
@@ -185,14 +177,7 @@ void TvlxHTMLExport::SlaveSettings()
 {
   FOpenAfterExport = FNavigator = FMultipage = FBackground = false;
   FExportPictures = FPicsInSameFolder = true;
-  // Only the name of the report's file: the export stays in the temporary
-  // folder whatever that name holds.
-  const QString reportName =
-      Report ? ExtractFileName(NormalizePathDelimiters(Report->FileName())) : QString();
-  if (!reportName.isEmpty() && reportName != QLatin1String("..") && reportName != QLatin1String("."))
-    SetFileName(ChangeFileExt(vlxSystemTempFolder() + reportName, HTMLExtension()));
-  else
-    SetFileName(UnusedTempName());
+  SetFileName(vlxSlaveFileName(*this, HTMLExtension()));
 }
 
 void TvlxHTMLExport::WorkOutFileNames()

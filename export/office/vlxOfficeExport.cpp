@@ -3,6 +3,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxUtils.h"
 #include "export/vlxExportTextDialog.h"
+#include "export/vlxSlaveExport.h"
 #include "platform/base/Files.h"
 
 namespace velmora {
@@ -46,15 +47,7 @@ TModalResult vlxOfficeDialogToOptions(TvlxCustomExportFilter& Filter, TvlxMatrix
 
 QString vlxSlaveExportFileName(const TvlxCustomExportFilter& Filter, const QString& Extension)
 {
-  // Only the name of the report's file: the export stays in the temporary
-  // folder whatever that name holds.
-  const QString reportName =
-      Filter.Report ? ExtractFileName(NormalizePathDelimiters(Filter.Report->FileName())) : QString();
-  if (!reportName.isEmpty() && reportName != QLatin1String(".") && reportName != QLatin1String(".."))
-    return ChangeFileExt(vlxSystemTempFolder() + reportName, Extension);
-  const QString temp = vlxNewTempFileName();
-  DeleteFile(temp);
-  return ChangeFileExt(temp, Extension);
+  return vlxSlaveFileName(Filter, Extension);
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
 #include "export/pdf/vlxExportPDFDialog.h"
+#include "export/vlxSlaveExport.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringList.h"
@@ -192,13 +193,7 @@ TvlxPDFWriterOptions TvlxPDFExport::WriterOptions() const
 bool TvlxPDFExport::Start()
 {
   const QString pdfExt = vlxResourceText(QStringLiteral("8708"), QStringLiteral(".pdf"));
-  if (SlaveExport) {
-    const QString reportFile = Report ? Report->FileName() : QString();
-    if (!reportFile.isEmpty())
-      SetFileName(ChangeFileExt(GetTempPath() + ExtractFileName(reportFile), pdfExt));
-    else
-      SetFileName(ChangeFileExt(vlxNewTempFileName(), pdfExt));
-  }
+  if (SlaveExport) SetFileName(vlxSlaveFileName(*this, pdfExt));
   if (FileName().isEmpty() && !Stream) return false;
   if (!Stream && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
