@@ -14,6 +14,7 @@
 #include "core/vlxReportOptions.h"
 #include "export/biff/vlxExportBIFF.h"
 #include "export/html/vlxExportHTML.h"
+#include "export/mail/vlxExportMail.h"
 #include "export/office/vlxExportODF.h"
 #include "export/office/vlxExportXML.h"
 #include "export/pdf/vlxExportPDF.h"
@@ -136,6 +137,7 @@ THarbourVL::THarbourVL()
   // This instance's dot-matrix reports print through this instance's export.
   FFilters[5]->Report = FReport;
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
+  FFilters[11] = new TvlxMailExport(nullptr);
   FFilters[12] = new TvlxODSExport(nullptr);
   FFilters[13] = new TvlxODTExport(nullptr);
   FFilters[14] = new TvlxXMLExport(nullptr);

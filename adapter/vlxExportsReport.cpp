@@ -341,7 +341,10 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
       }
     }
     const int errorsBefore = report->Errors()->Count();
-    if (!report->Export(filter) && report->Errors()->Count() <= errorsBefore && !report->Terminated())
+    // The e-mail export writes no pages (its start sends the message and
+    // ends the export); it lists its own failures.
+    const bool mails = name == QLatin1String("MAILEXPORT");
+    if (!report->Export(filter) && !mails && report->Errors()->Count() <= errorsBefore && !report->Terminated())
       self->AddError(QStringLiteral("DoExport: %1 wrote nothing").arg(name));
     return 1;
   });

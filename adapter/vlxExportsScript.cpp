@@ -8,6 +8,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxVariables.h"
+#include "export/mail/vlxExportMail.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
@@ -358,8 +359,8 @@ VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* obje
       return 1;
     }
     if (objectName == QLatin1String("MAILEXPORT") && AnsiUpperCase(prop) == QLatin1String("EXPORTFILTER")) {
-      if (!self->Filter(11))
-        self->AddError(QStringLiteral("The e-mail export is not available in this build"));
+      auto* mail = dynamic_cast<TvlxMailExport*>(self->Filter(11));
+      if (mail && AnsiUpperCase(text) == QLatin1String("PDFEXPORT")) mail->SetExportFilter(self->Filter(0));
       return 1;
     }
     QString path = objectName.isEmpty()                        ? QStringLiteral("REPORT")

@@ -12,6 +12,7 @@
 #include "core/vlxView.h"
 #include "export/biff/vlxExportBIFF.h"
 #include "export/html/vlxExportHTML.h"
+#include "export/mail/vlxExportMail.h"
 #include "export/office/vlxExportODF.h"
 #include "export/office/vlxExportXML.h"
 #include "export/pdf/vlxExportPDF.h"
@@ -254,6 +255,7 @@ void THarbourVL::RegisterPrivateScript()
   FScript->AddClass(TvlxXMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxCSVExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxSimpleTextExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxMailExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   if (TzsClassVariable* data =
           FScript->AddClass(TvlxReportDataSets::StaticClass(), QStringLiteral("TCollection")))
     data->AddMethod(QStringLiteral("function FIELDVALUE(t: string; f: string):string"),

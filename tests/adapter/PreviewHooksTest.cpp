@@ -19,6 +19,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "engine/vlxPrintExport.h"
+#include "export/mail/vlxExportMail.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "preview/vlxPreview.h"
 #include "preview/vlxPreviewForm.h"
@@ -510,8 +511,8 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
   CalcNumber("PREVIEWFORM.PDF(-2)");
   EXPECT_TRUE(PdfWritten());
 
-  // Exports by number: 1 is the PDF export, 10 the plain text one; 11 (the
-  // e-mail export this build lacks) does nothing.
+  // Exports by number: 1 is the PDF export, 10 the plain text one, 11 the
+  // e-mail export (through MAPI here, which Linux lacks: an error listed).
   Log.clear();
   EXPECT_EQ(CalcNumber("PREVIEWFORM.EXPORT(1)"), 1);
   EXPECT_TRUE(PdfWritten());
@@ -520,7 +521,13 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
   text->SetFileName(dir.filePath("numbered.txt"));
   EXPECT_EQ(CalcNumber("PREVIEWFORM.EXPORT(10)"), 10);
   EXPECT_TRUE(QFile::exists(dir.filePath("numbered.txt")));
+  auto* mail = static_cast<TvlxMailExport*>(self->Filter(11));
+  mail->SetShowDialog(false);
+  mail->SetUseMAPI(true);
   EXPECT_EQ(CalcNumber("PREVIEWFORM.EXPORT(11)"), 11);
+  std::string errors(size_t(GetErrors(Host, nullptr)), '\0');
+  GetErrors(Host, errors.data());
+  EXPECT_NE(errors.find("MAPI access denied"), std::string::npos) << errors;
   EXPECT_TRUE(Log.empty());
 }
 

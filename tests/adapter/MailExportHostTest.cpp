@@ -1,0 +1,201 @@
+// The e-mail export as a host reaches it: options set by property paths,
+// DoExport "MAILEXPORT" with a PDF or the prepared report attached, sent to
+// a real SMTP server on loopback and read back by Python's email package and
+// qpdf; failures listed, never taken for success; the preview's e-mail
+// button asks the host first (event 18).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "adapter/Clasevelmora.h"
+#include "core/vlxReport.h"
+#include "export/mail/vlxExportMail.h"
+#include "export/mail/vlxMailUtils.h"
+#include "preview/vlxPreviewForm.h"
+#include "support/SmtpTestServer.h"
+#include "support/TestSupport.h"
+#include "velmora.h"
+
+using namespace velmora;
+using velmora::test::SmtpTestServer;
+
+namespace {
+
+const char* const Report =
+    R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxReportTitle Name="Title1" Top="20" Width="700" Height="30">
+      <TvlxMemoView Name="Memo1" Left="10" Width="300" Height="20" Text="Mailed report text"/>
+    </TvlxReportTitle>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+
+VlInstance* Host = nullptr;
+std::vector<int> Events;
+int EmailAnswer = 0;
+
+int32_t MailHost(int32_t, int32_t event, int32_t)
+{
+  if (event != 18) return 0;
+  Events.push_back(event);
+  if (EmailAnswer != 0) SetCargoNI(Host, EmailAnswer);
+  return 0;
+}
+
+QByteArray ReadFile(const QString& Path)
+{
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string Errors(VlInstance* vl)
+{
+  const int32_t size = GetErrors(vl, nullptr);
+  std::string text(size_t(std::max(size - 1, 0)), '\0');
+  if (size > 1) GetErrors(vl, text.data());
+  return text;
+}
+
+struct MailHostTest : ::testing::Test {
+  void SetUp() override
+  {
+    Events.clear();
+    EmailAnswer = 0;
+    Host = Init(MailHost, 14, 0);
+    ASSERT_NE(Host, nullptr);
+    self = reinterpret_cast<THarbourVL*>(Host);
+    mail = dynamic_cast<TvlxMailExport*>(self->Filter(11));
+    ASSERT_NE(mail, nullptr);
+    ASSERT_EQ(LoadFromString(Host, Report), 1);
+    ASSERT_EQ(PrepareReport(Host, 0), 1);
+    SetTitle(Host, "Sales Q1");
+    Set("ShowDialog", "False");
+    Set("ShowProgress", "False");
+    Set("SmtpHost", "'127.0.0.1'");
+    Set("FromMail", "'Mary <mary@example.org>'");
+    Set("Address", "'ann@example.org'");
+    Set("Subject", "'The report'");
+    Set("Lines", "'Hello\\nthere'");
+    SetProperty(Host, "PDFExport", "ShowProgress", "False");
+  }
+  void TearDown() override { Destroy(Host); }
+  void Set(const char* Property, const char* Value)
+  {
+    EXPECT_EQ(SetProperty(Host, "MailExport", Property, Value), 1);
+  }
+  void UsePort(int Port) { Set("SmtpPort", QByteArray::number(Port).constData()); }
+
+  THarbourVL* self = nullptr;
+  TvlxMailExport* mail = nullptr;
+  QTemporaryDir dir;
+  // The attachments' private folders are made here.
+  test::ScopedEnv tmp{"TMPDIR", dir.path().toUtf8()};
+};
+
+}  // namespace
+
+TEST_F(MailHostTest, APDFOfTheReportArrivesUnderTheReportsName)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  Set("ExportFilter", "PDFEXPORT");
+  ASSERT_EQ(mail->ExportFilter(), self->Filter(0));
+  TvlxCustomExportFilter* pdf = self->Filter(0);
+  pdf->SetFileName(QString());
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_EQ(Errors(Host), "");
+  ASSERT_EQ(server.Count(), 1);
+  const QJsonObject parsed = server.Parsed(0);
+  EXPECT_TRUE(parsed[QStringLiteral("defects")].toArray().isEmpty());
+  EXPECT_EQ(parsed[QStringLiteral("text")].toString(), QStringLiteral("Hello\nthere\n"));
+  const QJsonArray attachments = parsed[QStringLiteral("attachments")].toArray();
+  ASSERT_EQ(attachments.size(), 1);
+  EXPECT_EQ(attachments[0][QStringLiteral("filename")].toString(), QStringLiteral("Sales Q1.pdf"));
+  EXPECT_EQ(attachments[0][QStringLiteral("content_type")].toString(), QStringLiteral("application/pdf"));
+  const QString file = attachments[0][QStringLiteral("path")].toString();
+  const auto check = test::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+  EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+  const auto text = test::runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+  EXPECT_TRUE(text.out.contains("Mailed report text"));
+  // The PDF export is as it was, and nothing is left in the temporary folder.
+  EXPECT_FALSE(pdf->SlaveExport);
+  EXPECT_EQ(pdf->FileName(), QString());
+  EXPECT_TRUE(
+      QDir(dir.path()).entryList({QStringLiteral("vlmail*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(MailHostTest, ThePreparedReportTravelsAsVp3AndBackslashNStaysInNames)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  SetTitle(Host, "Q1\\new");
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_EQ(Errors(Host), "");
+  ASSERT_EQ(server.Count(), 1);
+  const QJsonArray attachments = server.Parsed(0)[QStringLiteral("attachments")].toArray();
+  ASSERT_EQ(attachments.size(), 1);
+  EXPECT_EQ(attachments[0][QStringLiteral("filename")].toString(), QStringLiteral("Q1\\new.vp3"));
+  // The file loads as a prepared report.
+  const QString vp3 = dir.filePath(QStringLiteral("back.vp3"));
+  QFile::copy(attachments[0][QStringLiteral("path")].toString(), vp3);
+  VlInstance* other = Init(nullptr, 15, 0);
+  EXPECT_EQ(LoadFPFile(other, vp3.toUtf8().constData()), 1);
+  Destroy(other);
+}
+
+TEST_F(MailHostTest, FailuresAreListedNeverTakenForSuccess)
+{
+  // No server.
+  UsePort(test::ClosedLoopbackPort());
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_NE(Errors(Host).find("Connection refused.(10061)"), std::string::npos) << Errors(Host);
+
+  // A refused recipient.
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  Set("Address", "'refused@example.org'");
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_NE(Errors(Host).find("550 "), std::string::npos) << Errors(Host);
+
+  // The attached export fails: a page range with no page of the report.
+  Set("Address", "'ann@example.org'");
+  Set("ExportFilter", "PDFEXPORT");
+  self->Filter(0)->PageNumbers = QStringLiteral("99");
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_NE(Errors(Host).find("The e-mail was not sent: the export \"PDF file\" failed"), std::string::npos)
+      << Errors(Host);
+  EXPECT_EQ(server.Count(), 0);
+
+  // MAPI does not exist here.
+  self->Filter(0)->PageNumbers.clear();
+  Set("UseMAPI", "True");
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_NE(Errors(Host).find("MAPI access denied"), std::string::npos) << Errors(Host);
+}
+
+TEST_F(MailHostTest, TheEmailButtonAsksTheHostFirst)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  EXPECT_NE(ShowPreparedReport(Host, 0x4000001), -1);
+  auto* form = dynamic_cast<TvlxPreviewForm*>(self->EmbeddedForm());
+  ASSERT_NE(form, nullptr);
+  EmailAnswer = 1;
+  form->EmailB()->Click();
+  EXPECT_EQ(Events, std::vector<int>{18});
+  EXPECT_EQ(server.Count(), 0);
+  EmailAnswer = 0;
+  form->EmailB()->Click();
+  EXPECT_EQ(Events, (std::vector<int>{18, 18}));
+  EXPECT_EQ(server.Count(), 1);
+}
