@@ -599,7 +599,11 @@ QByteArray TvlxSMTPClient::BuildMessage()
     line("--" + boundary);
     line("Content-Type: " + text(vlxMimeTypeOf(path)) + "; name=\"" + text(EncodeHeader(name)) + '"');
     line("Content-Transfer-Encoding: base64");
-    line("Content-Disposition: attachment; filename=\"" + text(name) + '"');
+    // A quoted string: "\" and '"' in the name are escaped, so that a name
+    // such as "Q1\new" arrives as it is.
+    QString quoted = name;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    line("Content-Disposition: attachment; filename=\"" + text(quoted) + '"');
     line("");
     while (true) {
       const QByteArray block = file.read(Base64Block);

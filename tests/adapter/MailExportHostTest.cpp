@@ -48,12 +48,6 @@ int32_t MailHost(int32_t, int32_t event, int32_t)
   return 0;
 }
 
-QByteArray ReadFile(const QString& Path)
-{
-  QFile f(Path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 std::string Errors(VlInstance* vl)
 {
   const int32_t size = GetErrors(vl, nullptr);
