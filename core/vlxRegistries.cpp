@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/vlxClass.h"
+#include "core/vlxComponentEditor.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxUtils.h"
@@ -103,6 +104,17 @@ TvlxComponentEditorItem* TvlxComponentEditorCollection::FindEditorItem(const Tvl
     if (cls->InheritsFrom(item->ComponentClass)) ancestorMatch = item;
   }
   return ancestorMatch;
+}
+
+TvlxComponentEditor* TvlxComponentEditorCollection::GetComponentEditor(TvlxComponent* Component,
+                                                                       TvlxCustomDesigner* Designer,
+                                                                       TPopupMenu* Menu) const
+{
+  const TvlxComponentEditorItem* item = FindEditorItem(Component);
+  if (!item || !item->ComponentEditor) return nullptr;
+  auto* editor = dynamic_cast<TvlxComponentEditor*>(item->ComponentEditor->Create(nullptr));
+  if (editor) editor->Init(Component, Designer, Menu);
+  return editor;
 }
 
 // ---------------------------------------------------------------- property editors

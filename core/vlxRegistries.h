@@ -15,6 +15,9 @@ namespace velmora {
 
 class TBitmap;
 class TPersistent;
+class TPopupMenu;
+class TvlxComponentEditor;
+class TvlxCustomDesigner;
 class TvlxComponent;
 class TvlxCustomExportFilter;
 
@@ -92,6 +95,11 @@ class TvlxComponentEditorCollection : public TCollection {
   // The item that serves the component: the first registered for exactly
   // its class, else the last registered for one of its ancestors; nullptr.
   TvlxComponentEditorItem* FindEditorItem(const TvlxComponent* Component) const;
+  // A new editor of the item that serves the component, made for it, the
+  // designer and the menu (may be nullptr); nullptr when no item serves
+  // it. The caller frees the editor.
+  TvlxComponentEditor* GetComponentEditor(TvlxComponent* Component, TvlxCustomDesigner* Designer,
+                                          TPopupMenu* Menu) const;
 };
 
 class TvlxPropertyEditorItem : public TCollectionItem {

@@ -10,6 +10,84 @@
 
 namespace velmora {
 
+namespace {
+
+// The names of the keys that are no letter or digit.
+QString KeyName(int Key)
+{
+  if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z')) return QString(QChar(Key));
+  if (Key >= VK_F1 && Key <= VK_F1 + 23) return QStringLiteral("F%1").arg(Key - VK_F1 + 1);
+  switch (Key) {
+    case VK_BACK:
+      return QStringLiteral("BkSp");
+    case VK_TAB:
+      return QStringLiteral("Tab");
+    case VK_RETURN:
+      return QStringLiteral("Enter");
+    case VK_ESCAPE:
+      return QStringLiteral("Esc");
+    case VK_SPACE:
+      return QStringLiteral("Space");
+    case VK_PRIOR:
+      return QStringLiteral("PgUp");
+    case VK_NEXT:
+      return QStringLiteral("PgDn");
+    case VK_END:
+      return QStringLiteral("End");
+    case VK_HOME:
+      return QStringLiteral("Home");
+    case VK_LEFT:
+      return QStringLiteral("Left");
+    case VK_UP:
+      return QStringLiteral("Up");
+    case VK_RIGHT:
+      return QStringLiteral("Right");
+    case VK_DOWN:
+      return QStringLiteral("Down");
+    case VK_INSERT:
+      return QStringLiteral("Ins");
+    case VK_DELETE:
+      return QStringLiteral("Del");
+    default:
+      return QString();
+  }
+}
+
+}  // namespace
+
+QString ShortCutToText(TShortCut ShortCut)
+{
+  const QString name = KeyName(ShortCut & 0xFF);
+  if (name.isEmpty()) return QString();
+  QString result;
+  if (ShortCut & scShift) result += QStringLiteral("Shift+");
+  if (ShortCut & scCtrl) result += QStringLiteral("Ctrl+");
+  if (ShortCut & scAlt) result += QStringLiteral("Alt+");
+  return result + name;
+}
+
+TShortCut TextToShortCut(const QString& Text)
+{
+  QString rest = Text.trimmed();
+  TShortCut modifiers = 0;
+  for (bool found = true; found;) {
+    found = false;
+    for (auto [prefix, bit] :
+         {std::pair{"Shift+", scShift}, std::pair{"Ctrl+", scCtrl}, std::pair{"Alt+", scAlt}}) {
+      const QString p = QString::fromLatin1(prefix);
+      if (rest.startsWith(p, Qt::CaseInsensitive) && rest.size() > p.size()) {
+        modifiers |= bit;
+        rest = rest.mid(p.size());
+        found = true;
+      }
+    }
+  }
+  for (int key = 1; key < 256; ++key)
+    if (const QString name = KeyName(key); !name.isEmpty() && name.compare(rest, Qt::CaseInsensitive) == 0)
+      return modifiers | key;
+  return 0;
+}
+
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem()

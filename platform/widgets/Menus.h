@@ -9,11 +9,24 @@
 
 #include "platform/base/Component.h"
 #include "platform/base/Method.h"
+#include "platform/base/TypInfo.h"
 #include "platform/base/Types.h"
 
 class QMenu;
 
 namespace velmora {
+
+// A key with its modifiers: the virtual key code in the low byte, plus
+// scShift, scCtrl and scAlt; 0 is none.
+VELMORA_TYPE(TShortCut, int)
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+// "Ctrl+A", "Shift+Ctrl+F1", "Alt+BkSp"; empty for 0.
+QString ShortCutToText(TShortCut ShortCut);
+// The shortcut of such a text (modifiers in any order, ignoring case); 0
+// when the text names no key.
+TShortCut TextToShortCut(const QString& Text);
 
 class TMenuItem : public TComponent {
   VELMORA_CLASS(TMenuItem, TComponent)
