@@ -1,8 +1,11 @@
 #include "adapter/vlxLibrary.h"
 
+#include "core/vlxPropertyEditor.h"
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
 #include "data/vlxDataStartup.h"
+#include "designer/vlxDesignerCompEditors.h"
+#include "designer/vlxDesignerPropEditors.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxPropertyStrings.h"
 #include "engine/vlxPreparedStartup.h"
@@ -10,11 +13,13 @@
 #include "engine/vlxReportRTTI.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportStrings.h"
+#include "objects/barcode/design/vlxBarcodeEditor.h"
 #include "objects/barcode/vlxBarcode.h"
 #include "objects/checkbox/vlxCheckBox.h"
 #include "objects/cross/vlxCrossView.h"
 #include "objects/dialogs/vlxDialogControls.h"
 #include "objects/gradient/vlxGradient.h"
+#include "objects/ole/design/vlxOLEEditor.h"
 #include "objects/ole/vlxOLE.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
@@ -40,6 +45,7 @@ void vlxLibraryStartup()
   vlxRegisterReportBindings();
   vlxObjectModelStartup();
   vlxRegisterReportObjects();
+  vlxRegisterBasePropertyEditors();
   vlxCrossStartup();
   vlxBarcodeStartup();
   vlxCheckBoxStartup();
@@ -55,6 +61,10 @@ void vlxLibraryStartup()
   vlxDotMatrixExportStartup();
   vlxPropertyStringsStartup();
   vlxDesignerStringsStartup();
+  vlxRegisterDesignerPropertyEditors();
+  vlxRegisterDesignerComponentEditors();
+  vlxBarcodeEditorStartup();
+  vlxOLEEditorStartup();
   Started = true;
 }
 

@@ -129,11 +129,11 @@ class TvlxView : public TvlxReportComponent {
     VELMORA_PROP(GroupIndex).Default(0);
     VELMORA_PROP(Restrictions);
     VELMORA_PROP(Visible).Default(true);
-    VELMORA_PROP(OnAfterData);
-    VELMORA_PROP(OnAfterPrint);
-    VELMORA_PROP(OnBeforePrint);
-    VELMORA_PROP(OnPreviewClick);
-    VELMORA_PROP(OnPreviewDblClick);
+    VELMORA_PROP(OnAfterData).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnAfterPrint).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnBeforePrint).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnPreviewClick).Type(TypeInfo_TvlxPreviewClickEvent());
+    VELMORA_PROP(OnPreviewDblClick).Type(TypeInfo_TvlxPreviewClickEvent());
     VELMORA_PROP(Hint);
     VELMORA_PROP(ShowHint).Default(false);
   }

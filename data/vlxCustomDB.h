@@ -272,16 +272,16 @@ class TvlxDBLookupComboBox : public TvlxDialogControl {
     VELMORA_PROP(KeyField);
     VELMORA_PROP(DropDownWidth).Default(0);
     VELMORA_PROP(DropDownRows).Default(7);
-    VELMORA_PROP(OnClick);
-    VELMORA_PROP(OnDblClick);
-    VELMORA_PROP(OnEnter);
-    VELMORA_PROP(OnExit);
-    VELMORA_PROP(OnKeyDown);
-    VELMORA_PROP(OnKeyPress);
-    VELMORA_PROP(OnKeyUp);
-    VELMORA_PROP(OnMouseDown);
-    VELMORA_PROP(OnMouseMove);
-    VELMORA_PROP(OnMouseUp);
+    VELMORA_PROP(OnClick).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnDblClick).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnEnter).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnExit).Type(TypeInfo_TvlxNotifyEvent());
+    VELMORA_PROP(OnKeyDown).Type(TypeInfo_TvlxKeyEvent());
+    VELMORA_PROP(OnKeyPress).Type(TypeInfo_TvlxKeyPressEvent());
+    VELMORA_PROP(OnKeyUp).Type(TypeInfo_TvlxKeyEvent());
+    VELMORA_PROP(OnMouseDown).Type(TypeInfo_TvlxMouseEvent());
+    VELMORA_PROP(OnMouseMove).Type(TypeInfo_TvlxMouseMoveEvent());
+    VELMORA_PROP(OnMouseUp).Type(TypeInfo_TvlxMouseEvent());
   }
 
   QString GetDescription() const override;

@@ -9,14 +9,14 @@ namespace {
 
 qint64 ClosedAt = 0;
 
-qint64 TickCount()
+}  // namespace
+
+qint64 vlxTickCount()
 {
   static QElapsedTimer clock;
   if (!clock.isValid()) clock.start();
   return clock.elapsed() + 1;
 }
-
-}  // namespace
 
 TvlxPopupForm::TvlxPopupForm(TComponent* AOwner) : TForm(AOwner)
 {
@@ -42,7 +42,7 @@ void TvlxPopupForm::DoClose(TCloseAction& Action)
 {
   TForm::DoClose(Action);
   if (Modal()) return;
-  ClosedAt = TickCount();
+  ClosedAt = vlxTickCount();
   Action = caFree;
 }
 

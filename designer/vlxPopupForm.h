@@ -25,5 +25,7 @@ class TvlxPopupForm : public TForm {
 // drop-down button compares it with the time of its own click to tell the
 // click that closed its list from one that should open it.
 qint64 vlxPopupFormClosedAt();
+// The designer's clock: milliseconds since an arbitrary start (never 0).
+qint64 vlxTickCount();
 
 }  // namespace velmora

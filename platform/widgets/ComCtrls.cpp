@@ -276,8 +276,12 @@ void TTabSheet::ApplyText(const QString& Value)
 
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
 {
-  SetWidget(new QTabWidget);
+  auto* tabs = new QTabWidget;
+  SetWidget(tabs);
   SetBounds(0, 0, 289, 193);
+  QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this] {
+    if (FOnChange && !ComponentState().Contains(csDestroying)) Guarded([this] { FOnChange(this); });
+  });
 }
 
 TPageControl::~TPageControl()

@@ -126,11 +126,15 @@ class TPageControl : public TWinControl {
   void SetActivePageIndex(int Value);
 
   QTabWidget* TabWidget() const;
+  // After the user or the code chose another page.
+  TNotifyEvent OnChange() const { return FOnChange; }
+  void SetOnChange(const TNotifyEvent& Value) { FOnChange = Value; }
 
  private:
   friend class TTabSheet;
   void RemovePage(TTabSheet* Sheet);
   std::vector<TTabSheet*> FPages;
+  TNotifyEvent FOnChange;
 };
 
 // ---- progress bar ---------------------------------------------------------------

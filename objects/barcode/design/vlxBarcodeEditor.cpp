@@ -1,6 +1,7 @@
 #include "objects/barcode/design/vlxBarcodeEditor.h"
 
 #include "core/vlxContracts.h"
+#include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "engine/vlxDialogLayout.h"
@@ -218,6 +219,45 @@ bool vlxEditBarcode(TvlxBarCodeView* View, TvlxCustomDesigner* Designer)
   std::unique_ptr<TvlxBarcodeEditorForm, TObjectFree> form(
       new TvlxBarcodeEditorForm(Designer, View, Designer));
   return form->ShowModal() == mrOk;
+}
+
+bool TvlxBarcodeEditor::Edit()
+{
+  auto* view = dynamic_cast<TvlxBarCodeView*>(Component());
+  return view && vlxEditBarcode(view, Designer());
+}
+
+void TvlxBarcodeEditor::GetMenuItems()
+{
+  if (auto* view = dynamic_cast<TvlxBarCodeView*>(Component())) {
+    AddMenuItem(vlxGlobalResources().Get(QStringLiteral("bcCalcChecksum")), 1, view->CalcCheckSum());
+    AddMenuItem(vlxGlobalResources().Get(QStringLiteral("bcShowText")), 2, view->ShowText());
+  }
+  TvlxViewEditor::GetMenuItems();
+}
+
+bool TvlxBarcodeEditor::Execute(int Tag, bool Checked)
+{
+  bool result = TvlxViewEditor::Execute(Tag, Checked);
+  if (Tag != 1 && Tag != 2) return result;
+  for (TvlxComponent* c : vlxEditorSelection(this)) {
+    auto* view = dynamic_cast<TvlxBarCodeView*>(c);
+    if (!view || view->Restrictions().Contains(rfDontModify)) continue;
+    if (Tag == 1)
+      view->SetCalcCheckSum(Checked);
+    else
+      view->SetShowText(Checked);
+    result = true;
+  }
+  return result;
+}
+
+void vlxBarcodeEditorStartup()
+{
+  TvlxComponentEditorCollection* editors = vlxComponentEditorRegistry();
+  for (int i = 0; i < editors->Count(); ++i)
+    if (editors->GetItem(i)->ComponentEditor == TvlxBarcodeEditor::StaticClass()) return;
+  editors->Register(TvlxBarCodeView::StaticClass(), TvlxBarcodeEditor::StaticClass());
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 // object only on OK.
 #pragma once
 
+#include "designer/vlxDesignerCompEditors.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/StdCtrls.h"
@@ -69,5 +70,21 @@ class TvlxBarcodeEditorForm : public TForm {
 // The component editor's Edit: the dialog for View, owned by the designer,
 // shown modally; true when it closed with OK.
 bool vlxEditBarcode(TvlxBarCodeView* View, TvlxCustomDesigner* Designer);
+
+// The barcode's component editor: the dialog on a double click, and the
+// menu items Calc Checksum (tag 1) and Show Text (tag 2) before the view
+// items.
+class TvlxBarcodeEditor : public TvlxViewEditor {
+  VELMORA_CLASS(TvlxBarcodeEditor, TvlxViewEditor)
+
+ public:
+  bool Edit() override;
+  bool HasEditor() override { return true; }
+  void GetMenuItems() override;
+  bool Execute(int Tag, bool Checked) override;
+};
+
+// Registers the component editor for barcode objects (once per registry).
+void vlxBarcodeEditorStartup();
 
 }  // namespace velmora

@@ -1,0 +1,544 @@
+#include "designer/vlxObjectInspector.h"
+
+#include <algorithm>
+
+#include "core/vlxContracts.h"
+#include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxPopupForm.h"
+#include "platform/base/Exceptions.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Colors.h"
+
+namespace velmora {
+
+namespace {
+
+// The double-click time of the edit box after a row press.
+constexpr qint64 DoubleClickTime = 500;
+
+QString ObjectEntry(TObject* Object)
+{
+  auto* c = dynamic_cast<TComponent*>(Object);
+  return c ? c->Name() + QStringLiteral(": ") + c->ClassName() : QString();
+}
+
+}  // namespace
+
+TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
+    : TForm(AOwner), FDesigner(dynamic_cast<TvlxCustomDesigner*>(AOwner))
+{
+  if (!FDesigner)
+    throw Exception(QStringLiteral("The Owner of the object inspector should be TvlxCustomDesigner"));
+  FModel = std::make_unique<TvlxInspectorModel>(FDesigner);
+  SetBorderStyle(bsSizeToolWin);
+  SetFormStyle(fsStayOnTop);
+  SetKeyPreview(true);
+  Font()->SetName(QStringLiteral("Tahoma"));
+  Font()->SetSize(8);
+  SetBounds(Left(), Top(), 198, 474);
+
+  ObjectsCB = new TComboBox(this);
+  ObjectsCB->SetParent(this);
+  ObjectsCB->SetStyle(csDropDownList);
+  ObjectsCB->SetSorted(true);
+  ObjectsCB->SetOnChange(TNotifyEvent(this, &TvlxObjectInspector::ObjectsCBChange));
+
+  Tabs = new TPageControl(this);
+  Tabs->SetParent(this);
+  for (const char* key : {"oiProp", "oiEvent"}) {
+    auto* sheet = new TTabSheet(Tabs);
+    sheet->SetPageControl(Tabs);
+    sheet->SetCaption(vlxGlobalResources().Get(QString::fromLatin1(key)));
+  }
+  Tabs->SetOnChange(TNotifyEvent(this, &TvlxObjectInspector::TabsChange));
+
+  BackPanel = new TPanel(this);
+  BackPanel->SetParent(this);
+  BackPanel->SetBevelOuter(bvNone);
+
+  HintPanel = new TPanel(this);
+  HintPanel->SetParent(BackPanel);
+  HintPanel->SetAlign(alBottom);
+  HintPanel->SetHeight(65);
+  HintPanel->SetBevelOuter(bvNone);
+  PropL = new TLabel(this);
+  PropL->SetParent(HintPanel);
+  PropL->SetAlign(alTop);
+  PropL->Font()->SetStyle({fsBold});
+  PropL->SetColor(clInfoBk);
+  DescrL = new TLabel(this);
+  DescrL->SetParent(HintPanel);
+  DescrL->SetAlign(alClient);
+  DescrL->SetWordWrap(true);
+  DescrL->SetColor(clWhite);
+  Splitter1 = new TSplitter(this);
+  Splitter1->SetParent(BackPanel);
+  Splitter1->SetAlign(alBottom);
+
+  Box = new TvlxScrollBox(this);
+  Box->SetParent(BackPanel);
+  Box->SetAlign(alClient);
+  Box->SetColor(clWindow);
+  Box->HorzScrollBar()->SetVisible(false);
+  Box->SetAutoScroll(false);
+
+  FPanel = new TInspPanel(this);
+  FPanel->SetParent(Box);
+  FPanel->SetBevelOuter(bvNone);
+  PB = new TPaintBox(this);
+  PB->SetParent(FPanel);
+  PB->SetAlign(alClient);
+  PB->SetOnPaint(TNotifyEvent(this, &TvlxObjectInspector::PBPaint));
+  PB->SetOnMouseDown(TMouseEvent(this, &TvlxObjectInspector::PBMouseDown));
+  PB->SetOnMouseMove(TMouseMoveEvent(this, &TvlxObjectInspector::PBMouseMove));
+  PB->SetOnMouseUp(TMouseEvent(this, &TvlxObjectInspector::PBMouseUp));
+  PB->SetOnDblClick(TNotifyEvent(this, &TvlxObjectInspector::PBDblClick));
+
+  Edit1 = new TEdit(this);
+  Edit1->SetParent(FPanel);
+  Edit1->SetOnKeyDown(TKeyEvent(this, &TvlxObjectInspector::Edit1KeyDown));
+  Edit1->SetOnMouseDown(TMouseEvent(this, &TvlxObjectInspector::Edit1MouseDown));
+  Edit1->SetOnDblClick(TNotifyEvent(this, &TvlxObjectInspector::Edit1DblClick));
+  Edit1->SetOnExit(TNotifyEvent(this, &TvlxObjectInspector::Edit1Exit));
+  Edit1->SetVisible(false);
+
+  EditPanel = new TPanel(this);
+  EditPanel->SetParent(FPanel);
+  EditPanel->SetBevelOuter(bvNone);
+  EditPanel->SetVisible(false);
+  EditBtn = new TSpeedButton(this);
+  EditBtn->SetParent(EditPanel);
+  EditBtn->SetAlign(alClient);
+  EditBtn->SetCaption(QStringLiteral("..."));
+  EditBtn->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::EditBtnClick));
+
+  ComboPanel = new TPanel(this);
+  ComboPanel->SetParent(FPanel);
+  ComboPanel->SetBevelOuter(bvNone);
+  ComboPanel->SetVisible(false);
+  ComboBtn = new TSpeedButton(this);
+  ComboBtn->SetParent(ComboPanel);
+  ComboBtn->SetAlign(alClient);
+  ComboBtn->SetCaption(QStringLiteral("v"));
+  ComboBtn->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::ComboBtnClick));
+
+  FModel->SetRowHeight(Canvas()->TextHeight(QStringLiteral("Wg")) + 3);
+  FModel->SetHighDpi(Screen()->PixelsPerInch() > 96);
+  Box->VertScrollBar()->SetIncrement(FModel->RowHeight());
+  Layout();
+  FModel->SetSplitterPos(PB->Width() / 2, PB->Width());
+  SetCaption(vlxTextById(2000));
+}
+
+TvlxObjectInspector::~TvlxObjectInspector() = default;
+
+void TvlxObjectInspector::Inspect(std::initializer_list<TObject*> AObjects)
+{
+  FTempList.Clear();
+  for (TObject* o : AObjects)
+    FTempList.Add(o);
+  SetObjects(&FTempList);
+  SetSelectedObjects(&FTempList);
+}
+
+void TvlxObjectInspector::SetObjects(TList* Value)
+{
+  FUpdatingObjectsCB = true;
+  ObjectsCB->Items()->Clear();
+  for (int i = 0; i < Value->Count(); ++i) {
+    auto* o = static_cast<TObject*>(Value->Items(i));
+    ObjectsCB->Items()->AddObject(ObjectEntry(o), o);
+  }
+  FUpdatingObjectsCB = false;
+}
+
+void TvlxObjectInspector::SetSelectedObjects(TList* Value)
+{
+  FModel->SetSelectedObjects(Value);
+  FUpdatingObjectsCB = true;
+  int entry = -1;
+  if (Value && Value->Count() == 1) {
+    auto* o = static_cast<TObject*>(Value->Items(0));
+    entry = ObjectsCB->Items()->IndexOfObject(o);
+    if (entry < 0) entry = ObjectsCB->Items()->AddObject(ObjectEntry(o), o);
+    entry = ObjectsCB->Items()->IndexOfObject(o);
+  }
+  ObjectsCB->SetItemIndex(entry);
+  FUpdatingObjectsCB = false;
+  Layout();
+  SetItemIndex(FModel->ItemIndex());
+}
+
+void TvlxObjectInspector::UpdateProperties()
+{
+  SetSelectedObjects(FModel->SelectedObjects());
+}
+
+void TvlxObjectInspector::SetTab(int Value)
+{
+  Tabs->SetActivePageIndex(Value);
+  TabsChange(Tabs);
+}
+
+void TvlxObjectInspector::SetColor(TColor Value)
+{
+  ObjectsCB->SetColor(Value);
+  Box->SetColor(Value);
+  Repaint();
+}
+
+void TvlxObjectInspector::ShowDescription()
+{
+  PropL->SetCaption(FModel->PropertyCaption());
+  DescrL->SetCaption(FModel->Description());
+}
+
+void TvlxObjectInspector::SetItemIndex(int Value)
+{
+  PropL->SetCaption(QString());
+  DescrL->SetCaption(QString());
+  Edit1->SetVisible(FModel->RowCount() > 0);
+  if (FModel->RowCount() == 0) {
+    FModel->SetItemIndex(-1);
+    PlaceEditor();
+    return;
+  }
+  CommitPending();
+  FModel->SetItemIndex(Value);
+  ShowDescription();
+  PlaceEditor();
+}
+
+void TvlxObjectInspector::CommitPending()
+{
+  if (FModel->ItemIndex() >= 0 && Edit1->Modified()) {
+    Edit1->SetModified(false);
+    Commit(Edit1->Text());
+  }
+}
+
+void TvlxObjectInspector::Commit(const QString& Text)
+{
+  QString error;
+  if (FModel->Commit(FModel->ItemIndex(), Text, error)) {
+    AfterChange();
+  } else {
+    vlxShowErrorBox(error);
+    if (TvlxPropertyEditor* editor = FModel->Editor()) Edit1->SetText(editor->GetValue());
+    Edit1->SetModified(false);
+  }
+  Repaint();
+}
+
+void TvlxObjectInspector::AfterChange()
+{
+  TList* selection = FModel->SelectedObjects();
+  if (selection && selection->Count() == 1) {
+    auto* c = dynamic_cast<TComponent*>(static_cast<TObject*>(selection->Items(0)));
+    const int entry = c ? ObjectsCB->Items()->IndexOfObject(c) : -1;
+    if (entry >= 0) {
+      FUpdatingObjectsCB = true;
+      ObjectsCB->Items()->Delete(entry);
+      ObjectsCB->Items()->AddObject(ObjectEntry(c), c);
+      ObjectsCB->SetItemIndex(ObjectsCB->Items()->IndexOfObject(c));
+      FUpdatingObjectsCB = false;
+    }
+  }
+  if (OnModify) OnModify(this);
+}
+
+void TvlxObjectInspector::Repaint()
+{
+  PB->Invalidate();
+}
+
+void TvlxObjectInspector::Layout()
+{
+  const int tabHeight = Screen()->PixelsPerInch() > 96 ? 26 : 22;
+  ObjectsCB->SetBounds(0, 0, ClientWidth(), ObjectsCB->Height());
+  const int tabTop = ObjectsCB->Height() + 4;
+  Tabs->SetBounds(0, tabTop, ClientWidth(), tabHeight);
+  const int backTop = tabTop + tabHeight - 1;
+  BackPanel->SetBounds(0, backTop, ClientWidth(), std::max(ClientHeight() - backTop, 0));
+  FPanel->SetBounds(0, 0, Box->ClientWidth(), std::max(FModel->RowCount() * FModel->RowHeight(), 1));
+  PlaceEditor();
+}
+
+void TvlxObjectInspector::Resize()
+{
+  TForm::Resize();
+  if (FModel) Layout();
+}
+
+void TvlxObjectInspector::PlaceEditor()
+{
+  if (FDisableUpdate) return;
+  TvlxPropertyEditor* editor = FModel->Editor();
+  if (!editor) {
+    EditPanel->SetVisible(false);
+    ComboPanel->SetVisible(false);
+    Edit1->SetVisible(false);
+    return;
+  }
+  const TvlxPropertyAttributes attributes = editor->GetAttributes();
+  const int h = FModel->RowHeight();
+  const int row = FModel->ItemIndex();
+  const int width = PB->Width();
+  int buttons = 0;
+  for (auto [panel, visible] : {std::pair{EditPanel, attributes.Contains(paDialog)},
+                                std::pair{ComboPanel, attributes.Contains(paValueList)}}) {
+    panel->SetVisible(visible);
+    if (!visible) continue;
+    panel->SetBounds(width - 15 * (buttons + 1), row * h, 15, h - 1);
+    panel->BringToFront();
+    ++buttons;
+  }
+  Edit1->SetReadOnly(attributes.Contains(paReadOnly));
+  QString value;
+  try {
+    value = editor->GetValue();
+  } catch (const Exception&) {
+    // A value the editor cannot read shows empty.
+  }
+  Edit1->SetText(value);
+  Edit1->SetModified(false);
+  const int split = FModel->SplitterPos();
+  Edit1->SetBounds(split + 2, row * h + 1, std::max(width - split - 2 - 15 * buttons, 0), h - 2);
+  Edit1->SetVisible(true);
+  Edit1->BringToFront();
+  Edit1->SelectAll();
+  const int top = row * h;
+  const int scroll = Box->VertScrollBar()->Position();
+  if (top + h > scroll + Box->ClientHeight())
+    Box->VertScrollBar()->SetPosition(top + h - Box->ClientHeight());
+  else if (top < scroll)
+    Box->VertScrollBar()->SetPosition(top);
+  Repaint();
+}
+
+void TvlxObjectInspector::PBPaint(TObject*)
+{
+  if (FUpdatingPB) return;
+  FUpdatingPB = true;
+  FTempBMP.SetSize(PB->Width(), PB->Height());
+  TCanvas* canvas = FTempBMP.Canvas();
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(Box->Color());
+  canvas->FillRect(TRect{0, 0, PB->Width(), PB->Height()});
+  canvas->Font()->Assign(Font());
+  if (!FDisableUpdate) FModel->DrawGrid(canvas, PB->Width());
+  PB->Canvas()->Draw(0, 0, &FTempBMP);
+  FUpdatingPB = false;
+}
+
+void TvlxObjectInspector::PBMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y)
+{
+  if (Button != mbLeft) return;
+  const TvlxInspectorModel::THit hit = FModel->HitTest(X, Y);
+  switch (hit.Kind) {
+    case TvlxInspectorModel::hkSplitter:
+      FDown = true;
+      return;
+    case TvlxInspectorModel::hkNone:
+      return;
+    case TvlxInspectorModel::hkCheckBox:
+      if (FModel->EditRow(hit.Row)) AfterChange();
+      if (hit.Row == FModel->ItemIndex()) PlaceEditor();
+      Repaint();
+      return;
+    default:
+      break;
+  }
+  SetItemIndex(hit.Row);
+  Edit1->SetFocus();
+  FTickCount = vlxTickCount();
+  FDisableDblClick = false;
+  if (hit.Kind == TvlxInspectorModel::hkExpander) {
+    FModel->Toggle(hit.Row);
+    FDisableDblClick = true;
+    Layout();
+  }
+}
+
+void TvlxObjectInspector::PBMouseMove(TObject*, TShiftState, int X, int Y)
+{
+  if (FDown) {
+    FModel->SetSplitterPos(X, PB->Width());
+    PlaceEditor();
+    return;
+  }
+  PB->SetCursor(FModel->HitTest(X, Y).Kind == TvlxInspectorModel::hkSplitter ? crHSplit : crDefault);
+}
+
+void TvlxObjectInspector::PBMouseUp(TObject*, TMouseButton, TShiftState, int, int)
+{
+  FDown = false;
+}
+
+void TvlxObjectInspector::PBDblClick(TObject*)
+{
+  if (FDisableDblClick) {
+    FDisableDblClick = false;
+    return;
+  }
+  TvlxPropertyItem* item = FModel->Row(FModel->ItemIndex());
+  if (item && item->SubProperty()) {
+    FModel->Toggle(FModel->ItemIndex());
+    Layout();
+  }
+}
+
+void TvlxObjectInspector::Edit1KeyDown(TObject*, quint16& Key, TShiftState)
+{
+  if (FModel->RowCount() == 0) return;
+  if (Key == VK_ESCAPE) {
+    if (TvlxPropertyEditor* editor = FModel->Editor()) Edit1->SetText(editor->GetValue());
+    Edit1->SetModified(false);
+    Edit1->SelectAll();
+    Key = 0;
+    return;
+  }
+  if (Key == VK_RETURN) {
+    TvlxPropertyEditor* editor = FModel->Editor();
+    if (editor && editor->GetAttributes().Contains(paDialog))
+      EditBtnClick(EditBtn);
+    else
+      CommitPending();
+    Edit1->SelectAll();
+    Key = 0;
+    return;
+  }
+  const int pageRows = std::max(Box->ClientHeight() / std::max(FModel->RowHeight(), 1), 1);
+  const int row = FModel->RowForKey(Key, pageRows);
+  if (row == -2) return;
+  SetItemIndex(row);
+  Key = 0;
+}
+
+void TvlxObjectInspector::Edit1MouseDown(TObject*, TMouseButton, TShiftState, int, int)
+{
+  if (FTickCount != 0 && vlxTickCount() - FTickCount < DoubleClickTime) {
+    FTickCount = 0;
+    EditBtnClick(EditBtn);
+  }
+}
+
+void TvlxObjectInspector::Edit1DblClick(TObject*)
+{
+  EditBtnClick(EditBtn);
+}
+
+void TvlxObjectInspector::Edit1Exit(TObject*)
+{
+  if (!FDisableUpdate) CommitPending();
+}
+
+void TvlxObjectInspector::EditBtnClick(TObject*)
+{
+  const int row = FModel->ItemIndex();
+  if (row < 0) return;
+  try {
+    if (!FModel->EditRow(row)) return;
+  } catch (const Exception& e) {
+    vlxShowErrorBox(e.Message());
+    PlaceEditor();
+    return;
+  }
+  SetItemIndex(row);
+  AfterChange();
+}
+
+void TvlxObjectInspector::ComboBtnClick(TObject*)
+{
+  TvlxPropertyEditor* editor = FModel->Editor();
+  if (!editor) return;
+  if (vlxTickCount() - vlxPopupFormClosedAt() < 100) {
+    Edit1->SetFocus();
+    return;
+  }
+  editor->GetValues();
+  if (editor->Values()->Count() == 0) return;
+  FPopupForm = new TvlxPopupForm(this);
+  FPopupLB = new TListBox(FPopupForm);
+  FPopupLB->SetParent(FPopupForm);
+  FPopupLB->SetAlign(alClient);
+  FPopupLB->SetItemHeight(FModel->RowHeight());
+  FPopupLB->Items()->Assign(editor->Values());
+  FPopupLB->SetItemIndex(FPopupLB->Items()->IndexOf(editor->GetValue()));
+  FPopupLB->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::PopupChosen));
+  int width = 0;
+  for (int i = 0; i < FPopupLB->Items()->Count(); ++i)
+    width = std::max(width, Canvas()->TextWidth(FPopupLB->Items()->Strings(i)) + 8);
+  if (editor->GetAttributes().Contains(paOwnerDraw)) width += editor->GetExtraLBSize();
+  const int count = FPopupLB->Items()->Count();
+  const int visible = std::min(count, 8);
+  if (count > 8) width += 16;
+  const int column = PB->Width() - FModel->SplitterPos();
+  TPoint p = Edit1->ClientToScreen(TPoint{0, Edit1->Height()});
+  if (width < column) {
+    p.X -= 3;
+    width = column + 1;
+  } else {
+    p.X = PB->ClientToScreen(TPoint{PB->Width(), 0}).X - width;
+  }
+  const int height = visible * FModel->RowHeight() + 2;
+  p.X = std::max(p.X, 0);
+  if (p.Y + height > Screen()->Height()) p.Y = Screen()->Height() - height;
+  FPopupForm->SetBounds(p.X, p.Y, width, height);
+  FDisableUpdate = true;
+  FPopupForm->Show();
+  FDisableUpdate = false;
+}
+
+void TvlxObjectInspector::PopupChosen(TObject*)
+{
+  if (!FPopupLB || FPopupLB->ItemIndex() < 0) return;
+  const QString text = FPopupLB->Items()->Strings(FPopupLB->ItemIndex());
+  Edit1->SetText(text);
+  TvlxPopupForm* popup = FPopupForm;
+  FPopupForm = nullptr;
+  FPopupLB = nullptr;
+  popup->Close();
+  Edit1->SetFocus();
+  Edit1->SelectAll();
+  Edit1->SetModified(false);
+  Commit(text);
+  PlaceEditor();
+}
+
+void TvlxObjectInspector::ObjectsCBChange(TObject*)
+{
+  if (FUpdatingObjectsCB) return;
+  const int entry = ObjectsCB->ItemIndex();
+  if (entry < 0) return;
+  TObject* o = ObjectsCB->Items()->Objects(entry);
+  FTempList.Clear();
+  FTempList.Add(o);
+  if (FDesigner) {
+    FDesigner->SelectedObjects()->Clear();
+    FDesigner->SelectedObjects()->Add(o);
+  }
+  SetSelectedObjects(FDesigner ? FDesigner->SelectedObjects() : &FTempList);
+  Edit1->SetFocus();
+  if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+void TvlxObjectInspector::TabsChange(TObject*)
+{
+  if (!FModel->SetTab(Tabs->ActivePageIndex())) {
+    Tabs->SetActivePageIndex(0);
+    return;
+  }
+  Layout();
+  SetItemIndex(0);
+}
+
+void TvlxObjectInspector::KeyDown(quint16& Key, TShiftState Shift)
+{
+  TForm::KeyDown(Key, Shift);
+  if (Key != 0 && FDesigner && FDesigner->OnKeyDown()) FDesigner->OnKeyDown()(FDesigner, Key, Shift);
+}
+
+}  // namespace velmora

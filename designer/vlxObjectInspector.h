@@ -1,0 +1,138 @@
+// The object inspector: the designer's tool window in which the user reads
+// and edits the published properties and the events of the selected
+// objects. A list of the objects at the top, two tabs, the grid (drawn by
+// the window, its logic in TvlxInspectorModel), an edit box with an
+// ellipsis and a drop-down button over the selected row, and the selected
+// property's description under the grid. The designer docks it (as a
+// child of one of its panels) or shows it as a window of its own.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+
+#include "designer/vlxInspectorModel.h"
+#include "platform/base/Lists.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/widgets/Buttons.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
+
+namespace velmora {
+
+class TListBox;
+class TvlxCustomDesigner;
+class TvlxPopupForm;
+class TvlxScrollBox;
+
+// A panel that paints nothing, so the grid under it never flickers.
+class TInspPanel : public TPanel {
+  VELMORA_CLASS(TInspPanel, TPanel)
+
+ public:
+  explicit TInspPanel(TComponent* AOwner) : TPanel(AOwner) {}
+
+ protected:
+  void Paint() override {}
+};
+
+class TvlxObjectInspector : public TForm {
+  VELMORA_CLASS(TvlxObjectInspector, TForm)
+
+ public:
+  // Raises Exception when the owner is no TvlxCustomDesigner.
+  explicit TvlxObjectInspector(TComponent* AOwner);
+  ~TvlxObjectInspector() override;
+
+  TvlxInspectorModel* Model() const { return FModel.get(); }
+  TvlxCustomDesigner* Designer() const { return FDesigner; }
+
+  // The objects become the list and the selection.
+  void Inspect(std::initializer_list<TObject*> AObjects);
+  // Refills the objects list: name ": " class name of each component.
+  void SetObjects(TList* Value);
+  // Rebuilds the rows for the objects (not owned).
+  void SetSelectedObjects(TList* Value);
+  TList* SelectedObjects() const { return FModel->SelectedObjects(); }
+  // The same for the objects the designer changed itself.
+  void UpdateProperties();
+  int ItemIndex() const { return FModel->ItemIndex(); }
+  // Commits a pending edit, selects the row and places the edit box on it.
+  void SetItemIndex(int Value);
+  void DisableUpdate() { FDisableUpdate = true; }
+  void EnableUpdate() { FDisableUpdate = false; }
+  // The objects list's and the grid's background.
+  void SetColor(TColor Value);
+  int SplitterPos() const { return FModel->SplitterPos(); }
+  void SetSplitterPos(int Value) { FModel->SetSplitterPos(Value, PB->Width()); }
+  int Splitter1Pos() const { return HintPanel->Height(); }
+  void SetSplitter1Pos(int Value) { HintPanel->SetHeight(Value); }
+  // Shows tab 0 (properties) or 1 (events).
+  void SetTab(int Value);
+
+  // After any value was changed through the inspector.
+  TNotifyEvent OnModify;
+  // After the user picked another object in the objects list.
+  TNotifyEvent OnSelectionChanged;
+
+  // The value drop-down while it shows.
+  TvlxPopupForm* PopupForm() const { return FPopupForm; }
+  TListBox* PopupList() const { return FPopupLB; }
+
+  TComboBox* ObjectsCB;
+  TPageControl* Tabs;
+  TPanel* BackPanel;
+  TvlxScrollBox* Box;
+  TInspPanel* FPanel;
+  TPaintBox* PB;
+  TEdit* Edit1;
+  TPanel *EditPanel, *ComboPanel;
+  TSpeedButton *EditBtn, *ComboBtn;
+  TSplitter* Splitter1;
+  TPanel* HintPanel;
+  TLabel *PropL, *DescrL;
+
+ protected:
+  void Resize() override;
+  void KeyDown(quint16& Key, TShiftState Shift) override;
+
+ private:
+  void Layout();
+  void PlaceEditor();
+  void Commit(const QString& Text);
+  void CommitPending();
+  void AfterChange();
+  void Repaint();
+  void ShowDescription();
+
+  void PBPaint(TObject* Sender);
+  void PBMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PBMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void PBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PBDblClick(TObject* Sender);
+  void Edit1KeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
+  void Edit1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Edit1DblClick(TObject* Sender);
+  void Edit1Exit(TObject* Sender);
+  void EditBtnClick(TObject* Sender);
+  void ComboBtnClick(TObject* Sender);
+  void PopupChosen(TObject* Sender);
+  void ObjectsCBChange(TObject* Sender);
+  void TabsChange(TObject* Sender);
+
+  TvlxCustomDesigner* FDesigner;
+  std::unique_ptr<TvlxInspectorModel> FModel;
+  TBitmap FTempBMP;
+  TList FTempList;
+  bool FDisableDblClick = false;
+  bool FDisableUpdate = false;
+  bool FDown = false;
+  bool FUpdatingObjectsCB = false;
+  bool FUpdatingPB = false;
+  qint64 FTickCount = 0;
+  TvlxPopupForm* FPopupForm = nullptr;
+  TListBox* FPopupLB = nullptr;
+};
+
+}  // namespace velmora
