@@ -156,6 +156,9 @@ void TvlxObjectInspector::SetObjects(TList* Value)
 
 void TvlxObjectInspector::SetSelectedObjects(TList* Value)
 {
+  // Typing left in the box belongs to the rows that go; leaving the box
+  // commits it before a selection changes.
+  Edit1->SetModified(false);
   FModel->SetSelectedObjects(Value);
   FUpdatingObjectsCB = true;
   int entry = -1;

@@ -210,6 +210,12 @@ bool Click(QPoint Global, int Button)
   return XDoTool(At(Global) << QStringLiteral("click") << QString::number(Button));
 }
 
+bool DoubleClick(QPoint Global, int Button)
+{
+  return XDoTool(At(Global) << QStringLiteral("click") << QStringLiteral("--repeat") << QStringLiteral("2")
+                            << QStringLiteral("--delay") << QStringLiteral("80") << QString::number(Button));
+}
+
 bool Press(QPoint Global, int Button)
 {
   return XDoTool(At(Global) << QStringLiteral("mousedown") << QString::number(Button));

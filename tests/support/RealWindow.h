@@ -68,6 +68,8 @@ bool WaitExposed(QWidget* Widget, int TimeoutMs = 5000);
 namespace RealInput {
 bool MoveTo(QPoint Global);
 bool Click(QPoint Global, int Button = 1);
+// Two clicks 80 ms apart.
+bool DoubleClick(QPoint Global, int Button = 1);
 bool Press(QPoint Global, int Button = 1);
 bool Release(QPoint Global, int Button = 1);
 // Press at From, move there in Steps steps, release at To.

@@ -9,13 +9,17 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/vlxComponentEditor.h"
 #include "core/vlxContracts.h"
+#include "core/vlxPages.h"
+#include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "objects/barcode/design/vlxBarcodeEditor.h"
 #include "objects/barcode/vlxBarcode.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/widgets/Buttons.h"
+#include "platform/widgets/Menus.h"
 
 using namespace velmora;
 
@@ -217,4 +221,42 @@ TEST_F(BarcodeEditor, EditRunsTheDialogForTheDesigner)
       if (w->isVisible() && w->windowTitle() == QStringLiteral("Barcode Editor")) w->close();
   });
   EXPECT_FALSE(vlxEditBarcode(view.get(), designer.get()));
+}
+
+TEST_F(BarcodeEditor, TheComponentEditorsMenuAndCommands)
+{
+  vlxBarcodeEditorStartup();
+  vlxBarcodeEditorStartup();
+  TvlxReportPage* page = new TvlxReportPage(report.get());
+  auto* one = new TvlxBarCodeView(page);
+  auto* two = new TvlxBarCodeView(page);
+  auto* locked = new TvlxBarCodeView(page);
+  locked->SetRestrictions({rfDontModify});
+  for (TvlxBarCodeView* b : {one, two, locked}) {
+    b->SetCalcCheckSum(false);
+    designer->SelectedObjects()->Add(b);
+  }
+  TPopupMenu menu(nullptr);
+  std::unique_ptr<TvlxComponentEditor, TObjectFree> editor(
+      vlxComponentEditorRegistry()->GetComponentEditor(one, designer.get(), &menu));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->ClassType(), TvlxBarcodeEditor::StaticClass());
+  EXPECT_TRUE(editor->HasEditor());
+  editor->GetMenuItems();
+  ASSERT_EQ(menu.Items()->Count(), 6);
+  EXPECT_EQ(menu.Items()->Items(0)->Tag(), 1);
+  EXPECT_FALSE(menu.Items()->Items(0)->Checked());
+  EXPECT_EQ(menu.Items()->Items(1)->Tag(), 2);
+  EXPECT_EQ(menu.Items()->Items(2)->Tag(), 50);
+  EXPECT_TRUE(editor->Execute(1, true));
+  EXPECT_TRUE(one->CalcCheckSum() && two->CalcCheckSum());
+  EXPECT_FALSE(locked->CalcCheckSum());
+  EXPECT_TRUE(editor->Execute(2, false));
+  EXPECT_FALSE(one->ShowText());
+  int registered = 0;
+  for (int i = 0; i < vlxComponentEditorRegistry()->Count(); ++i)
+    registered +=
+        vlxComponentEditorRegistry()->GetItem(i)->ComponentEditor == TvlxBarcodeEditor::StaticClass();
+  EXPECT_EQ(registered, 1);
+  vlxFreeRegistries();
 }

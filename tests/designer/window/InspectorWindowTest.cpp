@@ -1,0 +1,259 @@
+// The object inspector in a real window on an X server of the test's own,
+// docked beside the report-page workspace in a stand-in for the designer
+// window with a code page under both: a memo selected with a real click,
+// a new Left typed into the inspector moves it, a bad value shows the
+// error box and brings the old text back, and a double click on an empty
+// event row lands in its new handler on the code page. Screenshots in
+// artefacts/screens/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "core/vlxBands.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "designer/vlxDesignerCompEditors.h"
+#include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxDesignerPropEditors.h"
+#include "designer/vlxDesignerStrings.h"
+#include "designer/vlxEditorHost.h"
+#include "designer/vlxObjectInspector.h"
+#include "designer/vlxPropertyStrings.h"
+#include "designer/vlxReportWorkspace.h"
+#include "designer/vlxScriptSyntax.h"
+#include "platform/base/UIServices.h"
+#include "platform/widgets/QtUIServices.h"
+#include "platform/widgets/StdCtrls.h"
+#include "support/RealWindow.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// A stand-in for the designer window: the workspace, the inspector docked
+// at its right, the code page (the report's script) at the bottom.
+class InspectorHost : public TvlxCustomDesigner, public TvlxReportEditorHost, public TvlxWorkspaceDesigner {
+  VELMORA_CLASS(InspectorHost, TvlxCustomDesigner)
+
+ public:
+  explicit InspectorHost(TvlxReport* AReport)
+      : TvlxCustomDesigner(nullptr, AReport, false), TvlxReportEditorHost(AReport)
+  {
+    SetCaption(QStringLiteral("Inspector"));
+    SetBounds(20, 20, 1000, 900);
+    SetDesignerUnits(duPixels);
+    OnShowCode = TvlxShowCodeEvent(this, &InspectorHost::ShowCode);
+
+    CodePage = new TMemo(this);
+    CodePage->SetParent(this);
+    CodePage->SetAlign(alBottom);
+    CodePage->SetHeight(150);
+    auto* right = new TPanel(this);
+    right->SetParent(this);
+    right->SetAlign(alRight);
+    right->SetWidth(280);
+    Inspector = new TvlxObjectInspector(this);
+    Inspector->SetParent(right);
+    Inspector->SetAlign(alClient);
+    Inspector->OnModify = TNotifyEvent(this, &InspectorHost::InspectorModified);
+    auto* box = new TvlxScrollBox(this);
+    box->SetParent(this);
+    box->SetAlign(alClient);
+    Workspace = new TDesignerWorkspace(this, this);
+    Workspace->SetParent(box);
+    Workspace->SetOrigin({10, 10});
+    TvlxWorkspaceController* w = Workspace->Controller();
+    w->SetObjects(Objects());
+    w->SetSelectedObjects(SelectedObjects());
+    w->SetGridAlign(false);
+    w->SetFreeBandsPlacement(true);
+    w->OnSelectionChanged = TNotifyEvent(this, &InspectorHost::SelectionChanged);
+    w->OnModify = TNotifyEvent(this, &InspectorHost::WorkspaceModified);
+
+    auto* page = new TvlxReportPage(AReport);
+    page->SetName(QStringLiteral("Page1"));
+    auto* band = new TvlxMasterData(page);
+    band->SetName(QStringLiteral("MasterData1"));
+    band->SetBounds(0, 30, 500, 200);
+    Memo = new TvlxMemoView(band);
+    Memo->SetName(QStringLiteral("Memo1"));
+    Memo->SetBounds(40, 50, 120, 30);
+    Memo->SetColor(clYellow);
+    vlxEmptyScript(*AReport->ScriptText(), AReport->ScriptLanguage());
+    w->SetPage(page);
+    for (TvlxComponent* c : page->AllObjects())
+      Objects()->Add(c);
+    SelectedObjects()->Add(page);
+    Workspace->SetPageDimensions(794, 1123, TRect{38, 38, 38, 38});
+    ShowCode(0, 0);
+    Inspector->SetObjects(Objects());
+    Inspector->SetSelectedObjects(SelectedObjects());
+    Inspector->Show();
+  }
+
+  void SelectionChanged(TObject*) { Inspector->SetSelectedObjects(SelectedObjects()); }
+  void WorkspaceModified(TObject*) { Inspector->UpdateProperties(); }
+  void InspectorModified(TObject*)
+  {
+    ++Modifications;
+    Workspace->Invalidate();
+  }
+  // The code page shows the script with the caret at the line and column.
+  void ShowCode(int Line, int Column)
+  {
+    CodePage->Lines()->Assign(ScriptCode());
+    int at = 0;
+    for (int i = 0; i + 1 < Line && i < ScriptCode()->Count(); ++i)
+      at += int(ScriptCode()->Strings(i).size()) + 1;
+    if (Line > 0) CodePage->SetSelStart(at + Column - 1);
+    CodePage->SetSelLength(0);
+  }
+  // The 1-based line of the caret on the code page.
+  int CaretLine() const
+  {
+    int at = CodePage->SelStart();
+    for (int i = 0; i < CodePage->Lines()->Count(); ++i) {
+      const int length = int(CodePage->Lines()->Strings(i).size()) + 1;
+      if (at < length) return i + 1;
+      at -= length;
+    }
+    return CodePage->Lines()->Count();
+  }
+
+  // What the workspace asks of the window.
+  bool DropFields() const override { return false; }
+  void SetScale(Extended Value) override { Workspace->SetScale(Value); }
+  bool CanInsertObjects() const override { return true; }
+  Extended DefaultObjectHeight() const override { return 18.9; }
+  void ApplySample(TvlxCustomMemoView*) override {}
+  void ReloadPages(int) override {}
+  void ObjectInserted(TvlxComponent*) override {}
+
+  // A point of the page (report pixels, scale 1) on the screen.
+  QPoint OnScreen(Extended X, Extended Y) const
+  {
+    return ScreenPoint(Workspace->Widget(), QPoint(int(X), int(Y)));
+  }
+  // The middle of a grid row's name cell, scrolled into view.
+  QPoint RowOnScreen(const QString& Name)
+  {
+    TvlxInspectorModel* model = Inspector->Model();
+    const int row = model->FindRow(Name);
+    const int h = model->RowHeight();
+    Inspector->Box->VertScrollBar()->SetPosition(std::max(row * h - 2 * h, 0));
+    Pump(100);
+    return ScreenPoint(Inspector->PB->Widget(), QPoint(30, row * h + h / 2));
+  }
+
+  TMemo* CodePage = nullptr;
+  TvlxObjectInspector* Inspector = nullptr;
+  TDesignerWorkspace* Workspace = nullptr;
+  TvlxMemoView* Memo = nullptr;
+  int Modifications = 0;
+};
+
+class RealInspector : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    vlxRegisterScriptSyntax();
+    vlxPropertyStringsStartup();
+    vlxDesignerStringsStartup();
+  }
+  void SetUp() override
+  {
+    ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
+    vlxRegisterBasePropertyEditors();
+    vlxRegisterDesignerPropertyEditors();
+    vlxRegisterDesignerComponentEditors();
+    FPrevious = SetUIServices(std::make_unique<QtUIServices>());
+    Host = new InspectorHost(&Report);
+    Host->Show();
+    ASSERT_TRUE(WaitExposed(Host->Widget()));
+  }
+  void TearDown() override
+  {
+    if (Host) Host->Free();
+    SetUIServices(std::move(FPrevious));
+  }
+
+  static bool Shows(QPoint Global, const QColor& Color)
+  {
+    return WaitFor([&] { return ScreenPixel(Global) == Color; });
+  }
+
+  TvlxReport Report;
+  InspectorHost* Host = nullptr;
+  std::unique_ptr<UIServices> FPrevious;
+};
+
+TEST_F(RealInspector, TypedValuesMoveTheMemoBadOnesComeBackAndEventsLandInTheirHandler)
+{
+  const QColor yellow(0xFF, 0xFF, 0x00), white(0xFF, 0xFF, 0xFF);
+  TvlxMemoView* memo = Host->Memo;
+  EXPECT_TRUE(Shows(Host->OnScreen(100, 95), yellow));
+
+  // A real click on the memo selects it; the inspector shows its rows.
+  ASSERT_TRUE(RealInput::Click(Host->OnScreen(100, 95)));
+  ASSERT_TRUE(
+      WaitFor([&] { return Host->Inspector->ObjectsCB->Text() == QStringLiteral("Memo1: TvlxMemoView"); }));
+  Screenshot(QStringLiteral("inspector-selected"));
+
+  // The Left row, a new value typed, Enter: the memo moves.
+  ASSERT_TRUE(RealInput::Click(Host->RowOnScreen(QStringLiteral("Left"))));
+  ASSERT_TRUE(WaitFor([&] { return Host->Inspector->Model()->PropertyCaption() == QStringLiteral("Left"); }));
+  ASSERT_TRUE(WaitFor([&] { return Host->Inspector->Edit1->Focused(); }));
+  EXPECT_EQ(Host->Inspector->Edit1->Text(), QStringLiteral("40"));
+  ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(RealInput::Type(QStringLiteral("300")));
+  ASSERT_TRUE(RealInput::Key(QStringLiteral("Return")));
+  ASSERT_TRUE(WaitFor([&] { return memo->Left() == 300; }));
+  EXPECT_TRUE(Shows(Host->OnScreen(360, 95), yellow));
+  EXPECT_TRUE(Shows(Host->OnScreen(100, 95), white));
+  Screenshot(QStringLiteral("inspector-moved"));
+
+  // A bad value: the error box says why; closed with Enter, the old text is back.
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (!WaitFor([] { return QApplication::activeModalWidget() != nullptr; })) return;
+    QWidget* box = QApplication::activeModalWidget();
+    WaitExposed(box);
+    for (QLabel* label : box->findChildren<QLabel*>())
+      shown += label->text();
+    Screenshot(QStringLiteral("inspector-error"));
+    RealInput::Key(QStringLiteral("Return"));
+  });
+  ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(RealInput::Type(QStringLiteral("3x0")));
+  ASSERT_TRUE(RealInput::Key(QStringLiteral("Return")));
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr && !shown.isEmpty(); }));
+  EXPECT_TRUE(shown.contains(QStringLiteral("3x0"))) << shown.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return Host->Inspector->Edit1->Text() == QStringLiteral("300"); }));
+  EXPECT_DOUBLE_EQ(memo->Left(), 300);
+  EXPECT_EQ(Host->Modifications, 1);
+
+  // The Events tab; a double click on the empty OnBeforePrint row's value
+  // creates the handler and shows it on the code page, caret in its body.
+  Host->Inspector->SetTab(1);
+  ASSERT_TRUE(RealInput::Click(Host->RowOnScreen(QStringLiteral("OnBeforePrint"))));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Host->Inspector->Model()->PropertyCaption() == QStringLiteral("OnBeforePrint"); }));
+  ASSERT_TRUE(RealInput::DoubleClick(ScreenCentre(Host->Inspector->Edit1->Widget())));
+  ASSERT_TRUE(WaitFor([&] { return memo->OnBeforePrint() == QStringLiteral("Memo1OnBeforePrint"); }));
+  EXPECT_TRUE(Host->CodePage->Text().startsWith(
+      QStringLiteral("procedure Memo1OnBeforePrint(Sender: TvlxComponent)")));
+  EXPECT_EQ(Host->CaretLine(), 3);
+  EXPECT_EQ(Host->Inspector->Edit1->Text(), QStringLiteral("Memo1OnBeforePrint"));
+  Screenshot(QStringLiteral("inspector-event"));
+}
+
+}  // namespace
