@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/vlxContracts.h"
 #include "core/vlxImageList.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxResources.h"

@@ -222,16 +222,21 @@ TEST_F(RealInspector, TypedValuesMoveTheMemoBadOnesComeBackAndEventsLandInTheirH
   Screenshot(QStringLiteral("inspector-moved"));
 
   // A bad value: the error box says why; closed with Enter, the old text is back.
+  // A watcher that runs inside the box's own event loop closes it.
   QString shown;
-  QTimer::singleShot(0, [&] {
-    if (!WaitFor([] { return QApplication::activeModalWidget() != nullptr; })) return;
+  QTimer watcher;
+  watcher.setInterval(100);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
     QWidget* box = QApplication::activeModalWidget();
-    WaitExposed(box);
+    if (!box || !box->isVisible()) return;
+    watcher.stop();
+    Pump(200);
     for (QLabel* label : box->findChildren<QLabel*>())
       shown += label->text();
     Screenshot(QStringLiteral("inspector-error"));
     RealInput::Key(QStringLiteral("Return"));
   });
+  watcher.start();
   ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
   ASSERT_TRUE(RealInput::Type(QStringLiteral("3x0")));
   ASSERT_TRUE(RealInput::Key(QStringLiteral("Return")));
