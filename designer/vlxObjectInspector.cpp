@@ -179,6 +179,13 @@ void TvlxObjectInspector::UpdateProperties()
   SetSelectedObjects(FModel->SelectedObjects());
 }
 
+void TvlxObjectInspector::DockTo(TWinControl* Site)
+{
+  SetParent(Site);
+  SetAlign(Site ? alClient : alNone);
+  Layout();
+}
+
 void TvlxObjectInspector::SetTab(int Value)
 {
   Tabs->SetActivePageIndex(Value);
@@ -272,7 +279,8 @@ void TvlxObjectInspector::Layout()
 void TvlxObjectInspector::Resize()
 {
   TForm::Resize();
-  if (FModel) Layout();
+  // The constructor lays out once its controls exist.
+  if (ComboBtn) Layout();
 }
 
 void TvlxObjectInspector::PlaceEditor()

@@ -68,6 +68,9 @@ class TvlxObjectInspector : public TForm {
   void SetSplitterPos(int Value) { FModel->SetSplitterPos(Value, PB->Width()); }
   int Splitter1Pos() const { return HintPanel->Height(); }
   void SetSplitter1Pos(int Value) { HintPanel->SetHeight(Value); }
+  // Docks the window into Site, filling it; nullptr makes it a window of
+  // its own again.
+  void DockTo(TWinControl* Site);
   // Shows tab 0 (properties) or 1 (events).
   void SetTab(int Value);
 
@@ -80,18 +83,18 @@ class TvlxObjectInspector : public TForm {
   TvlxPopupForm* PopupForm() const { return FPopupForm; }
   TListBox* PopupList() const { return FPopupLB; }
 
-  TComboBox* ObjectsCB;
-  TPageControl* Tabs;
-  TPanel* BackPanel;
-  TvlxScrollBox* Box;
-  TInspPanel* FPanel;
-  TPaintBox* PB;
-  TEdit* Edit1;
-  TPanel *EditPanel, *ComboPanel;
-  TSpeedButton *EditBtn, *ComboBtn;
-  TSplitter* Splitter1;
-  TPanel* HintPanel;
-  TLabel *PropL, *DescrL;
+  TComboBox* ObjectsCB = nullptr;
+  TPageControl* Tabs = nullptr;
+  TPanel* BackPanel = nullptr;
+  TvlxScrollBox* Box = nullptr;
+  TInspPanel* FPanel = nullptr;
+  TPaintBox* PB = nullptr;
+  TEdit* Edit1 = nullptr;
+  TPanel *EditPanel = nullptr, *ComboPanel = nullptr;
+  TSpeedButton *EditBtn = nullptr, *ComboBtn = nullptr;
+  TSplitter* Splitter1 = nullptr;
+  TPanel* HintPanel = nullptr;
+  TLabel *PropL = nullptr, *DescrL = nullptr;
 
  protected:
   void Resize() override;

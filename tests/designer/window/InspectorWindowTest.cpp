@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "core/vlxBands.h"
+#include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -60,8 +60,7 @@ class InspectorHost : public TvlxCustomDesigner, public TvlxReportEditorHost, pu
     right->SetAlign(alRight);
     right->SetWidth(280);
     Inspector = new TvlxObjectInspector(this);
-    Inspector->SetParent(right);
-    Inspector->SetAlign(alClient);
+    Inspector->DockTo(right);
     Inspector->OnModify = TNotifyEvent(this, &InspectorHost::InspectorModified);
     auto* box = new TvlxScrollBox(this);
     box->SetParent(this);
@@ -231,8 +230,9 @@ TEST_F(RealInspector, TypedValuesMoveTheMemoBadOnesComeBackAndEventsLandInTheirH
     if (!box || !box->isVisible()) return;
     watcher.stop();
     Pump(200);
-    for (QLabel* label : box->findChildren<QLabel*>())
-      shown += label->text();
+    if (auto* form = dynamic_cast<TWinControl*>(TControl::FromWidget(box)))
+      for (int i = 0; i < form->ControlCount(); ++i)
+        if (auto* label = dynamic_cast<TCustomLabel*>(form->Controls(i))) shown += label->Caption();
     Screenshot(QStringLiteral("inspector-error"));
     RealInput::Key(QStringLiteral("Return"));
   });
