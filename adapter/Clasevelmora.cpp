@@ -18,6 +18,7 @@
 #include "export/office/vlxExportODF.h"
 #include "export/office/vlxExportXML.h"
 #include "export/pdf/vlxExportPDF.h"
+#include "export/rtf/vlxExportRTF.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportDotMatrix.h"
 #include "export/vlxExportText.h"
@@ -132,6 +133,7 @@ THarbourVL::THarbourVL()
   // filters in slot order after those registered before.
   FFilters[0] = new TvlxPDFExport(nullptr);
   FFilters[1] = new TvlxHTMLExport(nullptr);
+  FFilters[2] = new TvlxRTFExport(nullptr);
   FFilters[3] = new TvlxCSVExport(nullptr);
   FFilters[5] = new TvlxDotMatrixExport(nullptr);
   // This instance's dot-matrix reports print through this instance's export.

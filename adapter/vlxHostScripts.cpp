@@ -16,6 +16,7 @@
 #include "export/office/vlxExportODF.h"
 #include "export/office/vlxExportXML.h"
 #include "export/pdf/vlxExportPDF.h"
+#include "export/rtf/vlxExportRTF.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportText.h"
 #include "platform/base/Streams.h"
@@ -248,6 +249,7 @@ void THarbourVL::RegisterPrivateScript()
   FScript->AddClass(TvlxCustomExportFilter::StaticClass(), QStringLiteral("TComponent"));
   FScript->AddClass(TvlxPDFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxHTMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxRTFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxBIFFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxODFExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxODSExport::StaticClass(), QStringLiteral("TvlxODFExport"));

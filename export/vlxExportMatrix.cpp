@@ -138,6 +138,7 @@ TvlxIEMatrix::~TvlxIEMatrix()
 void TvlxIEMatrix::Clear()
 {
   FObjects.clear();
+  FAreaFill = nullptr;
   FOwnStyles.clear();
   FXPos.clear();
   FYPos.clear();
@@ -679,24 +680,30 @@ void TvlxIEMatrix::Prepare()
 
   // 2. The background under everything.
   if (AreaFill) {
-    auto style = std::make_unique<TvlxIEMStyle>();
-    style->Color = clWhite;
-    const int index = AddStyle(std::move(style));
-    auto fill = std::make_unique<TvlxIEMObject>();
-    SetObjectStyle(*fill, index);
-    fill->Left = CropAreaFill ? FMinLeft : 0;
-    fill->Top = CropAreaFill ? FMinTop : 0;
-    fill->Width = FMaxWidth;
-    fill->Height = FMaxHeight;
+    InsertAreaFill(CropAreaFill ? FMinLeft : 0, CropAreaFill ? FMinTop : 0, FMaxWidth, FMaxHeight);
     AddPos(FXPos, 0);
     AddPos(FYPos, 0);
-    TvlxIEMObjectList record;
-    record.Obj = std::move(fill);
-    FObjects.insert(FObjects.begin(), std::move(record));
   }
   BuildLines(tick);
   PlaceObjects(tick);
   // 10. The progress box goes with `progress`.
+}
+
+void TvlxIEMatrix::InsertAreaFill(Extended Left, Extended Top, Extended Width, Extended Height)
+{
+  auto style = std::make_unique<TvlxIEMStyle>();
+  style->Color = clWhite;
+  const int index = AddStyle(std::move(style));
+  auto fill = std::make_unique<TvlxIEMObject>();
+  SetObjectStyle(*fill, index);
+  fill->Left = Left;
+  fill->Top = Top;
+  fill->Width = Width;
+  fill->Height = Height;
+  FAreaFill = fill.get();
+  TvlxIEMObjectList record;
+  record.Obj = std::move(fill);
+  FObjects.insert(FObjects.begin(), std::move(record));
 }
 
 void TvlxIEMatrix::PrepareLines()

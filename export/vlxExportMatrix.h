@@ -194,6 +194,12 @@ class TvlxIEMatrix {
     record.Obj = std::move(Obj);
     FObjects.push_back(std::move(record));
   }
+  // The white background of AreaFill, under every object added so far: at
+  // Left, Top, Width, Height (the grid's lines stay as they are).
+  void InsertAreaFill(Extended Left, Extended Top, Extended Width, Extended Height);
+  // That background object, nullptr when none was inserted; the pieces
+  // the grid building cuts from it name it as their Parent.
+  const TvlxIEMObject* AreaFillObject() const { return FAreaFill; }
   // PrepareCells moves every line up by Shift once the objects are placed
   // (the height of the rows earlier parts removed).
   void SetLineShift(Extended Shift) { FLineShift = Shift; }
@@ -304,6 +310,7 @@ class TvlxIEMatrix {
   std::vector<std::unique_ptr<TvlxIEMStyle>>* FStyles = &FOwnStyles;
   std::vector<const TvlxIEMStyle*> FRowAbove;
   Extended FLineShift = 0;
+  const TvlxIEMObject* FAreaFill = nullptr;
   std::vector<Extended> FXPos;
   std::vector<Extended> FYPos;
   std::vector<std::unique_ptr<TvlxIEMPage>> FPages;

@@ -150,6 +150,13 @@ void TvlxIEMPagedMatrix::Prepare()
 {
   // Objects after the last page form a last part of their own.
   if (FMatrix.ObjectsCount() > 0) Spill(FMatrix.TakeObjects());
+  if (FMatrix.AreaFill) {
+    // The background of each part starts at the grid's left edge.
+    std::vector<Extended> x = FMatrix.XLines(), y = FMatrix.YLines();
+    x.push_back(0);
+    y.push_back(0);
+    FMatrix.SetLines(std::move(x), std::move(y));
+  }
   FMatrix.PrepareLines();
 }
 
@@ -185,6 +192,12 @@ void TvlxIEMPagedMatrix::ForEachPart(const std::function<bool(TvlxIEMatrix& Part
     part.SetLines(FMatrix.XLines(), std::move(partLines));
     part.SetLineShift(shift);
     part.SetRowAbove(rowAbove);
+    if (FMatrix.AreaFill && last > first) {
+      const Extended top = FMatrix.CropAreaFill && p == 0 ? std::max(lines[size_t(first)], FMatrix.MinTop())
+                                                          : lines[size_t(first)];
+      part.InsertAreaFill(FMatrix.CropAreaFill ? FMatrix.MinLeft() : 0, top, FMatrix.MaxWidth(),
+                          lines[size_t(last)] - top);
+    }
     for (int i = 0; i < FPartSizes[size_t(p)]; ++i)
       part.AddPlaced(ReadObject());
     part.PrepareCells();

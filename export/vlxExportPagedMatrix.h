@@ -12,9 +12,10 @@
 //
 // The parts together are the grid TvlxIEMatrix::Prepare builds for all
 // pages at once (objects of different pages never share a row), with two
-// differences: there is no background fill (AreaFill would span every page),
-// and the styles the grid building derives (the fill under a transparent
-// cell, the borders of a cut piece) are numbered page by page.
+// differences: the background fill (AreaFill) is one object per part, so no
+// piece of it spans two pages, and the styles the grid building derives
+// (the fill under a transparent cell, the borders of a cut piece) are
+// numbered page by page.
 #pragma once
 
 #include <QIODevice>

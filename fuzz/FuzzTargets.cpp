@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/vlxDrawText.h"
+#include "core/vlxGML.h"
 #include "core/vlxGZip.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
@@ -13,6 +14,7 @@
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPreviewPages.h"
 #include "export/pdf/vlxTrueType.h"
+#include "export/rtf/vlxRTFRows.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportText.h"
 #include "platform/base/Exceptions.h"
@@ -237,6 +239,25 @@ void MemoLayout(const std::uint8_t* data, std::size_t size)
   });
 }
 
+// RTF text: the token tree with its font and colour lists, written back
+// and parsed again, and merged into a document as a memo's rich text.
+void Rtf(const std::uint8_t* data, std::size_t size)
+{
+  const QByteArray text = Bytes(data, size);
+  Guarded([&] {
+    TGmlRtf rtf(text);
+    for (int i = 0; i < rtf.FontsCount(); ++i)
+      (void)rtf.Font(i)->Name();
+    for (int i = 0; i < rtf.ColorsCount(); ++i)
+      Guarded([&] { (void)rtf.Color(i)->Serialize(); });
+    (void)rtf.Root()->FindAll(QByteArray("f"));
+    const QByteArray written = rtf.SerializeToBytes();
+    if (written.size() >= 2) TGmlRtf again(written);
+  });
+  TvlxRTFTables tables;
+  Guarded([&] { (void)vlxRTFMergeRichText(QString::fromLatin1(text), tables); });
+}
+
 }  // namespace
 
 const std::vector<TFuzzTarget>& FuzzTargets()
@@ -256,6 +277,7 @@ const std::vector<TFuzzTarget>& FuzzTargets()
       {"truetype", TrueType},
       {"export_text", ExportText},
       {"memo_layout", MemoLayout},
+      {"rtf", Rtf},
   };
   return targets;
 }

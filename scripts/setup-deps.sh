@@ -21,6 +21,7 @@ PACKAGES=(
   zbar-tools python3-zxing-cpp python3-pil
   giflib-tools pngcheck tidy chromium libreoffice-draw-nogui
   libssl-dev python3-aiosmtpd
+  unrtf libreoffice-writer-nogui
   "$@"
 )
 

@@ -7,7 +7,8 @@
  * Usage: velmora_sample [OUTPUT.pdf|OUTPUT.xls [TEMPLATE [DATABASE]]]
  * The template and the database default to the files beside the program.
  * An OUTPUT ending in ".html" is written by the HTML export instead (its
- * pictures go to a folder beside it). On success it prints the path of the
+ * pictures go to a folder beside it), one ending in ".rtf" by the RTF
+ * export. On success it prints the path of the
  * file and exits with 0. */
 #include <limits.h>
 #include <sqlite3.h>
@@ -127,7 +128,8 @@ int main(int argc, char** argv)
     size_t length = strlen(output);
     int html = length > 5 && strcmp(output + length - 5, ".html") == 0;
     int workbook = length > 4 && strcmp(output + length - 4, ".xls") == 0;
-    const char* filter = html ? "HTMLExport" : workbook ? "BIFFExport" : "PDFExport";
+    int rtf = length > 4 && strcmp(output + length - 4, ".rtf") == 0;
+    const char* filter = html ? "HTMLExport" : workbook ? "BIFFExport" : rtf ? "RTFExport" : "PDFExport";
     /* Export options are properties of the instance's export filters; values
      * are script source, so text is quoted (a quote inside doubled). */
     char quoted[2 * PATH_MAX + 3];
@@ -140,11 +142,11 @@ int main(int argc, char** argv)
     quoted[j++] = '\'';
     quoted[j] = 0;
     SetProperty(vl, filter, "FileName", quoted);
-    if (!html) SetProperty(vl, filter, "Title", "'Customer balances by city'");
+    if (!html && !rtf) SetProperty(vl, filter, "Title", "'Customer balances by city'");
     SetProperty(vl, filter, "ShowDialog", "False");
     SetProperty(vl, filter, "ShowProgress", "False");
     SetProperty(vl, filter, "OpenAfterExport", "False");
-    DoExport(vl, html ? "HTMLEXPORT" : workbook ? "BIFFEXPORT" : "PDFEXPORT");
+    DoExport(vl, html ? "HTMLEXPORT" : workbook ? "BIFFEXPORT" : rtf ? "RTFEXPORT" : "PDFEXPORT");
   }
   if (ReportErrors(vl)) ok = 0;
   Destroy(vl);

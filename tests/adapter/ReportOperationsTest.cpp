@@ -140,8 +140,8 @@ TEST_F(HostApi, WindowsTitleBoundsAndExportNames)
   // was looked up); a filter this build lacks is listed.
   EXPECT_EQ(DoExport(vl, "TxtExport"), 1);
   EXPECT_EQ(Errors(vl), "Unknown export name: TXTEXPORT\r\n");
-  EXPECT_EQ(DoExport(vl, "rtfexport"), 1);
-  EXPECT_NE(Errors(vl).find("RTFEXPORT is not available"), std::string::npos);
+  EXPECT_EQ(DoExport(vl, "xlsexport"), 1);
+  EXPECT_NE(Errors(vl).find("XLSEXPORT is not available"), std::string::npos);
 }
 
 TEST_F(HostApi, ErrorListSizes)

@@ -35,7 +35,7 @@ TEST_P(CorpusReplay, EverySeedIsHandled)
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                          ::testing::Values("template", "script_pascal", "script_cpp", "script_basic",
                                            "script_js", "xml_document", "xml_script", "image", "gzip", "ini",
-                                           "prepared", "truetype", "export_text", "memo_layout"),
+                                           "prepared", "truetype", "export_text", "memo_layout", "rtf"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(CorpusReplayTargets, EveryTargetIsReplayed)
