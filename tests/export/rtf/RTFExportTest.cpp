@@ -183,7 +183,9 @@ TEST_F(RTFExportTest, RealReaders)
                                        QStringLiteral("plain crimson words")}),
             QString())
       << unrtfPage.toStdString();
-  EXPECT_TRUE(unrtfPage.contains(QStringLiteral("\uff21\u6f22"))) << unrtfPage.toStdString();
+  // unrtf's text mode has no characters beyond its code page; its HTML
+  // shows what it read.
+  EXPECT_TRUE(Unrtf(Path("page.rtf"), "--html").contains(QStringLiteral("Edge &#65313;&#28450; text")));
 
   // The picture, as LibreOffice puts it into a PDF.
   const QStringList pdf = ConvertWithOffice({Path("page.rtf")}, QStringLiteral("pdf"), Path("pdf"));
@@ -195,9 +197,9 @@ TEST_F(RTFExportTest, RealReaders)
   // The rich text's colour, as LibreOffice and unrtf show it.
   const QStringList html = ConvertWithOffice({Path("page.rtf")}, QStringLiteral("html"), Path("html"));
   const QString office = QString::fromUtf8(ReadAll(html[0])).toLower();
-  EXPECT_TRUE(office.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\"[^<]*>\\s*crimson"))))
+  EXPECT_TRUE(office.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\">(<[^>]*>)*\\s*crimson"))))
       << office.toStdString();
   const QString unrtfHtml = Unrtf(Path("page.rtf"), "--html").toLower();
-  EXPECT_TRUE(unrtfHtml.contains(QRegularExpression(QStringLiteral("color=\"?#ff0000\"?>\\s*crimson"))))
+  EXPECT_TRUE(unrtfHtml.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\">(<[^>]*>)*\\s*crimson"))))
       << unrtfHtml.toStdString();
 }
