@@ -38,4 +38,24 @@ void vlxReportExportError(TvlxReport* Report, const QString& Message)
   }
 }
 
+bool vlxListExportError(TvlxReport* Report, TStrings* Errors, const QString& Message)
+{
+  if (!Report) {
+    if (!Errors) return true;
+    Errors->Add(Message);
+    return false;
+  }
+  Report->Errors()->Add(Message);
+  switch (Report->EngineOptions()->NewSilentMode()) {
+    case simMessageBoxes:
+      vlxShowErrorBox(Message);
+      return false;
+    case simSilent:
+      return false;
+    case simReThrow:
+      return true;
+  }
+  return false;
+}
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 namespace velmora {
 
+class TStrings;
 class TvlxReport;
 
 // Whether an exception being handled (if any) is a failure rather than the
@@ -18,5 +19,11 @@ bool vlxExportFailureInFlight();
 // being handled again (simReThrow). Call it inside a catch block; without
 // a report the exception is raised again.
 void vlxReportExportError(TvlxReport* Report, const QString& Message);
+
+// Lists an error of an export outside any exception handler: in the
+// report's errors, shown as the report's NewSilentMode says (Errors takes it
+// when there is no report); true when the caller must raise it (simReThrow,
+// or nowhere to list it).
+bool vlxListExportError(TvlxReport* Report, TStrings* Errors, const QString& Message);
 
 }  // namespace velmora

@@ -1,7 +1,10 @@
 #include "export/vlxExportTextDialog.h"
 
+#include "core/vlxContracts.h"
+#include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "export/vlxExportDialogs.h"
+#include "platform/base/Files.h"
 
 namespace velmora {
 
@@ -84,6 +87,41 @@ void TvlxMatrixExportDialog::PageNumbersEKeyPress(TObject*, QChar& Key)
 void TvlxMatrixExportDialog::FormKeyDown(TObject*, quint16& Key, TShiftState)
 {
   if (Key == VK_F1) vlxGlobalResources().Help(this);
+}
+
+void TvlxMatrixExportDialog::ShowFilterSettings(const TvlxCustomExportFilter& Filter)
+{
+  if (!Filter.PageNumbers.isEmpty()) {
+    PageNumbersE->SetText(Filter.PageNumbers);
+    PageNumbersRB->SetChecked(true);
+  } else if (Filter.CurPage) {
+    CurPageRB->SetChecked(true);
+  }
+  if (Filter.OverwritePrompt()) {
+    TOpenOptions options = SaveDialog1->Options();
+    options.Include(ofOverwritePrompt);
+    SaveDialog1->SetOptions(options);
+  }
+  if (!Filter.FileName().isEmpty())
+    SaveDialog1->SetFileName(Filter.FileName());
+  else if (!Filter.SlaveExport && Filter.Report && !Filter.Report->FileName().isEmpty())
+    SaveDialog1->SetFileName(ChangeFileExt(
+        ExtractFileName(NormalizePathDelimiters(Filter.Report->FileName())), Filter.DefaultExt));
+}
+
+TModalResult TvlxMatrixExportDialog::TakeFilterSettings(TvlxCustomExportFilter& Filter)
+{
+  Filter.PageNumbers.clear();
+  Filter.CurPage = false;
+  if (CurPageRB->Checked())
+    Filter.CurPage = true;
+  else if (PageNumbersRB->Checked())
+    Filter.PageNumbers = PageNumbersE->Text();
+  if (Filter.SlaveExport) return mrOk;
+  if (!Filter.DefaultPath().isEmpty()) SaveDialog1->SetInitialDir(Filter.DefaultPath());
+  if (!SaveDialog1->Execute()) return mrCancel;
+  Filter.SetFileName(SaveDialog1->FileName());
+  return mrOk;
 }
 
 TvlxSimpleTextExportDialog::TvlxSimpleTextExportDialog(TComponent* AOwner)

@@ -10,6 +10,8 @@
 
 namespace velmora {
 
+class TvlxCustomExportFilter;
+
 class TvlxMatrixExportDialog : public TForm {
   VELMORA_CLASS(TvlxMatrixExportDialog, TForm)
 
@@ -24,6 +26,15 @@ class TvlxMatrixExportDialog : public TForm {
   void PageNumbersEKeyPress(TObject* Sender, QChar& Key);
   // F1 opens the help at the dialog's topic.
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
+
+  // Shows the filter's page range and sets up the save dialog: the
+  // overwrite prompt when asked, the file proposed (FileName, else, unless
+  // a slave export, the report's file name with the filter's extension).
+  void ShowFilterSettings(const TvlxCustomExportFilter& Filter);
+  // After OK: the page range back into the filter; then, unless a slave
+  // export, the save dialog (in DefaultPath when set) gives FileName. OK, or
+  // mrCancel when the save dialog was cancelled.
+  TModalResult TakeFilterSettings(TvlxCustomExportFilter& Filter);
 
   TGroupBox* GroupPageRange;
   TRadioButton *AllRB, *CurPageRB, *PageNumbersRB;

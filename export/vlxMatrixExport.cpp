@@ -25,44 +25,13 @@ TModalResult TvlxMatrixLinesExport::ShowModal()
     FOpenAfterExport = false;
   }
   dialog->OpenCB->SetChecked(FOpenAfterExport);
-  if (!PageNumbers.isEmpty()) {
-    dialog->PageNumbersE->SetText(PageNumbers);
-    dialog->PageNumbersRB->SetChecked(true);
-  } else if (CurPage) {
-    dialog->CurPageRB->SetChecked(true);
-  }
-  if (OverwritePrompt()) {
-    TOpenOptions options = dialog->SaveDialog1->Options();
-    options.Include(ofOverwritePrompt);
-    dialog->SaveDialog1->SetOptions(options);
-  }
-  if (!FileName().isEmpty()) {
-    dialog->SaveDialog1->SetFileName(FileName());
-  } else if (!SlaveExport && Report && !Report->FileName().isEmpty()) {
-    QString name = Report->FileName();
-    name.replace(u'\\', u'/');
-    dialog->SaveDialog1->SetFileName(ChangeFileExt(ExtractFileName(name), DefaultExt));
-  }
+  dialog->ShowFilterSettings(*this);
   OptionsToDialog(*dialog);
 
-  TModalResult result = dialog->ShowModal();
-  if (result != mrOk) return result;
-  PageNumbers.clear();
-  CurPage = false;
-  if (dialog->CurPageRB->Checked())
-    CurPage = true;
-  else if (dialog->PageNumbersRB->Checked())
-    PageNumbers = dialog->PageNumbersE->Text();
+  if (const TModalResult result = dialog->ShowModal(); result != mrOk) return result;
   FOpenAfterExport = !SlaveExport && dialog->OpenCB->Checked();
   DialogToOptions(*dialog);
-  if (!SlaveExport) {
-    if (!DefaultPath().isEmpty()) dialog->SaveDialog1->SetInitialDir(DefaultPath());
-    if (dialog->SaveDialog1->Execute())
-      SetFileName(dialog->SaveDialog1->FileName());
-    else
-      result = mrCancel;
-  }
-  return result;
+  return dialog->TakeFilterSettings(*this);
 }
 
 bool TvlxMatrixLinesExport::Start()

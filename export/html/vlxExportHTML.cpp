@@ -111,12 +111,7 @@ TModalResult TvlxHTMLExport::ShowModal()
     for (TCheckBox* box : {dialog.MultipageCB, dialog.BackgrCB, dialog.NavigatorCB, dialog.PicsSameCB})
       box->SetEnabled(false);
   }
-  if (!PageNumbers.isEmpty()) {
-    dialog.PageNumbersE->SetText(PageNumbers);
-    dialog.PageNumbersRB->SetChecked(true);
-  } else if (CurPage) {
-    dialog.CurPageRB->SetChecked(true);
-  }
+  dialog.ShowFilterSettings(*this);
   dialog.StylesCB->SetChecked(FExportStyles);
   dialog.PFormatCB->SetItemIndex(!FExportPictures        ? TvlxHTMLExportDialog::PictureNone
                                  : FPictureType == gpBMP ? TvlxHTMLExportDialog::PictureBMP
@@ -128,26 +123,8 @@ TModalResult TvlxHTMLExport::ShowModal()
   dialog.MultipageCB->SetChecked(FMultipage);
   dialog.BackgrCB->SetChecked(FBackground);
   dialog.OpenCB->SetChecked(FOpenAfterExport);
-  if (OverwritePrompt()) {
-    TOpenOptions options = dialog.SaveDialog1->Options();
-    options.Include(ofOverwritePrompt);
-    dialog.SaveDialog1->SetOptions(options);
-  }
-  if (!FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(FileName());
-  } else if (Report && !Report->FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(
-        ChangeFileExt(ExtractFileName(NormalizePathDelimiters(Report->FileName())), DefaultExt));
-  }
 
-  TModalResult result = dialog.ShowModal();
-  if (result != mrOk) return result;
-  PageNumbers.clear();
-  CurPage = false;
-  if (dialog.CurPageRB->Checked())
-    CurPage = true;
-  else if (dialog.PageNumbersRB->Checked())
-    PageNumbers = dialog.PageNumbersE->Text();
+  if (const TModalResult result = dialog.ShowModal(); result != mrOk) return result;
   FExportStyles = dialog.StylesCB->Checked();
   const int format = dialog.PFormatCB->ItemIndex();
   FExportPictures = format != TvlxHTMLExportDialog::PictureNone;
@@ -161,14 +138,7 @@ TModalResult TvlxHTMLExport::ShowModal()
   FMultipage = dialog.MultipageCB->Checked();
   FBackground = dialog.BackgrCB->Checked();
   FOpenAfterExport = !SlaveExport && dialog.OpenCB->Checked();
-  if (!SlaveExport) {
-    if (!DefaultPath().isEmpty()) dialog.SaveDialog1->SetInitialDir(DefaultPath());
-    if (dialog.SaveDialog1->Execute())
-      SetFileName(dialog.SaveDialog1->FileName());
-    else
-      result = mrCancel;
-  }
-  return result;
+  return dialog.TakeFilterSettings(*this);
 }
 
 // ---------------------------------------------------------------- starting
@@ -321,21 +291,7 @@ void TvlxHTMLExport::AddFile(const QString& Path)
 
 void TvlxHTMLExport::ReportError(const QString& Message)
 {
-  if (!Report) {
-    if (!Errors) throw EHTMLExportError(Message);
-    Errors->Add(Message);
-    return;
-  }
-  Report->Errors()->Add(Message);
-  switch (Report->EngineOptions()->NewSilentMode()) {
-    case simMessageBoxes:
-      vlxShowErrorBox(Message);
-      break;
-    case simSilent:
-      break;
-    case simReThrow:
-      throw EHTMLExportError(Message);
-  }
+  if (vlxListExportError(Report, Errors, Message)) throw EHTMLExportError(Message);
 }
 
 template <class F>

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "core/vlxBands.h"
-#include "core/vlxExportFailure.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -15,6 +14,8 @@
 #include "export/rtf/vlxExportRTFDialog.h"
 #include "export/rtf/vlxRTFRows.h"
 #include "export/vlxExportPagedMatrix.h"
+#include "export/vlxExportErrors.h"
+#include "export/vlxSlaveExport.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Files.h"
 #include "platform/base/Rounding.h"
@@ -124,71 +125,29 @@ TModalResult TvlxRTFExport::ShowModal()
     dialog.OpenCB->SetVisible(false);
     FOpenAfterExport = false;
   }
-  if (!PageNumbers.isEmpty()) {
-    dialog.PageNumbersE->SetText(PageNumbers);
-    dialog.PageNumbersRB->SetChecked(true);
-  } else if (CurPage) {
-    dialog.CurPageRB->SetChecked(true);
-  }
+  dialog.ShowFilterSettings(*this);
   dialog.PColontitulCB->SetItemIndex(int(FHeaderFooterMode));
   dialog.ContinuousCB->SetChecked(SuppressPageHeadersFooters);
   dialog.PicturesCB->SetChecked(FExportPictures);
   dialog.PageBreaksCB->SetChecked(FExportPageBreaks);
   dialog.WCB->SetChecked(FWysiwyg);
   dialog.OpenCB->SetChecked(FOpenAfterExport);
-  if (OverwritePrompt()) {
-    TOpenOptions options = dialog.SaveDialog1->Options();
-    options.Include(ofOverwritePrompt);
-    dialog.SaveDialog1->SetOptions(options);
-  }
-  if (!FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(FileName());
-  } else if (Report && !Report->FileName().isEmpty()) {
-    dialog.SaveDialog1->SetFileName(
-        ChangeFileExt(ExtractFileName(NormalizePathDelimiters(Report->FileName())), DefaultExt));
-  }
 
-  TModalResult result = dialog.ShowModal();
-  if (result != mrOk) return result;
-  PageNumbers.clear();
-  CurPage = false;
-  if (dialog.CurPageRB->Checked())
-    CurPage = true;
-  else if (dialog.PageNumbersRB->Checked())
-    PageNumbers = dialog.PageNumbersE->Text();
+  if (const TModalResult result = dialog.ShowModal(); result != mrOk) return result;
   FHeaderFooterMode = TvlxHeaderFooterMode(std::clamp(dialog.PColontitulCB->ItemIndex(), 0, int(hfNone)));
   SuppressPageHeadersFooters = dialog.ContinuousCB->Checked() || FHeaderFooterMode == hfPrint;
   FExportPictures = dialog.PicturesCB->Checked();
   FExportPageBreaks = dialog.PageBreaksCB->Checked();
   FWysiwyg = dialog.WCB->Checked();
   FOpenAfterExport = !SlaveExport && dialog.OpenCB->Checked();
-  if (!SlaveExport) {
-    if (!DefaultPath().isEmpty()) dialog.SaveDialog1->SetInitialDir(DefaultPath());
-    if (dialog.SaveDialog1->Execute())
-      SetFileName(dialog.SaveDialog1->FileName());
-    else
-      result = mrCancel;
-  }
-  return result;
+  return dialog.TakeFilterSettings(*this);
 }
 
 // ---------------------------------------------------------------- starting and pages
 
 bool TvlxRTFExport::Start()
 {
-  if (SlaveExport) {
-    // Only the name of the report's file: the export stays in the
-    // temporary folder whatever that name holds.
-    const QString reportName =
-        Report ? ExtractFileName(NormalizePathDelimiters(Report->FileName())) : QString();
-    if (!reportName.isEmpty() && reportName != QLatin1String("..") && reportName != QLatin1String(".")) {
-      SetFileName(ChangeFileExt(vlxSystemTempFolder() + reportName, RTFExtension()));
-    } else {
-      const QString reserved = vlxNewTempFileName();
-      DeleteFile(reserved);
-      SetFileName(ChangeFileExt(reserved, RTFExtension()));
-    }
-  }
+  if (SlaveExport) SetFileName(vlxSlaveFileName(*this, RTFExtension()));
   if (FileName().isEmpty() && !Stream) return false;
   if (!Stream && ExtractFilePath(NormalizePathDelimiters(FileName())).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
@@ -255,21 +214,7 @@ void TvlxRTFExport::FinishPage(TvlxComponent* Page, int Index)
 
 void TvlxRTFExport::ReportError(const QString& Message)
 {
-  if (!Report) {
-    if (!Errors) throw ERTFExportError(Message);
-    Errors->Add(Message);
-    return;
-  }
-  Report->Errors()->Add(Message);
-  switch (Report->EngineOptions()->NewSilentMode()) {
-    case simMessageBoxes:
-      vlxShowErrorBox(Message);
-      break;
-    case simSilent:
-      break;
-    case simReThrow:
-      throw ERTFExportError(Message);
-  }
+  if (vlxListExportError(Report, Errors, Message)) throw ERTFExportError(Message);
 }
 
 QByteArray TvlxRTFExport::SectionSettings(int Page) const
