@@ -15,6 +15,7 @@
 #include "export/vlxExportStrings.h"
 #include "objects/barcode/design/vlxBarcodeEditor.h"
 #include "objects/barcode/vlxBarcode.h"
+#include "objects/chart/vlxChart.h"
 #include "objects/checkbox/vlxCheckBox.h"
 #include "objects/cross/vlxCrossView.h"
 #include "objects/dialogs/vlxDialogControls.h"
@@ -51,6 +52,7 @@ void vlxLibraryStartup()
   vlxCheckBoxStartup();
   vlxOLEStartup();
   vlxGradientStartup();
+  vlxChartStartup();
   vlxDialogControlsStartup();
   vlxDataStartup();
   vlxPreparedPagesStartup();
@@ -75,6 +77,7 @@ void vlxLibraryShutdown()
   vlxDotMatrixExportShutdown();
   vlxDataShutdown();
   vlxDialogControlsShutdown();
+  vlxChartShutdown();
   vlxGradientShutdown();
   vlxOLEShutdown();
   vlxCheckBoxShutdown();

@@ -200,6 +200,32 @@ bool TvlxDBDataset::Eof()
   return contract || FDS->Eof() || FRangeEof;
 }
 
+TvlxDataSetPosition TvlxDBDataset::SavePosition()
+{
+  TvlxDataSetPosition position = TvlxCustomDBDataSet::SavePosition();
+  if (FInitialized && FDS && FDS->Active()) {
+    position.Saved = true;
+    position.Bookmark = FDS->GetBookmark();
+    position.PlatformEof = FDS->Eof();
+    position.RangeEof = FRangeEof;
+  }
+  return position;
+}
+
+void TvlxDBDataset::RestorePosition(const TvlxDataSetPosition& Position)
+{
+  TvlxCustomDBDataSet::RestorePosition(Position);
+  if (!Position.Saved || !FDS || !FDS->Active()) return;
+  if (!Position.Bookmark.isEmpty() && FDS->BookmarkValid(Position.Bookmark))
+    FDS->GotoBookmark(Position.Bookmark);
+  // Past the last record: stepping on from it sets the end flag again.
+  if (Position.PlatformEof) {
+    FDS->Last();
+    FDS->Next();
+  }
+  FRangeEof = Position.RangeEof;
+}
+
 void TvlxDBDataset::Finalize()
 {
   if (FDS) {

@@ -53,6 +53,9 @@ class TvlxDBDataset : public TvlxCustomDBDataSet {
   void Next() override;
   void Prior() override;
   bool Eof() override;
+  // With the platform dataset's current record and end flags while open.
+  TvlxDataSetPosition SavePosition() override;
+  void RestorePosition(const TvlxDataSetPosition& Position) override;
   QString DisplayText(const QString& FieldName) override;
   int DisplayWidth(const QString& FieldName) override;
   TvlxFieldType FieldType(const QString& FieldName) override;

@@ -201,6 +201,20 @@ bool TvlxDataSet::Eof()
   return result;
 }
 
+TvlxDataSetPosition TvlxDataSet::SavePosition()
+{
+  TvlxDataSetPosition position;
+  position.RecNo = FRecNo;
+  position.Eof = FEof;
+  return position;
+}
+
+void TvlxDataSet::RestorePosition(const TvlxDataSetPosition& Position)
+{
+  FRecNo = Position.RecNo;
+  FEof = Position.Eof;
+}
+
 bool TvlxDataSet::IsBlobField(const QString&)
 {
   return false;

@@ -39,6 +39,19 @@ using TvlxCheckEOFEvent = TMethodPtr<void(TObject* Sender, bool& Eof)>;
 using TvlxGetValueEvent = TMethodPtr<void(const QString& VarName, Variant& Value)>;
 using TvlxNewGetValueEvent = TMethodPtr<void(TObject* Sender, const QString& VarName, Variant& Value)>;
 
+// Where a dataset's cursor stands, so that a second walk over the same
+// dataset (a chart gathering its values inside a band over that dataset)
+// can put it back: the record number and end flag of the report cursor, and
+// for datasets over a platform dataset the current record and end flags.
+struct TvlxDataSetPosition {
+  int RecNo = 0;
+  bool Eof = false;
+  bool Saved = false;  // the dataset's own part was taken (it was open)
+  QByteArray Bookmark;
+  bool PlatformEof = false;
+  bool RangeEof = false;
+};
+
 class TvlxDataSet : public TvlxDialogComponent {
   VELMORA_CLASS(TvlxDataSet, TvlxDialogComponent)
 
@@ -83,6 +96,9 @@ class TvlxDataSet : public TvlxDialogComponent {
   virtual void Next();
   virtual void Prior();
   virtual bool Eof();
+  // The cursor's place now, and back to such a place afterwards.
+  virtual TvlxDataSetPosition SavePosition();
+  virtual void RestorePosition(const TvlxDataSetPosition& Position);
   virtual int FieldsCount() { return 0; }
   virtual bool IsBlobField(const QString& FieldName);
   virtual int RecordCount();

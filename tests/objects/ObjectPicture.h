@@ -116,6 +116,7 @@ class ObjectFixture : public ::testing::Test {
     vlxGradientStartup();
     vlxOLEStartup();
     vlxDialogControlsStartup();
+    StartUnits();
     report = std::make_unique<TvlxReport>(nullptr);
     report->SetScriptLanguage(QStringLiteral("PascalScript"));
     page = new TvlxReportPage(report.get());
@@ -127,6 +128,7 @@ class ObjectFixture : public ::testing::Test {
   void TearDown() override
   {
     report.reset();
+    StopUnits();
     vlxDialogControlsShutdown();
     vlxOLEShutdown();
     vlxGradientShutdown();
@@ -136,6 +138,11 @@ class ObjectFixture : public ::testing::Test {
     zsUnregisterGraphicsBindings();
     zsUnregisterLibraryBindings();
   }
+
+  // Further object units of a fixture, started before the report exists
+  // (its script takes the binding modules there are) and stopped after it.
+  virtual void StartUnits() {}
+  virtual void StopUnits() {}
 
   // A new object of the class on the band at (Left, Top), Width x Height.
   template <class T>
