@@ -202,6 +202,20 @@ QString TvlxChartView::GetDescription() const
   return vlxResourceText(QStringLiteral("obChart"), QStringLiteral("Chart object"));
 }
 
+void TvlxChartView::Assign(TPersistent* Source)
+{
+  TvlxView::Assign(Source);
+  auto* source = dynamic_cast<TvlxChartView*>(Source);
+  if (!source || source == this) return;
+  FIgnoreNulls = source->FIgnoreNulls;
+  FChart->Free();
+  CreateChart();
+  TStringList errors;
+  vlxReadChartXML(*FChart, vlxWriteChartXML(*source->FChart), errors);
+  FChart->View3DOptions()->SetElevation(source->FChart->View3DOptions()->Elevation());
+  FSeriesData->Assign(source->FSeriesData.get());
+}
+
 void TvlxChartView::CreateChart()
 {
   FChart = static_cast<TCustomChart*>(GetChartClass()->Create(nullptr));

@@ -207,6 +207,8 @@ class TvlxChartView : public TvlxView {
   }
 
   QString GetDescription() const override;
+  // The view's properties, then the chart with its series and the items.
+  void Assign(TPersistent* Source) override;
   // "Chart", "ChartElevation" and "SeriesData".
   void DefineProperties(TFiler* Filer) override;
   // A removed dataset or band leaves the items that use it.

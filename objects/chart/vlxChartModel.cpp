@@ -356,7 +356,10 @@ QByteArray vlxWriteChartXML(TCustomChart& Chart)
   root->SetText(serializer.ObjToXML(&Chart).trimmed());
   for (int i = 0; i < Chart.SeriesCount(); ++i) {
     TChartSeries* series = Chart.Series(i);
-    root->Add(series->ClassName())->SetText(serializer.ObjToXML(series).trimmed());
+    TvlxXMLItem* item = root->Add(series->ClassName());
+    item->SetText(serializer.ObjToXML(series).trimmed());
+    // The serializer leaves component names to the elements of templates.
+    if (!series->Name().isEmpty()) item->SetProp(QStringLiteral("Name"), series->Name());
   }
   TMemoryStream stream;
   document.SaveToStream(stream);
@@ -389,6 +392,14 @@ void vlxReadChartXML(TCustomChart& Chart, const QByteArray& Data, TStringList& E
     auto* series = static_cast<TChartSeries*>((*it)->Create(&Chart));
     Chart.AddSeries(series);
     serializer.XMLToObj(item->Text(), series);
+    const QString name = item->GetProp(QStringLiteral("Name"));
+    if (!name.isEmpty() && !Chart.FindComponent(name)) {
+      try {
+        series->SetName(name);
+      } catch (const Exception& e) {
+        Errors.Add(e.Message());
+      }
+    }
   }
   for (int i = 0; i < serializer.Errors()->Count(); ++i)
     Errors.Add(serializer.Errors()->Strings(i));

@@ -590,6 +590,7 @@ TEST_F(ChartView, TheStoredChartReadsBackAsItWasWritten)
   EXPECT_EQ(loaded->Chart()->Legend()->Alignment(), laBottom);
   EXPECT_EQ(loaded->Chart()->View3DOptions()->Elevation(), 300);
   EXPECT_EQ(loaded->Chart()->Series(0)->Title(), QStringLiteral("Bars"));
+  EXPECT_EQ(loaded->Chart()->Series(1)->Name(), QStringLiteral("Series2"));
   EXPECT_EQ(static_cast<TCustomBarSeries*>(loaded->Chart()->Series(0))->BarWidthPercent(), 50);
   EXPECT_EQ(loaded->Chart()->Series(1)->ClassName(), QStringLiteral("TPieSeries"));
   EXPECT_TRUE(loaded->Chart()->Series(1)->Marks()->Visible());

@@ -16,7 +16,7 @@ namespace velmora {
 
 namespace {
 
-QString Text(const char* Key, const char* English)
+QString KeyText(const char* Key, const char* English)
 {
   return vlxResourceText(QString::fromLatin1(Key), QString::fromUtf8(English));
 }
@@ -73,7 +73,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   HintL->SetCaption(TextById(4109, "Select the chart series or add a new one."));
   SourcePanel = vlxPlaceControl<TPanel>(this, this, 236, 4, 400, 396);
   NameL = vlxPlaceControl<TLabel>(this, SourcePanel, 8, 8, 60, 16);
-  NameL->SetCaption(Text("prName", "Name"));
+  NameL->SetCaption(KeyText("prName", "Name"));
   NameE = vlxPlaceControl<TEdit>(this, SourcePanel, 72, 4, 320, 21);
   NameE->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::NameChange));
 
@@ -121,7 +121,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   SortCB->SetStyle(csDropDownList);
   for (const auto& [key, english] :
        {std::pair{"chsoNone", "None"}, {"chsoAscending", "Ascending"}, {"chsoDescending", "Descending"}})
-    SortCB->Items()->Add(Text(key, english));
+    SortCB->Items()->Add(KeyText(key, english));
   SortCB->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::SettingChange));
   XTypeL = vlxPlaceControl<TLabel>(this, OptionsGB, 190, 50, 60, 16);
   XTypeL->SetCaption(TextById(4126, "X Axis"));
@@ -129,7 +129,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   XTypeCB->SetStyle(csDropDownList);
   for (const auto& [key, english] :
        {std::pair{"chxtText", "Text"}, {"chxtNumber", "Numeric"}, {"chxtDate", "Date"}})
-    XTypeCB->Items()->Add(Text(key, english));
+    XTypeCB->Items()->Add(KeyText(key, english));
   XTypeCB->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::SettingChange));
 
   OkB = vlxPlaceControl<TButton>(this, this, 476, 404, 75, 25);
@@ -152,9 +152,8 @@ TvlxChartEditorForm::~TvlxChartEditorForm() = default;
 void TvlxChartEditorForm::Load(TvlxChartView* Source)
 {
   FChart->SetName(Source->Name());
-  FChart->Assign(Source);
   // Items point at the source's datasets and bands, which the copy shares.
-  FChart->SeriesData()->Assign(Source->SeriesData());
+  FChart->Assign(Source);
   FReportOf = Source->Report();
   DataSetCB->Items()->Clear();
   if (TvlxReport* report = FReportOf)
@@ -410,7 +409,6 @@ bool vlxEditChart(TvlxChartView* View, TvlxCustomDesigner* Designer)
   form->Load(View);
   if (form->ShowModal() != mrOk) return false;
   View->Assign(form->Chart());
-  View->SeriesData()->Assign(form->Chart()->SeriesData());
   return true;
 }
 

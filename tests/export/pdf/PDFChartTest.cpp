@@ -1,0 +1,98 @@
+// Charts in PDF files: a report with a bar chart and a pie chart prepared,
+// exported and rendered by poppler at 96 dpi; the bars keep the relative
+// heights of their values and the slices their angles; qpdf finds the file
+// sound.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "core/vlxBands.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "engine/vlxPreparedStartup.h"
+#include "export/pdf/vlxExportPDF.h"
+#include "objects/ChartPixels.h"
+#include "objects/chart/vlxChart.h"
+#include "script/zs_bindings.h"
+#include "script/zs_builder.h"
+#include "script/zs_languages.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+TvlxChartView* FixedChart(TvlxBand* Band, const QString& Name, Extended Left, TvlxChartSeries Kind,
+                          const QStringList& Sources)
+{
+  auto* chart = new TvlxChartView(Band);
+  chart->SetName(Name);
+  chart->SetBounds(Left, 0, 300, 300);
+  chart->Chart()->Legend()->SetVisible(false);
+  chart->AddSeries(Kind);
+  TvlxSeriesItem& item = *chart->SeriesData()->Items(0);
+  item.SetDataType(dtFixedData);
+  for (int k = 0; k < Sources.size(); ++k)
+    item.SetSource(k + 1, Sources[k]);
+  return chart;
+}
+
+}  // namespace
+
+TEST(PDFChart, BarsAndSlicesKeepTheirProportions)
+{
+  zsRegisterStandardLanguages();
+  zsInstallProgramBuilder();
+  zsRegisterLibraryBindings();
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  vlxPreparedPagesStartup();
+  vlxChartStartup();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("chart.pdf"));
+  {
+    TvlxReport report;
+    report.SetShowProgress(false);
+    auto* page = new TvlxReportPage(&report);
+    page->SetName(QStringLiteral("Page1"));
+    auto* title = new TvlxReportTitle(page);
+    title->SetName(QStringLiteral("ReportTitle1"));
+    title->SetBounds(0, 0, 700, 310);
+    FixedChart(title, QStringLiteral("Bars"), 0, csBar, {"a;b;c", "10;20;40", "", "clRed;clBlue;clLime"});
+    FixedChart(title, QStringLiteral("Pie"), 360, csPie, {"a;b;c", "1;1;2", "clFuchsia;clAqua;clYellow"});
+    ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text().toStdString();
+    TvlxPDFExport filter(nullptr);
+    filter.SetShowDialog(false);
+    filter.SetFileName(path);
+    ASSERT_TRUE(report.Export(&filter)) << report.Errors()->Text().toStdString();
+  }
+  vlxChartShutdown();
+  EXPECT_EQ(runTool(QStringLiteral("qpdf"), {"--check", path}).exitCode, 0);
+  const auto png = runTool(QStringLiteral("pdftoppm"), {"-r", "96", "-f", "1", "-l", "1", "-png",
+                                                        "-singlefile", path, dir.filePath("page")});
+  ASSERT_EQ(png.exitCode, 0) << png.err.toStdString();
+  const QImage image(dir.filePath(QStringLiteral("page.png")));
+  ASSERT_FALSE(image.isNull());
+
+  std::vector<int> bars;
+  for (TColor c : {clRed, clBlue, clLime}) {
+    const QRect r = ColorBounds(image, c);
+    ASSERT_FALSE(r.isNull()) << c;
+    bars.push_back(r.height() + 2);
+  }
+  EXPECT_NEAR(bars[1], 2 * bars[0], 3);
+  EXPECT_NEAR(bars[2], 4 * bars[0], 4);
+
+  const QRect pie =
+      ColorBounds(image, clFuchsia).united(ColorBounds(image, clAqua)).united(ColorBounds(image, clYellow));
+  ASSERT_FALSE(pie.isNull());
+  const double cx = pie.center().x() + 0.5, cy = pie.center().y() + 0.5, r = pie.width() / 4.0;
+  EXPECT_NEAR(AngleShare(image, cx, cy, r, clFuchsia), 0.25, 0.02);
+  EXPECT_NEAR(AngleShare(image, cx, cy, r, clAqua), 0.25, 0.02);
+  EXPECT_NEAR(AngleShare(image, cx, cy, r, clYellow), 0.5, 0.02);
+  EXPECT_NEAR(AngleStart(image, cx, cy, r, clAqua), 90, 3);
+  EXPECT_NEAR(AngleStart(image, cx, cy, r, clYellow), 180, 3);
+}
