@@ -17,6 +17,7 @@
 #include "export/mail/vlxExportMail.h"
 #include "export/office/vlxExportODF.h"
 #include "export/office/vlxExportXML.h"
+#include "export/image/vlxExportImage.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/rtf/vlxExportRTF.h"
 #include "export/vlxExportCSV.h"
@@ -138,11 +139,16 @@ THarbourVL::THarbourVL()
   FFilters[5] = new TvlxDotMatrixExport(nullptr);
   // This instance's dot-matrix reports print through this instance's export.
   FFilters[5]->Report = FReport;
+  FFilters[6] = new TvlxBMPExport(nullptr);
+  FFilters[7] = new TvlxJPEGExport(nullptr);
+  FFilters[8] = new TvlxTIFFExport(nullptr);
+  FFilters[9] = new TvlxGIFExport(nullptr);
   FFilters[10] = new TvlxSimpleTextExport(nullptr);
   FFilters[11] = new TvlxMailExport(nullptr);
   FFilters[12] = new TvlxODSExport(nullptr);
   FFilters[13] = new TvlxODTExport(nullptr);
   FFilters[14] = new TvlxXMLExport(nullptr);
+  FFilters[15] = new TvlxEMFExport(nullptr);
   FFilters[16] = new TvlxBIFFExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);

@@ -15,6 +15,7 @@
 #include "export/mail/vlxExportMail.h"
 #include "export/office/vlxExportODF.h"
 #include "export/office/vlxExportXML.h"
+#include "export/image/vlxExportImage.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "export/rtf/vlxExportRTF.h"
 #include "export/vlxExportCSV.h"
@@ -258,6 +259,10 @@ void THarbourVL::RegisterPrivateScript()
   FScript->AddClass(TvlxCSVExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxSimpleTextExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxMailExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxCustomImageExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  for (TClass image : {TvlxBMPExport::StaticClass(), TvlxJPEGExport::StaticClass(), TvlxTIFFExport::StaticClass(),
+                       TvlxGIFExport::StaticClass(), TvlxEMFExport::StaticClass()})
+    FScript->AddClass(image, QStringLiteral("TvlxCustomImageExport"));
   if (TzsClassVariable* data =
           FScript->AddClass(TvlxReportDataSets::StaticClass(), QStringLiteral("TCollection")))
     data->AddMethod(QStringLiteral("function FIELDVALUE(t: string; f: string):string"),

@@ -231,13 +231,15 @@ constexpr char ExportStringsDocument[] = R"xml(
   <StrRes Name="SimpleTextExport" Text="Text file"/>
   <StrRes Name="CSVExport" Text="CSV file"/>
   <StrRes Name="EmailExport" Text="E-mail"/>
-  <StrRes Name="GIFexport" Text="GIF image"/>
+  <StrRes Name="GIFexport" Text="Gif image"/>
   <StrRes Name="ODSExport" Text="OpenDocument spreadsheet"/>
   <StrRes Name="ODTExport" Text="OpenDocument text"/>
-  <StrRes Name="TIFFexportFilter" Text="TIFF image (*.tif)|*.tif"/>
+  <StrRes Name="TIFFexportFilter" Text="Tiff image (*.tif)|*.tif"/>
   <StrRes Name="BMPexportFilter" Text="BMP image (*.bmp)|*.bmp"/>
-  <StrRes Name="JPEGexportFilter" Text="JPEG image (*.jpg)|*.jpg"/>
-  <StrRes Name="GifexportFilter" Text="GIF image (*.gif)|*.gif"/>
+  <StrRes Name="JPEGexportFilter" Text="Jpeg image (*.jpg)|*.jpg"/>
+  <StrRes Name="GifexportFilter" Text="Gif file (*.gif)|*.gif"/>
+  <StrRes Name="EMFexport" Text="EMF image"/>
+  <StrRes Name="EMFexportFilter" Text="EMF image (*.emf)|*.emf"/>
   <StrRes Name="ODSExportFilter" Text="OpenDocument spreadsheet (*.ods)|*.ods"/>
   <StrRes Name="ODTExportFilter" Text="OpenDocument text (*.odt)|*.odt"/>
   <StrRes Name="VelmoraFile" Text="Velmora file"/>

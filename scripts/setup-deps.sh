@@ -22,6 +22,7 @@ PACKAGES=(
   giflib-tools pngcheck tidy chromium libreoffice-draw-nogui
   libssl-dev python3-aiosmtpd
   unrtf libreoffice-writer-nogui
+  libtiff-tools
   "$@"
 )
 

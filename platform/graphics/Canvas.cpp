@@ -598,10 +598,11 @@ void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<i
                         Y + (font.Raw.isValid() ? int(std::ceil(font.Raw.ascent() + font.Raw.descent()))
                                                 : TextHeight(Text))});
 
+  const bool kept = DrawTextAsText(X, Y, Text, used);
   p.save();
   p.translate(X, Y);
   if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
-  if (font.Raw.isValid()) {
+  if (font.Raw.isValid() && !kept) {
     p.setPen(ColorToQColor(FFont->Color()));
     // One glyph run per face: characters the font lacks come from the faces
     // the fallback chain gives them, placed as they were measured.

@@ -146,6 +146,15 @@ class TCanvas : public TPersistent {
   // Every text output, with the cell it covers (unrotated); recording
   // canvases keep it (the preview's text search).
   virtual void TextDrawn(const QString& Text, const TRect& Bounds) { (void)Text, (void)Bounds; }
+  // Devices that keep text as text (a vector recording) take each text run
+  // here: (X, Y) is the top left corner of its cell, Advances one entry per
+  // UTF-16 unit. True when the device kept it; its glyphs are then not
+  // painted (underline and strike-out lines still are).
+  virtual bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances)
+  {
+    (void)X, (void)Y, (void)Text, (void)Advances;
+    return false;
+  }
 
  private:
   struct TFontRun;

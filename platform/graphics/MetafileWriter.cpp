@@ -1,6 +1,7 @@
 #include "platform/graphics/MetafileWriter.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -13,36 +14,106 @@ namespace {
 constexpr std::uint32_t SrcCopy = 0x00CC0020;
 constexpr int InfoHeaderSize = 40;
 
-// Little-endian fields appended to a byte array.
-struct TRecord {
-  QByteArray Bytes;
-  void U16(std::uint32_t v)
-  {
-    const quint16 le = qToLittleEndian(quint16(v));
-    Bytes.append(reinterpret_cast<const char*>(&le), 2);
-  }
-  void U32(std::uint32_t v)
-  {
-    const quint32 le = qToLittleEndian(quint32(v));
-    Bytes.append(reinterpret_cast<const char*>(&le), 4);
-  }
-  void I32(std::int32_t v) { U32(std::uint32_t(v)); }
-  void PutU32(int At, std::uint32_t v)
-  {
-    const quint32 le = qToLittleEndian(quint32(v));
-    std::memcpy(Bytes.data() + At, &le, 4);
-  }
-};
+void RequireImage(const QImage& Image)
+{
+  if (Image.isNull() || Image.width() <= 0 || Image.height() <= 0)
+    throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty metafile"));
+}
 
-// A 24-bit BITMAPINFOHEADER and the rows bottom-up, each padded to four
-// bytes.
-QByteArray DeviceIndependentBitmap(const QImage& Image, int& InfoSize)
+}  // namespace
+
+void TEmfFields::U16(std::uint32_t v)
+{
+  const quint16 le = qToLittleEndian(quint16(v));
+  Bytes.append(reinterpret_cast<const char*>(&le), 2);
+}
+
+void TEmfFields::U32(std::uint32_t v)
+{
+  const quint32 le = qToLittleEndian(quint32(v));
+  Bytes.append(reinterpret_cast<const char*>(&le), 4);
+}
+
+void TEmfFields::Rect(const QRect& R)
+{
+  for (int v : {R.left(), R.top(), R.right(), R.bottom()})
+    I32(v);
+}
+
+void TEmfFields::Float(float v)
+{
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, 4);
+  U32(bits);
+}
+
+void TEmfFields::PutU32(int At, std::uint32_t v)
+{
+  const quint32 le = qToLittleEndian(quint32(v));
+  std::memcpy(Bytes.data() + At, &le, 4);
+}
+
+void TEmfRecords::Add(std::uint32_t Type, const QByteArray& Fields)
+{
+  TEmfFields record;
+  record.U32(Type);
+  record.U32(std::uint32_t(8 + Fields.size()));
+  FBytes += record.Bytes;
+  FBytes += Fields;
+  ++FCount;
+}
+
+void TEmfRecords::Append(const TEmfRecords& Other)
+{
+  FBytes += Other.FBytes;
+  FCount += Other.FCount;
+}
+
+QByteArray TEmfRecords::File(int Width, int Height, int Handles) const
+{
+  const auto hundredthsOfMm = [](int pixels) { return std::int32_t(qint64(pixels) * 2540 / 96); };
+  TEmfFields header;
+  header.U32(EMR_HEADER);
+  header.U32(108);  // with the pixel format and micrometre fields
+  for (int v : {0, 0, Width - 1, Height - 1})
+    header.I32(v);
+  for (int v : {0, 0, hundredthsOfMm(Width) - 1, hundredthsOfMm(Height) - 1})
+    header.I32(v);
+  header.U32(0x464D4520);  // " EMF"
+  header.U32(0x10000);
+  header.U32(std::uint32_t(108 + FBytes.size() + 20));
+  header.U32(std::uint32_t(FCount + 2));
+  header.U16(std::uint32_t(Handles));
+  header.U16(0);
+  header.U32(0);  // no description
+  header.U32(0);
+  header.U32(0);     // no palette
+  header.I32(1000);  // reference device: 1000 pixels at 96 per inch ...
+  header.I32(1000);
+  header.I32(265);  // ... are about 265 millimetres (264,583 micrometres)
+  header.I32(265);
+  header.U32(0);  // no pixel format
+  header.U32(0);
+  header.U32(0);  // not OpenGL
+  header.I32(264583);
+  header.I32(264583);
+
+  TEmfFields end;
+  end.U32(EMR_EOF);
+  end.U32(20);
+  end.U32(0);
+  end.U32(16);
+  end.U32(20);
+  return header.Bytes + FBytes + end.Bytes;
+}
+
+QByteArray vlxDeviceIndependentBitmap(const QImage& Image, int& InfoSize)
 {
   const QImage rgb = Image.convertToFormat(QImage::Format_RGB888);
   const int width = rgb.width();
   const int height = rgb.height();
   const int stride = (width * 3 + 3) & ~3;
-  TRecord dib;
+  TEmfFields dib;
   dib.U32(InfoHeaderSize);
   dib.I32(width);
   dib.I32(height);
@@ -68,77 +139,32 @@ QByteArray DeviceIndependentBitmap(const QImage& Image, int& InfoSize)
   return dib.Bytes;
 }
 
-void RequireImage(const QImage& Image)
+QByteArray vlxStretchDIBitsFields(const QRect& Dest, const QImage& Image)
 {
-  if (Image.isNull() || Image.width() <= 0 || Image.height() <= 0)
-    throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty metafile"));
-}
-
-}  // namespace
-
-QByteArray EncodeEnhancedMetafile(const QImage& Image)
-{
-  RequireImage(Image);
-  const int width = Image.width();
-  const int height = Image.height();
   int infoSize = 0;
-  const QByteArray dib = DeviceIndependentBitmap(Image, infoSize);
-  const auto hundredthsOfMm = [](int pixels) { return std::int32_t(qint64(pixels) * 2540 / 96); };
-
-  TRecord header;
-  header.U32(1);    // EMR_HEADER
-  header.U32(108);  // with the pixel format and micrometre fields
-  for (int v : {0, 0, width - 1, height - 1})
-    header.I32(v);
-  for (int v : {0, 0, hundredthsOfMm(width) - 1, hundredthsOfMm(height) - 1})
-    header.I32(v);
-  header.U32(0x464D4520);  // " EMF"
-  header.U32(0x10000);
-  header.U32(0);  // file size, set below
-  header.U32(3);  // records
-  header.U16(1);  // handles (the reserved one)
-  header.U16(0);
-  header.U32(0);  // no description
-  header.U32(0);
-  header.U32(0);     // no palette
-  header.I32(1000);  // reference device: 1000 pixels at 96 per inch ...
-  header.I32(1000);
-  header.I32(265);  // ... are about 265 millimetres (264,583 micrometres)
-  header.I32(265);
-  header.U32(0);  // no pixel format
-  header.U32(0);
-  header.U32(0);  // not OpenGL
-  header.I32(264583);
-  header.I32(264583);
-
-  TRecord stretch;
-  stretch.U32(81);  // EMR_STRETCHDIBITS
-  stretch.U32(std::uint32_t(80 + dib.size()));
-  for (int v : {0, 0, width - 1, height - 1})
-    stretch.I32(v);
-  for (int v : {0, 0, 0, 0, width, height})  // destination, source origin and size
-    stretch.I32(v);
+  const QByteArray dib = vlxDeviceIndependentBitmap(Image, infoSize);
+  TEmfFields stretch;
+  stretch.Rect(QRect(Dest.left(), Dest.top(), std::max(1, Dest.width()), std::max(1, Dest.height())));
+  for (int v : {Dest.left(), Dest.top(), 0, 0, Image.width(), Image.height()})
+    stretch.I32(v);  // destination, source origin and size
   stretch.U32(80);
   stretch.U32(std::uint32_t(infoSize));
   stretch.U32(std::uint32_t(80 + infoSize));
   stretch.U32(std::uint32_t(dib.size() - infoSize));
   stretch.U32(0);  // DIB_RGB_COLORS
   stretch.U32(SrcCopy);
-  stretch.I32(width);
-  stretch.I32(height);
+  stretch.I32(Dest.width());
+  stretch.I32(Dest.height());
   stretch.Bytes += dib;
+  return stretch.Bytes;
+}
 
-  TRecord end;
-  end.U32(14);  // EMR_EOF
-  end.U32(20);
-  end.U32(0);
-  end.U32(16);
-  end.U32(20);
-
-  QByteArray file = header.Bytes + stretch.Bytes + end.Bytes;
-  TRecord whole{file};
-  whole.PutU32(48, std::uint32_t(file.size()));
-  return whole.Bytes;
+QByteArray EncodeEnhancedMetafile(const QImage& Image)
+{
+  RequireImage(Image);
+  TEmfRecords records;
+  records.Add(EMR_STRETCHDIBITS, vlxStretchDIBitsFields(QRect(0, 0, Image.width(), Image.height()), Image));
+  return records.File(Image.width(), Image.height(), 1);
 }
 
 QByteArray EncodeWindowsMetafile(const QImage& Image)
@@ -152,10 +178,10 @@ QByteArray EncodeWindowsMetafile(const QImage& Image)
             .arg(width)
             .arg(height));
   int infoSize = 0;
-  const QByteArray dib = DeviceIndependentBitmap(Image, infoSize);
+  const QByteArray dib = vlxDeviceIndependentBitmap(Image, infoSize);
 
   // The placeable header: the bounds in units of 1/96 inch and a checksum.
-  TRecord placeable;
+  TEmfFields placeable;
   placeable.U32(0x9AC6CDD7);
   placeable.U16(0);
   for (int v : {0, 0, width, height})
@@ -167,7 +193,7 @@ QByteArray EncodeWindowsMetafile(const QImage& Image)
     checksum ^= quint16(uchar(placeable.Bytes[i]) | uchar(placeable.Bytes[i + 1]) << 8);
   placeable.U16(checksum);
 
-  TRecord records;
+  TEmfFields records;
   records.U32(5);  // META_SETWINDOWORG: y, x
   records.U16(0x020B);
   records.U16(0);
@@ -187,7 +213,7 @@ QByteArray EncodeWindowsMetafile(const QImage& Image)
   records.U32(3);  // META_EOF
   records.U16(0);
 
-  TRecord header;
+  TEmfFields header;
   header.U16(1);  // in memory
   header.U16(9);  // header words
   header.U16(0x0300);
