@@ -36,7 +36,7 @@ QString Identify(const QString& Path)
 {
   const ToolResult r =
       runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h\n"), Path});
-  return QString::fromUtf8(r.out).trimmed() + QString::fromUtf8(r.err);
+  return r.exitCode == 0 ? QString::fromUtf8(r.out).trimmed() : QString::fromUtf8(r.err);
 }
 
 struct ImageHost : ::testing::Test {
@@ -66,7 +66,7 @@ TEST_F(ImageHost, DoExportWithEachName)
     const char* Shown;
   };
   const Case cases[] = {
-      {6, "BMPExport", "BMPEXPORT", "out.bmp", "BMP 794 2246"},
+      {6, "BMPExport", "BMPEXPORT", "out.bmp", "BMP3 794 2246"},
       {7, "JPEGExport", "JPEGEXPORT", "out.jpg", "JPEG 794 2246"},
       {8, "TIFFExport", "TIFFEXPORT", "out.tif", "TIFF 794 2246"},
       {9, "GIFExport", "GIFEXPORT", "out.gif", "GIF 794 2246"},
@@ -89,7 +89,7 @@ TEST_F(ImageHost, DoExportWithEachName)
   EXPECT_EQ(SetProperty(vl, "BMPExport", "Resolution", "192"), 1);
   EXPECT_EQ(SetProperty(vl, "BMPExport", "CropImages", "True"), 1);
   EXPECT_EQ(DoExport(vl, "BMPEXPORT"), 1);
-  EXPECT_EQ(Identify(dir.filePath("out.1.bmp")), QStringLiteral("BMP 401 41"));
+  EXPECT_EQ(Identify(dir.filePath("out.1.bmp")), QStringLiteral("BMP3 401 41"));
 
   auto* emf = dynamic_cast<TvlxEMFExport*>(self->Filter(15));
   ASSERT_NE(emf, nullptr);
