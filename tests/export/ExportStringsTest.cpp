@@ -19,7 +19,7 @@ TEST(ExportStrings, DocumentHoldsEveryKeyOnce)
   TvlxXMLItem* root = document.Root();
   ASSERT_EQ(root->Name(), QStringLiteral("Resources"));
   EXPECT_EQ(root->GetProp(QStringLiteral("CodePage")), QStringLiteral("1252"));
-  ASSERT_EQ(root->Count(), 241);
+  ASSERT_EQ(root->Count(), 243);
   QStringList names;
   for (int i = 0; i < root->Count(); ++i) {
     EXPECT_EQ(root->GetItem(i)->Name(), QStringLiteral("StrRes"));
@@ -34,7 +34,8 @@ TEST(ExportStrings, DocumentHoldsEveryKeyOnce)
     for (int key = first; key <= last; ++key)
       expected << QString::number(key);
   EXPECT_EQ(names.mid(0, expected.size()), expected);
-  EXPECT_EQ(names.size() - expected.size(), 34);  // the mnemonic keys
+  EXPECT_EQ(names.size() - expected.size(),
+            36);  // the mnemonic keys, EMFexport and EMFexportFilter among them
   EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size());
 }
 
