@@ -15,6 +15,7 @@
 #include "export/vlxExportStrings.h"
 #include "objects/barcode/design/vlxBarcodeEditor.h"
 #include "objects/barcode/vlxBarcode.h"
+#include "objects/chart/design/vlxChartEditor.h"
 #include "objects/chart/vlxChart.h"
 #include "objects/checkbox/vlxCheckBox.h"
 #include "objects/cross/vlxCrossView.h"
@@ -66,6 +67,7 @@ void vlxLibraryStartup()
   vlxRegisterDesignerPropertyEditors();
   vlxRegisterDesignerComponentEditors();
   vlxBarcodeEditorStartup();
+  vlxChartEditorStartup();
   vlxOLEEditorStartup();
   Started = true;
 }

@@ -3,6 +3,7 @@
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxDBDataset.h"
+#include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
@@ -410,6 +411,45 @@ bool vlxEditChart(TvlxChartView* View, TvlxCustomDesigner* Designer)
   if (form->ShowModal() != mrOk) return false;
   View->Assign(form->Chart());
   return true;
+}
+
+bool TvlxChartEditor::Edit()
+{
+  auto* view = dynamic_cast<TvlxChartView*>(Component());
+  return view && vlxEditChart(view, Designer());
+}
+
+void TvlxChartEditor::GetMenuItems()
+{
+  if (auto* view = dynamic_cast<TvlxChartView*>(Component())) {
+    AddMenuItem(vlxGlobalResources().Get(QStringLiteral("ch3D")), 1, view->Chart()->View3D());
+    AddMenuItem(vlxGlobalResources().Get(QStringLiteral("chAxis")), 2, view->Chart()->AxisVisible());
+  }
+  TvlxViewEditor::GetMenuItems();
+}
+
+bool TvlxChartEditor::Execute(int Tag, bool Checked)
+{
+  bool result = TvlxViewEditor::Execute(Tag, Checked);
+  if (Tag != 1 && Tag != 2) return result;
+  for (TvlxComponent* c : vlxEditorSelection(this)) {
+    auto* view = dynamic_cast<TvlxChartView*>(c);
+    if (!view || view->Restrictions().Contains(rfDontModify)) continue;
+    if (Tag == 1)
+      view->Chart()->SetView3D(Checked);
+    else
+      view->Chart()->SetAxisVisible(Checked);
+    result = true;
+  }
+  return result;
+}
+
+void vlxChartEditorStartup()
+{
+  TvlxComponentEditorCollection* editors = vlxComponentEditorRegistry();
+  for (int i = 0; i < editors->Count(); ++i)
+    if (editors->GetItem(i)->ComponentEditor == TvlxChartEditor::StaticClass()) return;
+  editors->Register(TvlxChartView::StaticClass(), TvlxChartEditor::StaticClass());
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "designer/vlxDesignerCompEditors.h"
 #include "objects/chart/vlxChart.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
@@ -106,5 +107,20 @@ class TvlxChartEditorForm : public TForm {
 // The component editor's Edit: the dialog on a copy of View; on OK the
 // copy goes back into View. True when OK was chosen.
 bool vlxEditChart(TvlxChartView* View, TvlxCustomDesigner* Designer);
+
+// The chart's component editor: the dialog on a double click, and the menu
+// items 3D View (tag 1) and Show Axis (tag 2) before the view items.
+class TvlxChartEditor : public TvlxViewEditor {
+  VELMORA_CLASS(TvlxChartEditor, TvlxViewEditor)
+
+ public:
+  bool Edit() override;
+  bool HasEditor() override { return true; }
+  void GetMenuItems() override;
+  bool Execute(int Tag, bool Checked) override;
+};
+
+// Registers the component editor for chart objects (once per registry).
+void vlxChartEditorStartup();
 
 }  // namespace velmora

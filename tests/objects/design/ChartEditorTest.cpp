@@ -13,11 +13,13 @@
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxPages.h"
+#include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "objects/chart/design/vlxChartEditor.h"
 #include "objects/chart/vlxChart.h"
 #include "platform/base/Exceptions.h"
+#include "platform/widgets/Menus.h"
 
 using namespace velmora;
 
@@ -179,4 +181,44 @@ TEST_F(ChartEditor, OKWritesTheCopyBackAndCancelLeavesTheObject)
   EXPECT_EQ(view->SeriesData()->Items(2)->Source2(), QStringLiteral("3;4"));
   EXPECT_EQ(view->SeriesData()->Items(2)->DataType(), dtFixedData);
   EXPECT_EQ(view->SeriesData()->Items(1)->DataBand(), band);
+}
+
+// The component editor: 3D View and Show Axis checked as the chart is,
+// before the view items, and both set on every selected chart that may be
+// modified.
+TEST_F(ChartEditor, TheComponentEditorsMenuAndCommands)
+{
+  vlxChartEditorStartup();
+  vlxChartEditorStartup();
+  std::unique_ptr<TvlxCustomDesigner, TObjectFree> designer(
+      new TvlxCustomDesigner(nullptr, report.get(), false));
+  auto* other = new TvlxChartView(band);
+  auto* locked = new TvlxChartView(band);
+  locked->SetRestrictions({rfDontModify});
+  for (TvlxChartView* c : {view, other, locked})
+    designer->SelectedObjects()->Add(c);
+  view->Chart()->SetView3D(false);
+  view->Chart()->SetAxisVisible(true);
+  locked->Chart()->SetAxisVisible(true);
+  TPopupMenu menu(nullptr);
+  std::unique_ptr<TvlxComponentEditor, TObjectFree> editor(
+      vlxComponentEditorRegistry()->GetComponentEditor(view, designer.get(), &menu));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->ClassType(), TvlxChartEditor::StaticClass());
+  EXPECT_TRUE(editor->HasEditor());
+  editor->GetMenuItems();
+  ASSERT_GT(menu.Items()->Count(), 2);
+  EXPECT_EQ(menu.Items()->Items(0)->Tag(), 1);
+  EXPECT_FALSE(menu.Items()->Items(0)->Checked());
+  EXPECT_EQ(menu.Items()->Items(1)->Tag(), 2);
+  EXPECT_TRUE(menu.Items()->Items(1)->Checked());
+  EXPECT_TRUE(editor->Execute(1, true));
+  EXPECT_TRUE(view->Chart()->View3D() && other->Chart()->View3D());
+  EXPECT_TRUE(editor->Execute(2, false));
+  EXPECT_FALSE(view->Chart()->AxisVisible() || other->Chart()->AxisVisible());
+  EXPECT_TRUE(locked->Chart()->AxisVisible());
+  int registered = 0;
+  for (int i = 0; i < vlxComponentEditorRegistry()->Count(); ++i)
+    registered += vlxComponentEditorRegistry()->GetItem(i)->ComponentEditor == TvlxChartEditor::StaticClass();
+  EXPECT_EQ(registered, 1);
 }
