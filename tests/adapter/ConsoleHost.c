@@ -33,6 +33,7 @@ static const struct {
   const char* Name;   /* for DoExport */
   const char* Object; /* for SetProperty */
   const char* File;
+  const char* Written; /* what appears, when not File: one picture per page */
 } Exports[] = {
     {"PDFEXPORT", "PDFExport", "out.pdf"},
     {"HTMLEXPORT", "HTMLExport", "out.html"},
@@ -40,16 +41,16 @@ static const struct {
     {"CSVEXPORT", "CSVExport", "out.csv"},
     {"XLSEXPORT", "XLSExport", "out.xls"},
     {"DOTMATRIXEXPORT", "DotMatrixExport", "out.prn"},
-    {"BMPEXPORT", "BMPExport", "out.bmp"},
-    {"JPEGEXPORT", "JPEGExport", "out.jpg"},
-    {"TIFFEXPORT", "TIFFExport", "out.tif"},
-    {"GIFEXPORT", "GIFExport", "out.gif"},
+    {"BMPEXPORT", "BMPExport", "out.bmp", "out.1.bmp"},
+    {"JPEGEXPORT", "JPEGExport", "out.jpg", "out.1.jpg"},
+    {"TIFFEXPORT", "TIFFExport", "out.tif", "out.1.tif"},
+    {"GIFEXPORT", "GIFExport", "out.gif", "out.1.gif"},
     {"SIMPLETEXTEXPORT", "SimpleTextExport", "out.txt"},
     {"MAILEXPORT", "MailExport", "out.eml"},
     {"ODSEXPORT", "ODSExport", "out.ods"},
     {"ODTEXPORT", "ODTExport", "out.odt"},
     {"XMLEXPORT", "XMLExport", "out.xml"},
-    {"EMFEXPORT", "EMFExport", "out.emf"},
+    {"EMFEXPORT", "EMFExport", "out.emf", "out.1.emf"},
     {"BIFFEXPORT", "BIFFExport", "out.xlsb"},
 };
 
@@ -78,7 +79,10 @@ int main(int argc, char** argv)
     const int32_t before = GetErrors(vl, NULL);
     CHECK(DoExport(vl, Exports[i].Name) == 1);
     /* Written, or an entry says why not. */
-    const int written = access(path, F_OK) == 0;
+    char written_path[4096];
+    snprintf(written_path, sizeof written_path, "%s/%s", argv[1],
+             Exports[i].Written ? Exports[i].Written : Exports[i].File);
+    const int written = access(written_path, F_OK) == 0;
     const int listed = GetErrors(vl, NULL) > before;
     if (!written && !listed) {
       char* errors = ErrorText(vl);

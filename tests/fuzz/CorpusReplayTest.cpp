@@ -40,5 +40,5 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
 
 TEST(CorpusReplayTargets, EveryTargetIsReplayed)
 {
-  EXPECT_EQ(FuzzTargets().size(), 14u);
+  EXPECT_EQ(FuzzTargets().size(), 15u);
 }
