@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "EditorFixture.h"
-#include "designer/vlxInspectorModel.h"
-#include "designer/vlxObjectInspector.h"
+#include "designer/vlxObjInspModel.h"
+#include "designer/vlxObjInsp.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/UIServices.h"
 #include "support/ScriptedUI.h"

@@ -1,4 +1,4 @@
-#include "designer/vlxInspectorModel.h"
+#include "designer/vlxObjInspModel.h"
 
 #include <algorithm>
 

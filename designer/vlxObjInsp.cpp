@@ -1,4 +1,4 @@
-#include "designer/vlxObjectInspector.h"
+#include "designer/vlxObjInsp.h"
 
 #include <algorithm>
 

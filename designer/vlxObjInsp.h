@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "designer/vlxInspectorModel.h"
+#include "designer/vlxObjInspModel.h"
 #include "platform/base/Lists.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/widgets/Buttons.h"

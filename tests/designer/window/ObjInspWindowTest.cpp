@@ -23,7 +23,7 @@
 #include "designer/vlxDesignerPropEditors.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxEditorHost.h"
-#include "designer/vlxObjectInspector.h"
+#include "designer/vlxObjInsp.h"
 #include "designer/vlxPropertyStrings.h"
 #include "designer/vlxReportWorkspace.h"
 #include "designer/vlxScriptSyntax.h"
