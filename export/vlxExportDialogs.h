@@ -1,6 +1,6 @@
 // Helpers the export filters' option dialogs share: placing a named control,
-// the string table's texts, the page-list edit's key filter and the mirrored
-// layout of a right-to-left interface.
+// the string table's texts, the page range group, the page-list edit's key
+// filter and the mirrored layout of a right-to-left interface.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,7 @@
 #include "engine/vlxDialogLayout.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/StdCtrls.h"
 
 namespace velmora {
 
@@ -37,6 +38,33 @@ inline TTabSheet* vlxMakeTabSheet(TComponent* Owner, TPageControl* Control, cons
 inline QString vlxDialogText(int Id, const char* English)
 {
   return vlxResourceText(QString::number(Id), QString::fromUtf8(English));
+}
+
+// The page range group an option dialog opens with: "All" (checked),
+// "Current page", "Pages:" with the page-list edit, and the hint under them,
+// captioned from the string table. A dialog of its own has it 252 pixels
+// wide; a dialog with tabs 316 wide on its first tab.
+inline void vlxMakePageRangeGroup(TComponent* Owner, TWinControl* Parent, bool OnTab, TGroupBox*& Group,
+                                  TRadioButton*& AllRB, TRadioButton*& CurPageRB,
+                                  TRadioButton*& PageNumbersRB, TEdit*& PageNumbersE, TLabel*& DescrL)
+{
+  const int width = OnTab ? 316 : 252;
+  const int choiceWidth = OnTab ? 150 : 228;
+  const int hintHeight = OnTab ? 32 : 44;
+  Group = vlxMakeControl<TGroupBox>(Owner, Parent, "GroupPageRange", 4, 4, width, 92 + hintHeight);
+  AllRB = vlxMakeControl<TRadioButton>(Owner, Group, "AllRB", 12, 20, choiceWidth, 17);
+  AllRB->SetChecked(true);
+  CurPageRB = vlxMakeControl<TRadioButton>(Owner, Group, "CurPageRB", 12, 40, choiceWidth, 17);
+  PageNumbersRB = vlxMakeControl<TRadioButton>(Owner, Group, "PageNumbersRB", 12, 60, 80, 17);
+  PageNumbersE = vlxMakeControl<TEdit>(Owner, Group, "PageNumbersE", 96, 58, width - 108, 21);
+  DescrL = vlxMakeControl<TLabel>(Owner, Group, "DescrL", 12, 84, width - 24, hintHeight);
+  DescrL->SetWordWrap(true);
+  Group->SetCaption(vlxDialogText(7, "Page range"));
+  AllRB->SetCaption(vlxDialogText(3, "All"));
+  CurPageRB->SetCaption(vlxDialogText(4, "Current page"));
+  PageNumbersRB->SetCaption(vlxDialogText(5, "Pages:"));
+  DescrL->SetCaption(
+      vlxDialogText(9, "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12"));
 }
 
 // A page list takes digits, ",", "-" and backspace; other keys are dropped.

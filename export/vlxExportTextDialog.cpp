@@ -24,16 +24,10 @@ TvlxMatrixExportDialog::TvlxMatrixExportDialog(TComponent* AOwner, int CaptionKe
   SetClientHeight(330);
   SetKeyPreview(true);
 
-  GroupPageRange = vlxMakeControl<TGroupBox>(this, this, "GroupPageRange", 4, 4, 252, 136);
-  AllRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "AllRB", 12, 20, 228, 17);
-  AllRB->SetChecked(true);
-  CurPageRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "CurPageRB", 12, 40, 228, 17);
-  PageNumbersRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "PageNumbersRB", 12, 60, 80, 17);
-  PageNumbersE = vlxMakeControl<TEdit>(this, GroupPageRange, "PageNumbersE", 96, 58, 144, 21);
+  vlxMakePageRangeGroup(this, this, false, GroupPageRange, AllRB, CurPageRB, PageNumbersRB, PageNumbersE,
+                        DescrL);
   PageNumbersE->SetOnChange(TNotifyEvent(this, &TvlxMatrixExportDialog::PageNumbersEChange));
   PageNumbersE->SetOnKeyPress(TKeyPressEvent(this, &TvlxMatrixExportDialog::PageNumbersEKeyPress));
-  DescrL = vlxMakeControl<TLabel>(this, GroupPageRange, "DescrL", 12, 84, 228, 44);
-  DescrL->SetWordWrap(true);
   GroupQuality = vlxMakeControl<TGroupBox>(this, this, "GroupQuality", 4, 144, 252, 146);
   OpenCB = vlxMakeControl<TCheckBox>(this, GroupQuality, "OpenCB", 12, OptionTop + 5 * OptionStep, 228, 17);
   OkB = vlxMakeControl<TButton>(this, this, "OkB", 96, 298, 75, 25);
@@ -47,12 +41,6 @@ TvlxMatrixExportDialog::TvlxMatrixExportDialog(TComponent* AOwner, int CaptionKe
   SetOnKeyDown(TKeyEvent(this, &TvlxMatrixExportDialog::FormKeyDown));
 
   SetCaption(vlxTextById(CaptionKey));
-  GroupPageRange->SetCaption(vlxDialogText(7, "Page range"));
-  AllRB->SetCaption(vlxDialogText(3, "All"));
-  CurPageRB->SetCaption(vlxDialogText(4, "Current page"));
-  PageNumbersRB->SetCaption(vlxDialogText(5, "Pages:"));
-  DescrL->SetCaption(
-      vlxDialogText(9, "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12"));
   GroupQuality->SetCaption(vlxTextById(8302));
   OpenCB->SetCaption(vlxTextById(8706));
   OkB->SetCaption(vlxDialogText(1, "OK"));

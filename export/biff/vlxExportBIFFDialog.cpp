@@ -21,16 +21,10 @@ TvlxBIFFExportDialog::TvlxBIFFExportDialog(TComponent* AOwner) : TForm(AOwner)
   TabSheet1 = vlxMakeTabSheet(this, PageControl1, "TabSheet1");
 
   // General
-  GroupPageRange = vlxMakeControl<TGroupBox>(this, tsGeneral, "GroupPageRange", 4, 4, 316, 124);
-  AllRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "AllRB", 12, 20, 150, 17);
-  AllRB->SetChecked(true);
-  CurPageRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "CurPageRB", 12, 40, 150, 17);
-  PageNumbersRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "PageNumbersRB", 12, 60, 80, 17);
-  PageNumbersE = vlxMakeControl<TEdit>(this, GroupPageRange, "PageNumbersE", 96, 58, 208, 21);
+  vlxMakePageRangeGroup(this, tsGeneral, true, GroupPageRange, AllRB, CurPageRB, PageNumbersRB, PageNumbersE,
+                        DescrL);
   PageNumbersE->SetOnChange(TNotifyEvent(this, &TvlxBIFFExportDialog::PageNumbersEChange));
   PageNumbersE->SetOnKeyPress(TKeyPressEvent(this, &TvlxBIFFExportDialog::PageNumbersEKeyPress));
-  DescrL = vlxMakeControl<TLabel>(this, GroupPageRange, "DescrL", 12, 84, 292, 32);
-  DescrL->SetWordWrap(true);
   gbGroup = vlxMakeControl<TGroupBox>(this, tsGeneral, "gbGroup", 4, 132, 316, 92);
   rbOriginal = vlxMakeControl<TRadioButton>(this, gbGroup, "rbOriginal", 12, 20, 292, 17);
   rbOriginal->SetChecked(true);
@@ -104,12 +98,6 @@ void TvlxBIFFExportDialog::FormCreate(TObject*)
 {
   SetCaption(vlxDialogText(9182, "Export to Excel 97/2000/XP"));
   tsGeneral->SetCaption(vlxDialogText(9173, "General"));
-  GroupPageRange->SetCaption(vlxDialogText(7, "Page range"));
-  AllRB->SetCaption(vlxDialogText(3, "All"));
-  CurPageRB->SetCaption(vlxDialogText(4, "Current page"));
-  PageNumbersRB->SetCaption(vlxDialogText(5, "Pages:"));
-  DescrL->SetCaption(
-      vlxDialogText(9, "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12"));
   gbGroup->SetCaption(vlxDialogText(9157, "Data Grouping"));
   rbOriginal->SetCaption(vlxDialogText(9158, "Like the report"));
   rbSingle->SetCaption(vlxDialogText(9156, "All in one page"));

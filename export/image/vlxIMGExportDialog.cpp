@@ -14,16 +14,10 @@ TvlxIMGExportDialog::TvlxIMGExportDialog(TComponent* AOwner) : TForm(AOwner)
   SetClientHeight(330);
   SetKeyPreview(true);
 
-  GroupPageRange = vlxMakeControl<TGroupBox>(this, this, "GroupPageRange", 4, 4, 252, 136);
-  AllRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "AllRB", 12, 20, 228, 17);
-  AllRB->SetChecked(true);
-  CurPageRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "CurPageRB", 12, 40, 228, 17);
-  PageNumbersRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "PageNumbersRB", 12, 60, 80, 17);
-  PageNumbersE = vlxMakeControl<TEdit>(this, GroupPageRange, "PageNumbersE", 96, 58, 144, 21);
+  vlxMakePageRangeGroup(this, this, false, GroupPageRange, AllRB, CurPageRB, PageNumbersRB, PageNumbersE,
+                        DescrL);
   PageNumbersE->SetOnChange(TNotifyEvent(this, &TvlxIMGExportDialog::PageNumbersEChange));
   PageNumbersE->SetOnKeyPress(TKeyPressEvent(this, &TvlxIMGExportDialog::PageNumbersEKeyPress));
-  DescrL = vlxMakeControl<TLabel>(this, GroupPageRange, "DescrL", 12, 84, 228, 44);
-  DescrL->SetWordWrap(true);
   GroupBox1 = vlxMakeControl<TGroupBox>(this, this, "GroupBox1", 4, 144, 252, 146);
   Label2 = vlxMakeControl<TLabel>(this, GroupBox1, "Label2", 12, 23, 140, 13);
   Quality = vlxMakeControl<TEdit>(this, GroupBox1, "Quality", 180, 20, 60, 21);
@@ -43,12 +37,6 @@ TvlxIMGExportDialog::TvlxIMGExportDialog(TComponent* AOwner) : TForm(AOwner)
   SetOnKeyDown(TKeyEvent(this, &TvlxIMGExportDialog::FormKeyDown));
 
   SetCaption(vlxDialogText(8600, "Export Settings"));
-  GroupPageRange->SetCaption(vlxDialogText(7, "Page range"));
-  AllRB->SetCaption(vlxDialogText(3, "All"));
-  CurPageRB->SetCaption(vlxDialogText(4, "Current page"));
-  PageNumbersRB->SetCaption(vlxDialogText(5, "Pages:"));
-  DescrL->SetCaption(
-      vlxDialogText(9, "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12"));
   SeparateCB->SetCaption(vlxDialogText(8604, "Separate files"));
   GroupBox1->SetCaption(vlxDialogText(8601, " Image settings "));
   Label2->SetCaption(vlxDialogText(8602, "JPEG quality"));

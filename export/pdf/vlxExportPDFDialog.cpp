@@ -21,16 +21,10 @@ TvlxPDFExportDialog::TvlxPDFExportDialog(TComponent* AOwner) : TForm(AOwner)
   ViewerPage = vlxMakeTabSheet(this, PageControl1, "ViewerPage");
 
   // Export
-  GroupPageRange = vlxMakeControl<TGroupBox>(this, ExportPage, "GroupPageRange", 4, 4, 316, 124);
-  AllRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "AllRB", 12, 20, 150, 17);
-  AllRB->SetChecked(true);
-  CurPageRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "CurPageRB", 12, 40, 150, 17);
-  PageNumbersRB = vlxMakeControl<TRadioButton>(this, GroupPageRange, "PageNumbersRB", 12, 60, 80, 17);
-  PageNumbersE = vlxMakeControl<TEdit>(this, GroupPageRange, "PageNumbersE", 96, 58, 208, 21);
+  vlxMakePageRangeGroup(this, ExportPage, true, GroupPageRange, AllRB, CurPageRB, PageNumbersRB, PageNumbersE,
+                        DescrL);
   PageNumbersE->SetOnChange(TNotifyEvent(this, &TvlxPDFExportDialog::PageNumbersEChange));
   PageNumbersE->SetOnKeyPress(TKeyPressEvent(this, &TvlxPDFExportDialog::PageNumbersEKeyPress));
-  DescrL = vlxMakeControl<TLabel>(this, GroupPageRange, "DescrL", 12, 84, 292, 32);
-  DescrL->SetWordWrap(true);
   GroupQuality = vlxMakeControl<TGroupBox>(this, ExportPage, "GroupQuality", 4, 132, 316, 140);
   CompressedCB = vlxMakeControl<TCheckBox>(this, GroupQuality, "CompressedCB", 12, 20, 140, 17);
   EmbeddedCB = vlxMakeControl<TCheckBox>(this, GroupQuality, "EmbeddedCB", 12, 40, 140, 17);
@@ -102,12 +96,6 @@ void TvlxPDFExportDialog::FormCreate(TObject*)
   SetCaption(vlxDialogText(8700, "Export to PDF"));
   OkB->SetCaption(vlxDialogText(1, "OK"));
   CancelB->SetCaption(vlxDialogText(2, "Cancel"));
-  GroupPageRange->SetCaption(vlxDialogText(7, "Page range"));
-  AllRB->SetCaption(vlxDialogText(3, "All"));
-  CurPageRB->SetCaption(vlxDialogText(4, "Current page"));
-  PageNumbersRB->SetCaption(vlxDialogText(5, "Pages:"));
-  DescrL->SetCaption(
-      vlxDialogText(9, "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12"));
   GroupQuality->SetCaption(vlxDialogText(8, "Export settings"));
   CompressedCB->SetCaption(vlxDialogText(8701, "Compressed"));
   EmbeddedCB->SetCaption(vlxDialogText(8702, "Embedded fonts"));

@@ -72,10 +72,15 @@ inline QStringList ConvertWithOffice(const QStringList& Files, const QString& Fo
   return results;
 }
 
-// unrtf's rendering of a document (--text or --html).
+// unrtf's rendering of a document (--text or --html). It runs in the
+// document's folder, since it writes the pictures it finds into the current
+// one.
 inline QString Unrtf(const QString& File, const char* Mode = "--text")
 {
-  const ToolResult run = runTool(QStringLiteral("unrtf"), {QString::fromLatin1(Mode), File});
+  const ToolResult run = runTool(
+      QStringLiteral("sh"),
+      {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && exec unrtf \"$2\" \"$3\""), QStringLiteral("sh"),
+       QFileInfo(File).absolutePath(), QString::fromLatin1(Mode), QFileInfo(File).absoluteFilePath()});
   return QString::fromUtf8(run.out);
 }
 
