@@ -16,6 +16,7 @@
 #include "export/html/vlxExportHTML.h"
 #include "export/mail/vlxExportMail.h"
 #include "export/office/vlxExportODF.h"
+#include "export/office/vlxExportXLS.h"
 #include "export/office/vlxExportXML.h"
 #include "export/image/vlxExportImage.h"
 #include "export/pdf/vlxExportPDF.h"
@@ -136,6 +137,7 @@ THarbourVL::THarbourVL()
   FFilters[1] = new TvlxHTMLExport(nullptr);
   FFilters[2] = new TvlxRTFExport(nullptr);
   FFilters[3] = new TvlxCSVExport(nullptr);
+  FFilters[4] = new TvlxXLSExport(nullptr);
   FFilters[5] = new TvlxDotMatrixExport(nullptr);
   // This instance's dot-matrix reports print through this instance's export.
   FFilters[5]->Report = FReport;

@@ -14,6 +14,7 @@
 #include "export/html/vlxExportHTML.h"
 #include "export/mail/vlxExportMail.h"
 #include "export/office/vlxExportODF.h"
+#include "export/office/vlxExportXLS.h"
 #include "export/office/vlxExportXML.h"
 #include "export/image/vlxExportImage.h"
 #include "export/pdf/vlxExportPDF.h"
@@ -256,6 +257,7 @@ void THarbourVL::RegisterPrivateScript()
   FScript->AddClass(TvlxODSExport::StaticClass(), QStringLiteral("TvlxODFExport"));
   FScript->AddClass(TvlxODTExport::StaticClass(), QStringLiteral("TvlxODFExport"));
   FScript->AddClass(TvlxXMLExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
+  FScript->AddClass(TvlxXLSExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxCSVExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxSimpleTextExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));
   FScript->AddClass(TvlxMailExport::StaticClass(), QStringLiteral("TvlxCustomExportFilter"));

@@ -1,0 +1,387 @@
+// The spreadsheet automation export and its session with the application,
+// driven through a recording automation object: the calls each path makes,
+// in order and with the kinds of their arguments, the batched ranges of the
+// fast path, the clear error of the library's own automation (no server on
+// this system) and a failed save listed as an error.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMap>
+#include <QSet>
+
+#include "OfficeTestSupport.h"
+#include "core/vlxMemo.h"
+#include "core/vlxView.h"
+#include "export/office/vlxExportXLS.h"
+#include "export/office/vlxExportXLSDialog.h"
+#include "export/vlxExportStrings.h"
+#include "platform/base/StringList.h"
+#include "platform/base/SysUtils.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/widgets/StdCtrls.h"
+#include "support/ModalDialog.h"
+#include "support/ScriptedUI.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// What the recording objects share: the calls in order, the value last
+// assigned to a member named "Value", the members that fail and short
+// names for objects with long paths.
+struct TRecording {
+  QStringList Calls;
+  Variant LastValue;
+  QSet<QString> Failing;
+  QMap<QString, QString> Aliases;
+};
+
+// The text of an argument with its kind: True, 7, 7:short, 7.5:double,
+// 409:cur, "text", _ (left out), [r1..r2,c1..c2].
+QString ArgText(const Variant& V)
+{
+  switch (V.VarType()) {
+    case varBoolean:
+      return V.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case varInteger:
+      return QString::number(V.AsInteger());
+    case varSmallint:
+      return QString::number(V.AsInteger()) + QStringLiteral(":short");
+    case varDouble:
+      return QString::number(V.AsDouble(), 'g', 10) + QStringLiteral(":double");
+    case varCurrency:
+      return QString::number(V.AsDouble(), 'g', 10) + QStringLiteral(":cur");
+    case varError:
+      return QStringLiteral("_");
+    default:
+      break;
+  }
+  if (V.IsString()) return u'"' + V.AsString() + u'"';
+  if (V.IsArray())
+    return QStringLiteral("[%1..%2,%3..%4]")
+        .arg(V.LowBound(1))
+        .arg(V.HighBound(1))
+        .arg(V.LowBound(2))
+        .arg(V.HighBound(2));
+  return VarTypeAsText(V.VarType());
+}
+
+QString ArgsText(const IAutomationObject::TArgs& Args)
+{
+  QStringList texts;
+  for (const Variant& a : Args)
+    texts << ArgText(a);
+  return texts.join(u',');
+}
+
+// Every member read gives an object named by its path, except Left and Top,
+// which read 10; assignments and calls are recorded as "path.Member = value"
+// and "path.Member(args)".
+class TRecObject : public IAutomationObject {
+ public:
+  TRecObject(std::shared_ptr<TRecording> Rec, QString Path) : FRec(std::move(Rec)), FPath(std::move(Path)) {}
+
+  Variant Get(const QString& Name, const TArgs& Args) override
+  {
+    Check(Name);
+    if (Name == u"Left" || Name == u"Top") {
+      FRec->Calls << FPath + u'.' + Name;
+      return 10.0;
+    }
+    return Child(Args.empty() ? Name : Name + u'(' + ArgsText(Args) + u')');
+  }
+  void Set(const QString& Name, const Variant& Value, const TArgs& Args) override
+  {
+    Check(Name);
+    FRec->Calls << FPath + u'.' + Name + ArgsSuffix(Args) + QStringLiteral(" = ") + ArgText(Value);
+    if (Name == u"Value") FRec->LastValue = Value;
+  }
+  Variant Call(const QString& Name, const TArgs& Args) override
+  {
+    Check(Name);
+    const QString call = Name + u'(' + ArgsText(Args) + u')';
+    FRec->Calls << FPath + u'.' + call;
+    return Child(call);
+  }
+
+ private:
+  QString ArgsSuffix(const TArgs& Args) const
+  {
+    return Args.empty() ? QString() : u'(' + ArgsText(Args) + u')';
+  }
+  void Check(const QString& Name) const
+  {
+    if (FRec->Failing.contains(Name) || FRec->Failing.contains(FPath + u'.' + Name))
+      throw EAutomationError(QStringLiteral("%1 refused").arg(Name));
+  }
+  Variant Child(const QString& Member) const
+  {
+    const QString path = FPath + u'.' + Member;
+    return Variant::FromInterface(std::make_shared<TRecObject>(FRec, FRec->Aliases.value(path, path)));
+  }
+
+  std::shared_ptr<TRecording> FRec;
+  QString FPath;
+};
+
+std::shared_ptr<TRecording> NewRecording()
+{
+  auto rec = std::make_shared<TRecording>();
+  rec->Aliases.insert(QStringLiteral("xl.WorkBooks.Add()"), QStringLiteral("book"));
+  rec->Aliases.insert(QStringLiteral("book.WorkSheets(1)"), QStringLiteral("sheet"));
+  rec->Aliases.insert(QStringLiteral("xl.Application"), QStringLiteral("app"));
+  return rec;
+}
+
+TAutomationFactory RecordingFactory(const std::shared_ptr<TRecording>& Rec, QStringList* Created = nullptr)
+{
+  return [Rec, Created](const QString& ProgId) {
+    if (Created) *Created << ProgId;
+    return std::make_shared<TRecObject>(Rec, QStringLiteral("xl"));
+  };
+}
+
+// A session opened on a recording application, its opening calls cleared.
+struct TSession {
+  TSession() : Rec(NewRecording()), Excel(RecordingFactory(Rec))
+  {
+    Excel.OpenExcel();
+    Rec->Calls.clear();
+  }
+  std::shared_ptr<TRecording> Rec;
+  TvlxExcel Excel;
+};
+
+// The calls of Calls that match one of Prefixes, in order.
+QStringList Matching(const QStringList& Calls, const QStringList& Prefixes)
+{
+  QStringList out;
+  for (const QString& call : Calls)
+    for (const QString& prefix : Prefixes)
+      if (call.startsWith(prefix)) {
+        out << call;
+        break;
+      }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the session
+
+TEST(XLSExcel, OpensInvisibleWithoutAlerts)
+{
+  auto rec = NewRecording();
+  QStringList created;
+  TvlxExcel excel(RecordingFactory(rec, &created));
+  EXPECT_FALSE(excel.IsOpened());
+  excel.SetVisible(true);
+  EXPECT_TRUE(rec->Calls.isEmpty());
+  excel.OpenExcel();
+  EXPECT_TRUE(excel.IsOpened());
+  EXPECT_EQ(created, QStringList{"Excel.Application"});
+  EXPECT_EQ(rec->Calls,
+            QStringList({"app.ScreenUpdating = False", "app.DisplayAlerts = False", "xl.WorkBooks.Add()"}));
+  excel.SetVisible(true);
+  EXPECT_EQ(rec->Calls.last(), "xl.Visible = True");
+
+  // A refusal reaches the caller and leaves the session closed.
+  auto refusing = NewRecording();
+  refusing->Failing.insert(QStringLiteral("WorkSheets"));
+  TvlxExcel closed(RecordingFactory(refusing));
+  EXPECT_THROW(closed.OpenExcel(), EAutomationError);
+  EXPECT_FALSE(closed.IsOpened());
+}
+
+TEST(XLSExcel, LibraryAutomationNamesWhatIsMissing)
+{
+  TvlxExcel excel;
+  try {
+    excel.OpenExcel();
+    ADD_FAILURE() << "no exception";
+  } catch (const EAutomationError& e) {
+    EXPECT_TRUE(e.Message().startsWith(
+        "No automation server is available on this system: \"Excel.Application\" cannot be started"))
+        << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains("Excel XML")) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(excel.IsOpened());
+}
+
+TEST(XLSExcel, ColumnAndCellNames)
+{
+  const struct {
+    int Column;
+    const char* Name;
+  } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {256, "IV"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(TvlxExcel::ColumnName(c.Column), QString::fromLatin1(c.Name)) << c.Column;
+  EXPECT_EQ(TvlxExcel::CellName(27, 1048), "AA1048");
+}
+
+TEST(XLSExcel, RangesStayInsideTheSheet)
+{
+  TSession s;
+  s.Excel.SetRange(2, 3, 2, 4);
+  s.Excel.SetRange(300, 1, 2, 2);  // starts at column 255: nothing
+  s.Excel.SetRange(255, 1, 1, 1);
+  s.Excel.SetRange(250, 1, 10, 2);  // cut to end at column 254
+  s.Excel.SetRange(1, 1, 0, 3);
+  s.Excel.MergeCells();
+  EXPECT_EQ(s.Rec->Calls, QStringList({"sheet.Range(\"IP1\",\"IT2\").MergeCells = True"}));
+  // A refused range leaves the current one.
+  s.Rec->Failing.insert(QStringLiteral("Range"));
+  s.Excel.SetRange(1, 1, 1, 1);
+  s.Excel.MergeCells();
+  EXPECT_EQ(s.Rec->Calls.last(), "sheet.Range(\"IP1\",\"IT2\").MergeCells = True");
+}
+
+TEST(XLSExcel, RowAndColumnSizes)
+{
+  TSession s;
+  s.Excel.SetRowSize(3, 500);
+  s.Excel.SetRowSize(4, 0);
+  s.Excel.SetRowSize(5, 12.75);
+  s.Excel.SetColSize(2, 300);
+  s.Excel.SetColSize(256, 10);
+  s.Excel.SetColSize(2, 0);
+  s.Excel.SetColSize(7, 12.5);
+  EXPECT_EQ(s.Rec->Calls, QStringList({"sheet.Rows.Rows(3).RowHeight = 409:double",
+                                       "sheet.Rows.Rows(5).RowHeight = 12.75:double",
+                                       "sheet.Columns.Columns(7).ColumnWidth = 12.5:double"}));
+  // Column widths swallow a refusal; row heights do not.
+  s.Rec->Failing.insert(QStringLiteral("ColumnWidth"));
+  s.Rec->Failing.insert(QStringLiteral("RowHeight"));
+  EXPECT_NO_THROW(s.Excel.SetColSize(7, 12.5));
+  EXPECT_THROW(s.Excel.SetRowSize(3, 10), EAutomationError);
+}
+
+TEST(XLSExcel, FramesAndPageSetup)
+{
+  TSession s;
+  s.Excel.SetRange(1, 1, 2, 1);
+  s.Excel.SetCellFrame(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
+  s.Excel.SetPageMargin(26, 13, 52, 0, poLandscape);
+  const QString range = QStringLiteral("sheet.Range(\"A1\",\"B1\")");
+  EXPECT_EQ(s.Rec->Calls,
+            QStringList(
+                {range + ".Cells.Borders.Item(7).Linestyle = 1",
+                 range + ".Cells.Borders.Item(10).Linestyle = 1", range + ".Borders.Item(8).Linestyle = 1",
+                 range + ".Borders.Item(9).Linestyle = 1", "xl.ActiveSheet.PageSetup.LeftMargin = 26:double",
+                 "xl.ActiveSheet.PageSetup.RightMargin = 13:double",
+                 "xl.ActiveSheet.PageSetup.TopMargin = 52:double",
+                 "xl.ActiveSheet.PageSetup.BottomMargin = 0:double", "sheet.PageSetup.Orientation = 2"}));
+  // The page set-up swallows a refusal; a frame does not.
+  s.Rec->Failing.insert(QStringLiteral("LeftMargin"));
+  EXPECT_NO_THROW(s.Excel.SetPageMargin(1, 1, 1, 1, poPortrait));
+  s.Rec->Failing.insert(QStringLiteral("Linestyle"));
+  EXPECT_THROW(s.Excel.SetCellFrame(TvlxFrameTypes{ftTop}), EAutomationError);
+}
+
+// Names of one value are joined by the list separator into texts of at
+// most 255 characters; another value sends what was collected.
+TEST(XLSExcel, BatchesJoinRangesUpTo255Characters)
+{
+  TSession s;
+  TvlxExcelRanges styles;
+  for (int row = 1; row <= 60; ++row)
+    vlxInsertSortedRange(styles, {TvlxExcel::CellName(1, row) + u':' + TvlxExcel::CellName(3, row), 4});
+  vlxInsertSortedRange(styles, {QStringLiteral("D1"), 2});
+  vlxInsertSortedRange(styles, {QStringLiteral("D2"), 2});
+  vlxInsertSortedRange(styles, {QStringLiteral("E1"), 9});
+  // Sorted by value; a value met again goes before the equal ones.
+  EXPECT_EQ(styles[0].Name, "D2");
+  EXPECT_EQ(styles[1].Name, "D1");
+  EXPECT_EQ(styles[2].Name, "A60:C60");
+  s.Excel.ApplyToRanges(styles, 0, nullptr);
+  QStringList names;
+  int longest = 0;
+  for (const QString& call : s.Rec->Calls) {
+    const qsizetype open = call.indexOf(u'"'), close = call.indexOf(u'"', open + 1);
+    const QString text = call.mid(open + 1, close - open - 1);
+    longest = std::max(longest, int(text.size()));
+    names += text.split(u',');
+  }
+  EXPECT_LE(longest, 255);
+  EXPECT_GT(longest, 240);
+  EXPECT_EQ(names.size(), 63);
+  EXPECT_EQ(s.Rec->Calls.first(), "sheet.Range(\"D2,D1\").Style = \"S2\"");
+  EXPECT_EQ(s.Rec->Calls.last(), "sheet.Range(\"E1\").Style = \"S9\"");
+  // A call ends only where the next name would not fit.
+  QStringList texts;
+  for (const QString& call : s.Rec->Calls)
+    if (call.endsWith("\"S4\"")) texts << call.section(u'"', 1, 1);
+  ASSERT_GE(texts.size(), 2);
+  for (qsizetype i = 0; i + 1 < texts.size(); ++i)
+    EXPECT_GT(texts[i].size() + 1 + texts[i + 1].section(u',', 0, 0).size(), 255) << i;
+
+  s.Rec->Calls.clear();
+  s.Excel.ApplyToRanges({{"A1:B1", int(TvlxFrameTypes{ftLeft, ftBottom}.ToInt())}}, 1, nullptr);
+  s.Excel.ApplyToRanges({{"A1:B1", 0}, {"C3:D4", 0}}, 2, nullptr);
+  EXPECT_EQ(s.Rec->Calls, QStringList({"sheet.Range(\"A1:B1\").Cells.Borders.Item(7).Linestyle = 1",
+                                       "sheet.Range(\"A1:B1\").Cells.Borders.Item(9).Linestyle = 1",
+                                       "sheet.Range(\"A1:B1,C3:D4\").MergeCells = True"}));
+  // Refusals are swallowed.
+  s.Rec->Failing.insert(QStringLiteral("MergeCells"));
+  EXPECT_NO_THROW(s.Excel.ApplyToRanges({{"A1:B1", 0}}, 2, nullptr));
+}
+
+TEST(XLSExcel, NumberFormatsByFormat)
+{
+  TSession s;
+  s.Excel.SetNumberFormats({"0.00=A1", "0.00=A2", "#=B1", "0.00=A3", "=C1"}, nullptr);
+  EXPECT_EQ(s.Rec->Calls,
+            QStringList(
+                {"sheet.Range(\"A1,A2\").NumberFormat = \"0.00\"", "sheet.Range(\"B1\").NumberFormat = \"#\"",
+                 "sheet.Range(\"A3\").NumberFormat = \"0.00\"", "sheet.Range(\"C1\").NumberFormat = \"\""}));
+}
+
+// The most common height once for all rows; runs of other heights joined
+// by ";" per height; the last collection through the rows of its range.
+TEST(XLSExcel, RowHeightsByRuns)
+{
+  TSession s;
+  const std::vector<Currency> heights{Currency::FromScaled(150000), Currency::FromScaled(300000),
+                                      Currency::FromScaled(127500)};
+  TvlxExcelRanges runs;
+  for (const TvlxExcelRange& run :
+       {TvlxExcelRange{"A1:A4", 0}, {"A5", 1}, {"A6:A9", 0}, {"A10", 2}, {"A11:A12", 0}, {"A13:A13", 1}})
+    vlxInsertSortedRange(runs, run);
+  s.Excel.SetRowHeights(runs, heights, nullptr, 14, 0);
+  EXPECT_EQ(s.Rec->Calls, QStringList({"sheet.Range(\"A1:A14\").RowHeight = 15:cur",
+                                       "sheet.Range(\"A13:A13;A5\").RowHeight = 30:cur",
+                                       "sheet.Range(\"A10\").Rows.RowHeight = 12.75:cur"}))
+      << s.Rec->Calls.join('\n').toStdString();
+  s.Rec->Calls.clear();
+  s.Excel.SetRowHeights({}, heights, nullptr, 14, 0);
+  EXPECT_TRUE(s.Rec->Calls.isEmpty());
+}
+
+TEST(XLSExcel, NumberFormatTexts)
+{
+  const struct {
+    const char* Format;
+    const char* Decimal;
+    const char* Thousand;
+    const char* Expected;
+  } cases[] = {{"%2.2n", ".", ",", "#,# #0.00"},
+               {"%2.2m", ",", "", "# # #0,00"},
+               {"%g", ".", ",", ""},
+               {"%10.3f", ".", ",", "0.000"},
+               {"%0.0f", ".", ",", "0"},
+               {"%.2d", ".", ",", "#.##"},
+               {"%d", ".", ",", "#"},
+               {"", ".", ",", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(vlxExcelNumberFormat(QString::fromLatin1(c.Format), QString::fromLatin1(c.Decimal),
+                                   QString::fromLatin1(c.Thousand)),
+              QString::fromLatin1(c.Expected))
+        << c.Format;
+  EXPECT_DOUBLE_EQ(vlxNumberTextToFloat("1234.5"), 1234.5);
+  EXPECT_DOUBLE_EQ(vlxNumberTextToFloat("-12,25 EUR"), -12.25);
+  EXPECT_DOUBLE_EQ(vlxNumberTextToFloat("7."), 7);
+  EXPECT_THROW(vlxNumberTextToFloat("n/a"), EConvertError);
+}
