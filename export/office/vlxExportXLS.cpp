@@ -583,11 +583,12 @@ void TvlxXLSExport::Finish()
   FProgress.reset();
   FMatrix.reset();
   FExcel.reset();
-  // An error of the writing goes on to the driver, with a failed save.
-  if (!failure.isEmpty())
-    throw Exception(saveFailure.isEmpty() ? failure : failure + QStringLiteral("\r\n") + saveFailure);
-  if (!saveFailure.isEmpty() && vlxListExportError(Report, nullptr, saveFailure))
-    throw Exception(saveFailure);
+  // The driver reports an error of the writing and a failed save (the
+  // file was not written) as the report's NewSilentMode says.
+  if (!failure.isEmpty() && !saveFailure.isEmpty())
+    throw Exception(failure + QStringLiteral("\r\n") + saveFailure);
+  if (!failure.isEmpty()) throw Exception(failure);
+  if (!saveFailure.isEmpty()) throw Exception(saveFailure);
 }
 
 // The workbook saved under FileName; the application gets its alerts and

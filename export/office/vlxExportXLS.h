@@ -108,8 +108,8 @@ class TvlxXLSExport : public TvlxCustomExportFilter {
   void ExportObject(TvlxComponent* Obj) override;
   void FinishPage(TvlxComponent* Page, int Index) override;
   // Writes the grid through the application and saves the workbook. A
-  // failure to start the application or to write reaches the driver; a
-  // failed save is listed as the report's NewSilentMode says.
+  // failure to start the application, to write or to save reaches the
+  // driver, which reports it as the report's NewSilentMode says.
   void Finish() override;
 
   // Where the automation objects come from (empty: the library's).

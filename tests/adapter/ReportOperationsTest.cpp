@@ -137,11 +137,12 @@ TEST_F(HostApi, WindowsTitleBoundsAndExportNames)
   EXPECT_EQ(self->PreviewWidth(), 300);
 
   // A name of no filter exports nothing and is listed (upper-cased, as it
-  // was looked up); a filter this build lacks is listed.
+  // was looked up); a filter without prepared pages lists that.
   EXPECT_EQ(DoExport(vl, "TxtExport"), 1);
   EXPECT_EQ(Errors(vl), "Unknown export name: TXTEXPORT\r\n");
   EXPECT_EQ(DoExport(vl, "xlsexport"), 1);
-  EXPECT_NE(Errors(vl).find("XLSEXPORT is not available"), std::string::npos);
+  EXPECT_NE(Errors(vl).find("XLSEXPORT: there are no prepared pages to export"), std::string::npos)
+      << Errors(vl);
 }
 
 TEST_F(HostApi, ErrorListSizes)

@@ -385,3 +385,291 @@ TEST(XLSExcel, NumberFormatTexts)
   EXPECT_DOUBLE_EQ(vlxNumberTextToFloat("7."), 7);
   EXPECT_THROW(vlxNumberTextToFloat("n/a"), EConvertError);
 }
+
+// ---------------------------------------------------------------- the export
+
+namespace {
+
+// One page: a memo over two columns with a frame, a long memo, a numeric
+// memo "1 234,5" (blank thousands, decimal comma) and a memo rotated 270
+// degrees, side by side.
+TOfficeReport Sample(bool Picture = false)
+{
+  return TOfficeReport(1, [Picture](TvlxBand* Band, int) {
+    TvlxMemoView* wide = AddMemo(Band, "Wide", 0, 0, 200, 20, QStringLiteral("Wide"));
+    wide->Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftBottom});
+    AddMemo(Band, "Narrow", 0, 20, 100, 20, QStringLiteral("Narrow"));
+    AddMemo(Band, "Long", 100, 20, 100, 20, QString(1000, u'x'));
+    TvlxMemoView* number = AddMemo(Band, "Number", 200, 0, 100, 20, QStringLiteral("1 234,5"));
+    number->DisplayFormat()->SetKind(fkNumeric);
+    number->DisplayFormat()->SetDecimalSeparator(QStringLiteral(","));
+    number->DisplayFormat()->SetThousandSeparator(QStringLiteral(" "));
+    number->DisplayFormat()->SetFormatStr(QStringLiteral("%2.1n"));
+    AddMemo(Band, "Turned", 200, 20, 100, 20, QStringLiteral("Turned"))->SetRotation(270);
+    if (Picture) {
+      auto* picture = new TvlxPictureView(Band);
+      picture->SetName(QStringLiteral("Picture"));
+      picture->SetBounds(0, 40, 138, 69);
+      QImage image(138, 69, QImage::Format_RGB32);
+      image.fill(QColor(0, 160, 0));
+      TBitmap bitmap;
+      bitmap.SetImage(image);
+      picture->Picture()->Assign(&bitmap);
+    }
+  });
+}
+
+// The calls on ranges, rows, pictures, the workbook and the application,
+// in order (styles and columns are checked apart).
+QStringList Writing(const QStringList& Calls)
+{
+  return Matching(Calls, {"sheet.Range(", "sheet.Rows", "sheet.Pictures", "sheet.Cells", "book.",
+                          "app.DisplayAlerts = True", "app.ScreenUpdating = True", "xl.Quit", "xl.Visible"});
+}
+
+QString Cell(const Variant& Cells, int Row, int Column)
+{
+  return VarToStr(Cells.GetElement({Row, Column}));
+}
+
+struct TExportRun {
+  explicit TExportRun(bool Picture = false) : r(Sample(Picture)), rec(NewRecording())
+  {
+    filter.AutomationFactory = RecordingFactory(rec);
+  }
+  bool Run() { return r.Export(filter, "book.xls"); }
+  QString Errors() const { return r.report.Errors()->Text(); }
+  TOfficeReport r;
+  std::shared_ptr<TRecording> rec;
+  TvlxXLSExport filter{nullptr};
+};
+
+}  // namespace
+
+TEST(XLSExport, StandardPathCellByCell)
+{
+  TExportRun run(true);
+  run.filter.SetFastExport(false);
+  ASSERT_TRUE(run.Run()) << run.Errors().toStdString();
+  const QString saveAs =
+      QStringLiteral("book.SaveAs(\"%1\",-4143:short,_,_,_,_,1,_,_,_)").arg(run.r.Path("book.xls"));
+  EXPECT_EQ(Writing(run.rec->Calls),
+            QStringList(
+                {"sheet.Rows.Rows(1).RowHeight = 15.20912548:double",
+                 "sheet.Rows.Rows(2).RowHeight = 15.20912548:double",
+                 "sheet.Rows.Rows(3).RowHeight = 52.47148289:double",
+                 // One page: one break, below the grid's last row.
+                 "sheet.Rows(5).PageBreak = -4135:short", "sheet.Range(\"A1\",\"C1\").Style = \"S0\"",
+                 "sheet.Range(\"A1\",\"C1\").MergeCells = True",
+                 "sheet.Range(\"A1\",\"C1\").Cells.Borders.Item(7).Linestyle = 1",
+                 "sheet.Range(\"A1\",\"C1\").Borders.Item(9).Linestyle = 1",
+                 "sheet.Range(\"D1\",\"D1\").Style = \"S2\"", "sheet.Range(\"A2\",\"A2\").Style = \"S1\"",
+                 "sheet.Range(\"B2\",\"C2\").Style = \"S1\"", "sheet.Range(\"B2\",\"C2\").MergeCells = True",
+                 "sheet.Range(\"D2\",\"D2\").Style = \"S3\"",
+                 "sheet.Range(\"A3\",\"B3\").PasteSpecial(_,_,_,_)", "sheet.Pictures(1).Width = 100:double",
+                 "sheet.Pictures(1).Height = 50:double", "sheet.Range(\"A1\",\"D3\").Value = [0..3,0..4]",
+                 "sheet.Cells.WrapText = True", "sheet.Range(\"A1\",\"A1\").Select()", saveAs,
+                 "app.DisplayAlerts = True", "app.ScreenUpdating = True", "xl.Quit()"}))
+      << Writing(run.rec->Calls).join('\n').toStdString();
+  EXPECT_EQ(Matching(run.rec->Calls, {"sheet.Columns"}),
+            QStringList({"sheet.Columns.Columns(1).ColumnWidth = 12.5:double",
+                         "sheet.Columns.Columns(2).ColumnWidth = 4.75:double",
+                         "sheet.Columns.Columns(3).ColumnWidth = 7.75:double",
+                         "sheet.Columns.Columns(4).ColumnWidth = 12.5:double"}));
+  // Every style in full, the interior colour even without a fill; no
+  // rotation on this path.
+  const QString s4 = QStringLiteral("xl.ActiveWorkbook.Styles.Add(\"S4\")");
+  EXPECT_EQ(Matching(run.rec->Calls, {s4}),
+            QStringList({s4, s4 + ".Font.Bold = False", s4 + ".Font.Italic = False",
+                         s4 + ".Font.Underline = False", s4 + ".Font.Name = \"Arial\"",
+                         s4 + ".Font.Size = 10", s4 + ".Font.Color = 0", s4 + ".Interior.Color = 16777215",
+                         s4 + ".VerticalAlignment = -4160", s4 + ".HorizontalAlignment = -4131"}));
+  EXPECT_EQ(Matching(run.rec->Calls, {"xl.ActiveWorkbook.Styles.Add(\"S0\").Interior"}).size(), 1);
+  EXPECT_TRUE(Matching(run.rec->Calls, {"xl.ActiveWorkbook.Styles.Add(\"S3\").Orientation"}).isEmpty());
+  // Texts as they are, cut to 900 characters; the array starts at A1.
+  const Variant& cells = run.rec->LastValue;
+  EXPECT_EQ(Cell(cells, 0, 0), "Wide");
+  EXPECT_EQ(Cell(cells, 0, 3), "1 234,5");
+  EXPECT_EQ(Cell(cells, 1, 1), QString(900, u'x'));
+  EXPECT_EQ(Cell(cells, 1, 3), "Turned");
+  // The picture went through the clipboard.
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(138, 69));
+}
+
+TEST(XLSExport, FastPathByRanges)
+{
+  TExportRun run(true);
+  ASSERT_TRUE(run.filter.FastExport());
+  ASSERT_TRUE(run.Run()) << run.Errors().toStdString();
+  const QString saveAs =
+      QStringLiteral("book.SaveAs(\"%1\",-4143:short,_,_,_,_,1,_,_,_)").arg(run.r.Path("book.xls"));
+  EXPECT_EQ(
+      Writing(run.rec->Calls),
+      QStringList(
+          {"sheet.Rows(5).PageBreak = -4135:short",
+           // The common height for all rows; row 3 on its own.
+           "sheet.Range(\"A1:A4\").RowHeight = 15.25:cur", "sheet.Range(\"A3:A3\").Rows.RowHeight = 52.5:cur",
+           // The picture lands a point right of and below its cell.
+           "sheet.Range(\"A3\",\"B3\").PasteSpecial(_,_,_,_)", "sheet.Pictures(1).Left",
+           "sheet.Pictures(1).Left = 11:double", "sheet.Pictures(1).Top", "sheet.Pictures(1).Top = 11:double",
+           "sheet.Pictures(1).Width = 100:double", "sheet.Pictures(1).Height = 50:double",
+           "sheet.Range(\"A1:C1\").Style = \"S0\"", "sheet.Range(\"B2:C2,A2\").Style = \"S1\"",
+           "sheet.Range(\"D1\").Style = \"S2\"", "sheet.Range(\"D2\").Style = \"S3\"",
+           "sheet.Range(\"A1:C1\").Cells.Borders.Item(7).Linestyle = 1",
+           "sheet.Range(\"A1:C1\").Cells.Borders.Item(9).Linestyle = 1",
+           "sheet.Range(\"D1\").NumberFormat = \"#,# #0.0\"",
+           "sheet.Range(\"A1:C1,B2:C2\").MergeCells = True", "sheet.Range(\"A1\",\"E4\").Value = [1..4,1..5]",
+           "sheet.Cells.WrapText = True", "sheet.Range(\"A1\",\"A1\").Select()", saveAs,
+           "app.DisplayAlerts = True", "app.ScreenUpdating = True", "xl.Quit()"}))
+      << Writing(run.rec->Calls).join('\n').toStdString();
+  // A white fill sets no interior; 270 degrees turn -90.
+  EXPECT_TRUE(Matching(run.rec->Calls, {"xl.ActiveWorkbook.Styles.Add(\"S4\").Interior"}).isEmpty());
+  EXPECT_EQ(Matching(run.rec->Calls, {"xl.ActiveWorkbook.Styles.Add(\"S3\").Orientation"}),
+            QStringList{"xl.ActiveWorkbook.Styles.Add(\"S3\").Orientation = -90"});
+  const Variant& cells = run.rec->LastValue;
+  EXPECT_EQ(Cell(cells, 1, 1), "'Wide");
+  EXPECT_EQ(cells.GetElement({1, 4}).VarType(), varDouble);
+  EXPECT_DOUBLE_EQ(cells.GetElement({1, 4}).AsDouble(), 1234.5);
+  EXPECT_EQ(Cell(cells, 2, 2), u'\'' + QString(900, u'x'));
+}
+
+TEST(XLSExport, FastPathOptions)
+{
+  const struct {
+    bool AsText, Truncate;
+    const char* Number;
+    int LongSize;
+  } cases[] = {{true, true, "'1 234,5", 901}, {false, false, nullptr, 1001}};
+  for (const auto& c : cases) {
+    TExportRun run;
+    run.filter.SetAsText(c.AsText);
+    run.filter.SetTruncateLongTexts(c.Truncate);
+    run.filter.SetGridLines(false);
+    ASSERT_TRUE(run.Run()) << run.Errors().toStdString();
+    EXPECT_TRUE(run.rec->Calls.contains("xl.ActiveWindow.DisplayGridlines = False"));
+    const Variant& cells = run.rec->LastValue;
+    if (c.Number) {
+      EXPECT_EQ(Cell(cells, 1, 3), c.Number);
+    }
+    EXPECT_EQ(Cell(cells, 2, 2).size(), c.LongSize);
+    EXPECT_EQ(Matching(run.rec->Calls, {"sheet.Range(\"C1\").NumberFormat"}).size(), c.AsText ? 0 : 1);
+  }
+}
+
+// This system has no automation server: the export ends with the error
+// that says so, in the report's errors (silent mode: no dialog), and
+// writes nothing.
+TEST(XLSExport, WithoutAutomationServerTheErrorIsListed)
+{
+  ScriptedUI ui;
+  TOfficeReport r = Sample();
+  TvlxXLSExport filter(nullptr);
+  EXPECT_FALSE(r.Export(filter, "book.xls"));
+  EXPECT_TRUE(r.report.Errors()->Text().contains(
+      "No automation server is available on this system: \"Excel.Application\" cannot be started"))
+      << r.report.Errors()->Text().toStdString();
+  EXPECT_TRUE(ui->Requests().isEmpty());
+  EXPECT_FALSE(FileExists(r.Path("book.xls")));
+
+  // With error boxes the box goes through the UI services.
+  r.report.EngineOptions()->SetNewSilentMode(simMessageBoxes);
+  ui->PushResult(mrOk);
+  EXPECT_FALSE(r.Export(filter, "book.xls"));
+  ASSERT_EQ(ui->Requests().size(), 1);
+  EXPECT_TRUE(ui->Requests()[0].Text.contains("Excel.Application"));
+}
+
+// A refused save is an error of the export, not a quiet success: the
+// application gets its alerts back and stays (not quit) with the workbook.
+TEST(XLSExport, FailedSaveIsAnError)
+{
+  TExportRun run;
+  run.rec->Failing.insert(QStringLiteral("SaveAs"));
+  EXPECT_FALSE(run.Run());
+  EXPECT_TRUE(run.Errors().contains(
+      QStringLiteral("The workbook could not be saved as %1: SaveAs refused").arg(run.r.Path("book.xls"))))
+      << run.Errors().toStdString();
+  EXPECT_TRUE(run.rec->Calls.contains("app.DisplayAlerts = True"));
+  EXPECT_TRUE(run.rec->Calls.contains("app.ScreenUpdating = True"));
+  EXPECT_FALSE(run.rec->Calls.contains("xl.Quit()"));
+}
+
+// A numeric memo without digits ends the writing; what was written is
+// saved and the error reported.
+TEST(XLSExport, WritingErrorStillSaves)
+{
+  TOfficeReport r(1, [](TvlxBand* Band, int) {
+    TvlxMemoView* memo = AddMemo(Band, "Number", 0, 0, 100, 20, QStringLiteral("n/a"));
+    memo->DisplayFormat()->SetKind(fkNumeric);
+  });
+  auto rec = NewRecording();
+  TvlxXLSExport filter(nullptr);
+  filter.AutomationFactory = RecordingFactory(rec);
+  EXPECT_FALSE(r.Export(filter, "book.xls"));
+  EXPECT_FALSE(r.report.Errors()->Text().isEmpty());
+  EXPECT_TRUE(Matching(rec->Calls, {"sheet.Range(\"A1\",\"B2\").Value"}).isEmpty());
+  EXPECT_EQ(Matching(rec->Calls, {"book.SaveAs"}).size(), 1);
+  EXPECT_TRUE(rec->Calls.contains("xl.Quit()"));
+}
+
+TEST(XLSExport, OpenAfterExportShowsTheApplication)
+{
+  TExportRun run;
+  run.filter.SetOpenExcelAfterExport(true);
+  ASSERT_TRUE(run.Run());
+  const QStringList tail = Writing(run.rec->Calls).mid(Writing(run.rec->Calls).size() - 4);
+  EXPECT_EQ(tail.first(), "xl.Visible = True");
+  EXPECT_FALSE(run.rec->Calls.contains("xl.Quit()"));
+}
+
+TEST(XLSExport, StartNeedsAFileName)
+{
+  TvlxXLSExport filter(nullptr);
+  EXPECT_FALSE(filter.Start());
+  EXPECT_EQ(filter.GetDescription(), "Excel table (OLE)");
+  EXPECT_EQ(filter.DefaultExt, ".xls");
+  filter.SetDefaultPath(QStringLiteral("/srv/out"));
+  filter.SetFileName(QStringLiteral("book.xls"));
+  EXPECT_TRUE(filter.Start());
+  EXPECT_EQ(filter.FileName(), "/srv/out/book.xls");
+  EXPECT_THROW(filter.Finish(), Exception);
+}
+
+TEST(XLSExportDialog, OptionsRoundTrip)
+{
+  vlxExportStringsStartup();
+  ScriptedUI ui;
+  TvlxXLSExport filter(nullptr);
+  filter.SetFastExport(false);
+  filter.SetGridLines(false);
+  filter.PageNumbers = QStringLiteral("2-3");
+  ui->Push(SaveAs(QStringLiteral("/tmp/chosen.xls")));
+  bool shown = false;
+  QString seen;
+  WhenDialogShows<TvlxXLSExportDialog>(
+      [&](TvlxXLSExportDialog& d) {
+        seen = QStringLiteral("%1|%2|%3%4%5%6|%7|%8")
+                   .arg(d.Caption(), d.PageNumbersE->Text())
+                   .arg(d.FastExpCB->Checked())
+                   .arg(d.GridLinesCB->Checked())
+                   .arg(d.PicturesCB->Checked())
+                   .arg(d.ContinuousCB->Checked())
+                   .arg(d.GridLinesCB->Caption(), d.OpenCB->Caption());
+        d.ContinuousCB->SetChecked(true);
+        d.AsTextCB->SetChecked(true);
+        d.MergeCB->SetChecked(false);
+        d.FastExpCB->SetChecked(true);
+      },
+      mrOk, shown);
+  EXPECT_EQ(filter.ShowModal(), mrOk);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(seen, QStringLiteral("Export to Excel|2-3|0010|Grid Lines|Open Excel after export"))
+      << seen.toStdString();
+  EXPECT_FALSE(filter.EmptyLines());
+  EXPECT_TRUE(filter.SuppressPageHeadersFooters);
+  EXPECT_TRUE(filter.AsText());
+  EXPECT_FALSE(filter.MergeCells());
+  EXPECT_TRUE(filter.FastExport());
+  EXPECT_EQ(filter.PageNumbers, "2-3");
+  EXPECT_EQ(filter.FileName(), QStringLiteral("/tmp/chosen.xls"));
+}
