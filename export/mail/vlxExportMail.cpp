@@ -16,6 +16,7 @@
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/Registry.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
 
 namespace velmora {
 
@@ -361,7 +362,10 @@ QString TvlxMailExport::Mail(const QString& Server, int Port, const QString& Use
   client.SetOrganization(CompanyField);
   client.SetMailText(text);
   if (FileNames) client.MailFiles()->Assign(FileNames);
-  client.SetShowProgress(ShowProgress());
+  // The progress window while sending: only where the user interface can
+  // show windows, and never in silent mode.
+  client.SetShowProgress(ShowProgress() && GetUIServices().ModalWindowsAllowed() &&
+                         !(Report && Report->EngineOptions()->NewSilentMode() == simSilent));
   client.SetTimeOut(Timeout);
   client.SetConfirmReading(FConfurmReading);
   client.LogFile = FLogFile;

@@ -102,7 +102,7 @@ void TvlxSMTPClientThread::Execute()
   // The trusted certificates as the process has them now.
   FSocket->setSslConfiguration(QSslConfiguration::defaultConfiguration());
   const quint16 port = quint16(FClient->Port());
-  if (FClient->Port() == 465)
+  if (FClient->Port() == 465 || FClient->ImplicitTLS)
     FSocket->connectToHostEncrypted(FClient->Host(), port);
   else
     FSocket->connectToHost(FClient->Host(), port);

@@ -133,6 +133,9 @@ class TvlxSMTPClient : public TComponent {
   // The log of the dialogues (credentials and the message left out).
   TStringList* Log() const { return FLog.get(); }
   QString LogFile;
+  // TLS from the first byte (SMTPS) on a port other than 465, where the
+  // client always speaks it.
+  bool ImplicitTLS = false;
 
  private:
   // Where the dialogue stands: the command whose reply is awaited.

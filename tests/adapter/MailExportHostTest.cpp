@@ -2,20 +2,28 @@
 // DoExport "MAILEXPORT" with a PDF or the prepared report attached, sent to
 // a real SMTP server on loopback and read back by Python's email package and
 // qpdf; failures listed, never taken for success; the preview's e-mail
-// button asks the host first (event 18).
+// button asks the host first (event 18); a progress window while sending
+// where a user interface shows one; every file of a filter attached.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "adapter/Clasevelmora.h"
+#include "core/vlxBands.h"
+#include "core/vlxContracts.h"
 #include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "core/vlxView.h"
 #include "export/mail/vlxExportMail.h"
 #include "export/mail/vlxMailUtils.h"
+#include "platform/graphics/Pictures.h"
 #include "preview/vlxPreviewForm.h"
+#include "support/ScriptedUI.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"
 #include "velmora.h"
@@ -192,4 +200,107 @@ TEST_F(MailHostTest, TheEmailButtonAsksTheHostFirst)
   form->EmailB()->Click();
   EXPECT_EQ(Events, (std::vector<int>{18, 18}));
   EXPECT_EQ(server.Count(), 1);
+}
+
+namespace {
+
+// A progress window that only records what it was asked to show.
+class TRecordingProgress : public TvlxCustomProgress {
+ public:
+  TRecordingProgress(TComponent* AOwner, QStringList& Shown) : TvlxCustomProgress(AOwner), FShown(Shown) {}
+  void Execute(int, const QString& Msg, bool, bool) override { FShown << Msg; }
+  bool Terminated() const override { return false; }
+  void SetTerminated(bool) override {}
+  QString Message() const override { return QString(); }
+  void SetMessage(const QString&) override {}
+  int Position() const override { return 0; }
+  void SetPosition(int) override {}
+  bool ShowProgress() const override { return true; }
+  void SetShowProgress(bool) override {}
+  void Tick() override {}
+  void Reset() override {}
+
+ private:
+  QStringList& FShown;
+};
+
+}  // namespace
+
+// A progress window while the message is sent, where the user interface
+// can show one; none in silent mode, none for a host without a user
+// interface.
+TEST_F(MailHostTest, AProgressWindowWhileSendingButNotInSilentMode)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  Set("ShowProgress", "True");
+  QStringList shown;
+  const TvlxProgressFactory previous =
+      vlxSetProgressFactory([&shown](TComponent* AOwner) { return new TRecordingProgress(AOwner, shown); });
+  const struct {
+    bool Interface;
+    TvlxSilentMode Mode;
+    bool Shown;
+  } cases[] = {{true, simMessageBoxes, true}, {true, simSilent, false}, {false, simMessageBoxes, false}};
+  int sent = 0;
+  for (const auto& c : cases) {
+    shown.clear();
+    std::unique_ptr<test::ScriptedUI> ui;
+    if (c.Interface) ui = std::make_unique<test::ScriptedUI>();
+    self->Report()->EngineOptions()->SetNewSilentMode(c.Mode);
+    EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+    EXPECT_EQ(Errors(Host), "");
+    EXPECT_EQ(server.Count(), ++sent);
+    EXPECT_EQ(shown, c.Shown ? QStringList{"Send mail to ann@example.org"} : QStringList())
+        << shown.join(u'|').toStdString();
+  }
+  vlxSetProgressFactory(previous);
+}
+
+// A filter that writes several files (an HTML page and the pictures it
+// shows) has them all attached.
+TEST_F(MailHostTest, EveryFileOfTheExportIsAttached)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  auto* title = dynamic_cast<TvlxBand*>(self->Report()->FindObject(QStringLiteral("Title1")));
+  ASSERT_NE(title, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    auto* picture = new TvlxPictureView(title);
+    picture->SetName(QStringLiteral("Picture%1").arg(i + 1));
+    picture->SetBounds(400 + i * 120, 0, 100, 30);
+    QImage image(100, 30, QImage::Format_RGB32);
+    image.fill(i == 0 ? QColor(0, 160, 0) : QColor(200, 0, 0));
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    picture->Picture()->Assign(&bitmap);
+  }
+  ASSERT_EQ(PrepareReport(Host, 0), 1);
+  EXPECT_EQ(SetProperty(Host, "HTMLExport", "ShowProgress", "False"), 1);
+  // A host names only the PDF export here; the mail dialog offers any.
+  mail->SetExportFilter(self->Filter(1));
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_EQ(Errors(Host), "");
+  ASSERT_EQ(server.Count(), 1);
+  const QJsonArray attachments = server.Parsed(0)[QStringLiteral("attachments")].toArray();
+  QStringList names;
+  int pages = 0, pictures = 0;
+  for (const QJsonValue& a : attachments) {
+    const QString name = a[QStringLiteral("filename")].toString();
+    names << name;
+    const QString path = a[QStringLiteral("path")].toString();
+    QFile file(path);
+    if (name.endsWith(QLatin1String(".html")) && file.open(QIODevice::ReadOnly) &&
+        file.readAll().contains("Mailed report text"))
+      ++pages;
+    if (name.endsWith(QLatin1String(".png")) && !QImage(path, "PNG").isNull()) ++pictures;
+  }
+  EXPECT_EQ(pages, 1) << names.join(u'|').toStdString();
+  EXPECT_EQ(pictures, 2) << names.join(u'|').toStdString();
+  EXPECT_EQ(attachments.size(), 3) << names.join(u'|').toStdString();
+  // Nothing of it stays behind.
+  EXPECT_TRUE(
+      QDir(dir.path()).entryList({QStringLiteral("vlmail*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }

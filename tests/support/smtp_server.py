@@ -40,7 +40,10 @@ class Saver:
             f.write(envelope.original_content)
         with open(base + ".json", "w") as f:
             json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
-                       "tls": session.ssl is not None,
+                       # STARTTLS sets session.ssl; TLS from the first
+                       # byte shows on the transport.
+                       "tls": session.ssl is not None
+                       or server.transport.get_extra_info("ssl_object") is not None,
                        "authenticated": bool(session.authenticated)}, f)
         return "250 Message accepted for delivery"
 

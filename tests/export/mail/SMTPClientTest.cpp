@@ -177,6 +177,49 @@ TEST_F(SMTPClient, StartTLSWithLoginAndAVerifiedCertificate)
   EXPECT_FALSE(log.contains(SmtpTestServer::Password()));
 }
 
+// SMTPS as on port 465: TLS from the first byte, the greeting and the login
+// already encrypted, no STARTTLS asked for.
+TEST_F(SMTPClient, ImplicitTLSFromTheFirstByte)
+{
+  SmtpTestServer server(QStringLiteral("tls"));
+  ASSERT_NE(server.Port(), 0);
+  server.TrustTestCA();
+  TvlxSMTPClient client(nullptr);
+  Configure(client, server.Port());
+  client.ImplicitTLS = true;
+  client.SetUser(SmtpTestServer::User());
+  client.SetPassword(SmtpTestServer::Password());
+  const QByteArray report = RandomBytes(5000, 465);
+  client.MailFiles()->Add(Write(dir, QStringLiteral("r.pdf"), report));
+  client.Open();
+  SmtpTestServer::UntrustTestCA();
+  EXPECT_TRUE(ErrorsOf(client).isEmpty()) << ErrorsOf(client).join(u'|').toStdString();
+  ASSERT_EQ(server.Count(), 1);
+  EXPECT_TRUE(server.Envelope(0)[QStringLiteral("tls")].toBool());
+  EXPECT_TRUE(server.Envelope(0)[QStringLiteral("authenticated")].toBool());
+  const QJsonArray attachments = server.Parsed(0)[QStringLiteral("attachments")].toArray();
+  ASSERT_EQ(attachments.size(), 1);
+  EXPECT_EQ(ReadFile(attachments[0][QStringLiteral("path")].toString()), report);
+  const QString log = client.Log()->Text();
+  EXPECT_FALSE(log.contains(QStringLiteral(">STARTTLS")));
+  EXPECT_TRUE(log.contains(QStringLiteral(">AUTH LOGIN")));
+  EXPECT_FALSE(log.contains(SmtpTestServer::Password()));
+
+  // Without the trusted CA the TLS handshake fails before any command.
+  SmtpTestServer untrusted(QStringLiteral("tls"));
+  ASSERT_NE(untrusted.Port(), 0);
+  TvlxSMTPClient refused(nullptr);
+  Configure(refused, untrusted.Port());
+  refused.ImplicitTLS = true;
+  refused.SetTimeOut(10);
+  refused.SetUser(SmtpTestServer::User());
+  refused.SetPassword(SmtpTestServer::Password());
+  refused.Open();
+  ASSERT_FALSE(ErrorsOf(refused).isEmpty());
+  EXPECT_EQ(untrusted.Count(), 0);
+  EXPECT_FALSE(refused.Log()->Text().contains(QStringLiteral(">EHLO")));
+}
+
 TEST_F(SMTPClient, ACertificateNotTrustedEndsTheDialogueBeforeTheLogin)
 {
   SmtpTestServer server(QStringLiteral("starttls"));
