@@ -699,7 +699,8 @@ void TvlxXLSExport::PastePicture(TvlxIEMObject& Obj, int& PictureCount, bool Fas
   if (!picture) return;
   // The application takes pictures from the clipboard, which keeps the
   // last one afterwards.
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(picture->ToImage());
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QGuiApplication::clipboard()->setImage(picture->ToImage());
   const Variant omitted = vlxAutomationOmitted();
   if (FExcel->Range)
     FExcel->Range->Call(QStringLiteral("PasteSpecial"), {omitted, omitted, omitted, omitted});
@@ -712,6 +713,36 @@ void TvlxXLSExport::PastePicture(TvlxIEMObject& Obj, int& PictureCount, bool Fas
   }
   pasted->Set(QStringLiteral("Width"), double(Obj.Width / 1.38));
   pasted->Set(QStringLiteral("Height"), double(Obj.Height / 1.38));
+}
+
+void TvlxXLSExport::WriteStyles(bool Fast)
+{
+  StartProgress(FMatrix->StylesCount(),
+                vlxResourceText(QStringLiteral("ProgressStyles"), QStringLiteral("Setting up styles")));
+  for (int k = 0; k < FMatrix->StylesCount() && !Cancelled(); ++k) {
+    WriteStyle(k, Fast);
+    Tick();
+  }
+}
+
+void TvlxXLSExport::ForEachObject(const TObjectVisit& Visit)
+{
+  TvlxIEMatrix& m = *FMatrix;
+  StartProgress(m.Height(),
+                vlxResourceText(QStringLiteral("ProgressObjects"), QStringLiteral("Exporting objects")));
+  for (int r = 1; r <= m.Height() && !Cancelled(); ++r) {
+    for (int c = 1; c <= m.Width(); ++c) {
+      const int id = m.GetCell(c - 1, r - 1);
+      if (id < 0) continue;
+      TvlxIEMObject& obj = *m.GetObjectById(id);
+      if (obj.Counter != 0) continue;
+      obj.Counter = 1;
+      int x, y, dx, dy;
+      m.GetObjectPos(id, x, y, dx, dy);
+      Visit(obj, c, r, dx, dy);
+    }
+    Tick();
+  }
 }
 
 void TvlxXLSExport::ExportMatrix()
@@ -728,45 +759,26 @@ void TvlxXLSExport::ExportMatrix()
     Tick();
   }
   if (!Cancelled()) WriteColumns();
-  if (!Cancelled()) {
-    StartProgress(m.StylesCount(),
-                  vlxResourceText(QStringLiteral("ProgressStyles"), QStringLiteral("Setting up styles")));
-    for (int k = 0; k < m.StylesCount() && !Cancelled(); ++k) {
-      WriteStyle(k, false);
-      Tick();
-    }
-  }
+  if (!Cancelled()) WriteStyles(false);
 
   Variant cells = VarArrayCreate({0, std::max(0, height - 1), 0, std::max(0, width - 1)}, varOleStr);
   if (!Cancelled()) {
-    StartProgress(height,
-                  vlxResourceText(QStringLiteral("ProgressObjects"), QStringLiteral("Exporting objects")));
     int pictures = 0;
-    for (int r = 1; r <= height && !Cancelled(); ++r) {
-      for (int c = 1; c <= width; ++c) {
-        const int id = m.GetCell(c - 1, r - 1);
-        if (id < 0) continue;
-        TvlxIEMObject& obj = *m.GetObjectById(id);
-        if (obj.Counter != 0) continue;
-        obj.Counter = 1;
-        int x, y, dx, dy;
-        m.GetObjectPos(id, x, y, dx, dy);
-        FExcel->SetRange(c, r, dx, dy);
-        if (obj.IsText) {
-          if (FExportStyles && FExcel->Range)
-            FExcel->Range->Set(QStringLiteral("Style"), QStringLiteral("S%1").arg(obj.StyleIndex));
-          if (FMergeCells && (dx > 1 || dy > 1)) {
-            FExcel->SetRange(c, r, dx, dy);
-            FExcel->MergeCells();
-          }
-          if (FExportStyles && obj.Style) FExcel->SetCellFrame(obj.Style->FrameTyp);
-          cells.SetElement({r - 1, c - 1}, CellText(obj).left(MaxCellText));
-        } else {
-          PastePicture(obj, pictures, false);
+    ForEachObject([&](TvlxIEMObject& obj, int c, int r, int dx, int dy) {
+      FExcel->SetRange(c, r, dx, dy);
+      if (obj.IsText) {
+        if (FExportStyles && FExcel->Range)
+          FExcel->Range->Set(QStringLiteral("Style"), QStringLiteral("S%1").arg(obj.StyleIndex));
+        if (FMergeCells && (dx > 1 || dy > 1)) {
+          FExcel->SetRange(c, r, dx, dy);
+          FExcel->MergeCells();
         }
+        if (FExportStyles && obj.Style) FExcel->SetCellFrame(obj.Style->FrameTyp);
+        cells.SetElement({r - 1, c - 1}, CellText(obj).left(MaxCellText));
+      } else {
+        PastePicture(obj, pictures, false);
       }
-      Tick();
-    }
+    });
   }
   if (width > 1 && height > 1) {
     FExcel->SetRange(1, 1, width - 1, height - 1);
@@ -819,67 +831,48 @@ void TvlxXLSExport::ExportMatrixFast()
     FExcel->SetRowHeights(runs, heights, FProgress.get(), height, common);
   }
   if (!Cancelled()) WriteColumns();
-  if (!Cancelled()) {
-    StartProgress(m.StylesCount(),
-                  vlxResourceText(QStringLiteral("ProgressStyles"), QStringLiteral("Setting up styles")));
-    for (int k = 0; k < m.StylesCount() && !Cancelled(); ++k) {
-      WriteStyle(k, true);
-      Tick();
-    }
-  }
+  if (!Cancelled()) WriteStyles(true);
 
   Variant cells = VarArrayCreate({1, std::max(1, height), 1, std::max(1, width)}, varVariant);
   TvlxExcelRanges styles, frames, merges;
   QStringList formats;
   const TFormatSettings& system = FormatSettings();
   if (!Cancelled()) {
-    StartProgress(height,
-                  vlxResourceText(QStringLiteral("ProgressObjects"), QStringLiteral("Exporting objects")));
     int pictures = 0;
-    for (int r = 1; r <= height && !Cancelled(); ++r) {
-      for (int c = 1; c <= width; ++c) {
-        const int id = m.GetCell(c - 1, r - 1);
-        if (id < 0) continue;
-        TvlxIEMObject& obj = *m.GetObjectById(id);
-        if (obj.Counter != 0) continue;
-        obj.Counter = 1;
-        int x, y, dx, dy;
-        m.GetObjectPos(id, x, y, dx, dy);
-        if (!obj.IsText) {
-          FExcel->SetRange(c, r, dx, dy);
-          PastePicture(obj, pictures, true);
-          continue;
-        }
-        const QString topLeft = TvlxExcel::CellName(c, r);
-        const bool spans = dx > 1 || dy > 1;
-        const QString name = spans ? topLeft + u':' + TvlxExcel::CellName(c + dx - 1, r + dy - 1) : topLeft;
-        if (FExportStyles) vlxInsertSortedRange(styles, {name, obj.StyleIndex});
-        if (FMergeCells && spans) merges.push_back({name, 0});
-        if (FExportStyles && obj.Style && !obj.Style->FrameTyp.IsEmpty())
-          vlxInsertSortedRange(frames, {name, int(obj.Style->FrameTyp.ToInt())});
-        QString text = CellText(obj);
-        if (FTruncateLongTexts) text = text.left(MaxCellText);
-        const TvlxFormat* format = obj.Style ? obj.Style->DisplayFormat.get() : nullptr;
-        Variant value = text;
-        if (FAsText || (format && format->Kind() == fkText)) {
-          value = u'\'' + text;
-        } else if (format && format->Kind() == fkNumeric && !text.isEmpty()) {
-          const QString thousand = !format->ThousandSeparator().isEmpty() ? format->ThousandSeparator()
-                                                                          : QString(system.ThousandSeparator);
-          const QString decimal = !format->DecimalSeparator().isEmpty() ? format->DecimalSeparator()
-                                                                        : QString(system.DecimalSeparator);
-          text.remove(thousand);
-          text.replace(decimal, QStringLiteral("."));
-          if (!format->FormatStr().isEmpty())
-            formats << vlxExcelNumberFormat(format->FormatStr(), QString(system.DecimalSeparator),
-                                            QString(system.ThousandSeparator)) +
-                           u'=' + topLeft;
-          value = vlxNumberTextToFloat(text);
-        }
-        cells.SetElement({r, c}, value);
+    ForEachObject([&](TvlxIEMObject& obj, int c, int r, int dx, int dy) {
+      if (!obj.IsText) {
+        FExcel->SetRange(c, r, dx, dy);
+        PastePicture(obj, pictures, true);
+        return;
       }
-      Tick();
-    }
+      const QString topLeft = TvlxExcel::CellName(c, r);
+      const bool spans = dx > 1 || dy > 1;
+      const QString name = spans ? topLeft + u':' + TvlxExcel::CellName(c + dx - 1, r + dy - 1) : topLeft;
+      if (FExportStyles) vlxInsertSortedRange(styles, {name, obj.StyleIndex});
+      if (FMergeCells && spans) merges.push_back({name, 0});
+      if (FExportStyles && obj.Style && !obj.Style->FrameTyp.IsEmpty())
+        vlxInsertSortedRange(frames, {name, int(obj.Style->FrameTyp.ToInt())});
+      QString text = CellText(obj);
+      if (FTruncateLongTexts) text = text.left(MaxCellText);
+      const TvlxFormat* format = obj.Style ? obj.Style->DisplayFormat.get() : nullptr;
+      Variant value = text;
+      if (FAsText || (format && format->Kind() == fkText)) {
+        value = u'\'' + text;
+      } else if (format && format->Kind() == fkNumeric && !text.isEmpty()) {
+        const QString thousand = !format->ThousandSeparator().isEmpty() ? format->ThousandSeparator()
+                                                                        : QString(system.ThousandSeparator);
+        const QString decimal = !format->DecimalSeparator().isEmpty() ? format->DecimalSeparator()
+                                                                      : QString(system.DecimalSeparator);
+        text.remove(thousand);
+        text.replace(decimal, QStringLiteral("."));
+        if (!format->FormatStr().isEmpty())
+          formats << vlxExcelNumberFormat(format->FormatStr(), QString(system.DecimalSeparator),
+                                          QString(system.ThousandSeparator)) +
+                         u'=' + topLeft;
+        value = vlxNumberTextToFloat(text);
+      }
+      cells.SetElement({r, c}, value);
+    });
   }
   if (FExportStyles) {
     FExcel->ApplyToRanges(styles, 0, FProgress.get());

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,7 +138,13 @@ class TvlxXLSExport : public TvlxCustomExportFilter {
   bool Cancelled() const;
   void Tick();
   void WriteColumns();
+  // All styles, each as the workbook style "S" and its number.
+  void WriteStyles(bool Fast);
   void WriteStyle(int Index, bool Fast);
+  // Each object of the grid once, at its top-left cell (column, row from
+  // 1) with its span; marks it as written.
+  using TObjectVisit = std::function<void(TvlxIEMObject& Obj, int Column, int Row, int dx, int dy)>;
+  void ForEachObject(const TObjectVisit& Visit);
   void PageBreakTest(int Row, int& Page);
   void PastePicture(TvlxIEMObject& Obj, int& PictureCount, bool Fast);
   QString Save();
