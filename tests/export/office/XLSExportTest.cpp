@@ -673,3 +673,64 @@ TEST(XLSExportDialog, OptionsRoundTrip)
   EXPECT_EQ(filter.PageNumbers, "2-3");
   EXPECT_EQ(filter.FileName(), QStringLiteral("/tmp/chosen.xls"));
 }
+
+namespace {
+
+// A progress window whose Cancel is pressed at the first step of the
+// export's first phase (the driver's and the grid's own windows go on).
+class TCancellingProgress : public TvlxCustomProgress {
+ public:
+  TCancellingProgress(TComponent* AOwner, QStringList& Shown) : TvlxCustomProgress(AOwner), FShown(Shown) {}
+  void Execute(int, const QString& Msg, bool, bool) override
+  {
+    FShown << Msg;
+    FCancels = FCancels || Msg.startsWith(QLatin1String("Setting up rows"));
+  }
+  bool Terminated() const override { return FTerminated; }
+  void SetTerminated(bool Value) override { FTerminated = Value; }
+  QString Message() const override { return QString(); }
+  void SetMessage(const QString&) override {}
+  int Position() const override { return 0; }
+  void SetPosition(int) override {}
+  bool ShowProgress() const override { return true; }
+  void SetShowProgress(bool) override {}
+  void Tick() override { FTerminated = FTerminated || FCancels; }
+  void Reset() override {}
+
+ private:
+  bool FCancels = false;
+  bool FTerminated = false;
+  QStringList& FShown;
+};
+
+}  // namespace
+
+// Cancel ends the phase it is pressed in and skips the later ones; the
+// cells are still written and the workbook saved.
+TEST(XLSExport, CancelSkipsTheLaterPhases)
+{
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast);
+    TExportRun run;
+    QStringList shown;
+    const TvlxProgressFactory previous = vlxSetProgressFactory(
+        [&shown](TComponent* AOwner) { return new TCancellingProgress(AOwner, shown); });
+    run.filter.SetFastExport(fast);
+    run.filter.SetFileName(run.r.Path("book.xls"));
+    run.filter.SetShowDialog(false);
+    run.filter.SetShowProgress(true);
+    EXPECT_TRUE(run.r.pages->Export(&run.filter)) << run.Errors().toStdString();
+    vlxSetProgressFactory(previous);
+    EXPECT_TRUE(shown.contains(fast ? "Setting up rows - 1" : "Setting up rows"))
+        << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains("Setting up columns")) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(Matching(run.rec->Calls, {"sheet.Columns", "xl.ActiveWorkbook.Styles"}).isEmpty())
+        << run.rec->Calls.join('\n').toStdString();
+    EXPECT_EQ(
+        Matching(run.rec->Calls, {"sheet.Range(\"A1\",\"C2\").Value", "sheet.Range(\"A1\",\"D3\").Value"})
+            .size(),
+        1)
+        << run.rec->Calls.join('\n').toStdString();
+    EXPECT_EQ(Matching(run.rec->Calls, {"book.SaveAs"}).size(), 1);
+  }
+}
