@@ -635,6 +635,33 @@ TEST(XLSExport, StartNeedsAFileName)
   EXPECT_THROW(filter.Finish(), Exception);
 }
 
+// Driven by the e-mail export, the workbook goes under the report's name
+// into the temporary folder, and the application is never left open.
+TEST(XLSExport, SlaveExportSavesUnderTheReportsName)
+{
+  TExportRun run;
+  run.r.report.SetFileName(QStringLiteral("/srv/reports/sales.vl3"));
+  run.r.report.EngineOptions()->SetTempDir(run.r.Dir.path());
+  run.filter.SlaveExport = true;
+  run.filter.SetOpenExcelAfterExport(true);
+  ScriptedUI ui;
+  run.filter.SetShowDialog(true);
+  bool shown = false, openOffered = true;
+  WhenDialogShows<TvlxXLSExportDialog>([&](TvlxXLSExportDialog& d) { openOffered = d.OpenCB->Visible(); },
+                                       mrOk, shown);
+  run.filter.SetShowProgress(false);
+  EXPECT_TRUE(run.r.pages->Export(&run.filter)) << run.Errors().toStdString();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(openOffered);
+  EXPECT_FALSE(run.filter.OpenExcelAfterExport());
+  EXPECT_EQ(run.filter.FileName(), run.r.Path("sales.xls"));
+  EXPECT_EQ(Matching(run.rec->Calls, {"book.SaveAs(\"" + run.r.Path("sales.xls") + "\""}).size(), 1);
+  EXPECT_TRUE(run.rec->Calls.contains("xl.Quit()"));
+  // No save dialog was asked for.
+  EXPECT_EQ(ui->PendingAnswers(), 0);
+  EXPECT_TRUE(ui->Requests().isEmpty());
+}
+
 TEST(XLSExportDialog, OptionsRoundTrip)
 {
   vlxExportStringsStartup();
