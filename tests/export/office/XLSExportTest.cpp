@@ -358,6 +358,25 @@ TEST(XLSExcel, RowHeightsByRuns)
   s.Rec->Calls.clear();
   s.Excel.SetRowHeights({}, heights, nullptr, 14, 0);
   EXPECT_TRUE(s.Rec->Calls.isEmpty());
+
+  // Many runs of one other height: joined up to 255 characters a call.
+  runs.clear();
+  for (int row = 1; row <= 200; row += 2) {
+    vlxInsertSortedRange(runs, {QStringLiteral("A%1").arg(row), 0});
+    vlxInsertSortedRange(runs, {QStringLiteral("A%1").arg(row + 1), 1});
+  }
+  s.Excel.SetRowHeights(runs, heights, nullptr, 200, 0);
+  const QStringList sends = Matching(s.Rec->Calls, {"sheet.Range(\"A"});
+  ASSERT_GE(sends.size(), 3);
+  EXPECT_EQ(sends.first(), "sheet.Range(\"A1:A200\").RowHeight = 15:cur");
+  int rows = 0;
+  for (const QString& send : sends.mid(1)) {
+    const QString names = send.section(u'"', 1, 1);
+    EXPECT_LE(names.size(), 255);
+    EXPECT_TRUE(send.endsWith("RowHeight = 30:cur")) << send.toStdString();
+    rows += int(names.split(u';').size());
+  }
+  EXPECT_EQ(rows, 100);
 }
 
 TEST(XLSExcel, NumberFormatTexts)
