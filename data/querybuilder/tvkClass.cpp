@@ -1,0 +1,568 @@
+#include "data/querybuilder/tvkClass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "data/querybuilder/tvkCore.h"
+#include "data/querybuilder/tvkRes.h"
+
+namespace velmora {
+
+QString tvkFunctionName(int Func)
+{
+  static const char* const names[] = {"", "AVG", "COUNT", "MAX", "MIN", "SUM"};
+  if (Func < 0 || Func >= int(std::size(names)))
+    throw EtvkError(QStringLiteral("Invalid function code %1").arg(Func));
+  return QString::fromLatin1(names[Func]);
+}
+
+// ---- links ----------------------------------------------------------------------------------
+
+TtvkLink::~TtvkLink()
+{
+  if (FSourceField) FSourceField->SetLinked(false);
+  if (FDestField) FDestField->SetLinked(false);
+}
+
+TtvkTableArea* TtvkLink::Area() const
+{
+  return Collection() ? dynamic_cast<TtvkTableArea*>(Collection()->Owner()) : nullptr;
+}
+
+void TtvkLink::Connect(TtvkTable* SourceTable, TtvkField* SourceField, TtvkTable* DestTable,
+                       TtvkField* DestField)
+{
+  FSourceTable = SourceTable;
+  FSourceField = SourceField;
+  FDestTable = DestTable;
+  FDestField = DestField;
+  FSourceField->SetLinked(true);
+  FDestField->SetLinked(true);
+}
+
+void TtvkLink::SetJoinOperator(int Value)
+{
+  if (Value < 0 || Value >= tvkJoinOperatorCount)
+    throw EtvkError(QStringLiteral("Invalid join operator %1").arg(Value));
+  FJOp = Value;
+}
+
+void TtvkLink::SetJoinType(int Value)
+{
+  if (Value < 0 || Value >= tvkJoinTypeCount)
+    throw EtvkError(QStringLiteral("Invalid join type %1").arg(Value));
+  FJType = Value;
+}
+
+namespace {
+
+// The vertical middle of a field's row, kept inside the window's field list.
+int FieldY(const TtvkTable* Table, const TtvkField* Field)
+{
+  const TtvkCheckListBox* list = Table->CheckListBox();
+  const int rowHeight = qMax(1, list->ItemHeight());
+  const int index = Table->FieldList()->IndexOf(Field);
+  int y = (index - list->TopIndex()) * rowHeight + rowHeight / 2;
+  y = qBound(0, y, qMax(0, list->Height() - 1));
+  return Table->Top() + list->Top() + y;
+}
+
+}  // namespace
+
+void TtvkLink::GetEndPoints(TPoint& Source, TPoint& Dest) const
+{
+  const int sourceCentre = FSourceTable->Left() + FSourceTable->Width() / 2;
+  const int destCentre = FDestTable->Left() + FDestTable->Width() / 2;
+  const bool rightwards = sourceCentre < destCentre;
+  Source.X = rightwards ? FSourceTable->Left() + FSourceTable->Width() : FSourceTable->Left();
+  Dest.X = rightwards ? FDestTable->Left() : FDestTable->Left() + FDestTable->Width();
+  Source.Y = FieldY(FSourceTable, FSourceField);
+  Dest.Y = FieldY(FDestTable, FDestField);
+}
+
+void TtvkLink::Draw(TCanvas* Canvas) const
+{
+  TPoint source, dest;
+  GetEndPoints(source, dest);
+  const int sourceOut = source.X + (source.X >= FSourceTable->Left() + FSourceTable->Width() ? 15 : -15);
+  const int destOut = dest.X + (dest.X <= FDestTable->Left() ? -15 : 15);
+  Canvas->Pen()->SetColor(clBlack);
+  Canvas->Pen()->SetWidth(3);
+  Canvas->MoveTo(source.X, source.Y);
+  Canvas->LineTo(sourceOut, source.Y);
+  Canvas->Pen()->SetWidth(1);
+  Canvas->Pen()->SetColor(FSelected ? clGreen : clBlack);
+  Canvas->LineTo(destOut, dest.Y);
+  Canvas->Pen()->SetWidth(3);
+  Canvas->Pen()->SetColor(clBlack);
+  Canvas->LineTo(dest.X, dest.Y);
+}
+
+bool TtvkLink::HitTest(int X, int Y) const
+{
+  TPoint a, b;
+  GetEndPoints(a, b);
+  if (X < qMin(a.X, b.X) - 6 || X > qMax(a.X, b.X) + 6 || Y < qMin(a.Y, b.Y) - 6 || Y > qMax(a.Y, b.Y) + 6)
+    return false;
+  const double dx = b.X - a.X;
+  const double dy = b.Y - a.Y;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  const double cross = std::abs(dx * (Y - a.Y) - dy * (X - a.X));
+  return cross <= 6 * qMax(length, 1.0);
+}
+
+TtvkLinkList::TtvkLinkList(TtvkTableArea* AArea) : TOwnedCollection(AArea, TtvkLink::StaticClass()) {}
+
+// ---- field lists ---------------------------------------------------------------------------
+
+TtvkCheckListBox::TtvkCheckListBox(TComponent* AOwner) : TCheckListBox(AOwner)
+{
+  SetOnClickCheck(TNotifyEvent(this, &TtvkCheckListBox::ClickCheck));
+}
+
+TtvkTable* TtvkCheckListBox::Table() const
+{
+  return dynamic_cast<TtvkTable*>(Owner());
+}
+
+void TtvkCheckListBox::CheckField(int Index, bool Value)
+{
+  SetChecked(Index, Value);
+  FieldChecked(Index);
+}
+
+void TtvkCheckListBox::ClickCheck(TObject*)
+{
+  // The platform says that a mark changed, not which: compare with the marks
+  // handled before.
+  FLastStates.resize(size_t(Count()), false);
+  for (int i = 0; i < Count(); ++i)
+    if (Checked(i) != FLastStates[size_t(i)]) FieldChecked(i);
+}
+
+void TtvkCheckListBox::FieldChecked(int Index)
+{
+  TtvkTable* table = Table();
+  if (!tvkCore()->HasGrid()) throw EtvkError(QStringLiteral("Class TtvkGrid not fount on form."));
+  TtvkGrid* grid = tvkCore()->Grid();
+  FLastStates.resize(size_t(Count()), false);
+  FLastStates[size_t(Index)] = Checked(Index);
+  const QString field = table->FieldList()->Items(Index)->FieldName();
+  if (Checked(Index)) {
+    TGridColumn& row = *grid->Column(grid->AddColumn());
+    row.Table = table->TableName();
+    row.Alias = table->AliasName();
+    row.Field = field;
+  } else {
+    for (int i = grid->RowCount() - 1; i >= 0; --i) {
+      const TGridColumn& row = *grid->Column(i);
+      if (row.Table == table->TableName() && row.Alias == table->AliasName() && row.Field == field)
+        grid->DeleteRow(i);
+    }
+  }
+  grid->UpdateColumn();
+}
+
+// ---- table windows --------------------------------------------------------------------------
+
+TtvkTable::TtvkTable(TComponent* AOwner) : TCustomPanel(AOwner), FFieldList(std::make_unique<TtvkFieldList>())
+{
+  SetBevelOuter(bvRaised);
+  FCheckListBox = new TtvkCheckListBox(this);
+  FCheckListBox->SetParent(this);
+  SetBounds(0, 0, 150, 200);
+}
+
+TtvkTable::~TtvkTable()
+{
+  TtvkTableArea* area = Area();
+  if (tvkCore()->HasGrid()) {
+    TtvkGrid* grid = tvkCore()->Grid();
+    for (int i = grid->RowCount() - 1; i >= 0; --i)
+      if (grid->Column(i)->Table == FTableName && grid->Column(i)->Alias == FAliasName) grid->DeleteRow(i);
+    grid->UpdateColumn();
+  }
+  if (area) {
+    area->RemoveLinksOf(this);
+    area->TableDestroyed(this);
+  }
+}
+
+TtvkTableArea* TtvkTable::Area() const
+{
+  return dynamic_cast<TtvkTableArea*>(Owner());
+}
+
+void TtvkTable::SetTableName(const QString& Value)
+{
+  FTableName = Value;
+  FAliasName = Area() ? Area()->MakeTableAlias(Value) : Value.left(1);
+  SetCaption(FTableName + QStringLiteral(" - ") + FAliasName);
+  Invalidate();
+}
+
+TtvkField* TtvkTable::SellectedField() const
+{
+  const int index = FCheckListBox->ItemIndex();
+  return index >= 0 && index < FFieldList->Count() ? FFieldList->Items(index) : nullptr;
+}
+
+void TtvkTable::FillFieldList()
+{
+  TStrings* items = FCheckListBox->Items();
+  items->Clear();
+  for (int i = 0; i < FFieldList->Count(); ++i) {
+    const TtvkField* field = FFieldList->Items(i);
+    items->Add(i == 0
+                   ? field->FieldName()
+                   : field->FieldName() + QStringLiteral(" (") + tvkFieldTypeName(field->FieldType()) + u')');
+  }
+}
+
+int TtvkTable::CaptionHeight() const
+{
+  return Canvas()->TextHeight(QStringLiteral("Wg")) + 6;
+}
+
+void TtvkTable::Minimize()
+{
+  if (Height() > CaptionHeight() + 8) {
+    FOldHeight = Height();
+    SetHeight(0);
+  } else {
+    SetHeight(FOldHeight);
+  }
+}
+
+void TtvkTable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+  TCustomPanel::SetBounds(ALeft, ATop, qMax(AWidth, 120), qMax(AHeight, CaptionHeight() + 8));
+  LayoutChildren();
+  if (Area()) Area()->UpdateLinks();
+}
+
+void TtvkTable::LayoutChildren()
+{
+  if (!FCheckListBox) return;
+  const int top = CaptionHeight() + 2;
+  FCheckListBox->SetBounds(2, top, qMax(0, Width() - 4), qMax(0, Height() - top - 2));
+}
+
+void TtvkTable::Paint()
+{
+  TCustomPanel::Paint();
+  TCanvas* canvas = Canvas();
+  const int height = CaptionHeight();
+  canvas->Brush()->SetColor(clActiveCaption);
+  canvas->FillRect(Rect(2, 2, Width() - 2, 2 + height));
+  canvas->Font()->Assign(Font());
+  canvas->Font()->SetColor(clCaptionText);
+  canvas->Font()->SetSize(Font()->Size() + 1);
+  canvas->TextOut(24, 2 + (height - canvas->TextHeight(Caption())) / 2, Caption());
+}
+
+void TtvkTable::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCustomPanel::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft && Y < CaptionHeight() + 2 && X < Width() - 42) {
+    FDragging = true;
+    FDragStart = Point(X, Y);
+    BringToFront();
+  }
+}
+
+void TtvkTable::MouseMove(TShiftState Shift, int X, int Y)
+{
+  TCustomPanel::MouseMove(Shift, X, Y);
+  if (FDragging) SetBounds(Left() + X - FDragStart.X, Top() + Y - FDragStart.Y, Width(), Height());
+}
+
+void TtvkTable::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCustomPanel::MouseUp(Button, Shift, X, Y);
+  FDragging = false;
+}
+
+// ---- the table area ---------------------------------------------------------------------------
+
+TtvkTableArea::TtvkTableArea(TComponent* AOwner)
+    : TScrollBox(AOwner), FLinkList(std::make_unique<TtvkLinkList>(this))
+{
+}
+
+TtvkTableArea::~TtvkTableArea()
+{
+  if (tvkCore()->HasTableArea() && tvkCore()->TableArea() == this) tvkCore()->SetTableArea(nullptr);
+  FLinkList->Clear();
+  while (!FTables.empty())
+    delete FTables.back();
+}
+
+int TtvkTableArea::IndexOfTable(const TtvkTable* Table) const
+{
+  for (size_t i = 0; i < FTables.size(); ++i)
+    if (FTables[i] == Table) return int(i);
+  return -1;
+}
+
+TtvkTable* TtvkTableArea::InsertTable(int X, int Y, const QString& Name)
+{
+  auto table = std::make_unique<TtvkTable>(this);
+  table->SetParent(this);
+  table->SetBounds(X, Y, 150, 200);
+  FTables.push_back(table.get());
+  table->SetTableName(Name);
+  tvkCore()->Engine()->ReadFieldList(Name, *table->FieldList());
+  table->FillFieldList();
+  table->Show();
+  return table.release();
+}
+
+TtvkTable* TtvkTableArea::InsertTable(const QString& Name)
+{
+  TtvkTable* table = InsertTable(FInstX, FInstY, Name);
+  FInstX += 15;
+  FInstY += 15;
+  if (FInstX > ClientWidth()) FInstX = 15;
+  if (FInstY > ClientHeight()) FInstY = 15;
+  return table;
+}
+
+TtvkTable* TtvkTableArea::FindTable(const QString& AName, const QString& AAlias) const
+{
+  for (TtvkTable* table : FTables)
+    if (table->TableName() == AName && table->AliasName() == AAlias) return table;
+  return nullptr;
+}
+
+bool TtvkTableArea::CompareFields(int TableID1, int FIndex1, int TableID2, int FIndex2) const
+{
+  if (TableID1 < 0 || TableID2 < 0 || TableID1 >= TableCount() || TableID2 >= TableCount()) return false;
+  const TtvkFieldList* list1 = Tables(TableID1)->FieldList();
+  const TtvkFieldList* list2 = Tables(TableID2)->FieldList();
+  if (FIndex1 < 0 || FIndex2 < 0 || FIndex1 >= list1->Count() || FIndex2 >= list2->Count()) return false;
+  const int a = list1->Items(FIndex1)->FieldType();
+  const int b = list2->Items(FIndex2)->FieldType();
+  const auto within = [a, b](std::initializer_list<int> Codes) {
+    return std::find(Codes.begin(), Codes.end(), a) != Codes.end() &&
+           std::find(Codes.begin(), Codes.end(), b) != Codes.end();
+  };
+  return within({2, 3, 4, 12, 14}) || within({9, 10, 11}) || within({6, 7}) || a == b;
+}
+
+TtvkLink* TtvkTableArea::AddLink(TtvkTable* SourceTable, TtvkField* SourceField, TtvkTable* DestTable,
+                                 TtvkField* DestField)
+{
+  TtvkLink* link = FLinkList->Add();
+  link->Connect(SourceTable, SourceField, DestTable, DestField);
+  UpdateLinks();
+  return link;
+}
+
+void TtvkTableArea::RemoveLinksOf(const TtvkTable* Table)
+{
+  for (int i = FLinkList->Count() - 1; i >= 0; --i) {
+    TtvkLink* link = FLinkList->Items(i);
+    if (link->SourceTable() == Table || link->DestTable() == Table) delete link;
+  }
+  UpdateLinks();
+}
+
+TtvkLink* TtvkTableArea::LinkAt(int X, int Y) const
+{
+  for (int i = 0; i < FLinkList->Count(); ++i)
+    if (FLinkList->Items(i)->HitTest(X, Y)) return FLinkList->Items(i);
+  return nullptr;
+}
+
+void TtvkTableArea::SelectLink(TtvkLink* Link)
+{
+  for (int i = 0; i < FLinkList->Count(); ++i)
+    FLinkList->Items(i)->SetSelected(FLinkList->Items(i) == Link);
+  UpdateLinks();
+}
+
+QString TtvkTableArea::MakeTableAlias(const QString& TableName) const
+{
+  const QString first = TableName.left(1);
+  // SQL compares names without case: "o" would name the same as "O".
+  const auto taken = [this](const QString& Alias) {
+    for (const TtvkTable* table : FTables)
+      if (table->AliasName().compare(Alias, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  if (!taken(first)) return first;
+  for (int n = 1;; ++n)
+    if (!taken(first + QString::number(n))) return first + QString::number(n);
+}
+
+void TtvkTableArea::UpdateLinks()
+{
+  Invalidate();
+}
+
+bool TtvkTableArea::WidgetEvent(QWidget* Source, QEvent* Event)
+{
+  return TScrollBox::WidgetEvent(Source, Event);
+}
+
+void TtvkTableArea::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TScrollBox::MouseDown(Button, Shift, X, Y);
+  if (TtvkLink* link = LinkAt(X, Y)) SelectLink(link);
+}
+
+void TtvkTableArea::TableDestroyed(TtvkTable* Table)
+{
+  const int index = IndexOfTable(Table);
+  if (index >= 0) FTables.erase(FTables.begin() + index);
+  Invalidate();
+}
+
+// ---- the table list ------------------------------------------------------------------------------
+
+TtvkTableListBox::TtvkTableListBox(TComponent* AOwner) : TListBox(AOwner)
+{
+  SetItemHeight(18);
+}
+
+void TtvkTableListBox::DblClick()
+{
+  TListBox::DblClick();
+  if (FTableArea && ItemIndex() >= 0) FTableArea->InsertTable(Items()->Strings(ItemIndex()));
+}
+
+// ---- the grid ---------------------------------------------------------------------------------------
+
+TtvkGrid::TtvkGrid(TComponent* AOwner) : TCustomControl(AOwner)
+{
+  SetColor(clWindow);
+}
+
+TtvkGrid::~TtvkGrid()
+{
+  if (tvkCore()->HasGrid() && tvkCore()->Grid() == this) tvkCore()->SetGrid(nullptr);
+}
+
+int TtvkGrid::AddColumn()
+{
+  auto row = std::make_unique<Row>();
+  row->Data = std::make_unique<TGridColumn>();
+  FRows.push_back(std::move(row));
+  Invalidate();
+  return RowCount() - 1;
+}
+
+void TtvkGrid::DeleteRow(int Index)
+{
+  FRows.erase(FRows.begin() + Index);
+  if (FItemIndex >= RowCount()) FItemIndex = RowCount() - 1;
+  Invalidate();
+}
+
+void TtvkGrid::ClearRows()
+{
+  FRows.clear();
+  FItemIndex = -1;
+  Invalidate();
+}
+
+void TtvkGrid::UpdateColumn()
+{
+  const auto listText = [](int FirstKey, int Code) {
+    return Code == 0 ? QString() : tvkTextById(FirstKey + Code);
+  };
+  for (auto& row : FRows) {
+    const TGridColumn& data = *row->Data;
+    row->Caption = data.Field;
+    row->SubItems[0] = data.Visibl ? QString() : tvkTextById(1829);
+    row->SubItems[1] = data.Where;
+    row->SubItems[2] = listText(1830, data.Sort);
+    row->SubItems[3] = tvkFunctionName(data.Func);
+    row->SubItems[4] = listText(1832, data.Group);
+  }
+  Invalidate();
+}
+
+void TtvkGrid::SetItemIndex(int Value)
+{
+  FItemIndex = Value >= 0 && Value < RowCount() ? Value : -1;
+  Invalidate();
+}
+
+void TtvkGrid::Exchange(int A, int B)
+{
+  std::swap(FRows[size_t(A)], FRows[size_t(B)]);
+  FItemIndex = B;
+  UpdateColumn();
+}
+
+void TtvkGrid::MoveUp()
+{
+  if (CanMoveUp()) Exchange(FItemIndex, FItemIndex - 1);
+}
+
+void TtvkGrid::MoveDown()
+{
+  if (CanMoveDown()) Exchange(FItemIndex, FItemIndex + 1);
+}
+
+int TtvkGrid::RowHeight() const
+{
+  return Canvas()->TextHeight(QStringLiteral("Wg")) + 4;
+}
+
+void TtvkGrid::Resize()
+{
+  TCustomControl::Resize();
+  int total = 0;
+  for (int width : FColumnWidths)
+    total += width;
+  const int available = qMax(ColumnCount, Width() - 4);
+  int used = 0;
+  for (int i = 0; i < ColumnCount - 1; ++i) {
+    FColumnWidths[size_t(i)] =
+        qMax(1, int(std::lround(double(FColumnWidths[size_t(i)]) * available / total)));
+    used += FColumnWidths[size_t(i)];
+  }
+  FColumnWidths[ColumnCount - 1] = qMax(1, available - used);
+}
+
+void TtvkGrid::Paint()
+{
+  TCanvas* canvas = Canvas();
+  const int rowHeight = RowHeight();
+  canvas->Brush()->SetColor(clWindow);
+  canvas->FillRect(ClientRect());
+  canvas->Font()->Assign(Font());
+  int x = 0;
+  for (int c = 0; c < ColumnCount; ++c) {
+    const int width = FColumnWidths[size_t(c)];
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->FillRect(Rect(x, 0, x + width, rowHeight));
+    canvas->TextOut(x + 3, 2, tvkTextById(1820 + c));
+    for (int r = 0; r < RowCount(); ++r) {
+      const int top = (r + 1) * rowHeight;
+      canvas->Brush()->SetColor(r == FItemIndex ? clHighlight : clWindow);
+      canvas->FillRect(Rect(x, top, x + width, top + rowHeight));
+      canvas->TextOut(x + 3, top + 2, c == 0 ? Caption(r) : SubText(r, c - 1));
+    }
+    canvas->Pen()->SetColor(clBtnFace);
+    canvas->MoveTo(x + width - 1, 0);
+    canvas->LineTo(x + width - 1, (RowCount() + 1) * rowHeight);
+    x += width;
+  }
+}
+
+void TtvkGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  const int row = Y / RowHeight() - 1;
+  if (row >= 0 && row < RowCount()) {
+    SetItemIndex(row);
+    SetFocus();
+  }
+}
+
+}  // namespace velmora
