@@ -1,10 +1,15 @@
 #include "data/querybuilder/tvkClass.h"
 
+#include <QApplication>
+#include <QListWidget>
+#include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "data/querybuilder/tvkCore.h"
+#include "data/querybuilder/tvkLinkForm.h"
 #include "data/querybuilder/tvkRes.h"
 
 namespace velmora {
@@ -130,6 +135,66 @@ void TtvkCheckListBox::CheckField(int Index, bool Value)
 {
   SetChecked(Index, Value);
   FieldChecked(Index);
+}
+
+int TtvkCheckListBox::ItemAtPos(int X, int Y) const
+{
+  QListWidgetItem* item = ListWidget()->itemAt(X, Y);
+  return item ? ListWidget()->row(item) : -1;
+}
+
+TtvkCheckListBox* TtvkCheckListBox::DropTargetAt(TPoint Screen, const TtvkCheckListBox* Source, int SourceRow,
+                                                 int& Row)
+{
+  auto* target =
+      dynamic_cast<TtvkCheckListBox*>(TControl::FromWidget(QApplication::widgetAt(Screen.X, Screen.Y)));
+  if (!target || target == Source || !target->Table() || target->Table()->Area() != Source->Table()->Area())
+    return nullptr;
+  const TPoint local = target->ScreenToClient(Screen);
+  const QPoint viewport =
+      target->ListWidget()->viewport()->mapFrom(target->ListWidget(), QPoint(local.X, local.Y));
+  Row = target->ItemAtPos(viewport.x(), viewport.y());
+  if (Row < 0) return nullptr;
+  TtvkTableArea* area = Source->Table()->Area();
+  if (!area->CompareFields(area->IndexOfTable(Source->Table()), SourceRow,
+                           area->IndexOfTable(target->Table()), Row))
+    return nullptr;
+  return target;
+}
+
+void TtvkCheckListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCheckListBox::MouseDown(Button, Shift, X, Y);
+  FDragging = false;
+  FDragRow = Button == mbLeft ? ItemAtPos(X, Y) : -1;
+  FDragStart = Point(X, Y);
+}
+
+void TtvkCheckListBox::MouseMove(TShiftState Shift, int X, int Y)
+{
+  TCheckListBox::MouseMove(Shift, X, Y);
+  if (FDragRow < 0 || !Shift.Contains(ssLeft)) return;
+  if (!FDragging && std::abs(X - FDragStart.X) + std::abs(Y - FDragStart.Y) < 5) return;
+  FDragging = true;
+  int row = -1;
+  TtvkCheckListBox* target = DropTargetAt(ClientToScreen(Point(X, Y)), this, FDragRow, row);
+  if (target) target->SetItemIndex(row);
+  SetCursor(target ? crDrag : crNoDrop);
+}
+
+void TtvkCheckListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCheckListBox::MouseUp(Button, Shift, X, Y);
+  const bool dragged = FDragging;
+  const int sourceRow = FDragRow;
+  FDragging = false;
+  FDragRow = -1;
+  SetCursor(crDefault);
+  if (!dragged || sourceRow < 0) return;
+  int row = -1;
+  if (TtvkCheckListBox* target = DropTargetAt(ClientToScreen(Point(X, Y)), this, sourceRow, row))
+    Table()->Area()->AddLink(Table(), Table()->FieldList()->Items(sourceRow), target->Table(),
+                             target->Table()->FieldList()->Items(row));
 }
 
 void TtvkCheckListBox::ClickCheck(TObject*)
@@ -289,6 +354,29 @@ void TtvkTable::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 TtvkTableArea::TtvkTableArea(TComponent* AOwner)
     : TScrollBox(AOwner), FLinkList(std::make_unique<TtvkLinkList>(this))
 {
+  FLinkMenu = new TPopupMenu(this);
+  for (const char* caption : {"Link options", "Delete"}) {
+    auto* item = new TMenuItem(FLinkMenu);
+    item->SetCaption(QString::fromLatin1(caption));
+    item->SetOnClick(TNotifyEvent(this, &TtvkTableArea::LinkMenuClick));
+    FLinkMenu->Items()->Add(item);
+  }
+  WatchWidget(ClientWidget());
+}
+
+void TtvkTableArea::LinkMenuClick(TObject* Sender)
+{
+  TtvkLink* link = nullptr;
+  for (int i = 0; i < FLinkList->Count(); ++i)
+    if (FLinkList->Items(i)->Selected()) link = FLinkList->Items(i);
+  if (!link) return;
+  if (static_cast<TMenuItem*>(Sender) == FLinkMenu->Items()->Items(1)) {
+    delete link;
+  } else {
+    TtvkLinkForm form(nullptr);
+    form.Execute(link);
+  }
+  UpdateLinks();
 }
 
 TtvkTableArea::~TtvkTableArea()
@@ -400,17 +488,51 @@ QString TtvkTableArea::MakeTableAlias(const QString& TableName) const
 void TtvkTableArea::UpdateLinks()
 {
   Invalidate();
+  if (ClientWidget()) ClientWidget()->update();
 }
+
+namespace {
+
+// A canvas on a widget while it handles its paint event.
+class TWidgetPaintCanvas : public TCanvas {
+ public:
+  explicit TWidgetPaintCanvas(QWidget* Widget) : FWidget(Widget) {}
+
+ protected:
+  std::unique_ptr<QPainter> CreateHandle() override { return std::make_unique<QPainter>(FWidget); }
+
+ private:
+  QWidget* FWidget;
+};
+
+}  // namespace
 
 bool TtvkTableArea::WidgetEvent(QWidget* Source, QEvent* Event)
 {
+  // The client widget paints nothing itself: the links are drawn on it,
+  // below the table windows.
+  if (Source == ClientWidget()) {
+    if (Event->type() == QEvent::Paint) {
+      Guarded([&] {
+        TWidgetPaintCanvas canvas(Source);
+        for (int i = 0; i < FLinkList->Count(); ++i)
+          FLinkList->Items(i)->Draw(&canvas);
+        canvas.ReleaseHandle();
+      });
+    }
+    return false;
+  }
   return TScrollBox::WidgetEvent(Source, Event);
 }
 
 void TtvkTableArea::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TScrollBox::MouseDown(Button, Shift, X, Y);
-  if (TtvkLink* link = LinkAt(X, Y)) SelectLink(link);
+  if (TtvkLink* link = LinkAt(X, Y)) {
+    SelectLink(link);
+    const TPoint p = ClientToScreen(Point(X, Y));
+    FLinkMenu->Popup(p.X, p.Y);
+  }
 }
 
 void TtvkTableArea::TableDestroyed(TtvkTable* Table)
@@ -425,6 +547,27 @@ void TtvkTableArea::TableDestroyed(TtvkTable* Table)
 TtvkTableListBox::TtvkTableListBox(TComponent* AOwner) : TListBox(AOwner)
 {
   SetItemHeight(18);
+}
+
+void TtvkTableListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TListBox::MouseDown(Button, Shift, X, Y);
+  QListWidgetItem* item = ListWidget()->itemAt(X, Y);
+  FDragRow = Button == mbLeft && item ? ListWidget()->row(item) : -1;
+}
+
+void TtvkTableListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TListBox::MouseUp(Button, Shift, X, Y);
+  const int row = FDragRow;
+  FDragRow = -1;
+  if (row < 0 || !FTableArea) return;
+  // Dropped on the table area (not on a table window): the table is placed
+  // with its top-left corner at the drop point.
+  const TPoint screen = ClientToScreen(Point(X, Y));
+  if (TControl::FromWidget(QApplication::widgetAt(screen.X, screen.Y)) != FTableArea) return;
+  const TPoint at = FTableArea->ScreenToClient(screen);
+  FTableArea->InsertTable(at.X, at.Y, Items()->Strings(row));
 }
 
 void TtvkTableListBox::DblClick()

@@ -12,6 +12,7 @@
 #include "data/querybuilder/tvkEngine.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/Menus.h"
 #include "platform/widgets/StdCtrls.h"
 
 namespace velmora {
@@ -99,9 +100,23 @@ class TtvkCheckListBox : public TCheckListBox {
   TtvkTable* Table() const;
   // Checks or unchecks the field at Index and handles it as a user's click.
   void CheckField(int Index, bool Value);
+  // The row at a point of the list, -1 when none.
+  int ItemAtPos(int X, int Y) const;
+  // Where a field dragged from another table window would be linked: the
+  // field list and row under a screen point, when the link is allowed.
+  static TtvkCheckListBox* DropTargetAt(TPoint Screen, const TtvkCheckListBox* Source, int SourceRow,
+                                        int& Row);
+
+ protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
  private:
   void ClickCheck(TObject* Sender);
+  int FDragRow = -1;
+  bool FDragging = false;
+  TPoint FDragStart;
   void FieldChecked(int Index);
   std::vector<bool> FLastStates;
 };
@@ -196,8 +211,11 @@ class TtvkTableArea : public TScrollBox {
   friend class TtvkTable;
   void TableDestroyed(TtvkTable* Table);
 
+  void LinkMenuClick(TObject* Sender);
+
   std::vector<TtvkTable*> FTables;
   std::unique_ptr<TtvkLinkList> FLinkList;
+  TPopupMenu* FLinkMenu = nullptr;
   int FInstX = 15;
   int FInstY = 15;
 };
@@ -212,8 +230,13 @@ class TtvkTableListBox : public TListBox {
   void SetTableArea(TtvkTableArea* Value) { FTableArea = Value; }
   void DblClick() override;
 
+ protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
  private:
   TtvkTableArea* FTableArea = nullptr;
+  int FDragRow = -1;
 };
 
 // The grid of chosen fields: one row per field, captioned with the field,
