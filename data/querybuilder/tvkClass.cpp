@@ -566,8 +566,8 @@ void TtvkTableListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, in
   // with its top-left corner at the drop point.
   const TPoint screen = ClientToScreen(Point(X, Y));
   if (TControl::FromWidget(QApplication::widgetAt(screen.X, screen.Y)) != FTableArea) return;
-  const TPoint at = FTableArea->ScreenToClient(screen);
-  FTableArea->InsertTable(at.X, at.Y, Items()->Strings(row));
+  const QPoint at = FTableArea->ClientWidget()->mapFromGlobal(QPoint(screen.X, screen.Y));
+  FTableArea->InsertTable(at.x(), at.y(), Items()->Strings(row));
 }
 
 void TtvkTableListBox::DblClick()

@@ -72,6 +72,9 @@ TtvkDesigner::TtvkDesigner(TComponent* AOwner) : TForm(AOwner)
   ToolBar1->SetAlign(alTop);
   ToolBar1->SetShowCaptions(true);
   ToolBar1->SetFlat(true);
+  ToolBar1->SetButtonWidth(100);
+  ToolBar1->SetButtonHeight(24);
+  ToolBar1->SetHeight(28);
   const int hints[] = {1805, 1804, 0, 1803, 0, 2, 1};
   for (size_t i = 0; i < ToolButtons.size(); ++i) {
     auto* button = new TToolButton(this);
@@ -87,6 +90,7 @@ TtvkDesigner::TtvkDesigner(TComponent* AOwner) : TForm(AOwner)
     button->SetParent(ToolBar1);
     ToolButtons[i] = button;
   }
+  ToolBar1->Realign();
 
   PageControl1 = new TPageControl(this);
   PageControl1->SetParent(this);

@@ -77,6 +77,8 @@ inline QByteArray ShopScript()
          "INSERT INTO \"Orders\" VALUES (10, 1, 5.5, '2026-01-02'), (11, 1, 7, '2026-01-03'),"
          " (12, 2, 3, '2026-02-01');\n"
          "INSERT INTO \"Order Items\" VALUES (10, 'Pen'), (11, 'Ink');\n"
+         "CREATE TABLE \"OrderItems\" (order_id INTEGER, qty SMALLINT, shipped TIMESTAMP);\n"
+         "INSERT INTO \"OrderItems\" VALUES (10, 1, '2026-01-02'), (11, 2, '2026-01-03');\n"
          "INSERT INTO \"order\" VALUES (10, 'big'), (12, 'small');\n";
 }
 

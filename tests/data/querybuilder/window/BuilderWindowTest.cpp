@@ -1,0 +1,133 @@
+// The query builder in a real window on an X server of the test's own,
+// driven with real clicks and drags as a person would; screenshots in
+// artefacts/screens/.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include "../QueryBuilderFixture.h"
+#include "data/querybuilder/tvkDesign.h"
+#include "data/querybuilder/tvkDialog.h"
+#include "support/RealWindow.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// The centre of a row of a list box on the screen; LeftPart: the point of
+// its check mark instead.
+QPoint RowPoint(TCustomListBox* List, const QString& Text, bool CheckMark = false)
+{
+  QListWidget* widget = List->ListWidget();
+  for (int i = 0; i < widget->count(); ++i)
+    if (widget->item(i)->text() == Text || widget->item(i)->text().startsWith(Text + QStringLiteral(" ("))) {
+      const QRect r = widget->visualItemRect(widget->item(i));
+      return ScreenPoint(widget->viewport(), CheckMark ? QPoint(r.left() + 10, r.center().y()) : r.center());
+    }
+  ADD_FAILURE() << "no row " << Text.toStdString();
+  return {};
+}
+
+TtvkTable* TableByAlias(TtvkTableArea* Area, const QString& Alias)
+{
+  for (int i = 0; i < Area->TableCount(); ++i)
+    if (Area->Tables(i)->AliasName() == Alias) return Area->Tables(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(RealQueryBuilder, TablesFieldsAndLinksMadeWithRealInputGiveTheResult)
+{
+  ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("shop.db"));
+  ASSERT_EQ(runTool(QStringLiteral("sqlite3"), {file}, ShopScript()).exitCode, 0);
+  CatalogueEngine engine(ShopCatalogue());
+  engine.Connection().SetDatabaseName(file);
+  engine.UseConnection();
+  TtvkDialog dialog;
+  dialog.SetEngine(&engine);
+  dialog.SetSchemaInsideSQL(false);
+  dialog.SetSQL(QString());
+  dialog.SetSQLSchema(QString());
+  QList<QStringList> result;
+  bool done = false;
+  const auto steps = [&] {
+    auto* w = dynamic_cast<TtvkDesigner*>(dialog.Components(0));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitExposed(w->Widget()));
+    TtvkTableArea* area = w->tvkTableArea1;
+    TtvkTableListBox* list = w->tvkTableListBox1;
+    // A double click places Orders at the cascade position; two drops place
+    // Orders again (O1) and OrderItems (O2) where they are let go.
+    ASSERT_TRUE(RealInput::DoubleClick(RowPoint(list, QStringLiteral("Orders"))));
+    ASSERT_TRUE(WaitFor([&] { return area->TableCount() == 1; }));
+    EXPECT_EQ(Point(area->Tables(0)->Left(), area->Tables(0)->Top()), Point(15, 15));
+    ASSERT_TRUE(RealInput::Drag(RowPoint(list, QStringLiteral("Orders")),
+                                ScreenPoint(area->ClientWidget(), {200, 20})));
+    ASSERT_TRUE(WaitFor([&] { return area->TableCount() == 2; }));
+    ASSERT_TRUE(RealInput::Drag(RowPoint(list, QStringLiteral("OrderItems")),
+                                ScreenPoint(area->ClientWidget(), {385, 20})));
+    ASSERT_TRUE(WaitFor([&] { return area->TableCount() == 3; }));
+    TtvkTable* o = TableByAlias(area, QStringLiteral("O"));
+    TtvkTable* o1 = TableByAlias(area, QStringLiteral("O1"));
+    TtvkTable* o2 = TableByAlias(area, QStringLiteral("O2"));
+    ASSERT_TRUE(o && o1 && o2);
+    EXPECT_EQ(Point(o1->Left(), o1->Top()), Point(200, 20));
+    Pump(200);
+
+    // An Integer field dragged onto a Float one is refused; Integer onto
+    // Integer and Date onto DateTime are linked.
+    ASSERT_TRUE(RealInput::Drag(RowPoint(o->CheckListBox(), QStringLiteral("id")),
+                                RowPoint(o1->CheckListBox(), QStringLiteral("amount"))));
+    Pump(200);
+    EXPECT_EQ(area->LinkList()->Count(), 0);
+    ASSERT_TRUE(RealInput::Drag(RowPoint(o->CheckListBox(), QStringLiteral("id")),
+                                RowPoint(o1->CheckListBox(), QStringLiteral("id"))));
+    ASSERT_TRUE(WaitFor([&] { return area->LinkList()->Count() == 1; }));
+    ASSERT_TRUE(RealInput::Drag(RowPoint(o->CheckListBox(), QStringLiteral("placed")),
+                                RowPoint(o2->CheckListBox(), QStringLiteral("shipped"))));
+    ASSERT_TRUE(WaitFor([&] { return area->LinkList()->Count() == 2; }));
+    EXPECT_EQ(area->LinkList()->Items(1)->DestTable(), o2);
+
+    // Checking fields adds grid rows.
+    ASSERT_TRUE(RealInput::Click(RowPoint(o->CheckListBox(), QStringLiteral("id"), true)));
+    ASSERT_TRUE(RealInput::Click(RowPoint(o1->CheckListBox(), QStringLiteral("amount"), true)));
+    ASSERT_TRUE(WaitFor([&] { return w->tvkGrid1->RowCount() == 2; }));
+    EXPECT_EQ(w->tvkGrid1->Column(1)->Alias, QStringLiteral("O1"));
+    Pump(200);
+    EXPECT_FALSE(Screenshot(QStringLiteral("query-builder-model")).isEmpty());
+
+    // The Result tab runs the statement on the database.
+    QTabBar* tabs = w->PageControl1->TabWidget()->tabBar();
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(2).center())));
+    ASSERT_TRUE(WaitFor([&] { return engine.ResultDataSet()->Active(); }));
+    result = w->DBGrid1->Rows();
+    Pump(200);
+    EXPECT_FALSE(Screenshot(QStringLiteral("query-builder-result")).isEmpty());
+    ASSERT_TRUE(RealInput::Click(ScreenCentre(w->ToolButtons[6]->Widget())));
+    done = true;
+  };
+  QTimer::singleShot(0, [&] {
+    steps();
+    if (!done) {
+      // A failed step: end the dialog instead of waiting for a click.
+      if (auto* w = dynamic_cast<TtvkDesigner*>(dialog.Components(0))) w->SetModalResult(mrCancel);
+    }
+  });
+  const bool ok = dialog.Execute();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(result, (QList<QStringList>{{"id", "amount"}, {"10", "5.5"}, {"11", "7"}}));
+  EXPECT_TRUE(
+      dialog.SQL().contains(QStringLiteral("    INNER JOIN Orders O1 ON (O.id=O1.id)\r\n"
+                                           "    INNER JOIN OrderItems O2 ON (O.placed=O2.shipped)")))
+      << dialog.SQL().toStdString();
+  tvkFreeCore();
+}
