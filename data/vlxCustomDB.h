@@ -23,6 +23,7 @@ namespace velmora {
 
 class TDBLookupComboBox;
 class TvlxCustomQuery;
+class TtvkEngine;
 
 // ---- parameters -----------------------------------------------------------------
 
@@ -233,6 +234,9 @@ class TvlxCustomQuery : public TvlxCustomDataset {
   virtual void SetSQL(TStrings* Value) { (void)Value; }
   // Copies the report parameters into the platform component's.
   virtual void UpdateParams() {}
+  // A new query-builder engine on the query's database, owned by the
+  // caller; none here (the families return theirs).
+  virtual TtvkEngine* QBEngine() { return nullptr; }
 
  protected:
   // The platform dataset's BeforeOpen: the parameters are filled, then the

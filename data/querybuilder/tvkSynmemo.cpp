@@ -131,7 +131,6 @@ void TtvkSyntaxMemo::TextChangedOutside(TObject*)
 {
   if (FAllowLinesChange) {
     FAllowLinesChange = false;
-    if (FText.Count() == 0) FText.Add(QString());
     FPos = Point(1, 1);
     FOffset = Point(0, 0);
     FUndo.Clear();
@@ -169,12 +168,10 @@ void TtvkSyntaxMemo::UpdateSyntax()
 {
   if (FUpdatingSyntax) return;
   FUpdatingSyntax = true;
-  const QString text = FText.Strings(0).isNull() && FText.Count() == 1 ? QString() : [this] {
-    QStringList lines;
-    for (int i = 0; i < FText.Count(); ++i)
-      lines << FText.Strings(i);
-    return lines.join(QStringLiteral("\r\n"));
-  }();
+  QStringList lines;
+  for (int i = 0; i < FText.Count(); ++i)
+    lines << FText.Strings(i);
+  const QString text = lines.join(QStringLiteral("\r\n"));
   const qsizetype n = text.size();
   QString codes(n, QChar(u'1'));
   const QString keywords = u',' + FKeywords + u',';
@@ -351,6 +348,7 @@ void TtvkSyntaxMemo::AddUndo()
 {
   // Every edit starts here: changes from now on are the memo's own.
   FAllowLinesChange = false;
+  if (FText.Count() == 0) FText.Add(QString());
   FUndo.Add(QString::asprintf("%5d%5d", FPos.X, FPos.Y) + FText.Text());
   while (FUndo.Count() > UndoLimit)
     FUndo.Delete(0);
@@ -424,7 +422,7 @@ void TtvkSyntaxMemo::InsertAtCaret(const QString& Text)
   SetPos(lastX, lastY);
 }
 
-void TtvkSyntaxMemo::DoEnter()
+void TtvkSyntaxMemo::DoNewLine()
 {
   AddUndo();
   DeleteSelection();
@@ -689,7 +687,7 @@ void TtvkSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
       MoveCaret(FPos.X, FPos.Y + (FWindowSize.Y - 1), Shift);
       break;
     case VK_RETURN:
-      if (!FReadOnly && Shift.IsEmpty()) DoEnter();
+      if (!FReadOnly && Shift.IsEmpty()) DoNewLine();
       break;
     case VK_BACK:
       if (!FReadOnly) DoBackspace();

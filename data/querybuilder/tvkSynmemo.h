@@ -112,7 +112,7 @@ class TtvkSyntaxMemo : public TCustomControl {
   void UpdateMetrics();
   void DoBackspace();
   void DoDelete();
-  void DoEnter();
+  void DoNewLine();
   void DoTab();
   void IndentSelection(int Delta);
   void DeleteLine();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
@@ -171,6 +172,18 @@ TEST_F(SyntaxMemo, WordMovesAndDoubleClickSelectWords)
   Key(Qt::Key_Left, Qt::ControlModifier);
   EXPECT_EQ(Memo->GetPos(), Point(8, 1));
   EXPECT_EQ(Memo->SelText(), QString());
+}
+
+// Taking the focus is not a key: the text stays.
+TEST_F(SyntaxMemo, ShowingAndFocusingChangeNoText)
+{
+  SetText(QStringLiteral("SELECT id FROM orders"));
+  Form->Show();
+  Memo->SetFocus();
+  QCoreApplication::processEvents();
+  Form->Hide();
+  EXPECT_EQ(Text(), QStringLiteral("SELECT id FROM orders\r\n"));
+  EXPECT_FALSE(Memo->Modified());
 }
 
 }  // namespace
