@@ -8,6 +8,7 @@
 #include "adapter/vlxApiSupport.h"
 #include "adapter/vlxHostDataSets.h"
 #include "core/vlxContracts.h"
+#include "designer/vlxDesigner.h"
 #include "core/vlxCrypt.h"
 #include "core/vlxDBDataset.h"
 #include "core/vlxReport.h"
@@ -120,7 +121,7 @@ THarbourVL::THarbourVL()
   FReport->OnMouseOverObject = TvlxReport::TMouseOverObjectEvent(this, &THarbourVL::ReportMouseOverObject);
   FReport->OnUserFunction = TvlxReport::TUserFunctionEvent(this, &THarbourVL::ReportUserFunction);
 
-  FDesigner = new TvlxCustomDesignerSettings(nullptr);
+  FDesigner = new TvlxDesigner(nullptr);
   FDesigner->SetName(QStringLiteral("vlxDesigner"));
   // This instance's designer windows follow this component, whatever other
   // instances or the host create.

@@ -6,6 +6,7 @@
 #include "data/vlxDataStartup.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerPropEditors.h"
+#include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxPropertyStrings.h"
 #include "engine/vlxPreparedStartup.h"
@@ -69,12 +70,14 @@ void vlxLibraryStartup()
   vlxBarcodeEditorStartup();
   vlxChartEditorStartup();
   vlxOLEEditorStartup();
+  vlxDesignerStartup();
   Started = true;
 }
 
 void vlxLibraryShutdown()
 {
   if (!Started) return;
+  vlxDesignerShutdown();
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
   vlxDataShutdown();

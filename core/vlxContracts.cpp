@@ -1,6 +1,7 @@
 #include "core/vlxContracts.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "core/vlxRegistries.h"
@@ -68,11 +69,20 @@ std::vector<TvlxCustomDesignerSettings*>& LiveDesignerSettings()
   return live;
 }
 TvlxCustomDesignerSettings* ActiveDesignerSettings = nullptr;
+// The component that was active when each one was created: a component
+// bound to a report serves that report only, so for the others the
+// activity stays with the one before it.
+std::map<const TvlxCustomDesignerSettings*, TvlxCustomDesignerSettings*>& PreviousActive()
+{
+  static std::map<const TvlxCustomDesignerSettings*, TvlxCustomDesignerSettings*> previous;
+  return previous;
+}
 }  // namespace
 
 TvlxCustomDesignerSettings::TvlxCustomDesignerSettings(TComponent* AOwner) : TComponent(AOwner)
 {
   LiveDesignerSettings().push_back(this);
+  PreviousActive()[this] = ActiveDesignerSettings;
   ActiveDesignerSettings = this;
 }
 
@@ -80,7 +90,14 @@ TvlxCustomDesignerSettings::~TvlxCustomDesignerSettings()
 {
   auto& live = LiveDesignerSettings();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  if (ActiveDesignerSettings == this) ActiveDesignerSettings = nullptr;
+  // The chain of earlier components closes over this one; a component
+  // bound to a report hands the activity back to the one before it.
+  auto& previous = PreviousActive();
+  TvlxCustomDesignerSettings* mine = previous[this];
+  if (ActiveDesignerSettings == this) ActiveDesignerSettings = Report() ? mine : nullptr;
+  previous.erase(this);
+  for (auto& [component, before] : previous)
+    if (before == this) before = mine;
 }
 
 TvlxCustomDesignerSettings* vlxDesignerSettingsFor(TvlxReport* Report)
@@ -88,7 +105,12 @@ TvlxCustomDesignerSettings* vlxDesignerSettingsFor(TvlxReport* Report)
   const auto& live = LiveDesignerSettings();
   for (auto it = live.rbegin(); it != live.rend(); ++it)
     if (Report && (*it)->Report() == Report) return *it;
-  return ActiveDesignerSettings && !ActiveDesignerSettings->Report() ? ActiveDesignerSettings : nullptr;
+  TvlxCustomDesignerSettings* active = ActiveDesignerSettings;
+  while (active && active->Report()) {
+    const auto before = PreviousActive().find(active);
+    active = before == PreviousActive().end() ? nullptr : before->second;
+  }
+  return active;
 }
 
 TvlxCustomDesigner::TvlxCustomDesigner(TComponent* AOwner, TvlxReport* AReport, bool APreviewDesigner)

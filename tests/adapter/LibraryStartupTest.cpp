@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter/vlxLibrary.h"
+#include "core/vlxContracts.h"
 #include "core/vlxResources.h"
 #include "platform/base/Object.h"
 #include "script/zs_iinterpreter.h"
@@ -23,6 +24,8 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
             QStringLiteral("The following error(s) have occured:"));
   // The export filters' texts are there before any language table.
   EXPECT_EQ(vlxTextById(8852), QStringLiteral(".csv"));
+  // Reports open the designer window.
+  EXPECT_TRUE(bool(vlxDesignerFactory()));
 
   // A script taking the bindings evaluates against them.
   {
@@ -33,4 +36,5 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   }
   vlxLibraryShutdown();
   EXPECT_EQ(zsBindingModuleClasses(), nullptr);
+  EXPECT_FALSE(bool(vlxDesignerFactory()));
 }
