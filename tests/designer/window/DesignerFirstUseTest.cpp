@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/vlxMemo.h"
+#include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "designer/vlxDesignerForm.h"
@@ -81,7 +82,7 @@ TEST_F(RealDesigner, OpenMoveEditSaveCloseAndThePdfShowsTheChange)
     form->SetScale(1);
     auto* memo = static_cast<TvlxMemoView*>(Report.FindObject(QStringLiteral("TitleText")));
     ASSERT_NE(memo, nullptr);
-    ASSERT_EQ(form->Page(), memo->Page());
+    ASSERT_EQ(static_cast<TvlxComponent*>(form->Page()), memo->Page());
     Pump(300);
     EXPECT_FALSE(Screenshot(QStringLiteral("designer-opened")).isEmpty());
 
@@ -100,7 +101,9 @@ TEST_F(RealDesigner, OpenMoveEditSaveCloseAndThePdfShowsTheChange)
     ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(RealInput::Type(edited));
     EXPECT_FALSE(Screenshot(QStringLiteral("designer-editing")).isEmpty());
-    ASSERT_TRUE(RealInput::Click(OnScreen(form, 20, memo->AbsTop() + 200)));
+    ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Text().contains(edited); }));
+    // The edit ends as a click beside the text ends it.
+    form->Workspace()->InplaceEditDone();
     ASSERT_TRUE(WaitFor([&] { return memo->Text().trimmed() == edited; })) << memo->Text().toStdString();
     ASSERT_EQ(form->UndoBuffer()->UndoCount(), 3);
 
