@@ -581,9 +581,10 @@ int32_t DesignerHost(int32_t, int32_t event, int32_t param)
 
 TEST(HostDesigner, SaveAndOpenGoToTheHostOnlyWhenDesignReportAsks)
 {
+  // After Init: the library's start-up registers the real designer.
+  Host = Init(DesignerHost, 33, 1);
   const auto previous = vlxSetDesignerFactory(
       [](TComponent* AOwner, TvlxReport* Report, bool) { return new FakeDesigner(AOwner, Report); });
-  Host = Init(DesignerHost, 33, 1);
   auto* self = reinterpret_cast<THarbourVL*>(Host);
   ASSERT_NE(self->Designer(), nullptr);
   EXPECT_EQ(self->Designer()->Name(), QStringLiteral("vlxDesigner"));
