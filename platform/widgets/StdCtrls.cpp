@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/TextCase.h"
@@ -444,7 +445,7 @@ QStringList TMemoStrings::WidgetLines() const
 
 void TMemoStrings::SetWidgetLines(const QStringList& lines)
 {
-  FMemo->TextEdit()->setPlainText(lines.join(QLatin1Char('\n')));
+  FMemo->SetWidgetText(lines.join(QLatin1Char('\n')));
 }
 
 QString TMemoStrings::Get(int index) const
@@ -485,7 +486,7 @@ void TMemoStrings::Delete(int index)
 
 void TMemoStrings::Clear()
 {
-  FMemo->TextEdit()->clear();
+  FMemo->SetWidgetText(QString());
 }
 
 QString TMemoStrings::GetTextStr() const
@@ -502,8 +503,13 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(std::make_unique<
 {
   auto* edit = new QPlainTextEdit;
   SetWidget(edit);
-  QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
-                   [this] { Guarded([this] { WidgetTextChanged(); }); });
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
+    Guarded([this] {
+      // Only an edit of the text (typing, pasting) marks the memo modified, as in the one-line edit.
+      if (!FApplyingText) SetModified(true);
+      WidgetTextChanged();
+    });
+  });
   SetTabStop(true);
   SetColor(clWindow);
   SetWantTabs(false);
@@ -536,7 +542,19 @@ QString TMemo::GetText() const
 
 void TMemo::ApplyText(const QString& Value)
 {
-  TextEdit()->setPlainText(ToWidgetText(Value));
+  SetWidgetText(ToWidgetText(Value));
+}
+
+void TMemo::SetWidgetText(const QString& Value)
+{
+  const bool applying = std::exchange(FApplyingText, true);
+  try {
+    TextEdit()->setPlainText(Value);
+  } catch (...) {
+    FApplyingText = applying;
+    throw;
+  }
+  FApplyingText = applying;
 }
 
 void TMemo::ApplyReadOnly()

@@ -227,12 +227,17 @@ class TMemo : public TCustomEdit {
   bool WantsKey(int VirtualKey) const override;
 
  private:
+  friend class TMemoStrings;
+  // Replaces the text without marking the memo modified.
+  void SetWidgetText(const QString& Value);
+
   std::unique_ptr<TMemoStrings> FLines;
   bool FWordWrap = true;
   TScrollStyle FScrollBars = ssNone;
   bool FWantReturns = true;
   bool FWantTabs = false;
   TAlignment FAlignment = taLeftJustify;
+  bool FApplyingText = false;
 };
 
 // ---- buttons ----------------------------------------------------------------------

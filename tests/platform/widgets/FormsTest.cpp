@@ -520,6 +520,32 @@ TEST(Forms, MemoLinesAreAViewOfTheWidget)
   EXPECT_EQ(memo.Text(), QStringLiteral("x\r\ny\r\nz"));
 }
 
+// Typing marks an edit or a memo modified; text set by the program, the
+// memo's lines included, does not.
+TEST(Forms, OnlyTypingMarksEditsModified)
+{
+  TestForm t;
+  auto* memo = new TMemo(&t.Form);
+  memo->SetParent(&t.Form);
+  memo->SetBounds(8, 80, 150, 60);
+  TCustomEdit* const edits[] = {t.Edit, memo};
+  for (TCustomEdit* edit : edits) {
+    edit->SetText(QStringLiteral("set"));
+    if (auto* m = dynamic_cast<TMemo*>(edit)) {
+      m->Lines()->Add(QStringLiteral("added"));
+      m->Lines()->Clear();
+    }
+    EXPECT_FALSE(edit->Modified()) << edit->ClassName().toStdString();
+    ShowAndFocus(t.Form, edit);
+    Key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_TRUE(edit->Text().contains(QLatin1Char('x'))) << edit->ClassName().toStdString();
+    EXPECT_TRUE(edit->Modified()) << edit->ClassName().toStdString();
+    edit->SetModified(false);
+    edit->SetText(QStringLiteral("again"));
+    EXPECT_FALSE(edit->Modified()) << edit->ClassName().toStdString();
+  }
+}
+
 TEST(Forms, EditTextMaxLengthAndCharCase)
 {
   TEdit edit(nullptr);
