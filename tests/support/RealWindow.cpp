@@ -19,29 +19,11 @@ namespace {
 
 const XvfbDisplay* Current = nullptr;
 
-// Runs a tool to its end while the Qt event loop keeps running (the tool
-// may wait for the application, and the application for the tool's input).
 bool RunPumping(const QString& Program, const QStringList& Args, int TimeoutMs = 20000)
 {
-  QProcess tool;
-  tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  tool.start(Program, Args);
-  if (!tool.waitForStarted(5000)) return false;
-  const bool qt = QCoreApplication::instance() != nullptr;
-  QElapsedTimer clock;
-  clock.start();
-  // The event loop may see the tool end first: then waitForFinished
-  // answers false, so the state decides.
-  while (tool.state() != QProcess::NotRunning) {
-    if (tool.waitForFinished(qt ? 10 : 1000)) break;
-    if (qt) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (clock.elapsed() > TimeoutMs) {
-      tool.kill();
-      tool.waitForFinished(1000);
-      return false;
-    }
-  }
-  return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+  const ToolResult result = RunToolPumping(Program, Args, TimeoutMs);
+  if (!result.err.isEmpty()) std::fputs(result.err.constData(), stderr);
+  return result.exitCode == 0;
 }
 
 bool XDoTool(const QStringList& Args)
@@ -161,6 +143,36 @@ const XvfbDisplay* RealDisplay()
 }
 
 // ---- waiting ---------------------------------------------------------------------------
+
+ToolResult RunToolPumping(const QString& Program, const QStringList& Args, int TimeoutMs)
+{
+  ToolResult result;
+  QProcess tool;
+  tool.start(Program, Args);
+  if (!tool.waitForStarted(5000)) {
+    result.err = "cannot start " + Program.toUtf8() + '\n';
+    return result;
+  }
+  const bool qt = QCoreApplication::instance() != nullptr;
+  QElapsedTimer clock;
+  clock.start();
+  // The event loop may see the tool end first: then waitForFinished
+  // answers false, so the state decides.
+  while (tool.state() != QProcess::NotRunning) {
+    if (tool.waitForFinished(qt ? 10 : 1000)) break;
+    if (qt) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (clock.elapsed() > TimeoutMs) {
+      tool.kill();
+      tool.waitForFinished(1000);
+      result.err = "timed out: " + Program.toUtf8() + '\n';
+      return result;
+    }
+  }
+  if (tool.exitStatus() == QProcess::NormalExit) result.exitCode = tool.exitCode();
+  result.out = tool.readAllStandardOutput();
+  result.err = tool.readAllStandardError();
+  return result;
+}
 
 bool WaitFor(const std::function<bool()>& Condition, int TimeoutMs)
 {

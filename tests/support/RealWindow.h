@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+#include "TestSupport.h"
+
 class QProcess;
 class QWidget;
 
@@ -55,6 +57,11 @@ std::unique_ptr<XvfbDisplay> StartRealDisplayIfAsked();
 
 // The display the program's windows appear on; null offscreen.
 const XvfbDisplay* RealDisplay();
+
+// Runs a tool to its end while the Qt event loop keeps running: the tool
+// may wait for the application (reading its clipboard, say), and the
+// application for the tool's input.
+ToolResult RunToolPumping(const QString& Program, const QStringList& Args, int TimeoutMs = 20000);
 
 // Pumps Qt events until Condition holds or TimeoutMs passes; true when it
 // held.

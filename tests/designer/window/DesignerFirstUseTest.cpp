@@ -126,8 +126,8 @@ TEST_F(RealDesigner, OpenMoveEditSaveCloseAndThePdfShowsTheChange)
     Pump(200);
     if (haveTool(QStringLiteral("xclip"))) {
       const ToolResult clip =
-          runTool(QStringLiteral("xclip"),
-                  {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+          RunToolPumping(QStringLiteral("xclip"),
+                         {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
       EXPECT_TRUE(clip.out.startsWith("#VL3 clipboard#\n\r")) << clip.out.toStdString();
       EXPECT_TRUE(clip.out.contains("<TvlxMemoView Name=\"TitleText\""));
       EXPECT_TRUE(clip.out.contains(edited.toUtf8()));
