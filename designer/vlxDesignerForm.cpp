@@ -24,6 +24,7 @@
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerInspector.h"
+#include "designer/vlxObjInsp.h"
 #include "designer/vlxUndoBuffer.h"
 #include "engine/vlxPictureCache.h"
 #include "platform/base/DateUtils.h"
@@ -627,7 +628,41 @@ bool TvlxDesignerForm::CheckOp(TvlxDesignerRestriction Op) const
 
 QStringList TvlxDesignerForm::Code()
 {
-  return FCodeWindow->Lines()->Text().split(QLatin1Char('\n'));
+  QStringList lines;
+  const TStrings* code = FCodeWindow->Lines();
+  for (int i = 0; i < code->Count(); ++i) lines << code->Strings(i);
+  return lines;
+}
+
+TStrings* TvlxDesignerForm::ScriptCode()
+{
+  return FCodeWindow->Lines();
+}
+
+QString TvlxDesignerForm::ScriptLanguage() const
+{
+  return Report()->ScriptLanguage();
+}
+
+void TvlxDesignerForm::ShowCodeAt(int Line, int Column)
+{
+  SwitchToCodeWindow();
+  const QStringList lines = Code();
+  const int line = std::clamp(Line, 1, std::max<int>(lines.size(), 1)) - 1;
+  // The memo counts a line break as two characters.
+  int pos = 0;
+  for (int i = 0; i < line; ++i) pos += lines[i].size() + 2;
+  const int lineLength = line < lines.size() ? lines[line].size() : 0;
+  FCodeWindow->SetSelStart(pos + std::clamp(Column - 1, 0, lineLength));
+  FCodeWindow->SetSelLength(0);
+  if (FCodeWindow->CanFocus()) FCodeWindow->SetFocus();
+}
+
+bool TvlxDesignerForm::ShowEditorDialog(TvlxEditorDialog, TPersistent*)
+{
+  // The editor dialogs join the window together with their editors; until
+  // then no dialog is confirmed and the subject stays as it was.
+  return false;
 }
 
 QString TvlxDesignerForm::InsertExpression(const QString& Expr)
@@ -1623,11 +1658,16 @@ void vlxDesignerStartup()
       [](TComponent* AOwner, TvlxReport* Report, bool PreviewDesigner) -> TvlxCustomDesigner* {
         return new TvlxDesignerForm(AOwner, Report, PreviewDesigner);
       });
+  // The designer window owns its inspector.
+  vlxSetInspectorFactory([](TvlxDesignerForm* Designer) -> TvlxDesignerInspector* {
+    return new TvlxObjectInspector(Designer);
+  });
 }
 
 void vlxDesignerShutdown()
 {
   vlxSetDesignerFactory({});
+  vlxSetInspectorFactory({});
 }
 
 }  // namespace velmora

@@ -20,6 +20,7 @@
 #include "core/vlxContracts.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerUnits.h"
+#include "designer/vlxEditorHost.h"
 #include "designer/vlxReportWorkspace.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
@@ -78,7 +79,7 @@ class TvlxMenuBar : public TWinControl {
   std::vector<TMenuItem*> FMenus;
 };
 
-class TvlxDesignerForm : public TvlxCustomDesigner, private TvlxWorkspaceDesigner {
+class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, private TvlxWorkspaceDesigner {
   VELMORA_CLASS(TvlxDesignerForm, TvlxCustomDesigner)
 
  public:
@@ -95,6 +96,16 @@ class TvlxDesignerForm : public TvlxCustomDesigner, private TvlxWorkspaceDesigne
   void ReloadReport() override;
   void UpdateDataTree() override {}
   void UpdatePage() override;
+
+  // ---- what the inspector and the property and component editors ask
+  TvlxDesignerUnits DesignerUnits() const override { return FUnits; }
+  // The code window's lines (the report's script while the window shows).
+  TStrings* ScriptCode() override;
+  QString ScriptLanguage() const override;
+  bool CanEditScript() const override { return CheckOp(drDontEditReportScript); }
+  void ShowCodeAt(int Line, int Column) override;
+  void ShowPage(TvlxPage* Page) override { SetPage(Page); }
+  bool ShowEditorDialog(TvlxEditorDialog Dialog, TPersistent* Subject) override;
 
   bool CheckOp(TvlxDesignerRestriction Op) const;
   bool LoadFile(const QString& FileName, bool UseOnLoadEvent);

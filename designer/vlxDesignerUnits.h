@@ -9,12 +9,11 @@
 #include <QStringList>
 
 #include "core/vlxClass.h"
+#include "engine/vlxPageSettings.h"
 #include "platform/base/TypInfo.h"
 #include "platform/base/Types.h"
 
 namespace velmora {
-
-VELMORA_ENUM(TvlxDesignerUnits, duCM, duInches, duPixels, duChars)
 
 // Report pixels per millimetre, and a character cell's size in pixels.
 inline constexpr Extended vlxPixelsPerMM = 3.77953;

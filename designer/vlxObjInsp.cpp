@@ -179,6 +179,18 @@ void TvlxObjectInspector::UpdateProperties()
   SetSelectedObjects(FModel->SelectedObjects());
 }
 
+void TvlxObjectInspector::SetObjects(TList* Objects, TList* Selected)
+{
+  SetObjects(Objects);
+  SetSelectedObjects(Selected);
+}
+
+void TvlxObjectInspector::SetEvents(const TNotifyEvent& Modify, const TNotifyEvent& SelectionChanged)
+{
+  OnModify = Modify;
+  OnSelectionChanged = SelectionChanged;
+}
+
 void TvlxObjectInspector::DockTo(TWinControl* Site)
 {
   SetParent(Site);

@@ -3,13 +3,15 @@
 // objects. A list of the objects at the top, two tabs, the grid (drawn by
 // the window, its logic in TvlxInspectorModel), an edit box with an
 // ellipsis and a drop-down button over the selected row, and the selected
-// property's description under the grid. The designer docks it (as a
-// child of one of its panels) or shows it as a window of its own.
+// property's description under the grid. The designer window docks it
+// through its inspector interface (vlxDesignerStartup registers the
+// factory), or it shows as a window of its own.
 #pragma once
 
 #include <initializer_list>
 #include <memory>
 
+#include "designer/vlxDesignerInspector.h"
 #include "designer/vlxObjInspModel.h"
 #include "platform/base/Lists.h"
 #include "platform/graphics/Pictures.h"
@@ -37,7 +39,7 @@ class TInspPanel : public TPanel {
   void Paint() override {}
 };
 
-class TvlxObjectInspector : public TForm {
+class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   VELMORA_CLASS(TvlxObjectInspector, TForm)
 
  public:
@@ -56,12 +58,12 @@ class TvlxObjectInspector : public TForm {
   void SetSelectedObjects(TList* Value);
   TList* SelectedObjects() const { return FModel->SelectedObjects(); }
   // The same for the objects the designer changed itself.
-  void UpdateProperties();
+  void UpdateProperties() override;
   int ItemIndex() const { return FModel->ItemIndex(); }
   // Commits a pending edit, selects the row and places the edit box on it.
   void SetItemIndex(int Value);
-  void DisableUpdate() { FDisableUpdate = true; }
-  void EnableUpdate() { FDisableUpdate = false; }
+  void DisableUpdate() override { FDisableUpdate = true; }
+  void EnableUpdate() override { FDisableUpdate = false; }
   // The objects list's and the grid's background.
   void SetColor(TColor Value);
   int SplitterPos() const { return FModel->SplitterPos(); }
@@ -71,6 +73,11 @@ class TvlxObjectInspector : public TForm {
   // Docks the window into Site, filling it; nullptr makes it a window of
   // its own again.
   void DockTo(TWinControl* Site);
+  // The designer window's side of the inspector.
+  TControl* InspectorWindow() override { return this; }
+  void SetObjects(TList* Objects, TList* Selected) override;
+  void SetEvents(const TNotifyEvent& Modify, const TNotifyEvent& SelectionChanged) override;
+  void CommitEdit() override { CommitPending(); }
   // Shows tab 0 (properties) or 1 (events).
   void SetTab(int Value);
 

@@ -24,6 +24,8 @@
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerInspector.h"
 #include "designer/vlxDesignerStrings.h"
+#include "designer/vlxEditorHost.h"
+#include "designer/vlxObjInsp.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/IniFiles.h"
@@ -231,6 +233,42 @@ TEST(UndoBuffer, HistoryIsBoundedByBytesKeepingTheTwoNewestStates)
   // The smallest bound keeps the two newest states.
   buffer.SetMaxBytes(1);
   EXPECT_EQ(buffer.UndoCount(), 2);
+}
+
+TEST_F(DesignerForm, TheObjectInspectorDocksAndEditsTheSelectionAndTheEditorsFindTheWindowAsTheirHost)
+{
+  Open();
+  auto* inspector = dynamic_cast<TvlxObjectInspector*>(Form->Inspector());
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_EQ(inspector->Parent(), static_cast<TWinControl*>(Form->LeftDockSite2()));
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(Memo);
+  Form->Workspace()->Controller()->OnSelectionChanged(Form->Workspace());
+  ASSERT_EQ(inspector->SelectedObjects()->Count(), 1);
+  // A value typed into the inspector reaches the memo and is one undo step.
+  const int undoBefore = Form->UndoBuffer()->UndoCount();
+  const int row = inspector->Model()->FindRow(QStringLiteral("Left"));
+  ASSERT_GE(row, 0);
+  inspector->SetItemIndex(row);
+  inspector->Edit1->SetText(QStringLiteral("2"));
+  inspector->Edit1->SetModified(true);
+  inspector->CommitEdit();
+  EXPECT_NE(Memo->Left(), 20);
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undoBefore + 1);
+
+  TvlxEditorHost* host = vlxEditorHost(Form);
+  ASSERT_EQ(host, static_cast<TvlxEditorHost*>(Form));
+  EXPECT_EQ(host->DesignerUnits(), Form->Units());
+  host->ScriptCode()->SetText(QStringLiteral("begin\n  x := 1;\nend."));
+  host->ShowCodeAt(2, 3);
+  EXPECT_EQ(Form->Page(), nullptr);
+  // "begin" and its line break, then two characters into line 2.
+  EXPECT_EQ(Form->CodeWindow()->SelStart(), 7 + 2);
+  // The code's lines, without line-break characters.
+  EXPECT_EQ(Form->Code(), (QStringList{QStringLiteral("begin"), QStringLiteral("  x := 1;"), QStringLiteral("end.")}));
+  host->ShowPage(Page);
+  EXPECT_EQ(Form->Page(), Page);
 }
 
 TEST_F(DesignerForm, AChangeReportedByTheWorkspaceRefreshesTheInspectorNotTheWorkspaceAndViceVersa)
