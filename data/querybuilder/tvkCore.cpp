@@ -10,6 +10,7 @@
 #include "core/vlxChecksum.h"
 #include "data/querybuilder/tvkClass.h"
 #include "data/querybuilder/tvkEngine.h"
+#include "platform/base/Base64.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Files.h"
 #include "platform/base/SysUtils.h"
@@ -29,36 +30,6 @@ constexpr qsizetype MaxModelSize = qsizetype(16) << 20;
 TtvkCore* Instance = nullptr;
 bool CreatingInstance = false;
 
-const char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-QString Base64Encode(const QByteArray& Bytes)
-{
-  QString out;
-  out.reserve((Bytes.size() + 2) / 3 * 4);
-  const auto* p = reinterpret_cast<const uchar*>(Bytes.constData());
-  for (qsizetype i = 0; i < Bytes.size(); i += 3) {
-    const qsizetype left = Bytes.size() - i;
-    const quint32 v =
-        quint32(p[i]) << 16 | (left > 1 ? quint32(p[i + 1]) << 8 : 0) | (left > 2 ? p[i + 2] : 0);
-    out += QLatin1Char(Base64Alphabet[(v >> 18) & 63]);
-    out += QLatin1Char(Base64Alphabet[(v >> 12) & 63]);
-    out += left > 1 ? QLatin1Char(Base64Alphabet[(v >> 6) & 63]) : QLatin1Char('=');
-    out += left > 2 ? QLatin1Char(Base64Alphabet[v & 63]) : QLatin1Char('=');
-  }
-  return out;
-}
-
-int Base64Value(QChar C)
-{
-  const char16_t c = C.unicode();
-  if (c >= u'A' && c <= u'Z') return c - u'A';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-  if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-  if (c == u'+') return 62;
-  if (c == u'/') return 63;
-  return -1;
-}
-
 // Standard Base64 with "=" padding; anything else raises.
 QByteArray Base64Decode(const QString& Text)
 {
@@ -75,7 +46,7 @@ QByteArray Base64Decode(const QString& Text)
       if (c == u'=' && last && k >= 2) {
         v[k] = 0;
         ++padding;
-      } else if (padding > 0 || (v[k] = Base64Value(c)) < 0) {
+      } else if (padding > 0 || (v[k] = vlxBase64Value(c)) < 0) {
         throw invalid();
       }
     }
@@ -260,7 +231,7 @@ std::uint32_t TtvkCore::SQLChecksum(const QString& SQL)
 
 QString TtvkCore::EncodeModel(const QString& IniText)
 {
-  return Base64Encode(Compress(TEncoding::ANSI().GetBytes(IniText)));
+  return vlxBase64Encode(Compress(TEncoding::ANSI().GetBytes(IniText)));
 }
 
 QString TtvkCore::DecodeModel(const QString& Model)

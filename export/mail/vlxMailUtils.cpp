@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QThread>
 #include <QTimeZone>
+#include <algorithm>
 
 #include "platform/base/Files.h"
 
@@ -12,22 +13,9 @@ namespace velmora {
 
 namespace {
 
-const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 const char* const DayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-int AlphabetIndex(QChar C)
-{
-  const char16_t c = C.unicode();
-  if (c >= u'A' && c <= u'Z') return c - u'A';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-  if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-  if (c == u'+') return 62;
-  if (c == u'/') return 63;
-  return 0;
-}
 
 struct TSocketError {
   int Code;
@@ -91,28 +79,6 @@ const TSocketError SocketErrors[] = {
 
 }  // namespace
 
-QString vlxBase64Encode(const QByteArray& Bytes)
-{
-  QString out;
-  out.reserve((Bytes.size() + 2) / 3 * 4);
-  const auto* p = reinterpret_cast<const uchar*>(Bytes.constData());
-  const qsizetype n = Bytes.size();
-  qsizetype i = 0;
-  for (; i + 2 < n; i += 3) {
-    const quint32 v = quint32(p[i]) << 16 | quint32(p[i + 1]) << 8 | p[i + 2];
-    for (int shift : {18, 12, 6, 0})
-      out += QLatin1Char(Alphabet[(v >> shift) & 63]);
-  }
-  if (i < n) {
-    const quint32 v = quint32(p[i]) << 16 | (i + 1 < n ? quint32(p[i + 1]) << 8 : 0);
-    out += QLatin1Char(Alphabet[(v >> 18) & 63]);
-    out += QLatin1Char(Alphabet[(v >> 12) & 63]);
-    out += i + 1 < n ? QLatin1Char(Alphabet[(v >> 6) & 63]) : QLatin1Char('=');
-    out += QLatin1Char('=');
-  }
-  return out;
-}
-
 QByteArray vlxBase64Decode(const QString& Text)
 {
   qsizetype n = Text.size();
@@ -125,7 +91,7 @@ QByteArray vlxBase64Decode(const QString& Text)
   quint32 bits = 0;
   int count = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    bits = bits << 6 | quint32(AlphabetIndex(Text[i]));
+    bits = bits << 6 | quint32(std::max(vlxBase64Value(Text[i]), 0));
     count += 6;
     if (count >= 8) {
       count -= 8;

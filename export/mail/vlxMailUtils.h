@@ -1,4 +1,4 @@
-// Helper routines of the e-mail export and its SMTP client: base64, the
+// Helper routines of the e-mail export and its SMTP client: base64 decoding, the
 // date of the "Date: " header, the content type of an attachment, the texts
 // of socket errors and the message pump of the client's wait loop.
 #pragma once
@@ -6,12 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/base/Base64.h"
 #include "platform/base/DateUtils.h"
 
 namespace velmora {
 
-// RFC 4648 base64 of the bytes, padded with "=", without line breaks.
-QString vlxBase64Encode(const QByteArray& Bytes);
 // The bytes of a base64 text: trailing "=" dropped, characters outside the
 // alphabet counted as 0; an unpadded text whose last group leaves bits that
 // are not zero gets one more byte for them.
