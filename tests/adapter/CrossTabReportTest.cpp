@@ -216,3 +216,41 @@ TEST(CrossTabReport, SizeEventsOfTheScriptHideAColumnOrARow)
     Destroy(vl);
   }
 }
+
+TEST(CrossTabReport, AWideTableGoesOnAsASecondPieceWithTheRowHeaderAgain)
+{
+  // Rows North and South by eleven columns C11 .. C21, each 90 wide: with
+  // the row header about one and a half pages of 718 units.
+  const char* const source = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport ScriptText.Text="procedure Cross1OnBeforePrint(Sender: TObject);&#13;&#10;var i: Integer;&#13;&#10;begin&#13;&#10;  for i := 1 to 11 do&#13;&#10;  begin&#13;&#10;    Cross1.AddValue(['North'], ['C' + IntToStr(i + 10)], [i]);&#13;&#10;    Cross1.AddValue(['South'], ['C' + IntToStr(i + 10)], [100 + i]);&#13;&#10;  end;&#13;&#10;end;&#13;&#10;&#13;&#10;begin&#13;&#10;end.">
+  <TvlxReportPage Name="Page1" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TvlxReportSummary Name="Summary1" Top="60" Width="700" Height="40">
+      <TvlxCrossView Name="Cross1" Width="400" Height="40" MinWidth="90" MaxWidth="90" OnBeforePrint="Cross1OnBeforePrint"/>
+    </TvlxReportSummary>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+  VlInstance* vl = Init(nullptr, 35, 0);
+  ASSERT_EQ(LoadFromString(vl, source), 1);
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  const QStringList pages = ExportedText(vl).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+  ASSERT_GE(pages.size(), 2);
+  const struct {
+    int Page;
+    const char* Line;
+  } lines[] = {
+      {0, R"(C11\s+C12\s+C13\s+C14\s+C15\s+C16\s*$)"},
+      {0, R"(North\s+1\s+2\s+3\s+4\s+5\s+6\s*$)"},
+      {0, R"(South\s+101\s+102\s+103\s+104\s+105\s+106\s*$)"},
+      {1, R"(C17\s+C18\s+C19\s+C20\s+C21\s+Grand Total\s*$)"},
+      {1, R"(^\s*North\s+7\s+8\s+9\s+10\s+11\s+66\s*$)"},
+      {1, R"(^\s*South\s+107\s+108\s+109\s+110\s+111\s+1166\s*$)"},
+      {1, R"(^\s*Grand Total\s+114\s+116\s+118\s+120\s+122\s+1232\s*$)"},
+  };
+  for (const auto& l : lines) {
+    const QRegularExpression line(QString::fromLatin1(l.Line), QRegularExpression::MultilineOption);
+    EXPECT_TRUE(pages[l.Page].contains(line)) << l.Line << "\n" << pages[l.Page].toStdString();
+  }
+  EXPECT_FALSE(pages[0].contains(QStringLiteral("C17")));
+  Destroy(vl);
+}
