@@ -290,16 +290,7 @@ std::unique_ptr<TvlxBand> TvlxCrossOutput::RowBand(TvlxCrossHeader& Row, int Row
   for (int p = Piece.FromIndex; p <= Piece.ToIndex; ++p) {
     TvlxCrossHeader& h = *FColumnTerms[size_t(p)];
     int k = 0;
-    Variant value;
-    if (levels == 1) {
-      value = FCross.GetValue(RowPosition, p, 0);
-    } else if (plain) {
-      k = h.FCellIndex;
-      value = FCross.GetValue(RowPosition, h.FIndex, k);
-    } else {
-      k = Row.FCellIndex;
-      value = FCross.GetValue(Row.FIndex, p, k);
-    }
+    const Variant value = FCross.CellValue(Row, RowPosition, h, p, k);
     TvlxCustomMemoView* cellTemplate = FCross.CellMemo(Row, h, k);
     if (!cellTemplate || k < 0 || k >= levels) continue;
     TvlxCustomMemoView* memo = CopyMemo(*cellTemplate, *band, false);

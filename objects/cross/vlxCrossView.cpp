@@ -11,6 +11,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxXML.h"
 #include "core/vlxXMLSerializer.h"
+#include "objects/cross/vlxCrossDesign.h"
 #include "objects/cross/vlxCrossHeader.h"
 #include "objects/cross/vlxCrossLayout.h"
 #include "objects/cross/vlxCrossOutput.h"
@@ -84,7 +85,9 @@ TvlxCustomCrossView::TvlxCustomCrossView(TComponent* AOwner)
     : TvlxView(AOwner),
       FCellFields(std::make_unique<TStringList>()),
       FColumnFields(std::make_unique<TStringList>()),
-      FRowFields(std::make_unique<TStringList>())
+      FRowFields(std::make_unique<TStringList>()),
+      FGridX(std::make_unique<TvlxGridLines>()),
+      FGridY(std::make_unique<TvlxGridLines>())
 {
   FCellFunctions.fill(cfSum);
   FColumnSort.fill(soAscending);
@@ -248,6 +251,19 @@ TvlxCustomMemoView* TvlxCustomCrossView::CellMemo(const TvlxCrossHeader& Row, co
   const int position =
       FCellLevels * (Row.FTotalIndex + Column.FTotalIndex * (std::max(FRowLevels, 0) + 1)) + Level;
   return position >= 0 && size_t(position) < FCellMemos.size() ? FCellMemos[size_t(position)] : nullptr;
+}
+
+Variant TvlxCustomCrossView::CellValue(const TvlxCrossHeader& Row, int RowPosition,
+                                       const TvlxCrossHeader& Column, int ColumnPosition, int& Level) const
+{
+  Level = 0;
+  if (FCellLevels == 1) return GetValue(RowPosition, ColumnPosition, 0);
+  if (FPlainCells) {
+    Level = Column.FCellIndex;
+    return GetValue(RowPosition, Column.FIndex, Level);
+  }
+  Level = Row.FCellIndex;
+  return GetValue(Row.FIndex, ColumnPosition, Level);
 }
 
 // ---- template storage

@@ -33,6 +33,8 @@ class TvlxCrossColumnHeader;
 class TvlxCrossRowHeader;
 class TvlxCrossCorner;
 class TStream;
+class TvlxGridLines;
+class TvlxStyles;
 
 // Script events: names of script procedures.
 VELMORA_TYPE(TvlxPrintCellEvent, QString)
@@ -166,6 +168,38 @@ class TvlxCustomCrossView : public TvlxView {
   const TvlxMemoList& RowTotalMemos() const { return FRowTotalMemos; }
   // The cell memo of a row node, a column node and a cell level.
   TvlxCustomMemoView* CellMemo(const TvlxCrossHeader& Row, const TvlxCrossHeader& Column, int Level) const;
+  // The value of the cell of the row terminal Row at RowPosition and the
+  // column terminal Column at ColumnPosition, and its cell level: with
+  // several levels, the level of the cell-header node on the side that
+  // shows them.
+  Variant CellValue(const TvlxCrossHeader& Row, int RowPosition, const TvlxCrossHeader& Column,
+                    int ColumnPosition, int& Level) const;
+
+  // ---- design time (vlxCrossDesign.cpp)
+  // Builds the sample of the field names, lays it out and draws it with its
+  // top-left corner at (OffsetX, OffsetY) in report units; the size drawn.
+  // A nil canvas only lays out.
+  TvlxPoint DrawCross(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY);
+  // The sample inside a white, dotted frame that fits it, with the icon.
+  void Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) override;
+  // The memos of the last drawing, with the objects inside them.
+  const std::vector<TvlxComponent*>& ContainerObjects() override { return FAllMemos; }
+  // An object dropped onto a memo of the sample becomes its child named
+  // after the cross-tab; cross-tabs and subreports are refused.
+  bool ContainerAdd(TvlxComponent* Obj) override;
+  // A press on the right or bottom edge of a memo starts dragging that
+  // line of the sample; the moves widen or heighten every memo on it.
+  bool ContainerMouseDown(TObject* Sender, int X, int Y) override;
+  void ContainerMouseMove(TObject* Sender, int X, int Y) override;
+  void ContainerMouseUp(TObject* Sender, int X, int Y) override;
+  // Every template memo takes the style item of its kind ("cell",
+  // "cellheader", "column", "colgrand", "coltotal", "row", "rowgrand",
+  // "rowtotal", "corner"); GetStyle writes those items from the first memo
+  // of each kind.
+  void ApplyStyle(TvlxStyles* Style);
+  void GetStyle(TvlxStyles* Style);
+  TvlxGridLines* GridX() const { return FGridX.get(); }
+  TvlxGridLines* GridY() const { return FGridY.get(); }
 
   // ---- properties
   Extended AddHeight() const { return FAddHeight; }
@@ -275,6 +309,24 @@ class TvlxCustomCrossView : public TvlxView {
   void CallScriptEvent(const QString& Name, std::vector<Variant>& Params);
   void DoPrintHeader(const QString& Procedure, const TvlxOnPrintHeaderEvent& Event, TvlxCustomMemoView* Memo,
                      const TvlxCrossHeader& Node);
+  // ---- design time (vlxCrossDesign.cpp)
+  // The matrix of one row and one column named after the fields.
+  void BuildSample();
+  // The origin of the sample inside the object's frame.
+  TvlxPoint SampleOrigin() const;
+  void DrawHeader(TvlxCrossHeader& Root, TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended X,
+                  Extended Y);
+  void DrawCells(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended X, Extended Y);
+  // Draws a memo placed at its bounds (a top-level one adds its edges to
+  // the grid lines), then the objects inside it.
+  void DrawMemo(TvlxComponent& Obj, TCanvas* Canvas, Extended ScaleX, Extended ScaleY, bool TopLevel);
+  // Places and draws a template memo at Bounds with Text shown (dot-matrix
+  // memos one character cell in), then puts the text back when Restore.
+  void PlaceAndDraw(TvlxCustomMemoView& Memo, const TvlxRect& Bounds, const QString& Text, bool Restore,
+                    TCanvas* Canvas, Extended ScaleX, Extended ScaleY);
+  // The dragged line under the point X, Y (report units); false when none.
+  bool FindLine(Extended X, Extended Y);
+
   // The stored groups of template memos with their element names, in order.
   std::array<std::pair<const char*, TvlxMemoList*>, 7> StoredGroups();
 
@@ -328,6 +380,19 @@ class TvlxCustomCrossView : public TvlxView {
   TvlxFunctionArray FCellFunctions;
   TvlxSortArray FColumnSort;
   TvlxSortArray FRowSort;
+
+  // Design time: the lines of the drawn sample, the line being dragged,
+  // the pointer and the memos drawn.
+  std::unique_ptr<TvlxGridLines> FGridX;
+  std::unique_ptr<TvlxGridLines> FGridY;
+  TvlxGridLines* FGridUsed = nullptr;
+  int FMovingObjects = -1;
+  bool FMouseDown = false;
+  TPoint FFirstMousePos;
+  TPoint FLastMousePos;
+  std::vector<TvlxComponent*> FAllMemos;
+  Extended FMaxRight = 0;
+  Extended FMaxBottom = 0;
 };
 
 // Filled by the report's script, typically in its OnBeforePrint.
