@@ -17,6 +17,7 @@
 #include "objects/barcode/design/vlxBarcodeEditor.h"
 #include "objects/barcode/vlxBarcode.h"
 #include "objects/chart/design/vlxChartEditor.h"
+#include "objects/cross/design/vlxCrossEditor.h"
 #include "objects/chart/vlxChart.h"
 #include "objects/checkbox/vlxCheckBox.h"
 #include "objects/cross/vlxCrossView.h"
@@ -69,6 +70,7 @@ void vlxLibraryStartup()
   vlxRegisterDesignerComponentEditors();
   vlxBarcodeEditorStartup();
   vlxChartEditorStartup();
+  vlxCrossEditorStartup();
   vlxOLEEditorStartup();
   vlxDesignerStartup();
   Started = true;
