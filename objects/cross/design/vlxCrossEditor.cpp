@@ -271,6 +271,11 @@ void TvlxCrossEditorForm::FillStructureLists()
 void TvlxCrossEditorForm::FormShow(TObject*)
 {
   FTempCross->Assign(FCross);
+  // The backup has no report to find the dataset by name in.
+  FTempCross->RowFields()->Assign(FCross->RowFields());
+  FTempCross->ColumnFields()->Assign(FCross->ColumnFields());
+  FTempCross->CellFields()->Assign(FCross->CellFields());
+  if (auto* db = dynamic_cast<TvlxDBCrossView*>(FCross)) FTempCross->SetDataSet(db->DataSet());
   FUpdating = true;
   TStringList datasets;
   if (TvlxReport* report = FCross->Report()) report->GetDataSetList(datasets);
@@ -309,19 +314,53 @@ void TvlxCrossEditorForm::FormShow(TObject*)
 void TvlxCrossEditorForm::FormHide(TObject*)
 {
   if (ModalResult() == mrOk) return;
-  FCross->Assign(FTempCross.get());
-  // The stored memos leave out a memo's visibility while it is visible:
-  // the subtotals switched off in the dialog are switched on again here.
+  // A copy through the template stream leaves out what equals the
+  // defaults: what the dialog changes is put back one by one.
+  TvlxCustomCrossView& backup = *FTempCross;
+  FCross->Assign(&backup);
+  if (auto* db = dynamic_cast<TvlxDBCrossView*>(FCross)) {
+    db->SetDataSet(backup.DataSet());
+    db->RowFields()->Assign(backup.RowFields());
+    db->ColumnFields()->Assign(backup.ColumnFields());
+    db->CellFields()->Assign(backup.CellFields());
+  }
+  FCross->SetRowLevels(backup.RowLevels());
+  FCross->SetColumnLevels(backup.ColumnLevels());
+  FCross->SetCellLevels(backup.CellLevels());
+  for (int i = 0; i < vlxCrossMaxLevels; ++i) {
+    FCross->SetCellFunctions(i, backup.CellFunctions(i));
+    FCross->SetColumnSort(i, backup.ColumnSort(i));
+    FCross->SetRowSort(i, backup.RowSort(i));
+  }
+  FCross->SetShowTitle(backup.ShowTitle());
+  FCross->SetShowCorner(backup.ShowCorner());
+  FCross->SetShowColumnHeader(backup.ShowColumnHeader());
+  FCross->SetShowRowHeader(backup.ShowRowHeader());
+  FCross->SetShowColumnTotal(backup.ShowColumnTotal());
+  FCross->SetShowRowTotal(backup.ShowRowTotal());
+  FCross->SetAutoSize(backup.AutoSize());
+  FCross->SetBorder(backup.Border());
+  FCross->SetDownThenAcross(backup.DownThenAcross());
+  FCross->SetRepeatHeaders(backup.RepeatHeaders());
+  FCross->SetPlainCells(backup.PlainCells());
+  FCross->SetJoinEqualCells(backup.JoinEqualCells());
   auto lists = [](TvlxCustomCrossView& Cross) {
     return std::array<const TvlxCustomCrossView::TvlxMemoList*, 7>{
         &Cross.CellMemos(),   &Cross.CellHeaderMemos(), &Cross.ColumnMemos(),  &Cross.ColumnTotalMemos(),
         &Cross.CornerMemos(), &Cross.RowMemos(),        &Cross.RowTotalMemos()};
   };
   const auto target = lists(*FCross);
-  const auto backup = lists(*FTempCross);
+  const auto source = lists(backup);
   for (size_t l = 0; l < target.size(); ++l)
-    for (size_t i = 0; i < std::min(target[l]->size(), backup[l]->size()); ++i)
-      (*target[l])[i]->SetVisible((*backup[l])[i]->Visible());
+    for (size_t i = 0; i < std::min(target[l]->size(), source[l]->size()); ++i) {
+      TvlxCustomMemoView& to = *(*target[l])[i];
+      const TvlxCustomMemoView& from = *(*source[l])[i];
+      to.SetText(from.Text());
+      to.SetVisible(from.Visible());
+      to.SetColor(from.Color());
+      to.Font()->Assign(from.Font());
+      to.Frame()->Assign(from.Frame());
+    }
 }
 
 void TvlxCrossEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
