@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/vlxRegistries.h"
+#include "objects/cross/design/vlxCrossEditor.h"
+#include "objects/cross/vlxCrossView.h"
 #include "support/TestSupport.h"
 #include "velmora.h"
 
@@ -252,5 +255,20 @@ TEST(CrossTabReport, AWideTableGoesOnAsASecondPieceWithTheRowHeaderAgain)
     EXPECT_TRUE(pages[l.Page].contains(line)) << l.Line << "\n" << pages[l.Page].toStdString();
   }
   EXPECT_FALSE(pages[0].contains(QStringLiteral("C17")));
+  Destroy(vl);
+}
+
+TEST(CrossTabReport, TheLibraryRegistersTheEditorOfBothCrossTabs)
+{
+  VlInstance* vl = Init(nullptr, 36, 0);
+  ASSERT_NE(vl, nullptr);
+  for (velmora::TClass c : {velmora::TvlxCrossView::StaticClass(), velmora::TvlxDBCrossView::StaticClass()}) {
+    int found = 0;
+    velmora::TvlxComponentEditorCollection* editors = velmora::vlxComponentEditorRegistry();
+    for (int i = 0; i < editors->Count(); ++i)
+      found += editors->GetItem(i)->ComponentClass == c &&
+               editors->GetItem(i)->ComponentEditor == velmora::TvlxCrossEditor::StaticClass();
+    EXPECT_EQ(found, 1) << c->ClassName().toStdString();
+  }
   Destroy(vl);
 }
