@@ -39,6 +39,8 @@ QString KeyText(const char* Key, const char* English)
 // Where the subtotal box and the drop-down box of an item sit.
 constexpr int SubtotalLeft = 119, SubtotalRight = 132;
 constexpr int DropDownLeft = 184, DropDownRight = 197;
+// The image of a field among the main buttons.
+constexpr int FieldImage = 54;
 
 // One built-in style: the colours of its header items and of its cell item.
 struct BuiltInStyle {
@@ -632,6 +634,11 @@ void TvlxCrossEditorForm::PaintLevelList(TvlxCrossFieldList& List)
     canvas.FillRect(TRect{0, top, List.Width(), top + TvlxCrossFieldList::ItemHeight});
     canvas.Font()->SetColor(selected ? clHighlightText : clWindowText);
     canvas.Brush()->SetStyle(bsClear);
+    if (&List == FieldsLB) {
+      // The field image of the main buttons left of the name.
+      const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+      if (FieldImage < images.Count()) images.Draw(canvas, 0, top + 2, FieldImage);
+    }
     canvas.TextOut(&List == FieldsLB ? 20 : 2, top + 1, List.Items()->Strings(i));
     canvas.Brush()->SetStyle(bsSolid);
     if (levels) {

@@ -9,6 +9,7 @@
 
 #include "core/vlxBands.h"
 #include "core/vlxComponentEditor.h"
+#include "core/vlxContracts.h"
 #include "core/vlxDBDataset.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -28,6 +29,21 @@ using namespace velmora;
 using namespace velmora::test;
 
 namespace {
+
+// A designer whose expression editor answers with a fixed text.
+class StubDesigner : public TvlxCustomDesigner {
+  VELMORA_CLASS(StubDesigner, TvlxCustomDesigner)
+
+ public:
+  explicit StubDesigner(TvlxReport* Report) : TvlxCustomDesigner(nullptr, Report, false) {}
+  QString InsertExpression(const QString& Expr) override
+  {
+    Asked = Expr;
+    return Answer;
+  }
+  QString Asked;
+  QString Answer;
+};
 
 class CrossEditor : public ::testing::Test {
  protected:
@@ -232,4 +248,26 @@ TEST_F(CrossEditor, RegisteredForBothCrossTabs)
                editors->GetItem(i)->ComponentEditor == TvlxCrossEditor::StaticClass();
     EXPECT_EQ(found, 1) << c->ClassName().toStdString();
   }
+}
+
+TEST_F(CrossEditor, ADoubleClickEditsAStructureItemAsAnExpression)
+{
+  std::unique_ptr<StubDesigner, TObjectFree> designer(new StubDesigner(report.get()));
+  std::unique_ptr<TvlxCrossEditorForm, TObjectFree> dialog(
+      new TvlxCrossEditorForm(nullptr, cross, designer.get()));
+  dialog->FormShow(nullptr);
+  dialog->RowsLB->SetItemIndex(0);
+  // An empty answer keeps the item.
+  dialog->LBDblClick(dialog->RowsLB);
+  EXPECT_EQ(designer->Asked, QStringLiteral("REGION"));
+  EXPECT_EQ(cross->RowFields()->Text(), QStringLiteral("REGION\r\n"));
+  designer->Answer = QStringLiteral("<Sales.\"REGION\"> + 1");
+  dialog->LBDblClick(dialog->RowsLB);
+  EXPECT_EQ(cross->RowFields()->Text(), QStringLiteral("<Sales.\"REGION\"> + 1\r\n"));
+  EXPECT_EQ(cross->CornerMemos()[3]->Text(), QStringLiteral("<Sales.\"REGION\"> + 1\r\n"));
+  // The field list is no structure list.
+  designer->Asked.clear();
+  dialog->FieldsLB->SetItemIndex(0);
+  dialog->LBDblClick(dialog->FieldsLB);
+  EXPECT_TRUE(designer->Asked.isEmpty());
 }
