@@ -25,6 +25,8 @@
 #include "objects/gradient/vlxGradient.h"
 #include "objects/ole/design/vlxOLEEditor.h"
 #include "objects/ole/vlxOLE.h"
+#include "objects/rich/design/vlxRichEditor.h"
+#include "objects/rich/vlxRich.h"
 #include "preview/vlxPreviewStartup.h"
 #include "script/zs_bindings.h"
 #include "script/zs_idialogsrtti.h"
@@ -54,6 +56,7 @@ void vlxLibraryStartup()
   vlxBarcodeStartup();
   vlxCheckBoxStartup();
   vlxOLEStartup();
+  vlxRichStartup();
   vlxGradientStartup();
   vlxChartStartup();
   vlxDialogControlsStartup();
@@ -72,6 +75,7 @@ void vlxLibraryStartup()
   vlxChartEditorStartup();
   vlxCrossEditorStartup();
   vlxOLEEditorStartup();
+  vlxRichEditorStartup();
   vlxDesignerStartup();
   Started = true;
 }
@@ -86,6 +90,7 @@ void vlxLibraryShutdown()
   vlxDialogControlsShutdown();
   vlxChartShutdown();
   vlxGradientShutdown();
+  vlxRichShutdown();
   vlxOLEShutdown();
   vlxCheckBoxShutdown();
   vlxCrossShutdown();

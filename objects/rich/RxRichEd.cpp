@@ -1,0 +1,1449 @@
+#include "objects/rich/RxRichEd.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTextList>
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+#include "core/vlxPrinter.h"
+#include "engine/vlxDialogLayout.h"
+#include "objects/rich/RxRichRtf.h"
+#include "platform/base/CodePages.h"
+#include "platform/base/Files.h"
+#include "platform/base/Finally.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Pictures.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+
+int ToPoints(double Pixels)
+{
+  return int(std::lround(Pixels * kPointsPerPixel));
+}
+
+double ToPixels(int Points)
+{
+  return Points / kPointsPerPixel;
+}
+
+std::list<TRichConversionFormat>& ConversionFormats()
+{
+  static std::list<TRichConversionFormat> formats{
+      {[] { return std::make_unique<TConversion>(); }, QStringLiteral("txt"), true},
+      {[] { return std::make_unique<TConversion>(); }, QStringLiteral("rtf"), false}};
+  return formats;
+}
+
+// The first position of every wrapped line of the document's layout.
+std::vector<int> LineStarts(QTextDocument& Doc)
+{
+  std::vector<int> starts;
+  Doc.documentLayout();  // lays the document out
+  for (QTextBlock block = Doc.begin(); block.isValid(); block = block.next()) {
+    QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+      starts.push_back(block.position());
+      continue;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i)
+      starts.push_back(block.position() + layout->lineAt(i).textStart());
+  }
+  return starts;
+}
+
+}  // namespace
+
+int RichEditControlLevel()
+{
+  return 4;
+}
+
+void RegisterConversionFormat(const QString& AExtension, bool APlainText, TConversionClass AConversionClass)
+{
+  ConversionFormats().push_front({std::move(AConversionClass), AExtension.toLower(), APlainText});
+}
+
+const TRichConversionFormat* FindConversionFormat(const QString& AExtension)
+{
+  QString ext = AExtension.toLower();
+  if (ext.startsWith(u'.')) ext.remove(0, 1);
+  for (const TRichConversionFormat& f : ConversionFormats())
+    if (f.Extension == ext) return &f;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- TRichEditStrings
+
+TRichEditStrings::~TRichEditStrings() = default;
+
+QString TRichEditStrings::Get(int Index) const
+{
+  const QTextBlock block = FRichEdit->Document()->findBlockByNumber(Index);
+  if (!block.isValid() || Index >= GetCount()) ListIndexError(Index);
+  return block.text();
+}
+
+int TRichEditStrings::GetCount() const
+{
+  QTextDocument* doc = FRichEdit->Document();
+  int count = doc->blockCount();
+  if (doc->lastBlock().length() <= 1) --count;
+  return count;
+}
+
+void TRichEditStrings::Put(int Index, const QString& S)
+{
+  if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
+  const QTextBlock block = FRichEdit->Document()->findBlockByNumber(Index);
+  QTextCursor c(block);
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  TFinally done([this, old = FRichEdit->FLinesUpdating] { FRichEdit->FLinesUpdating = old; });
+  FRichEdit->FLinesUpdating = true;
+  if (S.startsWith(QLatin1String("{\\rtf")))
+    vlxReadRtf(S.toUtf8(), c);
+  else
+    c.insertText(S);
+}
+
+void TRichEditStrings::Insert(int Index, const QString& S)
+{
+  QTextDocument* doc = FRichEdit->Document();
+  TFinally done([this, old = FRichEdit->FLinesUpdating] { FRichEdit->FLinesUpdating = old; });
+  FRichEdit->FLinesUpdating = true;
+  const int count = GetCount();
+  if (Index < 0 || Index > count) ListIndexError(Index);
+  if (Index < count) {
+    QTextCursor c(doc->findBlockByNumber(Index));
+    c.insertText(S);
+    c.insertBlock();
+    return;
+  }
+  QTextCursor c(doc);
+  c.movePosition(QTextCursor::End);
+  if (count > 0) c.insertBlock();
+  c.insertText(S);
+}
+
+void TRichEditStrings::Delete(int Index)
+{
+  if (Index < 0 || Index >= GetCount()) ListIndexError(Index);
+  QTextDocument* doc = FRichEdit->Document();
+  TFinally done([this, old = FRichEdit->FLinesUpdating] { FRichEdit->FLinesUpdating = old; });
+  FRichEdit->FLinesUpdating = true;
+  const QTextBlock block = doc->findBlockByNumber(Index);
+  QTextCursor c(block);
+  if (block.next().isValid()) {
+    c.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+  } else {
+    // The last paragraph goes with the paragraph mark before it.
+    if (block.previous().isValid()) c.setPosition(block.position() - 1);
+    c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+  }
+  c.removeSelectedText();
+}
+
+void TRichEditStrings::Clear()
+{
+  FRichEdit->Clear();
+}
+
+void TRichEditStrings::AddStrings(const TStrings& Strings)
+{
+  const TNotifyEvent saved = FRichEdit->OnSelectionChange();
+  TFinally restore([&] { FRichEdit->SetOnSelectionChange(saved); });
+  FRichEdit->SetOnSelectionChange(TNotifyEvent());
+  TStrings::AddStrings(Strings);
+}
+
+QString TRichEditStrings::GetTextStr() const
+{
+  return vlxRichPlainText(*FRichEdit->Document()) + (GetCount() > 0 ? QStringLiteral("\r\n") : QString());
+}
+
+void TRichEditStrings::SetTextStr(const QString& Value)
+{
+  TFinally done([this, old = FRichEdit->FLinesUpdating] { FRichEdit->FLinesUpdating = old; });
+  FRichEdit->FLinesUpdating = true;
+  QString text = Value;
+  if (text.endsWith(QLatin1String("\r\n")))
+    text.chop(2);
+  else if (text.endsWith(u'\n') || text.endsWith(u'\r'))
+    text.chop(1);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(u'\r', u'\n');
+  FRichEdit->Document()->setPlainText(text);
+}
+
+void TRichEditStrings::SetUpdateState(bool Updating)
+{
+  if (FRichEdit->Visible()) FRichEdit->TextEdit()->setUpdatesEnabled(!Updating);
+  if (!Updating) {
+    FRichEdit->TextEdit()->viewport()->update();
+    FRichEdit->Change();
+  }
+}
+
+bool TRichEditStrings::PlainFormat() const
+{
+  switch (FFormat) {
+    case sfRichText:
+      return false;
+    case sfPlainText:
+      return true;
+    default:
+      return FRichEdit->PlainText();
+  }
+}
+
+TConversion& TRichEditStrings::Converter() const
+{
+  if (!FConverter) FConverter = std::make_unique<TConversion>();
+  return *FConverter;
+}
+
+void TRichEditStrings::LoadFromStream(TStream& Stream, const std::optional<TEncoding>&)
+{
+  const int64_t start = Stream.Position();
+  QByteArray bytes;
+  try {
+    bytes = Converter().ConvertReadStream(Stream);
+  } catch (const Exception&) {
+    Stream.SetPosition(start);
+    throw ERxRichEditError(QStringLiteral("Failed to Load Stream"));
+  }
+  TFinally done([this, old = FRichEdit->FLinesUpdating] { FRichEdit->FLinesUpdating = old; });
+  FRichEdit->FLinesUpdating = true;
+  QTextDocument* doc = FRichEdit->Document();
+  const bool selection = FMode.Contains(smSelection);
+  QTextCursor c = selection ? FRichEdit->Cursor() : QTextCursor(doc);
+  if (!selection) {
+    doc->clear();
+    vlxRegisterRtfObjects(*doc);
+  }
+  const auto plain = [&](bool Unicode) {
+    QString text;
+    if (Unicode || (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)) {
+      const qsizetype skip = bytes.startsWith("\xFF\xFE") ? 2 : 0;
+      text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + skip),
+                                (bytes.size() - skip) / 2);
+    } else {
+      text = Utf8OrAnsiToText(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    c.insertText(text);
+  };
+  // The format asked for first; bytes that are not RTF are read as text.
+  const bool asPlain = PlainFormat() || FRichEdit->PlainText();
+  if (asPlain) {
+    plain(FMode.Contains(smUnicode));
+  } else if (vlxIsRtf(bytes)) {
+    try {
+      vlxReadRtf(bytes, c);
+    } catch (const Exception&) {
+      throw ERxRichEditError(QStringLiteral("Failed to Load Stream"));
+    }
+  } else {
+    plain(false);
+  }
+  if (!selection) {
+    QTextCursor home(doc);
+    FRichEdit->SetCursor(home);
+  }
+}
+
+void TRichEditStrings::SaveToStream(TStream& Stream, const std::optional<TEncoding>&) const
+{
+  QTextDocument* doc = FRichEdit->Document();
+  int from = 0, to = -1;
+  if (FMode.Contains(smSelection)) {
+    const QTextCursor c = FRichEdit->Cursor();
+    from = c.selectionStart();
+    to = c.selectionEnd();
+  }
+  QByteArray bytes;
+  if (PlainFormat()) {
+    const QString text = vlxRichPlainText(*doc, from, to);
+    if (FMode.Contains(smUnicode))
+      bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    else
+      bytes = text.toUtf8();
+  } else {
+    bytes = vlxWriteRtf(*doc, from, to);
+    if (FMode.Contains(smNoObjects)) {
+      // Kept objects are left out: the document again without them.
+      QTextDocument copy;
+      QTextCursor c(&copy);
+      vlxReadRtf(bytes, c);
+      for (QTextCursor f = copy.find(QString(QChar::ObjectReplacementCharacter)); !f.isNull();
+           f = copy.find(QString(QChar::ObjectReplacementCharacter), f))
+        f.removeSelectedText();
+      bytes = vlxWriteRtf(copy);
+    }
+  }
+  try {
+    Converter().ConvertWriteStream(Stream, bytes);
+  } catch (const Exception&) {
+    throw ERxRichEditError(QStringLiteral("Failed to Save Stream"));
+  }
+}
+
+void TRichEditStrings::LoadFromFile(const QString& FileName, const std::optional<TEncoding>& Encoding)
+{
+  const TRichStreamFormat saved = FFormat;
+  TFinally restore([&] { FFormat = saved; });
+  if (const TRichConversionFormat* f = FindConversionFormat(QFileInfo(FileName).suffix())) {
+    if (!FConverter) FConverter = f->ConversionClass();
+    FFormat = f->PlainText ? sfPlainText : sfRichText;
+  }
+  try {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file, Encoding);
+  } catch (...) {
+    FConverter.reset();
+    throw;
+  }
+}
+
+void TRichEditStrings::SaveToFile(const QString& FileName, const std::optional<TEncoding>& Encoding) const
+{
+  auto* self = const_cast<TRichEditStrings*>(this);
+  const TRichStreamFormat saved = FFormat;
+  TFinally restore([&] { self->FFormat = saved; });
+  if (const TRichConversionFormat* f = FindConversionFormat(QFileInfo(FileName).suffix())) {
+    if (!FConverter) FConverter = f->ConversionClass();
+    self->FFormat = f->PlainText ? sfPlainText : sfRichText;
+  }
+  try {
+    TFileStream file(FileName, fmCreate);
+    SaveToStream(file, Encoding);
+  } catch (...) {
+    FConverter.reset();
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- TRxTextAttributes
+
+QTextCharFormat TRxTextAttributes::Format() const
+{
+  QTextCursor c = FRichEdit->Cursor();
+  switch (FType) {
+    case atDefaultText: {
+      QTextCharFormat f;
+      f.setFont(FRichEdit->Document()->defaultFont());
+      return f;
+    }
+    case atWord:
+      if (!c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
+      [[fallthrough]];
+    default:
+      // The format of the selection's first character (as typing would).
+      if (c.hasSelection()) {
+        QTextCursor first(FRichEdit->Document());
+        first.setPosition(c.selectionStart() + 1);
+        return first.charFormat();
+      }
+      return c.charFormat();
+  }
+}
+
+void TRxTextAttributes::Change(const QTextCharFormat& Delta)
+{
+  if (FType == atDefaultText) {
+    QFont font = FRichEdit->Document()->defaultFont();
+    QTextCharFormat f;
+    f.setFont(font);
+    f.merge(Delta);
+    FRichEdit->Document()->setDefaultFont(f.font());
+    return;
+  }
+  QTextCursor c = FRichEdit->Cursor();
+  if (FType == atWord && !c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
+  if (c.hasSelection())
+    c.mergeCharFormat(Delta);
+  else
+    FRichEdit->TextEdit()->mergeCurrentCharFormat(Delta);
+}
+
+TColor TRxTextAttributes::Color() const
+{
+  const QTextCharFormat f = Format();
+  if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
+    return clWindowText;
+  return QColorToColor(f.foreground().color());
+}
+
+void TRxTextAttributes::SetColor(TColor Value)
+{
+  QTextCharFormat f;
+  if (Value == clWindowText || Value == clDefault)
+    f.setForeground(QBrush());
+  else
+    f.setForeground(ColorToQColor(Value));
+  Change(f);
+}
+
+TColor TRxTextAttributes::BackColor() const
+{
+  const QTextCharFormat f = Format();
+  if (!f.hasProperty(QTextFormat::BackgroundBrush) || f.background().style() == Qt::NoBrush) return clWindow;
+  return QColorToColor(f.background().color());
+}
+
+void TRxTextAttributes::SetBackColor(TColor Value)
+{
+  QTextCharFormat f;
+  if (Value == clWindow || Value == clDefault)
+    f.setBackground(QBrush());
+  else
+    f.setBackground(ColorToQColor(Value));
+  Change(f);
+}
+
+QString TRxTextAttributes::Name() const
+{
+  const QStringList families = Format().fontFamilies().toStringList();
+  return families.isEmpty() ? FRichEdit->Document()->defaultFont().family() : families.first();
+}
+
+void TRxTextAttributes::SetName(const QString& Value)
+{
+  QTextCharFormat f;
+  f.setFontFamilies({Value.left(31)});
+  Change(f);
+}
+
+TFontStyles TRxTextAttributes::Style() const
+{
+  const QTextCharFormat f = Format();
+  TFontStyles s;
+  if (f.fontWeight() >= QFont::DemiBold) s.Include(fsBold);
+  if (f.fontItalic()) s.Include(fsItalic);
+  if (f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline) s.Include(fsUnderline);
+  if (f.fontStrikeOut()) s.Include(fsStrikeOut);
+  return s;
+}
+
+void TRxTextAttributes::SetStyle(TFontStyles Value)
+{
+  QTextCharFormat f;
+  f.setFontWeight(Value.Contains(fsBold) ? QFont::Bold : QFont::Normal);
+  f.setFontItalic(Value.Contains(fsItalic));
+  f.setFontUnderline(Value.Contains(fsUnderline));
+  f.setFontStrikeOut(Value.Contains(fsStrikeOut));
+  Change(f);
+}
+
+int TRxTextAttributes::Size() const
+{
+  const QTextCharFormat f = Format();
+  double points = f.fontPointSize();
+  if (points <= 0) points = FRichEdit->Document()->defaultFont().pointSizeF();
+  return int(std::lround(points));
+}
+
+void TRxTextAttributes::SetSize(int Value)
+{
+  QTextCharFormat f;
+  f.setFontPointSize(std::clamp(Value, 1, 1638));
+  Change(f);
+}
+
+int TRxTextAttributes::Height() const
+{
+  return int(std::lround(Size() * 96.0 / 72.0));
+}
+
+void TRxTextAttributes::SetHeight(int Value)
+{
+  SetSize(int(std::lround(Value * 72.0 / 96.0)));
+}
+
+int TRxTextAttributes::Offset() const
+{
+  const QTextCharFormat f = Format();
+  return f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? Size() / 3
+         : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? -Size() / 3
+                                                                    : 0;
+}
+
+void TRxTextAttributes::SetOffset(int Value)
+{
+  SetSubscriptStyle(Value > 0 ? ssSuperscript : Value < 0 ? ssSubscript : ssNoScript);
+}
+
+TFontPitch TRxTextAttributes::Pitch() const
+{
+  return QFontInfo(Format().font()).fixedPitch() ? fpFixed : fpVariable;
+}
+
+void TRxTextAttributes::SetPitch(TFontPitch Value)
+{
+  QTextCharFormat f;
+  f.setFontFixedPitch(Value == fpFixed);
+  Change(f);
+}
+
+bool TRxTextAttributes::Protected() const
+{
+  return Format().boolProperty(QTextFormat::UserProperty + 1);
+}
+
+void TRxTextAttributes::SetProtected(bool Value)
+{
+  QTextCharFormat f;
+  f.setProperty(QTextFormat::UserProperty + 1, Value);
+  Change(f);
+}
+
+bool TRxTextAttributes::Hidden() const
+{
+  return Format().boolProperty(QTextFormat::UserProperty + 2);
+}
+
+void TRxTextAttributes::SetHidden(bool Value)
+{
+  QTextCharFormat f;
+  f.setProperty(QTextFormat::UserProperty + 2, Value);
+  Change(f);
+}
+
+bool TRxTextAttributes::Link() const
+{
+  return Format().isAnchor();
+}
+
+void TRxTextAttributes::SetLink(bool Value)
+{
+  QTextCharFormat f;
+  f.setAnchor(Value);
+  Change(f);
+}
+
+TSubscriptStyle TRxTextAttributes::SubscriptStyle() const
+{
+  switch (Format().verticalAlignment()) {
+    case QTextCharFormat::AlignSubScript:
+      return ssSubscript;
+    case QTextCharFormat::AlignSuperScript:
+      return ssSuperscript;
+    default:
+      return ssNoScript;
+  }
+}
+
+void TRxTextAttributes::SetSubscriptStyle(TSubscriptStyle Value)
+{
+  QTextCharFormat f;
+  f.setVerticalAlignment(Value == ssSubscript     ? QTextCharFormat::AlignSubScript
+                         : Value == ssSuperscript ? QTextCharFormat::AlignSuperScript
+                                                  : QTextCharFormat::AlignNormal);
+  Change(f);
+}
+
+TUnderlineType TRxTextAttributes::UnderlineType() const
+{
+  const QTextCharFormat f = Format();
+  switch (f.underlineStyle()) {
+    case QTextCharFormat::SingleUnderline:
+      return utSolid;
+    case QTextCharFormat::DotLine:
+      return utDotted;
+    case QTextCharFormat::WaveUnderline:
+      return utWave;
+    case QTextCharFormat::NoUnderline:
+      return f.fontUnderline() ? utSolid : utNone;
+    default:
+      return utSolid;
+  }
+}
+
+void TRxTextAttributes::SetUnderlineType(TUnderlineType Value)
+{
+  QTextCharFormat f;
+  switch (Value) {
+    case utNone:
+      f.setUnderlineStyle(QTextCharFormat::NoUnderline);
+      break;
+    case utDotted:
+      f.setUnderlineStyle(QTextCharFormat::DotLine);
+      break;
+    case utWave:
+      f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+      break;
+    default:
+      f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+      break;
+  }
+  Change(f);
+}
+
+void TRxTextAttributes::Assign(TPersistent* Source)
+{
+  if (auto* font = dynamic_cast<TFont*>(Source)) {
+    QTextCharFormat f;
+    f.setFontFamilies({font->Name()});
+    f.setFontPointSize(std::max(1, font->Size()));
+    const TFontStyles s = font->Style();
+    f.setFontWeight(s.Contains(fsBold) ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(s.Contains(fsItalic));
+    f.setFontUnderline(s.Contains(fsUnderline));
+    f.setFontStrikeOut(s.Contains(fsStrikeOut));
+    f.setFontFixedPitch(font->Pitch() == fpFixed);
+    if (font->Color() == clWindowText || font->Color() == clDefault)
+      f.setForeground(QBrush());
+    else
+      f.setForeground(ColorToQColor(font->Color()));
+    Change(f);
+    return;
+  }
+  if (auto* other = dynamic_cast<TRxTextAttributes*>(Source)) {
+    Change(other->Format());
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TRxTextAttributes::AssignTo(TPersistent* Dest)
+{
+  if (auto* font = dynamic_cast<TFont*>(Dest)) {
+    font->SetColor(Color());
+    font->SetName(Name());
+    font->SetStyle(Style());
+    font->SetSize(Size());
+    font->SetPitch(Pitch());
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+// ---------------------------------------------------------------- TRxParaAttributes
+
+QTextBlockFormat TRxParaAttributes::Format() const
+{
+  return FRichEdit->Cursor().blockFormat();
+}
+
+void TRxParaAttributes::Change(const std::function<void(QTextBlockFormat&)>& Apply)
+{
+  QTextCursor c = FRichEdit->Cursor();
+  const QTextBlock last = FRichEdit->Document()->findBlock(c.selectionEnd());
+  for (QTextBlock b = FRichEdit->Document()->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+    QTextCursor bc(b);
+    QTextBlockFormat f = b.blockFormat();
+    Apply(f);
+    bc.setBlockFormat(f);
+    if (b == last) break;
+  }
+}
+
+TParaAlignment TRxParaAttributes::Alignment() const
+{
+  const Qt::Alignment a = Format().alignment() & Qt::AlignHorizontal_Mask;
+  if (a & Qt::AlignHCenter) return paCenter;
+  if (a & Qt::AlignJustify) return paJustify;
+  if (a & Qt::AlignRight) return paRightJustify;
+  return paLeftJustify;
+}
+
+void TRxParaAttributes::SetAlignment(TParaAlignment Value)
+{
+  const Qt::Alignment a = Value == paCenter         ? Qt::AlignHCenter
+                          : Value == paRightJustify ? Qt::AlignRight
+                          : Value == paJustify      ? Qt::AlignJustify
+                                                    : Qt::AlignLeft;
+  Change([&](QTextBlockFormat& f) { f.setAlignment(a); });
+}
+
+int TRxParaAttributes::FirstIndent() const
+{
+  const QTextBlockFormat f = Format();
+  return ToPoints(f.leftMargin() + f.textIndent());
+}
+
+void TRxParaAttributes::SetFirstIndent(int Value)
+{
+  Change([&](QTextBlockFormat& f) {
+    const double offset = -f.textIndent();
+    f.setLeftMargin(ToPixels(Value) + offset);
+  });
+}
+
+int TRxParaAttributes::LeftIndent() const
+{
+  return ToPoints(-Format().textIndent());
+}
+
+void TRxParaAttributes::SetLeftIndent(int Value)
+{
+  Change([&](QTextBlockFormat& f) {
+    const double first = f.leftMargin() + f.textIndent();
+    f.setTextIndent(-ToPixels(Value));
+    f.setLeftMargin(first + ToPixels(Value));
+  });
+}
+
+int TRxParaAttributes::RightIndent() const
+{
+  return ToPoints(Format().rightMargin());
+}
+
+void TRxParaAttributes::SetRightIndent(int Value)
+{
+  Change([&](QTextBlockFormat& f) { f.setRightMargin(ToPixels(Value)); });
+}
+
+TRxNumbering TRxParaAttributes::Numbering() const
+{
+  const QTextList* list = FRichEdit->Cursor().currentList();
+  if (!list) return nsNone;
+  switch (list->format().style()) {
+    case QTextListFormat::ListDecimal:
+      return nsArabicNumbers;
+    case QTextListFormat::ListLowerAlpha:
+      return nsLoCaseLetter;
+    case QTextListFormat::ListUpperAlpha:
+      return nsUpCaseLetter;
+    case QTextListFormat::ListLowerRoman:
+      return nsLoCaseRoman;
+    case QTextListFormat::ListUpperRoman:
+      return nsUpCaseRoman;
+    default:
+      return nsBullet;
+  }
+}
+
+void TRxParaAttributes::SetNumbering(TRxNumbering Value)
+{
+  QTextCursor c = FRichEdit->Cursor();
+  if (Value == nsNone) {
+    if (QTextList* list = c.currentList())
+      for (QTextBlock b = FRichEdit->Document()->findBlock(c.selectionStart());
+           b.isValid() && b.position() <= c.selectionEnd(); b = b.next())
+        list->remove(b);
+    SetLeftIndent(0);
+    return;
+  }
+  QTextListFormat::Style style = QTextListFormat::ListDisc;
+  switch (Value) {
+    case nsArabicNumbers:
+      style = QTextListFormat::ListDecimal;
+      break;
+    case nsLoCaseLetter:
+      style = QTextListFormat::ListLowerAlpha;
+      break;
+    case nsUpCaseLetter:
+      style = QTextListFormat::ListUpperAlpha;
+      break;
+    case nsLoCaseRoman:
+      style = QTextListFormat::ListLowerRoman;
+      break;
+    case nsUpCaseRoman:
+      style = QTextListFormat::ListUpperRoman;
+      break;
+    default:
+      break;
+  }
+  if (QTextList* list = c.currentList()) {
+    QTextListFormat f = list->format();
+    f.setStyle(style);
+    list->setFormat(f);
+  } else {
+    c.createList(style);
+  }
+  if (LeftIndent() < 10) SetLeftIndent(10);
+}
+
+int TRxParaAttributes::SpaceBefore() const
+{
+  return ToPoints(Format().topMargin());
+}
+
+void TRxParaAttributes::SetSpaceBefore(int Value)
+{
+  Change([&](QTextBlockFormat& f) { f.setTopMargin(ToPixels(Value)); });
+}
+
+int TRxParaAttributes::SpaceAfter() const
+{
+  return ToPoints(Format().bottomMargin());
+}
+
+void TRxParaAttributes::SetSpaceAfter(int Value)
+{
+  Change([&](QTextBlockFormat& f) { f.setBottomMargin(ToPixels(Value)); });
+}
+
+int TRxParaAttributes::TabCount() const
+{
+  return int(Format().tabPositions().size());
+}
+
+int TRxParaAttributes::Tab(int Index) const
+{
+  const QList<QTextOption::Tab> tabs = Format().tabPositions();
+  if (Index < 0 || Index >= tabs.size()) return 0;
+  return ToPoints(tabs[Index].position);
+}
+
+void TRxParaAttributes::SetTab(int Index, int Value)
+{
+  if (Index < 0 || Index > 31) return;
+  Change([&](QTextBlockFormat& f) {
+    QList<QTextOption::Tab> tabs = f.tabPositions();
+    while (tabs.size() <= Index)
+      tabs.append(QTextOption::Tab(0, QTextOption::LeftTab));
+    tabs[Index].position = ToPixels(Value);
+    f.setTabPositions(tabs);
+  });
+}
+
+void TRxParaAttributes::Assign(TPersistent* Source)
+{
+  if (auto* other = dynamic_cast<TRxParaAttributes*>(Source)) {
+    const QTextBlockFormat source = other->Format();
+    Change([&](QTextBlockFormat& f) { f = source; });
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// ---------------------------------------------------------------- find and replace form
+
+// The find dialog, and with a replace text the replace dialog.
+class TRxCustomRichEdit::TFindForm : public TForm {
+ public:
+  TFindForm(TRxCustomRichEdit* AEdit, bool AReplace) : TForm(AEdit), FEdit(AEdit), FReplace(AReplace)
+  {
+    SetBorderStyle(bsDialog);
+    SetCaption(AReplace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    SetClientWidth(360);
+    SetClientHeight(AReplace ? 120 : 92);
+    FindE = vlxPlaceControl<TEdit>(this, this, 8, 8, 250, 21);
+    if (AReplace) ReplaceE = vlxPlaceControl<TEdit>(this, this, 8, 36, 250, 21);
+    const int y = AReplace ? 64 : 36;
+    WholeWordCB = vlxPlaceControl<TCheckBox>(this, this, 8, y, 160, 17);
+    WholeWordCB->SetCaption(QStringLiteral("Match whole word only"));
+    MatchCaseCB = vlxPlaceControl<TCheckBox>(this, this, 8, y + 22, 160, 17);
+    MatchCaseCB->SetCaption(QStringLiteral("Match case"));
+    UpCB = vlxPlaceControl<TCheckBox>(this, this, 176, y, 80, 17);
+    UpCB->SetCaption(QStringLiteral("Up"));
+    auto* next = vlxPlaceControl<TButton>(this, this, 268, 8, 84, 25);
+    next->SetCaption(QStringLiteral("Find Next"));
+    next->SetOnClick(TNotifyEvent(this, &TFindForm::FindClick));
+    if (AReplace) {
+      auto* one = vlxPlaceControl<TButton>(this, this, 268, 36, 84, 25);
+      one->SetCaption(QStringLiteral("Replace"));
+      one->SetOnClick(TNotifyEvent(this, &TFindForm::ReplaceClick));
+      auto* all = vlxPlaceControl<TButton>(this, this, 268, 64, 84, 25);
+      all->SetCaption(QStringLiteral("Replace All"));
+      all->SetOnClick(TNotifyEvent(this, &TFindForm::ReplaceAllClick));
+    }
+    SetOnClose(TCloseEvent(this, &TFindForm::FormClose));
+  }
+
+  TRichSearchTypes Options() const
+  {
+    TRichSearchTypes o;
+    if (WholeWordCB->Checked()) o.Include(stWholeWord);
+    if (MatchCaseCB->Checked()) o.Include(stMatchCase);
+    if (UpCB->Checked() && !FReplace) o.Include(stBackward);
+    return o;
+  }
+
+  TEdit* FindE = nullptr;
+  TEdit* ReplaceE = nullptr;
+  TCheckBox *WholeWordCB, *MatchCaseCB, *UpCB;
+
+ private:
+  void Remember()
+  {
+    if (FindE->Text().isEmpty()) return;
+    FEdit->FLastFindText = FindE->Text();
+    FEdit->FLastFindOptions = Options();
+  }
+  void FindClick(TObject*)
+  {
+    Remember();
+    FEdit->FindNextMatch(FindE->Text(), Options());
+  }
+  void ReplaceClick(TObject*)
+  {
+    Remember();
+    FEdit->ReplaceMatch(FindE->Text(), ReplaceE->Text(), Options());
+  }
+  void ReplaceAllClick(TObject*)
+  {
+    Remember();
+    FEdit->ReplaceAll(FindE->Text(), ReplaceE->Text(), Options());
+  }
+  void FormClose(TObject*, TCloseAction& Action)
+  {
+    Action = caHide;
+    if (FEdit->FOnCloseFindDialog) FEdit->FOnCloseFindDialog(FEdit, this);
+  }
+
+  TRxCustomRichEdit* FEdit;
+  bool FReplace;
+};
+
+// ---------------------------------------------------------------- TRxCustomRichEdit
+
+TRxCustomRichEdit::TRxCustomRichEdit(TComponent* AOwner)
+    : TCustomEdit(AOwner),
+      FLines(std::make_unique<TRichEditStrings>(this)),
+      FSelAttributes(std::make_unique<TRxTextAttributes>(this, atSelected)),
+      FDefAttributes(std::make_unique<TRxTextAttributes>(this, atDefaultText)),
+      FWordAttributes(std::make_unique<TRxTextAttributes>(this, atWord)),
+      FParagraph(std::make_unique<TRxParaAttributes>(this))
+{
+  auto* edit = new QTextEdit;
+  edit->setAcceptRichText(true);
+  SetWidget(edit);
+  QTextDocument* doc = edit->document();
+  doc->setDocumentMargin(0);
+  doc->setUndoRedoEnabled(true);
+  vlxRegisterRtfObjects(*doc);
+  QObject::connect(edit, &QTextEdit::textChanged, edit, [this] {
+    Guarded([this] {
+      if (!FLinesUpdating) SetModified(true);
+      Change();
+    });
+  });
+  QObject::connect(edit, &QTextEdit::selectionChanged, edit,
+                   [this] { Guarded([this] { SelectionChange(); }); });
+  QObject::connect(edit, &QTextEdit::cursorPositionChanged, edit,
+                   [this] { Guarded([this] { SelectionChange(); }); });
+  QObject::connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit,
+                   [this](const QSizeF&) { Guarded([this] { ResizeRequest(); }); });
+  SetTabStop(true);
+  SetColor(clWindow);
+  SetScrollBars(ssBoth);
+  SetWordWrap(true);
+  SetBounds(0, 0, 185, 89);
+}
+
+TRxCustomRichEdit::~TRxCustomRichEdit() = default;
+
+QTextEdit* TRxCustomRichEdit::TextEdit() const
+{
+  return static_cast<QTextEdit*>(Widget());
+}
+
+QTextDocument* TRxCustomRichEdit::Document() const
+{
+  return TextEdit()->document();
+}
+
+QTextCursor TRxCustomRichEdit::Cursor() const
+{
+  return TextEdit()->textCursor();
+}
+
+void TRxCustomRichEdit::SetCursor(const QTextCursor& Cursor)
+{
+  TextEdit()->setTextCursor(Cursor);
+}
+
+QString TRxCustomRichEdit::GetText() const
+{
+  return vlxRichPlainText(*Document());
+}
+
+void TRxCustomRichEdit::ApplyText(const QString& Value)
+{
+  FLines->SetTextStr(Value);
+}
+
+void TRxCustomRichEdit::ApplyReadOnly()
+{
+  TextEdit()->setReadOnly(ReadOnly());
+}
+
+void TRxCustomRichEdit::ApplyMaxLength() {}
+
+bool TRxCustomRichEdit::WantsKey(int VirtualKey) const
+{
+  if (VirtualKey == VK_RETURN) return FWantReturns;
+  return TCustomEdit::WantsKey(VirtualKey);
+}
+
+void TRxCustomRichEdit::Clear()
+{
+  const bool old = FLinesUpdating;
+  FLinesUpdating = true;
+  Document()->clear();
+  vlxRegisterRtfObjects(*Document());
+  FLinesUpdating = old;
+  SetModified(false);
+}
+
+int TRxCustomRichEdit::GetTextLen() const
+{
+  return Document()->characterCount() - 1;
+}
+
+void TRxCustomRichEdit::SetSelection(int StartPos, int EndPos, bool ScrollCaret)
+{
+  const int len = GetTextLen();
+  QTextCursor c(Document());
+  if (StartPos < 0) {
+    // (-1, -1) removes the selection, keeping the caret.
+    c = Cursor();
+    c.clearSelection();
+  } else {
+    c.setPosition(std::clamp(StartPos, 0, len));
+    c.setPosition(EndPos < 0 ? len : std::clamp(EndPos, 0, len), QTextCursor::KeepAnchor);
+  }
+  SetCursor(c);
+  if (ScrollCaret) TextEdit()->ensureCursorVisible();
+}
+
+int TRxCustomRichEdit::SelStart() const
+{
+  return Cursor().selectionStart();
+}
+
+void TRxCustomRichEdit::SetSelStart(int Value)
+{
+  SetSelection(Value, Value, false);
+}
+
+int TRxCustomRichEdit::SelLength() const
+{
+  const QTextCursor c = Cursor();
+  return c.selectionEnd() - c.selectionStart();
+}
+
+void TRxCustomRichEdit::SetSelLength(int Value)
+{
+  const int start = SelStart();
+  SetSelection(start, start + Value, true);
+}
+
+QString TRxCustomRichEdit::GetTextRange(int StartPos, int EndPos) const
+{
+  QTextCursor c(Document());
+  const int len = GetTextLen();
+  c.setPosition(std::clamp(StartPos, 0, len));
+  c.setPosition(std::clamp(EndPos, 0, len), QTextCursor::KeepAnchor);
+  QString text = c.selectedText();
+  text.replace(QChar::ParagraphSeparator, u'\r');
+  return text;
+}
+
+int TRxCustomRichEdit::LineFromChar(int CharIndex) const
+{
+  if (CharIndex < 0) CharIndex = Cursor().position();
+  const std::vector<int> starts = LineStarts(*Document());
+  const auto it = std::upper_bound(starts.begin(), starts.end(), CharIndex);
+  return std::max(0, int(it - starts.begin()) - 1);
+}
+
+int TRxCustomRichEdit::GetLineIndex(int LineNo) const
+{
+  const std::vector<int> starts = LineStarts(*Document());
+  if (LineNo < 0) LineNo = LineFromChar(-1);
+  if (LineNo >= int(starts.size())) return -1;
+  return starts[size_t(LineNo)];
+}
+
+int TRxCustomRichEdit::GetLineLength(int CharIndex) const
+{
+  const std::vector<int> starts = LineStarts(*Document());
+  const int line = LineFromChar(CharIndex);
+  const int start = starts[size_t(line)];
+  const QTextBlock block = Document()->findBlock(start);
+  int end = block.position() + block.length() - 1;
+  if (line + 1 < int(starts.size()) && starts[size_t(line) + 1] <= end) end = starts[size_t(line) + 1];
+  return end - start;
+}
+
+QString TRxCustomRichEdit::WordAtCursor() const
+{
+  QTextCursor c = Cursor();
+  c.clearSelection();
+  c.select(QTextCursor::WordUnderCursor);
+  return c.selectedText().trimmed();
+}
+
+int TRxCustomRichEdit::FindText(const QString& SearchStr, int StartPos, int Length, TRichSearchTypes Options)
+{
+  if (SearchStr.isEmpty()) return -1;
+  QTextDocument::FindFlags flags;
+  if (Options.Contains(stWholeWord)) flags |= QTextDocument::FindWholeWords;
+  if (Options.Contains(stMatchCase)) flags |= QTextDocument::FindCaseSensitively;
+  const bool backward = Options.Contains(stBackward);
+  if (backward) flags |= QTextDocument::FindBackward;
+  const int len = GetTextLen();
+  const int lo = std::clamp(backward ? StartPos - std::abs(Length) : StartPos, 0, len);
+  const int hi = std::clamp(backward ? StartPos : StartPos + std::abs(Length), 0, len);
+  const QTextCursor found = Document()->find(SearchStr, backward ? hi : lo, flags);
+  if (found.isNull() || found.selectionStart() < lo || found.selectionEnd() > hi) return -1;
+  if (Options.Contains(stSetSelection)) SetSelection(found.selectionStart(), found.selectionEnd(), true);
+  return found.selectionStart();
+}
+
+TPoint TRxCustomRichEdit::GetCaretPos() const
+{
+  const int pos = Cursor().position();
+  const int line = LineFromChar(pos);
+  return TPoint{pos - GetLineIndex(line), line};
+}
+
+bool TRxCustomRichEdit::FindNextMatch(const QString& SearchStr, TRichSearchTypes Options)
+{
+  const QTextCursor c = Cursor();
+  const bool backward = Options.Contains(stBackward);
+  const int start = backward ? c.selectionStart() : c.selectionEnd();
+  const int length = backward ? start : GetTextLen() - start;
+  Options.Include(stSetSelection);
+  if (FindText(SearchStr, start, length, Options) >= 0) return true;
+  if (FOnTextNotFound) FOnTextNotFound(this, SearchStr);
+  return false;
+}
+
+bool TRxCustomRichEdit::ReplaceMatch(const QString& SearchStr, const QString& ReplaceStr,
+                                     TRichSearchTypes Options)
+{
+  QTextCursor c = Cursor();
+  const Qt::CaseSensitivity cs = Options.Contains(stMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  bool replaced = false;
+  if (c.hasSelection() && QString::compare(c.selectedText(), SearchStr, cs) == 0) {
+    c.insertText(ReplaceStr);
+    SetCursor(c);
+    replaced = true;
+  }
+  FindNextMatch(SearchStr, Options);
+  return replaced;
+}
+
+int TRxCustomRichEdit::ReplaceAll(const QString& SearchStr, const QString& ReplaceStr,
+                                  TRichSearchTypes Options)
+{
+  Options.Exclude(stBackward);
+  int count = 0;
+  {
+    const TNotifyEvent change = OnChange();
+    const TNotifyEvent select = FOnSelChange;
+    const TRichEditFindErrorEvent notFound = FOnTextNotFound;
+    TFinally restore([&] {
+      SetOnChange(change);
+      FOnSelChange = select;
+      FOnTextNotFound = notFound;
+    });
+    SetOnChange(TNotifyEvent());
+    FOnSelChange = TNotifyEvent();
+    FOnTextNotFound = TRichEditFindErrorEvent();
+    QTextCursor edit(Document());
+    edit.beginEditBlock();
+    int from = 0;
+    Options.Include(stSetSelection);
+    while (FindText(SearchStr, from, GetTextLen() - from, Options) >= 0) {
+      QTextCursor c = Cursor();
+      c.insertText(ReplaceStr);
+      from = c.position();
+      SetCursor(c);
+      ++count;
+    }
+    edit.endEditBlock();
+  }
+  if (count > 0) {
+    Change();
+    if (FOnSelChange) FOnSelChange(this);
+  } else if (FOnTextNotFound) {
+    FOnTextNotFound(this, SearchStr);
+  }
+  return count;
+}
+
+void TRxCustomRichEdit::FindDialog(const QString& SearchStr)
+{
+  if (!FFindForm) FFindForm = new TFindForm(this, false);
+  auto* form = static_cast<TFindForm*>(FFindForm);
+  if (SearchStr.isEmpty() && FReplaceForm)
+    form->FindE->SetText(static_cast<TFindForm*>(FReplaceForm)->FindE->Text());
+  else
+    form->FindE->SetText(SearchStr);
+  form->Show();
+}
+
+void TRxCustomRichEdit::ReplaceDialog(const QString& SearchStr, const QString& ReplaceStr)
+{
+  if (!FReplaceForm) FReplaceForm = new TFindForm(this, true);
+  auto* form = static_cast<TFindForm*>(FReplaceForm);
+  if (SearchStr.isEmpty() && FFindForm)
+    form->FindE->SetText(static_cast<TFindForm*>(FFindForm)->FindE->Text());
+  else
+    form->FindE->SetText(SearchStr);
+  form->ReplaceE->SetText(ReplaceStr);
+  form->Show();
+}
+
+bool TRxCustomRichEdit::CanFindNext() const
+{
+  return !FLastFindText.isEmpty();
+}
+
+bool TRxCustomRichEdit::FindNext()
+{
+  if (!CanFindNext()) return false;
+  return FindNextMatch(FLastFindText, FLastFindOptions);
+}
+
+int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
+{
+  QTextDocument* doc = Document();
+  const int length = GetTextLen();
+  const int res = std::max(1, Range.Resolution);
+  // Laid out at the reference resolution: a picture of that density is the
+  // layout's device while the range is measured or drawn.
+  QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
+  reference.setDotsPerMeterX(int(std::lround(res / 0.0254)));
+  reference.setDotsPerMeterY(int(std::lround(res / 0.0254)));
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  const double oldWidth = doc->textWidth();
+  layout->setPaintDevice(&reference);
+  TFinally release([&] {
+    layout->setPaintDevice(nullptr);
+    doc->setTextWidth(oldWidth);
+  });
+  const auto toDevice = [res](int Twips) { return Twips * res / 1440.0; };
+  const auto toTwips = [res](double Device) { return int(std::lround(Device * 1440.0 / res)); };
+  doc->setTextWidth(toDevice(Range.Rc.width()));
+  const double available = toDevice(Range.Rc.height());
+  const int first = std::clamp(Range.CpMin, 0, length);
+  const int last = Range.CpMax < 0 ? length : std::clamp(Range.CpMax, first, length);
+
+  // The top of the line that holds the first character.
+  double top = -1, used = 0;
+  int cut = last;
+  bool done = false;
+  for (QTextBlock block = doc->findBlock(first); block.isValid() && !done; block = block.next()) {
+    const QRectF box = layout->blockBoundingRect(block);
+    QTextLayout* tl = block.layout();
+    const int lines = tl ? tl->lineCount() : 0;
+    for (int i = 0; i < lines; ++i) {
+      const QTextLine line = tl->lineAt(i);
+      const int start = block.position() + line.textStart();
+      const int end = start + line.textLength();
+      if (end <= first && !(end == first && start == first) && i + 1 < lines) continue;
+      if (start >= last && start > first) {
+        cut = start;
+        done = true;
+        break;
+      }
+      const double lineTop = box.top() + line.y();
+      double bottom = lineTop + line.height();
+      if (i + 1 == lines) bottom = box.bottom();
+      if (top < 0) top = lineTop;
+      if (bottom - top > available && used > 0) {
+        cut = start;
+        done = true;
+        break;
+      }
+      if (bottom - top > available) {
+        // Not even the first line fits.
+        cut = start;
+        done = true;
+        break;
+      }
+      used = bottom - top;
+    }
+  }
+  if (top < 0) top = 0;
+  if (Painter && used > 0) {
+    Painter->save();
+    const double scale = 96.0 / res;
+    Painter->translate(toDevice(Range.Rc.left()) * scale, toDevice(Range.Rc.top()) * scale);
+    Painter->scale(scale, scale);
+    Painter->translate(0, -top);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, top, doc->textWidth(), used);
+    context.cursorPosition = -1;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    Painter->setClipRect(context.clip);
+    layout->draw(Painter, context);
+    Painter->restore();
+  }
+  Range.Rc.setBottom(Range.Rc.top() + toTwips(used) - 1);
+  return cut;
+}
+
+void TRxCustomRichEdit::Print(const QString& Caption)
+{
+  TvlxCustomPrinter* printer = vlxGlobalPrinters().Printer();
+  if (!printer) throw ERxRichEditError(QStringLiteral("No printer"));
+  const TPoint dpi = printer->DPI();
+  const int resX = std::max(1, dpi.X), resY = std::max(1, dpi.Y);
+  TRxFormatRange range;
+  range.Resolution = resY;
+  if (FPageRect.Right > FPageRect.Left && FPageRect.Bottom > FPageRect.Top) {
+    range.RcPage = QRect(QPoint(FPageRect.Left * 1440 / resX, FPageRect.Top * 1440 / resY),
+                         QPoint(FPageRect.Right * 1440 / resX - 1, FPageRect.Bottom * 1440 / resY - 1));
+  } else {
+    const double w = printer->PaperWidth() - printer->LeftMargin() - printer->RightMargin();
+    const double h = printer->PaperHeight() - printer->TopMargin() - printer->BottomMargin();
+    range.RcPage = QRect(0, 0, int(w / 25.4 * 1440), int(h / 25.4 * 1440));
+  }
+  printer->SetTitle(Caption);
+  const int length = GetTextLen();
+  bool firstPage = true;
+  printer->BeginDoc();
+  TFinally end([&] {
+    if (!firstPage) printer->EndPage();
+    printer->EndDoc();
+  });
+  int next = 0;
+  while (range.CpMin < length) {
+    if (!firstPage) printer->EndPage();
+    firstPage = false;
+    printer->BeginPage();
+    range.Rc = range.RcPage;
+    // The page is recorded at 96 per inch and played back at the printer's
+    // resolution.
+    QPicture picture;
+    {
+      QPainter painter(&picture);
+      next = FormatRange(range, &painter);
+    }
+    TMetafile page;
+    const int w = range.RcPage.width() / 15, h = range.RcPage.height() / 15;
+    page.SetRecording(picture, w, h);
+    printer->Canvas()->StretchDraw(TRect{0, 0, w * resX / 96, h * resY / 96}, &page);
+    if (next <= range.CpMin) break;
+    range.CpMin = next;
+  }
+}
+
+void TRxCustomRichEdit::ClearUndo()
+{
+  Document()->clearUndoRedoStacks();
+}
+
+void TRxCustomRichEdit::Undo()
+{
+  TextEdit()->undo();
+}
+
+void TRxCustomRichEdit::Redo()
+{
+  TextEdit()->redo();
+}
+
+bool TRxCustomRichEdit::CanUndo() const
+{
+  return Document()->isUndoAvailable();
+}
+
+bool TRxCustomRichEdit::CanRedo() const
+{
+  return Document()->isRedoAvailable();
+}
+
+void TRxCustomRichEdit::SetPlainText(bool Value)
+{
+  if (FPlainText == Value) return;
+  FPlainText = Value;
+  if (!Value) return;
+  // Plain text keeps no formatting.
+  const bool old = FLinesUpdating;
+  FLinesUpdating = true;
+  const QString text = Document()->toPlainText();
+  Document()->clear();
+  Document()->setPlainText(text);
+  FLinesUpdating = old;
+}
+
+void TRxCustomRichEdit::SetWordWrap(bool Value)
+{
+  FWordWrap = Value;
+  TextEdit()->setLineWrapMode(Value ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void TRxCustomRichEdit::SetScrollBars(TScrollStyle Value)
+{
+  FScrollBars = Value;
+  const bool v = Value == ssVertical || Value == ssBoth;
+  const bool h = Value == ssHorizontal || Value == ssBoth;
+  const Qt::ScrollBarPolicy on = FHideScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+  TextEdit()->setVerticalScrollBarPolicy(v ? on : Qt::ScrollBarAlwaysOff);
+  TextEdit()->setHorizontalScrollBarPolicy(h ? on : Qt::ScrollBarAlwaysOff);
+}
+
+void TRxCustomRichEdit::SetUndoLimit(int Value)
+{
+  FUndoLimit = std::max(0, Value);
+  Document()->setUndoRedoEnabled(FUndoLimit > 0);
+}
+
+void TRxCustomRichEdit::SelectionChange()
+{
+  if (FSelChangeLock == 0 && FOnSelChange) FOnSelChange(this);
+}
+
+void TRxCustomRichEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCustomEdit::MouseDown(Button, Shift, X, Y);
+  FClickURL = AnchorAt(X, Y);
+  FClickBtn = Button;
+}
+
+void TRxCustomRichEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCustomEdit::MouseUp(Button, Shift, X, Y);
+  const QString url = AnchorAt(X, Y);
+  const bool same = !FClickURL.isEmpty() && url == FClickURL && Button == FClickBtn;
+  FClickURL.clear();
+  if (same && Button != mbMiddle && FOnURLClick) FOnURLClick(this, url, Button);
+}
+
+QString TRxCustomRichEdit::AnchorAt(int X, int Y) const
+{
+  const QPoint p = TextEdit()->viewport()->mapFrom(TextEdit(), QPoint(X, Y));
+  return TextEdit()->anchorAt(p);
+}
+
+void TRxCustomRichEdit::ResizeRequest()
+{
+  if (!FOnResizeRequest) return;
+  const QSizeF size = Document()->size();
+  if (size == FLastDocSize) return;
+  FLastDocSize = size;
+  FOnResizeRequest(this, TRect{0, 0, int(std::ceil(size.width())), int(std::ceil(size.height()))});
+}
+
+void vlxCopyRichContent(TRxCustomRichEdit* Source, TRxCustomRichEdit* Dest)
+{
+  TMemoryStream stream;
+  const TRichStreamModes sourceMode = Source->StreamMode();
+  const TRichStreamModes destMode = Dest->StreamMode();
+  TFinally restore([&] {
+    Source->SetStreamMode(sourceMode);
+    Dest->SetStreamMode(destMode);
+  });
+  Source->SetStreamMode(TRichStreamModes());
+  Dest->SetStreamMode(TRichStreamModes());
+  Source->Lines()->SaveToStream(stream);
+  stream.SetPosition(0);
+  Dest->Lines()->LoadFromStream(stream);
+}
+
+}  // namespace velmora

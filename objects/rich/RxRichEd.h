@@ -1,0 +1,449 @@
+// The rich-edit control layer over QTextDocument/QTextEdit: the control
+// (TRxCustomRichEdit, TRxRichEdit), its lines (TRichEditStrings) with RTF and
+// plain-text loading and saving through conversion formats, the character
+// and paragraph attribute objects, find and replace, printing, the
+// measuring and rendering of format ranges, and the control's
+// notifications.
+//
+// Linux has one kind of rich-edit control, so the control level is always
+// the richest (4). Positions count a paragraph end as one character. The
+// control works in twips (1440 per inch) where it measures; indents and
+// sizes of the attribute objects are in points.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QTextFormat>
+#include <functional>
+#include <memory>
+
+#include "platform/base/Streams.h"
+#include "platform/base/StringList.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
+
+class QTextCursor;
+class QTextDocument;
+class QTextEdit;
+class QPainter;
+
+namespace velmora {
+
+class TRxCustomRichEdit;
+class TvlxCustomPrinter;
+
+VELMORA_DECLARE_EXCEPTION(ERxRichEditError, Exception)
+
+// The level of the control in use; always 4 here.
+int RichEditControlLevel();
+
+VELMORA_ENUM(TRichStreamFormat, sfDefault, sfRichText, sfPlainText)
+VELMORA_ENUM(TRichStreamMode, smSelection, smPlainRtf, smNoObjects, smUnicode)
+VELMORA_SET(TRichStreamModes, TRichStreamMode)
+VELMORA_ENUM(TRichSearchType, stWholeWord, stMatchCase, stBackward, stSetSelection)
+VELMORA_SET(TRichSearchTypes, TRichSearchType)
+VELMORA_ENUM(TRxAttributeType, atDefaultText, atSelected, atWord)
+// ssNone of the scroll styles already names "no scroll bars": "no offset"
+// is ssNoScript here.
+VELMORA_ENUM(TSubscriptStyle, ssNoScript, ssSubscript, ssSuperscript)
+VELMORA_ENUM(TUnderlineType, utNone, utSolid, utWord, utDouble, utDotted, utWave)
+VELMORA_ENUM(TRxNumbering, nsNone, nsBullet, nsArabicNumbers, nsLoCaseLetter, nsUpCaseLetter, nsLoCaseRoman,
+             nsUpCaseRoman)
+VELMORA_ENUM(TParaAlignment, paLeftJustify, paRightJustify, paCenter, paJustify)
+
+// ---- conversions --------------------------------------------------------------------
+
+// Reads and writes the bytes of a file or stream; the default passes them
+// through unchanged.
+class TConversion : public TObject {
+  VELMORA_CLASS(TConversion, TObject)
+
+ public:
+  TConversion() = default;
+  virtual QByteArray ConvertReadStream(TStream& Stream) { return Stream.ReadToEnd(); }
+  virtual void ConvertWriteStream(TStream& Stream, const QByteArray& Bytes) { Stream.WriteBytes(Bytes); }
+};
+using TConversionClass = std::function<std::unique_ptr<TConversion>()>;
+
+struct TRichConversionFormat {
+  TConversionClass ConversionClass;
+  QString Extension;  // lower case, no dot
+  bool PlainText = false;
+};
+
+// Puts a format at the head of the list ("txt" and "rtf" are there from the
+// start); the extension is lower-cased.
+void RegisterConversionFormat(const QString& AExtension, bool APlainText, TConversionClass AConversionClass);
+// The newest format of an extension (with or without the dot); nullptr when none.
+const TRichConversionFormat* FindConversionFormat(const QString& AExtension);
+
+// ---- lines --------------------------------------------------------------------------
+
+// The paragraphs of the control as lines, and its loading and saving.
+class TRichEditStrings : public TStrings {
+  VELMORA_CLASS(TRichEditStrings, TStrings)
+
+ public:
+  explicit TRichEditStrings(TRxCustomRichEdit* ARichEdit) : FRichEdit(ARichEdit) {}
+  ~TRichEditStrings() override;
+
+  void Insert(int Index, const QString& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  void AddStrings(const TStrings& Strings) override;
+
+  // RTF or plain text by StreamFormat (sfDefault: the control's PlainText);
+  // when the bytes are not of that format, the other one. smSelection
+  // replaces only the selection. Raises "Failed to Load Stream".
+  void LoadFromStream(TStream& Stream, const std::optional<TEncoding>& Encoding = std::nullopt) override;
+  // RTF or plain text by StreamFormat; smSelection writes the selection,
+  // smNoObjects leaves kept objects out, smUnicode writes plain text as
+  // UTF-16 (else UTF-8).
+  void SaveToStream(TStream& Stream, const std::optional<TEncoding>& Encoding = std::nullopt) const override;
+  // The format by the file's extension for the duration.
+  void LoadFromFile(const QString& FileName,
+                    const std::optional<TEncoding>& Encoding = std::nullopt) override;
+  void SaveToFile(const QString& FileName,
+                  const std::optional<TEncoding>& Encoding = std::nullopt) const override;
+
+  TRichStreamFormat StreamFormat() const { return FFormat; }
+  void SetStreamFormat(TRichStreamFormat Value) { FFormat = Value; }
+  TRichStreamModes StreamMode() const { return FMode; }
+  void SetStreamMode(TRichStreamModes Value) { FMode = Value; }
+
+ protected:
+  // The whole paragraph, however long, without its paragraph mark.
+  QString Get(int Index) const override;
+  // The paragraphs; a last empty one is not counted.
+  int GetCount() const override;
+  // A value beginning "{\rtf" is read as RTF, any other as text.
+  void Put(int Index, const QString& S) override;
+  QString GetTextStr() const override;
+  void SetUpdateState(bool Updating) override;
+
+ private:
+  friend class TRxCustomRichEdit;
+  void SetTextStr(const QString& Value) override;
+  bool PlainFormat() const;
+  TConversion& Converter() const;
+  TRxCustomRichEdit* FRichEdit;
+  TRichStreamFormat FFormat = sfDefault;
+  TRichStreamModes FMode;
+  mutable std::unique_ptr<TConversion> FConverter;
+};
+
+// ---- attributes ------------------------------------------------------------------------
+
+// Character format of the selection, of the word at the caret or of the
+// default text; nothing is stored, every read asks the document.
+class TRxTextAttributes : public TPersistent {
+  VELMORA_CLASS(TRxTextAttributes, TPersistent)
+
+ public:
+  TRxTextAttributes(TRxCustomRichEdit* AOwner, TRxAttributeType AType) : FRichEdit(AOwner), FType(AType) {}
+
+  TColor Color() const;
+  void SetColor(TColor Value);
+  TColor BackColor() const;
+  void SetBackColor(TColor Value);
+  QString Name() const;
+  void SetName(const QString& Value);
+  TFontStyles Style() const;
+  void SetStyle(TFontStyles Value);
+  int Size() const;
+  void SetSize(int Value);
+  // Size in screen pixels (96 per inch).
+  int Height() const;
+  void SetHeight(int Value);
+  // Vertical offset in points.
+  int Offset() const;
+  void SetOffset(int Value);
+  TFontPitch Pitch() const;
+  void SetPitch(TFontPitch Value);
+  bool Protected() const;
+  void SetProtected(bool Value);
+  bool Hidden() const;
+  void SetHidden(bool Value);
+  bool Link() const;
+  void SetLink(bool Value);
+  TSubscriptStyle SubscriptStyle() const;
+  void SetSubscriptStyle(TSubscriptStyle Value);
+  TUnderlineType UnderlineType() const;
+  void SetUnderlineType(TUnderlineType Value);
+
+  // A platform font or another attribute object.
+  void Assign(TPersistent* Source) override;
+  // Fills a platform font.
+  void AssignTo(TPersistent* Dest) override;
+
+ private:
+  QTextCharFormat Format() const;
+  void Change(const QTextCharFormat& Delta);
+  TRxCustomRichEdit* FRichEdit;
+  TRxAttributeType FType;
+};
+
+// Paragraph format of the selected paragraphs. FirstIndent is where the
+// first line starts, LeftIndent how far the following lines are from it.
+class TRxParaAttributes : public TPersistent {
+  VELMORA_CLASS(TRxParaAttributes, TPersistent)
+
+ public:
+  explicit TRxParaAttributes(TRxCustomRichEdit* AOwner) : FRichEdit(AOwner) {}
+
+  TParaAlignment Alignment() const;
+  void SetAlignment(TParaAlignment Value);
+  int FirstIndent() const;
+  void SetFirstIndent(int Value);
+  int LeftIndent() const;
+  void SetLeftIndent(int Value);
+  int RightIndent() const;
+  void SetRightIndent(int Value);
+  // Setting none also sets LeftIndent 0; a kind raises it to at least 10.
+  TRxNumbering Numbering() const;
+  void SetNumbering(TRxNumbering Value);
+  int SpaceBefore() const;
+  void SetSpaceBefore(int Value);
+  int SpaceAfter() const;
+  void SetSpaceAfter(int Value);
+  int TabCount() const;
+  // Tab position in points, Index 0 to 31.
+  int Tab(int Index) const;
+  void SetTab(int Index, int Value);
+
+  void Assign(TPersistent* Source) override;
+
+ private:
+  QTextBlockFormat Format() const;
+  void Change(const std::function<void(QTextBlockFormat&)>& Apply);
+  TRxCustomRichEdit* FRichEdit;
+};
+
+// ---- format ranges ------------------------------------------------------------------------
+
+// The measuring and rendering of a character range into a rectangle:
+// Rc and RcPage in twips, the range CpMin to CpMax (-1: to the end), laid
+// out at the reference resolution (pixels per inch of the reference
+// device).
+struct TRxFormatRange {
+  int Resolution = 96;
+  QRect Rc;
+  QRect RcPage;
+  int CpMin = 0;
+  int CpMax = -1;
+};
+
+// ---- the control ------------------------------------------------------------------------
+
+using TRichEditURLClickEvent = TMethodPtr<void(TObject* Sender, const QString& URLText, TMouseButton Button)>;
+using TRichEditResizeEvent = TMethodPtr<void(TObject* Sender, const TRect& Rect)>;
+using TRichEditFindErrorEvent = TMethodPtr<void(TObject* Sender, const QString& FindText)>;
+using TRichEditFindCloseEvent = TMethodPtr<void(TObject* Sender, TForm* Dialog)>;
+
+class TRxCustomRichEdit : public TCustomEdit {
+  VELMORA_CLASS(TRxCustomRichEdit, TCustomEdit)
+
+ public:
+  explicit TRxCustomRichEdit(TComponent* AOwner);
+  ~TRxCustomRichEdit() override;
+
+  QTextDocument* Document() const;
+  QTextEdit* TextEdit() const;
+  // A cursor over the current selection.
+  QTextCursor Cursor() const;
+  void SetCursor(const QTextCursor& Cursor);
+
+  // Empties the text (kept objects go with it) and clears Modified.
+  void Clear();
+  // Characters, a paragraph end counting one.
+  int GetTextLen() const;
+  void SetSelection(int StartPos, int EndPos, bool ScrollCaret);
+  int SelStart() const override;
+  void SetSelStart(int Value) override;
+  int SelLength() const override;
+  void SetSelLength(int Value) override;
+  // The characters StartPos to EndPos, paragraph ends as CR.
+  QString GetTextRange(int StartPos, int EndPos) const;
+  // Wrapped lines of the layout at the control's width.
+  int LineFromChar(int CharIndex) const;
+  int GetLineIndex(int LineNo) const;
+  int GetLineLength(int CharIndex) const;
+  QString WordAtCursor() const;
+  // The match's position or -1; stSetSelection selects it.
+  int FindText(const QString& SearchStr, int StartPos, int Length, TRichSearchTypes Options);
+  TPoint GetCaretPos() const;
+
+  // Finds from the selection on (down from its end, or up from its start
+  // with stBackward); a match is selected, none fires OnTextNotFound.
+  bool FindNextMatch(const QString& SearchStr, TRichSearchTypes Options);
+  // Replaces the current match and finds the next; true when it replaced.
+  bool ReplaceMatch(const QString& SearchStr, const QString& ReplaceStr, TRichSearchTypes Options);
+  // Replaces every match, change and selection events once at the end (or
+  // OnTextNotFound when there was none); the count replaced.
+  int ReplaceAll(const QString& SearchStr, const QString& ReplaceStr, TRichSearchTypes Options);
+  // The find and replace dialogs (created once, owned).
+  void FindDialog(const QString& SearchStr);
+  void ReplaceDialog(const QString& SearchStr, const QString& ReplaceStr);
+  // Repeats the last search of a dialog; false when there is none.
+  bool FindNext();
+  bool CanFindNext() const;
+
+  // Measures (Painter nullptr) or renders the range at the painter's
+  // origin: the answer is the first character that did not fit (or the
+  // text length), Rc.bottom is set to the height used.
+  int FormatRange(TRxFormatRange& Range, QPainter* Painter);
+  // Prints page by page on the current printer under the job title Caption.
+  void Print(const QString& Caption);
+
+  void ClearUndo();
+  void Undo();
+  void Redo();
+  bool CanRedo() const;
+  bool CanUndo() const;
+
+  TRichEditStrings* Lines() const { return FLines.get(); }
+  void SetLines(TStrings* Value) { FLines->Assign(Value); }
+  TRxTextAttributes* SelAttributes() const { return FSelAttributes.get(); }
+  void SetSelAttributes(TRxTextAttributes* Value) { FSelAttributes->Assign(Value); }
+  TRxTextAttributes* DefAttributes() const { return FDefAttributes.get(); }
+  void SetDefAttributes(TRxTextAttributes* Value) { FDefAttributes->Assign(Value); }
+  TRxTextAttributes* WordAttributes() const { return FWordAttributes.get(); }
+  TRxParaAttributes* Paragraph() const { return FParagraph.get(); }
+  void SetParagraph(TRxParaAttributes* Value) { FParagraph->Assign(Value); }
+
+  // Switching drops the formatting of the current content.
+  bool PlainText() const { return FPlainText; }
+  void SetPlainText(bool Value);
+  TRichStreamFormat StreamFormat() const { return FLines->StreamFormat(); }
+  void SetStreamFormat(TRichStreamFormat Value) { FLines->SetStreamFormat(Value); }
+  TRichStreamModes StreamMode() const { return FLines->StreamMode(); }
+  void SetStreamMode(TRichStreamModes Value) { FLines->SetStreamMode(Value); }
+  bool AllowObjects() const { return FAllowObjects; }
+  void SetAllowObjects(bool Value) { FAllowObjects = Value; }
+  bool AllowInPlace() const { return FAllowInPlace; }
+  void SetAllowInPlace(bool Value) { FAllowInPlace = Value; }
+  bool AutoVerbMenu() const { return FAutoVerbMenu; }
+  void SetAutoVerbMenu(bool Value) { FAutoVerbMenu = Value; }
+  bool AutoURLDetect() const { return FAutoURLDetect; }
+  void SetAutoURLDetect(bool Value) { FAutoURLDetect = Value; }
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value) { FHideSelection = Value; }
+  bool HideScrollBars() const { return FHideScrollBars; }
+  void SetHideScrollBars(bool Value) { FHideScrollBars = Value; }
+  bool SelectionBar() const { return FSelectionBar; }
+  void SetSelectionBar(bool Value) { FSelectionBar = Value; }
+  bool WordSelection() const { return FWordSelection; }
+  void SetWordSelection(bool Value) { FWordSelection = Value; }
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  bool WantReturns() const { return FWantReturns; }
+  void SetWantReturns(bool Value) { FWantReturns = Value; }
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+  int UndoLimit() const { return FUndoLimit; }
+  void SetUndoLimit(int Value);
+  QString Title() const { return FTitle; }
+  void SetTitle(const QString& Value) { FTitle = Value; }
+  // Printing area in printer pixels; empty: the whole printable page.
+  TRect PageRect() const { return FPageRect; }
+  void SetPageRect(const TRect& Value) { FPageRect = Value; }
+
+  TNotifyEvent OnSelectionChange() const { return FOnSelChange; }
+  void SetOnSelectionChange(const TNotifyEvent& Value) { FOnSelChange = Value; }
+  TRichEditResizeEvent OnResizeRequest() const { return FOnResizeRequest; }
+  void SetOnResizeRequest(const TRichEditResizeEvent& Value) { FOnResizeRequest = Value; }
+  TRichEditURLClickEvent OnURLClick() const { return FOnURLClick; }
+  void SetOnURLClick(const TRichEditURLClickEvent& Value) { FOnURLClick = Value; }
+  TRichEditFindErrorEvent OnTextNotFound() const { return FOnTextNotFound; }
+  void SetOnTextNotFound(const TRichEditFindErrorEvent& Value) { FOnTextNotFound = Value; }
+  TRichEditFindCloseEvent OnCloseFindDialog() const { return FOnCloseFindDialog; }
+  void SetOnCloseFindDialog(const TRichEditFindCloseEvent& Value) { FOnCloseFindDialog = Value; }
+
+  // Set while Lines writes into the control.
+  bool LinesUpdating() const { return FLinesUpdating; }
+
+ protected:
+  friend class TRichEditStrings;
+  friend class TRxTextAttributes;
+  friend class TRxParaAttributes;
+  QString GetText() const override;
+  void ApplyText(const QString& Value) override;
+  void ApplyReadOnly() override;
+  void ApplyMaxLength() override;
+  bool WantsKey(int VirtualKey) const override;
+  void SelectionChange();
+  // A button going down and coming up on the same link fires OnURLClick
+  // with the link's text (left or right button).
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Fires OnResizeRequest when the content's size changed.
+  void ResizeRequest();
+
+ private:
+  class TFindForm;
+  QString AnchorAt(int X, int Y) const;
+  std::unique_ptr<TRichEditStrings> FLines;
+  std::unique_ptr<TRxTextAttributes> FSelAttributes, FDefAttributes, FWordAttributes;
+  std::unique_ptr<TRxParaAttributes> FParagraph;
+  bool FPlainText = false;
+  bool FAllowObjects = true;
+  bool FAllowInPlace = true;
+  bool FAutoVerbMenu = true;
+  bool FAutoURLDetect = true;
+  bool FHideSelection = true;
+  bool FHideScrollBars = true;
+  bool FSelectionBar = true;
+  bool FWordSelection = true;
+  bool FWordWrap = true;
+  bool FWantReturns = true;
+  TScrollStyle FScrollBars = ssBoth;
+  int FUndoLimit = 100;
+  QString FTitle;
+  TRect FPageRect;
+  bool FLinesUpdating = false;
+  int FSelChangeLock = 0;
+  QString FClickURL;
+  TMouseButton FClickBtn = mbLeft;
+  QSizeF FLastDocSize;
+  TForm* FFindForm = nullptr;
+  TForm* FReplaceForm = nullptr;
+  QString FLastFindText;
+  TRichSearchTypes FLastFindOptions;
+  TNotifyEvent FOnSelChange;
+  TRichEditResizeEvent FOnResizeRequest;
+  TRichEditURLClickEvent FOnURLClick;
+  TRichEditFindErrorEvent FOnTextNotFound;
+  TRichEditFindCloseEvent FOnCloseFindDialog;
+};
+
+class TRxRichEdit : public TRxCustomRichEdit {
+  VELMORA_CLASS(TRxRichEdit, TRxCustomRichEdit)
+
+ public:
+  using TRxCustomRichEdit::TRxCustomRichEdit;
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(AllowInPlace).Default(true);
+    VELMORA_PROP(AllowObjects).Default(true);
+    VELMORA_PROP(AutoURLDetect).Default(true);
+    VELMORA_PROP(AutoVerbMenu).Default(true);
+    VELMORA_PROP(HideScrollBars).Default(true);
+    VELMORA_PROP(HideSelection).Default(true);
+    VELMORA_PROP(PlainText).Default(false);
+    VELMORA_PROP(ScrollBars).Default(ssBoth);
+    VELMORA_PROP(SelectionBar).Default(true);
+    VELMORA_PROP(StreamFormat).Default(sfDefault);
+    VELMORA_PROP(Title);
+    VELMORA_PROP(UndoLimit).Default(100);
+    VELMORA_PROP(WordSelection).Default(true);
+    VELMORA_PROP(WordWrap).Default(true);
+    VELMORA_PROP(WantReturns).Default(true);
+  }
+};
+
+// Copies the content of one control into another through its RTF.
+void vlxCopyRichContent(TRxCustomRichEdit* Source, TRxCustomRichEdit* Dest);
+
+}  // namespace velmora
