@@ -1,8 +1,12 @@
 #include "fuzz/FuzzTargets.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <memory>
 
 #include "core/vlxDrawText.h"
@@ -17,6 +21,8 @@
 #include "export/rtf/vlxRTFRows.h"
 #include "export/vlxExportCSV.h"
 #include "export/vlxExportText.h"
+#include "objects/rich/RxRichEd.h"
+#include "objects/rich/RxRichRtf.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/IniFiles.h"
 #include "platform/base/Streams.h"
@@ -258,6 +264,40 @@ void Rtf(const std::uint8_t* data, std::size_t size)
   Guarded([&] { (void)vlxRTFMergeRichText(QString::fromLatin1(text), tables); });
 }
 
+// RTF read into the rich-edit control's document (kept objects drawn),
+// written back and read again, and measured in format ranges.
+void RichText(const std::uint8_t* data, std::size_t size)
+{
+  const QByteArray text = Bytes(data, size);
+  Guarded([&] {
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    vlxReadRtf(text, cursor);
+    (void)vlxRichPlainText(doc);
+    const QByteArray written = vlxWriteRtf(doc);
+    QTextDocument again;
+    QTextCursor c(&again);
+    vlxReadRtf(written, c);
+  });
+  Guarded([&] {
+    TRxRichEdit edit(nullptr);
+    TMemoryStream stream;
+    stream.WriteBytes(text);
+    stream.SetPosition(0);
+    edit.Lines()->LoadFromStream(stream);
+    QImage image(120, 80, QImage::Format_RGB32);
+    QPainter painter(&image);
+    TRxFormatRange range;
+    range.Rc = range.RcPage = QRect(0, 0, 1800, 1200);
+    while (range.CpMin < edit.GetTextLen()) {
+      const int next = edit.FormatRange(range, &painter);
+      if (next <= range.CpMin) break;
+      range.CpMin = next;
+      range.Rc = range.RcPage;
+    }
+  });
+}
+
 }  // namespace
 
 const std::vector<TFuzzTarget>& FuzzTargets()
@@ -278,6 +318,7 @@ const std::vector<TFuzzTarget>& FuzzTargets()
       {"export_text", ExportText},
       {"memo_layout", MemoLayout},
       {"rtf", Rtf},
+      {"rich_text", RichText},
   };
   return targets;
 }

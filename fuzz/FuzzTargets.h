@@ -20,8 +20,9 @@ struct TFuzzTarget {
 // Every target, by name: template, script_pascal, script_cpp, script_basic,
 // script_js, xml_document, xml_script, image, gzip, ini, prepared, truetype,
 // export_text (a prepared page through the text and CSV exports),
-// memo_layout (memo text with tags laid out, cut and drawn) and rtf (the
-// RTF token tree and the rich-text merge of the RTF export).
+// memo_layout (memo text with tags laid out, cut and drawn), rtf (the
+// RTF token tree and the rich-text merge of the RTF export) and rich_text
+// (the rich-edit control's RTF reader, writer and format ranges).
 const std::vector<TFuzzTarget>& FuzzTargets();
 const TFuzzTarget* FindFuzzTarget(std::string_view Name);
 

@@ -1396,7 +1396,7 @@ void TRxCustomRichEdit::SetUndoLimit(int Value)
 
 void TRxCustomRichEdit::SelectionChange()
 {
-  if (FSelChangeLock == 0 && FOnSelChange) FOnSelChange(this);
+  if (FOnSelChange) FOnSelChange(this);
 }
 
 void TRxCustomRichEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)

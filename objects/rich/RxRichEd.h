@@ -402,7 +402,6 @@ class TRxCustomRichEdit : public TCustomEdit {
   QString FTitle;
   TRect FPageRect;
   bool FLinesUpdating = false;
-  int FSelChangeLock = 0;
   QString FClickURL;
   TMouseButton FClickBtn = mbLeft;
   QSizeF FLastDocSize;

@@ -111,7 +111,7 @@ class TRtfReader {
     state.Font = FDefaultFont;
     FCursor.beginEditBlock();
     if (FCursor.hasSelection()) FCursor.removeSelectedText();
-    Walk(top, state, 1);
+    Walk(top, state);
     Flush(state);
     // The document's final paragraph mark ends the last paragraph; it makes
     // no empty one.
@@ -399,7 +399,7 @@ class TRtfReader {
     vlxRegisterRtfObjects(*FCursor.document());
   }
 
-  void Walk(TGmlRtfNode* Group, TRtfState& State, int Depth)
+  void Walk(TGmlRtfNode* Group, TRtfState& State)
   {
     for (int i = 0; i < Group->NodesCount(); ++i) {
       TGmlRtfNode* node = Group->Node(i);
@@ -447,7 +447,7 @@ class TRtfReader {
           continue;
         }
         TRtfState inner = State;
-        Walk(group, inner, Depth + 1);
+        Walk(group, inner);
         Flush(inner);
         // Paragraph properties set inside a group still hold for the
         // paragraph the group ends in.

@@ -17,7 +17,7 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
     modules << zsBindingModuleClasses()->Items(i).Name;
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
                                   "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI",
-                                  "TvlxBarcodeRTTI", "TvlxCheckBoxRTTI", "TvlxOLERTTI", "TvlxGradientRTTI", "TzsChartRTTI", "TvlxChartRTTI",
+                                  "TvlxBarcodeRTTI", "TvlxCheckBoxRTTI", "TvlxOLERTTI", "TvlxRichRTTI", "TvlxGradientRTTI", "TzsChartRTTI", "TvlxChartRTTI",
                                   "TvlxDialogControlsRTTI", "TzsDBModule", "TvlxCustomDBRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),

@@ -35,10 +35,11 @@ TEST_P(CorpusReplay, EverySeedIsHandled)
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay,
                          ::testing::Values("template", "script_pascal", "script_cpp", "script_basic",
                                            "script_js", "xml_document", "xml_script", "image", "gzip", "ini",
-                                           "prepared", "truetype", "export_text", "memo_layout", "rtf"),
+                                           "prepared", "truetype", "export_text", "memo_layout", "rtf",
+                                           "rich_text"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(CorpusReplayTargets, EveryTargetIsReplayed)
 {
-  EXPECT_EQ(FuzzTargets().size(), 15u);
+  EXPECT_EQ(FuzzTargets().size(), 16u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
@@ -108,8 +109,11 @@ TEST_F(RichEditor, ToolBarFollowsTheSelectionAndSetsItsStyle)
     EXPECT_TRUE(Form.BoldB->Down());
     EXPECT_TRUE(Form.ItalicB->Down());
     EXPECT_FALSE(Form.UnderlineB->Down());
+    // A press puts the button down, then clicks it.
+    Form.UnderlineB->SetDown(true);
     Form.UnderlineB->Click();
     EXPECT_EQ(Form.RichEdit1->SelAttributes()->Style(), (TFontStyles{fsBold, fsItalic, fsUnderline}));
+    Form.CenterAlignB->SetDown(true);
     Form.CenterAlignB->Click();
     EXPECT_EQ(Form.RichEdit1->Paragraph()->Alignment(), paCenter);
     Form.OkB->Click();
