@@ -2,9 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
-#include <QImage>
 #include <QPainter>
-#include <QPicture>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -825,6 +823,47 @@ void TRxParaAttributes::Assign(TPersistent* Source)
   TPersistent::Assign(Source);
 }
 
+// ---------------------------------------------------------------- TRxRangeGraphic
+
+TRxRangeGraphic::TRxRangeGraphic(TRxCustomRichEdit* AEdit, const TRxFormatRange& ARange)
+    : FEdit(AEdit),
+      FRange(ARange),
+      FWidth(int(std::lround(ARange.RcPage.right() / 15.0))),
+      FHeight(int(std::lround(ARange.RcPage.bottom() / 15.0)))
+{
+}
+
+void TRxRangeGraphic::LoadFromData(const QByteArray&)
+{
+  throw EInvalidGraphic(QStringLiteral("A format range cannot be read from data"));
+}
+
+QByteArray TRxRangeGraphic::SaveToData() const
+{
+  throw EInvalidGraphic(QStringLiteral("A format range cannot be written as data"));
+}
+
+QImage TRxRangeGraphic::ToImage() const
+{
+  QImage image(std::max(1, FWidth), std::max(1, FHeight), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  Draw(painter, TRect{0, 0, FWidth, FHeight});
+  return image;
+}
+
+void TRxRangeGraphic::Draw(QPainter& Painter, const TRect& R) const
+{
+  if (Empty()) return;
+  Painter.save();
+  Painter.translate(R.Left, R.Top);
+  Painter.scale(double(R.Right - R.Left) / FWidth, double(R.Bottom - R.Top) / FHeight);
+  Painter.setClipRect(QRectF(0, 0, FWidth, FHeight), Qt::IntersectClip);
+  TRxFormatRange range = FRange;
+  FNext = FEdit->FormatRange(range, &Painter);
+  Painter.restore();
+}
+
 // ---------------------------------------------------------------- find and replace form
 
 // The find dialog, and with a replace text the replace dialog.
@@ -1212,21 +1251,11 @@ int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
 {
   QTextDocument* doc = Document();
   const int length = GetTextLen();
-  const int res = std::max(1, Range.Resolution);
-  // Laid out at the reference resolution: a picture of that density is the
-  // layout's device while the range is measured or drawn.
-  QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
-  reference.setDotsPerMeterX(int(std::lround(res / 0.0254)));
-  reference.setDotsPerMeterY(int(std::lround(res / 0.0254)));
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
   const double oldWidth = doc->textWidth();
-  layout->setPaintDevice(&reference);
-  TFinally release([&] {
-    layout->setPaintDevice(nullptr);
-    doc->setTextWidth(oldWidth);
-  });
-  const auto toDevice = [res](int Twips) { return Twips * res / 1440.0; };
-  const auto toTwips = [res](double Device) { return int(std::lround(Device * 1440.0 / res)); };
+  TFinally release([&] { doc->setTextWidth(oldWidth); });
+  const auto toDevice = [](int Twips) { return Twips / 15.0; };
+  const auto toTwips = [](double Device) { return int(std::lround(Device * 15)); };
   doc->setTextWidth(toDevice(Range.Rc.width()));
   const double available = toDevice(Range.Rc.height());
   const int first = std::clamp(Range.CpMin, 0, length);
@@ -1271,12 +1300,12 @@ int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
   if (top < 0) top = 0;
   if (Painter && used > 0) {
     Painter->save();
-    const double scale = 96.0 / res;
-    Painter->translate(toDevice(Range.Rc.left()) * scale, toDevice(Range.Rc.top()) * scale);
-    Painter->scale(scale, scale);
+    Painter->translate(toDevice(Range.Rc.left()), toDevice(Range.Rc.top()));
     Painter->translate(0, -top);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, top, doc->textWidth(), used);
+    // Only the lines of the range are drawn: a line that only touches the
+    // range's edges stays out (a PDF would keep its text under the clip).
+    context.clip = QRectF(0, top + 0.01, doc->textWidth(), used - 0.02);
     context.cursorPosition = -1;
     context.palette.setColor(QPalette::Text, Qt::black);
     Painter->setClipRect(context.clip);
@@ -1291,10 +1320,10 @@ void TRxCustomRichEdit::Print(const QString& Caption)
 {
   TvlxCustomPrinter* printer = vlxGlobalPrinters().Printer();
   if (!printer) throw ERxRichEditError(QStringLiteral("No printer"));
+  if (!printer->Initialized()) printer->Init();
   const TPoint dpi = printer->DPI();
   const int resX = std::max(1, dpi.X), resY = std::max(1, dpi.Y);
   TRxFormatRange range;
-  range.Resolution = resY;
   if (FPageRect.Right > FPageRect.Left && FPageRect.Bottom > FPageRect.Top) {
     range.RcPage = QRect(QPoint(FPageRect.Left * 1440 / resX, FPageRect.Top * 1440 / resY),
                          QPoint(FPageRect.Right * 1440 / resX - 1, FPageRect.Bottom * 1440 / resY - 1));
@@ -1303,34 +1332,33 @@ void TRxCustomRichEdit::Print(const QString& Caption)
     const double h = printer->PaperHeight() - printer->TopMargin() - printer->BottomMargin();
     range.RcPage = QRect(0, 0, int(w / 25.4 * 1440), int(h / 25.4 * 1440));
   }
+  if (range.RcPage.width() <= 0 || range.RcPage.height() <= 0)
+    throw ERxRichEditError(QStringLiteral("The printer has no printable area"));
   printer->SetTitle(Caption);
   const int length = GetTextLen();
   bool firstPage = true;
   printer->BeginDoc();
-  TFinally end([&] {
-    if (!firstPage) printer->EndPage();
-    printer->EndDoc();
-  });
-  int next = 0;
-  while (range.CpMin < length) {
-    if (!firstPage) printer->EndPage();
-    firstPage = false;
-    printer->BeginPage();
-    range.Rc = range.RcPage;
-    // The page is recorded at 96 per inch and played back at the printer's
-    // resolution.
-    QPicture picture;
-    {
-      QPainter painter(&picture);
-      next = FormatRange(range, &painter);
+  try {
+    int next = 0;
+    while (range.CpMin < length) {
+      if (!firstPage) printer->EndPage();
+      firstPage = false;
+      printer->BeginPage();
+      range.Rc = range.RcPage;
+      // The page laid out at 96 per inch, drawn at the printer's resolution.
+      TRxRangeGraphic page(this, range);
+      printer->Canvas()->StretchDraw(TRect{0, 0, page.Width() * resX / 96, page.Height() * resY / 96}, &page);
+      next = page.Next();
+      if (next <= range.CpMin) break;
+      range.CpMin = next;
     }
-    TMetafile page;
-    const int w = range.RcPage.width() / 15, h = range.RcPage.height() / 15;
-    page.SetRecording(picture, w, h);
-    printer->Canvas()->StretchDraw(TRect{0, 0, w * resX / 96, h * resY / 96}, &page);
-    if (next <= range.CpMin) break;
-    range.CpMin = next;
+    if (!firstPage) printer->EndPage();
+  } catch (...) {
+    printer->Abort();
+    throw;
   }
+  // A job that did not reach the printer is an error, not a print.
+  if (!printer->EndDoc()) throw ERxRichEditError(printer->LastError());
 }
 
 void TRxCustomRichEdit::ClearUndo()

@@ -20,6 +20,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/StdCtrls.h"
 
@@ -223,15 +224,46 @@ class TRxParaAttributes : public TPersistent {
 // ---- format ranges ------------------------------------------------------------------------
 
 // The measuring and rendering of a character range into a rectangle:
-// Rc and RcPage in twips, the range CpMin to CpMax (-1: to the end), laid
-// out at the reference resolution (pixels per inch of the reference
-// device).
+// Rc and RcPage in twips, the range CpMin to CpMax (-1: to the end). The
+// text is laid out at 96 pixels per inch whatever the device: Qt's layout
+// at a printer's resolution places paragraphs further apart than their
+// lines add up to, which would cut parts at the wrong line.
 struct TRxFormatRange {
-  int Resolution = 96;
   QRect Rc;
   QRect RcPage;
   int CpMin = 0;
   int CpMax = -1;
+};
+
+// A format range of a control as a picture of the range's size (pixels of
+// 96 per inch): drawn stretched into a rectangle, it renders the range
+// straight onto the target device, so text keeps its size and stays text
+// at any resolution. It is never read from or written to a file.
+class TRxRangeGraphic : public TGraphic {
+  VELMORA_CLASS(TRxRangeGraphic, TGraphic)
+
+ public:
+  TRxRangeGraphic(TRxCustomRichEdit* AEdit, const TRxFormatRange& ARange);
+  bool Empty() const override { return FWidth <= 0 || FHeight <= 0; }
+  int Width() const override { return FWidth; }
+  int Height() const override { return FHeight; }
+  void SetWidth(int Value) override { FWidth = Value; }
+  void SetHeight(int Value) override { FHeight = Value; }
+  // Raises EInvalidGraphic: the picture exists only while it is drawn.
+  void LoadFromData(const QByteArray& Data) override;
+  QByteArray SaveToData() const override;
+  QString DefaultExtension() const override { return QString(); }
+  QImage ToImage() const override;
+  void Draw(QPainter& Painter, const TRect& R) const override;
+  // The first character that did not fit, after a Draw.
+  int Next() const { return FNext; }
+
+ private:
+  TRxCustomRichEdit* FEdit;
+  mutable TRxFormatRange FRange;
+  mutable int FNext = 0;
+  int FWidth;
+  int FHeight;
 };
 
 // ---- the control ------------------------------------------------------------------------
@@ -290,7 +322,7 @@ class TRxCustomRichEdit : public TCustomEdit {
   bool CanFindNext() const;
 
   // Measures (Painter nullptr) or renders the range at the painter's
-  // origin: the answer is the first character that did not fit (or the
+  // origin (in pixels of 96 per inch): the answer is the first character that did not fit (or the
   // text length), Rc.bottom is set to the height used.
   int FormatRange(TRxFormatRange& Range, QPainter* Painter);
   // Prints page by page on the current printer under the job title Caption.

@@ -90,6 +90,16 @@ const std::set<QByteArray>& SkippedDestinations()
   return names;
 }
 
+// Control words that stand for one character.
+const std::map<QByteArray, char16_t>& SymbolWords()
+{
+  static const std::map<QByteArray, char16_t> words{
+      {"line", 0x2028},      {"tab", u'\t'},       {"cell", u'\t'},    {"emdash", 0x2014},
+      {"endash", 0x2013},    {"bullet", 0x2022},   {"lquote", 0x2018}, {"rquote", 0x2019},
+      {"ldblquote", 0x201C}, {"rdblquote", 0x201D}};
+  return words;
+}
+
 int Clamp(int Value, int Low, int High)
 {
   return std::max(Low, std::min(High, Value));
@@ -265,28 +275,10 @@ class TRtfReader {
       Flush(State);
       apply();
     };
-    if (Word == "par") {
+    if (Word == "par" || Word == "row") {
       Paragraph(State);
-    } else if (Word == "row") {
-      Paragraph(State);
-    } else if (Word == "line") {
-      AddChar(QChar(0x2028));
-    } else if (Word == "tab" || Word == "cell") {
-      AddChar(QLatin1Char('\t'));
-    } else if (Word == "emdash") {
-      AddChar(QChar(0x2014));
-    } else if (Word == "endash") {
-      AddChar(QChar(0x2013));
-    } else if (Word == "bullet") {
-      AddChar(QChar(0x2022));
-    } else if (Word == "lquote") {
-      AddChar(QChar(0x2018));
-    } else if (Word == "rquote") {
-      AddChar(QChar(0x2019));
-    } else if (Word == "ldblquote") {
-      AddChar(QChar(0x201C));
-    } else if (Word == "rdblquote") {
-      AddChar(QChar(0x201D));
+    } else if (const auto symbol = SymbolWords().find(Word); symbol != SymbolWords().end()) {
+      AddChar(QChar(symbol->second));
     } else if (Word == "u" && has) {
       FPendingCodePage = CodePageOf(State);
       AddChar(QChar(char16_t(v < 0 ? v + 65536 : v)));

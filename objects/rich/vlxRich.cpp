@@ -1,14 +1,12 @@
 #include "objects/rich/vlxRich.h"
 
 #include <QPainter>
-#include <QPicture>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
 
 #include "core/vlxDataSet.h"
-#include "core/vlxPrinter.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
@@ -76,15 +74,6 @@ QString TvlxRichView::GetDescription() const
   return vlxResourceText(QStringLiteral("obRich"), QStringLiteral("RichText object"));
 }
 
-int TvlxRichView::ReferenceResolution() const
-{
-  TvlxPrinters& printers = vlxGlobalPrinters();
-  if (FWysiwyg && printers.HasPhysicalPrinters())
-    if (TvlxCustomPrinter* printer = printers.Printer(); printer && printer->DPI().Y > 0)
-      return printer->DPI().Y;
-  return 96;
-}
-
 void TvlxRichView::SaveContent(TMemoryStream& Stream)
 {
   Stream.Clear();
@@ -103,21 +92,15 @@ void TvlxRichView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Exten
   DrawBackground();
   if (FDX > 0 && FDY > 0 && Width() > 0 && Height() > 0) {
     TRxFormatRange range;
-    range.Resolution = ReferenceResolution();
     range.Rc = QRect(QPoint(Twips(FGapX), Twips(FGapY)),
                      QPoint(Twips(Width() - FGapX) - 1, Twips(Height() - FGapY) - 1));
     range.RcPage = range.Rc;
-    // The content rendered once into a picture of the object's size,
-    // stretched into its rectangle on the canvas.
-    QPicture picture;
-    {
-      QPainter painter(&picture);
-      painter.setClipRect(QRectF(0, 0, Width(), Height()));
-      FRichEdit->FormatRange(range, &painter);
-    }
-    TMetafile metafile;
-    metafile.SetRecording(picture, vlxRound(Width()), vlxRound(Height()));
-    Canvas->StretchDraw(TRect{FX, FY, FX1, FY1}, &metafile);
+    // The content laid out at the object's size, stretched into its
+    // rectangle on the canvas.
+    TRxRangeGraphic content(FRichEdit, range);
+    content.SetWidth(vlxRound(Width()));
+    content.SetHeight(vlxRound(Height()));
+    Canvas->StretchDraw(TRect{FX, FY, FX1, FY1}, &content);
   }
   DrawFrame();
 }
@@ -233,7 +216,6 @@ Extended TvlxRichView::CalcHeight()
   const int length = FRichEdit->GetTextLen();
   if (length == 0) return 0;
   TRxFormatRange range;
-  range.Resolution = ReferenceResolution();
   range.RcPage = QRect(0, 0, Twips(Width() - 2 * FGapX), kUnboundedTwips);
   long long sum = 0;
   for (;;) {
@@ -267,7 +249,6 @@ Extended TvlxRichView::DrawPart()
     first.setBlockFormat(f);
   }
   TRxFormatRange range;
-  range.Resolution = ReferenceResolution();
   range.RcPage = QRect(0, 0, Twips(Width() - 2 * FGapX), Twips(Height() - 2 * FGapY));
   range.Rc = range.RcPage;
   FRichEdit->SetSelection(-1, -1, false);

@@ -78,13 +78,11 @@ class TvlxRichView : public TvlxStretcheable {
   void SetGapX(Extended Value) { FGapX = Value; }
   Extended GapY() const { return FGapY; }
   void SetGapY(Extended Value) { FGapY = Value; }
+  // Kept and stored; the layout is always at 96 pixels per inch (see
+  // TRxFormatRange).
   bool Wysiwyg() const { return FWysiwyg; }
   void SetWysiwyg(bool Value) { FWysiwyg = Value; }
   bool IsExpressionDelimitersStored() const { return FExpressionDelimiters != QStringLiteral("[,]"); }
-
-  // The reference resolution: the current printer's when there is a
-  // physical printer and Wysiwyg is set, else the screen's.
-  int ReferenceResolution() const;
 
  private:
   void SaveContent(TMemoryStream& Stream);

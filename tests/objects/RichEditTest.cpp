@@ -15,6 +15,7 @@
 
 #include "RichTestSupport.h"
 #include "core/vlxGML.h"
+#include "core/vlxPrinter.h"
 #include "objects/rich/RxRichEd.h"
 #include "objects/rich/RxRichRtf.h"
 #include "platform/base/Streams.h"
@@ -333,4 +334,34 @@ TEST(RichEdit, PlainTextSwitchDropsFormatting)
   Select(edit.Edit, QStringLiteral("boldrun"));
   EXPECT_EQ(edit->SelAttributes()->Style(), TFontStyles());
   EXPECT_EQ(edit->Lines()->Count(), 2);
+}
+
+// Printing to a file through the test print server: every page of the
+// text reaches the document, in order.
+TEST(RichEdit, PrintRendersEveryPage)
+{
+  if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELMORA_TEST_IPP_SPOOL"))
+    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  TvlxCustomPrinter* printer = vlxGlobalPrinters().Printer();
+  ASSERT_NE(printer, nullptr);
+  TEditOwner edit;
+  QStringList lines;
+  for (int i = 1; i <= 150; ++i)
+    lines << QStringLiteral("Printed line %1").arg(i, 3, 10, QLatin1Char('0'));
+  edit->Lines()->SetText(lines.join(QStringLiteral("\r\n")));
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("printed.pdf"));
+  printer->SetFileName(target);
+  edit->Print(QStringLiteral("Rich edit print"));
+  printer->SetFileName(QString());
+  const ToolResult info = runTool(QStringLiteral("pdfinfo"), {target});
+  const QRegularExpressionMatch pages =
+      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.out));
+  ASSERT_TRUE(pages.hasMatch()) << info.err.toStdString();
+  EXPECT_GE(pages.captured(1).toInt(), 2);
+  const QString printed = Squeezed(PdfText(target));
+  QString missing;
+  for (const QString& line : lines)
+    if (!printed.contains(line)) missing += line + u';';
+  EXPECT_TRUE(printed.contains(Squeezed(lines.join(u' ')))) << "missing: " << missing.toStdString();
 }

@@ -170,12 +170,13 @@ TEST_F(RichView, ExpressionsFollowTheDelimitersAndRtfValuesKeepTheirFormat)
   TvlxRichView* rich = AddRich(title, QStringLiteral("Rich"), 40, 30);
   // The text holds x ['{\rtf1 {\b BOLD}}'] y: a string whose value is RTF.
   SetRtf(rich,
-         Paragraphs({QStringLiteral("x ['\\{\\\\rtf1 \\{\\\\b BOLD\\}\\}'] y"), QStringLiteral("next")}));
+         Paragraphs({QStringLiteral("x ['\\{\\\\rtf1 \\{\\\\b BOLD\\}\\}'] y"), QStringLiteral("next ['[5+5]']")}));
   ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   const std::vector<TvlxRichView*> parts = PreparedRich();
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(Plain(parts[0]), QStringLiteral("a 2 b [2+2] c"));
-  EXPECT_EQ(Plain(parts[1]), QStringLiteral("x BOLD y\r\nnext"));
+  // A value that holds delimiters is text: it is not evaluated again.
+  EXPECT_EQ(Plain(parts[1]), QStringLiteral("x BOLD y\r\nnext [5+5]"));
   QTextCursor bold(parts[1]->RichEdit()->Document());
   bold.setPosition(3);
   EXPECT_GE(bold.charFormat().fontWeight(), QFont::Bold);
