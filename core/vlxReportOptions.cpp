@@ -1,5 +1,6 @@
 #include "core/vlxReportOptions.h"
 
+#include "core/vlxConnectionString.h"
 #include "core/vlxCrypt.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
@@ -206,7 +207,8 @@ void TvlxReportOptions::SetConnectionName(const QString& Value)
       TRegistry registry;
       registry.SetRootKey(place.Root);
       if (!registry.OpenKeyReadOnly(place.Key)) continue;
-      connection = registry.ValueExists(Value) ? registry.ReadString(Value) : QString();
+      // Passwords are kept in the user's protected store.
+      connection = registry.ValueExists(Value) ? vlxRevealConnectionString(registry.ReadString(Value)) : QString();
       registry.CloseKey();
     }
     // The handler may change the report; it runs after the key is closed.

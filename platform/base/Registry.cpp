@@ -542,6 +542,30 @@ bool TRegistry::DeleteKey(const QString& key)
   return hive->Update([&] { return hive->RemoveKey(*path); });
 }
 
+bool TRegistry::ReplaceStringValues(const QString& key, const QList<std::pair<QString, QString>>& values)
+{
+  TRegistryHive* hive = Hive();
+  const std::optional<QString> path = ResolvePath(key);
+  if (FReadOnly || !hive || !path || path->isEmpty()) return false;
+  for (const auto& [name, text] : values)
+    if (!QStringView(name).isValidUtf16()) return false;
+  return hive->Update([&] {
+    hive->RemoveKey(*path);
+    if (!hive->AddKey(*path)) return false;
+    TRegistryHive::Key* target = hive->FindKey(*path);
+    if (!target) return false;
+    for (const auto& [name, text] : values) {
+      TRegistryHive::Value* value = TRegistryHive::FindValue(*target, name);
+      if (!value) {
+        target->values.append(TRegistryHive::Value{name, rdString, {}, 0, {}});
+        value = &target->values.last();
+      }
+      value->text = text;
+    }
+    return true;
+  });
+}
+
 bool TRegistry::KeyExists(const QString& key)
 {
   TRegistryHive* hive = Hive();

@@ -90,6 +90,11 @@ class TRegistry : public TObject {
   // hive cannot be written.
   bool DeleteKey(const QString& key);
   bool KeyExists(const QString& key);
+  // Makes the key (and its missing parents) hold exactly these string
+  // values, name and text, in one atomic write of the hive: its subkeys and
+  // every other value go, a later pair of a name replaces an earlier one.
+  // False when the hive cannot be written (nothing changed then).
+  bool ReplaceStringValues(const QString& key, const QList<std::pair<QString, QString>>& values);
   bool HasSubKeys();
   // Names of the open key's subkeys (sorted without regard to case) and of
   // its values (in the order they were created).

@@ -1,0 +1,45 @@
+// Connection strings ("Name=Value;Name=Value", the form named connections
+// and database objects keep) and their secrets: a password in a connection
+// string is shown masked, and kept in the user's protected store, the
+// string holding only the store's reference in its place.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace velmora {
+
+class TProtectedStore;
+
+struct TvlxConnectionPart {
+  QString Name;
+  QString Value;
+};
+
+// The "Name=Value" parts in order; a value in double or single quotes may
+// hold ";" (a doubled quote stands for itself). Blanks around names and
+// unquoted values are dropped, empty parts skipped; a part without "=" has
+// an empty value.
+QList<TvlxConnectionPart> vlxParseConnectionString(const QString& Text);
+// The parts joined by ";"; a value that holds ";", a quote or leading or
+// trailing blanks is written in double quotes.
+QString vlxJoinConnectionString(const QList<TvlxConnectionPart>& Parts);
+// The value of the first part of that name (without regard to case).
+QString vlxConnectionValue(const QList<TvlxConnectionPart>& Parts, const QString& Name);
+// "Password" and "PWD", without regard to case.
+bool vlxIsPasswordPart(const QString& Name);
+
+// What a masked password shows: "****".
+QString vlxConnectionMask();
+// The text to show: every non-empty password is masked.
+QString vlxMaskConnectionString(const QString& Text);
+// The text to store: each password in the protected store, a reference in
+// its place. References already there stay.
+QString vlxProtectConnectionString(const QString& Text, TProtectedStore& Store);
+// The text to connect with: each reference replaced by its secret (an
+// unknown reference by an empty password).
+QString vlxRevealConnectionString(const QString& Text);
+// Removes the store entries the string's references name.
+void vlxForgetConnectionString(const QString& Text, TProtectedStore& Store);
+
+}  // namespace velmora
