@@ -9,6 +9,7 @@
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxPropertyStrings.h"
+#include "designer/vlxStdWizard.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPrintDialog.h"
 #include "engine/vlxReportRTTI.h"
@@ -77,12 +78,14 @@ void vlxLibraryStartup()
   vlxOLEEditorStartup();
   vlxRichEditorStartup();
   vlxDesignerStartup();
+  vlxStdWizardStartup();
   Started = true;
 }
 
 void vlxLibraryShutdown()
 {
   if (!Started) return;
+  vlxStdWizardShutdown();
   vlxDesignerShutdown();
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
