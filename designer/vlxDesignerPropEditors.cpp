@@ -110,7 +110,7 @@ Extended TvlxLocSizeXProperty::FromUnits(Extended Value, TvlxDesignerUnits Units
   return Value;
 }
 
-Extended TvlxPaperXProperty::ToUnits(Extended Value, TvlxDesignerUnits Units) const
+Extended vlxMmToUnits(Extended Value, bool X, TvlxDesignerUnits Units)
 {
   switch (Units) {
     case duCM:
@@ -120,12 +120,12 @@ Extended TvlxPaperXProperty::ToUnits(Extended Value, TvlxDesignerUnits Units) co
     case duPixels:
       return Value * 96 / 25.4;
     case duChars:
-      return Value * 96 / 25.4 / FRatio;
+      return Value * 96 / 25.4 / (X ? vl1CharX : vl1CharY);
   }
   return Value;
 }
 
-Extended TvlxPaperXProperty::FromUnits(Extended Value, TvlxDesignerUnits Units) const
+Extended vlxUnitsToMm(Extended Value, bool X, TvlxDesignerUnits Units)
 {
   switch (Units) {
     case duCM:
@@ -135,9 +135,19 @@ Extended TvlxPaperXProperty::FromUnits(Extended Value, TvlxDesignerUnits Units) 
     case duPixels:
       return Value * 25.4 / 96;
     case duChars:
-      return Value * 25.4 / 96 * FRatio;
+      return Value * 25.4 / 96 * (X ? vl1CharX : vl1CharY);
   }
   return Value;
+}
+
+Extended TvlxPaperXProperty::ToUnits(Extended Value, TvlxDesignerUnits Units) const
+{
+  return vlxMmToUnits(Value, FRatio == vl1CharX, Units);
+}
+
+Extended TvlxPaperXProperty::FromUnits(Extended Value, TvlxDesignerUnits Units) const
+{
+  return vlxUnitsToMm(Value, FRatio == vl1CharX, Units);
 }
 
 QString TvlxLocSizeXProperty::GetValue()

@@ -13,6 +13,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStyles.h"
+#include "designer/vlxPageEditor.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Files.h"
 #include "platform/base/Finally.h"
@@ -775,23 +776,12 @@ void TvlxStdWizardForm::StylePBPaint(TObject*)
 
 void TvlxStdWizardForm::OrientationPaint(TObject* Sender)
 {
-  // A sheet with a folded corner and a few lines of text.
-  auto* box = static_cast<TPaintBox*>(Sender);
-  TCanvas* canvas = box->Canvas();
-  const int w = box->Width(), h = box->Height();
-  canvas->Brush()->SetColor(clWhite);
-  canvas->Pen()->SetColor(clBlack);
-  canvas->Polygon({TPoint{0, 0}, TPoint{w - 8, 0}, TPoint{w - 1, 7}, TPoint{w - 1, h - 1}, TPoint{0, h - 1}});
-  canvas->Pen()->SetColor(clGray);
-  for (int y = 8; y < h - 4; y += 5) {
-    canvas->MoveTo(4, y);
-    canvas->LineTo(w - 5, y);
-  }
+  vlxPaintSheetImage(static_cast<TPaintBox*>(Sender));
 }
 
 void TvlxStdWizardForm::OrientationClick(TObject*)
 {
-  PortraitImg->SetVisible(PortraitRB->Checked());
+  PortraitImg->SetVisible(!LandscapeRB->Checked());
   LandscapeImg->SetVisible(LandscapeRB->Checked());
 }
 

@@ -1,0 +1,50 @@
+// The picture dialog of the designer: loads, pastes, copies or clears one
+// picture. The caller assigns the picture to Image's Picture, shows the
+// dialog and, on OK, takes Image's Picture back.
+//
+// Pictures are read by the platform's picture readers (BMP, JPEG, PNG,
+// ICO); metafile types are left out of the file filter, since no
+// metafile reader exists here.
+#pragma once
+
+#include "platform/widgets/Forms.h"
+
+namespace velmora {
+
+class TButton;
+class TImage;
+class TScrollBox;
+class TStatusBar;
+
+class TvlxPictureEditorForm : public TForm {
+  VELMORA_CLASS(TvlxPictureEditorForm, TForm)
+
+ public:
+  explicit TvlxPictureEditorForm(TComponent* AOwner);
+
+  // The open dialog's filter.
+  static QString PictureFilter();
+  // Shows the size (or "Empty") and stretches only a picture larger than the image.
+  void UpdateStatus();
+
+  TScrollBox* Box;
+  TImage* Image;
+  TButton* LoadB;
+  TButton* CopyB;
+  TButton* PasteB;
+  TButton* ClearB;
+  TButton* CancelB;
+  TButton* OkB;
+  TStatusBar* StatusBar;
+
+ protected:
+  void DoShow() override;
+
+ private:
+  void LoadBClick(TObject* Sender);
+  void CopyBClick(TObject* Sender);
+  void PasteBClick(TObject* Sender);
+  void ClearBClick(TObject* Sender);
+};
+
+}  // namespace velmora
