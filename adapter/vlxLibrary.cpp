@@ -9,6 +9,7 @@
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxPropertyStrings.h"
+#include "designer/vlxNewItem.h"
 #include "designer/vlxStdWizard.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPrintDialog.h"
@@ -79,12 +80,14 @@ void vlxLibraryStartup()
   vlxRichEditorStartup();
   vlxDesignerStartup();
   vlxStdWizardStartup();
+  vlxNewItemStartup();
   Started = true;
 }
 
 void vlxLibraryShutdown()
 {
   if (!Started) return;
+  vlxNewItemShutdown();
   vlxStdWizardShutdown();
   vlxDesignerShutdown();
   vlxPreviewShutdown();

@@ -8,6 +8,8 @@
 #include "core/vlxCustomCrypter.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxDrawText.h"
+#include "core/vlxInheritError.h"
+#include "platform/base/UIServices.h"
 #include "core/vlxPages.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReportOptions.h"
@@ -1458,14 +1460,13 @@ bool TvlxReport::InheritFromTemplate(const QString& templName, TvlxInheriteMode 
 
   bool deleting = InheriteMode == imDelete;
   if (clash && InheriteMode == imDefault) {
-    // Yes deletes the duplicates, No renames them, Cancel keeps the report.
-    const int answer = vlxAskConfirm(Text("6001"), MB_YESNOCANCEL);
-    if (answer != IDYES && answer != IDNO) {
+    const TvlxInheriteMode answer = vlxAskInheritError();
+    if (answer == imDefault) {
       CopyFrom(backup.get());
       FFileName = fileName;
       return false;
     }
-    deleting = answer == IDYES;
+    deleting = answer == imDelete;
   }
 
   const QStringList templateScript = Lines(*FScriptText);
@@ -1534,6 +1535,27 @@ std::recursive_mutex& vlxTemplateLock()
 {
   static std::recursive_mutex lock;
   return lock;
+}
+
+// ---------------------------------------------------------------- inherit errors
+
+namespace {
+
+TvlxInheritErrorQuery InheritErrorQuery = nullptr;
+
+}  // namespace
+
+void vlxSetInheritErrorQuery(TvlxInheritErrorQuery Query)
+{
+  InheritErrorQuery = Query;
+}
+
+TvlxInheriteMode vlxAskInheritError()
+{
+  if (InheritErrorQuery && GetUIServices().ModalWindowsAllowed()) return InheritErrorQuery();
+  // Yes deletes the duplicates, No renames them, Cancel keeps the report.
+  const int answer = vlxAskConfirm(Text("6001"), MB_YESNOCANCEL);
+  return answer == IDYES ? imDelete : answer == IDNO ? imRename : imDefault;
 }
 
 }  // namespace velmora
