@@ -10,6 +10,7 @@
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxPropertyStrings.h"
 #include "designer/vlxNewItem.h"
+#include "designer/vlxPictureEditor.h"
 #include "designer/vlxStdWizard.h"
 #include "engine/vlxPreparedStartup.h"
 #include "engine/vlxPrintDialog.h"
@@ -81,6 +82,7 @@ void vlxLibraryStartup()
   vlxDesignerStartup();
   vlxStdWizardStartup();
   vlxNewItemStartup();
+  vlxPictureEditorStartup();
   Started = true;
 }
 

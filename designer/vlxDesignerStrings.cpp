@@ -601,7 +601,6 @@ constexpr char Document[] =
     R"x(<StrRes Name="qpDataType" Text="Data Type"/>)x"
     R"x(<StrRes Name="qpValue" Text="Value"/>)x"
     R"x(<StrRes Name="piEmpty" Text="Empty"/>)x"
-    R"x(<StrRes Name="erInvalidImg" Text="Invalid image format"/>)x"
     R"x(<StrRes Name="ch3D" Text="3D View"/>)x"
     R"x(<StrRes Name="chAxis" Text="Show Axis"/>)x"
     R"x(<StrRes Name="chsoNone" Text="None"/>)x"

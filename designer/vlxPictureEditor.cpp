@@ -116,4 +116,11 @@ void TvlxPictureEditorForm::ClearBClick(TObject*)
   UpdateStatus();
 }
 
+void vlxPictureEditorStartup()
+{
+  const QString key = QStringLiteral("erInvalidImg");
+  if (vlxGlobalResources().Get(key) == key)
+    vlxGlobalResources().Add(key, QStringLiteral("Invalid image format"));
+}
+
 }  // namespace velmora

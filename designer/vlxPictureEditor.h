@@ -47,4 +47,8 @@ class TvlxPictureEditorForm : public TForm {
   void ClearBClick(TObject* Sender);
 };
 
+// Adds the dialog's error text to the global language table when no table
+// has it yet.
+void vlxPictureEditorStartup();
+
 }  // namespace velmora

@@ -90,6 +90,33 @@ void StyleMemos(TvlxReport* Sample, TvlxStyles* Set)
   Sample->SetStyles(Set);
 }
 
+// Empties a sample report and gives it one page.
+TvlxReportPage* NewSamplePage(TvlxReport* Sample)
+{
+  Sample->Clear();
+  auto* page = new TvlxReportPage(Sample);
+  page->SetName(QStringLiteral("Page1"));
+  return page;
+}
+
+// The memos of a sample page, by their style names.
+struct TSampleMemos {
+  TvlxReportPage* Page;
+
+  TvlxCustomMemoView* operator()(Extended Left, Extended Top, Extended Width, Extended Height,
+                                 const QString& Text, const char* Style) const
+  {
+    return AddMemo(Page, false, Left, Top, Width, Height, Text, QLatin1String(Style));
+  }
+  // The title at the top, centred both ways.
+  void Title(Extended Width, Extended Height, const QString& Text) const
+  {
+    TvlxCustomMemoView* title = (*this)(0, 0, Width, Height, Text, "Title");
+    title->SetHAlign(haCenter);
+    title->SetVAlign(vaCenter);
+  }
+};
+
 }  // namespace
 
 void vlxBuiltInWizardStyleSheet(TvlxStyleSheet& Sheet)
@@ -694,16 +721,8 @@ void TvlxStdWizardForm::FinishBClick(TObject*)
 void TvlxStdWizardForm::BuildStyleSample()
 {
   TvlxReport* sample = FStyleReport.get();
-  sample->Clear();
-  auto* page = new TvlxReportPage(sample);
-  page->SetName(QStringLiteral("Page1"));
-  const auto memo = [&](Extended l, Extended t, Extended w, Extended h, const QString& text,
-                        const char* style) {
-    return AddMemo(page, false, l, t, w, h, text, QLatin1String(style));
-  };
-  TvlxCustomMemoView* title = memo(0, 0, 439.65337, 26, QStringLiteral("Customers"), "Title");
-  title->SetHAlign(haCenter);
-  title->SetVAlign(vaCenter);
+  const TSampleMemos memo{NewSamplePage(sample)};
+  memo.Title(439.65337, 26, QStringLiteral("Customers"));
   memo(0, 36, 253, 20, QString(), "Header line");
   memo(0, 36, 126.96846, 20, QStringLiteral("Company"), "Header");
   memo(137.74799, 36, 126.2047, 20, QStringLiteral("Address"), "Header");
@@ -720,17 +739,9 @@ void TvlxStdWizardForm::BuildStyleSample()
 void TvlxStdWizardForm::BuildLayoutSample()
 {
   TvlxReport* sample = FLayoutReport.get();
-  sample->Clear();
-  auto* page = new TvlxReportPage(sample);
-  page->SetName(QStringLiteral("Page1"));
-  const auto memo = [&](Extended l, Extended t, Extended w, Extended h, const QString& text,
-                        const char* style) {
-    return AddMemo(page, false, l, t, w, h, text, QLatin1String(style));
-  };
+  const TSampleMemos memo{NewSamplePage(sample)};
   const Extended row = 18.89765;
-  TvlxCustomMemoView* title = memo(0, 0, 338.1107, 22.67718, QStringLiteral("Report"), "Title");
-  title->SetHAlign(haCenter);
-  title->SetVAlign(vaCenter);
+  memo.Title(338.1107, 22.67718, QStringLiteral("Report"));
   if (TabularRB->Checked()) {
     memo(0, 26.45671, 151.1812, 22.67718, QStringLiteral("Company"), "Header");
     memo(151.1812, 26.45671, 139.84261, 22.67718, QStringLiteral("Address"), "Header");

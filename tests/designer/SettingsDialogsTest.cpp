@@ -187,6 +187,7 @@ TEST_F(SettingsDialogs, PictureDialog)
   // Metafiles have no reader here and are not offered.
   EXPECT_EQ(TvlxPictureEditorForm::PictureFilter(),
             QStringLiteral("Pictures (*.bmp *.jpg *.png *.ico)|*.bmp;*.jpg;*.png;*.ico|All Files|*.*"));
+  vlxPictureEditorStartup();
   ScriptedUI ui;
   TvlxPictureEditorForm form(nullptr);
   form.Show();

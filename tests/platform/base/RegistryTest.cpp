@@ -247,6 +247,36 @@ TEST_F(RegistryTest, DamagedOrUnwritableHive)
   EXPECT_TRUE(DirectoryExists(machineHive));
 }
 
+TEST_F(RegistryTest, ReplaceStringValuesInOneWrite)
+{
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Kavrin\\Connections\\Old"), true));
+  reg.WriteString(QStringLiteral("Gone"), QStringLiteral("x"));
+  ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Kavrin"), false));
+  reg.WriteString(QStringLiteral("Other"), QStringLiteral("kept"));
+  ASSERT_TRUE(reg.ReplaceStringValues(QStringLiteral("\\Software\\Kavrin\\Connections"),
+                                      {{QStringLiteral("A"), QStringLiteral("1")},
+                                       {QStringLiteral("B"), QStringLiteral("2")},
+                                       {QStringLiteral("A"), QStringLiteral("3")}}));
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Kavrin\\Connections")));
+  EXPECT_EQ(reg.GetValueNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+  EXPECT_EQ(reg.ReadString(QStringLiteral("A")), QStringLiteral("3"));
+  EXPECT_TRUE(reg.GetKeyNames().isEmpty());
+  // An empty list leaves the key, empty; the rest of the hive stays.
+  TRegistry writer;
+  ASSERT_TRUE(writer.ReplaceStringValues(QStringLiteral("\\Software\\Kavrin\\Connections"), {}));
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Kavrin\\Connections")));
+  EXPECT_TRUE(reg.GetValueNames().isEmpty());
+  ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\Kavrin")));
+  EXPECT_EQ(reg.ReadString(QStringLiteral("Other")), QStringLiteral("kept"));
+  // Through a key opened read-only, or into a hive that cannot be written: false.
+  EXPECT_FALSE(reg.ReplaceStringValues(QStringLiteral("\\Software\\X"), {}));
+  ASSERT_TRUE(ForceDirectories(FConfig.FilePath(QStringLiteral("machine/registry.ini"))));
+  TRegistry machine;
+  machine.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(machine.ReplaceStringValues(QStringLiteral("\\Software\\X"), {}));
+}
+
 TEST_F(RegistryTest, RegistryIniFile)
 {
   TRegistryIniFile ini(QStringLiteral("\\Software\\Kavrin"));
