@@ -326,6 +326,12 @@ void TvlxPageEditorForm::OkBClick(TObject*)
   SetModalResult(mrOk);
 }
 
+bool vlxEditPageSettings(TvlxCustomDesigner* Designer, TvlxReportPage* Page)
+{
+  TvlxPageEditorForm form(Designer, Page);
+  return form.ShowModal() == mrOk;
+}
+
 void TvlxPageEditorForm::OrientationPaint(TObject* Sender)
 {
   vlxPaintSheetImage(static_cast<TPaintBox*>(Sender));

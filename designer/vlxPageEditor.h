@@ -22,6 +22,10 @@ class TvlxCustomDesigner;
 class TvlxCustomPrinter;
 class TvlxReportPage;
 
+// Runs the page dialog modally on Page; true when OK changed it (the
+// designer's page-options dialog, edPageOptions).
+bool vlxEditPageSettings(TvlxCustomDesigner* Designer, TvlxReportPage* Page);
+
 // The picture of a portrait or landscape sheet over the whole box (the
 // orientation choices of the page dialog and the report wizard).
 void vlxPaintSheetImage(TPaintBox* Box);

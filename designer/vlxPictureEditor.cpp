@@ -116,6 +116,15 @@ void TvlxPictureEditorForm::ClearBClick(TObject*)
   UpdateStatus();
 }
 
+bool vlxEditPicture(TComponent* Owner, TPicture* Picture)
+{
+  TvlxPictureEditorForm form(Owner);
+  form.Image->Picture()->Assign(Picture);
+  if (form.ShowModal() != mrOk) return false;
+  Picture->Assign(form.Image->Picture());
+  return true;
+}
+
 void vlxPictureEditorStartup()
 {
   const QString key = QStringLiteral("erInvalidImg");

@@ -13,6 +13,7 @@ namespace velmora {
 
 class TButton;
 class TImage;
+class TPicture;
 class TScrollBox;
 class TStatusBar;
 
@@ -46,6 +47,10 @@ class TvlxPictureEditorForm : public TForm {
   void PasteBClick(TObject* Sender);
   void ClearBClick(TObject* Sender);
 };
+
+// Runs the picture dialog modally on Picture, which takes the dialog's
+// picture on OK (the designer's picture dialog, edPicture); true then.
+bool vlxEditPicture(TComponent* Owner, TPicture* Picture);
 
 // Adds the dialog's error text to the global language table when no table
 // has it yet.

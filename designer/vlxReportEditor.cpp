@@ -215,11 +215,7 @@ void TvlxReportEditorForm::PathEKeyDown(TObject*, quint16& Key, TShiftState)
 
 void TvlxReportEditorForm::PictureBClick(TObject*)
 {
-  TvlxPictureEditorForm form(this);
-  form.Image->Picture()->Assign(PictureImg->Picture());
-  if (form.ShowModal() != mrOk) return;
-  PictureImg->Picture()->Assign(form.Image->Picture());
-  FitPicture();
+  if (vlxEditPicture(this, PictureImg->Picture())) FitPicture();
 }
 
 void TvlxReportEditorForm::OkBClick(TObject*)

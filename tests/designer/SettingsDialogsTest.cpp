@@ -18,6 +18,7 @@
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
+#include "support/ModalDialog.h"
 #include "support/ScriptedUI.h"
 
 namespace velmora::test {
@@ -213,6 +214,32 @@ TEST_F(SettingsDialogs, PictureDialog)
     errors += r.Kind == ScriptedUIServices::ukMessageDlg;
   EXPECT_EQ(errors, 2);
   EXPECT_EQ(ui->Requests()[1].Text, QStringLiteral("Invalid image format"));
+}
+
+TEST_F(SettingsDialogs, ModalRunsChangeOnlyOnOk)
+{
+  Page->SetLeftMargin(10);
+  for (const int result : {int(mrCancel), int(mrOk)}) {
+    bool shown = false;
+    WhenDialogShows<TvlxPageEditorForm>(
+        [](TvlxPageEditorForm& f) { f.MarginLeftE->SetText(QStringLiteral("3")); }, result, shown);
+    EXPECT_EQ(vlxEditPageSettings(Designer, Page), result == mrOk);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Page->LeftMargin(), result == mrOk ? 30 : 10);
+  }
+  TPicture picture;
+  for (const int result : {int(mrCancel), int(mrOk)}) {
+    bool shown = false;
+    WhenDialogShows<TvlxPictureEditorForm>(
+        [](TvlxPictureEditorForm& f) {
+          TBitmap bitmap;
+          bitmap.SetImage(QImage(7, 5, QImage::Format_RGB32));
+          f.Image->Picture()->Assign(&bitmap);
+        },
+        result, shown);
+    EXPECT_EQ(vlxEditPicture(nullptr, &picture), result == mrOk);
+    EXPECT_EQ(picture.Width(), result == mrOk ? 7 : 0);
+  }
 }
 
 }  // namespace
