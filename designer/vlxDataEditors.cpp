@@ -44,9 +44,10 @@ bool IsCategoryName(const QString& Name)
   return Name.startsWith(QLatin1Char(' '));
 }
 
-QString DictionaryFilter()
+// The filters of the open (2909) and the save dialog (2910).
+QString DictionaryFilter(int Key)
 {
-  return vlxTextById(2909) + QLatin1Char('|') + vlxTextById(2910);
+  return vlxTextById(Key);
 }
 
 }  // namespace
@@ -133,7 +134,6 @@ QString vlxAliasEntryText(const TvlxAliasEntry& Entry)
 
 TvlxStringsEditorForm::TvlxStringsEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  SetName(QStringLiteral("vlxStringsEditorForm"));
   SetPosition(poScreenCenter);
   SetClientWidth(360);
   SetClientHeight(280);
@@ -160,7 +160,6 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
     : TForm(AOwner), FReport(Designer->Report()), FVariables(new TvlxVariables)
 {
   FVariables->Assign(FReport->Variables());
-  SetName(QStringLiteral("vlxVarEditorForm"));
   SetPosition(poScreenCenter);
   SetClientWidth(520);
   SetClientHeight(380);
@@ -351,7 +350,7 @@ void TvlxVarEditorForm::EditListBClick(TObject*)
 void TvlxVarEditorForm::LoadBClick(TObject*)
 {
   TOpenDialog dialog(nullptr);
-  dialog.SetFilter(DictionaryFilter());
+  dialog.SetFilter(DictionaryFilter(2909));
   dialog.SetDefaultExt(QStringLiteral("vd3"));
   if (!dialog.Execute()) return;
   FVariables->LoadFromFile(dialog.FileName());
@@ -362,7 +361,7 @@ void TvlxVarEditorForm::SaveBClick(TObject*)
 {
   Select(Root());
   TSaveDialog dialog(nullptr);
-  dialog.SetFilter(DictionaryFilter());
+  dialog.SetFilter(DictionaryFilter(2910));
   dialog.SetDefaultExt(QStringLiteral("vd3"));
   if (!dialog.Execute()) return;
   QString fileName = dialog.FileName();
@@ -410,7 +409,6 @@ void TvlxVarEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState Shift)
 TvlxGroupEditorForm::TvlxGroupEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetName(QStringLiteral("vlxGroupEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(300);
@@ -518,7 +516,6 @@ void TvlxGroupEditorForm::ExpressionEButtonClick(TObject*)
 
 TvlxDataBandEditorForm::TvlxDataBandEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  SetName(QStringLiteral("vlxDataBandEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(260);
@@ -587,7 +584,6 @@ void TvlxDataBandEditorForm::DatasetsLBDblClick(TObject*)
 TvlxReportDataForm::TvlxReportDataForm(TComponent* AOwner, TvlxReport* Report, bool Standalone)
     : TForm(AOwner), FReport(Report), FStandalone(Standalone)
 {
-  SetName(QStringLiteral("vlxReportDataForm"));
   SetPosition(poScreenCenter);
   SetClientWidth(280);
   SetClientHeight(320);
@@ -686,7 +682,6 @@ void TvlxReportDataForm::DatasetsLBClickCheck(TObject*)
 
 TvlxAliasesEditorForm::TvlxAliasesEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  SetName(QStringLiteral("vlxAliasesEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(320);

@@ -120,7 +120,6 @@ QString vlxFormatSuffix(const TvlxFormat& Format, QChar SystemSeparator)
 
 TvlxFormatEditorForm::TvlxFormatEditorForm(TComponent* AOwner) : TForm(AOwner), FFormat(new TvlxFormat)
 {
-  SetName(QStringLiteral("vlxFormatEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(316);
@@ -223,7 +222,6 @@ void TvlxFormatEditorForm::FormatLBClick(TObject*)
 TvlxHighlightEditorForm::TvlxHighlightEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetName(QStringLiteral("vlxHighlightEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(294);
@@ -346,7 +344,6 @@ void TvlxHighlightEditorForm::ConditionEButtonClick(TObject*)
 TvlxSysMemoEditorForm::TvlxSysMemoEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetName(QStringLiteral("vlxSysMemoEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(290);
@@ -518,7 +515,6 @@ void TvlxSysMemoEditorForm::ExpressionEButtonClick(TObject*)
 TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer) : TForm(AOwner)
 {
   FReport = Designer ? Designer->Report() : nullptr;
-  SetName(QStringLiteral("vlxExprEditorForm"));
   SetPosition(poScreenCenter);
   SetClientWidth(420);
   SetClientHeight(120);
@@ -558,7 +554,6 @@ QString vlxEditExpression(TvlxCustomDesigner* Designer, const QString& Expr)
 TvlxMemoEditorForm::TvlxMemoEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetName(QStringLiteral("vlxMemoEditorForm"));
   SetPosition(poScreenCenter);
   SetClientWidth(340);
   SetClientHeight(320);

@@ -38,7 +38,6 @@ bool PickColor(TColor& Color)
 
 TvlxOptionsEditor::TvlxOptionsEditor(TComponent* AOwner) : TForm(AOwner)
 {
-  SetName(QStringLiteral("vlxOptionsEditor"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(420);

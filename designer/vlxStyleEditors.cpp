@@ -59,7 +59,6 @@ QString StyleFilter()
 
 TvlxFrameEditorForm::TvlxFrameEditorForm(TComponent* AOwner) : TForm(AOwner), FFrame(new TvlxFrame)
 {
-  SetName(QStringLiteral("vlxFrameEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(260);
@@ -261,7 +260,6 @@ void TvlxFrameEditorForm::FrameLineCBChange(TObject*)
 TvlxStyleEditorForm::TvlxStyleEditorForm(TComponent* AOwner, TvlxReport* Report)
     : TForm(AOwner), FReport(Report), FStyles(new TvlxStyles)
 {
-  SetName(QStringLiteral("vlxStyleEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(389);
@@ -497,7 +495,6 @@ void TvlxStyleEditorForm::PaintBoxPaint(TObject*)
 TvlxTabOrderEditorForm::TvlxTabOrderEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetName(QStringLiteral("vlxTabOrderEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(303);
