@@ -190,6 +190,7 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
     (*b.Target)->SetHint(vlxTextById(b.Key));
     if (b.Click) (*b.Target)->SetOnClick(TNotifyEvent(this, b.Click));
   }
+  ToolBar->Realign();
   VarTree = vlxPlaceControl<TTreeView>(this, this, 0, 28, 220, 270);
   VarTree->SetOnNodeClick(TTVChangedEvent(this, &TvlxVarEditorForm::VarTreeNodeClick));
   ExprL = vlxPlaceControl<TLabel>(this, this, 4, 302, 400, 16);

@@ -567,6 +567,7 @@ TvlxMemoEditorForm::TvlxMemoEditorForm(TComponent* AOwner, TvlxCustomDesigner* D
     (*tabs[i])->SetCaption(vlxTextById(tabKeys[i]));
   }
   ToolBar = vlxPlaceControl<TPanel>(this, TextTS, 0, 0, 332, 26);
+  ToolBar->SetAlign(alTop);
   ExprB = vlxPlaceControl<TButton>(this, ToolBar, 2, 1, 24, 24);
   ExprB->SetHint(vlxTextById(3901));
   ExprB->SetCaption(QStringLiteral("E"));
@@ -592,7 +593,7 @@ void TvlxMemoEditorForm::FormShow(TObject*)
   FIsUnicode = MemoView->Font()->Charset() == DEFAULT_CHARSET || MemoView->UseDefaultCharset();
   Memo = FIsUnicode ? new TUnicodeMemo(this) : new TMemo(this);
   Memo->SetParent(TextTS);
-  Memo->SetBounds(0, 28, TextTS->ClientWidth(), std::max(40, TextTS->ClientHeight() - 28));
+  Memo->SetAlign(alClient);
   Memo->SetScrollBars(ssBoth);
   Memo->SetTabOrder(1);
   Memo->SetOnKeyDown(TKeyEvent(this, &TvlxMemoEditorForm::MemoKeyDown));
@@ -638,7 +639,6 @@ void TvlxMemoEditorForm::FormResize(TObject*)
   OkB->SetLeft(ClientWidth() - OkB->Width() - CancelB->Width() - 8);
   OkB->SetTop(ClientHeight() - OkB->Height() - 4);
   CancelB->SetTop(OkB->Top());
-  if (Memo) Memo->SetBounds(0, 28, TextTS->ClientWidth(), std::max(40, TextTS->ClientHeight() - 28));
 }
 
 void TvlxMemoEditorForm::MemoKeyDown(TObject*, quint16& Key, TShiftState Shift)

@@ -34,8 +34,10 @@ TButton* PlaceOkCancel(TForm* Form, int Top, int Right, TButton*& CancelB)
   return ok;
 }
 
+// A tool button with the designer's button image ImageIndex, or with its
+// hint as caption for -1.
 TToolButton* AddToolButton(TForm* Form, TToolBar* Bar, int Tag, int HintKey, TToolButtonStyle Style,
-                           const TNotifyEvent& Click)
+                           const TNotifyEvent& Click, int ImageIndex = -1)
 {
   auto* button = new TToolButton(Form);
   button->SetParent(Bar);
@@ -43,7 +45,13 @@ TToolButton* AddToolButton(TForm* Form, TToolBar* Bar, int Tag, int HintKey, TTo
   button->SetStyle(Style);
   if (Style == tbsCheck) button->SetAllowAllUp(true);
   button->SetHint(vlxTextById(HintKey));
-  button->SetCaption(vlxTextById(HintKey));
+  TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+  if (ImageIndex >= 0 && ImageIndex < images.Count()) {
+    button->SetImageIndex(ImageIndex);
+    button->SetImage(images.Image(ImageIndex));
+  } else {
+    button->SetCaption(vlxTextById(HintKey));
+  }
   button->SetOnClick(Click);
   return button;
 }
@@ -67,15 +75,15 @@ TvlxFrameEditorForm::TvlxFrameEditorForm(TComponent* AOwner) : TForm(AOwner), FF
   SetCaption(vlxTextById(5200));
   const TNotifyEvent click(this, &TvlxFrameEditorForm::ButtonClick);
   ToolBar1 = vlxPlaceControl<TToolBar>(this, this, 4, 4, 252, 24);
-  FrameTopB = AddToolButton(this, ToolBar1, 1, 5204, tbsCheck, click);
-  FrameBottomB = AddToolButton(this, ToolBar1, 2, 5205, tbsCheck, click);
-  FrameLeftB = AddToolButton(this, ToolBar1, 3, 5206, tbsCheck, click);
-  FrameRightB = AddToolButton(this, ToolBar1, 4, 5207, tbsCheck, click);
-  FrameAllB = AddToolButton(this, ToolBar1, 5, 5208, tbsButton, click);
-  FrameNoB = AddToolButton(this, ToolBar1, 6, 5209, tbsButton, click);
+  FrameTopB = AddToolButton(this, ToolBar1, 1, 5204, tbsCheck, click, 32);
+  FrameBottomB = AddToolButton(this, ToolBar1, 2, 5205, tbsCheck, click, 33);
+  FrameLeftB = AddToolButton(this, ToolBar1, 3, 5206, tbsCheck, click, 34);
+  FrameRightB = AddToolButton(this, ToolBar1, 4, 5207, tbsCheck, click, 35);
+  FrameAllB = AddToolButton(this, ToolBar1, 5, 5208, tbsButton, click, 36);
+  FrameNoB = AddToolButton(this, ToolBar1, 6, 5209, tbsButton, click, 37);
   ToolBar2 = vlxPlaceControl<TToolBar>(this, this, 4, 32, 252, 24);
-  FrameColorB = AddToolButton(this, ToolBar2, 7, 5210, tbsButton, click);
-  FrameStyleB = AddToolButton(this, ToolBar2, 8, 5211, tbsButton, click);
+  FrameColorB = AddToolButton(this, ToolBar2, 7, 5210, tbsButton, click, 39);
+  FrameStyleB = AddToolButton(this, ToolBar2, 8, 5211, tbsButton, click, 40);
   FrameWidthCB = vlxPlaceControl<TComboBox>(this, ToolBar2, 0, 0, 60, 21);
   FrameWidthCB->SetTag(9);
   FrameWidthCB->SetHint(vlxTextById(5212));
@@ -83,14 +91,16 @@ TvlxFrameEditorForm::TvlxFrameEditorForm(TComponent* AOwner) : TForm(AOwner), FF
     FrameWidthCB->Items()->Add(QString::fromLatin1(w));
   FrameWidthCB->SetOnChange(click);
   ToolBar3 = vlxPlaceControl<TToolBar>(this, this, 4, 60, 252, 24);
-  ShadowB = AddToolButton(this, ToolBar3, 10, 5213, tbsCheck, click);
-  ShadowColorB = AddToolButton(this, ToolBar3, 11, 5214, tbsButton, click);
+  ShadowB = AddToolButton(this, ToolBar3, 10, 5213, tbsCheck, click, 60);
+  ShadowColorB = AddToolButton(this, ToolBar3, 11, 5214, tbsButton, click, 39);
   ShadowWidthCB = vlxPlaceControl<TComboBox>(this, ToolBar3, 0, 0, 60, 21);
   ShadowWidthCB->SetTag(12);
   ShadowWidthCB->SetHint(vlxTextById(5215));
   for (int i = 1; i <= 10; ++i)
     ShadowWidthCB->Items()->Add(QString::number(i));
   ShadowWidthCB->SetOnChange(click);
+  for (TToolBar* bar : {ToolBar1, ToolBar2, ToolBar3})
+    bar->Realign();
   vlxPlaceControl<TLabel>(this, this, 4, 96, 80, 16, 5202);
   FrameLineCB = vlxPlaceControl<TComboBox>(this, this, 86, 92, 170, 21);
   FrameLineCB->SetStyle(csDropDownList);
@@ -282,6 +292,7 @@ TvlxStyleEditorForm::TvlxStyleEditorForm(TComponent* AOwner, TvlxReport* Report)
   CancelB =
       AddToolButton(this, ToolBar, 0, 2, tbsButton, TNotifyEvent(this, &TvlxStyleEditorForm::CancelBClick));
   OkB = AddToolButton(this, ToolBar, 0, 1, tbsButton, TNotifyEvent(this, &TvlxStyleEditorForm::OkBClick));
+  ToolBar->Realign();
   StylesTV = vlxPlaceControl<TTreeView>(this, this, 4, 30, 150, 217);
   StylesTV->SetOnNodeClick(TTVChangedEvent(this, &TvlxStyleEditorForm::StylesTVNodeClick));
   PaintBox = vlxPlaceControl<TPaintBox>(this, this, 160, 30, 225, 120);
