@@ -11,6 +11,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
+#include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Lists.h"
@@ -27,17 +28,6 @@ namespace {
 constexpr quint16 kKeyF2 = VK_F1 + 1;
 constexpr quint16 kKeyF5 = VK_F1 + 4;
 const QString kConnectionsKey = QStringLiteral("\\Software\\Kavrin\\Connections");
-
-TButton* PlaceOkCancel(TForm* Form, int Top, int Right, TButton*& CancelB)
-{
-  auto* ok = vlxPlaceControl<TButton>(Form, Form, Right - 158, Top, 75, 25, 1);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  CancelB = vlxPlaceControl<TButton>(Form, Form, Right - 79, Top, 75, 25, 2);
-  CancelB->SetCancel(true);
-  CancelB->SetModalResult(mrCancel);
-  return ok;
-}
 
 bool IsCategoryName(const QString& Name)
 {
@@ -142,7 +132,7 @@ TvlxStringsEditorForm::TvlxStringsEditorForm(TComponent* AOwner) : TForm(AOwner)
   Memo->SetWordWrap(false);
   Memo->SetScrollBars(ssBoth);
   Memo->SetOnKeyDown(TKeyEvent(this, &TvlxStringsEditorForm::MemoKeyDown));
-  OkB = PlaceOkCancel(this, 250, 360, CancelB);
+  OkB = vlxPlaceOkCancel(this, 250, 360, CancelB);
   OkB->SetDefault(false);
 }
 
@@ -160,11 +150,7 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
     : TForm(AOwner), FReport(Designer->Report()), FVariables(new TvlxVariables)
 {
   FVariables->Assign(FReport->Variables());
-  SetPosition(poScreenCenter);
-  SetClientWidth(520);
-  SetClientHeight(380);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(2900));
+  vlxInitEditorDialog(this, 520, 380, 2900, true);
   ToolBar = vlxPlaceControl<TToolBar>(this, this, 0, 0, 520, 26);
   ToolBar->SetShowCaptions(true);
   ToolBar->SetButtonWidth(56);
@@ -410,12 +396,7 @@ void TvlxVarEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState Shift)
 TvlxGroupEditorForm::TvlxGroupEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(300);
-  SetClientHeight(300);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(3200));
+  vlxInitEditorDialog(this, 300, 300, 3200);
   BreakOnL = vlxPlaceGroup(this, 4, 4, 292, 136, 3201);
   DataFieldRB = vlxPlaceControl<TRadioButton>(this, BreakOnL, 8, 18, 276, 17, 3203);
   DataFieldRB->SetChecked(true);
@@ -436,7 +417,7 @@ TvlxGroupEditorForm::TvlxGroupEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   DrillCB->SetCaption(vlxGlobalResources().Get(QStringLiteral("bvDrillDown")));
   ResetCB = vlxPlaceControl<TCheckBox>(this, OptionsL, 8, 98, 276, 17);
   ResetCB->SetCaption(vlxGlobalResources().Get(QStringLiteral("bvResetPageNo")));
-  OkB = PlaceOkCancel(this, 270, 300, CancelB);
+  OkB = vlxPlaceOkCancel(this, 270, 300, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxGroupEditorForm::FormShow));
   SetOnHide(TNotifyEvent(this, &TvlxGroupEditorForm::FormHide));
   SetOnKeyDown(TKeyEvent(this, &TvlxGroupEditorForm::FormKeyDown));
@@ -508,28 +489,21 @@ void TvlxGroupEditorForm::DataSetCBChange(TObject*)
 
 void TvlxGroupEditorForm::ExpressionEButtonClick(TObject*)
 {
-  if (!FDesigner) return;
-  const QString result = FDesigner->InsertExpression(ExpressionE->Text());
-  if (!result.isEmpty()) ExpressionE->SetText(result);
+  vlxEditFieldExpression(FDesigner, ExpressionE);
 }
 
 // ---- data band editor ---------------------------------------------------------------
 
 TvlxDataBandEditorForm::TvlxDataBandEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(260);
-  SetClientHeight(290);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(3100));
+  vlxInitEditorDialog(this, 260, 290, 3100);
   DatasetsLB = vlxPlaceControl<TListBox>(this, this, 4, 4, 252, 210);
   DatasetsLB->SetItemHeight(18);
   DatasetsLB->SetOnClick(TNotifyEvent(this, &TvlxDataBandEditorForm::DatasetsLBClick));
   DatasetsLB->SetOnDblClick(TNotifyEvent(this, &TvlxDataBandEditorForm::DatasetsLBDblClick));
   RecordsL = vlxPlaceControl<TLabel>(this, this, 8, 226, 150, 16, 3101);
   RecordsE = vlxPlaceControl<TEdit>(this, this, 160, 222, 96, 21);
-  OkB = PlaceOkCancel(this, 258, 260, CancelB);
+  OkB = vlxPlaceOkCancel(this, 258, 260, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxDataBandEditorForm::FormShow));
   SetOnCloseQuery(TCloseQueryEvent(this, &TvlxDataBandEditorForm::FormCloseQuery));
   SetOnKeyDown(TKeyEvent(this, &TvlxDataBandEditorForm::FormKeyDown));
@@ -585,14 +559,10 @@ void TvlxDataBandEditorForm::DatasetsLBDblClick(TObject*)
 TvlxReportDataForm::TvlxReportDataForm(TComponent* AOwner, TvlxReport* Report, bool Standalone)
     : TForm(AOwner), FReport(Report), FStandalone(Standalone)
 {
-  SetPosition(poScreenCenter);
-  SetClientWidth(280);
-  SetClientHeight(320);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(FStandalone ? 5800 : 2800));
+  vlxInitEditorDialog(this, 280, 320, FStandalone ? 5800 : 2800, true);
   DatasetsLB = vlxPlaceControl<TCheckListBox>(this, this, 4, 4, 272, 279);
   DatasetsLB->SetOnClickCheck(TNotifyEvent(this, &TvlxReportDataForm::DatasetsLBClickCheck));
-  OkB = PlaceOkCancel(this, 291, 280, CancelB);
+  OkB = vlxPlaceOkCancel(this, 291, 280, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxReportDataForm::FormShow));
   SetOnHide(TNotifyEvent(this, &TvlxReportDataForm::FormHide));
   SetOnResize(TNotifyEvent(this, &TvlxReportDataForm::FormResize));
@@ -683,12 +653,7 @@ void TvlxReportDataForm::DatasetsLBClickCheck(TObject*)
 
 TvlxAliasesEditorForm::TvlxAliasesEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(320);
-  SetClientHeight(340);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(3600));
+  vlxInitEditorDialog(this, 320, 340, 3600);
   DSAliasL = vlxPlaceControl<TLabel>(this, this, 8, 8, 300, 16, 3602);
   DSAliasE = vlxPlaceControl<TEdit>(this, this, 8, 26, 304, 21);
   AliasesL = vlxPlaceControl<TLabel>(this, this, 8, 56, 300, 16, 3603);
@@ -699,7 +664,7 @@ TvlxAliasesEditorForm::TvlxAliasesEditorForm(TComponent* AOwner) : TForm(AOwner)
   ResetB->SetOnClick(TNotifyEvent(this, &TvlxAliasesEditorForm::ResetBClick));
   UpdateB = vlxPlaceControl<TButton>(this, this, 82, 306, 70, 25, 3605);
   UpdateB->SetOnClick(TNotifyEvent(this, &TvlxAliasesEditorForm::UpdateBClick));
-  OkB = PlaceOkCancel(this, 306, 320, CancelB);
+  OkB = vlxPlaceOkCancel(this, 306, 320, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxAliasesEditorForm::FormShow));
   SetOnCloseQuery(TCloseQueryEvent(this, &TvlxAliasesEditorForm::FormCloseQuery));
   SetOnKeyDown(TKeyEvent(this, &TvlxAliasesEditorForm::FormKeyDown));

@@ -7,6 +7,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "designer/vlxEditorForms.h"
 #include "designer/vlxUnicodeMemo.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Lists.h"
@@ -36,29 +37,9 @@ QStringList SystemVariables()
   return list;
 }
 
-TButton* PlaceButtons(TForm* Form, int Top, int Right, TButton*& CancelB)
-{
-  auto* ok = vlxPlaceControl<TButton>(Form, Form, Right - 158, Top, 75, 25, 1);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  CancelB = vlxPlaceControl<TButton>(Form, Form, Right - 79, Top, 75, 25, 2);
-  CancelB->SetCancel(true);
-  CancelB->SetModalResult(mrCancel);
-  return ok;
-}
-
 void HelpOnF1(TForm* Form, quint16 Key)
 {
   if (Key == VK_F1) vlxGlobalResources().Help(Form);
-}
-
-// The expression editor of an expression field's button: a non-empty
-// result replaces the field's text.
-void EditFieldExpression(TvlxCustomDesigner* Designer, TvlxComboEdit* Field)
-{
-  if (!Designer) return;
-  const QString result = Designer->InsertExpression(Field->Text());
-  if (!result.isEmpty()) Field->SetText(result);
 }
 
 }  // namespace
@@ -120,12 +101,7 @@ QString vlxFormatSuffix(const TvlxFormat& Format, QChar SystemSeparator)
 
 TvlxFormatEditorForm::TvlxFormatEditorForm(TComponent* AOwner) : TForm(AOwner), FFormat(new TvlxFormat)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(316);
-  SetClientHeight(264);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(4500));
+  vlxInitEditorDialog(this, 316, 264, 4500);
   CategoryGB = vlxPlaceGroup(this, 4, 4, 120, 150, 4501);
   CategoryLB = vlxPlaceControl<TListBox>(this, CategoryGB, 8, 18, 104, 124);
   CategoryLB->SetOnClick(TNotifyEvent(this, &TvlxFormatEditorForm::CategoryLBClick));
@@ -139,7 +115,7 @@ TvlxFormatEditorForm::TvlxFormatEditorForm(TComponent* AOwner) : TForm(AOwner), 
   SeparatorL = vlxPlaceControl<TLabel>(this, FormatStrGB, 8, 42, 130, 16, 4504);
   SeparatorE = vlxPlaceControl<TEdit>(this, FormatStrGB, 140, 38, 30, 21);
   SeparatorE->SetText(QStringLiteral(","));
-  OkB = PlaceButtons(this, 234, 316, CancelB);
+  OkB = vlxPlaceOkCancel(this, 234, 316, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxFormatEditorForm::FormShow));
   SetOnHide(TNotifyEvent(this, &TvlxFormatEditorForm::FormHide));
   SetOnKeyDown(TKeyEvent(this, &TvlxFormatEditorForm::FormKeyDown));
@@ -222,12 +198,7 @@ void TvlxFormatEditorForm::FormatLBClick(TObject*)
 TvlxHighlightEditorForm::TvlxHighlightEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(294);
-  SetClientHeight(263);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(4600));
+  vlxInitEditorDialog(this, 294, 263, 4600);
   ConditionGB = vlxPlaceGroup(this, 4, 4, 286, 50, 4603);
   ConditionE = vlxPlaceControl<TvlxComboEdit>(this, ConditionGB, 8, 18, 270, 21);
   ConditionE->SetOnButtonClick(TNotifyEvent(this, &TvlxHighlightEditorForm::ConditionEButtonClick));
@@ -245,7 +216,7 @@ TvlxHighlightEditorForm::TvlxHighlightEditorForm(TComponent* AOwner, TvlxCustomD
   OtherRB->SetOnClick(TNotifyEvent(this, &TvlxHighlightEditorForm::BackgroundRBClick));
   BackColorB = vlxPlaceControl<TButton>(this, BackgroundGB, 8, 100, 126, 25, 4602);
   BackColorB->SetOnClick(TNotifyEvent(this, &TvlxHighlightEditorForm::BackColorBClick));
-  OkB = PlaceButtons(this, 232, 294, CancelB);
+  OkB = vlxPlaceOkCancel(this, 232, 294, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxHighlightEditorForm::FormShow));
   SetOnHide(TNotifyEvent(this, &TvlxHighlightEditorForm::FormHide));
   SetOnKeyDown(TKeyEvent(this, &TvlxHighlightEditorForm::FormKeyDown));
@@ -336,7 +307,7 @@ void TvlxHighlightEditorForm::BackgroundRBClick(TObject*)
 
 void TvlxHighlightEditorForm::ConditionEButtonClick(TObject*)
 {
-  EditFieldExpression(FDesigner, ConditionE);
+  vlxEditFieldExpression(FDesigner, ConditionE);
 }
 
 // ---- system-text editor -------------------------------------------------------------
@@ -344,12 +315,7 @@ void TvlxHighlightEditorForm::ConditionEButtonClick(TObject*)
 TvlxSysMemoEditorForm::TvlxSysMemoEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(290);
-  SetClientHeight(435);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(3300));
+  vlxInitEditorDialog(this, 290, 435, 3300);
   const TNotifyEvent modeClick(this, &TvlxSysMemoEditorForm::ModeClick);
   const TNotifyEvent sample(this, &TvlxSysMemoEditorForm::UpdateSample);
 
@@ -397,7 +363,7 @@ TvlxSysMemoEditorForm::TvlxSysMemoEditorForm(TComponent* AOwner, TvlxCustomDesig
   SampleL = vlxPlaceControl<TLabel>(this, AggregatePanel, 8, top + 78, 266, 32);
   SampleL->SetColor(clInfoBk);
 
-  OkB = PlaceButtons(this, 404, 290, CancelB);
+  OkB = vlxPlaceOkCancel(this, 404, 290, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxSysMemoEditorForm::FormShow));
   SetOnHide(TNotifyEvent(this, &TvlxSysMemoEditorForm::FormHide));
   SetOnKeyDown(TKeyEvent(this, &TvlxSysMemoEditorForm::FormKeyDown));
@@ -507,7 +473,7 @@ void TvlxSysMemoEditorForm::DataFieldCBChange(TObject*)
 
 void TvlxSysMemoEditorForm::ExpressionEButtonClick(TObject*)
 {
-  EditFieldExpression(FDesigner, ExpressionE);
+  vlxEditFieldExpression(FDesigner, ExpressionE);
 }
 
 // ---- expression editor --------------------------------------------------------------
@@ -515,18 +481,14 @@ void TvlxSysMemoEditorForm::ExpressionEButtonClick(TObject*)
 TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer) : TForm(AOwner)
 {
   FReport = Designer ? Designer->Report() : nullptr;
-  SetPosition(poScreenCenter);
-  SetClientWidth(420);
-  SetClientHeight(120);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(4400));
+  vlxInitEditorDialog(this, 420, 120, 4400, true);
   ExprL = vlxPlaceControl<TLabel>(this, this, 8, 8, 400, 16, 4401);
   ExprMemo = vlxPlaceControl<TMemo>(this, this, 8, 28, 404, 48);
   ExprMemo->SetWordWrap(false);
   ExprMemo->Font()->SetName(QStringLiteral("Courier New"));
   ExprMemo->Font()->SetHeight(-13);
   ExprMemo->SetOnKeyPress(TKeyPressEvent(this, &TvlxExprEditorForm::ExprMemoKeyPress));
-  OkB = PlaceButtons(this, 88, 420, CancelB);
+  OkB = vlxPlaceOkCancel(this, 88, 420, CancelB);
   SetOnKeyDown(TKeyEvent(this, &TvlxExprEditorForm::FormKeyDown));
   vlxMirrorControls({this});
 }
@@ -582,7 +544,7 @@ TvlxMemoEditorForm::TvlxMemoEditorForm(TComponent* AOwner, TvlxCustomDesigner* D
   LocalFormatB->SetOnClick(TNotifyEvent(this, &TvlxMemoEditorForm::LocalFormatBClick));
   WordWrapB = vlxPlaceControl<TCheckBox>(this, ToolBar, 84, 4, 200, 17, 3904);
   WordWrapB->SetOnClick(TNotifyEvent(this, &TvlxMemoEditorForm::WordWrapBClick));
-  OkB = PlaceButtons(this, 291, 340, CancelB);
+  OkB = vlxPlaceOkCancel(this, 291, 340, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxMemoEditorForm::FormShow));
   SetOnHide(TNotifyEvent(this, &TvlxMemoEditorForm::FormHide));
   SetOnResize(TNotifyEvent(this, &TvlxMemoEditorForm::FormResize));

@@ -2,6 +2,7 @@
 
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Lists.h"
@@ -38,12 +39,7 @@ bool PickColor(TColor& Color)
 
 TvlxOptionsEditor::TvlxOptionsEditor(TComponent* AOwner) : TForm(AOwner)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(420);
-  SetClientHeight(420);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(3000));
+  vlxInitEditorDialog(this, 420, 420, 3000);
 
   GridGB = vlxPlaceGroup(this, 4, 4, 412, 110, 3001);
   vlxPlaceControl<TLabel>(this, GridGB, 8, 16, 100, 16, 3002);

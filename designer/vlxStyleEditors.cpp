@@ -9,6 +9,7 @@
 #include "core/vlxStyles.h"
 #include "core/vlxUtils.h"
 #include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
@@ -22,17 +23,6 @@ namespace velmora {
 namespace {
 
 constexpr quint16 kKeyF2 = VK_F1 + 1;
-
-TButton* PlaceOkCancel(TForm* Form, int Top, int Right, TButton*& CancelB)
-{
-  auto* ok = vlxPlaceControl<TButton>(Form, Form, Right - 158, Top, 75, 25, 1);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  CancelB = vlxPlaceControl<TButton>(Form, Form, Right - 79, Top, 75, 25, 2);
-  CancelB->SetCancel(true);
-  CancelB->SetModalResult(mrCancel);
-  return ok;
-}
 
 // A tool button with the designer's button image ImageIndex, or with its
 // hint as caption for -1.
@@ -67,12 +57,7 @@ QString StyleFilter()
 
 TvlxFrameEditorForm::TvlxFrameEditorForm(TComponent* AOwner) : TForm(AOwner), FFrame(new TvlxFrame)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(260);
-  SetClientHeight(159);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(5200));
+  vlxInitEditorDialog(this, 260, 159, 5200);
   const TNotifyEvent click(this, &TvlxFrameEditorForm::ButtonClick);
   ToolBar1 = vlxPlaceControl<TToolBar>(this, this, 4, 4, 252, 24);
   FrameTopB = AddToolButton(this, ToolBar1, 1, 5204, tbsCheck, click, 32);
@@ -108,7 +93,7 @@ TvlxFrameEditorForm::TvlxFrameEditorForm(TComponent* AOwner) : TForm(AOwner), FF
     FrameLineCB->Items()->Add(vlxTextById(key));
   FrameLineCB->SetItemIndex(1);
   FrameLineCB->SetOnChange(TNotifyEvent(this, &TvlxFrameEditorForm::FrameLineCBChange));
-  OkB = PlaceOkCancel(this, 128, 260, CancelB);
+  OkB = vlxPlaceOkCancel(this, 128, 260, CancelB);
   SetOnShow(TNotifyEvent(this, &TvlxFrameEditorForm::FormShow));
   SetOnKeyDown(TKeyEvent(this, &TvlxFrameEditorForm::FormKeyDown));
   vlxMirrorControls({this});
@@ -270,12 +255,7 @@ void TvlxFrameEditorForm::FrameLineCBChange(TObject*)
 TvlxStyleEditorForm::TvlxStyleEditorForm(TComponent* AOwner, TvlxReport* Report)
     : TForm(AOwner), FReport(Report), FStyles(new TvlxStyles)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(389);
-  SetClientHeight(251);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(5100));
+  vlxInitEditorDialog(this, 389, 251, 5100);
   ToolBar = vlxPlaceControl<TToolBar>(this, this, 0, 0, 389, 26);
   ToolBar->SetShowCaptions(true);
   ToolBar->SetButtonWidth(50);
@@ -506,19 +486,14 @@ void TvlxStyleEditorForm::PaintBoxPaint(TObject*)
 TvlxTabOrderEditorForm::TvlxTabOrderEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer)
     : TForm(AOwner), FDesigner(Designer)
 {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetClientWidth(303);
-  SetClientHeight(215);
-  SetKeyPreview(true);
-  SetCaption(vlxTextById(5400));
+  vlxInitEditorDialog(this, 303, 215, 5400);
   ControlsL = vlxPlaceControl<TLabel>(this, this, 8, 6, 280, 16, 5401);
   ControlsLB = vlxPlaceControl<TListBox>(this, this, 8, 24, 200, 183);
   UpB = vlxPlaceControl<TButton>(this, this, 216, 24, 80, 25, 5402);
   UpB->SetOnClick(TNotifyEvent(this, &TvlxTabOrderEditorForm::UpBClick));
   DownB = vlxPlaceControl<TButton>(this, this, 216, 54, 80, 25, 5403);
   DownB->SetOnClick(TNotifyEvent(this, &TvlxTabOrderEditorForm::DownBClick));
-  OkB = PlaceOkCancel(this, 152, 303, CancelB);
+  OkB = vlxPlaceOkCancel(this, 152, 303, CancelB);
   OkB->SetBounds(216, 150, 80, 25);
   CancelB->SetBounds(216, 182, 80, 25);
   SetOnShow(TNotifyEvent(this, &TvlxTabOrderEditorForm::FormShow));

@@ -1,0 +1,27 @@
+// What the designer's editor dialogs share when they are built: the dialog
+// frame (centred, keys previewed, caption from the string table), the OK
+// and Cancel pair, and the button of an expression field.
+#pragma once
+
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
+
+namespace velmora {
+
+class TvlxComboEdit;
+class TvlxCustomDesigner;
+
+// A fixed dialog (a sizeable window with Sizeable) of that client size,
+// centred on the screen, its caption the text of CaptionId.
+void vlxInitEditorDialog(TForm* Form, int ClientWidth, int ClientHeight, int CaptionId,
+                         bool Sizeable = false);
+
+// OK (default, result OK) and Cancel (cancel, result Cancel) side by side
+// at Top, ending 4 pixels left of Right; returns OK.
+TButton* vlxPlaceOkCancel(TForm* Form, int Top, int Right, TButton*& CancelB);
+
+// The button of an expression field: the designer's expression editor on
+// the field's text; a non-empty result replaces it.
+void vlxEditFieldExpression(TvlxCustomDesigner* Designer, TvlxComboEdit* Field);
+
+}  // namespace velmora
