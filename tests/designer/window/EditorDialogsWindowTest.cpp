@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "StandInDesigner.h"
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxDataSet.h"
@@ -47,7 +48,7 @@ namespace {
 
 // The workspace with a group header, a data band holding a memo, and the
 // inspector beside it; a double click runs the object's component editor.
-class EditorsHost : public TvlxCustomDesigner, public TvlxReportEditorHost, public TvlxWorkspaceDesigner {
+class EditorsHost : public TvlxCustomDesigner, public TvlxReportEditorHost, public StandInWorkspaceDesigner {
   VELMORA_CLASS(EditorsHost, TvlxCustomDesigner)
 
  public:
@@ -116,30 +117,9 @@ class EditorsHost : public TvlxCustomDesigner, public TvlxReportEditorHost, publ
     editor->Free();
   }
 
-  bool DropFields() const override { return false; }
-  void SetScale(Extended Value) override { Workspace->SetScale(Value); }
-  bool CanInsertObjects() const override { return true; }
-  Extended DefaultObjectHeight() const override { return 18.9; }
-  void ApplySample(TvlxCustomMemoView*) override {}
-  void ReloadPages(int) override {}
-  void ObjectInserted(TvlxComponent*) override {}
-
-  QPoint OnScreen(Extended X, Extended Y) const
-  {
-    return ScreenPoint(Workspace->Widget(), QPoint(int(X), int(Y)));
-  }
-  QPoint RowOnScreen(const QString& Name)
-  {
-    TvlxInspectorModel* model = Inspector->Model();
-    const int row = model->FindRow(Name);
-    const int h = model->RowHeight();
-    Inspector->Box->VertScrollBar()->SetPosition(std::max(row * h - 2 * h, 0));
-    Pump(100);
-    return ScreenPoint(Inspector->PB->Widget(), QPoint(30, row * h + h / 2));
-  }
+  QPoint RowOnScreen(const QString& Name) { return InspectorRowOnScreen(Inspector, Name); }
 
   TvlxObjectInspector* Inspector = nullptr;
-  TDesignerWorkspace* Workspace = nullptr;
   TvlxGroupHeader* Group = nullptr;
   TvlxMasterData* Band = nullptr;
   TvlxMemoView* Memo = nullptr;

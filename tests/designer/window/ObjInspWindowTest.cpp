@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "StandInDesigner.h"
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
@@ -39,7 +40,9 @@ namespace {
 
 // A stand-in for the designer window: the workspace, the inspector docked
 // at its right, the code page (the report's script) at the bottom.
-class InspectorHost : public TvlxCustomDesigner, public TvlxReportEditorHost, public TvlxWorkspaceDesigner {
+class InspectorHost : public TvlxCustomDesigner,
+                      public TvlxReportEditorHost,
+                      public StandInWorkspaceDesigner {
   VELMORA_CLASS(InspectorHost, TvlxCustomDesigner)
 
  public:
@@ -126,34 +129,10 @@ class InspectorHost : public TvlxCustomDesigner, public TvlxReportEditorHost, pu
     return CodePage->Lines()->Count();
   }
 
-  // What the workspace asks of the window.
-  bool DropFields() const override { return false; }
-  void SetScale(Extended Value) override { Workspace->SetScale(Value); }
-  bool CanInsertObjects() const override { return true; }
-  Extended DefaultObjectHeight() const override { return 18.9; }
-  void ApplySample(TvlxCustomMemoView*) override {}
-  void ReloadPages(int) override {}
-  void ObjectInserted(TvlxComponent*) override {}
-
-  // A point of the page (report pixels, scale 1) on the screen.
-  QPoint OnScreen(Extended X, Extended Y) const
-  {
-    return ScreenPoint(Workspace->Widget(), QPoint(int(X), int(Y)));
-  }
-  // The middle of a grid row's name cell, scrolled into view.
-  QPoint RowOnScreen(const QString& Name)
-  {
-    TvlxInspectorModel* model = Inspector->Model();
-    const int row = model->FindRow(Name);
-    const int h = model->RowHeight();
-    Inspector->Box->VertScrollBar()->SetPosition(std::max(row * h - 2 * h, 0));
-    Pump(100);
-    return ScreenPoint(Inspector->PB->Widget(), QPoint(30, row * h + h / 2));
-  }
+  QPoint RowOnScreen(const QString& Name) { return InspectorRowOnScreen(Inspector, Name); }
 
   TMemo* CodePage = nullptr;
   TvlxObjectInspector* Inspector = nullptr;
-  TDesignerWorkspace* Workspace = nullptr;
   TvlxMemoView* Memo = nullptr;
   int Modifications = 0;
 };

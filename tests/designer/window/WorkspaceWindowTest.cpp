@@ -4,6 +4,7 @@
 // and undone in artefacts/screens/.
 #include <gtest/gtest.h>
 
+#include "StandInDesigner.h"
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -23,7 +24,7 @@ namespace {
 // A stand-in for the designer window: the workspace in its scroll box, the
 // window's object lists, and an undo history of template snapshots taken at
 // every modification the workspace reports.
-class DesignerWindow : public TvlxWorkspaceDesigner {
+class DesignerWindow : public StandInWorkspaceDesigner {
  public:
   DesignerWindow()
   {
@@ -98,24 +99,9 @@ class DesignerWindow : public TvlxWorkspaceDesigner {
     return static_cast<TvlxMemoView*>(Report.FindObject(QStringLiteral("Moved")));
   }
   TvlxComponent* Band(const char* Name) const { return Report.FindObject(QString::fromLatin1(Name)); }
-  // A point of the page (report pixels, scale 1) on the screen.
-  QPoint OnScreen(Extended X, Extended Y) const
-  {
-    return ScreenPoint(Workspace->Widget(), QPoint(int(X), int(Y)));
-  }
-
-  // What the workspace asks of the window.
-  bool DropFields() const override { return false; }
-  void SetScale(Extended Value) override { Workspace->SetScale(Value); }
-  bool CanInsertObjects() const override { return true; }
-  Extended DefaultObjectHeight() const override { return 18.9; }
-  void ApplySample(TvlxCustomMemoView*) override {}
-  void ReloadPages(int) override {}
-  void ObjectInserted(TvlxComponent*) override {}
 
   TForm FForm{nullptr};
   TvlxReport Report;
-  TDesignerWorkspace* Workspace = nullptr;
   TList Objects;
   TList Selection;
   std::vector<QByteArray> History;

@@ -1,0 +1,47 @@
+// What a stand-in for the designer window answers the report-page
+// workspace, and where a person finds the workspace's page points and the
+// inspector's rows on the screen.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <algorithm>
+
+#include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxObjInsp.h"
+#include "designer/vlxReportWorkspace.h"
+#include "support/RealWindow.h"
+
+namespace velmora::test {
+
+class StandInWorkspaceDesigner : public TvlxWorkspaceDesigner {
+ public:
+  bool DropFields() const override { return false; }
+  void SetScale(Extended Value) override { Workspace->SetScale(Value); }
+  bool CanInsertObjects() const override { return true; }
+  Extended DefaultObjectHeight() const override { return 18.9; }
+  void ApplySample(TvlxCustomMemoView*) override {}
+  void ReloadPages(int) override {}
+  void ObjectInserted(TvlxComponent*) override {}
+
+  // A point of the page (report pixels, scale 1) on the screen.
+  QPoint OnScreen(Extended X, Extended Y) const
+  {
+    return ScreenPoint(Workspace->Widget(), QPoint(int(X), int(Y)));
+  }
+
+  TDesignerWorkspace* Workspace = nullptr;
+};
+
+// The middle of an inspector row's name cell, scrolled into view.
+inline QPoint InspectorRowOnScreen(TvlxObjectInspector* Inspector, const QString& Name)
+{
+  TvlxInspectorModel* model = Inspector->Model();
+  const int row = model->FindRow(Name);
+  const int h = model->RowHeight();
+  Inspector->Box->VertScrollBar()->SetPosition(std::max(row * h - 2 * h, 0));
+  Pump(100);
+  return ScreenPoint(Inspector->PB->Widget(), QPoint(30, row * h + h / 2));
+}
+
+}  // namespace velmora::test
