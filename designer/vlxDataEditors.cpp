@@ -27,7 +27,6 @@ namespace {
 
 constexpr quint16 kKeyF2 = VK_F1 + 1;
 constexpr quint16 kKeyF5 = VK_F1 + 4;
-const QString kConnectionsKey = QStringLiteral("\\Software\\Kavrin\\Connections");
 
 bool IsCategoryName(const QString& Name)
 {
@@ -577,10 +576,12 @@ void TvlxReportDataForm::FormShow(TObject*)
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
       TRegistry registry;
       registry.SetRootKey(root);
-      if (!registry.OpenKeyReadOnly(kConnectionsKey)) continue;
+      if (!registry.OpenKeyReadOnly(TvlxReportOptions::ConnectionsKey())) continue;
       for (const QString& name : registry.GetValueNames()) {
         const int index = DatasetsLB->Items()->Add(name);
-        DatasetsLB->SetChecked(index, name.compare(current, Qt::CaseInsensitive) == 0);
+        if (name.compare(current, Qt::CaseInsensitive) != 0) continue;
+        DatasetsLB->SetChecked(index, true);
+        FLastChecked = index;
       }
     }
     return;

@@ -11,6 +11,7 @@
 #include "core/vlxVariables.h"
 #include "designer/vlxDataEditors.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/Registry.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -309,6 +310,38 @@ TEST_F(DataEditors, ReportDataChoosesTheDatasets)
   });
   ASSERT_EQ(Report.DataSets()->Count(), 1);
   EXPECT_EQ(Report.DataSets()->GetItem(0)->DataSet(), orders);
+}
+
+TEST_F(DataEditors, StandaloneOffersOneStoredConnection)
+{
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(registry.OpenKey(TvlxReportOptions::ConnectionsKey(), true));
+  registry.WriteString(QStringLiteral("Sales"), QStringLiteral("Provider=x"));
+  registry.WriteString(QStringLiteral("Stock"), QStringLiteral("Provider=y"));
+  registry.CloseKey();
+  Report.ReportOptions()->SetConnectionName(QStringLiteral("sales"));
+  TvlxReportDataForm form(Designer, &Report, true);
+  RunDialog<TvlxReportDataForm>(form, [](TvlxReportDataForm& f) {
+    EXPECT_EQ(f.Caption(), QStringLiteral("Connections"));
+    ASSERT_EQ(f.DatasetsLB->Count(), 2);
+    EXPECT_TRUE(f.DatasetsLB->Checked(0));
+    // Checking a second connection unchecks the first, either way round.
+    f.DatasetsLB->SetChecked(1, true);
+    f.DatasetsLBClickCheck(&f);
+    EXPECT_FALSE(f.DatasetsLB->Checked(0));
+    f.DatasetsLB->SetChecked(0, true);
+    f.DatasetsLBClickCheck(&f);
+    EXPECT_FALSE(f.DatasetsLB->Checked(1));
+    f.DatasetsLB->SetChecked(0, false);
+    f.DatasetsLBClickCheck(&f);
+    f.DatasetsLB->SetChecked(1, true);
+    f.DatasetsLBClickCheck(&f);
+    f.DatasetsLB->SetChecked(1, false);
+    f.DatasetsLBClickCheck(&f);
+  });
+  // OK with none checked clears the connection name.
+  EXPECT_EQ(Report.ReportOptions()->ConnectionName(), QString());
 }
 
 TEST_F(DataEditors, AliasesEditorUpdateAndOk)
