@@ -10,6 +10,7 @@
 #include "designer/vlxEditorForms.h"
 #include "designer/vlxUnicodeMemo.h"
 #include "engine/vlxDialogLayout.h"
+#include "platform/base/IniFiles.h"
 #include "platform/base/Lists.h"
 #include "platform/base/SysUtils.h"
 #include "platform/widgets/ComCtrls.h"
@@ -22,6 +23,8 @@ namespace {
 
 const char* const kCategoryKeys[] = {"fkText", "fkNumber", "fkDateTime", "fkBoolean"};
 const char* const kFunctions[] = {"SUM", "MIN", "MAX", "AVG", "COUNT"};
+// The memo editor's section in the designer's settings.
+const QString kSettingsSection = QStringLiteral("Form4.TvlxMemoEditorForm");
 
 QString Res(const char* Key)
 {
@@ -567,6 +570,11 @@ void TvlxMemoEditorForm::FormShow(TObject*)
   FHighlight->MemoView = MemoView;
   FHighlight->HostControls(HighlightTS);
 
+  if (TvlxReport* report = FDesigner ? FDesigner->Report() : nullptr) {
+    std::unique_ptr<TCustomIniFile> ini(report->GetIniFile());
+    ini->WriteBool(kSettingsSection, QStringLiteral("Visible"), true);
+    WordWrapB->SetChecked(ini->ReadBool(kSettingsSection, QStringLiteral("WordWrap"), false));
+  }
   WordWrapBClick(this);
   if (FDesigner && FDesigner->UseObjectFont) {
     Memo->Font()->Assign(MemoView->Font());
@@ -584,6 +592,10 @@ void TvlxMemoEditorForm::FormShow(TObject*)
 
 void TvlxMemoEditorForm::FormHide(TObject*)
 {
+  if (TvlxReport* report = FDesigner ? FDesigner->Report() : nullptr) {
+    std::unique_ptr<TCustomIniFile> ini(report->GetIniFile());
+    ini->WriteBool(kSettingsSection, QStringLiteral("WordWrap"), WordWrapB->Checked());
+  }
   Text = Memo->Text();
   FFormat->UnhostControls();
   if (ModalResult() == mrOk) MemoView->DisplayFormat()->Assign(FFormat->Format());

@@ -118,6 +118,25 @@ TEST_F(MemoEditors, MemoEditorWritesTextFormatAndHighlightOnOk)
   EXPECT_TRUE(Memo->Highlight()->Font()->Style().Contains(fsBold));
 }
 
+TEST_F(MemoEditors, WordWrapChoiceIsRemembered)
+{
+  TvlxMemoEditorForm first(Designer, Designer);
+  first.MemoView = Memo;
+  RunDialog<TvlxMemoEditorForm>(
+      first,
+      [](TvlxMemoEditorForm& f) {
+        EXPECT_FALSE(f.WordWrapB->Checked());
+        f.WordWrapB->SetChecked(true);
+        f.WordWrapBClick(&f);
+        EXPECT_TRUE(f.Memo->WordWrap());
+      },
+      mrCancel);
+  TvlxMemoEditorForm second(Designer, Designer);
+  second.MemoView = Memo;
+  RunDialog<TvlxMemoEditorForm>(
+      second, [](TvlxMemoEditorForm& f) { EXPECT_TRUE(f.Memo->WordWrap()); }, mrCancel);
+}
+
 TEST_F(MemoEditors, CancelledMemoEditorLeavesFormatAndHighlight)
 {
   Memo->Highlight()->SetCondition(QStringLiteral("keep"));
