@@ -481,9 +481,8 @@ void TvlxSysMemoEditorForm::ExpressionEButtonClick(TObject*)
 
 // ---- expression editor --------------------------------------------------------------
 
-TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer) : TForm(AOwner)
+TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  FReport = Designer ? Designer->Report() : nullptr;
   vlxInitEditorDialog(this, 420, 120, 4400, true);
   ExprL = vlxPlaceControl<TLabel>(this, this, 8, 8, 400, 16, 4401);
   ExprMemo = vlxPlaceControl<TMemo>(this, this, 8, 28, 404, 48);
@@ -509,7 +508,7 @@ void TvlxExprEditorForm::ExprMemoKeyPress(TObject*, QChar& Key)
 
 QString vlxEditExpression(TvlxCustomDesigner* Designer, const QString& Expr)
 {
-  TvlxExprEditorForm form(Designer, Designer);
+  TvlxExprEditorForm form(Designer);
   form.ExprMemo->SetText(Expr);
   return form.ShowModal() == mrOk ? form.ExprMemo->Text() : QString();
 }

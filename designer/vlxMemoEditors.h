@@ -178,7 +178,7 @@ class TvlxExprEditorForm : public TForm {
   VELMORA_CLASS(TvlxExprEditorForm, TForm)
 
  public:
-  TvlxExprEditorForm(TComponent* AOwner, TvlxCustomDesigner* Designer);
+  explicit TvlxExprEditorForm(TComponent* AOwner);
 
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void ExprMemoKeyPress(TObject* Sender, QChar& Key);
@@ -186,9 +186,6 @@ class TvlxExprEditorForm : public TForm {
   TLabel* ExprL;
   TMemo* ExprMemo;
   TButton *OkB, *CancelB;
-
- private:
-  TvlxReport* FReport = nullptr;
 };
 
 // The expression editor on Expr, owned by Designer: its text after OK,
