@@ -227,6 +227,50 @@ TEST_F(RealEditors, DataBandEditorTakesTheClickedDataset)
   EXPECT_EQ(Host->Band->RowCount(), 0);
 }
 
+TEST_F(RealEditors, BadRecordCountChangesNothingAndTheFixedOneIsOneModification)
+{
+  Host->Band->SetRowCount(5);
+  QTimer watcher;
+  bool ran = false;
+  bool unchanged = false;
+  WhenShown<TvlxDataBandEditorForm>(
+      watcher,
+      [this, &unchanged](TvlxDataBandEditorForm& f) {
+        QListWidget* list = f.DatasetsLB->ListWidget();
+        RealInput::Click(ScreenPoint(list->viewport(), list->visualItemRect(list->item(1)).center()));
+        RealInput::Click(ScreenCentre(f.RecordsE->Widget()));
+        RealInput::Key(QStringLiteral("ctrl+a"));
+        RealInput::Type(QStringLiteral("many"));
+        // The error box that OK brings up is closed with Enter from its own loop.
+        QTimer boxWatcher;
+        boxWatcher.setInterval(100);
+        QObject::connect(&boxWatcher, &QTimer::timeout, [&boxWatcher, &f] {
+          QWidget* box = QApplication::activeModalWidget();
+          if (!box || box == f.Widget() || !box->isVisible()) return;
+          boxWatcher.stop();
+          Pump(200);
+          Screenshot(QStringLiteral("editors-databand-error"));
+          RealInput::Key(QStringLiteral("Return"));
+        });
+        boxWatcher.start();
+        RealInput::Click(ScreenCentre(f.OkB->Widget()));
+        WaitFor([&] { return !boxWatcher.isActive() && QApplication::activeModalWidget() == f.Widget(); });
+        unchanged = f.Widget()->isVisible() && Host->Band->DataSet() == nullptr &&
+                    Host->Band->RowCount() == 5 && Host->Modifications == 0;
+        RealInput::Click(ScreenCentre(f.RecordsE->Widget()));
+        RealInput::Key(QStringLiteral("ctrl+a"));
+        RealInput::Type(QStringLiteral("7"));
+        RealInput::Click(ScreenCentre(f.OkB->Widget()));
+      },
+      ran);
+  ASSERT_TRUE(RealInput::DoubleClick(Host->OnScreen(400, 250)));
+  ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == nullptr; }, 15000));
+  EXPECT_TRUE(unchanged);
+  EXPECT_EQ(Host->Band->DataSet(), Customers);
+  EXPECT_EQ(Host->Band->RowCount(), 7);
+  EXPECT_EQ(Host->Modifications, 1);
+}
+
 TEST_F(RealEditors, GroupEditorTakesTheClickedOption)
 {
   QTimer watcher;
