@@ -24,6 +24,8 @@
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerInspector.h"
+#include "designer/vlxEditorDialogs.h"
+#include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
 #include "designer/vlxUndoBuffer.h"
 #include "engine/vlxPictureCache.h"
@@ -658,19 +660,14 @@ void TvlxDesignerForm::ShowCodeAt(int Line, int Column)
   if (FCodeWindow->CanFocus()) FCodeWindow->SetFocus();
 }
 
-bool TvlxDesignerForm::ShowEditorDialog(TvlxEditorDialog, TPersistent*)
+bool TvlxDesignerForm::ShowEditorDialog(TvlxEditorDialog Dialog, TPersistent* Subject)
 {
-  // The editor dialogs join the window together with their editors; until
-  // then no dialog is confirmed and the subject stays as it was.
-  return false;
+  return vlxRunEditorDialog(this, Dialog, Subject);
 }
 
 QString TvlxDesignerForm::InsertExpression(const QString& Expr)
 {
-  // The expression editor is a dialog of its own; without it the text is
-  // asked for plainly.
-  QString value = Expr;
-  return InputQuery(vlxTextById(2415), QString(), value) ? value : QString();
+  return vlxEditExpression(this, Expr);
 }
 
 void TvlxDesignerForm::Lock()
@@ -1659,9 +1656,8 @@ void vlxDesignerStartup()
         return new TvlxDesignerForm(AOwner, Report, PreviewDesigner);
       });
   // The designer window owns its inspector.
-  vlxSetInspectorFactory([](TvlxDesignerForm* Designer) -> TvlxDesignerInspector* {
-    return new TvlxObjectInspector(Designer);
-  });
+  vlxSetInspectorFactory(
+      [](TvlxDesignerForm* Designer) -> TvlxDesignerInspector* { return new TvlxObjectInspector(Designer); });
 }
 
 void vlxDesignerShutdown()
