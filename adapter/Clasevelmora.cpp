@@ -7,6 +7,10 @@
 
 #include "adapter/vlxApiSupport.h"
 #include "adapter/vlxHostDataSets.h"
+#include "data/vlxADOComponents.h"
+#include "data/vlxBDEComponents.h"
+#include "data/vlxDBXComponents.h"
+#include "data/vlxIBXComponents.h"
 #include "core/vlxContracts.h"
 #include "designer/vlxDesigner.h"
 #include "core/vlxCrypt.h"
@@ -155,6 +159,8 @@ THarbourVL::THarbourVL()
   FFilters[16] = new TvlxBIFFExport(nullptr);
 
   FCrypt = new TvlxCrypt(nullptr);
+  FDBComponents = {new TvlxDBXComponents(nullptr), new TvlxIBXComponents(nullptr), new TvlxADOComponents(nullptr),
+                   new TvlxBDEComponents(nullptr)};
   CreateEmbeddedForm();
   FNamedObjects = ObjectNames();
   RegisterHostFunctions();
@@ -178,6 +184,10 @@ THarbourVL::~THarbourVL()
     filter = nullptr;
   }
   delete FCrypt;
+  for (TvlxDBComponents*& holder : FDBComponents) {
+    delete holder;
+    holder = nullptr;
+  }
   delete FReport;
 }
 

@@ -21,6 +21,7 @@ namespace velmora {
 
 class TvlxCustomExportFilter;
 class TvlxCrypt;
+class TvlxDBComponents;
 class TzsScript;
 class TMiDatasets;
 class TvlxCustomPreviewForm;
@@ -228,6 +229,8 @@ class THarbourVL {
     TMethodPtr<void(TvlxPreview*, int)> PageChanged;
   };
   TPreviewHooks FOwnHooks;
+  // The holders of the database families: dbExpress, InterBase, ADO, BDE.
+  std::array<TvlxDBComponents*, 4> FDBComponents{};
   TPreviewHooks FEmbeddedHooks;
 
   TvlxHostErrors FHostErrors;

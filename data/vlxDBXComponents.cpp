@@ -1,36 +1,55 @@
 #include "data/vlxDBXComponents.h"
 
+#include <QDir>
+
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "platform/base/Finally.h"
+#include "platform/base/IniFiles.h"
+#include "platform/base/Registry.h"
 
 namespace velmora {
 
 namespace {
 
-// The report's first DBX database object, for objects inserted in the designer.
-TvlxDBXDatabase* FirstDatabase(TvlxComponent* Component)
-{
-  TvlxReport* report = Component->Report();
-  if (!report) return nullptr;
-  for (TvlxComponent* c : report->AllObjects())
-    if (auto* db = dynamic_cast<TvlxDBXDatabase*>(c)) return db;
-  return nullptr;
-}
+TvlxFamilyComponents* Chain = nullptr;
 
 // Records a table or query keeps behind its cursor.
 constexpr int kBufferRecords = 1000;
 
+QString SettingsFile(const char* Name)
+{
+  return QDir(UserConfigFolder()).filePath(QLatin1String(Name));
+}
+
+// The default connection of the family, or nullptr.
+TSQLConnection* DefaultConnection()
+{
+  TvlxDBXComponents* head = TvlxDBXComponents::Head();
+  return head ? head->DefaultDatabase() : nullptr;
+}
+
 }  // namespace
+
+// ---- holder -------------------------------------------------------------------------
+
+TvlxDBXComponents::TvlxDBXComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, Chain) {}
+
+TvlxDBXComponents* TvlxDBXComponents::Head()
+{
+  return static_cast<TvlxDBXComponents*>(Chain);
+}
 
 // ---- database -----------------------------------------------------------------------
 
 TvlxDBXDatabase::TvlxDBXDatabase(TComponent* AOwner)
     : TvlxCustomDatabase(AOwner), FDatabase(new TSQLConnection()), FStrings(new TStringList())
 {
+  FDatabase->SetLoginPrompt(true);
   SetComponent(FDatabase);
   FStrings->SetOnChange(TNotifyEvent(this, &TvlxDBXDatabase::ParamsChanged));
+  FDatabase->BeforeConnect = TNotifyEvent(this, &TvlxDBXDatabase::ConnectionBeforeConnect);
 }
 
 TvlxDBXDatabase::~TvlxDBXDatabase()
@@ -41,6 +60,47 @@ TvlxDBXDatabase::~TvlxDBXDatabase()
 QString TvlxDBXDatabase::GetDescription() const
 {
   return vlxResourceText(QStringLiteral("obDBXDB"), QStringLiteral("DBX Database"));
+}
+
+QStringList TvlxDBXDatabase::ConnectionNames()
+{
+  return TMemIniFile(SettingsFile("dbx-connections.ini")).ReadSections();
+}
+
+QStringList TvlxDBXDatabase::DriverNames()
+{
+  QStringList names = TMemIniFile(SettingsFile("dbx-drivers.ini")).ReadSections();
+  for (const QString& driver : TSQLConnection::AvailableDrivers())
+    if (!names.contains(driver)) names << driver;
+  return names;
+}
+
+void TvlxDBXDatabase::SetDatabaseName(const QString& Value)
+{
+  FConnectionName = Value;
+  if (Value.isEmpty()) return;
+  TMemIniFile connections(SettingsFile("dbx-connections.ini"));
+  if (!connections.SectionExists(Value)) return;
+  TStringList settings;
+  connections.ReadSectionValues(Value, settings);
+  const int driver = settings.IndexOfName(QStringLiteral("DriverName"));
+  if (driver >= 0) {
+    SetDriverName(settings.ValueFromIndex(driver));
+    settings.Delete(driver);
+  }
+  SetParams(&settings);
+}
+
+void TvlxDBXDatabase::SetDriverName(const QString& Value)
+{
+  FDriverName = Value;
+  QString driver = Value;
+  if (!TSQLConnection::AvailableDrivers().contains(Value)) {
+    const QString named =
+        TMemIniFile(SettingsFile("dbx-drivers.ini")).ReadString(Value, QStringLiteral("Driver"), QString());
+    if (!named.isEmpty()) driver = named;
+  }
+  FDatabase->SetDriverName(driver);
 }
 
 TStrings* TvlxDBXDatabase::Params() const
@@ -60,14 +120,29 @@ void TvlxDBXDatabase::SetParams(TStrings* Value)
 void TvlxDBXDatabase::ParamsChanged(TObject* Sender)
 {
   (void)Sender;
-  if (!FLock) FDatabase->Params().Assign(FStrings);
+  if (FLock) return;
+  FLock = true;
+  TFinally unlock([this] { FLock = false; });
+  vlxProtectPasswordLines(*FStrings, {"Password"});
+  FDatabase->Params().Assign(FStrings);
 }
 
 void TvlxDBXDatabase::SetConnected(bool Value)
 {
+  if (IsLoading()) {
+    FConnectWhenUsed = Value;
+    return;
+  }
+  FConnectWhenUsed = false;
   bool wish = Value;
   DoBeforeConnect(wish);
   FDatabase->SetConnected(wish);
+}
+
+void TvlxDBXDatabase::ConnectionBeforeConnect(TObject* Sender)
+{
+  (void)Sender;
+  FConnectWhenUsed = false;
 }
 
 // ---- table --------------------------------------------------------------------------------
@@ -78,6 +153,7 @@ TvlxDBXTable::TvlxDBXTable(TComponent* AOwner)
   FTable->SetUniDirectional(true);
   FTable->SetBufferRecords(kBufferRecords);
   BindMasterSource(MasterSource());
+  SetDatabase(nullptr);
 }
 
 QString TvlxDBXTable::GetDescription() const
@@ -88,7 +164,7 @@ QString TvlxDBXTable::GetDescription() const
 void TvlxDBXTable::DesignCreate(quint16 Flags)
 {
   TvlxCustomTable::DesignCreate(Flags);
-  SetDatabase(FirstDatabase(this));
+  SetDatabase(vlxFirstDatabase<TvlxDBXDatabase>(this));
 }
 
 void TvlxDBXTable::SetDatabase(TvlxDBXDatabase* Value)
@@ -96,7 +172,7 @@ void TvlxDBXTable::SetDatabase(TvlxDBXDatabase* Value)
   if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
   FDatabase = Value;
   if (FDatabase) FDatabase->FreeNotification(this);
-  FTable->SetSQLConnection(FDatabase ? FDatabase->Database() : nullptr);
+  FTable->SetSQLConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FTable->SQLConnection() != nullptr);
 }
 
@@ -127,6 +203,7 @@ TvlxDBXQuery::TvlxDBXQuery(TComponent* AOwner, TParts Parts)
   FQuery->SetUniDirectional(true);
   FQuery->SetBufferRecords(kBufferRecords);
   BindMasterSource(MasterSource());
+  SetDatabase(nullptr);
 }
 
 TvlxDBXQuery::~TvlxDBXQuery()
@@ -142,7 +219,7 @@ QString TvlxDBXQuery::GetDescription() const
 void TvlxDBXQuery::DesignCreate(quint16 Flags)
 {
   TvlxCustomQuery::DesignCreate(Flags);
-  SetDatabase(FirstDatabase(this));
+  SetDatabase(vlxFirstDatabase<TvlxDBXDatabase>(this));
 }
 
 void TvlxDBXQuery::SetDatabase(TvlxDBXDatabase* Value)
@@ -150,7 +227,7 @@ void TvlxDBXQuery::SetDatabase(TvlxDBXDatabase* Value)
   if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
   FDatabase = Value;
   if (FDatabase) FDatabase->FreeNotification(this);
-  FQuery->SetSQLConnection(FDatabase ? FDatabase->Database() : nullptr);
+  FQuery->SetSQLConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FQuery->SQLConnection() != nullptr);
 }
 
@@ -196,6 +273,37 @@ void TvlxDBXQuery::UpdateParams()
 {
   FQuery->SQL().Assign(FStrings);
   FillPlatformParams(this, FQuery->Params());
+}
+
+TtvkEngine* TvlxDBXQuery::QBEngine()
+{
+  auto* engine = new TvlxEngineDBX();
+  engine->Query()->SetSQLConnection(FQuery->SQLConnection());
+  return engine;
+}
+
+// ---- query-builder engine -------------------------------------------------------------
+
+TvlxEngineDBX::TvlxEngineDBX(TComponent* AOwner) : TtvkEngine(AOwner), FQuery(new TSQLQuery()) {}
+
+TvlxEngineDBX::~TvlxEngineDBX()
+{
+  FQuery->Free();
+}
+
+void TvlxEngineDBX::ReadTableList(TStrings* ATableList)
+{
+  ATableList->Clear();
+  if (TSQLConnection* connection = FQuery->SQLConnection())
+    connection->GetTableNames(*ATableList, ShowSystemTables());
+}
+
+void TvlxEngineDBX::ReadFieldList(const QString& ATableName, TtvkFieldList& AFieldList)
+{
+  TSQLTable table;
+  table.SetSQLConnection(FQuery->SQLConnection());
+  table.SetTableName(ATableName);
+  vlxReadFieldList(table, AFieldList);
 }
 
 // ---- start-up -----------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "data/vlxDataStartup.h"
 
 #include "core/vlxRegistries.h"
+#include "data/vlxADOComponents.h"
+#include "data/vlxBDEComponents.h"
 #include "data/vlxCustomDB.h"
 #include "data/vlxCustomDBRTTI.h"
 #include "data/vlxDBXComponents.h"
+#include "data/vlxIBXComponents.h"
 #include "data/zs_idbrtti.h"
 
 namespace velmora {
@@ -12,7 +15,10 @@ void vlxDataStartup()
 {
   vlxObjectRegistry()->RegisterObject1(TvlxDBLookupComboBox::StaticClass(), nullptr, QString(), QString(), 0,
                                        41, TvlxObjectCategories());
+  vlxADOComponentsStartup();
+  vlxBDEComponentsStartup();
   vlxDBXComponentsStartup();
+  vlxIBXComponentsStartup();
   zsRegisterDBBindings();
   vlxRegisterCustomDBBindings();
 }
@@ -21,7 +27,10 @@ void vlxDataShutdown()
 {
   vlxUnregisterCustomDBBindings();
   zsUnregisterDBBindings();
+  vlxIBXComponentsShutdown();
   vlxDBXComponentsShutdown();
+  vlxBDEComponentsShutdown();
+  vlxADOComponentsShutdown();
   vlxObjectRegistry()->Unregister(TvlxDBLookupComboBox::StaticClass());
 }
 

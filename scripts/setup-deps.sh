@@ -15,6 +15,8 @@ PACKAGES=(
   poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3 libsqlite3-dev
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon
   postgresql libqt6sql6-psql
+  libqt6sql6-ibase firebird3.0-server-core firebird3.0-utils
+  libqt6sql6-odbc unixodbc odbc-postgresql libsqliteodbc
   python3-fonttools python3-pypdf
   python3-olefile python3-xlrd python3-msoffcrypto-tool libreoffice-calc-nogui tzdata
   xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev xclip

@@ -25,9 +25,14 @@ config_dir=$(mktemp -d -t vltest.XXXXXX)
 source scripts/cups-test-server.sh
 # ... and a private PostgreSQL server for the database tests.
 source scripts/postgres-test-server.sh
-trap 'velmora_pg_stop; velmora_cups_stop; rm -rf "$config_dir"' EXIT
+# ... the embedded Firebird engine and an ODBC configuration of our own.
+source scripts/firebird-test-server.sh
+source scripts/odbc-test-setup.sh
+trap 'velmora_odbc_stop; velmora_fb_stop; velmora_pg_stop; velmora_cups_stop; rm -rf "$config_dir"' EXIT
 velmora_cups_start
 velmora_pg_start
+velmora_fb_start
+velmora_odbc_start
 
 export QT_QPA_PLATFORM=offscreen
 export QT_FONT_DPI=96

@@ -10,6 +10,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <deque>
+
+#include "platform/base/ProtectedStore.h"
+#include "platform/base/UIServices.h"
 
 namespace velmora {
 
@@ -30,6 +34,15 @@ QSqlDatabase DatabaseOf(const QString& connectionName)
 }
 
 }  // namespace
+
+// A forward-only result that streams from a driver keeping one result at a
+// time; it registers with its connection while it streams.
+class TSQLStream {
+ public:
+  virtual ~TSQLStream() = default;
+  // Reads the rest of the result into memory and frees the driver.
+  virtual void Drain() = 0;
+};
 
 // --- values ------------------------------------------------------------------
 
@@ -217,6 +230,7 @@ void TSQLConnection::SetConnected(bool Value)
   if (Value == Connected()) return;
   if (Value) {
     if (BeforeConnect) BeforeConnect(this);
+    PrepareConnect();
     if (!QSqlDatabase::isDriverAvailable(FDriverName))
       throw EDatabaseError(QStringLiteral("The database driver \"%1\" is not installed").arg(FDriverName));
     if (QSqlDatabase::contains(FConnectionName)) QSqlDatabase::removeDatabase(FConnectionName);
@@ -226,18 +240,19 @@ void TSQLConnection::SetConnected(bool Value)
         const int i = FParams.IndexOfName(QString::fromLatin1(name));
         return i >= 0 ? FParams.ValueFromIndex(i) : fallback;
       };
-      db.setDatabaseName(param("Database", FDatabaseName));
+      const QString database = param("Database", FDatabaseName);
+      db.setDatabaseName(database);
       db.setHostName(param("HostName", FHostName));
       const QString port = param("Port", FPort >= 0 ? QString::number(FPort) : QString());
       if (!port.isEmpty()) db.setPort(port.toInt());
       db.setUserName(param("User_Name", FUserName));
       db.setConnectOptions(param("ConnectOptions", FConnectOptions));
-      const QString password = param("Password", FPassword);
+      const QString password = RevealPassword(param("Password", FPassword), database);
       if (!db.open(db.userName(), password)) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(FConnectionName);
-        SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(FDatabaseName), error);
+        SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(database), error);
       }
     }
     if (AfterConnect) AfterConnect(this);
@@ -246,6 +261,7 @@ void TSQLConnection::SetConnected(bool Value)
     const std::vector<TCustomSQLDataSet*> sets = FDataSets;
     for (TCustomSQLDataSet* set : sets)
       set->Close();
+    FInTransaction = false;
     {
       QSqlDatabase db = DatabaseOf(FConnectionName);
       db.close();
@@ -254,9 +270,55 @@ void TSQLConnection::SetConnected(bool Value)
   }
 }
 
+QString TSQLConnection::RevealPassword(const QString& Stored, const QString& Database) const
+{
+  QString password = Stored;
+  bool missing = false;
+  if (TProtectedStore::IsReference(Stored)) {
+    password.clear();
+    missing = !TProtectedStore().Unprotect(Stored, password);
+  }
+  if (missing && FLoginPrompt) {
+    QString asked;
+    if (GetUIServices().PasswordQuery(QStringLiteral("Database Login"),
+                                      QStringLiteral("Password for \"%1\":").arg(Database), asked))
+      return asked;
+  }
+  if (missing)
+    throw EDatabaseError(QStringLiteral("Cannot connect to \"%1\": its password is not in this user's "
+                                        "protected store")
+                             .arg(Database));
+  return password;
+}
+
+void TSQLConnection::StartTransaction()
+{
+  Open();
+  if (!DatabaseOf(FConnectionName).transaction())
+    SqlError(QStringLiteral("Cannot start a transaction"), DatabaseOf(FConnectionName).lastError());
+  FInTransaction = true;
+}
+
+void TSQLConnection::Commit()
+{
+  if (!FInTransaction) return;
+  FInTransaction = false;
+  if (!DatabaseOf(FConnectionName).commit())
+    SqlError(QStringLiteral("Cannot commit"), DatabaseOf(FConnectionName).lastError());
+}
+
+void TSQLConnection::Rollback()
+{
+  if (!FInTransaction) return;
+  FInTransaction = false;
+  if (!DatabaseOf(FConnectionName).rollback())
+    SqlError(QStringLiteral("Cannot roll back"), DatabaseOf(FConnectionName).lastError());
+}
+
 int TSQLConnection::ExecSQL(const QString& SQL, TParams* Params)
 {
   Open();
+  DrainStreams();
   QSqlQuery query(DatabaseOf(FConnectionName));
   std::vector<QString> names;
   TParams scratch(nullptr);
@@ -274,6 +336,7 @@ int TSQLConnection::ExecSQL(const QString& SQL, TParams* Params)
 void TSQLConnection::GetTableNames(TStrings& List, bool SystemTables)
 {
   Open();
+  DrainStreams();
   const QSqlDatabase db = DatabaseOf(FConnectionName);
   QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
   if (SystemTables) names += db.tables(QSql::SystemTables);
@@ -288,12 +351,20 @@ void TSQLConnection::GetTableNames(TStrings& List, bool SystemTables)
 void TSQLConnection::GetFieldNames(const QString& TableName, TStrings& List)
 {
   Open();
+  DrainStreams();
   const QSqlRecord record = DatabaseOf(FConnectionName).record(TableName);
   List.BeginUpdate();
   List.Clear();
   for (int i = 0; i < record.count(); ++i)
     List.Add(record.fieldName(i));
   List.EndUpdate();
+}
+
+void TSQLConnection::DrainStreams()
+{
+  const std::vector<TSQLStream*> streams = FStreams;
+  for (TSQLStream* stream : streams)
+    stream->Drain();
 }
 
 void TSQLConnection::Register(TCustomSQLDataSet* DataSet)
@@ -434,6 +505,7 @@ void TCustomSQLDataSet::InitFieldDefs()
 {
   if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
   FConnection->Open();
+  FConnection->DrainStreams();
   QSqlQuery query(DatabaseOf(FConnection->ConnectionName()));
   PrepareQuery(query);
   if (!query.exec()) SqlError(QStringLiteral("Cannot run the query"), query.lastError());
@@ -441,18 +513,53 @@ void TCustomSQLDataSet::InitFieldDefs()
 }
 
 // Reads the rows of an executed statement as records of the dataset's kinds.
-class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor {
+class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor, public TSQLStream {
  public:
-  TQueryCursor(std::unique_ptr<QSqlQuery> Query, const TFieldDefs& Defs, qint64 MaxBlobSize)
-      : FQuery(std::move(Query)), FMaxBlobSize(MaxBlobSize)
+  TQueryCursor(std::unique_ptr<QSqlQuery> Query, const TFieldDefs& Defs, qint64 MaxBlobSize,
+               std::vector<TSQLStream*>* Streams)
+      : FQuery(std::move(Query)), FMaxBlobSize(MaxBlobSize), FStreams(Streams)
   {
     for (int c = 0; c < Defs.Count(); ++c) {
       FTypes.push_back(Defs.Items(c)->DataType());
       FNames.push_back(Defs.Items(c)->Name());
     }
+    if (FStreams) FStreams->push_back(this);
   }
+  ~TQueryCursor() override { Unlist(); }
 
   bool Fetch(std::vector<TRecordCell>& Cells) override
+  {
+    if (FDrained) {
+      if (FRows.empty()) return false;
+      Cells = std::move(FRows.front());
+      FRows.pop_front();
+      return true;
+    }
+    if (!ReadRow(Cells)) {
+      Unlist();
+      return false;
+    }
+    return true;
+  }
+
+  void Drain() override
+  {
+    std::vector<TRecordCell> cells;
+    while (ReadRow(cells))
+      FRows.push_back(std::move(cells));
+    FQuery->finish();
+    FDrained = true;
+    Unlist();
+  }
+
+ private:
+  void Unlist()
+  {
+    if (FStreams) std::erase(*FStreams, static_cast<TSQLStream*>(this));
+    FStreams = nullptr;
+  }
+
+  bool ReadRow(std::vector<TRecordCell>& Cells)
   {
     if (!FQuery->next()) {
       if (FQuery->lastError().isValid())
@@ -466,7 +573,6 @@ class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor {
     return true;
   }
 
- private:
   void Read(int Column, TRecordCell& Cell) const
   {
     const QVariant value = FQuery->value(Column);
@@ -527,12 +633,16 @@ class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor {
   std::vector<TFieldType> FTypes;
   std::vector<QString> FNames;
   qint64 FMaxBlobSize;
+  std::vector<TSQLStream*>* FStreams;
+  std::deque<std::vector<TRecordCell>> FRows;
+  bool FDrained = false;
 };
 
 std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
 {
   if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
   FConnection->Open();
+  FConnection->DrainStreams();
   auto query = std::make_unique<QSqlQuery>(DatabaseOf(FConnection->ConnectionName()));
   PrepareQuery(*query);
   if (!query->exec()) SqlError(QStringLiteral("Cannot run the query"), query->lastError());
@@ -542,7 +652,10 @@ std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
   if (State() == dsOpening || FieldDefs().Count() == 0) DefsFromRecord(query->record());
   if (FieldDefs().Count() != query->record().count())
     throw EDatabaseError(QStringLiteral("The columns of the query changed while it was open"));
-  return std::make_unique<TQueryCursor>(std::move(query), FieldDefs(), FMaxBlobSize);
+  const QString driver = FConnection->DriverName();
+  const bool oneResult = driver == QLatin1String("QPSQL") || driver == QLatin1String("QMYSQL");
+  return std::make_unique<TQueryCursor>(std::move(query), FieldDefs(), FMaxBlobSize,
+                                        oneResult ? &FConnection->FStreams : nullptr);
 }
 
 void TCustomSQLDataSet::InternalOpen()

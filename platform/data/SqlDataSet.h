@@ -23,6 +23,7 @@ class QSqlRecord;
 namespace velmora {
 
 class TCustomSQLDataSet;
+class TSQLStream;
 
 // One connection to a database through a QtSql driver.
 class TSQLConnection : public TComponent {
@@ -57,7 +58,13 @@ class TSQLConnection : public TComponent {
   const QString& UserName() const { return FUserName; }
   void SetUserName(const QString& Value);
   // Kept in memory only: never written to the parameters, a log or a file.
+  // A reference into the user's protected store (a "Password" parameter
+  // may hold one too) is looked up when connecting; without an entry there,
+  // the user is asked through the UI services when LoginPrompt is set, and
+  // connecting fails otherwise.
   void SetPassword(const QString& Value);
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
   // The driver's connect options ("QSQLITE_OPEN_READONLY"...).
   const QString& ConnectOptions() const { return FConnectOptions; }
   void SetConnectOptions(const QString& Value);
@@ -66,7 +73,8 @@ class TSQLConnection : public TComponent {
   TStringList& Params() { return FParams; }
 
   bool Connected() const;
-  // Connecting raises EDatabaseError with the driver's message on failure.
+  // Connecting raises EDatabaseError naming the database, with the driver's
+  // message, on failure.
   void SetConnected(bool Value);
   void Open() { SetConnected(true); }
   void Close() { SetConnected(false); }
@@ -80,14 +88,32 @@ class TSQLConnection : public TComponent {
   // The names of the installed QtSql drivers.
   static QStringList AvailableDrivers();
 
+  // One transaction around what follows (where the driver has them).
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return FInTransaction; }
+
   // The name under which this connection is registered with QtSql.
   const QString& ConnectionName() const { return FConnectionName; }
 
   TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
 
+ protected:
+  // Runs after BeforeConnect, before the driver opens: a connection of
+  // another form sets the driver's settings from its own here.
+  virtual void PrepareConnect() {}
+
  private:
+  // The password to connect with (see SetPassword); raises without one.
+  QString RevealPassword(const QString& Stored, const QString& Database) const;
+
   friend class TCustomSQLDataSet;
   void CheckDisconnected() const;
+  // Drivers that keep one result at a time (PostgreSQL, MySQL) cannot run
+  // a statement while a forward-only result still streams: such results
+  // are read to their end first (their datasets then read from memory).
+  void DrainStreams();
   void Register(TCustomSQLDataSet* DataSet);
   void Unregister(TCustomSQLDataSet* DataSet);
 
@@ -99,8 +125,11 @@ class TSQLConnection : public TComponent {
   QString FPassword;
   QString FConnectOptions;
   int FPort = -1;
+  bool FLoginPrompt = false;
+  bool FInTransaction = false;
   TStringList FParams;
   std::vector<TCustomSQLDataSet*> FDataSets;
+  std::vector<TSQLStream*> FStreams;
 };
 
 // Binds values to a prepared statement and reads a driver's values as ours.

@@ -1,0 +1,74 @@
+#include "platform/data/ADODB.h"
+
+#include "platform/data/ConnectionString.h"
+
+namespace velmora {
+
+TADOConnection::TADOConnection(TComponent* AOwner) : TSQLConnection(AOwner)
+{
+  SetDriverName(QStringLiteral("QODBC"));
+  SetLoginPrompt(true);
+}
+
+void TADOConnection::SetConnectionString(const QString& Value)
+{
+  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot change a setting of an open connection"));
+  FConnectionString = Value;
+}
+
+void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, QString& User,
+                               QString& Password)
+{
+  const TConnectionString ado(ConnectionString);
+  const QString provider = ado.Values(QStringLiteral("Provider")).trimmed();
+  if (!provider.isEmpty() && !provider.startsWith(QStringLiteral("MSDASQL"), Qt::CaseInsensitive))
+    throw EDatabaseError(
+        QStringLiteral(
+            "Unsupported provider \"%1\": only ODBC data sources (Provider=MSDASQL) can be reached here")
+            .arg(provider));
+  // The ODBC keys: those of "Extended Properties", then the others.
+  TConnectionString odbc(ado.Values(QStringLiteral("Extended Properties")));
+  static const char* const kAdoOnly[] = {
+      "Provider", "Extended Properties", "Persist Security Info", "User ID",
+      "Password", "Data Source",         "Initial Catalog",       "Mode"};
+  for (int i = 0; i < ado.Count(); ++i) {
+    bool adoOnly = false;
+    for (const char* key : kAdoOnly)
+      adoOnly = adoOnly || ado.Key(i).compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+    if (!adoOnly) odbc.SetValue(ado.Key(i), ado.Value(i));
+  }
+  if (ado.Contains(QStringLiteral("Data Source")) && !odbc.Contains(QStringLiteral("DSN")) &&
+      !odbc.Contains(QStringLiteral("Driver")))
+    odbc.SetValue(QStringLiteral("DSN"), ado.Values(QStringLiteral("Data Source")));
+  if (ado.Contains(QStringLiteral("Initial Catalog")) && !odbc.Contains(QStringLiteral("Database")))
+    odbc.SetValue(QStringLiteral("Database"), ado.Values(QStringLiteral("Initial Catalog")));
+  // The login goes to the driver apart from the string.
+  User = ado.Contains(QStringLiteral("User ID")) ? ado.Values(QStringLiteral("User ID"))
+                                                 : odbc.Values(QStringLiteral("UID"));
+  Password = ado.Contains(QStringLiteral("Password")) ? ado.Values(QStringLiteral("Password"))
+                                                      : odbc.Values(QStringLiteral("PWD"));
+  odbc.Remove(QStringLiteral("UID"));
+  odbc.Remove(QStringLiteral("PWD"));
+  if (!odbc.Contains(QStringLiteral("Driver")) && !odbc.Contains(QStringLiteral("Server")) &&
+      odbc.Contains(QStringLiteral("DSN"))) {
+    // The ODBC driver of QtSql puts "DSN=" before a string without a
+    // driver or server of its own.
+    const QString dsn = odbc.Values(QStringLiteral("DSN"));
+    odbc.Remove(QStringLiteral("DSN"));
+    Odbc = odbc.Count() ? TConnectionString::Quote(dsn) + u';' + odbc.Text() : TConnectionString::Quote(dsn);
+    return;
+  }
+  Odbc = odbc.Text();
+}
+
+void TADOConnection::PrepareConnect()
+{
+  QString odbc, user, password;
+  Translate(FConnectionString, odbc, user, password);
+  SetDriverName(QStringLiteral("QODBC"));
+  SetDatabaseName(odbc);
+  SetUserName(user);
+  SetPassword(password);
+}
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+// Connection strings: "Key=Value;Key=Value" as OLE DB and ODBC write them.
+// A value may be quoted with double or single quotes (a quote inside is
+// doubled) or with braces (a closing brace inside is doubled); blanks around
+// keys and values are not part of them. Keys compare without regard to case
+// and only as whole keys: "User ID" is never found inside "Remote User ID".
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace velmora {
+
+class TConnectionString {
+ public:
+  explicit TConnectionString(const QString& Text = QString());
+
+  // The pairs in their order; unchanged pairs keep their written form.
+  QString Text() const;
+  int Count() const { return int(FItems.size()); }
+  const QString& Key(int Index) const { return FItems[size_t(Index)].Key; }
+  const QString& Value(int Index) const { return FItems[size_t(Index)].Value; }
+
+  // The index of the exact key, -1 when absent.
+  int IndexOf(const QString& Key) const;
+  bool Contains(const QString& Key) const { return IndexOf(Key) >= 0; }
+  // The value of the key, empty when absent.
+  QString Values(const QString& Key) const;
+  // Replaces the value of the key in place, or appends the pair.
+  void SetValue(const QString& Key, const QString& Value);
+  void Remove(const QString& Key);
+
+  // A value as it must be written after "Key=" (quoted when it needs it).
+  static QString Quote(const QString& Value);
+
+ private:
+  struct TItem {
+    QString Key, Value, Raw;
+  };
+  std::vector<TItem> FItems;
+};
+
+}  // namespace velmora

@@ -1,0 +1,422 @@
+// The four database families on real engines: SQLite, the test run's
+// PostgreSQL (directly and through unixODBC with psqlODBC), and embedded
+// Firebird; the login rules, passwords kept out of templates, connections
+// that wait for the report, and connect failures that are reported.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include "DataFixture.h"
+#include "data/vlxADOComponents.h"
+#include "data/vlxBDEComponents.h"
+#include "data/vlxIBXComponents.h"
+#include "export/pdf/vlxExportPDF.h"
+#include "platform/base/ProtectedStore.h"
+#include "platform/base/Streams.h"
+#include "platform/data/ConnectionString.h"
+
+namespace velmora::test {
+namespace {
+
+QString Env(const char* Name)
+{
+  return QProcessEnvironment::systemEnvironment().value(QLatin1String(Name));
+}
+
+// The template text of the report.
+QByteArray TemplateText(TvlxReport& Report)
+{
+  TMemoryStream stream;
+  Report.SaveToStream(stream);
+  return QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size()));
+}
+
+// ---- connection strings and logins -------------------------------------------------
+
+TEST(ConnectionString, ParsesQuotedPairsAndReplacesWholeKeys)
+{
+  struct Case {
+    const char* text;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Provider=MSDASQL;User ID=ann;Password=x;Data Source=s", "User ID", "ann"},
+      {"A=\"x;y\";B=2", "A", "x;y"},
+      {"A='it''s';B=2", "A", "it's"},
+      {"Driver={PostgreSQL Unicode};B=2", "Driver", "PostgreSQL Unicode"},
+      {"Remote User ID=r;Other=1", "User ID", ""},
+      {" user id = bob ", "USER ID", "bob"},
+  };
+  for (const Case& c : cases) {
+    const TConnectionString s{QString::fromLatin1(c.text)};
+    EXPECT_EQ(s.Values(QLatin1String(c.key)), QLatin1String(c.value)) << c.text;
+  }
+  TConnectionString s(QStringLiteral("Remote User ID=r;A=\"x;y\""));
+  s.SetValue(QStringLiteral("User ID"), QStringLiteral("a;b"));
+  EXPECT_EQ(s.Text(), QStringLiteral("Remote User ID=r;A=\"x;y\";User ID=\"a;b\""));
+  EXPECT_EQ(TConnectionString(s.Text()).Values(QStringLiteral("User ID")), QStringLiteral("a;b"));
+}
+
+class Families : public DataReport {
+ protected:
+  TvlxDataPage* DataPage()
+  {
+    if (!FPage) {
+      FPage = new TvlxDataPage(Report.get());
+      FPage->SetName(QStringLiteral("Data"));
+    }
+    return FPage;
+  }
+  TvlxDataPage* FPage = nullptr;
+};
+
+TEST_F(Families, AdoSetLoginReplacesExactKeysAndKeepsThePasswordOutOfTheTemplate)
+{
+  struct Case {
+    const char* before;
+    const char* after;  // with PASSWORD where the password reference stands
+  } cases[] = {
+      {"", "User ID=ann;Password=PASSWORD"},
+      {"Provider=MSDASQL;User ID=old;Password=old;Data Source=pg",
+       "Provider=MSDASQL;User ID=ann;Password=PASSWORD;Data Source=pg"},
+      {"Data Source=pg;User ID=old", "Data Source=pg;User ID=ann;Password=PASSWORD"},
+      // A longer key that ends in a key's name is another key.
+      {"Remote Password=keep;DSN=x", "Remote Password=keep;DSN=x;User ID=ann;Password=PASSWORD"},
+  };
+  for (const Case& c : cases) {
+    auto* db = new TvlxADODatabase(DataPage());
+    db->SetDatabaseName(QString::fromLatin1(c.before));
+    db->SetLogin(QStringLiteral("ann"), QStringLiteral("s3cret"));
+    const TConnectionString result(db->DatabaseName());
+    const QString reference = result.Values(QStringLiteral("Password"));
+    ASSERT_TRUE(TProtectedStore::IsReference(reference)) << db->DatabaseName().toStdString();
+    QString secret;
+    ASSERT_TRUE(TProtectedStore().Unprotect(reference, secret));
+    EXPECT_EQ(secret, QStringLiteral("s3cret"));
+    QString expected = QString::fromLatin1(c.after);
+    expected.replace(QStringLiteral("PASSWORD"), TConnectionString::Quote(reference));
+    EXPECT_EQ(db->DatabaseName().toStdString(), expected.toStdString()) << c.before;
+    db->Free();
+  }
+  // A password written into the connection string is protected at once.
+  auto* db = new TvlxADODatabase(DataPage());
+  db->SetName(QStringLiteral("ADODatabase1"));
+  db->SetDatabaseName(QStringLiteral("DSN=velmora_pg;PWD=clear-text"));
+  EXPECT_FALSE(TemplateText(*Report).contains("clear-text"));
+}
+
+TEST_F(Families, IbxSetLoginReplacesOnlyTheLoginEntries)
+{
+  auto* db = new TvlxIBXDatabase(DataPage());
+  db->SetName(QStringLiteral("IBXDatabase1"));
+  TStringList params;
+  params.SetText(QStringLiteral("user_name=old\r\nlc_ctype=UTF8\r\npassword=old\r\nsql_role_name=R"));
+  db->SetParams(&params);
+  db->SetLogin(QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+  TStrings* p = db->Params();
+  ASSERT_EQ(p->Count(), 4);
+  EXPECT_EQ(p->Values(QStringLiteral("user_name")), QStringLiteral("SYSDBA"));
+  EXPECT_EQ(p->Values(QStringLiteral("lc_ctype")), QStringLiteral("UTF8"));
+  EXPECT_EQ(p->Values(QStringLiteral("sql_role_name")), QStringLiteral("R"));
+  EXPECT_TRUE(TProtectedStore::IsReference(p->Values(QStringLiteral("password"))));
+  const QByteArray xml = TemplateText(*Report);
+  EXPECT_FALSE(xml.contains("masterkey"));
+  EXPECT_FALSE(xml.contains("old"));
+}
+
+// ---- dbExpress: passwords, loading, failures ---------------------------------------------
+
+TEST_F(DataReport, DbxPasswordsAreKeptInTheProtectedStoreNotInTheTemplate)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  TvlxDBXQuery* query =
+      AddQuery(QStringLiteral("QPSQL"),
+               {QStringLiteral("HostName=") + pg.Host, QStringLiteral("Port=") + pg.Port,
+                QStringLiteral("Database=") + pg.Database, QStringLiteral("User_Name=") + pg.User,
+                QStringLiteral("Password=pg-s3cret")},
+               QStringLiteral("SELECT 'row' AS t"));
+  AddBand(query, QStringLiteral("[Query.\"t\"]"));
+  const QString stored = Database->Params()->Values(QStringLiteral("Password"));
+  ASSERT_TRUE(TProtectedStore::IsReference(stored)) << stored.toStdString();
+  const QByteArray xml = TemplateText(*Report);
+  EXPECT_FALSE(xml.contains("pg-s3cret")) << xml.constData();
+  // The reference is looked up when connecting.
+  EXPECT_EQ(PreparedTexts(), QStringList({"row"}));
+
+  // Another user's reference (none in this store) is a reported failure.
+  Database->SetConnected(false);
+  TStringList params;
+  params.Assign(Database->Params());
+  params.SetValues(QStringLiteral("Password"),
+                   QStringLiteral("{protected:00000000000000000000000000000000}"));
+  Database->SetParams(&params);
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_TRUE(
+      Report->Errors()->Text().contains(QStringLiteral("its password is not in this user's protected store")))
+      << Report->Errors()->Text().toStdString();
+}
+
+TEST_F(DataReport, LoadingATemplateDoesNotConnectUntilTheReportReads)
+{
+  const QString file = MakeSqlite("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('one');");
+  TvlxDBXQuery* query = AddSqliteQuery(file, QStringLiteral("SELECT v FROM t"));
+  AddBand(query, QStringLiteral("[Query.\"v\"]"));
+  Database->SetConnected(true);
+  ASSERT_TRUE(Database->Database()->Connected());
+  TMemoryStream stream;
+  Report->SaveToStream(stream);
+  stream.SetPosition(0);
+  Report = std::make_unique<TvlxReport>(nullptr);
+  Report->EngineOptions()->SetNewSilentMode(simSilent);
+  Report->EngineOptions()->SetDestroyForms(false);
+  Report->LoadFromStream(stream);
+  auto* db = dynamic_cast<TvlxDBXDatabase*>(Report->FindObject(QStringLiteral("Database1")));
+  ASSERT_NE(db, nullptr);
+  EXPECT_FALSE(db->Database()->Connected());
+  // The stored wish stays (and is saved again).
+  EXPECT_TRUE(db->Connected());
+  EXPECT_EQ(PreparedTexts(), QStringList({"one"}));
+  EXPECT_TRUE(db->Database()->Connected());
+}
+
+TEST_F(DataReport, AConnectFailureIsAnErrorNamingTheDatabaseAndTheServerMessage)
+{
+  // A loopback port nobody listens on.
+  TvlxDBXQuery* query = AddQuery(QStringLiteral("QPSQL"),
+                                 {QStringLiteral("HostName=127.0.0.1"), QStringLiteral("Port=1"),
+                                  QStringLiteral("Database=nowhere_db"), QStringLiteral("User_Name=x")},
+                                 QStringLiteral("SELECT 1 AS one"));
+  AddBand(query, QStringLiteral("[Query.\"one\"]"));
+  EXPECT_FALSE(Report->PrepareReport());
+  const QString errors = Report->Errors()->Text();
+  EXPECT_TRUE(errors.contains(QStringLiteral("Cannot connect to \"nowhere_db\""))) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("onnection refused"))) << errors.toStdString();
+}
+
+// ---- one report on every engine ------------------------------------------------------------
+
+// The same report on each engine: customers chosen by a parameter, and the
+// orders of each customer through a master-detail table.
+class SameReport : public DataReport {
+ protected:
+  // Builds the report over the database object and returns the PDF text.
+  QString PdfText(TvlxCustomQuery* Customers, TvlxCustomTable* Orders)
+  {
+    TStringList sql;
+    sql.SetText(QStringLiteral("SELECT id, name FROM customers WHERE id <= :MAXID ORDER BY id"));
+    Customers->SetName(QStringLiteral("Customers"));
+    Customers->SetUserName(QStringLiteral("Customers"));
+    Customers->SetSQL(&sql);
+    TvlxParamItem* maxId = Customers->ParamByName(QStringLiteral("MAXID"));
+    maxId->SetDataType(ftInteger);
+    maxId->SetExpression(QStringLiteral("1 + 1"));
+    Orders->SetName(QStringLiteral("Orders"));
+    Orders->SetUserName(QStringLiteral("Orders"));
+    Orders->SetMaster(Customers);
+    Orders->SetMasterFields(QStringLiteral("customer_id=id"));
+    Report->DataSets()->Add(Customers);
+    Report->DataSets()->Add(Orders);
+
+    auto* page = new TvlxReportPage(Report.get());
+    page->SetName(QStringLiteral("Page1"));
+    auto* master = new TvlxMasterData(page);
+    master->SetName(QStringLiteral("MasterData1"));
+    master->SetTop(20);
+    master->SetHeight(20);
+    master->SetDataSet(Customers);
+    auto* name = new TvlxMemoView(master);
+    name->SetName(QStringLiteral("Memo1"));
+    name->SetBounds(0, 0, 400, 18);
+    name->SetText(QStringLiteral("Customer [Customers.\"name\"]"));
+    auto* detail = new TvlxDetailData(page);
+    detail->SetName(QStringLiteral("DetailData1"));
+    detail->SetTop(60);
+    detail->SetHeight(20);
+    detail->SetDataSet(Orders);
+    auto* item = new TvlxMemoView(detail);
+    item->SetName(QStringLiteral("Memo2"));
+    item->SetBounds(20, 0, 400, 18);
+    item->SetText(QStringLiteral("order [Orders.\"item\"] x [Orders.\"qty\"]"));
+
+    if (!Report->PrepareReport()) {
+      ADD_FAILURE() << Report->Errors()->Text().toStdString();
+      return QString();
+    }
+    const QString path = Dir.filePath(QStringLiteral("same.pdf"));
+    TvlxPDFExport filter(nullptr);
+    filter.SetShowDialog(false);
+    filter.SetFileName(path);
+    EXPECT_TRUE(Report->Export(&filter)) << Report->Errors()->Text().toStdString();
+    const ToolResult text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.constData();
+    return QString::fromUtf8(text.out).trimmed();
+  }
+
+  static QString Expected()
+  {
+    return QStringLiteral("Customer Ann\n order pen x 2\n order ink x 5\nCustomer Bob\n order pad x 1");
+  }
+
+  TvlxDataPage* Page()
+  {
+    auto* page = new TvlxDataPage(Report.get());
+    page->SetName(QStringLiteral("Data"));
+    return page;
+  }
+
+  static constexpr const char* kSchema =
+      "CREATE TABLE customers (id INTEGER, name VARCHAR(20));"
+      "CREATE TABLE orders (customer_id INTEGER, item VARCHAR(20), qty INTEGER);";
+  static constexpr const char* kRows[] = {
+      "INSERT INTO customers VALUES (1, 'Ann')", "INSERT INTO customers VALUES (2, 'Bob')",
+      "INSERT INTO customers VALUES (3, 'Cid')", "INSERT INTO orders VALUES (1, 'pen', 2)",
+      "INSERT INTO orders VALUES (1, 'ink', 5)", "INSERT INTO orders VALUES (2, 'pad', 1)",
+      "INSERT INTO orders VALUES (3, 'cap', 9)"};
+
+  static QString Script(const char* Terminator)
+  {
+    QString s = QString::fromLatin1(kSchema).replace(u';', QString::fromLatin1(Terminator));
+    for (const char* row : kRows)
+      s += QString::fromLatin1(row) + QString::fromLatin1(Terminator);
+    return s;
+  }
+
+  // Lines of the PDF text without the layout's blanks.
+  static QString Normal(const QString& Text)
+  {
+    QStringList lines;
+    for (const QString& line : Text.split(u'\n', Qt::SkipEmptyParts)) {
+      QString l = line;
+      const bool indented = l.startsWith(QStringLiteral("  "));
+      l = l.simplified();
+      if (!l.isEmpty()) lines << (indented ? QStringLiteral(" ") : QString()) + l;
+    }
+    return lines.join(u'\n');
+  }
+};
+
+TEST_F(SameReport, Sqlite)
+{
+  const QString file = MakeSqlite(Script(";").toUtf8());
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxDBXDatabase(page);
+  db->SetName(QStringLiteral("Database1"));
+  TStringList params;
+  params.Add(QStringLiteral("Database=") + file);
+  db->SetParams(&params);
+  auto* customers = new TvlxDBXQuery(page);
+  customers->SetDatabase(db);
+  auto* orders = new TvlxDBXTable(page);
+  orders->SetDatabase(db);
+  orders->SetTableName(QStringLiteral("orders"));
+  EXPECT_EQ(Normal(PdfText(customers, orders)).toStdString(), Expected().toStdString());
+}
+
+TEST_F(SameReport, PostgresDirect)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  const ToolResult made = pg.Psql(QStringLiteral("DROP TABLE IF EXISTS customers, orders;") + Script(";"));
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxDBXDatabase(page);
+  db->SetName(QStringLiteral("Database1"));
+  db->SetDriverName(QStringLiteral("QPSQL"));
+  TStringList params;
+  params.SetText(QStringLiteral("HostName=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4")
+                     .arg(pg.Host, pg.Port, pg.Database, pg.User));
+  db->SetParams(&params);
+  auto* customers = new TvlxDBXQuery(page);
+  customers->SetDatabase(db);
+  auto* orders = new TvlxDBXTable(page);
+  orders->SetDatabase(db);
+  orders->SetTableName(QStringLiteral("orders"));
+  EXPECT_EQ(Normal(PdfText(customers, orders)).toStdString(), Expected().toStdString());
+
+  // The engine lists the tables and the fields of one; a missing table has none.
+  std::unique_ptr<TtvkEngine> engine(customers->QBEngine());
+  TStringList tables;
+  engine->ReadTableList(&tables);
+  EXPECT_GE(tables.IndexOf(QStringLiteral("orders")), 0) << tables.Text().toStdString();
+  TtvkFieldList fields;
+  engine->ReadFieldList(QStringLiteral("orders"), fields);
+  ASSERT_EQ(fields.Count(), 4);
+  EXPECT_EQ(fields.Items(0)->RawFieldName(), QStringLiteral("*"));
+  EXPECT_EQ(fields.Items(2)->RawFieldName(), QStringLiteral("item"));
+  engine->ReadFieldList(QStringLiteral("no_such_table"), fields);
+  EXPECT_EQ(fields.Count(), 0);
+}
+
+TEST_F(SameReport, PostgresThroughOdbc)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  ASSERT_TRUE(Env("VELMORA_TEST_ODBC_ERROR").isEmpty()) << Env("VELMORA_TEST_ODBC_ERROR").toStdString();
+  ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
+  const ToolResult made = pg.Psql(QStringLiteral("DROP TABLE IF EXISTS customers, orders;") + Script(";"));
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxADODatabase(page);
+  db->SetName(QStringLiteral("ADODatabase1"));
+  db->SetDatabaseName(
+      QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;Data Source=velmora_pg"));
+  db->SetLogin(pg.User, QString());
+  auto* customers = new TvlxADOQuery(page);
+  customers->SetDatabase(db);
+  auto* orders = new TvlxADOTable(page);
+  orders->SetDatabase(db);
+  orders->SetTableName(QStringLiteral("orders"));
+  EXPECT_EQ(Normal(PdfText(customers, orders)).toStdString(), Expected().toStdString());
+}
+
+TEST_F(SameReport, FirebirdEmbedded)
+{
+  const QString dir = Env("VELMORA_TEST_FB_DIR");
+  ASSERT_TRUE(Env("VELMORA_TEST_FB_ERROR").isEmpty()) << Env("VELMORA_TEST_FB_ERROR").toStdString();
+  ASSERT_FALSE(dir.isEmpty()) << "no Firebird for the tests: run them through scripts/test.sh";
+  const QString file =
+      QDir(dir).filePath(QStringLiteral("same-%1.fdb").arg(QCoreApplication::applicationPid()));
+  QFile::remove(file);
+  const QString script = QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA';\n").arg(file) + Script(";\n") +
+                         QStringLiteral("COMMIT;\n");
+  const ToolResult made = runTool(QStringLiteral("isql-fb"), {QStringLiteral("-q")}, script.toUtf8());
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData() << made.out.constData();
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxIBXDatabase(page);
+  db->SetName(QStringLiteral("IBXDatabase1"));
+  db->SetDatabaseName(file);
+  db->SetLogin(QStringLiteral("SYSDBA"), QString());
+  auto* customers = new TvlxIBXQuery(page);
+  customers->SetDatabase(db);
+  auto* orders = new TvlxIBXTable(page);
+  orders->SetDatabase(db);
+  orders->SetTableName(QStringLiteral("ORDERS"));
+  EXPECT_EQ(Normal(PdfText(customers, orders)).toStdString(), Expected().toStdString());
+  QFile::remove(file);
+}
+
+TEST_F(SameReport, BdeAliasOnSqlite)
+{
+  const QString file = MakeSqlite(Script(";").toUtf8());
+  QFile aliases(TSession::AliasFileName());
+  QDir().mkpath(QFileInfo(aliases).absolutePath());
+  ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
+  aliases.write(QStringLiteral("[VelmoraSales]\nDriver=QSQLITE\nDatabase=%1\n").arg(file).toUtf8());
+  aliases.close();
+  TvlxDataPage* page = Page();
+  auto* customers = new TvlxBDEQuery(page);
+  customers->SetDatabaseName(QStringLiteral("VelmoraSales"));
+  auto* orders = new TvlxBDETable(page);
+  orders->SetDatabaseName(QStringLiteral("VelmoraSales"));
+  orders->SetTableName(QStringLiteral("orders"));
+  EXPECT_EQ(Normal(PdfText(customers, orders)).toStdString(), Expected().toStdString());
+  TStringList names;
+  TSession::Default().GetAliasNames(names);
+  EXPECT_GE(names.IndexOf(QStringLiteral("VelmoraSales")), 0);
+}
+
+}  // namespace
+}  // namespace velmora::test
