@@ -2,11 +2,15 @@
 
 #include "core/vlxRegistries.h"
 #include "data/vlxADOComponents.h"
+#include "data/vlxADORTTI.h"
 #include "data/vlxBDEComponents.h"
+#include "data/vlxBDERTTI.h"
 #include "data/vlxCustomDB.h"
 #include "data/vlxCustomDBRTTI.h"
 #include "data/vlxDBXComponents.h"
+#include "data/vlxDBXRTTI.h"
 #include "data/vlxIBXComponents.h"
+#include "data/vlxIBXRTTI.h"
 #include "data/zs_idbrtti.h"
 
 namespace velmora {
@@ -21,10 +25,18 @@ void vlxDataStartup()
   vlxIBXComponentsStartup();
   zsRegisterDBBindings();
   vlxRegisterCustomDBBindings();
+  vlxRegisterADOBindings();
+  vlxRegisterBDEBindings();
+  vlxRegisterDBXBindings();
+  vlxRegisterIBXBindings();
 }
 
 void vlxDataShutdown()
 {
+  vlxUnregisterIBXBindings();
+  vlxUnregisterDBXBindings();
+  vlxUnregisterBDEBindings();
+  vlxUnregisterADOBindings();
   vlxUnregisterCustomDBBindings();
   zsUnregisterDBBindings();
   vlxIBXComponentsShutdown();

@@ -1,7 +1,8 @@
 // Start-up of the database objects of templates, run by the library's
 // start-up after the report's bindings and object classes: the lookup combo
-// box and the dbExpress family in the object registry, then the binding
-// modules of the platform's data-access layer and of the dataset bases.
+// box and the ADO, BDE, dbExpress and InterBase families in the object
+// registry, then the binding modules of the platform's data-access layer,
+// of the dataset bases and of the four families.
 #pragma once
 
 namespace velmora {

@@ -28,6 +28,7 @@ void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, Q
             .arg(provider));
   // The ODBC keys: those of "Extended Properties", then the others.
   TConnectionString odbc(ado.Values(QStringLiteral("Extended Properties")));
+  odbc.SetBraces(true);
   static const char* const kAdoOnly[] = {
       "Provider", "Extended Properties", "Persist Security Info", "User ID",
       "Password", "Data Source",         "Initial Catalog",       "Mode"};
@@ -55,7 +56,8 @@ void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, Q
     // driver or server of its own.
     const QString dsn = odbc.Values(QStringLiteral("DSN"));
     odbc.Remove(QStringLiteral("DSN"));
-    Odbc = odbc.Count() ? TConnectionString::Quote(dsn) + u';' + odbc.Text() : TConnectionString::Quote(dsn);
+    const QString quoted = TConnectionString::Quote(dsn, true);
+    Odbc = odbc.Count() ? quoted + u';' + odbc.Text() : quoted;
     return;
   }
   Odbc = odbc.Text();

@@ -87,7 +87,7 @@ void TConnectionString::SetValue(const QString& Key, const QString& Value)
 {
   const int i = IndexOf(Key);
   const QString key = i < 0 ? Key.trimmed() : FItems[size_t(i)].Key;
-  TItem item{key, Value, key + u'=' + Quote(Value)};
+  TItem item{key, Value, key + u'=' + Quote(Value, FBraces)};
   if (i < 0)
     FItems.push_back(item);
   else
@@ -100,11 +100,16 @@ void TConnectionString::Remove(const QString& Key)
   if (i >= 0) FItems.erase(FItems.begin() + i);
 }
 
-QString TConnectionString::Quote(const QString& Value)
+QString TConnectionString::Quote(const QString& Value, bool Braces)
 {
   const bool plain = !Value.contains(u';') && Value.trimmed() == Value &&
                      !(Value.startsWith(u'"') || Value.startsWith(u'\'') || Value.startsWith(u'{'));
   if (plain) return Value;
+  if (Braces) {
+    QString doubled = Value;
+    doubled.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + doubled + u'}';
+  }
   if (!Value.contains(u'"')) return u'"' + Value + u'"';
   if (!Value.contains(u'\'')) return u'\'' + Value + u'\'';
   QString doubled = Value;

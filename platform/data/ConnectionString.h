@@ -29,14 +29,19 @@ class TConnectionString {
   void SetValue(const QString& Key, const QString& Value);
   void Remove(const QString& Key);
 
-  // A value as it must be written after "Key=" (quoted when it needs it).
-  static QString Quote(const QString& Value);
+  // Values set from now on are quoted with braces, as ODBC reads them.
+  void SetBraces(bool Value) { FBraces = Value; }
+
+  // A value as it must be written after "Key=" (quoted when it needs it,
+  // with braces for ODBC).
+  static QString Quote(const QString& Value, bool Braces = false);
 
  private:
   struct TItem {
     QString Key, Value, Raw;
   };
   std::vector<TItem> FItems;
+  bool FBraces = false;
 };
 
 }  // namespace velmora

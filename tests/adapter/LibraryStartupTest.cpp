@@ -18,7 +18,8 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
                                   "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI",
                                   "TvlxBarcodeRTTI", "TvlxCheckBoxRTTI", "TvlxOLERTTI", "TvlxRichRTTI", "TvlxGradientRTTI", "TzsChartRTTI", "TvlxChartRTTI",
-                                  "TvlxDialogControlsRTTI", "TzsDBModule", "TvlxCustomDBRTTI"}));
+                                  "TvlxDialogControlsRTTI", "TzsDBModule", "TvlxCustomDBRTTI", "TvlxADORTTI", "TvlxBDERTTI", "TvlxDBXRTTI",
+                                  "TvlxIBXRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),
             QStringLiteral("The following error(s) have occured:"));

@@ -15,6 +15,7 @@
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/Streams.h"
 #include "platform/data/ConnectionString.h"
+#include "velmora.h"
 
 namespace velmora::test {
 namespace {
@@ -416,6 +417,117 @@ TEST_F(SameReport, BdeAliasOnSqlite)
   TStringList names;
   TSession::Default().GetAliasNames(names);
   EXPECT_GE(names.IndexOf(QStringLiteral("VelmoraSales")), 0);
+}
+
+// ---- the host side ---------------------------------------------------------------------
+
+std::string HostErrors(VlInstance* vl)
+{
+  std::string text(size_t(GetErrors(vl, nullptr)), '\0');
+  GetErrors(vl, text.data());
+  return text.c_str();
+}
+
+TEST_F(SameReport, TheHostHandsAnAdoConnectionStringToTheTemplate)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
+  const ToolResult made =
+      pg.Psql(QStringLiteral("DROP TABLE IF EXISTS host_rows; CREATE TABLE host_rows (v text);"
+                             "INSERT INTO host_rows VALUES ('from the host''s server');"));
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  // The template names a data source that does not exist here.
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxADODatabase(page);
+  db->SetName(QStringLiteral("ADODatabase1"));
+  db->SetDatabaseName(QStringLiteral("Provider=MSDASQL;Data Source=designer_machine"));
+  auto* query = new TvlxADOQuery(page);
+  query->SetName(QStringLiteral("ADOQuery1"));
+  query->SetUserName(QStringLiteral("Rows"));
+  query->SetDatabase(db);
+  TStringList sql;
+  sql.SetText(QStringLiteral("SELECT v FROM host_rows"));
+  query->SetSQL(&sql);
+  Report->DataSets()->Add(query);
+  AddBand(query, QStringLiteral("[Rows.\"v\"]"));
+  const QByteArray xml = TemplateText(*Report);
+
+  VlInstance* vl = Init(nullptr, 31, 0);
+  ASSERT_NE(vl, nullptr);
+  ASSERT_EQ(LoadFromString(vl, xml.constData()), 1);
+  const QByteArray connection =
+      QStringLiteral("Provider=MSDASQL.1;Data Source=velmora_pg;User ID=%1").arg(pg.User).toUtf8();
+  EXPECT_EQ(SetADOConnectStr(vl, "ADODatabase1", connection.constData()), 1) << HostErrors(vl);
+  EXPECT_EQ(PrepareReport(vl, 0), 1) << HostErrors(vl);
+  const QString path = Dir.filePath(QStringLiteral("host.pdf"));
+  const QByteArray name = (QStringLiteral("'") + path + QStringLiteral("'")).toUtf8();
+  SetProperty(vl, "PDFExport", "FileName", name.constData());
+  SetProperty(vl, "PDFExport", "ShowDialog", "False");
+  EXPECT_EQ(DoExport(vl, "PDFEXPORT"), 1) << HostErrors(vl);
+  Destroy(vl);
+  const ToolResult text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  EXPECT_TRUE(text.out.contains("from the host's server")) << text.out.constData();
+}
+
+TEST(FamilyHolders, EachInstanceHasOneOfEachFamilyAndTheChainEmptiesInCreationOrder)
+{
+  VlInstance* first = Init(nullptr, 32, 0);
+  VlInstance* second = Init(nullptr, 33, 0);
+  TvlxADOComponents* head = TvlxADOComponents::Head();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetDescription(), QStringLiteral("ADO"));
+  ASSERT_NE(head->OldComponents(), nullptr);
+  ASSERT_NE(TvlxBDEComponents::Head(), nullptr);
+  ASSERT_NE(TvlxDBXComponents::Head(), nullptr);
+  ASSERT_NE(TvlxIBXComponents::Head(), nullptr);
+  Destroy(first);
+  EXPECT_EQ(TvlxADOComponents::Head(), head);
+  EXPECT_EQ(head->OldComponents(), nullptr);
+  Destroy(second);
+  EXPECT_EQ(TvlxADOComponents::Head(), nullptr);
+  EXPECT_EQ(TvlxBDEComponents::Head(), nullptr);
+  EXPECT_EQ(TvlxDBXComponents::Head(), nullptr);
+  EXPECT_EQ(TvlxIBXComponents::Head(), nullptr);
+}
+
+TEST_F(Families, ObjectsWithoutALinkUseTheFamilyDefaultUntilTheirDatabaseGoes)
+{
+  TvlxDBXComponents holder;
+  TSQLConnection fallback;
+  auto* orphan = new TvlxDBXTable(DataPage());
+  EXPECT_FALSE(orphan->DBConnected());
+  holder.SetDefaultDatabase(&fallback);
+  orphan->BeforeStartReport();
+  EXPECT_EQ(orphan->Table()->SQLConnection(), &fallback);
+  EXPECT_TRUE(orphan->DBConnected());
+  auto* db = new TvlxDBXDatabase(DataPage());
+  orphan->SetDatabase(db);
+  EXPECT_EQ(orphan->Table()->SQLConnection(), db->Database());
+  db->Free();
+  EXPECT_EQ(orphan->Database(), nullptr);
+  EXPECT_EQ(orphan->Table()->SQLConnection(), &fallback);
+}
+
+TEST_F(Families, AdoProvidersWithoutALinuxDriverAreRefused)
+{
+  QString odbc, user, password;
+  TADOConnection::Translate(
+      QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=\"/tmp/a;b.db\";UID=u;PWD=p"), odbc, user,
+      password);
+  EXPECT_EQ(odbc.toStdString(), "Driver=SQLite3;Database={/tmp/a;b.db}");
+  EXPECT_EQ(user, QStringLiteral("u"));
+  EXPECT_EQ(password, QStringLiteral("p"));
+  auto* db = new TvlxADODatabase(DataPage());
+  db->SetName(QStringLiteral("ADODatabase1"));
+  db->SetDatabaseName(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\x.mdb"));
+  try {
+    db->SetConnected(true);
+    ADD_FAILURE() << "connected";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Unsupported provider \"Microsoft.Jet.OLEDB.4.0\"")))
+        << e.Message().toStdString();
+  }
 }
 
 }  // namespace
