@@ -2,14 +2,18 @@
 
 #include "core/vlxRegistries.h"
 #include "data/vlxADOComponents.h"
+#include "data/vlxADOEditor.h"
 #include "data/vlxADORTTI.h"
 #include "data/vlxBDEComponents.h"
+#include "data/vlxBDEEditor.h"
 #include "data/vlxBDERTTI.h"
 #include "data/vlxCustomDB.h"
 #include "data/vlxCustomDBRTTI.h"
 #include "data/vlxDBXComponents.h"
+#include "data/vlxDBXEditor.h"
 #include "data/vlxDBXRTTI.h"
 #include "data/vlxIBXComponents.h"
+#include "data/vlxIBXEditor.h"
 #include "data/vlxIBXRTTI.h"
 #include "data/zs_idbrtti.h"
 
@@ -29,10 +33,18 @@ void vlxDataStartup()
   vlxRegisterBDEBindings();
   vlxRegisterDBXBindings();
   vlxRegisterIBXBindings();
+  vlxRegisterADOEditors();
+  vlxRegisterBDEEditors();
+  vlxRegisterDBXEditors();
+  vlxRegisterIBXEditors();
 }
 
 void vlxDataShutdown()
 {
+  vlxUnregisterIBXEditors();
+  vlxUnregisterDBXEditors();
+  vlxUnregisterBDEEditors();
+  vlxUnregisterADOEditors();
   vlxUnregisterIBXBindings();
   vlxUnregisterDBXBindings();
   vlxUnregisterBDEBindings();

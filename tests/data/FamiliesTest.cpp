@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 
 #include "DataFixture.h"
+#include "core/vlxPropertyEditor.h"
 #include "data/vlxADOComponents.h"
 #include "data/vlxBDEComponents.h"
 #include "data/vlxIBXComponents.h"
@@ -528,6 +529,75 @@ TEST_F(Families, AdoProvidersWithoutALinuxDriverAreRefused)
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Unsupported provider \"Microsoft.Jet.OLEDB.4.0\"")))
         << e.Message().toStdString();
   }
+}
+
+// The editor the object inspector makes for a property.
+std::unique_ptr<TvlxPropertyEditor> EditorOf(TPersistent* Component, const char* Property)
+{
+  const TPropInfo* info = GetPropInfo(Component, QString::fromLatin1(Property));
+  EXPECT_NE(info, nullptr) << Property;
+  return std::unique_ptr<TvlxPropertyEditor>(vlxCreatePropertyEditor(nullptr, Component, info, nullptr));
+}
+
+QStringList EditorValues(TvlxPropertyEditor& Editor)
+{
+  Editor.GetValues();
+  QStringList values;
+  for (int i = 0; i < Editor.Values()->Count(); ++i)
+    values << Editor.Values()->Strings(i);
+  return values;
+}
+
+TEST_F(SameReport, EditorsOfferTablesAliasesAndTheDefaultLink)
+{
+  const QString file = MakeSqlite(Script(";").toUtf8());
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxDBXDatabase(page);
+  db->SetName(QStringLiteral("Database1"));
+  TStringList params;
+  params.Add(QStringLiteral("Database=") + file);
+  db->SetParams(&params);
+  auto* table = new TvlxDBXTable(page);
+  table->SetName(QStringLiteral("Table1"));
+  table->SetDatabase(db);
+  auto tables = EditorOf(table, "TableName");
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(tables->ClassName(), QStringLiteral("TvlxDBXTableNameProperty"));
+  EXPECT_EQ(EditorValues(*tables), QStringList({"customers", "orders"}));
+  auto link = EditorOf(table, "Database");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->GetValue(), QStringLiteral("Database1"));
+
+  // No link: the family default's name, else "(Not assigned)".
+  auto* ado = new TvlxADOTable(page);
+  ado->SetName(QStringLiteral("ADOTable1"));
+  auto adoLink = EditorOf(ado, "Database");
+  ASSERT_TRUE(adoLink);
+  EXPECT_EQ(adoLink->GetValue(), QStringLiteral("(Not assigned)"));
+  TvlxADOComponents holder;
+  TADOConnection fallback;
+  fallback.SetName(QStringLiteral("HostConnection"));
+  holder.SetDefaultDatabase(&fallback);
+  EXPECT_EQ(adoLink->GetValue(), QStringLiteral("HostConnection"));
+
+  QFile aliases(TSession::AliasFileName());
+  QDir().mkpath(QFileInfo(aliases).absolutePath());
+  ASSERT_TRUE(aliases.open(QIODevice::WriteOnly));
+  aliases.write(
+      QStringLiteral("[Zeta]\nDriver=QSQLITE\nDatabase=%1\n[Alpha]\nDriver=QSQLITE\n").arg(file).toUtf8());
+  aliases.close();
+  auto* bde = new TvlxBDEDatabase(page);
+  auto bdeAliases = EditorOf(bde, "AliasName");
+  ASSERT_TRUE(bdeAliases);
+  EXPECT_EQ(EditorValues(*bdeAliases), QStringList({"Alpha", "Zeta"}));
+  auto* bdeTable = new TvlxBDETable(page);
+  bdeTable->SetDatabaseName(QStringLiteral("Zeta"));
+  auto bdeTables = EditorOf(bdeTable, "TableName");
+  ASSERT_TRUE(bdeTables);
+  EXPECT_EQ(EditorValues(*bdeTables), QStringList({"customers", "orders"}));
+  // A database that cannot be reached gives no names, and no error.
+  bdeTable->SetDatabaseName(QStringLiteral("Alpha-missing"));
+  EXPECT_TRUE(EditorValues(*bdeTables).isEmpty());
 }
 
 }  // namespace

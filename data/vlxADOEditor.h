@@ -1,0 +1,37 @@
+// The property editors of the ADO family: the connection string, the
+// database link and the table names.
+#pragma once
+
+#include "data/vlxDBEditors.h"
+
+namespace velmora {
+
+// The connection string: without the platform's data-link dialog, the
+// string is asked for (its password shows as the reference it is kept as).
+class TvlxADODatabaseNameProperty : public TvlxStringProperty {
+  VELMORA_CLASS(TvlxADODatabaseNameProperty, TvlxStringProperty)
+
+ public:
+  TvlxPropertyAttributes GetAttributes() override { return {paDialog}; }
+  bool Edit() override;
+};
+
+class TvlxADODatabaseProperty : public TvlxDatabaseLinkProperty {
+  VELMORA_CLASS(TvlxADODatabaseProperty, TvlxDatabaseLinkProperty)
+
+ protected:
+  QString DefaultName() override;
+};
+
+class TvlxADOTableNameProperty : public TvlxTableNameListProperty {
+  VELMORA_CLASS(TvlxADOTableNameProperty, TvlxTableNameListProperty)
+
+ protected:
+  QStringList Names() override;
+};
+
+// Start-up and shutdown: the editors in the property-editor registry.
+void vlxRegisterADOEditors();
+void vlxUnregisterADOEditors();
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// The property editors of the InterBase family: the database file, the
+// database link and the table names.
+#pragma once
+
+#include "data/vlxDBEditors.h"
+
+namespace velmora {
+
+// The database file, chosen in an open-file dialog.
+class TvlxIBXDatabaseNameProperty : public TvlxStringProperty {
+  VELMORA_CLASS(TvlxIBXDatabaseNameProperty, TvlxStringProperty)
+
+ public:
+  TvlxPropertyAttributes GetAttributes() override { return {paDialog}; }
+  bool Edit() override;
+};
+
+class TvlxIBXDatabaseProperty : public TvlxDatabaseLinkProperty {
+  VELMORA_CLASS(TvlxIBXDatabaseProperty, TvlxDatabaseLinkProperty)
+
+ protected:
+  QString DefaultName() override;
+};
+
+class TvlxIBXTableNameProperty : public TvlxTableNameListProperty {
+  VELMORA_CLASS(TvlxIBXTableNameProperty, TvlxTableNameListProperty)
+
+ protected:
+  QStringList Names() override;
+};
+
+// Start-up and shutdown: the editors in the property-editor registry.
+void vlxRegisterIBXEditors();
+void vlxUnregisterIBXEditors();
+
+}  // namespace velmora
