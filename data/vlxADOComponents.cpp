@@ -1,6 +1,5 @@
 #include "data/vlxADOComponents.h"
 
-#include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
 #include "platform/base/Finally.h"
 #include "platform/base/ProtectedStore.h"
@@ -243,20 +242,14 @@ void GetADOTableNames(TADOConnection* Connection, TStrings& List)
 
 void vlxADOComponentsStartup()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  registry->RegisterObject1(TvlxADODatabase::StaticClass(), nullptr, QString(), QString(), 0, 51,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxADOTable::StaticClass(), nullptr, QString(), QString(), 0, 52,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxADOQuery::StaticClass(), nullptr, QString(), QString(), 0, 53,
-                            TvlxObjectCategories());
+  vlxRegisterFamilyObjects(
+      {TvlxADODatabase::StaticClass(), TvlxADOTable::StaticClass(), TvlxADOQuery::StaticClass()}, 51);
 }
 
 void vlxADOComponentsShutdown()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  for (TClass c : {TvlxADODatabase::StaticClass(), TvlxADOTable::StaticClass(), TvlxADOQuery::StaticClass()})
-    registry->Unregister(c);
+  vlxUnregisterFamilyObjects(
+      {TvlxADODatabase::StaticClass(), TvlxADOTable::StaticClass(), TvlxADOQuery::StaticClass()});
 }
 
 }  // namespace velmora

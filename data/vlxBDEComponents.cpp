@@ -1,6 +1,5 @@
 #include "data/vlxBDEComponents.h"
 
-#include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
 #include "platform/base/Finally.h"
 
@@ -143,20 +142,14 @@ void TvlxEngineBDE::ReadFieldList(const QString& ATableName, TtvkFieldList& AFie
 
 void vlxBDEComponentsStartup()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  registry->RegisterObject1(TvlxBDEDatabase::StaticClass(), nullptr, QString(), QString(), 0, 54,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxBDETable::StaticClass(), nullptr, QString(), QString(), 0, 55,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxBDEQuery::StaticClass(), nullptr, QString(), QString(), 0, 56,
-                            TvlxObjectCategories());
+  vlxRegisterFamilyObjects(
+      {TvlxBDEDatabase::StaticClass(), TvlxBDETable::StaticClass(), TvlxBDEQuery::StaticClass()}, 54);
 }
 
 void vlxBDEComponentsShutdown()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  for (TClass c : {TvlxBDEDatabase::StaticClass(), TvlxBDETable::StaticClass(), TvlxBDEQuery::StaticClass()})
-    registry->Unregister(c);
+  vlxUnregisterFamilyObjects(
+      {TvlxBDEDatabase::StaticClass(), TvlxBDETable::StaticClass(), TvlxBDEQuery::StaticClass()});
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "data/vlxDBFamily.h"
 
+#include "core/vlxRegistries.h"
 #include "platform/base/ProtectedStore.h"
 #include "platform/data/ConnectionString.h"
 
@@ -38,6 +39,20 @@ void TvlxFamilyComponents::Notification(TComponent* AComponent, TOperation Opera
 {
   TvlxDBComponents::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent && AComponent == FDefault) FDefault = nullptr;
+}
+
+void vlxRegisterFamilyObjects(std::initializer_list<TClass> Classes, int FirstImageIndex)
+{
+  int image = FirstImageIndex;
+  for (TClass c : Classes)
+    vlxObjectRegistry()->RegisterObject1(c, nullptr, QString(), QString(), 0, image++,
+                                         TvlxObjectCategories());
+}
+
+void vlxUnregisterFamilyObjects(std::initializer_list<TClass> Classes)
+{
+  for (TClass c : Classes)
+    vlxObjectRegistry()->Unregister(c);
 }
 
 // ---- passwords --------------------------------------------------------------------------

@@ -54,6 +54,11 @@ QString vlxProtectConnectionString(const QString& Text);
 // read so far.
 void vlxReadFieldList(TDataSet& Table, TtvkFieldList& AFieldList);
 
+// A family's database, table and query classes in the object registry,
+// under consecutive image indices from FirstImageIndex, and out again.
+void vlxRegisterFamilyObjects(std::initializer_list<TClass> Classes, int FirstImageIndex);
+void vlxUnregisterFamilyObjects(std::initializer_list<TClass> Classes);
+
 // The report's first database object of class T (objects inserted in the
 // designer link to it).
 template <class T>

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "platform/base/Finally.h"
@@ -310,20 +309,14 @@ void TvlxEngineDBX::ReadFieldList(const QString& ATableName, TtvkFieldList& AFie
 
 void vlxDBXComponentsStartup()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  registry->RegisterObject1(TvlxDBXDatabase::StaticClass(), nullptr, QString(), QString(), 0, 57,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxDBXTable::StaticClass(), nullptr, QString(), QString(), 0, 58,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxDBXQuery::StaticClass(), nullptr, QString(), QString(), 0, 59,
-                            TvlxObjectCategories());
+  vlxRegisterFamilyObjects(
+      {TvlxDBXDatabase::StaticClass(), TvlxDBXTable::StaticClass(), TvlxDBXQuery::StaticClass()}, 57);
 }
 
 void vlxDBXComponentsShutdown()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  for (TClass c : {TvlxDBXDatabase::StaticClass(), TvlxDBXTable::StaticClass(), TvlxDBXQuery::StaticClass()})
-    registry->Unregister(c);
+  vlxUnregisterFamilyObjects(
+      {TvlxDBXDatabase::StaticClass(), TvlxDBXTable::StaticClass(), TvlxDBXQuery::StaticClass()});
 }
 
 }  // namespace velmora

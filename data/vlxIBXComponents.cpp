@@ -1,6 +1,5 @@
 #include "data/vlxIBXComponents.h"
 
-#include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
 #include "platform/base/Finally.h"
 
@@ -208,20 +207,14 @@ void TvlxEngineIBX::ReadFieldList(const QString& ATableName, TtvkFieldList& AFie
 
 void vlxIBXComponentsStartup()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  registry->RegisterObject1(TvlxIBXDatabase::StaticClass(), nullptr, QString(), QString(), 0, 60,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxIBXTable::StaticClass(), nullptr, QString(), QString(), 0, 61,
-                            TvlxObjectCategories());
-  registry->RegisterObject1(TvlxIBXQuery::StaticClass(), nullptr, QString(), QString(), 0, 62,
-                            TvlxObjectCategories());
+  vlxRegisterFamilyObjects(
+      {TvlxIBXDatabase::StaticClass(), TvlxIBXTable::StaticClass(), TvlxIBXQuery::StaticClass()}, 60);
 }
 
 void vlxIBXComponentsShutdown()
 {
-  TvlxObjectCollection* registry = vlxObjectRegistry();
-  for (TClass c : {TvlxIBXDatabase::StaticClass(), TvlxIBXTable::StaticClass(), TvlxIBXQuery::StaticClass()})
-    registry->Unregister(c);
+  vlxUnregisterFamilyObjects(
+      {TvlxIBXDatabase::StaticClass(), TvlxIBXTable::StaticClass(), TvlxIBXQuery::StaticClass()});
 }
 
 }  // namespace velmora
