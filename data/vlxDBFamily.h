@@ -10,6 +10,7 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxReport.h"
 #include "data/querybuilder/tvkEngine.h"
+#include "platform/data/DB.h"
 #include "platform/base/StringList.h"
 
 namespace velmora {
