@@ -22,6 +22,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxSubreport.h"
 #include "designer/vlxDesignerClipboard.h"
+#include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerInspector.h"
 #include "designer/vlxEditorDialogs.h"
@@ -264,7 +265,8 @@ void TvlxDesignerForm::CreateControls()
   AddButton(FStandardTB, 2351, &TvlxDesignerForm::OpenCmd);
   FSaveB = AddButton(FStandardTB, 2352, &TvlxDesignerForm::SaveCmd);
   AddButton(FStandardTB, 2354, &TvlxDesignerForm::NewPageCmd);
-  AddButton(FStandardTB, 2356, &TvlxDesignerForm::DeletePageCmd);
+  AddButton(FStandardTB, 2355, &TvlxDesignerForm::NewDialogCmd);
+  FDeletePageB = AddButton(FStandardTB, 2356, &TvlxDesignerForm::DeletePageCmd);
   AddButton(FStandardTB, 2359, &TvlxDesignerForm::CutCmd);
   AddButton(FStandardTB, 2360, &TvlxDesignerForm::CopyCmd);
   FPasteB = AddButton(FStandardTB, 2361, &TvlxDesignerForm::PasteCmd);
@@ -447,9 +449,12 @@ void TvlxDesignerForm::CreateMenus()
   FHelpMenu = top("HelpMenu", 2401);
   AddItem(FFileMenu, 2419, &TvlxDesignerForm::NewReportCmd);
   AddItem(FFileMenu, 2420, &TvlxDesignerForm::NewPageCmd);
+  AddItem(FFileMenu, 2421, &TvlxDesignerForm::NewDialogCmd);
   AddItem(FFileMenu, 2422, &TvlxDesignerForm::OpenCmd);
   FSaveMI = AddItem(FFileMenu, 2423, &TvlxDesignerForm::SaveCmd);
   AddItem(FFileMenu, 2424, &TvlxDesignerForm::SaveAsCmd);
+  FRecentSepMI = AddItem(FFileMenu, 0, nullptr);
+  FRecentSepMI->SetVisible(false);
   AddItem(FFileMenu, 0, nullptr);
   AddItem(FFileMenu, 2428, &TvlxDesignerForm::ExitCmd);
   FUndoMI = AddItem(FEditMenu, 2405, &TvlxDesignerForm::UndoCmd);
@@ -458,7 +463,7 @@ void TvlxDesignerForm::CreateMenus()
   AddItem(FEditMenu, 2407, &TvlxDesignerForm::CutCmd);
   AddItem(FEditMenu, 2408, &TvlxDesignerForm::CopyCmd);
   FPasteMI = AddItem(FEditMenu, 2409, &TvlxDesignerForm::PasteCmd);
-  AddItem(FEditMenu, 2413, &TvlxDesignerForm::DeletePageCmd);
+  FDeletePageMI = AddItem(FEditMenu, 2413, &TvlxDesignerForm::DeletePageCmd);
   AddItem(FEditMenu, 2414, &TvlxDesignerForm::SelectAllCmd);
   FRulersMI = AddItem(FViewMenu, 2397, &TvlxDesignerForm::ShowRulersCmd);
 }
@@ -632,7 +637,8 @@ QStringList TvlxDesignerForm::Code()
 {
   QStringList lines;
   const TStrings* code = FCodeWindow->Lines();
-  for (int i = 0; i < code->Count(); ++i) lines << code->Strings(i);
+  for (int i = 0; i < code->Count(); ++i)
+    lines << code->Strings(i);
   return lines;
 }
 
@@ -653,7 +659,8 @@ void TvlxDesignerForm::ShowCodeAt(int Line, int Column)
   const int line = std::clamp(Line, 1, std::max<int>(lines.size(), 1)) - 1;
   // The memo counts a line break as two characters.
   int pos = 0;
-  for (int i = 0; i < line; ++i) pos += lines[i].size() + 2;
+  for (int i = 0; i < line; ++i)
+    pos += lines[i].size() + 2;
   const int lineLength = line < lines.size() ? lines[line].size() : 0;
   FCodeWindow->SetSelStart(pos + std::clamp(Column - 1, 0, lineLength));
   FCodeWindow->SetSelLength(0);
@@ -910,6 +917,8 @@ void TvlxDesignerForm::UpdateControls()
   FUndoMI->SetEnabled(canUndo);
   FRedoB->SetEnabled(FUndoBuffer->RedoCount() > 0);
   FRedoMI->SetEnabled(FUndoBuffer->RedoCount() > 0);
+  FDeletePageB->SetEnabled(CanDeletePage());
+  FDeletePageMI->SetEnabled(CanDeletePage());
   // The object panel describes one selected object.
   QString description;
   if (SelectedObjects()->Count() == 1) {
@@ -949,6 +958,31 @@ void TvlxDesignerForm::AddRecentFile(const QString& FileName)
   FRecentFiles->Add(FileName);
   while (FRecentFiles->Count() > 8)
     FRecentFiles->Delete(0);
+  UpdateRecentFilesMenu();
+}
+
+void TvlxDesignerForm::UpdateRecentFilesMenu()
+{
+  for (int i = FFileMenu->Count() - 1; i >= 0; --i)
+    if (FFileMenu->Items(i)->Tag() == RecentFileTag) delete FFileMenu->Items(i);
+  const bool show = CheckOp(drDontShowRecentFiles) && FRecentFiles->Count() > 0;
+  FRecentSepMI->SetVisible(show);
+  if (!show) return;
+  // Newest on top, between the two separators above Exit.
+  const int at = FFileMenu->IndexOf(FRecentSepMI) + 1;
+  for (int i = 0; i < FRecentFiles->Count(); ++i) {
+    auto* item = new TMenuItem(this);
+    item->SetTag(RecentFileTag);
+    item->SetCaption(FRecentFiles->Strings(i));
+    item->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::RecentFileClick));
+    FFileMenu->Insert(at, item);
+  }
+}
+
+void TvlxDesignerForm::RecentFileClick(TObject* Sender)
+{
+  if (auto* item = dynamic_cast<TMenuItem*>(Sender); item && CheckOp(drDontLoadReport))
+    LoadFile(item->Caption(), true);
 }
 
 void TvlxDesignerForm::TabClick(int Index)
@@ -1122,6 +1156,7 @@ void TvlxDesignerForm::SetReportDefaults()
 void TvlxDesignerForm::NewReportCmd()
 {
   if (!CheckOp(drDontCreateReport) || !AskToSave(true)) return;
+  FWorkspace->SetTool(dtSelect);
   Lock();
   Report()->Clear();
   Report()->SetFileName(QString());
@@ -1131,6 +1166,7 @@ void TvlxDesignerForm::NewReportCmd()
   page->SetName(QStringLiteral("Page1"));
   page->SetDefaults();
   SetReportDefaults();
+  vlxBuildNewReportPage(page, vlxNewReportBandHeight(FChosenUnits), FWorkspace->Controller()->BandHeader());
   ReloadPages(-2);
   UpdateCaption();
   FUndoBuffer->ClearUndo();
@@ -1149,12 +1185,31 @@ void TvlxDesignerForm::NewPageCmd()
   SetModified(true);
 }
 
+void TvlxDesignerForm::NewDialogCmd()
+{
+  if (!CheckOp(drDontCreatePage)) return;
+  Lock();
+  auto* page = new TvlxDialogPage(Report());
+  page->CreateUniqueName();
+  page->SetBounds(265, 150, 300, 200);
+  if (TvlxDesigner* d = vlxDesignerFor(Report())) page->Font()->Assign(d->DefaultFont());
+  ReloadPages(Report()->PagesCount() - 1);
+  SetModified(true);
+}
+
+bool TvlxDesignerForm::CanDeletePage() const
+{
+  TvlxComponent* page = Page();
+  return CheckOp(drDontDeletePage) && Report()->PagesCount() > 2 && page &&
+         !IsA(page, TvlxDataPage::StaticClass()) && !page->IsAncestor() &&
+         !page->Restrictions().Contains(rfDontDelete);
+}
+
 void TvlxDesignerForm::DeletePageCmd()
 {
   TvlxComponent* page = Page();
   // A page lent by the preview keeps its mark against deleting.
-  if (!CheckOp(drDontDeletePage) || !page || page->Restrictions().Contains(rfDontDelete)) return;
-  if (IsA(page, TvlxDataPage::StaticClass())) return;
+  if (!CanDeletePage()) return;
   Lock();
   if (auto* rp = dynamic_cast<TvlxReportPage*>(page); rp && rp->IsSubReport()) rp->SubReport()->Free();
   page->Free();
@@ -1572,6 +1627,7 @@ void TvlxDesignerForm::RestoreState(bool RestoreDefault, bool RestoreMainForm)
     if (recent.size() >= 2 && recent.startsWith(QLatin1Char('"')) && recent.endsWith(QLatin1Char('"')))
       recent = recent.mid(1, recent.size() - 2);
     FRecentFiles->SetCommaText(recent);
+    UpdateRecentFilesMenu();
     FFreeBands = ini->ReadBool(s, QStringLiteral("FreeBands"), false);
     FBandsGap = ini->ReadInteger(s, QStringLiteral("BandsGap"), 4);
     FShowBandCaptions = ini->ReadBool(s, QStringLiteral("ShowBandCaptions"), true);

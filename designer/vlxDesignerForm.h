@@ -122,7 +122,13 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // ---- commands
   void NewReportCmd();
   void NewPageCmd();
+  void NewDialogCmd();
   void DeletePageCmd();
+  // Delete Page's enabled state: a third page shown that is neither the
+  // data page nor inherited, and the restriction allows.
+  bool CanDeletePage() const;
+  // The tag of the recent-file entries of the File menu.
+  static constexpr int RecentFileTag = 100;
   void OpenCmd() { LoadFile(QString(), true); }
   void SaveCmd() { SaveFile(false, true); }
   void SaveAsCmd() { SaveFile(true, true); }
@@ -228,6 +234,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void UpdateControls();
   void UpdateCaption();
   void AddRecentFile(const QString& FileName);
+  void UpdateRecentFilesMenu();
+  void RecentFileClick(TObject* Sender);
   QString FileTitle() const;
   // Asks to save a modified report: true to go on (saved or not wanted).
   bool AskToSave(bool UseOnSaveEvent);
@@ -273,6 +281,9 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TMenuItem* FRedoMI = nullptr;
   TMenuItem* FPasteMI = nullptr;
   TMenuItem* FRulersMI = nullptr;
+  TMenuItem* FRecentSepMI = nullptr;
+  TMenuItem* FDeletePageMI = nullptr;
+  TToolButton* FDeletePageB = nullptr;
   TControlBar* FDockTop = nullptr;
   TControlBar* FDockBottom = nullptr;
   TToolBar* FStandardTB = nullptr;

@@ -1,0 +1,225 @@
+// The designer window's file and page commands: a new report's layout as
+// xmllint reads the saved template, the recent files in the File menu and
+// in the settings store (read back by python's configparser), new dialog
+// pages and the Delete Page state, each command one undo step.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/vlxBands.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "designer/vlxDesigner.h"
+#include "designer/vlxDesignerForm.h"
+#include "designer/vlxDesignerStrings.h"
+#include "designer/vlxUndoBuffer.h"
+#include "platform/base/Streams.h"
+#include "support/ScriptedUI.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class DesignerCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    vlxDesignerStringsStartup();
+    vlxDesignerStartup();
+  }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(Dir.isValid());
+    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
+    Report = std::make_unique<TvlxReport>(nullptr);
+    Report->SetIniFile(Dir.filePath(QStringLiteral("settings.ini")));
+    Form = new TvlxDesignerForm(nullptr, Report.get(), false);
+    Report->SetDesigner(Form);
+    Form->Show();
+  }
+
+  void TearDown() override
+  {
+    Report->SetDesigner(nullptr);
+    delete Form;
+    Report.reset();
+  }
+
+  QByteArray Xml()
+  {
+    TMemoryStream stream;
+    Report->SaveToStream(stream);
+    return stream.Bytes();
+  }
+
+  // A template file of the current report under Name.
+  QString SaveCopy(const QString& Name)
+  {
+    const QString path = Dir.filePath(Name);
+    Report->SaveToFile(path);
+    return path;
+  }
+
+  // What xmllint finds for an XPath expression in a saved template.
+  static QString XPath(const QString& File, const QString& Expr)
+  {
+    const ToolResult r = runTool(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), Expr, File});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+  }
+
+  QStringList RecentMenu() const
+  {
+    QStringList names;
+    for (int i = 0; i < Form->FileMenu()->Count(); ++i)
+      if (Form->FileMenu()->Items(i)->Tag() == TvlxDesignerForm::RecentFileTag)
+        names << Form->FileMenu()->Items(i)->Caption();
+    return names;
+  }
+
+  QTemporaryDir Dir;
+  std::unique_ptr<ScopedEnv> Config;
+  std::unique_ptr<TvlxReport> Report;
+  TvlxDesignerForm* Form = nullptr;
+};
+
+TEST_F(DesignerCommands, NewReportSavesItsBandsAndThePageNumberMemoInCentimetresAndInches)
+{
+  struct Case {
+    TvlxDesignerUnits Units;
+    double BandHeight;
+  };
+  // 6 mm and 0.3 inch in report pixels.
+  for (const Case& c : {Case{duCM, 6 * 3.77953}, Case{duInches, 0.3 * 96}}) {
+    SCOPED_TRACE(int(c.Units));
+    Form->SetChosenUnits(c.Units);
+    Form->NewReportCmd();
+    EXPECT_FALSE(Form->Modified());
+    EXPECT_TRUE(Report->FileName().isEmpty());
+    const QString file = SaveCopy(QStringLiteral("new.vl3"));
+    const double b = Form->Workspace()->Controller()->BandHeader();
+    auto number = [&](const QString& Expr) {
+      return XPath(file, QStringLiteral("number(") + Expr + ")").toDouble();
+    };
+    const QString page = QStringLiteral("//TvlxReportPage[@Name='Page1']");
+    // The template lists the page's objects flat, at their places on the page.
+    EXPECT_EQ(XPath(file, "count(" + page + "/*)"), QStringLiteral("4"));
+    // The bands in this order, a band header apart at least (the workspace
+    // then places them).
+    const double title = number(page + "/TvlxReportTitle[@Name='ReportTitle1']/@Top");
+    const double data = number(page + "/TvlxMasterData[@Name='MasterData1']/@Top");
+    const double footer = number(page + "/TvlxPageFooter[@Name='PageFooter1']/@Top");
+    EXPECT_GE(title, b - 1e-3);
+    EXPECT_GE(data, title + c.BandHeight + b - 1e-3);
+    EXPECT_GE(footer, data + c.BandHeight + b - 1e-3);
+    for (const char* band : {"TvlxReportTitle", "TvlxMasterData", "TvlxPageFooter"})
+      EXPECT_NEAR(number(page + "/" + band + "/@Height"), c.BandHeight, 1e-3) << band;
+    const QString memo = page + "/TvlxMemoView[@Name='Memo1']";
+    EXPECT_EQ(XPath(file, "string(" + memo + "/@HAlign)"), QStringLiteral("haRight"));
+    EXPECT_EQ(XPath(file, "string(" + memo + "/@Text)"), QStringLiteral("[Page#]"));
+    // A4 with 10 mm margins: 2 cm wide, ending at the printable width (190 mm).
+    EXPECT_NEAR(number(memo + "/@Left"), 170 * 3.77953, 1e-3);
+    EXPECT_NEAR(number(memo + "/@Left") + number(memo + "/@Width"), 190 * 3.77953, 1e-3);
+    EXPECT_NEAR(number(memo + "/@Height"), 5 * 3.77953, 1e-3);
+    // On the footer, at its top.
+    EXPECT_NEAR(number(memo + "/@Top"), footer, 1e-3);
+  }
+}
+
+TEST_F(DesignerCommands, NewReportOnAModifiedReportAnsweredCancelChangesNothing)
+{
+  ScriptedUI ui;
+  Form->NewPageCmd();
+  const QByteArray before = Xml();
+  ui->PushResult(mrCancel);
+  Form->NewReportCmd();
+  EXPECT_EQ(Xml(), before);
+  EXPECT_TRUE(Form->Modified());
+  ui->PushResult(mrNo);
+  Form->NewReportCmd();
+  EXPECT_NE(Report->FindObject(QStringLiteral("ReportTitle1")), nullptr);
+  EXPECT_EQ(Report->PagesCount(), 2);
+}
+
+TEST_F(DesignerCommands, RecentFilesKeepEightMoveAReopenedFileToTheTopAndReachTheSettings)
+{
+  QStringList files;
+  for (int i = 1; i <= 9; ++i)
+    files << SaveCopy(QStringLiteral("r%1.vl3").arg(i));
+  for (const QString& f : files)
+    ASSERT_TRUE(Form->LoadFile(f, false));
+  // The ninth drops the first; the menu shows the newest first.
+  ASSERT_EQ(Form->RecentFiles()->Count(), 8);
+  QStringList newestFirst;
+  for (int i = 8; i >= 1; --i)
+    newestFirst << files[i];
+  EXPECT_EQ(RecentMenu(), newestFirst);
+  ASSERT_TRUE(Form->LoadFile(files[3], false));
+  EXPECT_EQ(RecentMenu().first(), files[3]);
+  EXPECT_EQ(RecentMenu().size(), 8);
+  EXPECT_EQ(RecentMenu().count(files[3]), 1);
+
+  // Clicking an entry opens it.
+  for (int i = 0; i < Form->FileMenu()->Count(); ++i)
+    if (Form->FileMenu()->Items(i)->Caption() == files[5]) Form->FileMenu()->Items(i)->Click();
+  EXPECT_EQ(Report->FileName(), files[5]);
+  EXPECT_EQ(RecentMenu().first(), files[5]);
+
+  Form->SaveState();
+  const QString script =
+      QStringLiteral(
+          "import configparser,sys\n"
+          "c=configparser.ConfigParser(interpolation=None)\nc.optionxform=str\nc.read(sys.argv[1])\n"
+          "print('\\n'.join(c['%1']['RecentFiles'].strip('\"').split(',')))\n")
+          .arg(TvlxDesignerForm::SettingsSection());
+  const ToolResult r = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, Report->IniFile()});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  QStringList stored = QString::fromUtf8(r.out).trimmed().split(QLatin1Char('\n'));
+  std::reverse(stored.begin(), stored.end());
+  EXPECT_EQ(stored, RecentMenu());
+}
+
+TEST_F(DesignerCommands, WithoutRecentFilesShownTheListIsStillKept)
+{
+  TvlxDesigner designer(nullptr);
+  designer.SetReport(Report.get());
+  designer.Restrictions = {drDontShowRecentFiles};
+  const QString file = SaveCopy(QStringLiteral("a.vl3"));
+  ASSERT_TRUE(Form->LoadFile(file, false));
+  EXPECT_TRUE(RecentMenu().isEmpty());
+  EXPECT_EQ(Form->RecentFiles()->Count(), 1);
+}
+
+TEST_F(DesignerCommands, DeletePageNeedsAThirdPageAndEachPageCommandIsOneUndoStep)
+{
+  EXPECT_EQ(Report->PagesCount(), 2);
+  EXPECT_FALSE(Form->CanDeletePage());
+  const QByteArray start = Xml();
+  Form->NewDialogCmd();
+  ASSERT_EQ(Report->PagesCount(), 3);
+  auto* dialog = dynamic_cast<TvlxDialogPage*>(Report->Pages(2));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Form->Page(), dialog);
+  EXPECT_EQ(dialog->Left(), 265);
+  EXPECT_EQ(dialog->Top(), 150);
+  EXPECT_EQ(dialog->Width(), 300);
+  EXPECT_EQ(dialog->Height(), 200);
+  EXPECT_TRUE(Form->CanDeletePage());
+  const QByteArray withDialog = Xml();
+  Form->DeletePageCmd();
+  EXPECT_EQ(Report->PagesCount(), 2);
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), withDialog);
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), start);
+}
+
+}  // namespace
