@@ -21,6 +21,7 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxSubreport.h"
+#include "designer/vlxAlignPalette.h"
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
@@ -290,8 +291,19 @@ void TvlxDesignerForm::CreateControls()
   FFrameTB = bar("FrameTB");
   FAlignTB = bar("AlignTB");
   FExtraToolsTB = bar("ExtraToolsTB");
-  for (TToolBar* empty : {FTextTB, FFrameTB, FAlignTB, FExtraToolsTB})
+  for (TToolBar* empty : {FTextTB, FFrameTB, FExtraToolsTB})
     empty->SetVisible(false);
+  // The alignment palette: hints 2308 to 2319 in the order of its commands.
+  for (const TvlxAlignCommand command :
+       {acAlignLeft, acAlignCenter, acAlignRight, acAlignTop, acAlignMiddle, acAlignBottom, acSpaceHorz,
+        acSpaceVert, acCenterHorzInBand, acCenterVertInBand, acSameWidth, acSameHeight}) {
+    auto* b = new TToolButton(this);
+    b->SetParent(FAlignTB);
+    b->SetTag(command);
+    b->SetHint(vlxTextById(2308 + FAlignTB->ButtonCount() - 1));
+    b->SetCaption(b->Hint());
+    b->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::AlignClick));
+  }
 
   FStatusBar = new TStatusBar(this);
   FStatusBar->SetName(QStringLiteral("StatusBar"));
@@ -1335,6 +1347,22 @@ void TvlxDesignerForm::SelectAllCmd()
   for (TvlxComponent* c : container->Objects())
     SelectedObjects()->Add(c);
   FWorkspace->Controller()->SelectionChanged();
+}
+
+void TvlxDesignerForm::AlignCmd(TvlxAlignCommand Command)
+{
+  if (!Page()) return;
+  std::vector<TvlxComponent*> selected;
+  for (int i = 0; i < SelectedObjects()->Count(); ++i)
+    selected.push_back(static_cast<TvlxComponent*>(SelectedObjects()->Items(i)));
+  if (vlxAlignObjects(Command, selected, FWorkspace->ClientWidth() / FScale,
+                      FWorkspace->ClientHeight() / FScale))
+    SetModified(true);
+}
+
+void TvlxDesignerForm::AlignClick(TObject* Sender)
+{
+  if (auto* b = dynamic_cast<TToolButton*>(Sender)) AlignCmd(TvlxAlignCommand(b->Tag()));
 }
 
 void TvlxDesignerForm::PasteTimer(TObject*)

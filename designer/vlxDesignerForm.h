@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/vlxContracts.h"
+#include "designer/vlxAlignPalette.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerUnits.h"
 #include "designer/vlxEditorHost.h"
@@ -138,6 +139,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void CopyCmd();
   void PasteCmd();
   void SelectAllCmd();
+  // A command of the alignment palette on the selected objects.
+  void AlignCmd(TvlxAlignCommand Command);
   // The zoom box's text (a percentage, or the page-width and whole-page entries).
   void ZoomBoxApply(const QString& Text);
   // Ctrl with the mouse wheel over the page (positive: larger).
@@ -161,6 +164,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // The dock site the inspector docks into.
   TvlxDockSite* LeftDockSite2() const { return FLeftDockSite2; }
   TToolBar* StandardTB() const { return FStandardTB; }
+  TToolBar* AlignTB() const { return FAlignTB; }
   TMenuItem* FileMenu() const { return FFileMenu; }
   TMenuItem* EditMenu() const { return FEditMenu; }
   TMenuItem* ViewMenu() const { return FViewMenu; }
@@ -235,6 +239,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void UpdateCaption();
   void AddRecentFile(const QString& FileName);
   void UpdateRecentFilesMenu();
+  void AlignClick(TObject* Sender);
   void RecentFileClick(TObject* Sender);
   QString FileTitle() const;
   // Asks to save a modified report: true to go on (saved or not wanted).

@@ -223,3 +223,30 @@ TEST_F(DesignerCommands, DeletePageNeedsAThirdPageAndEachPageCommandIsOneUndoSte
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignerCommands, AnAlignmentButtonIsOneUndoStepAndTheBarHasTwelve)
+{
+  EXPECT_EQ(Form->AlignTB()->ButtonCount(), 12);
+  auto* band = Report->FindObject(QStringLiteral("MasterData1"));
+  ASSERT_EQ(band, nullptr);
+  Form->NewReportCmd();
+  band = Report->FindObject(QStringLiteral("MasterData1"));
+  auto* a = new TvlxMemoView(band);
+  a->SetBounds(10, 0, 50, 10);
+  auto* b = new TvlxMemoView(band);
+  b->SetBounds(90, 0, 50, 10);
+  Form->ReloadPages(1);
+  Form->SetModified(true);
+  const QByteArray before = Xml();
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(a);
+  Form->SelectedObjects()->Add(b);
+  Form->AlignTB()->Buttons(0)->Click();  // Align Left Edges
+  EXPECT_DOUBLE_EQ(b->Left(), 10);
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), before);
+}
+
+}  // namespace
