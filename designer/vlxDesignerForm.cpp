@@ -29,6 +29,7 @@
 #include "designer/vlxEditorDialogs.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
+#include "designer/vlxSampleFormat.h"
 #include "designer/vlxUndoBuffer.h"
 #include "engine/vlxPictureCache.h"
 #include "platform/base/DateUtils.h"
@@ -218,6 +219,10 @@ TvlxDesignerForm::TvlxDesignerForm(TComponent* AOwner, TvlxReport* AReport, bool
         drDontPreviewReport, drDontEditVariables, drDontChangeReportOptions};
     if (previous) FPreviewComponent->Restrictions += previous->Restrictions;
   }
+  const TvlxDesigner* component = vlxDesignerFor(AReport);
+  FSampleFormat = std::make_unique<TSampleFormat>(component ? component->DefaultFont() : nullptr,
+                                                  component && component->RTLLanguage,
+                                                  component && component->MemoParentFont);
   FUndoBuffer->SetPictureCache(FPictureCache.get());
   FClipboard->SetPictureCache(FPictureCache.get());
   SetKeyPreview(true);
@@ -1374,8 +1379,19 @@ void TvlxDesignerForm::PasteTimer(TObject*)
 
 void TvlxDesignerForm::ApplySample(TvlxCustomMemoView* Memo)
 {
-  TvlxDesigner* d = vlxDesignerFor(Report());
-  if (d && !d->MemoParentFont) Memo->Font()->Assign(d->DefaultFont());
+  FSampleFormat->ApplySample(Memo);
+}
+
+bool TvlxDesignerForm::FormatCmd(int Tag, const TvlxFormatValue& Value)
+{
+  if (!Page()) return false;
+  std::vector<TvlxComponent*> selected;
+  for (int i = 0; i < SelectedObjects()->Count(); ++i)
+    selected.push_back(static_cast<TvlxComponent*>(SelectedObjects()->Items(i)));
+  if (vlxApplyFormat(Tag, Value, selected, FSampleFormat.get()) == 0) return false;
+  FModifiedBy = this;
+  SetModified(true);
+  return true;
 }
 
 void TvlxDesignerForm::ObjectInserted(TvlxComponent* Obj)

@@ -23,6 +23,7 @@
 #include "designer/vlxDesignerUnits.h"
 #include "designer/vlxEditorHost.h"
 #include "designer/vlxReportWorkspace.h"
+#include "designer/vlxSampleFormat.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
@@ -141,6 +142,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void SelectAllCmd();
   // A command of the alignment palette on the selected objects.
   void AlignCmd(TvlxAlignCommand Command);
+  // A formatting control's command on the selected objects (true when it
+  // reached one, which is then one modification).
+  bool FormatCmd(int Tag, const TvlxFormatValue& Value);
+  TSampleFormat* SampleFormat() const { return FSampleFormat.get(); }
   // The zoom box's text (a percentage, or the page-width and whole-page entries).
   void ZoomBoxApply(const QString& Text);
   // Ctrl with the mouse wheel over the page (positive: larger).
@@ -328,6 +333,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   std::unique_ptr<TvlxPictureCache> FPictureCache;
   std::unique_ptr<TvlxUndoBuffer> FUndoBuffer;
   std::unique_ptr<TvlxClipboard> FClipboard;
+  std::unique_ptr<TSampleFormat> FSampleFormat;
   std::unique_ptr<TStringList> FRecentFiles;
   std::vector<QString> FScrollPositions;
   // The preview designer's own component while it is open.

@@ -250,3 +250,97 @@ TEST_F(DesignerCommands, AnAlignmentButtonIsOneUndoStepAndTheBarHasTwelve)
 }
 
 }  // namespace
+
+namespace {
+
+class DesignerFormatting : public DesignerCommands {
+ protected:
+  void SetUp() override
+  {
+    DesignerCommands::SetUp();
+    Form->NewReportCmd();
+    auto* band = Report->FindObject(QStringLiteral("MasterData1"));
+    for (int i = 0; i < 3; ++i) {
+      auto* memo = new TvlxMemoView(band);
+      memo->SetName(QStringLiteral("M%1").arg(i));
+      memo->SetBounds(10 + 100 * i, 0, 50, 10);
+      memo->SetStyle(QStringLiteral("Title"));
+    }
+    Form->ReloadPages(1);
+    Form->SelectedObjects()->Clear();
+    for (int i = 0; i < 3; ++i)
+      Form->SelectedObjects()->Add(M(i));
+  }
+  TvlxMemoView* M(int i)
+  {
+    return static_cast<TvlxMemoView*>(Report->FindObject(QStringLiteral("M%1").arg(i)));
+  }
+};
+
+TEST_F(DesignerFormatting, BoldReachesTheMemosThatMayBeModifiedInOneUndoStep)
+{
+  M(1)->SetRestrictions({rfDontModify});
+  Form->SetModified(true);
+  const QByteArray before = Xml();
+  TvlxFormatValue bold;
+  bold.Down = true;
+  ASSERT_TRUE(Form->FormatCmd(2, bold));
+  EXPECT_TRUE(M(0)->Font()->HasStyle(fsBold));
+  EXPECT_FALSE(M(1)->Font()->HasStyle(fsBold));
+  EXPECT_TRUE(M(2)->Font()->HasStyle(fsBold));
+  EXPECT_TRUE(M(0)->Style().isEmpty());
+  EXPECT_EQ(M(1)->Style(), QStringLiteral("Title"));
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), before);
+}
+
+TEST_F(DesignerFormatting, ABadSizeOrWidthChangesNothingAndIsNoModification)
+{
+  // Fault mended: the first objects used to keep a change the command
+  // then failed to finish.
+  Form->SetModified(true);
+  const QByteArray before = Xml();
+  const int undo = Form->UndoBuffer()->UndoCount();
+  for (const auto& [tag, text] : {std::pair{1, "12x"}, {29, "wide"}}) {
+    TvlxFormatValue value;
+    value.Text = QString::fromLatin1(text);
+    EXPECT_THROW(Form->FormatCmd(tag, value), Exception) << tag;
+    EXPECT_EQ(Xml(), before) << tag;
+    EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo);
+  }
+  TvlxFormatValue width;
+  width.Text = QStringLiteral(" 1,5 ");
+  ASSERT_TRUE(Form->FormatCmd(29, width));
+  EXPECT_DOUBLE_EQ(M(2)->Frame()->Width(), 1.5);
+}
+
+TEST_F(DesignerFormatting, FitToGridRoundsAndANewMemoTakesTheLastFormat)
+{
+  M(0)->SetBounds(9, 1, 3, 1);
+  M(1)->SetBounds(13, 0, 1, 6);
+  TvlxFormatValue grid;
+  grid.GridX = grid.GridY = 4;
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(M(0));
+  Form->SelectedObjects()->Add(M(1));
+  ASSERT_TRUE(Form->FormatCmd(31, grid));
+  EXPECT_DOUBLE_EQ(M(0)->Left(), 8);
+  EXPECT_DOUBLE_EQ(M(0)->Width(), 4);
+  EXPECT_DOUBLE_EQ(M(0)->Height(), 4);
+  EXPECT_DOUBLE_EQ(M(1)->Width(), 4);
+  EXPECT_DOUBLE_EQ(M(1)->Height(), 8);
+
+  TvlxFormatValue value;
+  value.Down = true;
+  Form->FormatCmd(2, value);
+  value.Color = clRed;
+  Form->FormatCmd(5, value);
+  Form->FormatCmd(9, value);  // right
+  TvlxMemoView fresh(nullptr);
+  Form->SampleFormat()->ApplySample(&fresh);
+  EXPECT_TRUE(fresh.Font()->HasStyle(fsBold));
+  EXPECT_EQ(fresh.Font()->Color(), clRed);
+  EXPECT_EQ(fresh.HAlign(), haRight);
+}
+
+}  // namespace
