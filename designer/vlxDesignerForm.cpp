@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
 #include "designer/vlxSampleFormat.h"
+#include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "engine/vlxPictureCache.h"
 #include "platform/base/DateUtils.h"
@@ -400,7 +400,7 @@ void TvlxDesignerForm::CreateControls()
   FCodeDockSite->SetParent(FCodePanel);
   FCodeDockSite->SetAlign(alBottom);
   FCodeDockSite->SetTopParentWin(this);
-  FCodeWindow = new TMemo(this);
+  FCodeWindow = new TvlxSyntaxMemo(this);
   FCodeWindow->SetName(QStringLiteral("CodeWindow"));
   FCodeWindow->SetParent(FCodePanel);
   FCodeWindow->SetAlign(alClient);
@@ -674,13 +674,8 @@ void TvlxDesignerForm::ShowCodeAt(int Line, int Column)
   SwitchToCodeWindow();
   const QStringList lines = Code();
   const int line = std::clamp(Line, 1, std::max<int>(lines.size(), 1)) - 1;
-  // The memo counts a line break as two characters.
-  int pos = 0;
-  for (int i = 0; i < line; ++i)
-    pos += lines[i].size() + 2;
   const int lineLength = line < lines.size() ? lines[line].size() : 0;
-  FCodeWindow->SetSelStart(pos + std::clamp(Column - 1, 0, lineLength));
-  FCodeWindow->SetSelLength(0);
+  FCodeWindow->SetPos(std::clamp(Column, 1, lineLength + 1), line + 1);
   if (FCodeWindow->CanFocus()) FCodeWindow->SetFocus();
 }
 
@@ -706,6 +701,7 @@ void TvlxDesignerForm::Lock()
 void TvlxDesignerForm::LoadCurrentScript()
 {
   FCodeWindow->Lines()->Assign(Report()->ScriptText());
+  FCodeWindow->SetSyntax(Report()->ScriptLanguage());
 }
 
 void TvlxDesignerForm::ReloadReport()
@@ -1237,7 +1233,7 @@ void TvlxDesignerForm::DeletePageCmd()
 void TvlxDesignerForm::UndoCmd()
 {
   if (!Page()) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(FCodeWindow->Widget())) edit->undo();
+    FCodeWindow->Undo();
     return;
   }
   if (FUndoBuffer->UndoCount() < 2) return;
@@ -1292,7 +1288,7 @@ void TvlxDesignerForm::RedoCmd()
 void TvlxDesignerForm::CopyCmd()
 {
   if (!Page()) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(FCodeWindow->Widget())) edit->copy();
+    FCodeWindow->CopyToClipboard();
     return;
   }
   FClipboard->Copy();
@@ -1302,7 +1298,7 @@ void TvlxDesignerForm::CopyCmd()
 void TvlxDesignerForm::CutCmd()
 {
   if (!Page()) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(FCodeWindow->Widget())) edit->cut();
+    FCodeWindow->CutToClipboard();
     return;
   }
   FClipboard->Copy();
@@ -1314,7 +1310,7 @@ void TvlxDesignerForm::CutCmd()
 void TvlxDesignerForm::PasteCmd()
 {
   if (!Page()) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(FCodeWindow->Widget())) edit->paste();
+    FCodeWindow->PasteFromClipboard();
     return;
   }
   const std::vector<TvlxComponent*> pasted = FClipboard->Paste();

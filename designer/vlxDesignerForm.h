@@ -43,6 +43,7 @@ class TvlxDockSite;
 class TvlxPictureCache;
 class TvlxRuler;
 class TvlxScrollBox;
+class TvlxSyntaxMemo;
 class TvlxUndoBuffer;
 
 // The strip of page tabs.
@@ -156,7 +157,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // ---- parts
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
   TvlxDesignerInspector* Inspector() const { return FInspector; }
-  TMemo* CodeWindow() const { return FCodeWindow; }
+  TvlxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
   TvlxUndoBuffer* UndoBuffer() const { return FUndoBuffer.get(); }
   TvlxClipboard* Clipboard() const { return FClipboard.get(); }
   TvlxPictureCache* PictureCache() const { return FPictureCache.get(); }
@@ -320,7 +321,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxRuler* FLeftRuler = nullptr;
   TvlxScrollBox* FScrollBox = nullptr;
   TPanel* FCodePanel = nullptr;
-  TMemo* FCodeWindow = nullptr;
+  TvlxSyntaxMemo* FCodeWindow = nullptr;
   TStatusBar* FStatusBar = nullptr;
   TTimer* FPasteTimer = nullptr;
   TDesignerWorkspace* FWorkspace = nullptr;

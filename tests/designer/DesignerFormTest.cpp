@@ -26,6 +26,7 @@
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxEditorHost.h"
 #include "designer/vlxObjInsp.h"
+#include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/IniFiles.h"
@@ -263,8 +264,9 @@ TEST_F(DesignerForm, TheObjectInspectorDocksAndEditsTheSelectionAndTheEditorsFin
   host->ScriptCode()->SetText(QStringLiteral("begin\n  x := 1;\nend."));
   host->ShowCodeAt(2, 3);
   EXPECT_EQ(Form->Page(), nullptr);
-  // "begin" and its line break, then two characters into line 2.
-  EXPECT_EQ(Form->CodeWindow()->SelStart(), 7 + 2);
+  // The caret on line 2, column 3.
+  EXPECT_EQ(Form->CodeWindow()->GetPos().X, 3);
+  EXPECT_EQ(Form->CodeWindow()->GetPos().Y, 2);
   // The code's lines, without line-break characters.
   EXPECT_EQ(Form->Code(), (QStringList{QStringLiteral("begin"), QStringLiteral("  x := 1;"), QStringLiteral("end.")}));
   host->ShowPage(Page);
