@@ -4,10 +4,14 @@
 #include "core/vlxClass.h"
 #include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
+#include "core/vlxPages.h"
 #include "designer/vlxDataEditors.h"
 #include "designer/vlxMemoEditors.h"
+#include "designer/vlxPageEditor.h"
+#include "designer/vlxPictureEditor.h"
 #include "designer/vlxStyleEditors.h"
 #include "platform/base/StringList.h"
+#include "platform/graphics/Pictures.h"
 
 namespace velmora {
 
@@ -73,9 +77,16 @@ bool vlxRunEditorDialog(TvlxCustomDesigner* Designer, TvlxEditorDialog Dialog, T
       form.GroupHeader = band;
       return form.ShowModal() == mrOk;
     }
-    default:
-      return false;
+    case edPicture: {
+      auto* picture = dynamic_cast<TPicture*>(Subject);
+      return picture && vlxEditPicture(Designer, picture);
+    }
+    case edPageOptions: {
+      auto* page = dynamic_cast<TvlxReportPage*>(Subject);
+      return page && vlxEditPageSettings(Designer, page);
+    }
   }
+  return false;
 }
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 # Fuzzes one parser with libFuzzer: scripts/fuzz.sh TARGET SECONDS
 # TARGET is one of fuzz/CMakeLists.txt's list (template, script_pascal,
 # script_cpp, script_basic, script_js, xml_document, xml_script, image, gzip,
-# ini, prepared, truetype, export_text, memo_layout, rtf). Builds with clang under AddressSanitizer and
+# ini, prepared, truetype, export_text, memo_layout, rtf, rich_text). Builds with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz, starts from the seeds in
 # fuzz/corpus/TARGET and keeps what it finds in build/fuzz/corpus/TARGET;
 # inputs that crash, leak or time out are written to build/fuzz/findings/.

@@ -11,6 +11,7 @@
 #include "EditorFixture.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReportOptions.h"
+#include "designer/vlxEditorDialogs.h"
 #include "designer/vlxPageEditor.h"
 #include "designer/vlxPictureEditor.h"
 #include "designer/vlxReportEditor.h"
@@ -216,14 +217,15 @@ TEST_F(SettingsDialogs, PictureDialog)
   EXPECT_EQ(ui->Requests()[1].Text, QStringLiteral("Invalid image format"));
 }
 
-TEST_F(SettingsDialogs, ModalRunsChangeOnlyOnOk)
+// The designer opens both dialogs through its editor host.
+TEST_F(SettingsDialogs, ModalRunsFromTheEditorHostChangeOnlyOnOk)
 {
   Page->SetLeftMargin(10);
   for (const int result : {int(mrCancel), int(mrOk)}) {
     bool shown = false;
     WhenDialogShows<TvlxPageEditorForm>(
         [](TvlxPageEditorForm& f) { f.MarginLeftE->SetText(QStringLiteral("3")); }, result, shown);
-    EXPECT_EQ(vlxEditPageSettings(Designer, Page), result == mrOk);
+    EXPECT_EQ(vlxRunEditorDialog(Designer, edPageOptions, Page), result == mrOk);
     EXPECT_TRUE(shown);
     EXPECT_EQ(Page->LeftMargin(), result == mrOk ? 30 : 10);
   }
@@ -237,7 +239,7 @@ TEST_F(SettingsDialogs, ModalRunsChangeOnlyOnOk)
           f.Image->Picture()->Assign(&bitmap);
         },
         result, shown);
-    EXPECT_EQ(vlxEditPicture(nullptr, &picture), result == mrOk);
+    EXPECT_EQ(vlxRunEditorDialog(Designer, edPicture, &picture), result == mrOk);
     EXPECT_EQ(picture.Width(), result == mrOk ? 7 : 0);
   }
 }
