@@ -24,7 +24,7 @@
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
-#include "designer/vlxDesignerInspector.h"
+#include "designer/vlxDesignerInsp.h"
 #include "designer/vlxEditorDialogs.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"

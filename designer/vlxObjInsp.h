@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "designer/vlxDesignerInspector.h"
+#include "designer/vlxDesignerInsp.h"
 #include "designer/vlxObjInspModel.h"
 #include "platform/base/Lists.h"
 #include "platform/graphics/Pictures.h"

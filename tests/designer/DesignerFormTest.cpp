@@ -22,7 +22,7 @@
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerForm.h"
-#include "designer/vlxDesignerInspector.h"
+#include "designer/vlxDesignerInsp.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxEditorHost.h"
 #include "designer/vlxObjInsp.h"
@@ -268,7 +268,8 @@ TEST_F(DesignerForm, TheObjectInspectorDocksAndEditsTheSelectionAndTheEditorsFin
   EXPECT_EQ(Form->CodeWindow()->GetPos().X, 3);
   EXPECT_EQ(Form->CodeWindow()->GetPos().Y, 2);
   // The code's lines, without line-break characters.
-  EXPECT_EQ(Form->Code(), (QStringList{QStringLiteral("begin"), QStringLiteral("  x := 1;"), QStringLiteral("end.")}));
+  EXPECT_EQ(Form->Code(),
+            (QStringList{QStringLiteral("begin"), QStringLiteral("  x := 1;"), QStringLiteral("end.")}));
   host->ShowPage(Page);
   EXPECT_EQ(Form->Page(), Page);
 }

@@ -16,6 +16,7 @@
 #include "data/design/vlxEditQueryParams.h"
 #include "data/design/vlxEditSQL.h"
 #include "data/querybuilder/tvkCore.h"
+#include "data/querybuilder/tvkDesign.h"
 #include "data/querybuilder/tvkEngine.h"
 #include "data/querybuilder/tvkSynmemo.h"
 #include "data/vlxDBXComponents.h"
@@ -183,17 +184,23 @@ TEST_F(DatabaseEditors, CancellingTheSqlEditorRestoresSqlParametersAndSchema)
   EXPECT_EQ(Orders->Params()->Count(), 0);
 }
 
-TEST_F(DatabaseEditors, AQueryWithoutEngineOpensNoBuilder)
+// A dbExpress query gives the builder its family's engine: the builder
+// opens on it, and Cancel there leaves the SQL as it was.
+TEST_F(DatabaseEditors, ADbxQueryOpensTheBuilderOnItsEngine)
 {
   TvlxSQLEditorForm editor(nullptr, Customers);
+  bool shown = false;
   EXPECT_FALSE(RunModal(editor, [&] {
-    try {
-      editor.BuilderClick(nullptr);
-      ADD_FAILURE() << "the builder opened";
-    } catch (const EtvkError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("tvkCore.Engine not assigned"));
-    }
+    QTimer::singleShot(0, [&] {
+      auto* builder = dynamic_cast<TtvkDesigner*>(TControl::FromWidget(QApplication::activeModalWidget()));
+      if (!builder) return;
+      shown = true;
+      builder->SetModalResult(mrCancel);
+    });
+    editor.BuilderClick(nullptr);
   }));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Customers->SQL()->Text(), QStringLiteral("SELECT * FROM customers\r\n"));
 }
 
 TEST_F(DatabaseEditors, LinkedFieldsLeaveTheListsUntilCleared)
