@@ -107,9 +107,7 @@ void TvlxADOTable::DesignCreate(quint16 Flags)
 
 void TvlxADOTable::SetDatabase(TvlxADODatabase* Value)
 {
-  if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
-  FDatabase = Value;
-  if (FDatabase) FDatabase->FreeNotification(this);
+  vlxLinkDatabase(this, FDatabase, Value);
   FTable->SetConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FTable->Connection() != nullptr);
 }
@@ -117,10 +115,7 @@ void TvlxADOTable::SetDatabase(TvlxADODatabase* Value)
 void TvlxADOTable::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxCustomTable::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FDatabase) {
-    FDatabase = nullptr;
-    SetDatabase(nullptr);
-  }
+  if (vlxLinkedDatabaseRemoved(FDatabase, AComponent, Operation)) SetDatabase(nullptr);
 }
 
 void TvlxADOTable::BeforeStartReport()
@@ -160,9 +155,7 @@ void TvlxADOQuery::DesignCreate(quint16 Flags)
 
 void TvlxADOQuery::SetDatabase(TvlxADODatabase* Value)
 {
-  if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
-  FDatabase = Value;
-  if (FDatabase) FDatabase->FreeNotification(this);
+  vlxLinkDatabase(this, FDatabase, Value);
   FQuery->SetConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FQuery->Connection() != nullptr);
 }
@@ -170,10 +163,7 @@ void TvlxADOQuery::SetDatabase(TvlxADODatabase* Value)
 void TvlxADOQuery::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxCustomQuery::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FDatabase) {
-    FDatabase = nullptr;
-    SetDatabase(nullptr);
-  }
+  if (vlxLinkedDatabaseRemoved(FDatabase, AComponent, Operation)) SetDatabase(nullptr);
 }
 
 void TvlxADOQuery::BeforeStartReport()

@@ -10,8 +10,8 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxReport.h"
 #include "data/querybuilder/tvkEngine.h"
-#include "platform/data/DB.h"
 #include "platform/base/StringList.h"
+#include "platform/data/DB.h"
 
 namespace velmora {
 
@@ -70,6 +70,26 @@ T* vlxFirstDatabase(TvlxComponent* Component)
   for (TvlxComponent* c : report->AllObjects())
     if (auto* db = dynamic_cast<T*>(c)) return db;
   return nullptr;
+}
+
+// Points a table's or query's Link at Value, moving the free notification
+// that tells Owner when the database goes.
+template <class T>
+void vlxLinkDatabase(TComponent* Owner, T*& Link, T* Value)
+{
+  if (Link && Link != Value) Link->RemoveFreeNotification(Owner);
+  Link = Value;
+  if (Link) Link->FreeNotification(Owner);
+}
+
+// True when the notification is the linked database going; Link is then
+// cleared.
+template <class T>
+bool vlxLinkedDatabaseRemoved(T*& Link, TComponent* AComponent, TOperation Operation)
+{
+  if (Operation != opRemove || !AComponent || AComponent != Link) return false;
+  Link = nullptr;
+  return true;
 }
 
 }  // namespace velmora

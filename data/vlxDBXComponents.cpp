@@ -168,9 +168,7 @@ void TvlxDBXTable::DesignCreate(quint16 Flags)
 
 void TvlxDBXTable::SetDatabase(TvlxDBXDatabase* Value)
 {
-  if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
-  FDatabase = Value;
-  if (FDatabase) FDatabase->FreeNotification(this);
+  vlxLinkDatabase(this, FDatabase, Value);
   FTable->SetSQLConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FTable->SQLConnection() != nullptr);
 }
@@ -178,10 +176,7 @@ void TvlxDBXTable::SetDatabase(TvlxDBXDatabase* Value)
 void TvlxDBXTable::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxCustomTable::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FDatabase) {
-    FDatabase = nullptr;
-    SetDatabase(nullptr);
-  }
+  if (vlxLinkedDatabaseRemoved(FDatabase, AComponent, Operation)) SetDatabase(nullptr);
 }
 
 void TvlxDBXTable::BeforeStartReport()
@@ -223,9 +218,7 @@ void TvlxDBXQuery::DesignCreate(quint16 Flags)
 
 void TvlxDBXQuery::SetDatabase(TvlxDBXDatabase* Value)
 {
-  if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
-  FDatabase = Value;
-  if (FDatabase) FDatabase->FreeNotification(this);
+  vlxLinkDatabase(this, FDatabase, Value);
   FQuery->SetSQLConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FQuery->SQLConnection() != nullptr);
 }
@@ -233,10 +226,7 @@ void TvlxDBXQuery::SetDatabase(TvlxDBXDatabase* Value)
 void TvlxDBXQuery::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxCustomQuery::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FDatabase) {
-    FDatabase = nullptr;
-    SetDatabase(nullptr);
-  }
+  if (vlxLinkedDatabaseRemoved(FDatabase, AComponent, Operation)) SetDatabase(nullptr);
 }
 
 void TvlxDBXQuery::BeforeStartReport()

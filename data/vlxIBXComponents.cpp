@@ -106,9 +106,7 @@ void TvlxIBXTable::DesignCreate(quint16 Flags)
 
 void TvlxIBXTable::SetDatabase(TvlxIBXDatabase* Value)
 {
-  if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
-  FDatabase = Value;
-  if (FDatabase) FDatabase->FreeNotification(this);
+  vlxLinkDatabase(this, FDatabase, Value);
   FTable->SetDatabase(FDatabase ? FDatabase->Database() : DefaultConnection());
   SetDBConnected(FTable->Database() != nullptr);
 }
@@ -116,10 +114,7 @@ void TvlxIBXTable::SetDatabase(TvlxIBXDatabase* Value)
 void TvlxIBXTable::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxCustomTable::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FDatabase) {
-    FDatabase = nullptr;
-    SetDatabase(nullptr);
-  }
+  if (vlxLinkedDatabaseRemoved(FDatabase, AComponent, Operation)) SetDatabase(nullptr);
 }
 
 void TvlxIBXTable::BeforeStartReport()
@@ -151,9 +146,7 @@ void TvlxIBXQuery::DesignCreate(quint16 Flags)
 
 void TvlxIBXQuery::SetDatabase(TvlxIBXDatabase* Value)
 {
-  if (FDatabase && FDatabase != Value) FDatabase->RemoveFreeNotification(this);
-  FDatabase = Value;
-  if (FDatabase) FDatabase->FreeNotification(this);
+  vlxLinkDatabase(this, FDatabase, Value);
   FQuery->SetDatabase(FDatabase ? FDatabase->Database() : DefaultConnection());
   FQuery->SetTransaction(FDatabase ? FDatabase->Transaction() : nullptr);
   SetDBConnected(FQuery->Database() != nullptr);
@@ -162,10 +155,7 @@ void TvlxIBXQuery::SetDatabase(TvlxIBXDatabase* Value)
 void TvlxIBXQuery::Notification(TComponent* AComponent, TOperation Operation)
 {
   TvlxCustomQuery::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FDatabase) {
-    FDatabase = nullptr;
-    SetDatabase(nullptr);
-  }
+  if (vlxLinkedDatabaseRemoved(FDatabase, AComponent, Operation)) SetDatabase(nullptr);
 }
 
 void TvlxIBXQuery::BeforeStartReport()
