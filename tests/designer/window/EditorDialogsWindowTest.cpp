@@ -128,20 +128,11 @@ class EditorsHost : public TvlxCustomDesigner, public TvlxReportEditorHost, publ
 
 class RealEditors : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxRegisterScriptSyntax();
-    vlxPropertyStringsStartup();
-    vlxDesignerStringsStartup();
-  }
+  static void SetUpTestSuite() { StartInspectorSuite(); }
   void SetUp() override
   {
     ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
-    vlxRegisterBasePropertyEditors();
-    vlxRegisterDesignerPropertyEditors();
-    vlxRegisterDesignerComponentEditors();
+    RegisterInspectorEditors();
     FPrevious = SetUIServices(std::make_unique<QtUIServices>());
     Customers = new TvlxUserDataSet(&Report);
     Customers->SetName(QStringLiteral("Customers"));

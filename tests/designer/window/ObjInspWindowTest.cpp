@@ -139,20 +139,11 @@ class InspectorHost : public TvlxCustomDesigner,
 
 class RealInspector : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxRegisterScriptSyntax();
-    vlxPropertyStringsStartup();
-    vlxDesignerStringsStartup();
-  }
+  static void SetUpTestSuite() { StartInspectorSuite(); }
   void SetUp() override
   {
     ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
-    vlxRegisterBasePropertyEditors();
-    vlxRegisterDesignerPropertyEditors();
-    vlxRegisterDesignerComponentEditors();
+    RegisterInspectorEditors();
     FPrevious = SetUIServices(std::make_unique<QtUIServices>());
     Host = new InspectorHost(&Report);
     Host->Show();

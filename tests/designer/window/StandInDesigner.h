@@ -1,18 +1,45 @@
 // What a stand-in for the designer window answers the report-page
-// workspace, and where a person finds the workspace's page points and the
-// inspector's rows on the screen.
+// workspace, where a person finds the workspace's page points and the
+// inspector's rows on the screen, and what the inspector's tests start.
 #pragma once
 
 #include <QPoint>
 #include <QString>
 #include <algorithm>
 
+#include "core/vlxPropertyEditor.h"
+#include "core/vlxStartup.h"
+#include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxDesignerPropEditors.h"
+#include "designer/vlxDesignerStrings.h"
 #include "designer/vlxObjInsp.h"
+#include "designer/vlxPropertyStrings.h"
 #include "designer/vlxReportWorkspace.h"
+#include "designer/vlxScriptSyntax.h"
 #include "support/RealWindow.h"
 
 namespace velmora::test {
+
+// Once per suite: the object model, the report objects, the script syntax
+// and the string tables the inspector shows.
+inline void StartInspectorSuite()
+{
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  vlxRegisterScriptSyntax();
+  vlxPropertyStringsStartup();
+  vlxDesignerStringsStartup();
+}
+
+// Before each test: the property and component editors the inspector and
+// the workspace offer.
+inline void RegisterInspectorEditors()
+{
+  vlxRegisterBasePropertyEditors();
+  vlxRegisterDesignerPropertyEditors();
+  vlxRegisterDesignerComponentEditors();
+}
 
 class StandInWorkspaceDesigner : public TvlxWorkspaceDesigner {
  public:
