@@ -22,6 +22,7 @@
 #include "designer/vlxUndoBuffer.h"
 
 using namespace velmora;
+using velmora::bench::ProcessCpuSeconds;
 
 namespace {
 

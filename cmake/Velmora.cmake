@@ -53,6 +53,10 @@ endfunction()
 # each process runs on an Xvfb server of its own (tests/support/RealWindow.h),
 # so they run in two shards only and carry the label "real-window".
 set(VELMORA_TEST_SHARDS 8 CACHE STRING "CTest shards per test executable")
+# A test unit under the sanitizers spends most of its compile time on the
+# same inline Qt and GoogleTest code, so test sources are compiled in
+# batches of one translation unit each (0 compiles them one by one).
+set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity translation unit (0: no unity build)")
 function(velmora_test folder library)
   cmake_parse_arguments(PARSE_ARGV 2 arg "REAL_WINDOWS" "" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -61,6 +65,12 @@ function(velmora_test folder library)
   endif()
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
+  if(VELMORA_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_TEST_UNITY_BATCH})
+    # A fixture in a test file's anonymous namespace is not shared with
+    # another file, also when both are compiled as one unit.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock velmora_testsupport)
   target_compile_definitions(${name} PRIVATE
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/HostErrors.h"
 #include "core/vlxRegistries.h"
 #include "objects/cross/design/vlxCrossEditor.h"
 #include "objects/cross/vlxCrossView.h"
@@ -16,15 +17,6 @@
 #include "velmora.h"
 
 namespace {
-
-std::string Errors(VlInstance* vl)
-{
-  const int32_t size = GetErrors(vl, nullptr);
-  if (size <= 1) return std::string();
-  std::string text(size_t(size - 1), '\0');
-  GetErrors(vl, text.data());
-  return text;
-}
 
 // The text of the PDF the instance exports, laid out as on the page.
 QString ExportedText(VlInstance* vl)

@@ -17,15 +17,15 @@ using namespace velmora;
 
 namespace {
 
-struct Seen {
+struct WindowSeen {
   int Handle, Event, Param;
-  bool operator==(const Seen&) const = default;
+  bool operator==(const WindowSeen&) const = default;
 };
-std::vector<Seen> Log;
+std::vector<WindowSeen> WindowLog;
 
-int32_t Host(int32_t handle, int32_t event, int32_t param)
+int32_t WindowHost(int32_t handle, int32_t event, int32_t param)
 {
-  if (event == 23 || event == 24) Log.push_back({handle, event, param});
+  if (event == 23 || event == 24) WindowLog.push_back({handle, event, param});
   return 1;
 }
 
@@ -48,21 +48,21 @@ void DesignWithCommands(VlInstance* Vl)
 TEST(HostDesignerWindow, EventsReachTheInstanceWhoseReportIsDesigned)
 {
   test::ScriptedUI ui;
-  VlInstance* one = Init(Host, 51, 1);
-  VlInstance* two = Init(Host, 52, 1);
+  VlInstance* one = Init(WindowHost, 51, 1);
+  VlInstance* two = Init(WindowHost, 52, 1);
   ASSERT_TRUE(one && two);
   // Both hand saving and opening to their host.
-  Log.clear();
+  WindowLog.clear();
   DesignWithCommands(two);
-  EXPECT_EQ(Log, (std::vector<Seen>{{52, 23, 4}, {52, 23, 4}, {52, 24, 0}}));
-  Log.clear();
+  EXPECT_EQ(WindowLog, (std::vector<WindowSeen>{{52, 23, 4}, {52, 23, 4}, {52, 24, 0}}));
+  WindowLog.clear();
   DesignWithCommands(one);
-  EXPECT_EQ(Log, (std::vector<Seen>{{51, 23, 4}, {51, 23, 4}, {51, 24, 0}}));
+  EXPECT_EQ(WindowLog, (std::vector<WindowSeen>{{51, 23, 4}, {51, 23, 4}, {51, 24, 0}}));
   // The other instance gone, this one's designer still reaches its host.
   Destroy(two);
-  Log.clear();
+  WindowLog.clear();
   DesignWithCommands(one);
-  EXPECT_EQ(Log, (std::vector<Seen>{{51, 23, 4}, {51, 23, 4}, {51, 24, 0}}));
+  EXPECT_EQ(WindowLog, (std::vector<WindowSeen>{{51, 23, 4}, {51, 23, 4}, {51, 24, 0}}));
   Destroy(one);
 }
 

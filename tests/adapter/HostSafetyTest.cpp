@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adapter/Clasevelmora.h"
+#include "adapter/HostErrors.h"
 #include "core/vlxContracts.h"
 #include "core/vlxReport.h"
 #include "velmora.h"
@@ -31,14 +32,6 @@ const char* const Template = R"(<?xml version="1.0" encoding="utf-8" standalone=
   </TvlxReportPage>
 </TvlxReport>
 )";
-
-std::string Errors(VlInstance* vl)
-{
-  const int32_t size = GetErrors(vl, nullptr);
-  std::string text(size_t(size - 1), '\0');
-  GetErrors(vl, text.data());
-  return text;
-}
 
 int Count(const std::string& Text, const std::string& Part)
 {

@@ -16,7 +16,7 @@ using namespace velmora::test;
 
 namespace {
 
-const char* const TwoPages =
+const char* const ImageTwoPages =
     R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TvlxReport>
   <TvlxReportPage Name="Page1">
@@ -45,7 +45,7 @@ struct ImageHost : ::testing::Test {
     vl = Init(nullptr, 13, 0);
     ASSERT_NE(vl, nullptr);
     self = reinterpret_cast<THarbourVL*>(vl);
-    ASSERT_EQ(LoadFromString(vl, TwoPages), 1);
+    ASSERT_EQ(LoadFromString(vl, ImageTwoPages), 1);
     ASSERT_EQ(PrepareReport(vl, 0), 1);
   }
   void TearDown() override { Destroy(vl); }

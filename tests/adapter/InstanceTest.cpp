@@ -27,21 +27,21 @@ std::vector<TvlxCustomExportFilter*> RegisteredFilters()
   return filters;
 }
 
-struct Sent {
+struct InstanceSent {
   int Event, Param;
   QString Cargo;
-  bool operator==(const Sent&) const = default;
+  bool operator==(const InstanceSent&) const = default;
 };
-std::vector<Sent> Log;
-VlInstance* Current = nullptr;
+std::vector<InstanceSent> InstanceLog;
+VlInstance* InstanceCurrent = nullptr;
 int Answer = 0;
 
 int32_t Record(int32_t, int32_t event, int32_t param)
 {
-  QByteArray text(GetCargoC(Current, nullptr), '\0');
-  GetCargoC(Current, text.data());
-  Log.push_back({event, param, QString::fromUtf8(text)});
-  if (Answer) SetCargoNI(Current, Answer);
+  QByteArray text(GetCargoC(InstanceCurrent, nullptr), '\0');
+  GetCargoC(InstanceCurrent, text.data());
+  InstanceLog.push_back({event, param, QString::fromUtf8(text)});
+  if (Answer) SetCargoNI(InstanceCurrent, Answer);
   return Answer;
 }
 
@@ -103,16 +103,16 @@ TEST(Instance, AReusedHandleKeepsTheEarlierInstanceUsable)
 
 TEST(Instance, ReportEventsReachTheHostWithTheirCargo)
 {
-  Current = Init(Record, 12, 0);
-  ASSERT_NE(Current, nullptr);
-  TvlxReport* report = reinterpret_cast<THarbourVL*>(Current)->Report();
+  InstanceCurrent = Init(Record, 12, 0);
+  ASSERT_NE(InstanceCurrent, nullptr);
+  TvlxReport* report = reinterpret_cast<THarbourVL*>(InstanceCurrent)->Report();
   TvlxReportComponent memo(nullptr);
   memo.SetName(QStringLiteral("Memo1"));
   struct Case {
     std::function<void()> Fire;
-    Sent Expected;
+    InstanceSent Expected;
   };
-  SetCargoC(Current, "before");
+  SetCargoC(InstanceCurrent, "before");
   bool connected = true;
   const Case cases[] = {
       {[&] { report->OnAfterPrint(&memo); }, {1, 5, "Memo1"}},
@@ -130,31 +130,31 @@ TEST(Instance, ReportEventsReachTheHostWithTheirCargo)
       {[&] { report->OnPrintPage(&memo, 2); }, {11, 1, "2"}},
   };
   for (const Case& c : cases) {
-    Log.clear();
+    InstanceLog.clear();
     c.Fire();
-    ASSERT_EQ(Log.size(), 1u);
-    EXPECT_EQ(Log[0], c.Expected) << c.Expected.Event;
+    ASSERT_EQ(InstanceLog.size(), 1u);
+    EXPECT_EQ(InstanceLog[0], c.Expected) << c.Expected.Event;
   }
-  Destroy(Current);
-  Current = nullptr;
+  Destroy(InstanceCurrent);
+  InstanceCurrent = nullptr;
 }
 
 TEST(Instance, TheHostSuppliesValuesOnRequest)
 {
-  Current = Init(Record, 13, 0);
-  TvlxReport* report = reinterpret_cast<THarbourVL*>(Current)->Report();
+  InstanceCurrent = Init(Record, 13, 0);
+  TvlxReport* report = reinterpret_cast<THarbourVL*>(InstanceCurrent)->Report();
   Variant value;
-  Log.clear();
+  InstanceLog.clear();
   Answer = 0;
   EXPECT_FALSE(report->ResolveValue(QStringLiteral("HOSTVALUE"), value));
-  ASSERT_FALSE(Log.empty());
-  EXPECT_EQ(Log[0], (Sent{8, 5, "HOSTVALUE"}));
+  ASSERT_FALSE(InstanceLog.empty());
+  EXPECT_EQ(InstanceLog[0], (InstanceSent{8, 5, "HOSTVALUE"}));
   Answer = 42;
   ASSERT_TRUE(report->ResolveValue(QStringLiteral("HOSTVALUE"), value));
   EXPECT_EQ(value.AsInteger(), 42);
   Answer = 0;
-  Destroy(Current);
-  Current = nullptr;
+  Destroy(InstanceCurrent);
+  InstanceCurrent = nullptr;
 
   // Without a callback nothing is sent and the cargo stays.
   VlInstance* silent = Init(nullptr, 14, 0);

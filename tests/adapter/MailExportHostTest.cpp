@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "adapter/Clasevelmora.h"
+#include "adapter/HostErrors.h"
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxReport.h"
@@ -54,14 +55,6 @@ int32_t MailHost(int32_t, int32_t event, int32_t)
   Events.push_back(event);
   if (EmailAnswer != 0) SetCargoNI(Host, EmailAnswer);
   return 0;
-}
-
-std::string Errors(VlInstance* vl)
-{
-  const int32_t size = GetErrors(vl, nullptr);
-  std::string text(size_t(std::max(size - 1, 0)), '\0');
-  if (size > 1) GetErrors(vl, text.data());
-  return text;
 }
 
 struct MailHostTest : ::testing::Test {

@@ -51,32 +51,32 @@ const char* const ThreePages =
 </TvlxReport>
 )";
 
-VlInstance* Host = nullptr;
+VlInstance* HooksHost = nullptr;
 // The preview events the host saw: (event, parameter).
-std::vector<std::pair<int, int>> Log;
+std::vector<std::pair<int, int>> HooksLog;
 // What the host leaves in the cargo for an event (nothing when absent).
 std::map<int, int> Answers;
 
 int32_t PreviewHost(int32_t, int32_t event, int32_t param)
 {
   if (event < 18 || event > 21) return 0;
-  Log.emplace_back(event, param);
+  HooksLog.emplace_back(event, param);
   // Every preview event arrives with the integer 0 in the cargo, except
   // the embedded form's page change, which leaves it as it was.
   const auto answer = Answers.find(event);
-  if (answer != Answers.end()) SetCargoNI(Host, answer->second);
+  if (answer != Answers.end()) SetCargoNI(HooksHost, answer->second);
   return 0;
 }
 
 struct PreviewHooks : ::testing::Test {
   void SetUp() override
   {
-    Log.clear();
+    HooksLog.clear();
     Answers.clear();
-    Host = Init(PreviewHost, 31, 1);
-    ASSERT_NE(Host, nullptr);
-    self = reinterpret_cast<THarbourVL*>(Host);
-    ASSERT_EQ(LoadFromString(Host, ThreePages), 1);
+    HooksHost = Init(PreviewHost, 31, 1);
+    ASSERT_NE(HooksHost, nullptr);
+    self = reinterpret_cast<THarbourVL*>(HooksHost);
+    ASSERT_EQ(LoadFromString(HooksHost, ThreePages), 1);
     pdf = static_cast<TvlxPDFExport*>(self->Filter(0));
     pdf->SetShowDialog(false);
     pdf->SetShowProgress(false);
@@ -90,19 +90,19 @@ struct PreviewHooks : ::testing::Test {
   }
   void TearDown() override
   {
-    Destroy(Host);
-    Host = nullptr;
+    Destroy(HooksHost);
+    HooksHost = nullptr;
     vlxSetPrintDialogFunc(previousDialog);
   }
 
   // Shows the pages inside a host window; the embedded form.
   TvlxPreviewForm* Embed()
   {
-    EXPECT_EQ(PrepareReport(Host, 0), 1);
-    EXPECT_NE(ShowPreparedReport(Host, 0x4000001), -1);
+    EXPECT_EQ(PrepareReport(HooksHost, 0), 1);
+    EXPECT_NE(ShowPreparedReport(HooksHost, 0x4000001), -1);
     // Showing the first page is a page change.
-    EXPECT_EQ(Log.empty() ? 0 : Log.back().first, self->Callback() ? 21 : 0);
-    Log.clear();
+    EXPECT_EQ(HooksLog.empty() ? 0 : HooksLog.back().first, self->Callback() ? 21 : 0);
+    HooksLog.clear();
     return dynamic_cast<TvlxPreviewForm*>(self->EmbeddedForm());
   }
 
@@ -110,8 +110,8 @@ struct PreviewHooks : ::testing::Test {
   TvlxPreviewForm* OwnWindow()
   {
     self->Report()->PreviewOptions()->SetModal(false);
-    EXPECT_EQ(PrepareReport(Host, 0), 1);
-    EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+    EXPECT_EQ(PrepareReport(HooksHost, 0), 1);
+    EXPECT_EQ(ShowPreparedReport(HooksHost, 0), -1);
     return dynamic_cast<TvlxPreviewForm*>(self->Report()->PreviewForm());
   }
 
@@ -151,7 +151,7 @@ struct PreviewHooks : ::testing::Test {
   int errorsSeen = 0;
 };
 
-using Events = std::vector<std::pair<int, int>>;
+using HooksEvents = std::vector<std::pair<int, int>>;
 
 TEST_F(PreviewHooks, EmbeddedFormIsMadeWithTheInstanceWithTheHostsButtons)
 {
@@ -182,18 +182,18 @@ TEST_F(PreviewHooks, EmbeddedButtonsAskTheHostFirst)
   form->PdfB()->Click();
   form->PrintB()->Click();
   form->EmailB()->Click();
-  EXPECT_EQ(Log, (Events{{20, 0}, {19, 0}, {18, 0}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{20, 0}, {19, 0}, {18, 0}}));
   EXPECT_FALSE(PdfWritten());
   EXPECT_FALSE(PrintRan());
 
   // The cargo left at 0: the button's own action runs.
-  Log.clear();
+  HooksLog.clear();
   Answers.clear();
   ExpectPdfAndPrintRun(form);
-  EXPECT_EQ(Log, (Events{{20, 0}, {19, 0}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{20, 0}, {19, 0}}));
 
   // Any value other than 0 counts as handled.
-  Log.clear();
+  HooksLog.clear();
   Answers = {{20, 5}};
   form->PdfB()->Click();
   EXPECT_FALSE(PdfWritten());
@@ -218,17 +218,17 @@ TEST_F(PreviewHooks, EmbeddedMenusFollowTheButtons)
   ASSERT_NE(textItem, nullptr);
   Answers = {{20, 1}};
   pdfItem->Click();
-  EXPECT_EQ(Log, (Events{{20, 0}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{20, 0}}));
   EXPECT_FALSE(PdfWritten());
   Answers.clear();
   pdfItem->Click();
   EXPECT_TRUE(PdfWritten());
-  Log.clear();
+  HooksLog.clear();
   auto* text = self->Filter(10);
   text->SetShowDialog(false);
   text->SetFileName(dir.filePath("out.txt"));
   textItem->Click();
-  EXPECT_TRUE(Log.empty());
+  EXPECT_TRUE(HooksLog.empty());
   EXPECT_TRUE(QFile::exists(dir.filePath("out.txt")));
 
   // The right-click menu: the print item and the PDF item among the copies
@@ -245,11 +245,11 @@ TEST_F(PreviewHooks, EmbeddedMenusFollowTheButtons)
   ASSERT_NE(printItem, nullptr);
   ASSERT_NE(pdfCopy, nullptr);
   EXPECT_TRUE(printItem->Enabled());
-  Log.clear();
+  HooksLog.clear();
   Answers = {{19, 1}, {20, 1}};
   printItem->Click();
   pdfCopy->Click();
-  EXPECT_EQ(Log, (Events{{19, 0}, {20, 0}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{19, 0}, {20, 0}}));
   EXPECT_FALSE(PrintRan());
   EXPECT_FALSE(PdfWritten());
   Answers.clear();
@@ -263,14 +263,14 @@ TEST_F(PreviewHooks, EmbeddedPageChangeAlwaysMovesTheCounter)
 {
   TvlxPreviewForm* form = Embed();
   ASSERT_NE(form, nullptr);
-  Log.clear();
-  SetCargoC(Host, "kept");
+  HooksLog.clear();
+  SetCargoC(HooksHost, "kept");
   Answers = {{21, 1}};
   form->NextB()->Click();
-  EXPECT_EQ(Log, (Events{{21, 2}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{21, 2}}));
   EXPECT_EQ(form->PageE()->Text(), QStringLiteral("2"));
   form->LastB()->Click();
-  EXPECT_EQ(Log, (Events{{21, 2}, {21, 3}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{21, 2}, {21, 3}}));
   EXPECT_EQ(form->PageE()->Text(), QStringLiteral("3"));
 }
 
@@ -278,11 +278,11 @@ TEST_F(PreviewHooks, EmbeddedPageChangeLeavesTheCargo)
 {
   TvlxPreviewForm* form = Embed();
   ASSERT_NE(form, nullptr);
-  SetCargoC(Host, "kept");
+  SetCargoC(HooksHost, "kept");
   form->PreviewControl()->SetPageNo(3);
-  ASSERT_EQ(GetCargoC(Host, nullptr), 4);
+  ASSERT_EQ(GetCargoC(HooksHost, nullptr), 4);
   std::string text(5, '\0');
-  GetCargoC(Host, text.data());
+  GetCargoC(HooksHost, text.data());
   EXPECT_STREQ(text.c_str(), "kept");
 }
 
@@ -295,29 +295,29 @@ TEST_F(PreviewHooks, OwnWindowAsksTheHostAndItsPageCounterFollowsTheCargo)
   ASSERT_FALSE(QImage(QStringLiteral(":/images/aaa.png")).isNull());
   EXPECT_EQ(form->Widget()->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
             QImage(QStringLiteral(":/images/aaa.png")).convertToFormat(QImage::Format_ARGB32));
-  Log.clear();
+  HooksLog.clear();
 
   Answers = {{20, 1}, {19, 1}, {21, 1}};
   form->PdfB()->Click();
   form->PrintB()->Click();
   form->PreviewControl()->SetPageNo(2);
-  EXPECT_EQ(Log, (Events{{20, 0}, {19, 0}, {21, 2}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{20, 0}, {19, 0}, {21, 2}}));
   EXPECT_FALSE(PdfWritten());
   EXPECT_FALSE(PrintRan());
   // The host took the page change: the window's counter stays.
   EXPECT_EQ(form->PageE()->Text(), QStringLiteral("1"));
 
-  Log.clear();
+  HooksLog.clear();
   Answers.clear();
   ExpectPdfAndPrintRun(form);
   form->PreviewControl()->SetPageNo(3);
   EXPECT_EQ(form->PageE()->Text(), QStringLiteral("3"));
-  EXPECT_EQ(Log, (Events{{20, 0}, {19, 0}, {21, 3}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{20, 0}, {19, 0}, {21, 3}}));
 
   // DoExport exports from the visible window: the PDF export's current-page
   // option takes the page it shows.
   pdf->CurPage = true;
-  EXPECT_EQ(DoExport(Host, "PdfExport"), 1);
+  EXPECT_EQ(DoExport(HooksHost, "PdfExport"), 1);
   EXPECT_TRUE(PdfWritten());
   EXPECT_EQ(pdf->PageNumbers, QStringLiteral("3"));
   form->Close();
@@ -348,10 +348,10 @@ TEST_F(PreviewHooks, DestroyWithTheOwnWindowStillOpen)
   form->PreviewControl()->SetPageNo(2);
   // The instance goes with the window open and with pages in the embedded
   // form too; neither calls back into what is gone.
-  EXPECT_NE(ShowPreview(Host, 0x4000001), 0);
+  EXPECT_NE(ShowPreview(HooksHost, 0x4000001), 0);
   EXPECT_EQ(self->Report()->PreviewForm(), form);
-  Destroy(Host);
-  Host = Init(PreviewHost, 31, 1);
+  Destroy(HooksHost);
+  HooksHost = Init(PreviewHost, 31, 1);
 }
 
 TEST_F(PreviewHooks, DestroyAfterShowingTheOwnWindowTwice)
@@ -360,24 +360,24 @@ TEST_F(PreviewHooks, DestroyAfterShowingTheOwnWindowTwice)
   ASSERT_NE(form, nullptr);
   QPointer<QWidget> window(form->Widget());
   // Shown again: the same window shows the pages.
-  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  EXPECT_EQ(ShowPreparedReport(HooksHost, 0), -1);
   EXPECT_EQ(self->Report()->PreviewForm(), form);
-  Destroy(Host);
+  Destroy(HooksHost);
   // The window went with the instance: nothing is left to click.
   EXPECT_TRUE(window.isNull());
-  Host = Init(PreviewHost, 31, 1);
+  HooksHost = Init(PreviewHost, 31, 1);
 }
 
 TEST_F(PreviewHooks, WithoutACallbackEveryCommandRunsAsBefore)
 {
-  Destroy(Host);
-  Host = Init(nullptr, 32, 1);
-  self = reinterpret_cast<THarbourVL*>(Host);
+  Destroy(HooksHost);
+  HooksHost = Init(nullptr, 32, 1);
+  self = reinterpret_cast<THarbourVL*>(HooksHost);
   pdf = static_cast<TvlxPDFExport*>(self->Filter(0));
   pdf->SetShowDialog(false);
   pdf->SetShowProgress(false);
   pdf->SetFileName(pdfFile);
-  ASSERT_EQ(LoadFromString(Host, ThreePages), 1);
+  ASSERT_EQ(LoadFromString(HooksHost, ThreePages), 1);
   TvlxPreviewForm* form = Embed();
   ASSERT_NE(form, nullptr);
   form->PdfB()->Click();
@@ -392,14 +392,14 @@ TEST_F(PreviewHooks, DoExportUsesTheEmbeddedPreviewWhileItIsVisible)
   ASSERT_NE(form, nullptr);
   form->PreviewControl()->SetPageNo(2);
   pdf->CurPage = true;
-  EXPECT_EQ(DoExport(Host, "PDFEXPORT"), 1);
+  EXPECT_EQ(DoExport(HooksHost, "PDFEXPORT"), 1);
   EXPECT_TRUE(PdfWritten());
   EXPECT_EQ(pdf->PageNumbers, QStringLiteral("2"));
   // Hidden again: the report exports every page.
   form->Hide();
   pdf->CurPage = false;
   pdf->PageNumbers.clear();
-  EXPECT_EQ(DoExport(Host, "PDFEXPORT"), 1);
+  EXPECT_EQ(DoExport(HooksHost, "PDFEXPORT"), 1);
   EXPECT_TRUE(PdfWritten());
 }
 
@@ -415,9 +415,9 @@ struct FormCall {
 
 int CalcNumber(const char* Expression)
 {
-  EXPECT_EQ(Calc(Host, Expression), 1) << Expression;
-  EXPECT_EQ(GetCargoBasicType(Host), 1) << Expression;
-  return GetCargoNI(Host);
+  EXPECT_EQ(Calc(HooksHost, Expression), 1) << Expression;
+  EXPECT_EQ(GetCargoBasicType(HooksHost), 1) << Expression;
+  return GetCargoNI(HooksHost);
 }
 
 TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
@@ -499,12 +499,12 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
   EXPECT_TRUE(form->ThumbB()->Down());
 
   // The host's commands: -2 is the event, which the host may take over.
-  Log.clear();
+  HooksLog.clear();
   Answers = {{18, 1}, {19, 1}, {20, 1}};
   EXPECT_EQ(CalcNumber("PREVIEWFORM.PRINT(-2)"), -2);
   EXPECT_EQ(CalcNumber("PREVIEWFORM.EMAIL(-2)"), -2);
   EXPECT_EQ(CalcNumber("PREVIEWFORM.PDF(-2)"), -2);
-  EXPECT_EQ(Log, (Events{{19, 0}, {18, 0}, {20, 0}}));
+  EXPECT_EQ(HooksLog, (HooksEvents{{19, 0}, {18, 0}, {20, 0}}));
   EXPECT_FALSE(PdfWritten());
   EXPECT_FALSE(PrintRan());
   Answers.clear();
@@ -513,7 +513,7 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
 
   // Exports by number: 1 is the PDF export, 10 the plain text one, 11 the
   // e-mail export (through MAPI here, which Linux lacks: an error listed).
-  Log.clear();
+  HooksLog.clear();
   EXPECT_EQ(CalcNumber("PREVIEWFORM.EXPORT(1)"), 1);
   EXPECT_TRUE(PdfWritten());
   auto* text = self->Filter(10);
@@ -525,10 +525,10 @@ TEST_F(PreviewHooks, PreviewFormMethodsDriveTheEmbeddedForm)
   mail->SetShowDialog(false);
   mail->SetUseMAPI(true);
   EXPECT_EQ(CalcNumber("PREVIEWFORM.EXPORT(11)"), 11);
-  std::string errors(size_t(GetErrors(Host, nullptr)), '\0');
-  GetErrors(Host, errors.data());
+  std::string errors(size_t(GetErrors(HooksHost, nullptr)), '\0');
+  GetErrors(HooksHost, errors.data());
   EXPECT_NE(errors.find("MAPI access denied"), std::string::npos) << errors;
-  EXPECT_TRUE(Log.empty());
+  EXPECT_TRUE(HooksLog.empty());
 }
 
 }  // namespace
@@ -575,17 +575,17 @@ int DesignerAnswer = 0;
 int32_t DesignerHost(int32_t, int32_t event, int32_t param)
 {
   if (event != 23 && event != 24) return 0;
-  DesignerLog.push_back({event, param, GetCargoBasicType(Host), GetCargoL(Host)});
+  DesignerLog.push_back({event, param, GetCargoBasicType(HooksHost), GetCargoL(HooksHost)});
   return DesignerAnswer;
 }
 
 TEST(HostDesigner, SaveAndOpenGoToTheHostOnlyWhenDesignReportAsks)
 {
   // After Init: the library's start-up registers the real designer.
-  Host = Init(DesignerHost, 33, 1);
+  HooksHost = Init(DesignerHost, 33, 1);
   const auto previous = vlxSetDesignerFactory(
       [](TComponent* AOwner, TvlxReport* Report, bool) { return new FakeDesigner(AOwner, Report); });
-  auto* self = reinterpret_cast<THarbourVL*>(Host);
+  auto* self = reinterpret_cast<THarbourVL*>(HooksHost);
   ASSERT_NE(self->Designer(), nullptr);
   EXPECT_EQ(self->Designer()->Name(), QStringLiteral("vlxDesigner"));
   // Another settings component made later (by the host or another
@@ -608,8 +608,8 @@ TEST(HostDesigner, SaveAndOpenGoToTheHostOnlyWhenDesignReportAsks)
   for (const auto& c : cases) {
     DesignerLog.clear();
     DesignerAnswer = c.Answer;
-    SetCargoNI(Host, 0);
-    EXPECT_EQ(DesignReport(Host, c.Save, c.Load), 1);
+    SetCargoNI(HooksHost, 0);
+    EXPECT_EQ(DesignReport(HooksHost, c.Save, c.Load), 1);
     EXPECT_EQ(DesignerLog, c.Events) << c.Save << c.Load << c.Answer;
     EXPECT_EQ(Seen.HasSave, c.HasSave);
     EXPECT_EQ(Seen.HasLoad, c.HasLoad);
@@ -621,8 +621,8 @@ TEST(HostDesigner, SaveAndOpenGoToTheHostOnlyWhenDesignReportAsks)
       EXPECT_EQ(Seen.LoadResult, c.Result);
     }
   }
-  Destroy(Host);
-  Host = nullptr;
+  Destroy(HooksHost);
+  HooksHost = nullptr;
   vlxSetDesignerFactory(previous);
 }
 

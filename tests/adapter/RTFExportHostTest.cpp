@@ -15,7 +15,7 @@ using namespace velmora;
 
 namespace {
 
-const char* const OnePage =
+const char* const RtfOnePage =
     R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TvlxReport>
   <TvlxReportPage Name="Page1" Orientation="poLandscape">
@@ -26,7 +26,7 @@ const char* const OnePage =
 </TvlxReport>
 )";
 
-QByteArray Read(const QString& Path)
+QByteArray RtfRead(const QString& Path)
 {
   QFile file(Path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -38,7 +38,7 @@ struct RTFHost : ::testing::Test {
     vl = Init(nullptr, 14, 0);
     ASSERT_NE(vl, nullptr);
     self = reinterpret_cast<THarbourVL*>(vl);
-    ASSERT_EQ(LoadFromString(vl, OnePage), 1);
+    ASSERT_EQ(LoadFromString(vl, RtfOnePage), 1);
     ASSERT_EQ(PrepareReport(vl, 0), 1);
   }
   void TearDown() override { Destroy(vl); }
@@ -68,7 +68,7 @@ TEST_F(RTFHost, DoExportWithOptionsSetByTheHost)
   EXPECT_EQ(rtf->PictureType(), gpJPG);
   EXPECT_EQ(DoExport(vl, "RTFEXPORT"), 1);
   EXPECT_EQ(ErrorsSize(vl), 1);
-  const QByteArray written = Read(dir.filePath("out.rtf"));
+  const QByteArray written = RtfRead(dir.filePath("out.rtf"));
   EXPECT_TRUE(written.startsWith("{\\rtf1\\ansi\r\n")) << written.constData();
   EXPECT_TRUE(written.contains("{\\author Host program}"));
   EXPECT_TRUE(written.contains("\\lndscpsxn\r\n"));
@@ -92,5 +92,5 @@ TEST_F(RTFHost, PreviewExportMenuListsTheRTFExport)
   rtf->SetShowProgress(false);
   rtf->SetFileName(dir.filePath("menu.rtf"));
   item->Click();
-  EXPECT_TRUE(Read(dir.filePath("menu.rtf")).contains(" one \\{braced\\}\\cell}"));
+  EXPECT_TRUE(RtfRead(dir.filePath("menu.rtf")).contains(" one \\{braced\\}\\cell}"));
 }

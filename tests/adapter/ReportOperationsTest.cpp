@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adapter/Clasevelmora.h"
+#include "adapter/HostErrors.h"
 #include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
 #include "core/vlxReport.h"
@@ -26,7 +27,7 @@ using namespace velmora;
 
 namespace {
 
-const char* const Template =
+const char* const OperationsTemplate =
     R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
 <TvlxReport>
   <TvlxReportPage Name="Page1">
@@ -41,14 +42,6 @@ std::string CargoText(VlInstance* vl)
 {
   std::string text(size_t(GetCargoC(vl, nullptr)), '\0');
   GetCargoC(vl, text.data());
-  return text;
-}
-
-std::string Errors(VlInstance* vl)
-{
-  const int32_t size = GetErrors(vl, nullptr);
-  std::string text(size_t(size - 1), '\0');
-  GetErrors(vl, text.data());
   return text;
 }
 
@@ -68,7 +61,7 @@ struct HostApi : ::testing::Test {
 
 TEST_F(HostApi, TemplatesThroughStringsFilesAndResources)
 {
-  ASSERT_EQ(LoadFromString(vl, Template), 1);
+  ASSERT_EQ(LoadFromString(vl, OperationsTemplate), 1);
   ASSERT_NE(self->Report()->FindObject("Memo1"), nullptr);
 
   // The size first; a copy never writes past it.
@@ -204,7 +197,7 @@ TEST_F(HostApi, Variables)
 
 TEST_F(HostApi, CalcAndProperties)
 {
-  ASSERT_EQ(LoadFromString(vl, Template), 1);
+  ASSERT_EQ(LoadFromString(vl, OperationsTemplate), 1);
   EXPECT_EQ(Calc(vl, "2*3"), 1);
   EXPECT_EQ(GetCargoNI(vl), 6);
   SetCargoC(vl, "kept");
@@ -246,7 +239,7 @@ TEST_F(HostApi, CalcAndProperties)
 // A set property takes a set as scripts and templates write it, or its bits.
 TEST_F(HostApi, SetPropertiesTakeSets)
 {
-  ASSERT_EQ(LoadFromString(vl, Template), 1);
+  ASSERT_EQ(LoadFromString(vl, OperationsTemplate), 1);
   auto* pdf = dynamic_cast<TvlxPDFExport*>(self->Filter(0));
   ASSERT_NE(pdf, nullptr);
   const struct {
@@ -302,7 +295,7 @@ TEST_F(HostApi, FormatSettings)
   EXPECT_EQ(LoadLangRes(vl, "ENGLISH"), 1);
   EXPECT_EQ(LoadLangRes(vl, "KLINGON"), 0);
   EXPECT_EQ(LoadLangFile(vl, "/nonexistent/lang.xml"), 0);
-  ASSERT_EQ(LoadFromString(vl, Template), 1);
+  ASSERT_EQ(LoadFromString(vl, OperationsTemplate), 1);
   EXPECT_EQ(SetADOConnectStr(vl, "Memo1", "x"), 0);
   EXPECT_EQ(SetADOConnectStr(vl, "None", "x"), 0);
 }
@@ -315,7 +308,7 @@ struct Call {
   bool operator==(const Call&) const = default;
 };
 std::vector<Call> Calls;
-VlInstance* Host = nullptr;
+VlInstance* OperationsHost = nullptr;
 // What the host answers in phase 0 (the function's result) and in phase 3.
 int WriteBack = 0;
 
@@ -323,10 +316,10 @@ int32_t Logger(int32_t, int32_t event, int32_t param)
 {
   // The report asks for unknown names (event 8) before it runs a function.
   if (event == 8) return 0;
-  Calls.push_back({event, param, CargoText(Host)});
-  if (event == 16 && param == 0) SetCargoNI(Host, 42);
+  Calls.push_back({event, param, CargoText(OperationsHost)});
+  if (event == 16 && param == 0) SetCargoNI(OperationsHost, 42);
   if (event == 16 && param == 3 && WriteBack) {
-    SetCargoC(Host, "back");
+    SetCargoC(OperationsHost, "back");
     return 1;
   }
   return 0;
@@ -336,10 +329,10 @@ int32_t Logger(int32_t, int32_t event, int32_t param)
 
 TEST(HostFunctions, EventSixteenPhases)
 {
-  Host = Init(Logger, 11, 0);
-  ASSERT_NE(Host, nullptr);
-  TvlxReport* report = reinterpret_cast<THarbourVL*>(Host)->Report();
-  ASSERT_EQ(AddFunction(Host, "function NoArgs: Variant", "Host", "none"), 1);
+  OperationsHost = Init(Logger, 11, 0);
+  ASSERT_NE(OperationsHost, nullptr);
+  TvlxReport* report = reinterpret_cast<THarbourVL*>(OperationsHost)->Report();
+  ASSERT_EQ(AddFunction(OperationsHost, "function NoArgs: Variant", "Host", "none"), 1);
   struct Case {
     const char* expression;
     std::vector<Call> calls;
@@ -379,7 +372,7 @@ TEST(HostFunctions, EventSixteenPhases)
   const std::vector<Call> pictureCalls{
       {16, 2, "LOADIMAGEFROMHBVAR"}, {16, 1, "LOGO"}, {16, 0, "LOGO"}, {16, 3, "42"}};
   EXPECT_EQ(Calls, pictureCalls);
-  Destroy(Host);
+  Destroy(OperationsHost);
 
   // Without a callback every host function gives 0.
   VlInstance* silent = Init(nullptr, 12, 0);
@@ -389,9 +382,9 @@ TEST(HostFunctions, EventSixteenPhases)
 
 TEST(HostFunctions, PreviewClicksAndMouseOverOnNamedViews)
 {
-  Host = Init(Logger, 13, 0);
-  ASSERT_EQ(LoadFromString(Host, Template), 1);
-  TvlxReport* report = reinterpret_cast<THarbourVL*>(Host)->Report();
+  OperationsHost = Init(Logger, 13, 0);
+  ASSERT_EQ(LoadFromString(OperationsHost, OperationsTemplate), 1);
+  TvlxReport* report = reinterpret_cast<THarbourVL*>(OperationsHost)->Report();
   auto* memo = dynamic_cast<TvlxReportComponent*>(report->FindObject("Memo1"));
   ASSERT_NE(memo, nullptr);
   Calls.clear();
@@ -405,7 +398,7 @@ TEST(HostFunctions, PreviewClicksAndMouseOverOnNamedViews)
   const std::vector<Call> expected{{6, 0, "Memo1;1"}, {22, 0, "Memo1;0"}, {9, 0, "Memo1"}};
   EXPECT_EQ(Calls, expected);
   EXPECT_FALSE(modified);
-  Destroy(Host);
+  Destroy(OperationsHost);
 }
 
 namespace {
@@ -434,7 +427,7 @@ struct OwnWindow {
 int32_t OnPreviewEvent(int32_t, int32_t event, int32_t)
 {
   if (event != 10) return 0;
-  TvlxCustomPreviewForm* form = reinterpret_cast<THarbourVL*>(Host)->Report()->PreviewForm();
+  TvlxCustomPreviewForm* form = reinterpret_cast<THarbourVL*>(OperationsHost)->Report()->PreviewForm();
   Own.Seen = form != nullptr;
   if (form) {
     Own.Bounds = TRect(form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height());
@@ -457,24 +450,24 @@ TEST(HostPreview, OwnWindowTakesIconAndBoundsAndTheEmbeddedFormTakesThePages)
   qputenv("VELMORA_RCDATA_DIR", dir.filePath("rcdata").toUtf8());
 
   // A GUI host (a console host gets no window of the library's own).
-  Host = Init(OnPreviewEvent, 14, 1);
-  THarbourVL* self = reinterpret_cast<THarbourVL*>(Host);
+  OperationsHost = Init(OnPreviewEvent, 14, 1);
+  THarbourVL* self = reinterpret_cast<THarbourVL*>(OperationsHost);
   self->Report()->PreviewOptions()->SetModal(true);
-  EXPECT_EQ(SetIcon(Host, "APPICON", 0), 1);
-  EXPECT_EQ(vlSetBounds(Host, 10, 20, 300, 200), 1);
-  EXPECT_EQ(ShowPreparedReport(Host, 0), -1);
+  EXPECT_EQ(SetIcon(OperationsHost, "APPICON", 0), 1);
+  EXPECT_EQ(vlSetBounds(OperationsHost, 10, 20, 300, 200), 1);
+  EXPECT_EQ(ShowPreparedReport(OperationsHost, 0), -1);
   EXPECT_TRUE(Own.Seen);
   EXPECT_EQ(Own.Bounds, TRect(10, 20, 310, 220));
   EXPECT_TRUE(Own.HasIcon);
 
   // A host window: the embedded form shows the report's pages from now on.
-  const int32_t handle = ShowPreview(Host, 0x4000001);
+  const int32_t handle = ShowPreview(OperationsHost, 0x4000001);
   ASSERT_NE(self->EmbeddedForm(), nullptr);
   EXPECT_NE(handle, 0);
   EXPECT_EQ(self->Report()->Preview(), self->EmbeddedForm()->Preview());
   EXPECT_TRUE(self->EmbeddedForm()->Visible());
-  EXPECT_EQ(PreviewClose(Host), 0);
-  EXPECT_EQ(Destroy(Host), 1);
+  EXPECT_EQ(PreviewClose(OperationsHost), 0);
+  EXPECT_EQ(Destroy(OperationsHost), 1);
   qunsetenv("VELMORA_RCDATA_DIR");
   vlxSetPreviewFormFactory(previous);
 }

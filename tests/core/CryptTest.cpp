@@ -33,7 +33,7 @@ QByteArray decrypt(const QByteArray& stored, const QByteArray& key)
   return crypt.Stream().ReadToEnd();
 }
 
-const QByteArray kTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?><TvlxReport/>)";
+const QByteArray kCryptTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?><TvlxReport/>)";
 
 }  // namespace
 
@@ -49,23 +49,23 @@ TEST(Crypt, StoredFormMarkerPaddingAndRoundTrip)
   // An empty password is the all-zero key; decrypting with an empty key asks
   // first, and an empty answer is that key.
   ui->PushText(QString());
-  EXPECT_TRUE(decrypt(encrypt(kTemplate, ""), "").startsWith(kTemplate));
+  EXPECT_TRUE(decrypt(encrypt(kCryptTemplate, ""), "").startsWith(kCryptTemplate));
   EXPECT_EQ(ui->Requests().size(), 1);
 }
 
 TEST(Crypt, OnlyTheFirstSixteenPasswordBytesCount)
 {
   ScriptedUI ui;
-  const QByteArray stored = encrypt(kTemplate, "0123456789abcdef-first");
-  EXPECT_TRUE(decrypt(stored, "0123456789abcdef-second").startsWith(kTemplate));
-  EXPECT_FALSE(decrypt(stored, "0123456789abcdeX").startsWith(kTemplate));
+  const QByteArray stored = encrypt(kCryptTemplate, "0123456789abcdef-first");
+  EXPECT_TRUE(decrypt(stored, "0123456789abcdef-second").startsWith(kCryptTemplate));
+  EXPECT_FALSE(decrypt(stored, "0123456789abcdeX").startsWith(kCryptTemplate));
   EXPECT_TRUE(ui->Requests().isEmpty());
 }
 
 TEST(Crypt, PlainStreamIsLeftUnchangedWithoutDialog)
 {
   ScriptedUI ui;
-  for (const QByteArray& plain : {kTemplate, QByteArray("ri"), QByteArray()}) {
+  for (const QByteArray& plain : {kCryptTemplate, QByteArray("ri"), QByteArray()}) {
     TvlxCrypt crypt(nullptr);
     crypt.CreateStream();
     crypt.Stream().WriteBytes("stale");
@@ -81,9 +81,9 @@ TEST(Crypt, PlainStreamIsLeftUnchangedWithoutDialog)
 TEST(Crypt, EmptyKeyAsksForThePassword)
 {
   ScriptedUI ui;
-  const QByteArray stored = encrypt(kTemplate, "p\xc3\xa4ss");  // UTF-8 bytes of a non-ASCII password
+  const QByteArray stored = encrypt(kCryptTemplate, "p\xc3\xa4ss");  // UTF-8 bytes of a non-ASCII password
   ui->PushText(QStringLiteral("p\u00e4ss"));
-  EXPECT_TRUE(decrypt(stored, QByteArray()).startsWith(kTemplate));
+  EXPECT_TRUE(decrypt(stored, QByteArray()).startsWith(kCryptTemplate));
   ASSERT_EQ(ui->Requests().size(), 1);
   EXPECT_EQ(ui->Requests()[0].Kind, ScriptedUIServices::ukPasswordQuery);
   EXPECT_EQ(ui->Requests()[0].Caption, QStringLiteral("Password"));
@@ -105,14 +105,15 @@ TEST(Crypt, EmptyKeyAsksForThePassword)
 TEST(Crypt, TemplatesUnderWindows1252PasswordBytesStillOpen)
 {
   ScriptedUI ui;
-  const QByteArray legacy = encrypt(kTemplate, TextToEncoding(QStringLiteral("p\u00e4ss"), "WINDOWS-1252"));
-  EXPECT_TRUE(decrypt(legacy, QStringLiteral("p\u00e4ss").toUtf8()).startsWith(kTemplate));
+  const QByteArray legacy =
+      encrypt(kCryptTemplate, TextToEncoding(QStringLiteral("p\u00e4ss"), "WINDOWS-1252"));
+  EXPECT_TRUE(decrypt(legacy, QStringLiteral("p\u00e4ss").toUtf8()).startsWith(kCryptTemplate));
 }
 
 TEST(Crypt, DamagedStreamRaisesWrongMessageLength)
 {
   ScriptedUI ui;
-  const QByteArray stored = encrypt(kTemplate, "k");
+  const QByteArray stored = encrypt(kCryptTemplate, "k");
   for (const QByteArray& damaged : {stored.left(stored.size() - 1), stored.left(3)}) {
     try {
       decrypt(damaged, "k");

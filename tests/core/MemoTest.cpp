@@ -15,13 +15,6 @@
 
 using namespace velmora;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
 // The report's expressions evaluated by the script engine.

@@ -15,7 +15,7 @@ using namespace velmora;
 
 namespace {
 
-QStringList items(const TStrings& list)
+QStringList variableItems(const TStrings& list)
 {
   QStringList out;
   for (int i = 0; i < list.Count(); ++i)
@@ -55,15 +55,15 @@ TEST(Variables, CategoriesAndLists)
   TStringList list;
   list.Add(QStringLiteral("kept"));
   v.GetCategoriesList(list, false);
-  EXPECT_EQ(items(list), (QStringList{"kept", "Main", "Totals"}));
+  EXPECT_EQ(variableItems(list), (QStringList{"kept", "Main", "Totals"}));
   v.GetCategoriesList(list, true);
-  EXPECT_EQ(items(list), (QStringList{"Main", "Totals"}));
+  EXPECT_EQ(variableItems(list), (QStringList{"Main", "Totals"}));
   v.GetVariablesList(QStringLiteral("Main"), list);
-  EXPECT_EQ(items(list), (QStringList{"A", "B"}));
+  EXPECT_EQ(variableItems(list), (QStringList{"A", "B"}));
   v.GetVariablesList(QString(), list);
-  EXPECT_TRUE(items(list).isEmpty());
+  EXPECT_TRUE(variableItems(list).isEmpty());
   v.GetVariablesList(QStringLiteral("Nothing"), list);
-  EXPECT_TRUE(items(list).isEmpty());
+  EXPECT_TRUE(variableItems(list).isEmpty());
 
   EXPECT_EQ(v.Variables(QStringLiteral("a")), Variant(QStringLiteral("1 + 1")));
   EXPECT_TRUE(v.Variables(QStringLiteral("missing")).IsNull());
@@ -103,9 +103,9 @@ TEST(Variables, EmptyNameEndsCategory)
   add(v, QStringLiteral("Z"));
   TStringList list;
   v.GetVariablesList(QString(), list);
-  EXPECT_EQ(items(list), (QStringList{"Free"}));
+  EXPECT_EQ(variableItems(list), (QStringList{"Free"}));
   v.GetVariablesList(QStringLiteral("Main"), list);
-  EXPECT_EQ(items(list), (QStringList{"A"}));
+  EXPECT_EQ(variableItems(list), (QStringList{"A"}));
   v.AddVariable(QStringLiteral("Main"), QStringLiteral("B"), 1);
   EXPECT_EQ(names(v), (QStringList{"Free", " Main", "A", "B", "", "Z"}));
   v.DeleteCategory(QStringLiteral("Main"));

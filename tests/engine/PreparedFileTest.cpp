@@ -40,8 +40,8 @@ void setPicture(TvlxPictureView* view, const QByteArray& bytes)
 
 // A template of one page with a data band that holds a memo and a picture,
 // prepared into `pages` page by page as the engine does.
-struct Prepared {
-  Prepared()
+struct FilePrepared {
+  FilePrepared()
   {
     vlxObjectModelStartup();
     vlxRegisterReportObjects();
@@ -59,7 +59,7 @@ struct Prepared {
     picture->SetBounds(300, 0, 40, 40);
     pages = std::make_unique<TvlxPreviewPages>(&report);
   }
-  ~Prepared()
+  ~FilePrepared()
   {
     pages.reset();
     vlxSetOutlineFactory(previous);
@@ -110,7 +110,7 @@ QByteArray saved(TvlxPreviewPages& pages)
 
 TEST(PreparedPages, ObjectsAreStoredAsDifferencesAndRebuilt)
 {
-  Prepared p;
+  FilePrepared p;
   p.run(3);
   ASSERT_EQ(p.pages->Count(), 3);
   EXPECT_EQ(p.pages->Dictionary()->GetSourceName(QStringLiteral("b1")), QStringLiteral("Page0.MasterData1"));
@@ -139,7 +139,7 @@ TEST(PreparedPages, FileRoundTripIsByteIdenticalAndCheckedByXmllint)
 {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Prepared p;
+  FilePrepared p;
   p.report.SetDotMatrixReport(true);
   p.report.ReportOptions()->SetName(QStringLiteral("Sales \"2026\""));
   p.run(3);
@@ -161,7 +161,7 @@ TEST(PreparedPages, FileRoundTripIsByteIdenticalAndCheckedByXmllint)
     EXPECT_EQ(order.out.trimmed(), QByteArray("report"));
   }
 
-  Prepared q;
+  FilePrepared q;
   ASSERT_TRUE(q.pages->LoadFromFile(first, false));
   EXPECT_EQ(q.report.Errors()->Count(), 0) << q.report.Errors()->Text().toStdString();
   EXPECT_TRUE(q.report.DotMatrixReport());
@@ -177,7 +177,7 @@ TEST(PreparedPages, FileRoundTripIsByteIdenticalAndCheckedByXmllint)
   EXPECT_EQ(runTool(QStringLiteral("cmp"), {first, second}).exitCode, 0);
 
   // Partial loading leaves the third page in the stream until it is needed.
-  Prepared r;
+  FilePrepared r;
   QFile file(first);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   TBytesStream bytes(file.readAll());
@@ -200,14 +200,14 @@ TEST(PreparedPages, CompactPagesWriteTheSameFileAsTheirItems)
   // pages are moved out to the temporary file.
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Prepared compact;
+  FilePrepared compact;
   compact.run(6);
   ASSERT_TRUE(compact.pages->PageIsCompact(3));
   const QByteArray fromCompact = saved(*compact.pages);
   EXPECT_EQ(saved(*compact.pages), fromCompact);  // saving leaves the pages as they were
   ASSERT_TRUE(compact.pages->PageIsCompact(3));
 
-  Prepared unloaded;
+  FilePrepared unloaded;
   unloaded.report.EngineOptions()->SetUseFileCache(true);
   unloaded.report.EngineOptions()->SetMaxMemSize(0);
   unloaded.report.EngineOptions()->SetTempDir(dir.path());
@@ -233,7 +233,7 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
 {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  Prepared p;
+  FilePrepared p;
   p.report.EngineOptions()->SetUseFileCache(true);
   p.report.EngineOptions()->SetMaxMemSize(0);
   p.report.EngineOptions()->SetTempDir(dir.path());
@@ -267,9 +267,9 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
 
 TEST(PreparedPages, AddFromAppendsPagesAnchorsAndOutline)
 {
-  Prepared p;
+  FilePrepared p;
   p.run(2);
-  Prepared q;
+  FilePrepared q;
   q.run(3);
   TvlxCustomEngine engine(&q.report);
   q.pages->Engine = &engine;
@@ -298,7 +298,7 @@ TEST(PreparedPages, AddFromAppendsPagesAnchorsAndOutline)
   EXPECT_EQ(page, 4);
   // The appended pages survive the file.
   const QByteArray bytes = saved(*p.pages);
-  Prepared r;
+  FilePrepared r;
   TBytesStream stream(bytes);
   r.pages->LoadFromStream(stream, false);
   ASSERT_EQ(r.pages->Count(), 5);
@@ -308,7 +308,7 @@ TEST(PreparedPages, AddFromAppendsPagesAnchorsAndOutline)
 
 TEST(PreparedPages, MirrorMarginsSwapOnEvenPages)
 {
-  Prepared p;
+  FilePrepared p;
   p.page->SetLeftMargin(30);
   p.page->SetRightMargin(5);
   p.page->SetMirrorMargins(true);
@@ -343,13 +343,13 @@ TEST(PreparedPages, MirrorMarginsSwapOnEvenPages)
 
 TEST(PreparedPages, DamagedAndHostileFilesAreData)
 {
-  Prepared p;
+  FilePrepared p;
   p.run(1);
   const QByteArray good = saved(*p.pages);
 
   // Truncated anywhere: "Invalid file format", and the store stays usable.
   for (qsizetype cut : {qsizetype(10), good.size() / 3, good.size() / 2, good.size() - 5}) {
-    Prepared q;
+    FilePrepared q;
     TBytesStream stream(good.left(cut));
     try {
       q.pages->LoadFromStream(stream, false);
@@ -360,7 +360,7 @@ TEST(PreparedPages, DamagedAndHostileFilesAreData)
     EXPECT_EQ(q.pages->Count(), 0);
   }
   {
-    Prepared q;
+    FilePrepared q;
     TBytesStream stream(QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?><template/>)"));
     EXPECT_THROW(q.pages->LoadFromStream(stream, false), TvlxInvalidXMLException);
   }
@@ -375,7 +375,7 @@ TEST(PreparedPages, DamagedAndHostileFilesAreData)
   hostile.replace("ReportOptions.Name=", "EngineOptions.TempDir=\"/tmp/evil\" ReportOptions.Name=");
   hostile.replace("<page0>", "<page0><TvlxReport Name=\"R2\"/>");
   ASSERT_NE(hostile, good);
-  Prepared q;
+  FilePrepared q;
   const QString tempDir = q.report.EngineOptions()->TempDir();
   TBytesStream stream(hostile);
   q.pages->LoadFromStream(stream, false);
@@ -425,7 +425,7 @@ struct ProgressLog {
 
 TEST(PreparedPages, PreparationReportsProgressPerPage)
 {
-  Prepared p;
+  FilePrepared p;
   ProgressLog log;
   p.report.OnProgressStart = TvlxReport::TProgressEvent(&log, &ProgressLog::Start);
   p.report.OnProgress = TvlxReport::TProgressEvent(&log, &ProgressLog::Step);

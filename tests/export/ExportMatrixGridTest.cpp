@@ -9,7 +9,7 @@ using namespace velmora;
 namespace {
 
 // Memos of a test page, freed with it.
-struct Page {
+struct GridPage {
   std::vector<std::unique_ptr<TvlxMemoView>> Views;
   TvlxMemoView* Add(Extended left, Extended top, Extended width, Extended height, const QString& text = "x")
   {
@@ -41,7 +41,7 @@ TEST(ExportMatrixGrid, InaccuracyMergesCloseLines)
 {
   TvlxIEMatrix matrix;
   matrix.Inaccuracy = 0.5;
-  Page page;
+  GridPage page;
   matrix.AddObject(page.Add(0, 0, 100, 10));
   matrix.AddObject(page.Add(100.3, 0, 99.7, 10));
   matrix.Prepare();
@@ -70,7 +70,7 @@ TEST(ExportMatrixGrid, MaxCellHeightSplitsTallRows)
   for (const Case& c : cases) {
     TvlxIEMatrix matrix;
     matrix.MaxCellHeight = 50;
-    Page page;
+    GridPage page;
     matrix.AddObject(page.Add(0, 0, 10, c.Gap));
     matrix.Prepare();
     EXPECT_EQ(yLines(matrix), c.Lines) << c.Gap;
@@ -81,7 +81,7 @@ TEST(ExportMatrixGrid, MaxCellHeightSplitsTallRows)
 TEST(ExportMatrixGrid, CoveredMemoIsCutIntoPieces)
 {
   TvlxIEMatrix matrix;
-  Page page;
+  GridPage page;
   TvlxMemoView* big = page.Add(0, 0, 300, 300, "big");
   big->Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
   matrix.AddObject(big);
@@ -128,7 +128,7 @@ TEST(ExportMatrixGrid, TransparentMemoTakesTheFillUnderIt)
   const Case cases[] = {{clYellow, clYellow}, {clBlack, clNone}};  // black: the memo's font colour
   for (const Case& c : cases) {
     TvlxIEMatrix matrix;
-    Page page;
+    GridPage page;
     TvlxMemoView* under = page.Add(0, 0, 100, 100, "");
     under->SetColor(c.UnderFill);
     TvlxMemoView* over = page.Add(0, 0, 50, 50, "t");
@@ -145,7 +145,7 @@ TEST(ExportMatrixGrid, EmptyRowsAreDeletedButNotTheLast)
 {
   TvlxIEMatrix matrix;
   matrix.EmptyLines = false;
-  Page page;
+  GridPage page;
   matrix.AddObject(page.Add(0, 0, 10, 10, "a"));
   matrix.AddObject(page.Add(0, 30, 10, 10, "b"));
   matrix.Prepare();
@@ -161,7 +161,7 @@ TEST(ExportMatrixGrid, EmptyRowsAreDeletedButNotTheLast)
 TEST(ExportMatrixGrid, ZeroWidthObjectHasNoCells)
 {
   TvlxIEMatrix matrix;
-  Page page;
+  GridPage page;
   matrix.AddObject(page.Add(10, 0, 0, 10));
   matrix.AddObject(page.Add(20, 0, 10, 10));
   matrix.Prepare();
@@ -179,7 +179,7 @@ TEST(ExportMatrixGrid, FramesOptimization)
   for (const Case& c : cases) {
     TvlxIEMatrix matrix;
     matrix.FramesOptimization = true;
-    Page page;
+    GridPage page;
     TvlxMemoView* upper = page.Add(0, 0, 50, 20);
     TvlxMemoView* lower = page.Add(0, 20, 50, 20);
     for (TvlxMemoView* m : {upper, lower})
@@ -197,7 +197,7 @@ TEST(ExportMatrixGrid, AreaFillLiesUnderEverything)
 {
   TvlxIEMatrix matrix;
   matrix.AreaFill = true;
-  Page page;
+  GridPage page;
   matrix.AddObject(page.Add(20, 20, 10, 10));
   matrix.Prepare();
   ASSERT_GE(matrix.ObjectsCount(), 2);

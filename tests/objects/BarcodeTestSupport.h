@@ -8,11 +8,7 @@
 #include <QStringList>
 #include <ostream>
 
-// Lets test failures show QString values as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
+#include "support/TestSupport.h"
 
 namespace velmora {
 class TvlxBarcode;

@@ -32,12 +32,6 @@
 #include "script/zs_igraphicsrtti.h"
 #include "support/TestSupport.h"
 
-// Lets test failures show QString values as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
-
 namespace velmora::test {
 
 // "r,g,b" of a colour value ($00BBGGRR).

@@ -44,8 +44,8 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   void ExportObject(TvlxComponent*) override {}
 };
 
-struct Windowed : PreparedReport {
-  explicit Windowed(int pages = 3)
+struct FormWindowed : PreparedReport {
+  explicit FormWindowed(int pages = 3)
   {
     QStringList texts;
     for (int i = 1; i <= pages; ++i)
@@ -54,7 +54,7 @@ struct Windowed : PreparedReport {
     report->PreviewOptions()->SetMaximized(false);
     form = new TvlxPreviewForm(nullptr);
   }
-  ~Windowed() { form->Free(); }
+  ~FormWindowed() { form->Free(); }
   void init()
   {
     form->PreviewControl()->Report = report;
@@ -136,7 +136,7 @@ TEST(PreviewForm, ButtonsGiveExactlyTheVisibleControls)
   };
   for (const Case& c : cases) {
     std::unique_ptr<TvlxPDFExport> pdf(c.pdf ? new TvlxPDFExport : nullptr);
-    Windowed w;
+    FormWindowed w;
     w.report->PreviewOptions()->SetButtons(c.buttons);
     w.init();
     EXPECT_EQ(VisibleControls(w.form), c.visible) << c.buttons.ToInt();
@@ -147,14 +147,14 @@ TEST(PreviewForm, OnlyADotMatrixFilterGivesNoExportButton)
 {
   {
     TvlxDotMatrixExport dmp(nullptr);
-    Windowed w;
+    FormWindowed w;
     w.init();
     EXPECT_FALSE(w.form->ExportB()->Visible());
     EXPECT_TRUE(w.form->ExportFilters().empty());
   }
   TvlxDotMatrixExport dmp(nullptr);
   TTestFilter csv(QStringLiteral("CSV file"));
-  Windowed w;
+  FormWindowed w;
   w.init();
   EXPECT_TRUE(w.form->ExportB()->Visible());
   ASSERT_EQ(w.form->ExportPopup()->Items()->Count(), 1);
@@ -163,7 +163,7 @@ TEST(PreviewForm, OnlyADotMatrixFilterGivesNoExportButton)
 
 TEST(PreviewForm, ZoomBoxTexts)
 {
-  Windowed w;
+  FormWindowed w;
   w.init();
   TvlxPreview* preview = w.form->PreviewControl();
   struct Case {
@@ -195,7 +195,7 @@ TEST(PreviewForm, ZoomBoxTexts)
 
 TEST(PreviewForm, StatusBarAndPageNumber)
 {
-  Windowed w;
+  FormWindowed w;
   w.init();
   w.form->PreviewControl()->SetPageNo(2);
   EXPECT_EQ(w.form->StatusBar()->Panels(0)->Text(), QStringLiteral("Page 2 of 3"));
@@ -223,14 +223,14 @@ TEST(PreviewForm, ExportMenuHoldsFilterObjects)
 {
   auto* a = new TTestFilter(QStringLiteral("A"));
   TTestFilter b(QStringLiteral("B")), c(QStringLiteral("C"));
-  Windowed w1;
+  FormWindowed w1;
   w1.init();
   ASSERT_EQ(w1.form->ExportFilters().size(), 3u);
   a->Free();
   std::vector<TvlxCustomExportFilter*> expected{&b, &c};
   EXPECT_EQ(w1.form->ExportFilters(), expected);
   TTestFilter d(QStringLiteral("D"));
-  Windowed w2;
+  FormWindowed w2;
   w2.init();
   std::vector<TvlxCustomExportFilter*> second{&b, &c, &d};
   EXPECT_EQ(w2.form->ExportFilters(), second);
@@ -281,7 +281,7 @@ TEST(PreviewForm, SelfFreeingWindowIsForgottenByTheReport)
 // 100 % and at page width (build folder, artefacts/).
 TEST(PreviewForm, Screenshots)
 {
-  Windowed w;
+  FormWindowed w;
   w.memo->Font()->SetSize(14);
   w.init();
   w.form->Show();

@@ -28,8 +28,8 @@ struct Direction {
   Qt::LayoutDirection previous;
 };
 
-struct Windowed : test::PreviewWindow {
-  explicit Windowed(bool RTLPreview = false)
+struct RightToLeftWindowed : test::PreviewWindow {
+  explicit RightToLeftWindowed(bool RTLPreview = false)
   {
     report->PreviewOptions()->SetOutlineVisible(true);
     report->PreviewOptions()->SetRTLPreview(RTLPreview);
@@ -52,9 +52,9 @@ Sides SidesOf(TvlxPreview* P)
 
 TEST(PreviewRightToLeft, TheWindowAndItsPreviewAreMirrored)
 {
-  Windowed ltr;
+  RightToLeftWindowed ltr;
   Direction rtlInterface(Qt::RightToLeft);
-  Windowed rtl;
+  RightToLeftWindowed rtl;
   EXPECT_FALSE(ltr.preview()->Mirrored());
   EXPECT_TRUE(rtl.preview()->Mirrored());
 
@@ -127,8 +127,8 @@ TEST(PreviewRightToLeft, AControlOutsideThePreviewWindowMirrorsItself)
 
 TEST(PreviewRightToLeft, RightToLeftPagesMoveOnlyTheSidePanel)
 {
-  Windowed plain;
-  Windowed pages(true);
+  RightToLeftWindowed plain;
+  RightToLeftWindowed pages(true);
   EXPECT_FALSE(pages.preview()->Mirrored());
   EXPECT_TRUE(pages.preview()->Workspace()->RTLLanguage());
   // The tool bar keeps its order; the outline goes to the right.
@@ -174,10 +174,10 @@ TEST(PreviewRightToLeft, AControlShownAgainFollowsTheInterfaceBackToLeftToRight)
 
 TEST(PreviewRightToLeft, AWindowShownAgainFollowsTheInterfaceBackToLeftToRight)
 {
-  std::unique_ptr<Windowed> w;
+  std::unique_ptr<RightToLeftWindowed> w;
   {
     Direction rtlInterface(Qt::RightToLeft);
-    w = std::make_unique<Windowed>();
+    w = std::make_unique<RightToLeftWindowed>();
     ASSERT_TRUE(w->preview()->Mirrored());
   }
   // The report shows its open window again: its control is set up anew.

@@ -9,12 +9,7 @@
 #include "script/zs_ilparser.h"
 #include "script/zs_languages.h"
 #include "script/zs_xml.h"
-
-// Lets test failures show QString values as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
+#include "support/TestSupport.h"
 
 namespace velmora::test {
 

@@ -8,6 +8,13 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <functional>
+#include <ostream>
+
+// Lets test failures show QString values as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace velmora::test {
 

@@ -14,11 +14,11 @@ using namespace velmora::test;
 namespace {
 
 constexpr uint16_t SstId = 0x00FC;
-constexpr uint16_t BoundSheetId = 0x0085;
+constexpr uint16_t WorkbookBoundSheetId = 0x0085;
 constexpr uint16_t DrawingGroupId = 0x00EB;
 constexpr uint16_t SupBookId = 0x01AE;
 constexpr uint16_t ExternSheetId = 0x0017;
-constexpr uint16_t FilePassId = 0x002F;
+constexpr uint16_t WorkbookFilePassId = 0x002F;
 
 std::unique_ptr<TBiffFont> font(const QString& Name, int Height, uint16_t Weight = 400, uint16_t Color = 0)
 {
@@ -147,7 +147,7 @@ TEST(BiffWorkbook, OptionalGlobalsRecords)
   TBiffWorkbook bare;
   bare.AddSheet(std::make_unique<TBiffSheet>(&bare));
   const QByteArray plain = biffStream(bare);
-  for (uint16_t id : {SstId, DrawingGroupId, SupBookId, ExternSheetId, FilePassId})
+  for (uint16_t id : {SstId, DrawingGroupId, SupBookId, ExternSheetId, WorkbookFilePassId})
     EXPECT_TRUE(biffRecords(plain, id).empty()) << std::hex << id;
 
   TBiffWorkbook linked;
@@ -179,7 +179,7 @@ TEST(BiffWorkbook, BoundSheetPositionsPointAtTheSheets)
       globalsEnd = r.offset + 4;
       break;
     }
-  const auto bounds = biffRecords(stream, BoundSheetId);
+  const auto bounds = biffRecords(stream, WorkbookBoundSheetId);
   ASSERT_EQ(bounds.size(), 2u);
   EXPECT_EQ(le32(bounds[0].body, 0), uint32_t(globalsEnd));
   for (const TRecordInfo& b : bounds) {

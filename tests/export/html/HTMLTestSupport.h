@@ -29,12 +29,6 @@
 #include "script/zs_languages.h"
 #include "support/TestSupport.h"
 
-// Texts in test messages as text.
-inline void PrintTo(const QString& Text, std::ostream* Out)
-{
-  *Out << '"' << Text.toStdString() << '"';
-}
-
 namespace velmora::test {
 
 // Starts what preparing and exporting need; undone when it goes.

@@ -31,11 +31,11 @@ using namespace velmora::test;
 namespace {
 
 // A designer whose expression editor answers with a fixed text.
-class StubDesigner : public TvlxCustomDesigner {
-  VELMORA_CLASS(StubDesigner, TvlxCustomDesigner)
+class CrossStubDesigner : public TvlxCustomDesigner {
+  VELMORA_CLASS(CrossStubDesigner, TvlxCustomDesigner)
 
  public:
-  explicit StubDesigner(TvlxReport* Report) : TvlxCustomDesigner(nullptr, Report, false) {}
+  explicit CrossStubDesigner(TvlxReport* Report) : TvlxCustomDesigner(nullptr, Report, false) {}
   QString InsertExpression(const QString& Expr) override
   {
     Asked = Expr;
@@ -252,7 +252,7 @@ TEST_F(CrossEditor, RegisteredForBothCrossTabs)
 
 TEST_F(CrossEditor, ADoubleClickEditsAStructureItemAsAnExpression)
 {
-  std::unique_ptr<StubDesigner, TObjectFree> designer(new StubDesigner(report.get()));
+  std::unique_ptr<CrossStubDesigner, TObjectFree> designer(new CrossStubDesigner(report.get()));
   std::unique_ptr<TvlxCrossEditorForm, TObjectFree> dialog(
       new TvlxCrossEditorForm(nullptr, cross, designer.get()));
   dialog->FormShow(nullptr);

@@ -14,7 +14,7 @@ using namespace velmora;
 
 namespace {
 
-QByteArray Hex(const char* text)
+QByteArray FilerHex(const char* text)
 {
   return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
@@ -123,7 +123,7 @@ TEST(Filer, IntegersTakeTheSmallestForm)
     }
   }
   // ReadInteger does not take a 64-bit value.
-  TBytesStream stream(Hex("13 00 00 00 80 00 00 00 00"));
+  TBytesStream stream(FilerHex("13 00 00 00 80 00 00 00 00"));
   TReader reader(stream);
   EXPECT_THROW(reader.ReadInteger(), EReadError);
 }
@@ -166,7 +166,7 @@ TEST(Filer, EveryValueTagRoundTrips)
       "05 00 D0 CC CC CC CC CC CC FB 3F "
       "06 03 61 62 63 07 06 66 73 42 6F 6C 64 08 09 0A 03 00 00 00 00 01 FF "
       "0B 06 66 73 42 6F 6C 64 08 66 73 49 74 61 6C 69 63 00 0C 2C 01 00 00";
-  EXPECT_TRUE(bytes.startsWith(Hex(expected)));
+  EXPECT_TRUE(bytes.startsWith(FilerHex(expected)));
 
   TBytesStream stream(bytes);
   TReader reader(stream);
@@ -216,17 +216,17 @@ TEST(Filer, EveryValueTagRoundTrips)
 
 TEST(Filer, StringAndIdentForms)
 {
-  EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteIdent(QStringLiteral("TRUE")); }), Hex("09"));
-  EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteIdent(QStringLiteral("Null")); }), Hex("00"));
+  EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteIdent(QStringLiteral("TRUE")); }), FilerHex("09"));
+  EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteIdent(QStringLiteral("Null")); }), FilerHex("00"));
   EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteString(QString::fromUtf8("é")); }),
-            Hex("14 02 00 00 00 C3 A9"));
+            FilerHex("14 02 00 00 00 C3 A9"));
   EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteWideString(QStringLiteral("ab")); }),
-            Hex("12 02 00 00 00 61 00 62 00"));
-  EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteChar(u'Z'); }), Hex("06 01 5A"));
+            FilerHex("12 02 00 00 00 61 00 62 00"));
+  EXPECT_EQ(WriteWith([](TWriter& W) { W.WriteChar(u'Z'); }), FilerHex("06 01 5A"));
   EXPECT_THROW(WriteWith([](TWriter& W) { W.WriteStr(QString(256, u'n')); }), EWriteError);
 
   // Byte strings from older writers: UTF-8 when valid, else windows-1252.
-  TBytesStream stream(Hex("06 02 C3 A9 06 01 E9 0C 01 00 00 00 E9 07 03 61 62 63 08 0D"));
+  TBytesStream stream(FilerHex("06 02 C3 A9 06 01 E9 0C 01 00 00 00 E9 07 03 61 62 63 08 0D"));
   TReader reader(stream);
   EXPECT_EQ(reader.ReadString(), QString::fromUtf8("é"));
   EXPECT_EQ(reader.ReadChar(), QChar(0xE9));
@@ -236,12 +236,12 @@ TEST(Filer, StringAndIdentForms)
   EXPECT_EQ(reader.ReadIdent(), QStringLiteral("nil"));
 
   // Byte strings as stored; wide and UTF-8 strings in the ANSI code page.
-  TBytesStream raw(Hex("06 02 C3 28 0C 01 00 00 00 E9 14 02 00 00 00 C3 A9 12 01 00 00 00 E9 00 02 05"));
+  TBytesStream raw(FilerHex("06 02 C3 28 0C 01 00 00 00 E9 14 02 00 00 00 C3 A9 12 01 00 00 00 E9 00 02 05"));
   TReader rawReader(raw);
-  EXPECT_EQ(rawReader.ReadByteString(), Hex("C3 28"));
-  EXPECT_EQ(rawReader.ReadByteString(), Hex("E9"));
-  EXPECT_EQ(rawReader.ReadByteString(), Hex("C3 A9"));
-  EXPECT_EQ(rawReader.ReadByteString(), Hex("C3 A9"));
+  EXPECT_EQ(rawReader.ReadByteString(), FilerHex("C3 28"));
+  EXPECT_EQ(rawReader.ReadByteString(), FilerHex("E9"));
+  EXPECT_EQ(rawReader.ReadByteString(), FilerHex("C3 A9"));
+  EXPECT_EQ(rawReader.ReadByteString(), FilerHex("C3 A9"));
   EXPECT_THROW(rawReader.ReadByteString(), EReadError);
 }
 
@@ -262,17 +262,17 @@ TEST(Filer, Extended80Conversion)
   for (const auto& c : exact) {
     uint8_t raw[10];
     DoubleToExtended80(c.value, raw);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(raw), 10), Hex(c.bytes)) << c.value;
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(raw), 10), FilerHex(c.bytes)) << c.value;
     const double back = Extended80ToDouble(raw);
     EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.value;
   }
   // 0.1 as an 80-bit writer rounds it reads back as the nearest double.
-  const QByteArray tenth = Hex("CD CC CC CC CC CC CC CC FB 3F");
+  const QByteArray tenth = FilerHex("CD CC CC CC CC CC CC CC FB 3F");
   EXPECT_EQ(Extended80ToDouble(reinterpret_cast<const uint8_t*>(tenth.constData())), 0.1);
   // Out of the double range: infinity and zero; NaN stays NaN.
-  const QByteArray huge = Hex("00 00 00 00 00 00 00 80 FE 7F");
+  const QByteArray huge = FilerHex("00 00 00 00 00 00 00 80 FE 7F");
   EXPECT_TRUE(std::isinf(Extended80ToDouble(reinterpret_cast<const uint8_t*>(huge.constData()))));
-  const QByteArray tiny = Hex("00 00 00 00 00 00 00 80 01 00");
+  const QByteArray tiny = FilerHex("00 00 00 00 00 00 00 80 01 00");
   EXPECT_EQ(Extended80ToDouble(reinterpret_cast<const uint8_t*>(tiny.constData())), 0.0);
   uint8_t raw[10];
   DoubleToExtended80(std::numeric_limits<double>::quiet_NaN(), raw);
@@ -328,7 +328,7 @@ TEST(Filer, HandWrittenDefinedProperties)
 {
   // A dialog component's position and a report's dataset block, as templates
   // carry them in their PropData attribute.
-  const QByteArray position = Hex("05 70 4C 65 66 74 02 0A 04 70 54 6F 70 03 2C 01");
+  const QByteArray position = FilerHex("05 70 4C 65 66 74 02 0A 04 70 54 6F 70 03 2C 01");
   TBytesStream stream(position);
   TReader reader(stream);
   TSample sample;
@@ -336,20 +336,20 @@ TEST(Filer, HandWrittenDefinedProperties)
   EXPECT_EQ(sample.Left, 10);
   EXPECT_EQ(sample.Top, 300);
 
-  const QByteArray datasets =
-      Hex("08 44 61 74 61 73 65 74 73 01"
-          " 01 06 22 44 61 74 61 53 65 74 3D 22 43 75 73 74 6F 6D 65 72 73 22 20 44 61 74 61 53 65 74 4E 61 "
-          "6D 65 3D"
-          " 22 22 00"
-          " 01 06 0F 44 61 74 61 53 65 74 4E 61 6D 65 3D 22 4F 22 00"
-          " 00"
-          " 07 50 69 63 74 75 72 65 0A 02 00 00 00 AB CD");
+  const QByteArray datasets = FilerHex(
+      "08 44 61 74 61 73 65 74 73 01"
+      " 01 06 22 44 61 74 61 53 65 74 3D 22 43 75 73 74 6F 6D 65 72 73 22 20 44 61 74 61 53 65 74 4E 61 "
+      "6D 65 3D"
+      " 22 22 00"
+      " 01 06 0F 44 61 74 61 53 65 74 4E 61 6D 65 3D 22 4F 22 00"
+      " 00"
+      " 07 50 69 63 74 75 72 65 0A 02 00 00 00 AB CD");
   TBytesStream datasetStream(datasets);
   TReader datasetReader(datasetStream);
   datasetReader.ReadProperties(&sample);
   EXPECT_EQ(sample.Items, QStringList({QStringLiteral("DataSet=\"Customers\" DataSetName=\"\""),
                                        QStringLiteral("DataSetName=\"O\"")}));
-  EXPECT_EQ(sample.Blob, Hex("AB CD"));
+  EXPECT_EQ(sample.Blob, FilerHex("AB CD"));
 
   // Written back byte for byte.
   TSample copy;
@@ -381,7 +381,7 @@ TEST(Filer, UnknownPropertiesAndBadValues)
       {"08 44 61 74 61 73 65 74 73 01 01 12 00 00 00 40 41 00", "Stream read error"},
   };
   for (const auto& c : cases) {
-    TBytesStream stream(Hex(c.bytes));
+    TBytesStream stream(FilerHex(c.bytes));
     TReader reader(stream);
     try {
       reader.ReadProperties(&sample);
@@ -391,7 +391,7 @@ TEST(Filer, UnknownPropertiesAndBadValues)
     }
   }
   // Names match without regard to case; a vaNull where a name starts ends the properties.
-  TBytesStream stream(Hex("05 50 4C 45 46 54 02 07 00 05 70 54 6F 70 02 01"));
+  TBytesStream stream(FilerHex("05 50 4C 45 46 54 02 07 00 05 70 54 6F 70 02 01"));
   TReader reader(stream);
   reader.ReadProperties(&sample);
   EXPECT_EQ(sample.Left, 7);
@@ -401,13 +401,13 @@ TEST(Filer, UnknownPropertiesAndBadValues)
 TEST(Filer, NestingIsBounded)
 {
   // Property "n" holding 200 nested lists.
-  const QByteArray deep = Hex("01 6E") + QByteArray(200, char(vaList)) + QByteArray(200, char(vaNull));
+  const QByteArray deep = FilerHex("01 6E") + QByteArray(200, char(vaList)) + QByteArray(200, char(vaNull));
   TBytesStream stream(deep);
   TReader reader(stream);
   TSkipAll skipAll;
   EXPECT_THROW(reader.ReadProperties(&skipAll), EReadError);
 
-  const QByteArray shallow = Hex("01 6E") + QByteArray(10, char(vaList)) + QByteArray(10, char(vaNull));
+  const QByteArray shallow = FilerHex("01 6E") + QByteArray(10, char(vaList)) + QByteArray(10, char(vaNull));
   TBytesStream shallowStream(shallow);
   TReader shallowReader(shallowStream);
   shallowReader.ReadProperties(&skipAll);

@@ -16,10 +16,10 @@ using namespace velmora;
 
 namespace {
 
-class SettingsGuard {
+class FormatSettingsGuard {
  public:
-  SettingsGuard() : FSaved(FormatSettings()) {}
-  ~SettingsGuard() { FormatSettings() = FSaved; }
+  FormatSettingsGuard() : FSaved(FormatSettings()) {}
+  ~FormatSettingsGuard() { FormatSettings() = FSaved; }
 
  private:
   TFormatSettings FSaved;
@@ -84,7 +84,7 @@ TEST(Format, GeneralFormOfReals)
 
 TEST(Format, ProcessWideSettingsApply)
 {
-  SettingsGuard guard;
+  FormatSettingsGuard guard;
   FormatSettings().DecimalSeparator = u',';
   FormatSettings().ThousandSeparator = u'.';
   EXPECT_EQ(FloatToStr(1234.5), "1234,5");
@@ -243,7 +243,7 @@ TEST(Format, EditMasks)
   EXPECT_EQ(FormatMaskText("000", ""), "   ");
   EXPECT_EQ(FormatMaskText("\\", "x"), "");
   EXPECT_EQ(FormatMaskText("!000-000;1;_", "12-345"), " 12-345");
-  SettingsGuard guard;
+  FormatSettingsGuard guard;
   FormatSettings().DateSeparator = u'.';
   EXPECT_EQ(FormatMaskText("00/00;0;_", "0102"), "01.02");
 }

@@ -14,7 +14,7 @@ using namespace velmora;
 
 namespace {
 
-int ModeOf(const QString& Path)
+int StoreModeOf(const QString& Path)
 {
   struct stat st;
   return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
@@ -33,8 +33,8 @@ TEST(ProtectedStore, KeepsSecretsEncryptedInFilesOfTheUserAlone)
   QString back;
   ASSERT_TRUE(TProtectedStore(dir.path()).Unprotect(reference, back));
   EXPECT_EQ(back, secret);
-  EXPECT_EQ(ModeOf(store.StoreFileName()), 0600);
-  EXPECT_EQ(ModeOf(store.KeyFileName()), 0600);
+  EXPECT_EQ(StoreModeOf(store.StoreFileName()), 0600);
+  EXPECT_EQ(StoreModeOf(store.KeyFileName()), 0600);
   const QByteArray file = LoadFileBytes(store.StoreFileName());
   EXPECT_FALSE(file.contains(secret.toUtf8()));
   EXPECT_FALSE(file.contains(secret.toUtf8().toBase64()));

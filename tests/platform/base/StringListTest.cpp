@@ -288,7 +288,7 @@ QString CompileOracle(const QString& folder)
 }
 
 template <typename E>
-QString MessageOf(const std::function<void()>& action)
+QString StringListMessageOf(const std::function<void()>& action)
 {
   try {
     action();
@@ -307,7 +307,7 @@ QString WriteTemp(const QTemporaryDir& dir, const QString& name, const QByteArra
   return path;
 }
 
-QByteArray ReadAll(const QString& path)
+QByteArray StringListReadAll(const QString& path)
 {
   QFile file(path);
   file.open(QIODevice::ReadOnly);
@@ -406,7 +406,7 @@ TEST(StringListBehaviour, ErrorMessages)
        "String list does not allow duplicates"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MessageOf<EStringListError>(c.action), QString::fromLatin1(c.message));
+    EXPECT_EQ(StringListMessageOf<EStringListError>(c.action), QString::fromLatin1(c.message));
   EXPECT_EQ(Lines(list), QStringLiteral("1: <a>"));
   list.Add(QStringLiteral("b"));
   // A failed move in a sorted list loses nothing.
@@ -448,8 +448,8 @@ TEST(StringListFiles, SaveAndLoadRoundTrip)
     list.Add(QString::fromUtf16(s));
   list.SaveToFile(path);
   // ANSI is UTF-8 by default: no byte-order mark, CR LF after every line.
-  EXPECT_EQ(ReadAll(path), list.Text().toUtf8());
-  EXPECT_TRUE(ReadAll(path).endsWith("last\r\n"));
+  EXPECT_EQ(StringListReadAll(path), list.Text().toUtf8());
+  EXPECT_TRUE(StringListReadAll(path).endsWith("last\r\n"));
   TStringList loaded;
   loaded.LoadFromFile(path);
   EXPECT_TRUE(loaded.Equals(list));
@@ -488,7 +488,7 @@ TEST(StringListFiles, EncodingsAndByteOrderMarks)
     // Saving without an encoding keeps the one found, with its mark.
     const QString saved = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".out"));
     list.SaveToFile(saved);
-    EXPECT_EQ(ReadAll(saved), c.bytes) << c.name;
+    EXPECT_EQ(StringListReadAll(saved), c.bytes) << c.name;
   }
 
   // A given encoding skips its own mark only.
@@ -501,7 +501,7 @@ TEST(StringListFiles, EncodingsAndByteOrderMarks)
   list.SetWriteBOM(false);
   const QString path = dir.filePath(QStringLiteral("nobom16"));
   list.SaveToFile(path, TEncoding::Unicode());
-  EXPECT_EQ(ReadAll(path), QByteArray("\x16\x04\x39\x04\r\0\n\0", 8));
+  EXPECT_EQ(StringListReadAll(path), QByteArray("\x16\x04\x39\x04\r\0\n\0", 8));
 }
 
 TEST(StringListFiles, Utf16CheckedByIconv)
@@ -787,7 +787,7 @@ TEST(StringListFiles, SaveReplacesTheFileWhole)
   list.Add(QStringLiteral("new"));
   list.SaveToFile(path);
   EXPECT_EQ(reader.ReadToEnd(), old);
-  EXPECT_EQ(ReadAll(path), QByteArray("new\r\n"));
+  EXPECT_EQ(StringListReadAll(path), QByteArray("new\r\n"));
   // The file keeps its mode.
   EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

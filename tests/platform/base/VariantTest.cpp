@@ -33,12 +33,12 @@ std::string Show(const Variant& v)
 }
 
 // Restores the process-wide format settings when a test changed them.
-struct SettingsGuard {
+struct VariantSettingsGuard {
   TFormatSettings Saved = FormatSettings();
-  ~SettingsGuard() { FormatSettings() = Saved; }
+  ~VariantSettingsGuard() { FormatSettings() = Saved; }
 };
 
-Variant Cur(double v)
+Variant VariantCur(double v)
 {
   return Variant::FromCurrency(v);
 }
@@ -73,7 +73,7 @@ TEST(Variant, KindsOfConstructedValues)
       {Variant(2147483648LL), varInt64},
       {Variant(1.5f), varSingle},
       {Variant(1.5), varDouble},
-      {Cur(1.5), varCurrency},
+      {VariantCur(1.5), varCurrency},
       {Variant(Currency::FromScaled(15000)), varCurrency},
       {Variant::FromDate(43831), varDate},
       {Variant::FromOleStr(QStringLiteral("o")), varOleStr},
@@ -157,7 +157,7 @@ TEST(Variant, ConversionTable)
       {Variant(0.1), varOleStr, "OleStr:0.1"},
       {Variant(1e15), varUString, "UnicodeString:1E15"},
       {Variant(0.1f), varUString, "UnicodeString:0.1"},  // a Single prints its own digits
-      {Cur(2.5), varString, "String:2.5"},
+      {VariantCur(2.5), varString, "String:2.5"},
       {Variant(true), varUString, "UnicodeString:True"},
       {Variant(false), varUString, "UnicodeString:False"},
       // number <-> Boolean
@@ -167,14 +167,14 @@ TEST(Variant, ConversionTable)
       {Variant(true), varCurrency, "Currency:-1"},
       {Variant(5), varBoolean, "Boolean:True"},
       {Variant(0.0), varBoolean, "Boolean:False"},
-      {Cur(0.0001), varBoolean, "Boolean:True"},
+      {VariantCur(0.0001), varBoolean, "Boolean:True"},
       // reals -> integers: half to even, range checked
       {Variant(2.5), varInteger, "Integer:2"},
       {Variant(-2.5), varInteger, "Integer:-2"},
       {Variant(3.5), varSmallint, "Smallint:4"},
-      {Cur(2.5), varInteger, "Integer:2"},
-      {Cur(3.5), varInt64, "Int64:4"},
-      {Cur(-3.5), varInt64, "Int64:-4"},
+      {VariantCur(2.5), varInteger, "Integer:2"},
+      {VariantCur(3.5), varInt64, "Int64:4"},
+      {VariantCur(-3.5), varInt64, "Int64:-4"},
       {Variant(2147483647.0), varInteger, "Integer:2147483647"},
       {Variant(2147483648.0), varInteger, "!EVariantOverflowError"},
       {Variant(2147483648LL), varInteger, "!EVariantOverflowError"},
@@ -246,7 +246,7 @@ TEST(Variant, VarToStrGivesEmptyTextForNull)
 
 TEST(Variant, TextConversionsFollowTheFormatSettings)
 {
-  SettingsGuard guard;
+  VariantSettingsGuard guard;
   FormatSettings().DecimalSeparator = u',';
   FormatSettings().ShortDateFormat = QStringLiteral("dd.mm.yyyy");
   FormatSettings().LongTimeFormat = QStringLiteral("hh:nn:ss");
@@ -255,7 +255,7 @@ TEST(Variant, TextConversionsFollowTheFormatSettings)
   EXPECT_EQ(VarToStr(Variant(1.5)), QStringLiteral("1,5"));
   EXPECT_EQ(Variant("2,25").AsDouble(), 2.25);
   EXPECT_THROW(Variant("2.25").AsDouble(), EVariantTypeCastError);
-  EXPECT_EQ(VarToStr(Cur(1.23456)), QStringLiteral("1,2346"));
+  EXPECT_EQ(VarToStr(VariantCur(1.23456)), QStringLiteral("1,2346"));
   EXPECT_EQ(Variant("1,5").AsCurrencyScaled(), 15000);
 
   const TDateTime when = EncodeDate(2020, 1, 2) + EncodeTime(13, 4, 5, 0);
@@ -276,25 +276,26 @@ TEST(Variant, TextConversionsFollowTheFormatSettings)
 
 TEST(Variant, CurrencyScaling)
 {
-  EXPECT_EQ(Cur(1.23456).AsCurrencyScaled(), 12346);
-  EXPECT_EQ(Cur(1.23455).AsCurrencyScaled(), 12346);  // the double just above ...55
-  EXPECT_EQ(Cur(0.00015).AsCurrencyScaled(), 1);      // the double just below ...15
-  EXPECT_EQ(Cur(0.03125).AsCurrencyScaled(), 312);    // exactly 312.5: halves go to even
-  EXPECT_EQ(Cur(0.09375).AsCurrencyScaled(), 938);
+  EXPECT_EQ(VariantCur(1.23456).AsCurrencyScaled(), 12346);
+  EXPECT_EQ(VariantCur(1.23455).AsCurrencyScaled(), 12346);  // the double just above ...55
+  EXPECT_EQ(VariantCur(0.00015).AsCurrencyScaled(), 1);      // the double just below ...15
+  EXPECT_EQ(VariantCur(0.03125).AsCurrencyScaled(), 312);    // exactly 312.5: halves go to even
+  EXPECT_EQ(VariantCur(0.09375).AsCurrencyScaled(), 938);
   EXPECT_EQ(Variant(0.03125).AsCurrencyScaled(), 312);
-  EXPECT_EQ(Cur(-1.5).AsCurrency().Scaled, -15000);
+  EXPECT_EQ(VariantCur(-1.5).AsCurrency().Scaled, -15000);
   EXPECT_EQ(Variant(7).AsCurrencyScaled(), 70000);
-  EXPECT_EQ(Cur(922337203685477.0).AsCurrencyScaled(), 9223372036854770000LL);
-  EXPECT_THROW(Cur(1e15), EVariantOverflowError);
+  EXPECT_EQ(VariantCur(922337203685477.0).AsCurrencyScaled(), 9223372036854770000LL);
+  EXPECT_THROW(VariantCur(1e15), EVariantOverflowError);
 
-  EXPECT_EQ(Show(Cur(1.5) * Cur(1.5)), "Currency:2.25");
-  EXPECT_EQ(Show(Cur(0.0001) * Cur(0.5)), "Currency:0");       // 0.00005 rounds to even
-  EXPECT_EQ(Show(Cur(0.0003) * Cur(0.5)), "Currency:0.0002");  // 0.00015 rounds to even
-  EXPECT_EQ(Show(Cur(0.1) + Cur(0.2)), "Currency:0.3");        // exact, unlike doubles
-  EXPECT_EQ(Show(Cur(10) / Cur(4)), "Double:2.5");             // "/" is always real
-  EXPECT_EQ(Show(Cur(1.5) + Variant("2.25")), "Currency:3.75");
-  EXPECT_EQ(Eval([] { return Variant::FromCurrencyScaled(std::numeric_limits<qint64>::max()) + Cur(1); }),
-            "!EVariantOverflowError");
+  EXPECT_EQ(Show(VariantCur(1.5) * VariantCur(1.5)), "Currency:2.25");
+  EXPECT_EQ(Show(VariantCur(0.0001) * VariantCur(0.5)), "Currency:0");       // 0.00005 rounds to even
+  EXPECT_EQ(Show(VariantCur(0.0003) * VariantCur(0.5)), "Currency:0.0002");  // 0.00015 rounds to even
+  EXPECT_EQ(Show(VariantCur(0.1) + VariantCur(0.2)), "Currency:0.3");        // exact, unlike doubles
+  EXPECT_EQ(Show(VariantCur(10) / VariantCur(4)), "Double:2.5");             // "/" is always real
+  EXPECT_EQ(Show(VariantCur(1.5) + Variant("2.25")), "Currency:3.75");
+  EXPECT_EQ(
+      Eval([] { return Variant::FromCurrencyScaled(std::numeric_limits<qint64>::max()) + VariantCur(1); }),
+      "!EVariantOverflowError");
   EXPECT_EQ(Eval([] { return Variant::FromCurrencyScaled(std::numeric_limits<qint64>::max()) * Variant(2); }),
             "!EVariantOverflowError");
 }
@@ -373,8 +374,8 @@ TEST(Variant, NullPropagation)
       {"or", VarOr},
       {"xor", VarXor},
   };
-  const std::vector<Variant> others = {Variant(3), Variant(0), Variant(2.5),         Variant("7"),
-                                       Cur(1),     Variant(),  Variant::FromDate(5), N()};
+  const std::vector<Variant> others = {Variant(3),    Variant(0), Variant(2.5),         Variant("7"),
+                                       VariantCur(1), Variant(),  Variant::FromDate(5), N()};
   for (const auto& [name, op] : ops) {
     for (const Variant& other : others) {
       EXPECT_EQ(Show(op(N(), other)), "Null:") << name << " " << Show(other);
@@ -418,9 +419,9 @@ TEST(Variant, ComparisonsAcrossKinds)
       {Variant(true), Variant(false), "010101"},
       {Variant(true), Variant(-1), "100011"},
       {Variant(true), Variant("TRUE"), "100011"},
-      {Cur(1.5), Variant(1.5), "100011"},
-      {Cur(0.0001), Variant(0), "010101"},
-      {Cur(2), Variant(2LL), "100011"},
+      {VariantCur(1.5), Variant(1.5), "100011"},
+      {VariantCur(0.0001), Variant(0), "010101"},
+      {VariantCur(2), Variant(2LL), "100011"},
       {Variant::FromDate(1.5), Variant(1.5), "100011"},
       {Variant(1ULL << 63), Variant(1LL), "010101"},
       {Variant(1ULL << 63), Variant((1ULL << 63) + 1), "011010"},

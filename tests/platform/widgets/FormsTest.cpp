@@ -41,13 +41,13 @@ bool WaitFor(const std::function<bool()>& done)
   return true;
 }
 
-class ScriptedUI {
+class FormsScriptedUI {
  public:
-  ScriptedUI()
+  FormsScriptedUI()
       : FServices(new ScriptedUIServices), FPrevious(SetUIServices(std::unique_ptr<UIServices>(FServices)))
   {
   }
-  ~ScriptedUI() { SetUIServices(std::move(FPrevious)); }
+  ~FormsScriptedUI() { SetUIServices(std::move(FPrevious)); }
   ScriptedUIServices* operator->() const { return FServices; }
 
  private:
@@ -55,7 +55,7 @@ class ScriptedUI {
   std::unique_ptr<UIServices> FPrevious;
 };
 
-void Click(QWidget* widget)
+void FormsClick(QWidget* widget)
 {
   const QPointF pos(widget->width() / 2.0, widget->height() / 2.0);
   const QPointF global = widget->mapToGlobal(pos);
@@ -169,11 +169,11 @@ TEST(Forms, ButtonClickRunsOnClick)
   Recorder r;
   t.Button->SetOnClick(TNotifyEvent(&r, &Recorder::OnClick));
   t.Form.Show();
-  Click(t.Button->Widget());
+  FormsClick(t.Button->Widget());
   EXPECT_EQ(r.Clicks, 1);
   // A disabled button does not click.
   t.Button->SetEnabled(false);
-  Click(t.Button->Widget());
+  FormsClick(t.Button->Widget());
   EXPECT_EQ(r.Clicks, 1);
   EXPECT_EQ(t.Form.ControlCount(), 2);
   EXPECT_EQ(t.Edit->Parent(), &t.Form);
@@ -376,13 +376,13 @@ TEST(Forms, ClosingAModelessFormHidesIt)
 
 TEST(Forms, AnExceptionInAHandlerIsReportedNotPropagated)
 {
-  ScriptedUI ui;
+  FormsScriptedUI ui;
   TestForm t;
   Recorder r;
   t.Button->SetOnClick(TNotifyEvent(&r, &Recorder::OnThrow));
   t.Form.Show();
-  Click(t.Button->Widget());
-  Click(t.Button->Widget());
+  FormsClick(t.Button->Widget());
+  FormsClick(t.Button->Widget());
   ASSERT_EQ(ui->Requests().size(), 2);
   EXPECT_EQ(ui->Requests()[0].Kind, ScriptedUIServices::ukMessageBox);
   EXPECT_EQ(ui->Requests()[0].Text, QStringLiteral("boom."));
@@ -402,7 +402,7 @@ TEST(Forms, OnExceptionReceivesHandlerErrors)
   TestForm t;
   Recorder r;
   t.Button->SetOnClick(TNotifyEvent(&r, &Recorder::OnThrow));
-  Click(t.Button->Widget());
+  FormsClick(t.Button->Widget());
   Application()->SetOnException(nullptr);
   EXPECT_EQ(catcher.Messages, QStringList({QStringLiteral("EConvertError:boom")}));
 }
@@ -824,7 +824,7 @@ TEST(Forms, MouseEventsCarryButtonsShiftStateAndPositions)
     {
       Log << QStringLiteral("up %1 %2 %3,%4").arg(Button).arg(Shift.ToInt()).arg(X).arg(Y);
     }
-    void Click(TObject*) { Log << QStringLiteral("click"); }
+    void FormsClick(TObject*) { Log << QStringLiteral("click"); }
     void DblClick(TObject*) { Log << QStringLiteral("dblclick"); }
   } mouse;
   TForm form(nullptr);
@@ -833,7 +833,7 @@ TEST(Forms, MouseEventsCarryButtonsShiftStateAndPositions)
   panel->SetOnMouseDown(TMouseEvent(&mouse, &Mouse::Down));
   panel->SetOnMouseMove(TMouseMoveEvent(&mouse, &Mouse::Move));
   panel->SetOnMouseUp(TMouseEvent(&mouse, &Mouse::Up));
-  panel->SetOnClick(TNotifyEvent(&mouse, &Mouse::Click));
+  panel->SetOnClick(TNotifyEvent(&mouse, &Mouse::FormsClick));
   panel->SetOnDblClick(TNotifyEvent(&mouse, &Mouse::DblClick));
   QWidget* w = panel->Widget();
   const auto send = [w](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
