@@ -220,6 +220,7 @@ bool TvlxPictureEditor::Edit()
   copy.Assign(view->Picture());
   if (!OpenDialog(this, edPicture, &copy)) return false;
   view->SetPicture(&copy);
+  vlxAddToPictureCache(Designer(), view);
   return true;
 }
 

@@ -1682,6 +1682,7 @@ void TvlxDesignerForm::RestoreState(bool RestoreDefault, bool RestoreMainForm)
       if (tb->ButtonCount() == 0) tb->SetVisible(false);
     }
     FStandardTB->SetAlign(alLeft);
+    if (FInspector) FInspector->RestoreLayout(ini);
     if (!IsPreviewDesigner())
       for (TvlxDockSite* site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite})
         vlxRestoreDockSiteLayout(ini, site);
@@ -1734,6 +1735,7 @@ void TvlxDesignerForm::SaveState()
   ini->WriteBool(s, QStringLiteral("DropFields"), FDropFields);
   ini->WriteBool(s, QStringLiteral("ShowStartup"), ShowStartup);
   vlxSaveFormLayout(ini.get(), this);
+  if (FInspector) FInspector->SaveLayout(ini.get());
   for (TToolBar* tb : {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB})
     vlxSaveToolbarLayout(ini.get(), tb);
   const TControl* inspector = FInspector ? FInspector->InspectorWindow() : nullptr;

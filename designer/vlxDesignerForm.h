@@ -160,7 +160,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
   TvlxUndoBuffer* UndoBuffer() const { return FUndoBuffer.get(); }
   TvlxClipboard* Clipboard() const { return FClipboard.get(); }
-  TvlxPictureCache* PictureCache() const { return FPictureCache.get(); }
+  TvlxPictureCache* PictureCache() const override { return FPictureCache.get(); }
   TvlxDesignerTabs* Tabs() const { return FTabs; }
   TStatusBar* StatusBar() const { return FStatusBar; }
   TvlxComboBox* ScaleCB() const { return FScaleCB; }

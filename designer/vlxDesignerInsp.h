@@ -12,6 +12,7 @@
 namespace velmora {
 
 class TControl;
+class TCustomIniFile;
 class TList;
 class TvlxDesignerForm;
 
@@ -34,6 +35,10 @@ class TvlxDesignerInspector {
   virtual void EnableUpdate() = 0;
   // A pending edit is committed (before the window closes or saves).
   virtual void CommitEdit() = 0;
+  // The inspector's own layout in the settings store, written when the
+  // window writes its settings and read when it reads them.
+  virtual void SaveLayout(TCustomIniFile* Ini) { (void)Ini; }
+  virtual void RestoreLayout(TCustomIniFile* Ini) { (void)Ini; }
 };
 
 using TvlxInspectorFactory = std::function<TvlxDesignerInspector*(TvlxDesignerForm* Designer)>;

@@ -315,6 +315,10 @@ bool TvlxPictureProperty::Edit()
   copy.Assign(picture);
   if (!OpenDialog(this, edPicture, &copy)) return false;
   picture->Assign(&copy);
+  // A picture view's picture is known to undo and the clipboard by its
+  // index in the designer's cache.
+  if (auto* view = dynamic_cast<TvlxPictureView*>(Component()); view && view->Picture() == picture)
+    vlxAddToPictureCache(Designer(), view);
   return true;
 }
 

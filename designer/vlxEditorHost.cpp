@@ -4,12 +4,21 @@
 
 #include "core/vlxContracts.h"
 #include "core/vlxReport.h"
+#include "core/vlxView.h"
+#include "engine/vlxPictureCache.h"
 
 namespace velmora {
 
 TvlxEditorHost* vlxEditorHost(TvlxCustomDesigner* Designer)
 {
   return dynamic_cast<TvlxEditorHost*>(Designer);
+}
+
+void vlxAddToPictureCache(TvlxCustomDesigner* Designer, TvlxPictureView* View)
+{
+  TvlxEditorHost* host = vlxEditorHost(Designer);
+  if (TvlxPictureCache* cache = host ? host->PictureCache() : nullptr)
+    View->SetImageIndex(cache->AddPicture(View->Picture()));
 }
 
 TStrings* TvlxReportEditorHost::ScriptCode()

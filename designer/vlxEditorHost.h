@@ -20,6 +20,8 @@ class TPersistent;
 class TStrings;
 class TvlxCustomDesigner;
 class TvlxPage;
+class TvlxPictureCache;
+class TvlxPictureView;
 class TvlxReport;
 
 // The designer's editor dialogs the editors open on an object (or on a
@@ -47,10 +49,17 @@ class TvlxEditorHost {
   // Opens the dialog on Subject; true when it was confirmed (it then wrote
   // Subject).
   virtual bool ShowEditorDialog(TvlxEditorDialog Dialog, TPersistent* Subject) = 0;
+  // The pictures of the designed report, by the image indexes of its
+  // picture views (undo and the clipboard keep pictures as indexes); none
+  // without a designer window.
+  virtual TvlxPictureCache* PictureCache() const { return nullptr; }
 };
 
 // The designer's host, or nullptr when the designer has none.
 TvlxEditorHost* vlxEditorHost(TvlxCustomDesigner* Designer);
+// A picture view's new picture joins the designer's picture cache, and the
+// view takes its index there (nothing without a cache).
+void vlxAddToPictureCache(TvlxCustomDesigner* Designer, TvlxPictureView* View);
 
 class TvlxReportEditorHost : public TvlxEditorHost {
  public:
@@ -71,6 +80,9 @@ class TvlxReportEditorHost : public TvlxEditorHost {
   // OnEditorDialog decides; without one no dialog is confirmed.
   bool ShowEditorDialog(TvlxEditorDialog Dialog, TPersistent* Subject) override;
 
+  TvlxPictureCache* PictureCache() const override { return FPictureCache; }
+  void SetPictureCache(TvlxPictureCache* Value) { FPictureCache = Value; }
+
   int CaretLine() const { return FCaretLine; }
   int CaretColumn() const { return FCaretColumn; }
   TvlxPage* ShownPage() const { return FShownPage; }
@@ -85,6 +97,7 @@ class TvlxReportEditorHost : public TvlxEditorHost {
   int FCaretLine = 0;
   int FCaretColumn = 0;
   TvlxPage* FShownPage = nullptr;
+  TvlxPictureCache* FPictureCache = nullptr;
 };
 
 }  // namespace velmora

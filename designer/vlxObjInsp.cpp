@@ -1,5 +1,9 @@
 #include "designer/vlxObjInsp.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "core/vlxContracts.h"
@@ -8,8 +12,11 @@
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxPopupForm.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/IniFiles.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
+#include "platform/widgets/ListBoxDraw.h"
+#include "platform/widgets/Menus.h"
 
 namespace velmora {
 
@@ -26,12 +33,30 @@ QString ObjectEntry(TObject* Object)
 
 }  // namespace
 
+// The grid's wheel and the pointer leaving it.
+class TInspectorGridEvents : public QObject {
+ public:
+  explicit TInspectorGridEvents(TvlxObjectInspector* Inspector) : FInspector(Inspector) {}
+  bool eventFilter(QObject*, QEvent* Event) override
+  {
+    if (Event->type() == QEvent::Leave) FInspector->HideHint();
+    if (Event->type() != QEvent::Wheel) return false;
+    const int delta = static_cast<QWheelEvent*>(Event)->angleDelta().y();
+    FInspector->WheelScroll(delta == 0 ? 0 : std::max(std::abs(delta) / 120, 1) * (delta > 0 ? 1 : -1));
+    return true;
+  }
+
+ private:
+  TvlxObjectInspector* FInspector;
+};
+
 TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
     : TForm(AOwner), FDesigner(dynamic_cast<TvlxCustomDesigner*>(AOwner))
 {
   if (!FDesigner)
     throw Exception(QStringLiteral("The Owner of the object inspector should be TvlxCustomDesigner"));
   FModel = std::make_unique<TvlxInspectorModel>(FDesigner);
+  SetName(QStringLiteral("vlxObjectInspector"));
   SetBorderStyle(bsSizeToolWin);
   SetFormStyle(fsStayOnTop);
   SetKeyPreview(true);
@@ -103,6 +128,12 @@ TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
   Edit1->SetOnDblClick(TNotifyEvent(this, &TvlxObjectInspector::Edit1DblClick));
   Edit1->SetOnExit(TNotifyEvent(this, &TvlxObjectInspector::Edit1Exit));
   Edit1->SetVisible(false);
+  if (auto* line = qobject_cast<QLineEdit*>(Edit1->Widget())) {
+    line->setFrame(false);
+    // Its own context menu would open by itself; the window's never does.
+    line->setContextMenuPolicy(Qt::NoContextMenu);
+  }
+  CreatePopupMenu();
 
   EditPanel = new TPanel(this);
   EditPanel->SetParent(FPanel);
@@ -124,6 +155,16 @@ TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
   ComboBtn->SetCaption(QStringLiteral("v"));
   ComboBtn->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::ComboBtnClick));
 
+  FHintWindow = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  FHintWindow->setAutoFillBackground(true);
+  QPalette palette = FHintWindow->palette();
+  palette.setColor(QPalette::Window, ColorToQColor(clInfoBk));
+  palette.setColor(QPalette::WindowText, ColorToQColor(clInfoText));
+  FHintWindow->setPalette(palette);
+  FGridEvents = std::make_unique<TInspectorGridEvents>(this);
+  for (QWidget* w : {PB->Widget(), Box->Widget(), Box->ClientWidget()})
+    if (w) w->installEventFilter(FGridEvents.get());
+
   FModel->SetRowHeight(Canvas()->TextHeight(QStringLiteral("Wg")) + 3);
   FModel->SetHighDpi(Screen()->PixelsPerInch() > 96);
   Box->VertScrollBar()->SetIncrement(FModel->RowHeight());
@@ -132,7 +173,95 @@ TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
   SetCaption(vlxTextById(2000));
 }
 
-TvlxObjectInspector::~TvlxObjectInspector() = default;
+TvlxObjectInspector::~TvlxObjectInspector()
+{
+  for (QWidget* w : {PB->Widget(), Box->Widget(), Box->ClientWidget()})
+    if (w) w->removeEventFilter(FGridEvents.get());
+}
+
+void TvlxObjectInspector::CreatePopupMenu()
+{
+  PopupMenu1 = new TPopupMenu(this);
+  struct TItem {
+    const char* Caption;
+    TShortCut ShortCut;
+  };
+  for (const TItem& item : {TItem{"Cut", scCtrl + 'X'}, TItem{"Cut", scShift + VK_DELETE},
+                            TItem{"Paste", scCtrl + 'V'}, TItem{"Paste", scShift + VK_INSERT},
+                            TItem{"Copy", scCtrl + 'C'}, TItem{"Copy", scCtrl + VK_INSERT}}) {
+    auto* mi = new TMenuItem(this);
+    mi->SetCaption(QString::fromLatin1(item.Caption));
+    mi->SetTag(item.ShortCut);
+    mi->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::EditShortCut));
+    PopupMenu1->Items()->Add(mi);
+  }
+}
+
+void TvlxObjectInspector::EditShortCut(TObject* Sender)
+{
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  auto* line = qobject_cast<QLineEdit*>(Edit1->Widget());
+  if (!item || !line || !Edit1->Visible()) return;
+  const QString what = item->Caption();
+  if (what == QLatin1String("Copy")) {
+    line->copy();
+    return;
+  }
+  if (Edit1->ReadOnly()) return;
+  what == QLatin1String("Cut") ? line->cut() : line->paste();
+  Edit1->SetModified(true);
+}
+
+void TvlxObjectInspector::WheelScroll(int Notches)
+{
+  HideHint();
+  TControlScrollBar* bar = Box->VertScrollBar();
+  bar->SetPosition(std::max(bar->Position() - Notches * FModel->RowHeight(), 0));
+}
+
+void TvlxObjectInspector::ShowHint(int X, int Y)
+{
+  TCanvas* canvas = FTempBMP.Canvas();
+  canvas->Font()->Assign(Font());
+  const TvlxInspectorModel::THint hint = FModel->HintAt(canvas, X, Y, PB->Width());
+  if (hint.Text.isEmpty()) {
+    HideHint();
+    return;
+  }
+  FHintWindow->setFont(PB->Widget()->font());
+  FHintWindow->setText(hint.Text);
+  FHintWindow->adjustSize();
+  const TPoint at = PB->ClientToScreen(TPoint{hint.At.X - 2, hint.At.Y - 2});
+  FHintWindow->move(at.X, at.Y);
+  FHintWindow->show();
+}
+
+void TvlxObjectInspector::HideHint()
+{
+  if (FHintWindow) FHintWindow->hide();
+}
+
+void TvlxObjectInspector::SaveLayout(TCustomIniFile* Ini)
+{
+  const QString s = LayoutSection();
+  Ini->WriteInteger(s, QStringLiteral("SplitPos"), FModel->SplitterPos());
+  Ini->WriteInteger(s, QStringLiteral("Split1Pos"), Splitter1Pos());
+  Ini->WriteInteger(s, QStringLiteral("TabIndex"), FModel->Tab());
+}
+
+void TvlxObjectInspector::RestoreLayout(TCustomIniFile* Ini)
+{
+  const QString s = LayoutSection();
+  const int width = Width();
+  int split = Ini->ReadInteger(s, QStringLiteral("SplitPos"), width / 2);
+  if (split > width - 10) split = width / 2;
+  SetSplitterPos(split);
+  int split1 = Ini->ReadInteger(s, QStringLiteral("Split1Pos"), 65);
+  if (split1 < 10) split1 = 65;
+  SetSplitter1Pos(split1);
+  const int tab = Ini->ReadInteger(s, QStringLiteral("TabIndex"), 0);
+  SetTab(tab == 1 ? 1 : 0);
+}
 
 void TvlxObjectInspector::Inspect(std::initializer_list<TObject*> AObjects)
 {
@@ -284,7 +413,10 @@ void TvlxObjectInspector::Layout()
   Tabs->SetBounds(0, tabTop, ClientWidth(), tabHeight);
   const int backTop = tabTop + tabHeight - 1;
   BackPanel->SetBounds(0, backTop, ClientWidth(), std::max(ClientHeight() - backTop, 0));
-  FPanel->SetBounds(0, 0, Box->ClientWidth(), std::max(FModel->RowCount() * FModel->RowHeight(), 1));
+  // The box scrolls over the rows (it does not size itself to its panel).
+  const int rowsHeight = FModel->RowCount() * FModel->RowHeight();
+  Box->VertScrollBar()->SetRange(rowsHeight);
+  FPanel->SetBounds(0, 0, Box->ClientWidth(), std::max(rowsHeight, 1));
   PlaceEditor();
 }
 
@@ -303,6 +435,12 @@ void TvlxObjectInspector::PlaceEditor()
     EditPanel->SetVisible(false);
     ComboPanel->SetVisible(false);
     Edit1->SetVisible(false);
+    if (auto* line = qobject_cast<QLineEdit*>(Edit1->Widget())) {
+      line->setFrame(false);
+      // Its own context menu would open by itself; the window's never does.
+      line->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    CreatePopupMenu();
     return;
   }
   const TvlxPropertyAttributes attributes = editor->GetAttributes();
@@ -393,6 +531,7 @@ void TvlxObjectInspector::PBMouseMove(TObject*, TShiftState, int X, int Y)
     return;
   }
   PB->SetCursor(FModel->HitTest(X, Y).Kind == TvlxInspectorModel::hkSplitter ? crHSplit : crDefault);
+  ShowHint(X, Y);
 }
 
 void TvlxObjectInspector::PBMouseUp(TObject*, TMouseButton, TShiftState, int, int)
@@ -413,9 +552,20 @@ void TvlxObjectInspector::PBDblClick(TObject*)
   }
 }
 
-void TvlxObjectInspector::Edit1KeyDown(TObject*, quint16& Key, TShiftState)
+void TvlxObjectInspector::Edit1KeyDown(TObject*, quint16& Key, TShiftState Shift)
 {
   if (FModel->RowCount() == 0) return;
+  TShortCut shortCut = Key;
+  if (Shift.Contains(ssShift)) shortCut += scShift;
+  if (Shift.Contains(ssCtrl)) shortCut += scCtrl;
+  if (Shift.Contains(ssAlt)) shortCut += scAlt;
+  for (int i = 0; i < PopupMenu1->Items()->Count(); ++i) {
+    TMenuItem* item = PopupMenu1->Items()->Items(i);
+    if (item->Tag() != shortCut || !Edit1->Visible()) continue;
+    item->Click();
+    Key = 0;
+    return;
+  }
   if (Key == VK_ESCAPE) {
     if (TvlxPropertyEditor* editor = FModel->Editor()) Edit1->SetText(editor->GetValue());
     Edit1->SetModified(false);
@@ -477,7 +627,10 @@ void TvlxObjectInspector::ComboBtnClick(TObject*)
 {
   TvlxPropertyEditor* editor = FModel->Editor();
   if (!editor) return;
-  if (vlxTickCount() - vlxPopupFormClosedAt() < 100) {
+  // A list closed just now by this press is not opened again (a list that
+  // never closed counts as long closed).
+  const qint64 closedAt = vlxPopupFormClosedAt();
+  if (closedAt != 0 && vlxTickCount() - closedAt < 100) {
     Edit1->SetFocus();
     return;
   }
@@ -488,6 +641,12 @@ void TvlxObjectInspector::ComboBtnClick(TObject*)
   FPopupLB->SetParent(FPopupForm);
   FPopupLB->SetAlign(alClient);
   FPopupLB->SetItemHeight(FModel->RowHeight());
+  if (editor->GetAttributes().Contains(paOwnerDraw)) {
+    editor->SetItemHeight(FModel->RowHeight());
+    SetListBoxDrawItem(FPopupLB, [this](TCanvas* Canvas, int Index, const TRect& Rect, bool Selected) {
+      PopupDrawItem(Canvas, Index, Rect, Selected);
+    });
+  }
   FPopupLB->Items()->Assign(editor->Values());
   FPopupLB->SetItemIndex(FPopupLB->Items()->IndexOf(editor->GetValue()));
   FPopupLB->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::PopupChosen));
@@ -513,6 +672,23 @@ void TvlxObjectInspector::ComboBtnClick(TObject*)
   FDisableUpdate = true;
   FPopupForm->Show();
   FDisableUpdate = false;
+}
+
+void TvlxObjectInspector::PopupDrawItem(TCanvas* Canvas, int Index, const TRect& Rect, bool Selected)
+{
+  // The rows may have gone with a new selection while the list shows.
+  TvlxPropertyEditor* editor = FModel->Editor();
+  try {
+    if (editor && Index < editor->Values()->Count()) {
+      editor->OnDrawLBItem(Canvas, Index, Rect, Selected);
+      return;
+    }
+  } catch (const Exception&) {
+    // An entry the editor cannot draw shows its text.
+  }
+  Canvas->FillRect(Rect);
+  if (FPopupLB && Index < FPopupLB->Items()->Count())
+    Canvas->TextOut(Rect.Left + 2, Rect.Top + 1, FPopupLB->Items()->Strings(Index));
 }
 
 void TvlxObjectInspector::PopupChosen(TObject*)

@@ -21,9 +21,15 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/StdCtrls.h"
 
+class QLabel;
+class QObject;
+
 namespace velmora {
 
+class TCustomIniFile;
 class TListBox;
+class TMenuItem;
+class TPopupMenu;
 class TvlxCustomDesigner;
 class TvlxPopupForm;
 class TvlxScrollBox;
@@ -67,7 +73,7 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   // The objects list's and the grid's background.
   void SetColor(TColor Value);
   int SplitterPos() const { return FModel->SplitterPos(); }
-  void SetSplitterPos(int Value) { FModel->SetSplitterPos(Value, PB->Width()); }
+  void SetSplitterPos(int Value) { FModel->SetSplitterPos(Value); }
   int Splitter1Pos() const { return HintPanel->Height(); }
   void SetSplitter1Pos(int Value) { HintPanel->SetHeight(Value); }
   // Docks the window into Site, filling it; nullptr makes it a window of
@@ -78,6 +84,12 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   void SetObjects(TList* Objects, TList* Selected) override;
   void SetEvents(const TNotifyEvent& Modify, const TNotifyEvent& SelectionChanged) override;
   void CommitEdit() override { CommitPending(); }
+  // The splitters and the tab in the section "Form4.TvlxObjectInspector";
+  // a column boundary beyond the width less 10 reads as half the width, a
+  // description panel below 10 pixels as 65.
+  void SaveLayout(TCustomIniFile* Ini) override;
+  void RestoreLayout(TCustomIniFile* Ini) override;
+  static QString LayoutSection() { return QStringLiteral("Form4.TvlxObjectInspector"); }
   // Shows tab 0 (properties) or 1 (events).
   void SetTab(int Value);
 
@@ -102,12 +114,19 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   TSplitter* Splitter1 = nullptr;
   TPanel* HintPanel = nullptr;
   TLabel *PropL = nullptr, *DescrL = nullptr;
+  // Never opens by itself: its items carry the edit box's Cut, Copy and
+  // Paste keys (Tag: the shortcut).
+  TPopupMenu* PopupMenu1 = nullptr;
+  // The full text of a name or value too wide for its column, while the
+  // pointer is over it.
+  QLabel* HintWindow() const { return FHintWindow.get(); }
 
  protected:
   void Resize() override;
   void KeyDown(quint16& Key, TShiftState Shift) override;
 
  private:
+  friend class TInspectorGridEvents;
   void Layout();
   void PlaceEditor();
   void Commit(const QString& Text);
@@ -115,6 +134,13 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   void AfterChange();
   void Repaint();
   void ShowDescription();
+  void CreatePopupMenu();
+  void EditShortCut(TObject* Sender);
+  // One row height per notch of the wheel over the grid.
+  void WheelScroll(int Notches);
+  void ShowHint(int X, int Y);
+  void HideHint();
+  void PopupDrawItem(TCanvas* Canvas, int Index, const TRect& Rect, bool Selected);
 
   void PBPaint(TObject* Sender);
   void PBMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -143,6 +169,8 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   qint64 FTickCount = 0;
   TvlxPopupForm* FPopupForm = nullptr;
   TListBox* FPopupLB = nullptr;
+  std::unique_ptr<QLabel> FHintWindow;
+  std::unique_ptr<QObject> FGridEvents;
 };
 
 }  // namespace velmora

@@ -241,6 +241,34 @@ int TvlxInspectorModel::NameX(int Row) const
   return x;
 }
 
+TvlxInspectorModel::THint TvlxInspectorModel::HintAt(TCanvas* Canvas, int X, int Y, int Width) const
+{
+  THint hint;
+  const int row = FRowHeight > 0 && Y >= 0 ? Y / FRowHeight : -1;
+  TvlxPropertyItem* item = Row(row);
+  if (X <= 12 || !item) return hint;
+  TvlxPropertyEditor* editor = item->Editor();
+  const int y = row * FRowHeight + 1;
+  if (X < FSplitterPos) {
+    const QString name = editor->GetName();
+    const int x = NameX(row);
+    Canvas->Font()->SetStyle(Level(row) == 0 && IsBoldName(name) ? TFontStyles{fsBold} : TFontStyles{});
+    const int textWidth = Canvas->TextWidth(name);
+    Canvas->Font()->SetStyle({});
+    if (X >= x && x + textWidth > FSplitterPos) hint = {name, {x, y}};
+  } else if (row != FItemIndex && X > FSplitterPos + 1) {
+    QString value;
+    try {
+      value = editor->GetValue();
+    } catch (const Exception&) {
+      return hint;
+    }
+    const int x = FSplitterPos + 2;
+    if (Canvas->TextWidth(value) > Width - x) hint = {value, {x, y}};
+  }
+  return hint;
+}
+
 void TvlxInspectorModel::DrawRow(TCanvas* Canvas, int Row, int Width, bool Selected)
 {
   TvlxPropertyItem* item = this->Row(Row);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 #include "core/vlxPropertyEditor.h"
@@ -93,8 +94,10 @@ class TvlxInspectorModel {
   int RowHeight() const { return FRowHeight; }
   void SetRowHeight(int Value) { FRowHeight = Value; }
   int SplitterPos() const { return FSplitterPos; }
-  // Kept more than 30 pixels from either edge of a grid Width wide.
+  // Dragged: kept more than 30 pixels from either edge of a grid Width wide.
   void SetSplitterPos(int Value, int Width);
+  // Set as it is (the layout read from the settings).
+  void SetSplitterPos(int Value) { FSplitterPos = std::max(Value, 0); }
   // The dots-per-inch step: 0 up to 96, else 2.
   void SetHighDpi(bool Value) { FDpiStep = Value ? 2 : 0; }
   // The whole grid Width wide: every row, the selected one drawn selected
@@ -103,6 +106,15 @@ class TvlxInspectorModel {
   void DrawRow(TCanvas* Canvas, int Row, int Width, bool Selected);
   // The x where a row's name text starts, and its text.
   int NameX(int Row) const;
+  // The full text of the name or value under (X, Y) when it is wider than
+  // its column on Canvas (the grid Width wide), and where the text starts;
+  // an empty text when it fits, for X up to 12 and for the selected row's
+  // value (the edit box shows it).
+  struct THint {
+    QString Text;
+    TPoint At;
+  };
+  THint HintAt(TCanvas* Canvas, int X, int Y, int Width) const;
 
   // After any change made through the inspector.
   TNotifyEvent OnModify;

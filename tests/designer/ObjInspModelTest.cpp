@@ -1,15 +1,30 @@
-// The object inspector: its model's rows, tabs, remembered property, keys
-// and hit areas, and the window committing typed values (the old text
-// back on a bad one) on the offscreen platform.
+// The object inspector: its model's rows, tabs, remembered property, keys,
+// hit areas and hints, and the window committing typed values (the old
+// text back on a bad one), its layout in the settings store, its wheel,
+// its edit box's keys and its owner-drawn value lists on the offscreen
+// platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWheelEvent>
 #include <memory>
 
 #include "EditorFixture.h"
-#include "designer/vlxObjInspModel.h"
+#include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxObjInsp.h"
+#include "designer/vlxObjInspModel.h"
+#include "designer/vlxPopupForm.h"
+#include "engine/vlxPictureCache.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/IniFiles.h"
 #include "platform/base/UIServices.h"
+#include "platform/graphics/Colors.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/widgets/Menus.h"
 #include "support/ScriptedUI.h"
 
 using namespace velmora;
@@ -137,6 +152,229 @@ TEST_F(Inspector, TheWindowCommitsAndRestoresTheOldTextOnABadValue)
   quint16 down = VK_DOWN;
   inspector->Edit1->OnKeyDown()(inspector->Edit1, down, {});
   EXPECT_EQ(inspector->ItemIndex(), row + 1);
+}
+
+using InspectorWindowPtr = std::unique_ptr<TvlxObjectInspector, TObjectFree>;
+
+TEST_F(Inspector, HintsNameTextsAndValuesWiderThanTheirColumn)
+{
+  TvlxInspectorModel model(Designer);
+  Designer->Select({Memo});
+  model.SetSelectedObjects(Designer->SelectedObjects());
+  model.SetRowHeight(16);
+  model.SetSplitterPos(40);
+  TBitmap bitmap;
+  TCanvas* canvas = bitmap.Canvas();
+  const int brush = model.FindRow(QStringLiteral("BrushStyle"));
+  const int name = model.FindRow(QStringLiteral("Name"));
+  ASSERT_GE(brush, 0);
+  // A name wider than its column, from x 13 on; none at x 12 and below.
+  TvlxInspectorModel::THint hint = model.HintAt(canvas, 20, brush * 16 + 5, 200);
+  EXPECT_EQ(hint.Text, QStringLiteral("BrushStyle"));
+  EXPECT_EQ(hint.At.X, model.NameX(brush));
+  EXPECT_EQ(hint.At.Y, brush * 16 + 1);
+  EXPECT_TRUE(model.HintAt(canvas, 12, brush * 16 + 5, 200).Text.isEmpty());
+  // A value wider than the value column; a wide grid shows it whole; the
+  // selected row's value is the edit box's.
+  model.SetItemIndex(brush);
+  hint = model.HintAt(canvas, 45, name * 16 + 5, 50);
+  EXPECT_EQ(hint.Text, QStringLiteral("Memo1"));
+  EXPECT_EQ(hint.At.X, 42);
+  EXPECT_TRUE(model.HintAt(canvas, 45, name * 16 + 5, 400).Text.isEmpty());
+  model.SetItemIndex(name);
+  EXPECT_TRUE(model.HintAt(canvas, 45, name * 16 + 5, 50).Text.isEmpty());
+
+  // The window shows the text in its hint window while the pointer is over it.
+  InspectorWindowPtr inspector(new TvlxObjectInspector(Designer));
+  inspector->SetSelectedObjects(Designer->SelectedObjects());
+  inspector->SetSplitterPos(40);
+  const int h = inspector->Model()->RowHeight();
+  inspector->PB->OnMouseMove()(inspector->PB, {}, 20, brush * h + h / 2);
+  EXPECT_TRUE(inspector->HintWindow()->isVisible());
+  EXPECT_EQ(inspector->HintWindow()->text(), QStringLiteral("BrushStyle"));
+  inspector->PB->OnMouseMove()(inspector->PB, {}, 5, brush * h + h / 2);
+  EXPECT_FALSE(inspector->HintWindow()->isVisible());
+}
+
+TEST_F(Inspector, LayoutIsKeptInTheSettingsStore)
+{
+  Designer->Select({Memo});
+  InspectorWindowPtr first(new TvlxObjectInspector(Designer));
+  // Its own name lets the designer window store its dock sites.
+  EXPECT_EQ(first->Name(), QStringLiteral("vlxObjectInspector"));
+  first->SetSelectedObjects(Designer->SelectedObjects());
+  first->SetSplitterPos(70);
+  first->SetSplitter1Pos(90);
+  first->SetTab(1);
+  TMemIniFile ini{QString()};
+  first->SaveLayout(&ini);
+  const QString s = TvlxObjectInspector::LayoutSection();
+  EXPECT_EQ(s, QStringLiteral("Form4.TvlxObjectInspector"));
+  EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("SplitPos"), 0), 70);
+  EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("Split1Pos"), 0), 90);
+  first.reset();
+
+  InspectorWindowPtr second(new TvlxObjectInspector(Designer));
+  second->SetSelectedObjects(Designer->SelectedObjects());
+  second->RestoreLayout(&ini);
+  EXPECT_EQ(second->SplitterPos(), 70);
+  EXPECT_EQ(second->Splitter1Pos(), 90);
+  EXPECT_EQ(second->Model()->Tab(), 1);
+  EXPECT_GE(second->Model()->FindRow(QStringLiteral("OnBeforePrint")), 0);
+
+  // A boundary beyond the width less 10 is half the width; a description
+  // panel below 10 pixels is 65; nothing stored gives the same.
+  const int width = second->Width();
+  ini.WriteInteger(s, QStringLiteral("SplitPos"), width - 9);
+  ini.WriteInteger(s, QStringLiteral("Split1Pos"), 9);
+  second->RestoreLayout(&ini);
+  EXPECT_EQ(second->SplitterPos(), width / 2);
+  EXPECT_EQ(second->Splitter1Pos(), 65);
+  TMemIniFile empty{QString()};
+  second->SetSplitterPos(70);
+  second->RestoreLayout(&empty);
+  EXPECT_EQ(second->SplitterPos(), width / 2);
+  EXPECT_EQ(second->Splitter1Pos(), 65);
+  EXPECT_EQ(second->Model()->Tab(), 0);
+}
+
+TEST_F(Inspector, OneWheelNotchScrollsOneRow)
+{
+  InspectorWindowPtr inspector(new TvlxObjectInspector(Designer));
+  Designer->Select({Memo});
+  inspector->SetSelectedObjects(Designer->SelectedObjects());
+  inspector->SetBounds(0, 0, 198, 300);
+  inspector->Show();
+  const int h = inspector->Model()->RowHeight();
+  ASSERT_GT(inspector->Model()->RowCount() * h, inspector->Box->ClientHeight() + 3 * h);
+  inspector->Box->VertScrollBar()->SetPosition(0);
+  auto wheel = [&](int Delta) {
+    QWidget* grid = inspector->PB->Widget();
+    const QPointF at(30, 30);
+    QWheelEvent event(at, grid->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid, &event);
+    return inspector->Box->VertScrollBar()->Position();
+  };
+  EXPECT_EQ(wheel(-120), h);
+  EXPECT_EQ(wheel(-240), 3 * h);
+  EXPECT_EQ(wheel(120), 2 * h);
+  EXPECT_EQ(wheel(360), 0);
+}
+
+TEST_F(Inspector, TheBorderlessEditBoxCutsCopiesAndPastesByItsKeys)
+{
+  InspectorWindowPtr inspector(new TvlxObjectInspector(Designer));
+  Designer->Select({Memo});
+  inspector->SetSelectedObjects(Designer->SelectedObjects());
+  inspector->SetItemIndex(inspector->Model()->FindRow(QStringLiteral("Left")));
+  auto* line = qobject_cast<QLineEdit*>(inspector->Edit1->Widget());
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->hasFrame());
+  EXPECT_EQ(line->contextMenuPolicy(), Qt::NoContextMenu);
+  ASSERT_EQ(inspector->PopupMenu1->Items()->Count(), 6);
+
+  auto press = [&](quint16 Key, TShiftState Shift) {
+    inspector->Edit1->OnKeyDown()(inspector->Edit1, Key, Shift);
+    return Key;
+  };
+  QClipboard* clipboard = QApplication::clipboard();
+  struct Case {
+    const char* What;
+    quint16 Key;
+    TShiftState Shift;
+    const char* Text;       // after the key, all of "96" selected before it
+    const char* Clipboard;  // after the key ("x" before it)
+  };
+  const Case cases[] = {
+      {"Ctrl+C copies", 'C', {ssCtrl}, "96", "96"}, {"Ctrl+Insert copies", VK_INSERT, {ssCtrl}, "96", "96"},
+      {"Ctrl+X cuts", 'X', {ssCtrl}, "", "96"},     {"Shift+Delete cuts", VK_DELETE, {ssShift}, "", "96"},
+      {"Ctrl+V pastes", 'V', {ssCtrl}, "x", "x"},   {"Shift+Insert pastes", VK_INSERT, {ssShift}, "x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    inspector->Edit1->SetText(QStringLiteral("96"));
+    inspector->Edit1->SetModified(false);
+    inspector->Edit1->SelectAll();
+    clipboard->setText(QStringLiteral("x"));
+    EXPECT_EQ(press(c.Key, c.Shift), 0);
+    EXPECT_EQ(inspector->Edit1->Text(), QString::fromLatin1(c.Text));
+    EXPECT_EQ(clipboard->text(), QString::fromLatin1(c.Clipboard));
+  }
+  // A paste is typing: Enter commits it.
+  inspector->Edit1->SetText(QString());
+  clipboard->setText(QStringLiteral("150"));
+  press(VK_INSERT, {ssShift});
+  EXPECT_TRUE(inspector->Edit1->Modified());
+  press(VK_RETURN, {});
+  EXPECT_DOUBLE_EQ(Memo->Left(), 150);
+  // Other keys reach the box as they are.
+  EXPECT_EQ(press('A', {ssCtrl}), 'A');
+}
+
+TEST_F(Inspector, OwnerDrawnValueListsDrawTheirEntriesThroughTheEditor)
+{
+  InspectorWindowPtr inspector(new TvlxObjectInspector(Designer));
+  Designer->Select({Memo});
+  inspector->SetSelectedObjects(Designer->SelectedObjects());
+  inspector->Show();
+  inspector->SetItemIndex(inspector->Model()->FindRow(QStringLiteral("Color")));
+  ASSERT_TRUE(inspector->ComboBtn->Parent()->Visible());
+  inspector->ComboBtn->Click();
+  ASSERT_NE(inspector->PopupList(), nullptr);
+  QListWidget* list = inspector->PopupList()->ListWidget();
+  const int h = inspector->Model()->RowHeight();
+  // Colours: a swatch of the entry's colour at the entry's left.
+  for (const char* name : {"clRed", "clLime", "clBlue"}) {
+    SCOPED_TRACE(name);
+    const QList<QListWidgetItem*> found = list->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->scrollToItem(found[0]);
+    const QRect r = list->visualItemRect(found[0]);
+    EXPECT_EQ(r.height(), h);
+    const QImage shown = list->viewport()->grab().toImage();
+    const QColor swatch = shown.pixelColor(r.left() + h / 2, r.top() + h / 2);
+    EXPECT_EQ(QColorToColor(swatch), *IdentToColor(QString::fromLatin1(name)));
+    // The entry's text starts after the swatch, not over it.
+    EXPECT_EQ(QColorToColor(shown.pixelColor(r.left() + h + 2, r.top() + h / 2)),
+              QColorToColor(shown.pixelColor(r.left() + h + 2, r.top() + 1)));
+  }
+  inspector->PopupForm()->Close();
+}
+
+TEST_F(Inspector, EditedPicturesJoinTheDesignersPictureCache)
+{
+  TvlxPictureCache cache;
+  Designer->SetPictureCache(&cache);
+  Designer->Confirm = true;
+  Designer->Answer = [](TPersistent* Subject) {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 3);
+    static_cast<TPicture*>(Subject)->Assign(&bitmap);
+  };
+  // The component editor (a double click on the picture) and the
+  // inspector's Picture row each add the new picture.
+  std::unique_ptr<TvlxComponentEditor, TObjectFree> editor(
+      vlxComponentEditorRegistry()->GetComponentEditor(Picture, Designer, nullptr));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->Edit());
+  EXPECT_EQ(Picture->ImageIndex(), 1);
+  ASSERT_EQ(cache.Count(), 1);
+  TPicture stored;
+  ASSERT_TRUE(cache.GetPicture(1, &stored));
+  EXPECT_EQ(stored.Width(), 4);
+
+  TvlxInspectorModel model(Designer);
+  Designer->Select({Picture});
+  model.SetSelectedObjects(Designer->SelectedObjects());
+  ASSERT_TRUE(model.EditRow(model.FindRow(QStringLiteral("Picture"))));
+  EXPECT_EQ(Picture->ImageIndex(), 2);
+  EXPECT_EQ(cache.Count(), 2);
+  // Without a cache the picture is still taken.
+  Designer->SetPictureCache(nullptr);
+  ASSERT_TRUE(editor->Edit());
+  EXPECT_EQ(Picture->ImageIndex(), 2);
+  EXPECT_EQ(Picture->Picture()->Width(), 4);
 }
 
 }  // namespace
