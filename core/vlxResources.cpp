@@ -251,15 +251,19 @@ void TvlxResources::SetWizardImages(TBitmap& Images, bool Clear)
 void TvlxResources::ScanLanguageFiles()
 {
   FLanguages.Clear();
-  const QString folder = vlxLanguageFolder();
-  const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-  for (const QString& file : files) {
-    if (!file.endsWith(QLatin1String(".vlc"), Qt::CaseInsensitive)) continue;
-    QString name = file.toLower();
-    name.remove(name.indexOf(QLatin1String(".vlc")), 4);
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
-    FLanguages.Add(name);
-  }
+  // The tables held among the library's resources, then the language
+  // files supplied beside it; a name once.
+  const auto add = [this](const QString& File, QLatin1String Extension) {
+    if (!File.endsWith(Extension, Qt::CaseInsensitive)) return;
+    QString name = File.left(File.size() - Extension.size()).toLower();
+    if (name.isEmpty()) return;
+    name[0] = name[0].toUpper();
+    if (FLanguages.IndexOf(name) < 0) FLanguages.Add(name);
+  };
+  for (const QString& file : QDir(QStringLiteral(":/lang/tables")).entryList(QDir::Files))
+    add(file, QLatin1String(".xml"));
+  for (const QString& file : QDir(vlxLanguageFolder()).entryList(QDir::Files | QDir::Hidden))
+    add(file, QLatin1String(".vlc"));
   FLanguages.Sort();
 }
 

@@ -65,8 +65,8 @@ class TvlxResources {
   void SetPreviewButtonImages(TBitmap& Images, bool Clear);
   void SetWizardImages(TBitmap& Images, bool Clear);
 
-  // The "*.vlc" language files of the library's folder ("German" for
-  // GERMAN.VLC), sorted; scanned when the table is created.
+  // The built-in tables and the "*.vlc" files of the language folder
+  // ("German" for GERMAN.VLC), sorted; scanned when the table is created.
   const TStringList& Languages() const { return FLanguages; }
   void ScanLanguageFiles();
   const QString& HelpFile() const { return FHelpFile; }

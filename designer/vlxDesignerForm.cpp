@@ -24,8 +24,10 @@
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxDesignerStatusBar.h"
 #include "designer/vlxDesignerInsp.h"
 #include "designer/vlxEditorDialogs.h"
+#include "designer/vlxLanguageMenu.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
 #include "designer/vlxSampleFormat.h"
@@ -310,7 +312,7 @@ void TvlxDesignerForm::CreateControls()
     b->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::AlignClick));
   }
 
-  FStatusBar = new TStatusBar(this);
+  FStatusBar = new TvlxDesignerStatusBar(this);
   FStatusBar->SetName(QStringLiteral("StatusBar"));
   FStatusBar->SetParent(this);
   FStatusBar->SetAlign(alBottom);
@@ -455,6 +457,7 @@ void TvlxDesignerForm::CreateMenus()
   auto top = [this](const char* Name, int TextId) {
     auto* item = new TMenuItem(this);
     item->SetName(QString::fromLatin1(Name));
+    item->SetTag(TextId);
     item->SetCaption(vlxTextById(TextId));
     FMenuBar->AddMenu(item);
     return item;
@@ -496,6 +499,7 @@ void TvlxDesignerForm::CommandClick(TObject* Sender)
 
 void TvlxDesignerForm::ApplyTexts()
 {
+  vlxApplyInterfaceTexts(this);
   FMenuBar->UpdateCaptions();
   FStatusBar->Panels(0)->SetText(Res(vlxUnitsKey(FUnits).toLatin1().constData()));
   UpdateCaption();
@@ -510,6 +514,7 @@ void TvlxDesignerForm::DoShow()
   FShown = true;
   FPasteTimer->SetEnabled(true);
   TvlxDesigner* d = vlxDesignerFor(Report());
+  vlxAddLanguageMenu(this, FViewMenu, [this] { ApplyTexts(); });
   ApplyTexts();
   FScaleCB->SetText(vlxZoomText(FScale));
   RestoreState(false, false);
@@ -1569,6 +1574,7 @@ void TvlxDesignerForm::NotifyPosition(const TvlxRect& ARect)
   FCoordinates = vlxCoordinateTexts(FUnits, ARect, working, scaling, pageSelected);
   FStatusBar->Panels(1)->SetText(
       FCoordinates.filter(QRegularExpression(QStringLiteral("."))).join(QStringLiteral("   ")));
+  static_cast<TvlxDesignerStatusBar*>(FStatusBar)->SetCoordinates(FCoordinates);
   FTopRuler->SetPosition(ARect.Left);
   FLeftRuler->SetPosition(ARect.Top);
 }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include "core/vlxBands.h"
 #include "core/vlxDialogControl.h"
@@ -18,19 +19,25 @@
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
+#include "core/vlxResources.h"
 #include "core/vlxStartup.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerInsp.h"
+#include "designer/vlxDesignerStatusBar.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxEditorHost.h"
+#include "designer/vlxLanguageMenu.h"
 #include "designer/vlxObjInsp.h"
+#include "designer/vlxPropertyStrings.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/IniFiles.h"
+#include "platform/base/Registry.h"
 #include "platform/base/Streams.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/vlxCtrls.h"
 #include "preview/vlxDock.h"
@@ -526,6 +533,129 @@ TEST_F(DesignerForm, SettingsRoundTripABlackWorkspaceAndAZeroGrid)
   EXPECT_DOUBLE_EQ(Form->GridSize(1), 0.1);
   // The preview's page settings read the same key.
   EXPECT_EQ(ini->ReadInteger(TvlxDesignerForm::SettingsSection(), QStringLiteral("Units"), -1), 2);
+}
+
+TEST_F(DesignerForm, TheInspectorsLayoutAndTheDockSitesGoWithTheSettings)
+{
+  Open();
+  auto* inspector = dynamic_cast<TvlxObjectInspector*>(Form->Inspector());
+  ASSERT_NE(inspector, nullptr);
+  // The default layout's boundary.
+  EXPECT_EQ(inspector->SplitterPos(), 75);
+  inspector->SetSplitterPos(70);
+  inspector->SetSplitter1Pos(80);
+  Form->SaveState();
+  std::unique_ptr<TCustomIniFile> ini(Report->GetIniFile());
+  const QString s = TvlxObjectInspector::LayoutSection();
+  EXPECT_EQ(ini->ReadInteger(s, QStringLiteral("SplitPos"), -1), 70);
+  EXPECT_EQ(ini->ReadInteger(s, QStringLiteral("Split1Pos"), -1), 80);
+  // The real inspector carries its own name, so the dock sites are stored.
+  EXPECT_TRUE(ini->ValueExists(QStringLiteral("Dock4.LeftDockSite2"), QStringLiteral("Data2005")));
+  inspector->SetSplitterPos(50);
+  inspector->SetSplitter1Pos(30);
+  Form->RestoreState(false, false);
+  EXPECT_EQ(inspector->SplitterPos(), 70);
+  EXPECT_EQ(inspector->Splitter1Pos(), 80);
+}
+
+// The built-in texts again after a test that switched the language.
+struct DesignerEnglishTexts {
+  ~DesignerEnglishTexts()
+  {
+    vlxChooseLanguage(QStringLiteral("English"));
+    vlxGlobalResources().AddXML(vlxDesignerStringsDocument());
+    vlxGlobalResources().AddXML(vlxPropertyStringsDocument());
+  }
+};
+
+TEST_F(DesignerForm, TheLanguageMenuSwitchesTheInterfaceTextsAndStoresTheChoice)
+{
+  const DesignerEnglishTexts english;
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(vlxLanguageKey(), true));
+    registry.WriteString(QStringLiteral("Language"), QStringLiteral("french"));
+  }
+  Open();
+  TMenuItem* languages = nullptr;
+  for (int i = 0; i < Form->ViewMenu()->Count(); ++i)
+    if (Form->ViewMenu()->Items(i)->Tag() == 2475) languages = Form->ViewMenu()->Items(i);
+  ASSERT_NE(languages, nullptr);
+  EXPECT_EQ(languages->Caption(), QStringLiteral("Language"));
+  TMenuItem *french = nullptr, *englishItem = nullptr;
+  for (int i = 0; i < languages->Count(); ++i) {
+    TMenuItem* item = languages->Items(i);
+    // The stored language is checked, ignoring case; no other.
+    EXPECT_EQ(item->Checked(), item->Caption() == QStringLiteral("French")) << item->Caption().toStdString();
+    if (item->Caption() == QStringLiteral("French")) french = item;
+    if (item->Caption() == QStringLiteral("English")) englishItem = item;
+  }
+  ASSERT_NE(french, nullptr);
+  ASSERT_NE(englishItem, nullptr);
+  EXPECT_EQ(Form->StatusBar()->Panels(0)->Text(), QStringLiteral("Centimeters"));
+
+  englishItem->Click();
+  EXPECT_TRUE(englishItem->Checked());
+  EXPECT_FALSE(french->Checked());
+  french->Click();
+  EXPECT_TRUE(french->Checked());
+  EXPECT_FALSE(englishItem->Checked());
+  EXPECT_EQ(Form->StatusBar()->Panels(0)->Text(), QString::fromUtf8("Centim\xC3\xA8tres"));
+  EXPECT_EQ(vlxStoredLanguage(), QStringLiteral("French"));
+  englishItem->Click();
+  EXPECT_EQ(Form->StatusBar()->Panels(0)->Text(), QStringLiteral("Centimeters"));
+  EXPECT_EQ(vlxStoredLanguage(), QStringLiteral("English"));
+}
+
+TEST(DesignerStatusBar, TheCoordinatePanelDrawsItsTextsBesideTheirImages)
+{
+  TvlxDesignerStatusBar bar(nullptr);
+  for (int width : {75, 230, 50})
+    bar.AddPanel()->SetWidth(width);
+  bar.SetBounds(0, 0, 400, 22);
+  bar.Panels(1)->SetText(QStringLiteral("the panel's own text is drawn over"));
+  const TRect r = bar.CoordinatePanelRect();
+  EXPECT_EQ(r.Left, 76);
+  auto dark = [&](const QImage& Shot, int Left, int Right) {
+    int count = 0;
+    for (int x = Left; x < Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        if (qGray(Shot.pixel(x, y)) < 100) ++count;
+    return count;
+  };
+  // Nothing to show: the panel is bare.
+  bar.SetCoordinates({QString(), QString(), QString()});
+  QImage shot = bar.Widget()->grab().toImage();
+  EXPECT_EQ(dark(shot, r.Left, r.Right), 0);
+
+  // Position and size: each text at its place, its image before it.
+  bar.SetCoordinates({QStringLiteral("1.00; 2.00"), QStringLiteral("3.00; 4.00"), QString()});
+  shot = bar.Widget()->grab().toImage();
+  EXPECT_GT(dark(shot, r.Left + 20, r.Left + 100), 10);
+  EXPECT_GT(dark(shot, r.Left + 130, r.Right), 10);
+  EXPECT_EQ(dark(shot, r.Left + 100, r.Left + 108), 0);
+  const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+  ASSERT_GT(images.Count(), 63);
+  for (const auto& [index, x] : {std::pair{62, 2}, std::pair{63, 110}}) {
+    SCOPED_TRACE(index);
+    const QImage& image = images.Image(index);
+    int same = 0, opaque = 0;
+    for (int iy = 1; iy < image.height() && r.Top - 1 + iy < r.Bottom; ++iy)
+      for (int ix = 0; ix < image.width(); ++ix) {
+        if (qAlpha(image.pixel(ix, iy)) < 255) continue;
+        ++opaque;
+        if ((shot.pixel(r.Left + x + ix, r.Top - 1 + iy) & 0xFFFFFF) == (image.pixel(ix, iy) & 0xFFFFFF))
+          ++same;
+      }
+    EXPECT_GT(opaque, 20);
+    EXPECT_EQ(same, opaque);
+  }
+  // Scaling: the position and the scale factors at 110.
+  bar.SetCoordinates({QStringLiteral("1.00; 2.00"), QString(), QStringLiteral("%150.00; %100.00")});
+  shot = bar.Widget()->grab().toImage();
+  EXPECT_GT(dark(shot, r.Left + 110, r.Right), 10);
+  EXPECT_EQ(dark(shot, r.Left + 100, r.Left + 108), 0);
 }
 
 // ---- saving and closing ---------------------------------------------------------------------
