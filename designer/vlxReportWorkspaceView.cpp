@@ -1,9 +1,7 @@
 // How the report-page workspace looks and its control: guides and column
 // lines over the page, the field drop-down's button and list.
 #include <QFrame>
-#include <QIcon>
 #include <QListWidget>
-#include <QPixmap>
 #include <algorithm>
 
 #include "core/vlxMemo.h"
@@ -13,6 +11,8 @@
 #include "designer/vlxPopupForm.h"
 #include "designer/vlxReportWorkspace.h"
 #include "platform/base/Rounding.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/widgets/ListBoxDraw.h"
 #include "platform/widgets/StdCtrls.h"
 
 namespace velmora {
@@ -24,6 +24,8 @@ constexpr TColor GuideColor = 0xFFCC00;
 constexpr int FieldButton = 16;
 constexpr int FieldListWidth = 140;
 constexpr int FieldListHeight = 162;
+// The image of a data field among the main button images.
+constexpr int FieldImage = 54;
 
 }  // namespace
 
@@ -140,13 +142,18 @@ void TDesignerWorkspace::OpenFieldList(TvlxMemoView* Memo, const QStringList& Fi
   if (auto* frame = qobject_cast<QFrame*>(FListBox->Widget())) frame->setFrameShape(QFrame::NoFrame);
   for (const QString& field : Fields)
     FListBox->Items()->Add(field);
-  // Each row shows the field image before the name.
-  const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
-  if (images.Count() > 54) {
-    const QIcon icon(QPixmap::fromImage(images.Image(54)));
-    for (int i = 0; i < FListBox->ListWidget()->count(); ++i)
-      FListBox->ListWidget()->item(i)->setIcon(icon);
-  }
+  // Each row: the field image at its left, the name after it.
+  SetListBoxDrawItem(FListBox, [this](TCanvas* Canvas, int Index, const TRect& Rect, bool) {
+    Canvas->FillRect(Rect);
+    const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+    if (images.Count() > FieldImage) {
+      const QImage& image = images.Image(FieldImage);
+      Canvas->DrawImage(TRect{Rect.Left, Rect.Top, Rect.Left + image.width(), Rect.Top + image.height()},
+                        image, image.rect(), false);
+    }
+    if (FListBox && Index < FListBox->Items()->Count())
+      Canvas->TextOut(Rect.Left + 20, Rect.Top + 1, FListBox->Items()->Strings(Index));
+  });
   FListBox->SetItemIndex(int(Fields.indexOf(Current)));
   FListBox->SetOnClick(TNotifyEvent(this, &TDesignerWorkspace::FieldClick));
   // The list's top-right corner under the memo's, 18 pixels below its top.

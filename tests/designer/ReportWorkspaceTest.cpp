@@ -1,14 +1,23 @@
 // The report-page workspace without a control: page guides, the zoom tool,
 // fields and variables dropped from the data tree, rulers dropped as guides,
-// the field drop-down of data-band memos, and pasting followed by Escape.
+// the field drop-down of data-band memos, and pasting followed by Escape;
+// and with its control, offscreen: the field drop-down's list.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QListWidget>
+#include <QWidget>
 #include <algorithm>
 
 #include "WorkspaceFixture.h"
 #include "core/vlxDataSet.h"
+#include "core/vlxResources.h"
+#include "designer/vlxPopupForm.h"
 #include "designer/vlxReportWorkspace.h"
 #include "platform/base/Streams.h"
+#include "platform/graphics/Colors.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -370,6 +379,119 @@ TEST_F(ReportWorkspace, HandToolDragsThePageWithinItsScrollRange)
   Ws.MouseUp(mbRight, {}, 10, 10);
   EXPECT_EQ(view.Scroll.X, 490);
   Ws.SetView(nullptr);
+}
+
+// The report-page workspace as a control on a form, a data band of
+// customers with a bound memo on it.
+class ReportWorkspaceFieldList : public WorkspaceFixture {
+ protected:
+  void SetUp() override
+  {
+    WorkspaceFixture::SetUp();
+    Form.SetBounds(0, 0, 900, 700);
+    Workspace = new TDesignerWorkspace(&Form, &Window);
+    Workspace->SetParent(&Form);
+    Workspace->SetOrigin({10, 10});
+    Window.Workspace = Workspace->Controller();
+    Attach(*Workspace->Controller());
+    Workspace->Controller()->SetGridAlign(false);
+    Form.Show();
+    Customers = new TvlxUserDataSet(&Report);
+    Customers->SetName(QStringLiteral("Customers"));
+    Customers->SetUserName(QStringLiteral("Customers"));
+    for (const char* field : {"Name", "City", "Phone"})
+      Customers->Fields()->Add(QString::fromLatin1(field));
+    Report.DataSets()->Add(Customers);
+    auto* band = Add<TvlxMasterData>(Page, 0, 0, 700, 100);
+    band->SetDataSet(Customers);
+    Memo = Add<TvlxMemoView>(Page, 100, 20, 100, 20);
+    Memo->SetDataField(QStringLiteral("City"));
+    Workspace->Controller()->AdjustBands(true);
+  }
+  void TearDown() override
+  {
+    if (Workspace->FieldPopup()) Workspace->FieldPopup()->Free();
+  }
+
+  // Hovers over the memo's button and presses it.
+  void OpenList()
+  {
+    const int right = int(Memo->Left() + Memo->Width());
+    const int top = int(Memo->AbsTop());
+    Workspace->Controller()->MouseMove({}, right - 8, top + 6);
+    Workspace->Controller()->MouseDown(mbLeft, {}, right - 8, top + 6);
+  }
+
+  TForm Form{nullptr};
+  DesignerWindow Window;
+  TDesignerWorkspace* Workspace = nullptr;
+  TvlxUserDataSet* Customers = nullptr;
+  TvlxMemoView* Memo = nullptr;
+};
+
+TEST_F(ReportWorkspaceFieldList, TheListOpensUnderTheMemoDrawsItsRowsAndBindsTheChoice)
+{
+  OpenList();
+  TvlxPopupForm* popup = Workspace->FieldPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->Visible());
+  TListBox* list = Workspace->FieldList();
+  EXPECT_EQ(list->Items()->CommaText(), QStringLiteral("Name,City,Phone"));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  // 140 × 162, its top-right corner under the memo's, 18 pixels below its top.
+  EXPECT_EQ(popup->Width(), 140);
+  EXPECT_EQ(popup->Height(), 162);
+  const TPoint corner = Workspace->ClientToScreen({200 - 140, 20 + 18});
+  EXPECT_EQ(popup->Left(), corner.X);
+  EXPECT_EQ(popup->Top(), corner.Y);
+
+  // Rows of 16 pixels: the field image at the left, the name after it.
+  QListWidget* widget = list->ListWidget();
+  const QRect row = widget->visualItemRect(widget->item(2));
+  EXPECT_EQ(row.height(), 16);
+  const QImage shot = widget->viewport()->grab().toImage();
+  const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+  ASSERT_GT(images.Count(), 54);
+  const QImage& image = images.Image(54);
+  int opaque = 0, same = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) < 255) continue;
+      ++opaque;
+      if ((shot.pixel(row.left() + x, row.top() + y) & 0xFFFFFF) == (image.pixel(x, y) & 0xFFFFFF)) ++same;
+    }
+  EXPECT_GT(opaque, 20);
+  EXPECT_EQ(same, opaque);
+  int ink = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left() + 20; x < row.left() + 60; ++x)
+      if (qGray(shot.pixel(x, y)) < 100) ++ink;
+  EXPECT_GT(ink, 10);
+
+  // A click on a row binds the memo to the band's dataset and that field,
+  // closes the list and is one modification.
+  list->SetItemIndex(2);
+  list->OnClick()(list);
+  EXPECT_EQ(Memo->DataSet(), Customers);
+  EXPECT_EQ(Memo->DataField(), QStringLiteral("Phone"));
+  EXPECT_EQ(Modified, 1);
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Workspace->FieldPopup(), nullptr);
+  // Closed, the memo offers its button again.
+  Workspace->Controller()->MouseMove({}, 150, 200);
+  Workspace->Controller()->MouseMove({}, 150, 30);
+  EXPECT_EQ(Workspace->Controller()->FieldMemo(), Memo);
+}
+
+TEST_F(ReportWorkspaceFieldList, AListThatWouldStartLeftOfTheWorkspaceStartsAtItsEdge)
+{
+  Memo->SetBounds(10, 20, 60, 20);
+  OpenList();
+  TvlxPopupForm* popup = Workspace->FieldPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->Left(), Workspace->ClientToScreen({0, 0}).X);
+  EXPECT_EQ(popup->Width(), 140);
 }
 
 }  // namespace
