@@ -1,5 +1,6 @@
 #include "designer/vlxObjInsp.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,9 +38,15 @@ QString ObjectEntry(TObject* Object)
 class TInspectorGridEvents : public QObject {
  public:
   explicit TInspectorGridEvents(TvlxObjectInspector* Inspector) : FInspector(Inspector) {}
-  bool eventFilter(QObject*, QEvent* Event) override
+  bool eventFilter(QObject* Watched, QEvent* Event) override
   {
-    if (Event->type() == QEvent::Leave) FInspector->HideHint();
+    QWidget* grid = FInspector->PB->Widget();
+    const QPoint at = grid->mapFromGlobal(QCursor::pos());
+    // The hint window may come up under the pointer: the pointer has left
+    // only when it is off the grid.
+    if (Event->type() == QEvent::Leave && !grid->rect().contains(at)) FInspector->HideHint();
+    if (Event->type() == QEvent::MouseMove && Watched == FInspector->HintWindow())
+      FInspector->ShowHint(at.x(), at.y());
     if (Event->type() != QEvent::Wheel) return false;
     const int delta = static_cast<QWheelEvent*>(Event)->angleDelta().y();
     FInspector->WheelScroll(delta == 0 ? 0 : std::max(std::abs(delta) / 120, 1) * (delta > 0 ? 1 : -1));
@@ -120,6 +127,8 @@ TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
   PB->SetOnMouseMove(TMouseMoveEvent(this, &TvlxObjectInspector::PBMouseMove));
   PB->SetOnMouseUp(TMouseEvent(this, &TvlxObjectInspector::PBMouseUp));
   PB->SetOnDblClick(TNotifyEvent(this, &TvlxObjectInspector::PBDblClick));
+  // Moves without a button: the boundary's cursor and the hints follow the pointer.
+  PB->Widget()->setMouseTracking(true);
 
   Edit1 = new TEdit(this);
   Edit1->SetParent(FPanel);
@@ -155,14 +164,19 @@ TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
   ComboBtn->SetCaption(QStringLiteral("v"));
   ComboBtn->SetOnClick(TNotifyEvent(this, &TvlxObjectInspector::ComboBtnClick));
 
-  FHintWindow = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  FHintWindow = std::make_unique<QLabel>(
+      nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+  // The hint lies over the text under the pointer: the pointer's moves still
+  // reach the grid, which hides the hint when the pointer leaves the text.
   FHintWindow->setAutoFillBackground(true);
+  FHintWindow->setMouseTracking(true);
   QPalette palette = FHintWindow->palette();
   palette.setColor(QPalette::Window, ColorToQColor(clInfoBk));
   palette.setColor(QPalette::WindowText, ColorToQColor(clInfoText));
   FHintWindow->setPalette(palette);
   FGridEvents = std::make_unique<TInspectorGridEvents>(this);
-  for (QWidget* w : {PB->Widget(), Box->Widget(), Box->ClientWidget()})
+  for (QWidget* w :
+       {PB->Widget(), Box->Widget(), Box->ClientWidget(), static_cast<QWidget*>(FHintWindow.get())})
     if (w) w->installEventFilter(FGridEvents.get());
 
   FModel->SetRowHeight(Canvas()->TextHeight(QStringLiteral("Wg")) + 3);
@@ -175,7 +189,8 @@ TvlxObjectInspector::TvlxObjectInspector(TComponent* AOwner)
 
 TvlxObjectInspector::~TvlxObjectInspector()
 {
-  for (QWidget* w : {PB->Widget(), Box->Widget(), Box->ClientWidget()})
+  for (QWidget* w :
+       {PB->Widget(), Box->Widget(), Box->ClientWidget(), static_cast<QWidget*>(FHintWindow.get())})
     if (w) w->removeEventFilter(FGridEvents.get());
 }
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "StandInDesigner.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
@@ -31,13 +32,7 @@ namespace {
 
 class RealDesigner : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-  }
+  static void SetUpTestSuite() { StartDesignerWindowSuite(); }
   void SetUp() override
   {
     ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -229,6 +230,38 @@ TEST_F(RealInspector, TypedValuesMoveTheMemoBadOnesComeBackAndEventsLandInTheirH
   EXPECT_EQ(Host->CaretLine(), 3);
   EXPECT_EQ(Host->Inspector->Edit1->Text(), QStringLiteral("Memo1OnBeforePrint"));
   Screenshot(QStringLiteral("inspector-event"));
+}
+
+TEST_F(RealInspector, TheWheelScrollsOneRowAndTruncatedNamesShowWhole)
+{
+  TvlxObjectInspector* inspector = Host->Inspector;
+  Host->SelectedObjects()->Clear();
+  Host->SelectedObjects()->Add(Host->Memo);
+  inspector->SetSelectedObjects(Host->SelectedObjects());
+  inspector->SetSplitterPos(40);
+  const int h = inspector->Model()->RowHeight();
+  ASSERT_GT(inspector->Model()->RowCount() * h, inspector->Box->ClientHeight() + 2 * h);
+  inspector->Box->VertScrollBar()->SetPosition(0);
+  Pump(200);
+
+  // One notch of the real wheel (X button 5: down, 4: up) over the grid.
+  const QPoint grid = ScreenPoint(inspector->PB->Widget(), QPoint(100, 3 * h));
+  ASSERT_TRUE(RealInput::Click(grid, 5));
+  ASSERT_TRUE(WaitFor([&] { return inspector->Box->VertScrollBar()->Position() == h; }))
+      << inspector->Box->VertScrollBar()->Position();
+  ASSERT_TRUE(RealInput::Click(grid, 4));
+  ASSERT_TRUE(WaitFor([&] { return inspector->Box->VertScrollBar()->Position() == 0; }));
+
+  // The pointer over a name wider than its column shows it whole.
+  const int row = inspector->Model()->FindRow(QStringLiteral("BrushStyle"));
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(RealInput::MoveTo(ScreenPoint(inspector->PB->Widget(), QPoint(20, row * h + h / 2))));
+  ASSERT_TRUE(WaitFor([&] { return inspector->HintWindow()->isVisible(); }));
+  EXPECT_EQ(inspector->HintWindow()->text(), QStringLiteral("BrushStyle"));
+  Screenshot(QStringLiteral("inspector-hint"));
+  // Leaving it hides the hint.
+  ASSERT_TRUE(RealInput::MoveTo(ScreenPoint(inspector->PB->Widget(), QPoint(5, row * h + h / 2))));
+  EXPECT_TRUE(WaitFor([&] { return !inspector->HintWindow()->isVisible(); }));
 }
 
 }  // namespace

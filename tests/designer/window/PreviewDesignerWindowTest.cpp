@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "StandInDesigner.h"
 #include "core/vlxMemo.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
@@ -52,13 +53,7 @@ QString PreparedText(TvlxPreviewPages* Pages, int Index)
 
 class RealPreviewDesigner : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-  }
+  static void SetUpTestSuite() { StartDesignerWindowSuite(); }
   void SetUp() override
   {
     ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";

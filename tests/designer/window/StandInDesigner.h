@@ -11,6 +11,7 @@
 #include "core/vlxStartup.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerCtrls.h"
+#include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerPropEditors.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxObjInsp.h"
@@ -30,6 +31,16 @@ inline void StartInspectorSuite()
   vlxRegisterScriptSyntax();
   vlxPropertyStringsStartup();
   vlxDesignerStringsStartup();
+}
+
+// Once per suite of tests that open the designer window itself: the object
+// model, the report objects, the designer's texts and its factory.
+inline void StartDesignerWindowSuite()
+{
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  vlxDesignerStringsStartup();
+  vlxDesignerStartup();
 }
 
 // Before each test: the property and component editors the inspector and
