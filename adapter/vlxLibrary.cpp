@@ -3,6 +3,8 @@
 #include "core/vlxPropertyEditor.h"
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "data/design/vlxConnWizard.h"
+#include "data/design/vlxCustomDBEditor.h"
 #include "data/vlxDataStartup.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerPropEditors.h"
@@ -81,6 +83,8 @@ void vlxLibraryStartup()
   vlxRichEditorStartup();
   vlxDesignerStartup();
   vlxStdWizardStartup();
+  vlxCustomDBEditorStartup();
+  vlxConnWizardStartup();
   vlxNewItemStartup();
   vlxPictureEditorStartup();
   Started = true;
@@ -90,6 +94,8 @@ void vlxLibraryShutdown()
 {
   if (!Started) return;
   vlxNewItemShutdown();
+  vlxConnWizardShutdown();
+  vlxCustomDBEditorShutdown();
   vlxStdWizardShutdown();
   vlxDesignerShutdown();
   vlxPreviewShutdown();
