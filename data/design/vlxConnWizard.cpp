@@ -201,8 +201,20 @@ void TvlxConnectionWizardForm::FormShow()
   TComboBox* kinds = FItem == 1 ? ConnCB1 : ConnCB2;
   ShowPage(FItem == 1 ? TableTS : QueryTS);
   const int count = kinds->Items()->Count();
-  kinds->SetItemIndex(FItemIndex != 0 && FItemIndex < count ? FItemIndex : count >= 2 ? 1 : 0);
+  kinds->SetItemIndex(FItemIndex != 0 && FItemIndex < count ? FItemIndex : qMin(FirstDatabaseEntry(), count - 1));
   CreateDataset(FItem == 2);
+}
+
+int TvlxConnectionWizardForm::FirstDatabaseEntry() const
+{
+  if (FReport)
+    for (TvlxComponent* c : FReport->AllObjects()) {
+      if (!dynamic_cast<TvlxCustomDatabase*>(c)) continue;
+      const std::vector<TClass>& databases = FKinds[0];
+      const auto at = std::find(databases.begin(), databases.end(), c->ClassType());
+      if (at != databases.end()) return int(at - databases.begin()) + 1;
+    }
+  return 1;
 }
 
 TClass TvlxConnectionWizardForm::KindAt(TComboBox* Combo, int Index) const

@@ -78,6 +78,9 @@ class TvlxConnectionWizardForm : public TForm {
   // Creates the table (Query false) or query of the chosen entry; one that
   // finds no database of its family switches to the Connection page.
   void CreateDataset(bool Query);
+  // The table or query entry of the family of the report's first database
+  // (entry 1, the first family, when the report has none).
+  int FirstDatabaseEntry() const;
   // The class of a kind list's entry (nullptr for "(Not assigned)").
   TClass KindAt(TComboBox* Combo, int Index) const;
   TvlxComponent* DesignCreate(TComboBox* Kinds);
