@@ -1,7 +1,10 @@
 #include "data/querybuilder/tvkClass.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -236,7 +239,33 @@ TtvkTable::TtvkTable(TComponent* AOwner) : TCustomPanel(AOwner), FFieldList(std:
   SetBevelOuter(bvRaised);
   FCheckListBox = new TtvkCheckListBox(this);
   FCheckListBox->SetParent(this);
+  const auto button = [this](const QString& Glyph) {
+    auto* b = new TSpeedButton(this);
+    b->SetParent(this);
+    b->SetCaption(Glyph);
+    b->SetFlat(true);
+    b->SetOnClick(TNotifyEvent(this, &TtvkTable::ButtonClick));
+    return b;
+  };
+  FButtonClose = button(QStringLiteral("x"));
+  FButtonMinimize = button(QStringLiteral("_"));
   SetBounds(0, 0, 150, 200);
+}
+
+void TtvkTable::ButtonClick(TObject* Sender)
+{
+  if (Sender == FButtonMinimize) {
+    Minimize();
+    return;
+  }
+  // The window goes once the click that asked for it has been handled.
+  QPointer<QWidget> alive = Widget();
+  QMetaObject::invokeMethod(
+      qApp,
+      [alive, this] {
+        if (alive) Free();
+      },
+      Qt::QueuedConnection);
 }
 
 TtvkTable::~TtvkTable()
@@ -310,6 +339,8 @@ void TtvkTable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 void TtvkTable::LayoutChildren()
 {
   if (!FCheckListBox) return;
+  FButtonClose->SetBounds(Width() - 25, 3, 17, 15);
+  FButtonMinimize->SetBounds(Width() - 42, 3, 17, 15);
   const int top = CaptionHeight() + 2;
   FCheckListBox->SetBounds(2, top, qMax(0, Width() - 4), qMax(0, Height() - top - 2));
 }
@@ -578,9 +609,135 @@ void TtvkTableListBox::DblClick()
 
 // ---- the grid ---------------------------------------------------------------------------------------
 
+// ---- the grid's condition editor ---------------------------------------------------------
+
+TtvkEdit::TtvkEdit(TComponent* AOwner) : TEdit(AOwner)
+{
+  FPanel = new TPanel(this);
+  FPanel->SetParent(this);
+  FPanel->SetBevelOuter(bvNone);
+  FButton = new TSpeedButton(this);
+  FButton->SetParent(FPanel);
+  FButton->SetCaption(QStringLiteral("..."));
+  FButton->SetOnClick(TNotifyEvent(this, &TtvkEdit::ButtonClick));
+  FPanel->SetVisible(false);
+}
+
+void TtvkEdit::SetShowButton(bool Value)
+{
+  FShowButton = Value;
+  FPanel->SetVisible(Value);
+  Resize();
+}
+
+void TtvkEdit::Resize()
+{
+  TEdit::Resize();
+  const int width = qMax(0, Height() - 3);
+  FPanel->SetBounds(Width() - width, 0, width, Height());
+  FButton->SetBounds(0, 0, width, Height());
+  LineEdit()->setTextMargins(0, 0, FShowButton ? width : 0, 0);
+}
+
+void TtvkEdit::ButtonClick(TObject*)
+{
+  SetFocus();
+  if (OnButtonClick) OnButtonClick(this);
+}
+
+// ---- the grid ---------------------------------------------------------------------------------------
+
 TtvkGrid::TtvkGrid(TComponent* AOwner) : TCustomControl(AOwner)
 {
   SetColor(clWindow);
+  const QString no = tvkTextById(1830);
+  FVisibleList = AddList({tvkTextById(1828), tvkTextById(1829)});
+  FWhereEditor = new TtvkEdit(this);
+  FWhereEditor->SetParent(this);
+  FWhereEditor->SetVisible(false);
+  FWhereEditor->SetOnChange(TNotifyEvent(this, &TtvkGrid::EditorChange));
+  FSortList = AddList({no, tvkTextById(1831), tvkTextById(1832)});
+  FFunctionList = AddList({no, tvkFunctionName(1), tvkFunctionName(2), tvkFunctionName(3), tvkFunctionName(4),
+                           tvkFunctionName(5)});
+  FGroupList = AddList({no, tvkTextById(1833)});
+  FPopupMenu = new TPopupMenu(this);
+  for (const int text : {1826, 1827}) {
+    auto* item = new TMenuItem(FPopupMenu);
+    item->SetCaption(tvkTextById(text));
+    item->SetOnClick(TNotifyEvent(this, &TtvkGrid::MenuClick));
+    FPopupMenu->Items()->Add(item);
+  }
+  PlaceEditors();
+}
+
+TComboBox* TtvkGrid::AddList(std::initializer_list<QString> Items)
+{
+  auto* list = new TComboBox(this);
+  list->SetParent(this);
+  list->SetStyle(csDropDownList);
+  for (const QString& item : Items)
+    list->Items()->Add(item);
+  list->SetVisible(false);
+  list->SetOnChange(TNotifyEvent(this, &TtvkGrid::EditorChange));
+  return list;
+}
+
+void TtvkGrid::PlaceEditors()
+{
+  FPlacing = true;
+  const auto placed = qScopeGuard([this] { FPlacing = false; });
+  const bool shown = FItemIndex >= 0;
+  FPopupMenu->Items()->Items(0)->SetEnabled(CanMoveUp());
+  FPopupMenu->Items()->Items(1)->SetEnabled(CanMoveDown());
+  const std::array<TWinControl*, 5> editors{FVisibleList, FWhereEditor, FSortList, FFunctionList, FGroupList};
+  int left = FColumnWidths[0];
+  const int top = (FItemIndex + 1) * RowHeight() - 2;
+  for (size_t c = 0; c < editors.size(); ++c) {
+    TWinControl* editor = editors[c];
+    const int width = FColumnWidths[c + 1];
+    editor->SetVisible(shown);
+    if (shown) {
+      editor->SetBounds(left, top, width + 1, editor == FWhereEditor ? 18 : 19);
+      const QString& text = SubText(FItemIndex, int(c));
+      if (auto* list = dynamic_cast<TComboBox*>(editor))
+        list->SetItemIndex(text.isEmpty() ? 0 : qMax(0, list->Items()->IndexOf(text)));
+      else
+        FWhereEditor->SetText(text);
+    }
+    left += width;
+  }
+}
+
+void TtvkGrid::EditorChange(TObject* Sender)
+{
+  if (FPlacing || FItemIndex < 0) return;
+  TGridColumn& data = *Column(FItemIndex);
+  if (Sender == FVisibleList) data.Visibl = FVisibleList->ItemIndex() <= 0;
+  if (Sender == FWhereEditor) data.Where = FWhereEditor->Text();
+  if (Sender == FSortList) data.Sort = qMax(0, FSortList->ItemIndex());
+  if (Sender == FFunctionList) data.Func = qMax(0, FFunctionList->ItemIndex());
+  if (Sender == FGroupList) data.Group = qMax(0, FGroupList->ItemIndex());
+  // The editors stay as the user left them.
+  FPlacing = true;
+  UpdateColumn();
+  FPlacing = false;
+}
+
+void TtvkGrid::MenuClick(TObject* Sender)
+{
+  if (Sender == FPopupMenu->Items()->Items(0)) MoveUp();
+  if (Sender == FPopupMenu->Items()->Items(1)) MoveDown();
+}
+
+void TtvkGrid::ShowRowField()
+{
+  if (FItemIndex < 0 || !tvkCore()->HasTableArea()) return;
+  const TGridColumn& data = *Column(FItemIndex);
+  TtvkTable* table = tvkCore()->TableArea()->FindTable(data.Table, data.Alias);
+  if (!table) return;
+  table->BringToFront();
+  for (int i = 0; i < table->FieldList()->Count(); ++i)
+    if (table->FieldList()->Items(i)->FieldName() == data.Field) table->CheckListBox()->SetItemIndex(i);
 }
 
 TtvkGrid::~TtvkGrid()
@@ -601,6 +758,7 @@ void TtvkGrid::DeleteRow(int Index)
 {
   FRows.erase(FRows.begin() + Index);
   if (FItemIndex >= RowCount()) FItemIndex = RowCount() - 1;
+  PlaceEditors();
   Invalidate();
 }
 
@@ -608,6 +766,7 @@ void TtvkGrid::ClearRows()
 {
   FRows.clear();
   FItemIndex = -1;
+  PlaceEditors();
   Invalidate();
 }
 
@@ -625,20 +784,23 @@ void TtvkGrid::UpdateColumn()
     row->SubItems[3] = tvkFunctionName(data.Func);
     row->SubItems[4] = listText(1832, data.Group);
   }
+  if (!FPlacing) PlaceEditors();
   Invalidate();
 }
 
 void TtvkGrid::SetItemIndex(int Value)
 {
   FItemIndex = Value >= 0 && Value < RowCount() ? Value : -1;
+  PlaceEditors();
+  ShowRowField();
   Invalidate();
 }
 
 void TtvkGrid::Exchange(int A, int B)
 {
   std::swap(FRows[size_t(A)], FRows[size_t(B)]);
-  FItemIndex = B;
   UpdateColumn();
+  SetItemIndex(B);
 }
 
 void TtvkGrid::MoveUp()
@@ -670,6 +832,7 @@ void TtvkGrid::Resize()
     used += FColumnWidths[size_t(i)];
   }
   FColumnWidths[ColumnCount - 1] = qMax(1, available - used);
+  PlaceEditors();
 }
 
 void TtvkGrid::Paint()
@@ -705,6 +868,10 @@ void TtvkGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (row >= 0 && row < RowCount()) {
     SetItemIndex(row);
     SetFocus();
+  }
+  if (Button == mbRight) {
+    const TPoint p = ClientToScreen(Point(X, Y));
+    FPopupMenu->Popup(p.X, p.Y);
   }
 }
 

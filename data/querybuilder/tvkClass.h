@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/querybuilder/tvkEngine.h"
+#include "platform/widgets/Buttons.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/Menus.h"
@@ -144,6 +145,8 @@ class TtvkTable : public TCustomPanel {
   void FillFieldList();
   // Minimises the window to its caption, or restores the height it had.
   void Minimize();
+  TSpeedButton* ButtonClose() const { return FButtonClose; }
+  TSpeedButton* ButtonMinimize() const { return FButtonMinimize; }
   int CaptionHeight() const;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
@@ -155,8 +158,11 @@ class TtvkTable : public TCustomPanel {
 
  private:
   void LayoutChildren();
+  void ButtonClick(TObject* Sender);
 
   QString FAliasName;
+  TSpeedButton* FButtonClose = nullptr;
+  TSpeedButton* FButtonMinimize = nullptr;
   TtvkCheckListBox* FCheckListBox = nullptr;
   std::unique_ptr<TtvkFieldList> FFieldList;
   int FOldHeight = 0;
@@ -239,6 +245,32 @@ class TtvkTableListBox : public TListBox {
   int FDragRow = -1;
 };
 
+// An edit with an optional button at its right end (the grid's condition
+// editor shows none).
+class TtvkEdit : public TEdit {
+  VELMORA_CLASS(TtvkEdit, TEdit)
+
+ public:
+  explicit TtvkEdit(TComponent* AOwner);
+
+  bool ShowButton() const { return FShowButton; }
+  // The text ends before the button while it is shown.
+  void SetShowButton(bool Value);
+  TSpeedButton* Button() const { return FButton; }
+  TNotifyEvent OnButtonClick;
+
+ protected:
+  void Resize() override;
+
+ private:
+  // Focuses the edit, then tells OnButtonClick.
+  void ButtonClick(TObject* Sender);
+
+  TPanel* FPanel;
+  TSpeedButton* FButton;
+  bool FShowButton = false;
+};
+
 // The grid of chosen fields: one row per field, captioned with the field,
 // with the sub-texts Visible, Where, Sort, Function and Group.
 class TtvkGrid : public TCustomControl {
@@ -264,6 +296,8 @@ class TtvkGrid : public TCustomControl {
   // Refreshes every row's caption and sub-texts from its record.
   void UpdateColumn();
   int ItemIndex() const { return FItemIndex; }
+  // Selects a row: the in-place editors move over it and show its texts,
+  // and its table window comes to the front with the field selected.
   void SetItemIndex(int Value);
   bool CanMoveUp() const { return FItemIndex > 0; }
   bool CanMoveDown() const { return FItemIndex >= 0 && FItemIndex < RowCount() - 1; }
@@ -271,6 +305,17 @@ class TtvkGrid : public TCustomControl {
   void MoveDown();
   int ColumnWidth(int Index) const { return FColumnWidths.at(size_t(Index)); }
   int RowHeight() const;
+
+  // The in-place editors of the columns Visible, Where, Sort, Function and
+  // Group: a change writes the selected row's sub-text and record.
+  TComboBox* VisibleList() const { return FVisibleList; }
+  TtvkEdit* WhereEditor() const { return FWhereEditor; }
+  TComboBox* SortList() const { return FSortList; }
+  TComboBox* FunctionList() const { return FFunctionList; }
+  TComboBox* GroupList() const { return FGroupList; }
+  // "Move up" and "Move down", enabled for a selected row that is not the
+  // first / not the last.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
 
  protected:
   void Paint() override;
@@ -284,8 +329,23 @@ class TtvkGrid : public TCustomControl {
     std::unique_ptr<TGridColumn> Data;
   };
   void Exchange(int A, int B);
+  TComboBox* AddList(std::initializer_list<QString> Items);
+  // Places the editors over the selected row (hides them without one) and
+  // sets the menu's items.
+  void PlaceEditors();
+  void EditorChange(TObject* Sender);
+  void MenuClick(TObject* Sender);
+  // The selected row's table window to the front, its field selected.
+  void ShowRowField();
 
   std::vector<std::unique_ptr<Row>> FRows;
+  TComboBox* FVisibleList;
+  TtvkEdit* FWhereEditor;
+  TComboBox* FSortList;
+  TComboBox* FFunctionList;
+  TComboBox* FGroupList;
+  TPopupMenu* FPopupMenu;
+  bool FPlacing = false;
   std::array<int, ColumnCount> FColumnWidths{120, 60, 120, 80, 80, 80};
   int FItemIndex = -1;
 };
