@@ -131,3 +131,74 @@ TEST(RealQueryBuilder, TablesFieldsAndLinksMadeWithRealInputGiveTheResult)
       << dialog.SQL().toStdString();
   tvkFreeCore();
 }
+
+// The grid's in-place lists and the table window's buttons under real
+// clicks and keys: a row clicked shows its editors, a function chosen from
+// the list lands in the SQL, minimise folds the window and close removes it
+// with its rows.
+TEST(RealQueryBuilder, GridEditorsAndTableButtonsUnderRealInput)
+{
+  ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
+  CatalogueEngine engine(ShopCatalogue());
+  TtvkDialog dialog;
+  dialog.SetEngine(&engine);
+  dialog.SetSchemaInsideSQL(false);
+  dialog.SetSQL(QString());
+  dialog.SetSQLSchema(QString());
+  bool done = false;
+  const auto steps = [&] {
+    auto* w = dynamic_cast<TtvkDesigner*>(dialog.Components(0));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitExposed(w->Widget()));
+    TtvkTableArea* area = w->tvkTableArea1;
+    TtvkGrid* grid = w->tvkGrid1;
+    ASSERT_TRUE(RealInput::DoubleClick(RowPoint(w->tvkTableListBox1, QStringLiteral("Orders"))));
+    ASSERT_TRUE(WaitFor([&] { return area->TableCount() == 1; }));
+    TtvkTable* orders = area->Tables(0);
+    Pump(200);
+    ASSERT_TRUE(RealInput::Click(RowPoint(orders->CheckListBox(), QStringLiteral("id"), true)));
+    ASSERT_TRUE(RealInput::Click(RowPoint(orders->CheckListBox(), QStringLiteral("amount"), true)));
+    ASSERT_TRUE(WaitFor([&] { return grid->RowCount() == 2; }));
+
+    // A click on the second row shows its editors there.
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(grid->Widget(), {20, 2 * grid->RowHeight() + grid->RowHeight() / 2})));
+    ASSERT_TRUE(WaitFor([&] { return grid->ItemIndex() == 1 && grid->FunctionList()->Visible(); }));
+    // The function list opens under a click; five times Down reaches "SUM".
+    ASSERT_TRUE(RealInput::Click(ScreenCentre(grid->FunctionList()->Widget())));
+    Pump(300);
+    for (int i = 0; i < 5; ++i)
+      ASSERT_TRUE(RealInput::Key(QStringLiteral("Down")));
+    ASSERT_TRUE(RealInput::Key(QStringLiteral("Return")));
+    ASSERT_TRUE(WaitFor([&] { return grid->Column(1)->Func == 5; }));
+    EXPECT_EQ(grid->SubText(1, 3), QStringLiteral("SUM"));
+    Pump(200);
+    EXPECT_FALSE(Screenshot(QStringLiteral("query-builder-grid-editors")).isEmpty());
+    QTabBar* tabs = w->PageControl1->TabWidget()->tabBar();
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(1).center())));
+    ASSERT_TRUE(WaitFor([&] { return w->tvkSyntaxMemo1->Lines()->Count() > 0; }));
+    EXPECT_EQ(w->tvkSyntaxMemo1->Lines()->Strings(0), QStringLiteral("SELECT O.id, SUM(O.amount)"));
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(0).center())));
+    Pump(200);
+
+    // Minimise folds the window to its caption and back; close removes it.
+    const int height = orders->Height();
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(orders->Widget(), {orders->Width() - 42 + 8, 3 + 7})));
+    ASSERT_TRUE(WaitFor([&] { return orders->Height() == orders->CaptionHeight() + 8; }));
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(orders->Widget(), {orders->Width() - 42 + 8, 3 + 7})));
+    ASSERT_TRUE(WaitFor([&] { return orders->Height() == height; }));
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(orders->Widget(), {orders->Width() - 25 + 8, 3 + 7})));
+    ASSERT_TRUE(WaitFor([&] { return area->TableCount() == 0; }));
+    EXPECT_EQ(grid->RowCount(), 0);
+    EXPECT_FALSE(grid->FunctionList()->Visible());
+    ASSERT_TRUE(RealInput::Click(ScreenCentre(w->ToolButtons[5]->Widget())));
+    done = true;
+  };
+  QTimer::singleShot(0, [&] {
+    steps();
+    if (!done)
+      if (auto* w = dynamic_cast<TtvkDesigner*>(dialog.Components(0))) w->SetModalResult(mrCancel);
+  });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_TRUE(done);
+  tvkFreeCore();
+}
