@@ -21,7 +21,9 @@
 #include "data/querybuilder/tvkSynmemo.h"
 #include "data/vlxCustomDB.h"
 #include "designer/vlxDataEditors.h"
+#include "designer/vlxStdWizard.h"
 #include "platform/base/Registry.h"
+#include "platform/base/Streams.h"
 
 namespace velmora::test {
 namespace {
@@ -503,6 +505,53 @@ TEST_F(DatabaseWizard, TheQueryWizardMakesAQueryOnTheDatabase)
   });
   EXPECT_FALSE(RunWizard(TvlxDBQueryWizard::StaticClass()));
   EXPECT_EQ(int(Report->AllObjects().size()), objects);
+}
+
+// A login typed into the wizard reaches the connection, but its password
+// never stands in clear in the template.
+TEST_F(DatabaseWizard, TheWizardsLoginKeepsThePasswordOutOfTheTemplate)
+{
+  auto* page = new TvlxDataPage(Report.get());
+  page->SetName(QStringLiteral("Data"));
+  DBWizardWhenShown<TvlxConnectionWizardForm>([](TvlxConnectionWizardForm& f) {
+    DBWizardChoose(f.ConnCB, DBWizardEntry(f.ConnCB, QStringLiteral("ADO Database")));
+    f.DatabaseE->SetText(QStringLiteral("Provider=MSDASQL;DSN=shop"));
+    f.LoginRB->SetChecked(true);
+    f.LoginE->SetText(QStringLiteral("ann"));
+    f.PasswordE->SetText(QStringLiteral("s3cret-pw"));
+    EXPECT_FALSE(f.PasswordE->PasswordChar().isNull());
+    f.OKB->Click();
+  });
+  EXPECT_TRUE(RunWizard(TvlxDBConnWizard::StaticClass()));
+  const std::vector<TvlxCustomDatabase*> databases = ObjectsOf<TvlxCustomDatabase>();
+  ASSERT_EQ(databases.size(), 1u);
+  EXPECT_FALSE(databases.front()->LoginPrompt());
+  EXPECT_TRUE(databases.front()->DatabaseName().contains(QStringLiteral("User ID=ann")));
+  EXPECT_FALSE(databases.front()->DatabaseName().contains(QStringLiteral("s3cret-pw")));
+  TMemoryStream stream;
+  Report->SaveToStream(stream);
+  EXPECT_FALSE(QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size())).contains("s3cret-pw"));
+}
+
+// The report wizard's "New table" button runs the table wizard; the table
+// it makes is offered for the report with its fields.
+TEST_F(DatabaseWizard, TheReportWizardMakesItsTableThroughTheTableWizard)
+{
+  AddSqliteQuery(MakeShop(), QStringLiteral("SELECT * FROM customers"));
+  TvlxStdWizardForm form(Designer, Designer, Report.get(), false);
+  bool shown = false;
+  DBWizardWhenShown<TvlxConnectionWizardForm>([&](TvlxConnectionWizardForm& f) {
+    shown = true;
+    EXPECT_EQ(f.Item(), 1);
+    f.TableCB->SetText(QStringLiteral("orders"));
+    f.OKB->Click();
+  });
+  form.NewTableB->Click();
+  EXPECT_TRUE(shown);
+  const std::vector<TvlxDBXTable*> tables = ObjectsOf<TvlxDBXTable>();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(form.DatasetsCB->Text(), QStringLiteral("DBXTable1"));
+  EXPECT_EQ(form.FieldsLB->Items()->Text(), QStringLiteral("id\r\ncust_id\r\namount\r\n"));
 }
 
 }  // namespace
