@@ -213,13 +213,15 @@ TEST_F(WizardReportTest, DotMatrixHasNoStyles)
 
 TEST_F(WizardReportTest, DialogStepsAndFinish)
 {
-  // The four wizards are registered in their order.
+  // The four report wizards are registered in their order, then the
+  // database wizards.
   TvlxWizardCollection* wizards = vlxWizardRegistry();
   QStringList names;
   for (int i = 0; i < wizards->Count(); ++i)
     names << wizards->GetItem(i)->ClassRef->ClassName();
   EXPECT_EQ(names, (QStringList{"TvlxStdWizard", "TvlxStdEmptyWizard", "TvlxDotMatrixWizard",
-                                "TvlxDMPEmptyWizard"}));
+                                "TvlxDMPEmptyWizard", "TvlxDBConnWizard", "TvlxDBTableWizard",
+                                "TvlxDBQueryWizard"}));
 
   TvlxStdWizardForm form(nullptr, nullptr, &Report, false);
   form.Show();
