@@ -554,5 +554,27 @@ TEST_F(DatabaseWizard, TheReportWizardMakesItsTableThroughTheTableWizard)
   EXPECT_EQ(form.FieldsLB->Items()->Text(), QStringLiteral("id\r\ncust_id\r\namount\r\n"));
 }
 
+// "..." runs the database's own editor of its connection name (for DBX the
+// list of named connections); Cancel on the Connection page, reached on the
+// way to a table, leaves neither database nor table behind.
+TEST_F(DatabaseWizard, ChooseRunsTheNameEditorAndCancelOnTheWayLeavesNothing)
+{
+  AddNamedConnection(QStringLiteral("Shop"),
+                     {QStringLiteral("DriverName=QSQLITE"), QStringLiteral("Database=") + MakeShop()});
+  auto* page = new TvlxDataPage(Report.get());
+  page->SetName(QStringLiteral("Data"));
+  DBWizardWhenShown<TvlxConnectionWizardForm>([](TvlxConnectionWizardForm& f) {
+    EXPECT_EQ(f.Item(), 0);
+    DBWizardChoose(f.ConnCB, DBWizardEntry(f.ConnCB, QStringLiteral("DBX Database")));
+    f.ChooseB->Click();
+    EXPECT_EQ(f.DatabaseE->Text(), QStringLiteral("Shop"));
+    EXPECT_EQ(f.Database()->DatabaseName(), QStringLiteral("Shop"));
+    f.CancelB->Click();
+  });
+  EXPECT_FALSE(RunWizard(TvlxDBTableWizard::StaticClass()));
+  EXPECT_TRUE(page->Objects().empty());
+  EXPECT_EQ(Designer->Reloads, 0);
+}
+
 }  // namespace
 }  // namespace velmora::test
