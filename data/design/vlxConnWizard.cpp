@@ -201,7 +201,8 @@ void TvlxConnectionWizardForm::FormShow()
   TComboBox* kinds = FItem == 1 ? ConnCB1 : ConnCB2;
   ShowPage(FItem == 1 ? TableTS : QueryTS);
   const int count = kinds->Items()->Count();
-  kinds->SetItemIndex(FItemIndex != 0 && FItemIndex < count ? FItemIndex : qMin(FirstDatabaseEntry(), count - 1));
+  kinds->SetItemIndex(FItemIndex != 0 && FItemIndex < count ? FItemIndex
+                                                            : qMin(FirstDatabaseEntry(), count - 1));
   CreateDataset(FItem == 2);
 }
 

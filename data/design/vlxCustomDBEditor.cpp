@@ -169,7 +169,8 @@ void vlxCustomDBEditorStartup()
   const TClass query = TvlxCustomQuery::StaticClass();
   const TClass lookup = TvlxDBLookupComboBox::StaticClass();
   reg(strings, dataset, "FieldAliases", TvlxFieldAliasesProperty::StaticClass());
-  reg(TvlxCustomDBDataSet::StaticClass()->TypeInfo(), dataset, "Master", TvlxDBDataSetProperty::StaticClass());
+  reg(TvlxCustomDBDataSet::StaticClass()->TypeInfo(), dataset, "Master",
+      TvlxDBDataSetProperty::StaticClass());
   reg(string, dataset, "MasterFields", TvlxMasterFieldsProperty::StaticClass());
   reg(strings, query, "SQL", TvlxSQLProperty::StaticClass());
   reg(TvlxParams::StaticClass()->TypeInfo(), query, "Params", TvlxParamsProperty::StaticClass());

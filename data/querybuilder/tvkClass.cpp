@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>

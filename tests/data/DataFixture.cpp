@@ -47,9 +47,14 @@ TvlxDBXQuery* DataReport::AddQuery(const QString& Driver, const QStringList& Par
   for (const QString& p : Params)
     params.Add(p);
   Database->SetParams(&params);
-  auto* query = new TvlxDBXQuery(page);
-  query->SetName(QStringLiteral("Query1"));
-  query->SetUserName(QStringLiteral("Query"));
+  return AddDatabaseQuery(QStringLiteral("Query1"), QStringLiteral("Query"), Sql);
+}
+
+TvlxDBXQuery* DataReport::AddDatabaseQuery(const QString& Name, const QString& UserName, const QString& Sql)
+{
+  auto* query = new TvlxDBXQuery(Database->Parent());
+  query->SetName(Name);
+  query->SetUserName(UserName);
   query->SetDatabase(Database);
   TStringList sql;
   sql.SetText(Sql);

@@ -49,6 +49,8 @@ class DataReport : public ::testing::Test {
   // A data page with a database object on the driver and parameters given,
   // and a query "Query1" (user name "Query") with that SQL.
   TvlxDBXQuery* AddQuery(const QString& Driver, const QStringList& Params, const QString& Sql);
+  // Another query on the page of Database, joined to the report's datasets.
+  TvlxDBXQuery* AddDatabaseQuery(const QString& Name, const QString& UserName, const QString& Sql);
   TvlxDBXQuery* AddSqliteQuery(const QString& File, const QString& Sql)
   {
     return AddQuery(QStringLiteral("QSQLITE"), {QStringLiteral("Database=") + File}, Sql);

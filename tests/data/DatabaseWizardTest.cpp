@@ -93,7 +93,10 @@ class DatabaseWizard : public DataReport {
     DataReport::SetUp();
     Designer = new DBWizardDesigner(Report.get());
   }
-  static QString ConnectionsFile() { return QDir(UserConfigFolder()).filePath(QStringLiteral("dbx-connections.ini")); }
+  static QString ConnectionsFile()
+  {
+    return QDir(UserConfigFolder()).filePath(QStringLiteral("dbx-connections.ini"));
+  }
   // A named dbExpress connection, as the DBX database's ConnectionName finds it.
   static void AddNamedConnection(const QString& Name, const QStringList& Settings)
   {
@@ -112,15 +115,7 @@ class DatabaseWizard : public DataReport {
   }
   TvlxDBXQuery* AddOrders(const QString& Sql)
   {
-    auto* query = new TvlxDBXQuery(Database->Parent());
-    query->SetName(QStringLiteral("Orders1"));
-    query->SetUserName(QStringLiteral("Orders"));
-    query->SetDatabase(Database);
-    TStringList sql;
-    sql.SetText(Sql);
-    query->SetSQL(&sql);
-    Report->DataSets()->Add(query);
-    return query;
+    return AddDatabaseQuery(QStringLiteral("Orders1"), QStringLiteral("Orders"), Sql);
   }
   template <class T>
   std::vector<T*> ObjectsOf() const
@@ -133,7 +128,8 @@ class DatabaseWizard : public DataReport {
   // Runs the registered wizard of that class; true on OK.
   bool RunWizard(TClass Wizard)
   {
-    std::unique_ptr<TvlxCustomWizard, TObjectFree> wizard(static_cast<TvlxCustomWizard*>(Wizard->Create(Designer)));
+    std::unique_ptr<TvlxCustomWizard, TObjectFree> wizard(
+        static_cast<TvlxCustomWizard*>(Wizard->Create(Designer)));
     return wizard->Execute();
   }
   static QString Editor(TvlxPropertyList& List, const char* Property)
@@ -320,7 +316,8 @@ TEST_F(DatabaseWizard, TheQueryEditorIsTheSqlEditor)
 TEST_F(DatabaseWizard, EditingADatabaseFixesItsKindAndCancelLeavesIt)
 {
   const QString file = MakeShop();
-  AddNamedConnection(QStringLiteral("Shop"), {QStringLiteral("DriverName=QSQLITE"), QStringLiteral("Database=") + file});
+  AddNamedConnection(QStringLiteral("Shop"),
+                     {QStringLiteral("DriverName=QSQLITE"), QStringLiteral("Database=") + file});
   AddSqliteQuery(file, QStringLiteral("SELECT * FROM customers"));
   Database->SetDatabaseName(QStringLiteral("Before"));
   std::unique_ptr<TvlxComponentEditor, TObjectFree> editor(
@@ -363,7 +360,8 @@ TEST_F(DatabaseWizard, EditingADatabaseFixesItsKindAndCancelLeavesIt)
 TEST_F(DatabaseWizard, TheConnectionWizardMakesADatabaseOfTheChosenKind)
 {
   const QString file = MakeShop();
-  AddNamedConnection(QStringLiteral("Shop"), {QStringLiteral("DriverName=QSQLITE"), QStringLiteral("Database=") + file});
+  AddNamedConnection(QStringLiteral("Shop"),
+                     {QStringLiteral("DriverName=QSQLITE"), QStringLiteral("Database=") + file});
   auto* page = new TvlxDataPage(Report.get());
   page->SetName(QStringLiteral("Data"));
   DBWizardWhenShown<TvlxConnectionWizardForm>([](TvlxConnectionWizardForm& f) {
@@ -530,7 +528,8 @@ TEST_F(DatabaseWizard, TheWizardsLoginKeepsThePasswordOutOfTheTemplate)
   EXPECT_FALSE(databases.front()->DatabaseName().contains(QStringLiteral("s3cret-pw")));
   TMemoryStream stream;
   Report->SaveToStream(stream);
-  EXPECT_FALSE(QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size())).contains("s3cret-pw"));
+  EXPECT_FALSE(
+      QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size())).contains("s3cret-pw"));
 }
 
 // The report wizard's "New table" button runs the table wizard; the table

@@ -219,9 +219,9 @@ TEST_F(WizardReportTest, DialogStepsAndFinish)
   QStringList names;
   for (int i = 0; i < wizards->Count(); ++i)
     names << wizards->GetItem(i)->ClassRef->ClassName();
-  EXPECT_EQ(names, (QStringList{"TvlxStdWizard", "TvlxStdEmptyWizard", "TvlxDotMatrixWizard",
-                                "TvlxDMPEmptyWizard", "TvlxDBConnWizard", "TvlxDBTableWizard",
-                                "TvlxDBQueryWizard"}));
+  EXPECT_EQ(names,
+            (QStringList{"TvlxStdWizard", "TvlxStdEmptyWizard", "TvlxDotMatrixWizard", "TvlxDMPEmptyWizard",
+                         "TvlxDBConnWizard", "TvlxDBTableWizard", "TvlxDBQueryWizard"}));
 
   TvlxStdWizardForm form(nullptr, nullptr, &Report, false);
   form.Show();

@@ -33,6 +33,16 @@ QPoint RowPoint(TCustomListBox* List, const QString& Text, bool CheckMark = fals
   return {};
 }
 
+// The builder on the engine with no SQL and no model, as the SQL editor
+// opens it for a new query.
+void StartEmpty(TtvkDialog& Dialog, TtvkEngine* Engine)
+{
+  Dialog.SetEngine(Engine);
+  Dialog.SetSchemaInsideSQL(false);
+  Dialog.SetSQL(QString());
+  Dialog.SetSQLSchema(QString());
+}
+
 TtvkTable* TableByAlias(TtvkTableArea* Area, const QString& Alias)
 {
   for (int i = 0; i < Area->TableCount(); ++i)
@@ -52,10 +62,7 @@ TEST(RealQueryBuilder, TablesFieldsAndLinksMadeWithRealInputGiveTheResult)
   engine.Connection().SetDatabaseName(file);
   engine.UseConnection();
   TtvkDialog dialog;
-  dialog.SetEngine(&engine);
-  dialog.SetSchemaInsideSQL(false);
-  dialog.SetSQL(QString());
-  dialog.SetSQLSchema(QString());
+  StartEmpty(dialog, &engine);
   QList<QStringList> result;
   bool done = false;
   const auto steps = [&] {
@@ -141,10 +148,7 @@ TEST(RealQueryBuilder, GridEditorsAndTableButtonsUnderRealInput)
   ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
   CatalogueEngine engine(ShopCatalogue());
   TtvkDialog dialog;
-  dialog.SetEngine(&engine);
-  dialog.SetSchemaInsideSQL(false);
-  dialog.SetSQL(QString());
-  dialog.SetSQLSchema(QString());
+  StartEmpty(dialog, &engine);
   bool done = false;
   const auto steps = [&] {
     auto* w = dynamic_cast<TtvkDesigner*>(dialog.Components(0));
@@ -161,7 +165,8 @@ TEST(RealQueryBuilder, GridEditorsAndTableButtonsUnderRealInput)
     ASSERT_TRUE(WaitFor([&] { return grid->RowCount() == 2; }));
 
     // A click on the second row shows its editors there.
-    ASSERT_TRUE(RealInput::Click(ScreenPoint(grid->Widget(), {20, 2 * grid->RowHeight() + grid->RowHeight() / 2})));
+    ASSERT_TRUE(
+        RealInput::Click(ScreenPoint(grid->Widget(), {20, 2 * grid->RowHeight() + grid->RowHeight() / 2})));
     ASSERT_TRUE(WaitFor([&] { return grid->ItemIndex() == 1 && grid->FunctionList()->Visible(); }));
     // The function list opens under a click; five times Down reaches "SUM".
     ASSERT_TRUE(RealInput::Click(ScreenCentre(grid->FunctionList()->Widget())));
