@@ -91,6 +91,8 @@ TvlxConnectionWizardForm::TvlxConnectionWizardForm(TComponent* AOwner, TvlxCusto
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(vlxTextById(5700));
+  SetKeyPreview(true);
+  SetOnKeyDown(TKeyEvent(this, &TvlxConnectionWizardForm::FormKeyDown));
   SetClientWidth(412);
   SetClientHeight(318);
   PageControl1 = vlxPlaceControl<TPageControl>(this, this, 8, 8, 396, 268);
@@ -284,6 +286,13 @@ void TvlxConnectionWizardForm::CreateDataset(bool Query)
     return;
   }
   TableCB->Items()->Assign(names->Values());
+}
+
+void TvlxConnectionWizardForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
+{
+  if (Key != VK_F1) return;
+  Key = 0;
+  vlxGlobalResources().Help(this);
 }
 
 void TvlxConnectionWizardForm::ConnCBChange(TObject*)

@@ -71,6 +71,8 @@ class TvlxConnectionWizardForm : public TForm {
   void DoHide() override;
 
  private:
+  // F1: the help.
+  void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void ConnCBChange(TObject* Sender);
   void ConnCB1Change(TObject* Sender);
   void ConnCB2Change(TObject* Sender);

@@ -22,6 +22,8 @@ TvlxMDEditorForm::TvlxMDEditorForm(TComponent* AOwner, TvlxCustomDataset* Detail
     : TForm(AOwner), FDetailDS(DetailDS)
 {
   SetCaption(vlxTextById(3800));
+  SetKeyPreview(true);
+  SetOnKeyDown(TKeyEvent(this, &TvlxMDEditorForm::FormKeyDown));
   SetClientWidth(480);
   SetClientHeight(300);
   NewLabel(this, vlxTextById(3801), 8, 8);
@@ -111,6 +113,13 @@ bool TvlxMDEditorForm::Execute()
   if (ShowModal() != mrOk) return false;
   FDetailDS->SetMasterFields(FMasterFields);
   return true;
+}
+
+void TvlxMDEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
+{
+  if (Key != VK_F1) return;
+  Key = 0;
+  vlxGlobalResources().Help(this);
 }
 
 }  // namespace velmora

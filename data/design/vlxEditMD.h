@@ -34,6 +34,8 @@ class TvlxMDEditorForm : public TForm {
   void FillLists();
   void FieldClick(TObject* Sender);
   void ButtonClick(TObject* Sender);
+  // F1: the help.
+  void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
 
   TvlxCustomDataset* FDetailDS;
   TvlxDBDataset* FMasterDS = nullptr;

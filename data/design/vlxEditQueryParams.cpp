@@ -29,6 +29,8 @@ TvlxParamsEditorForm::TvlxParamsEditorForm(TComponent* AOwner, TvlxParams* Param
     : TForm(AOwner), FParams(Params)
 {
   SetCaption(vlxTextById(3700));
+  SetKeyPreview(true);
+  SetOnKeyDown(TKeyEvent(this, &TvlxParamsEditorForm::FormKeyDown));
   SetClientWidth(420);
   SetClientHeight(260);
   ParamsLV = new TListBox(this);
@@ -131,6 +133,13 @@ void TvlxParamsEditorForm::OkClick(TObject*)
 bool TvlxParamsEditorForm::Execute()
 {
   return ShowModal() == mrOk;
+}
+
+void TvlxParamsEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
+{
+  if (Key != VK_F1) return;
+  Key = 0;
+  vlxGlobalResources().Help(this);
 }
 
 }  // namespace velmora

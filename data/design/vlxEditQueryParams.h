@@ -50,6 +50,8 @@ class TvlxParamsEditorForm : public TForm {
     QString Name, TypeName, Expression;
   };
   void ListClick(TObject* Sender);
+  // F1: the help.
+  void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void OkClick(TObject* Sender);
   void ExpressionClick(TObject* Sender);
   void StoreRow();

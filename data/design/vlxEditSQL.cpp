@@ -160,6 +160,9 @@ void TvlxSQLEditorForm::MemoKeyDown(TObject*, quint16& Key, TShiftState Shift)
   } else if (Key == VK_ESCAPE) {
     Key = 0;
     SetModalResult(mrCancel);
+  } else if (Key == VK_F1) {
+    Key = 0;
+    vlxGlobalResources().Help(this);
   }
 }
 

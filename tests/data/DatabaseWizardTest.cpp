@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTimer>
 #include <functional>
 
@@ -24,6 +25,7 @@
 #include "designer/vlxStdWizard.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Streams.h"
+#include "support/ScriptedUI.h"
 
 namespace velmora::test {
 namespace {
@@ -554,7 +556,7 @@ TEST_F(DatabaseWizard, TheReportWizardMakesItsTableThroughTheTableWizard)
 }
 
 // "..." runs the database's own editor of its connection name (for DBX the
-// list of named connections); Cancel on the Connection page, reached on the
+// list of named connections), F1 the help; Cancel on the Connection page, reached on the
 // way to a table, leaves neither database nor table behind.
 TEST_F(DatabaseWizard, ChooseRunsTheNameEditorAndCancelOnTheWayLeavesNothing)
 {
@@ -568,6 +570,11 @@ TEST_F(DatabaseWizard, ChooseRunsTheNameEditorAndCancelOnTheWayLeavesNothing)
     f.ChooseB->Click();
     EXPECT_EQ(f.DatabaseE->Text(), QStringLiteral("Shop"));
     EXPECT_EQ(f.Database()->DatabaseName(), QStringLiteral("Shop"));
+    // F1 opens the help once.
+    ScriptedUI ui;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(f.DatabaseE->Widget(), &press);
+    EXPECT_EQ(ui->Opened().size(), 1);
     f.CancelB->Click();
   });
   EXPECT_FALSE(RunWizard(TvlxDBTableWizard::StaticClass()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "data/querybuilder/tvkSynmemo.h"
 #include "data/vlxDBXComponents.h"
 #include "data/vlxDataStartup.h"
+#include "support/ScriptedUI.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -231,6 +233,24 @@ TEST_F(DatabaseEditors, LinkedFieldsLeaveTheListsUntilCleared)
   editor.AddLink();
   EXPECT_TRUE(RunModal(editor, [&] { editor.OkB->Click(); }));
   EXPECT_EQ(Orders->MasterFields(), QStringLiteral("cust_id=id"));
+}
+
+// F1 in each dialog opens the help, the SQL editor's on its own page.
+TEST_F(DatabaseEditors, FOneOpensTheHelpOfEachDialog)
+{
+  ScriptedUI ui;
+  Orders->SetMaster(Customers);
+  TvlxSQLEditorForm sql(nullptr, Orders);
+  TvlxParamsEditorForm params(nullptr, Orders->Params());
+  TvlxMDEditorForm md(nullptr, Orders);
+  const QWidget* targets[] = {sql.FMemo->Widget(), params.ValueE->Widget(), md.DetailLB->Widget()};
+  for (const QWidget* target : targets) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(const_cast<QWidget*>(target), &press);
+  }
+  ASSERT_EQ(ui->Opened().size(), 3) << ui->Opened().join(u'\n').toStdString();
+  EXPECT_TRUE(ui->Opened().at(0).endsWith(QStringLiteral("::/TvlxADOQuery.htm")))
+      << ui->Opened().at(0).toStdString();
 }
 
 }  // namespace
