@@ -861,9 +861,46 @@ void TtvkGrid::Paint()
   }
 }
 
+void TtvkGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || Y >= RowHeight()) return;
+  int border = 0;
+  for (int c = 0; c < ColumnCount; ++c) {
+    border += FColumnWidths[size_t(c)];
+    if (std::abs(X - border) <= 3) {
+      FResizing = c;
+      FResizeStart = X;
+      FResizeWidth = FColumnWidths[size_t(c)];
+      return;
+    }
+  }
+}
+
+void TtvkGrid::MouseMove(TShiftState Shift, int X, int Y)
+{
+  TCustomControl::MouseMove(Shift, X, Y);
+  if (FResizing < 0) return;
+  FColumnWidths[size_t(FResizing)] = qMax(8, FResizeWidth + X - FResizeStart);
+  PlaceEditors();
+  Invalidate();
+}
+
+void TtvkGrid::EndColumnResize(int Column, int Width)
+{
+  PlaceEditors();
+  if (OnEndColumnResize) OnEndColumnResize(this, Column, Width);
+}
+
 void TtvkGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
   TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (FResizing >= 0) {
+    const int column = FResizing;
+    FResizing = -1;
+    EndColumnResize(column, FColumnWidths[size_t(column)]);
+    return;
+  }
   const int row = Y / RowHeight() - 1;
   if (row >= 0 && row < RowCount()) {
     SetItemIndex(row);

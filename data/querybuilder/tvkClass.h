@@ -271,6 +271,9 @@ class TtvkEdit : public TEdit {
   bool FShowButton = false;
 };
 
+// The end of a column resize in the grid: the column and its new width.
+using TtvkEndColumnResizeEvent = TMethodPtr<void(TObject* Sender, int Column, int Width)>;
+
 // The grid of chosen fields: one row per field, captioned with the field,
 // with the sub-texts Visible, Where, Sort, Function and Group.
 class TtvkGrid : public TCustomControl {
@@ -316,10 +319,16 @@ class TtvkGrid : public TCustomControl {
   // "Move up" and "Move down", enabled for a selected row that is not the
   // first / not the last.
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  TtvkEndColumnResizeEvent OnEndColumnResize;
 
  protected:
+  // A column border in the header dragged and let go: the editors follow,
+  // then OnEndColumnResize is told.
+  virtual void EndColumnResize(int Column, int Width);
   void Paint() override;
   void Resize() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
  private:
@@ -346,6 +355,11 @@ class TtvkGrid : public TCustomControl {
   TComboBox* FGroupList;
   TPopupMenu* FPopupMenu;
   bool FPlacing = false;
+  // The column whose right border is dragged (-1: none), where the drag
+  // started and the width it had.
+  int FResizing = -1;
+  int FResizeStart = 0;
+  int FResizeWidth = 0;
   std::array<int, ColumnCount> FColumnWidths{120, 60, 120, 80, 80, 80};
   int FItemIndex = -1;
 };

@@ -2,12 +2,25 @@
 // close and minimise buttons of the table windows.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <utility>
+#include <vector>
 
 #include "QueryBuilderFixture.h"
 #include "data/querybuilder/tvkRes.h"
 
 namespace velmora::test {
 namespace {
+
+// What the grid tells of the ends of column resizes, and the edit of its
+// button clicks.
+struct GridEditorsLog {
+  void EndResize(TObject*, int Column, int Width) { Ends.emplace_back(Column, Width); }
+  void ButtonClick(TObject*) { ++Clicks; }
+  std::vector<std::pair<int, int>> Ends;
+  int Clicks = 0;
+};
 
 class GridEditors : public QueryBuilderTest {
  protected:
@@ -24,6 +37,14 @@ class GridEditors : public QueryBuilderTest {
     const ToolResult r = runTool(QStringLiteral("sqlite3"), {MakeSqlite()}, Sql.toUtf8());
     EXPECT_EQ(r.exitCode, 0) << r.err.constData() << "\n" << Sql.toStdString();
     return QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+  }
+  // A mouse event of the left button at a point of the grid.
+  void GridEditorsMouse(QEvent::Type Type, int X, int Y)
+  {
+    const QPointF at(X, Y);
+    const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(Type, at, Grid->Widget()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(Grid->Widget(), &event);
   }
   int FieldRow(TtvkTable* Table, const QString& Field)
   {
@@ -158,6 +179,56 @@ TEST_F(GridEditors, TableWindowsMinimiseAndClose)
   ASSERT_EQ(Grid->RowCount(), 1);
   EXPECT_EQ(Grid->Caption(0), QStringLiteral("name"));
   EXPECT_EQ(Area->LinkList()->Count(), 0);
+}
+
+// Dragging a column border in the header resizes the column; the editors
+// follow and the end of the drag is told with the new width.
+TEST_F(GridEditors, AColumnResizeMovesTheEditorsAndIsTold)
+{
+  TtvkTable* orders = Area->InsertTable(QStringLiteral("Orders"));
+  Check(orders, QStringLiteral("amount"));
+  Grid->SetItemIndex(0);
+  GridEditorsLog log;
+  Grid->OnEndColumnResize = TtvkEndColumnResizeEvent(&log, &GridEditorsLog::EndResize);
+  const int width = Grid->ColumnWidth(1);
+  const int border = Grid->ColumnWidth(0) + width;
+  GridEditorsMouse(QEvent::MouseButtonPress, border, 3);
+  GridEditorsMouse(QEvent::MouseMove, border + 30, 3);
+  GridEditorsMouse(QEvent::MouseButtonRelease, border + 30, 3);
+  EXPECT_EQ(Grid->ColumnWidth(1), width + 30);
+  ASSERT_EQ(log.Ends.size(), 1u);
+  EXPECT_EQ(log.Ends[0], std::make_pair(1, width + 30));
+  EXPECT_EQ(Grid->VisibleList()->Width(), width + 31);
+  EXPECT_EQ(Grid->SortList()->Left(), Grid->ColumnWidth(0) + width + 30 + Grid->ColumnWidth(2));
+  // A release that ends a resize selects no row; a click on a row does.
+  Grid->SetItemIndex(-1);
+  GridEditorsMouse(QEvent::MouseButtonPress, 10, Grid->RowHeight() + 3);
+  GridEditorsMouse(QEvent::MouseButtonRelease, 10, Grid->RowHeight() + 3);
+  EXPECT_EQ(Grid->ItemIndex(), 0);
+  EXPECT_EQ(log.Ends.size(), 1u);
+}
+
+// The edit's button, when shown, stands at its right end, the text ends
+// before it, and its clicks are told.
+TEST_F(GridEditors, TheEditsButtonEndsTheTextAndTellsItsClick)
+{
+  TtvkEdit edit(Form.get());
+  edit.SetParent(Form.get());
+  edit.SetBounds(0, 0, 120, 21);
+  EXPECT_FALSE(edit.ShowButton());
+  GridEditorsLog log;
+  edit.OnButtonClick = TNotifyEvent(&log, &GridEditorsLog::ButtonClick);
+  edit.SetShowButton(true);
+  EXPECT_EQ(edit.Button()->Width(), 21 - 3);
+  EXPECT_EQ(edit.Button()->Parent()->Left(), 120 - 18);
+  auto* line = qobject_cast<QLineEdit*>(edit.Widget());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->textMargins().right(), 18);
+  edit.SetShowButton(false);
+  EXPECT_EQ(line->textMargins().right(), 0);
+  edit.SetShowButton(true);
+  edit.Button()->Click();
+  EXPECT_EQ(log.Clicks, 1);
 }
 
 }  // namespace
