@@ -5,6 +5,7 @@
 #include "core/vlxStartup.h"
 #include "data/design/vlxConnWizard.h"
 #include "data/design/vlxCustomDBEditor.h"
+#include "data/querybuilder/tvkClass.h"
 #include "data/vlxDataStartup.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerPropEditors.h"
@@ -66,6 +67,7 @@ void vlxLibraryStartup()
   vlxChartStartup();
   vlxDialogControlsStartup();
   vlxDataStartup();
+  tvkClassStartup();
   vlxPreparedPagesStartup();
   vlxRegisterPrintDialog();
   vlxPreviewStartup();
@@ -100,6 +102,7 @@ void vlxLibraryShutdown()
   vlxDesignerShutdown();
   vlxPreviewShutdown();
   vlxDotMatrixExportShutdown();
+  tvkClassShutdown();
   vlxDataShutdown();
   vlxDialogControlsShutdown();
   vlxChartShutdown();

@@ -912,4 +912,14 @@ void TtvkGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
   }
 }
 
+void tvkClassStartup()
+{
+  RegisterClasses({TComboBox::StaticClass(), TtvkEdit::StaticClass()});
+}
+
+void tvkClassShutdown()
+{
+  tvkFreeCore();
+}
+
 }  // namespace velmora

@@ -364,4 +364,9 @@ class TtvkGrid : public TCustomControl {
   int FItemIndex = -1;
 };
 
+// Start-up: the combo box and TtvkEdit in the class registry (the grid's
+// editors are found by name); shutdown frees the core instance.
+void tvkClassStartup();
+void tvkClassShutdown();
+
 }  // namespace velmora

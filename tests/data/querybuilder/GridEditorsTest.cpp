@@ -231,5 +231,14 @@ TEST_F(GridEditors, TheEditsButtonEndsTheTextAndTellsItsClick)
   EXPECT_EQ(log.Clicks, 1);
 }
 
+TEST(GridEditorsStartup, TheEditClassesAreFoundByName)
+{
+  EXPECT_EQ(GetClass(QStringLiteral("TtvkEdit")), nullptr);
+  tvkClassStartup();
+  EXPECT_EQ(GetClass(QStringLiteral("TtvkEdit")), TtvkEdit::StaticClass());
+  EXPECT_EQ(GetClass(QStringLiteral("TComboBox")), TComboBox::StaticClass());
+  tvkClassShutdown();
+}
+
 }  // namespace
 }  // namespace velmora::test
