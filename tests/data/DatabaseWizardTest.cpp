@@ -19,6 +19,9 @@
 #include "data/design/vlxEditMD.h"
 #include "data/design/vlxEditQueryParams.h"
 #include "data/design/vlxEditSQL.h"
+#include "data/querybuilder/tvkClass.h"
+#include "data/querybuilder/tvkCore.h"
+#include "data/querybuilder/tvkDesign.h"
 #include "data/querybuilder/tvkSynmemo.h"
 #include "data/vlxCustomDB.h"
 #include "designer/vlxDataEditors.h"
@@ -462,8 +465,8 @@ TEST_F(DatabaseWizard, TheTableWizardGoesThroughTheConnectionPageAndBack)
 }
 
 // The query wizard on a report that has a database starts on that
-// database's family: the query links to it, its parameters are edited from
-// the wizard; Cancel takes the query away again.
+// database's family: the query links to it, its parameters are edited and
+// the builder opened from the wizard; Cancel takes the query away again.
 TEST_F(DatabaseWizard, TheQueryWizardMakesAQueryOnTheDatabase)
 {
   AddSqliteQuery(MakeShop(), QStringLiteral("SELECT * FROM customers"));
@@ -484,9 +487,21 @@ TEST_F(DatabaseWizard, TheQueryWizardMakesAQueryOnTheDatabase)
       p.OkB->Click();
     });
     f.ParamsB->Click();
+    // The builder opens on the query's database; Cancel there keeps the memo.
+    QStringList tables;
+    DBWizardWhenShown<TtvkDesigner>([&](TtvkDesigner& b) {
+      for (int i = 0; i < b.tvkTableListBox1->Items()->Count(); ++i)
+        tables << b.tvkTableListBox1->Items()->Strings(i);
+      b.ToolButtons[5]->Click();
+    });
+    f.BuildSQLB->Click();
+    EXPECT_EQ(tables, (QStringList{"customers", "orders"}));
+    EXPECT_EQ(f.FMemo->Lines()->Strings(0),
+              QStringLiteral("SELECT amount FROM orders WHERE cust_id = :cust"));
     f.OKB->Click();
   });
   EXPECT_TRUE(RunWizard(TvlxDBQueryWizard::StaticClass()));
+  tvkFreeCore();
   EXPECT_TRUE(edited);
   const std::vector<TvlxDBXQuery*> queries = ObjectsOf<TvlxDBXQuery>();
   ASSERT_EQ(queries.size(), 2u);
