@@ -121,6 +121,7 @@ void TView3DOptions::Assign(TPersistent* Source)
   AssignFrom<TView3DOptions>(this, Source, [](TView3DOptions& T, const TView3DOptions& S) {
     T.FElevation = S.FElevation;
     T.FOrthogonal = S.FOrthogonal;
+    T.FPerspective = S.FPerspective;
     T.FRotation = S.FRotation;
   });
 }

@@ -3,8 +3,8 @@
 // (line, area, point, bar, horizontal bar, pie, Gantt, fast line, arrow,
 // bubble and shape). Charts and series have published properties for the
 // template stream, the inspector and scripts; their points are not stored,
-// the chart object fills them each time it draws. Drawing is flat: the 3D
-// settings are kept and scripted but do not change the picture.
+// the chart object fills them each time it draws; with View3D the picture
+// gets depth as View3DOptions and Chart3DPercent say.
 #pragma once
 
 #include <QString>
@@ -274,6 +274,10 @@ class TChartWall : public TPersistent {
   bool FVisible = true;
 };
 
+// The view of a 3D chart. Orthogonal: the depth runs up and to the right at
+// 45 degrees. Otherwise Rotation (round the vertical axis) and Elevation
+// (round the horizontal one), in degrees where 345 is -15, give the
+// direction of the depth, and Perspective shrinks the back.
 class TView3DOptions : public TPersistent {
   VELMORA_CLASS(TView3DOptions, TPersistent)
 
@@ -282,6 +286,7 @@ class TView3DOptions : public TPersistent {
   {
     VELMORA_PROP(Elevation).Default(345);
     VELMORA_PROP(Orthogonal).Default(true);
+    VELMORA_PROP(Perspective).Default(15);
     VELMORA_PROP(Rotation).Default(345);
   }
   void Assign(TPersistent* Source) override;
@@ -290,12 +295,16 @@ class TView3DOptions : public TPersistent {
   void SetElevation(int Value) { FElevation = Value; }
   bool Orthogonal() const { return FOrthogonal; }
   void SetOrthogonal(bool Value) { FOrthogonal = Value; }
+  // How much the back shrinks toward the centre (0 .. 100) when not orthogonal.
+  int Perspective() const { return FPerspective; }
+  void SetPerspective(int Value) { FPerspective = Value; }
   int Rotation() const { return FRotation; }
   void SetRotation(int Value) { FRotation = Value; }
 
  private:
   int FElevation = 345;
   bool FOrthogonal = true;
+  int FPerspective = 15;
   int FRotation = 345;
 };
 
@@ -449,6 +458,9 @@ class TCustomBarSeries : public TChartSeries {
   }
 
   // The share of its slot a bar (or the bars of all side-by-side series) covers.
+  // MultiBar: mbNone bars overlap (in 3D each series its own row), mbSide
+  // series stand side by side, mbStacked series stack in one slot and
+  // mbStacked100 series stack to 100 per cent in one slot.
   int BarWidthPercent() const { return FBarWidthPercent; }
   void SetBarWidthPercent(int Value) { FBarWidthPercent = Value; }
   TMultiBar MultiBar() const { return FMultiBar; }

@@ -2,12 +2,19 @@
 // the pie of the first active pie series (when no active series uses axes)
 // or the axes with every active axis series over them. Vertical kinds map
 // X to the bottom axis and Y to the left one; horizontal bars and Gantt
-// bars the other way round. Bars start at zero; side-by-side bar series
-// share each slot.
+// bars the other way round. Bars start at zero (or on the bars stacked
+// below them); side-by-side bar series share each slot.
+//
+// With View3D the chart gets depth: the plot is drawn on its front plane as
+// when flat, and each series takes a row of the depth behind it (all
+// side-by-side and stacked bars share one). Bars and shapes are boxes with
+// shaded top and side faces, lines and areas ribbons, a pie a disc with a
+// shaded rim; the walls frame the plot at the back, the side and the floor.
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "core/vlxUtils.h"
 #include "objects/chart/vlxChartModel.h"
@@ -19,6 +26,9 @@ namespace velmora {
 namespace {
 
 constexpr TColor kGridColor = 0xD0D0D0;
+constexpr TColor kWallPen = 0x808080;
+constexpr TColor kSideWall = 0xF0F0F0;
+constexpr TColor kFloor = 0xE4E4E4;
 
 // A value range with "nice" steps for axis labels.
 struct TAxisRange {
@@ -63,6 +73,92 @@ QString ValueText(double Value)
   if (std::fabs(Value) < 1e-12) Value = 0;
   return FloatToStr(Value);
 }
+
+// The colour with each channel times Factor (0 .. 1): the shaded faces.
+TColor Shade(TColor Color, double Factor)
+{
+  const TColor rgb = ColorToRGB(Color);
+  auto channel = [&](int Shift) { return TColor(std::lround(((rgb >> Shift) & 0xFF) * Factor)) << Shift; };
+  return channel(0) | channel(8) | channel(16);
+}
+
+constexpr double kTopShade = 0.75;
+constexpr double kSideShade = 0.55;
+
+// An angle in degrees as -180 .. 180 (345 is -15).
+double SignedRadians(int Degrees)
+{
+  int d = Degrees % 360;
+  if (d < 0) d += 360;
+  if (d > 180) d -= 360;
+  return d * M_PI / 180;
+}
+
+// Where a point at depth Z (0 the front plane, 1 the back) shows: the front
+// plane as drawn flat, the back moved by (DX, DY) and shrunk toward the
+// centre by Shrink. Flat charts have no depth.
+class TChartProjection {
+ public:
+  TChartProjection() = default;
+  // Depth Chart3DPercent per cent of Extent, its direction from the view.
+  TChartProjection(const TCustomChart& Chart, int Extent)
+  {
+    if (!Chart.View3D()) return;
+    const double depth = std::clamp(Chart.Chart3DPercent(), 0, 100) / 100.0 * Extent;
+    TView3DOptions* view = Chart.View3DOptions();
+    if (view->Orthogonal()) {
+      FDX = depth * M_SQRT1_2;
+      FDY = -depth * M_SQRT1_2;
+    } else {
+      const double rotation = SignedRadians(view->Rotation()), elevation = SignedRadians(view->Elevation());
+      FDX = -depth * std::sin(rotation);
+      FDY = depth * std::sin(elevation) * std::cos(rotation);
+      FShrink = std::clamp(view->Perspective(), 0, 100) / 100.0 * std::clamp(Chart.Chart3DPercent(), 0, 100) /
+                100.0;
+    }
+    FOn = true;
+  }
+  bool On() const { return FOn; }
+  int DX() const { return vlxRound(FDX); }
+  int DY() const { return vlxRound(FDY); }
+  void SetCentre(double X, double Y)
+  {
+    FCX = X;
+    FCY = Y;
+  }
+  TPoint Map(double X, double Y, double Z) const
+  {
+    if (!FOn || Z == 0) return {vlxRound(X), vlxRound(Y)};
+    const double f = 1 - FShrink * Z;
+    return {vlxRound(FCX + (X - FCX) * f + FDX * Z), vlxRound(FCY + (Y - FCY) * f + FDY * Z)};
+  }
+  TPoint Map(const TPoint& P, double Z) const { return Map(P.X, P.Y, Z); }
+  // Faces further along the depth's direction are drawn first.
+  double Order(double X, double Y) const { return X * FDX + Y * FDY; }
+
+ private:
+  bool FOn = false;
+  double FDX = 0;
+  double FDY = 0;
+  double FShrink = 0;
+  double FCX = 0;
+  double FCY = 0;
+};
+
+// The part of the depth a series takes: from Z0 to Z1.
+struct TDepthRow {
+  double Z0 = 0;
+  double Z1 = 0;
+  double Middle() const { return (Z0 + Z1) / 2; }
+};
+
+// Where a bar series stands in its slot and where each of its bars starts
+// and ends on the value axis.
+struct TBarLayout {
+  int Index = 0;
+  int Count = 1;
+  std::vector<std::pair<double, double>> Spans;
+};
 
 class TChartPainter {
  public:
@@ -146,8 +242,7 @@ class TChartPainter {
     }
     for (TChartSeries* s : FAxisSeries) {
       Texts << s->DisplayTitle();
-      Colors.push_back(s->SeriesColor() != clTeeColor ? s->SeriesColor()
-                                                      : TCustomChart::PaletteColor(C.IndexOfSeries(s)));
+      Colors.push_back(SeriesColorOf(*s));
     }
   }
 
@@ -209,6 +304,73 @@ class TChartPainter {
 
   bool Horizontal() const { return FAxisSeries.front()->IsHorizontal(); }
   static bool IsBar(const TChartSeries* S) { return dynamic_cast<const TCustomBarSeries*>(S) != nullptr; }
+  static bool InSlot(const TChartSeries* S)
+  {
+    auto* bar = dynamic_cast<const TCustomBarSeries*>(S);
+    return bar && bar->MultiBar() != mbNone;
+  }
+  TColor SeriesColorOf(TChartSeries& S) const
+  {
+    return S.SeriesColor() != clTeeColor ? S.SeriesColor() : TCustomChart::PaletteColor(C.IndexOfSeries(&S));
+  }
+
+  // The slot of every bar series and the value span of each of its bars:
+  // side-by-side series a slot each, the stacked ones (and the ones stacked
+  // to 100 per cent) one slot a kind, stacking positive values upward and
+  // negative ones downward.
+  void LayoutBars()
+  {
+    int slotCount = 0, stacked = -1, stacked100 = -1;
+    std::map<std::pair<int, double>, double> total, up, down;
+    for (TChartSeries* s : FAxisSeries) {
+      auto* bar = dynamic_cast<TCustomBarSeries*>(s);
+      if (!bar) continue;
+      TBarLayout& layout = FBars[s];
+      switch (bar->MultiBar()) {
+        case mbNone:
+          layout.Index = -1;
+          break;
+        case mbSide:
+          layout.Index = slotCount++;
+          break;
+        case mbStacked:
+          layout.Index = stacked < 0 ? stacked = slotCount++ : stacked;
+          break;
+        case mbStacked100:
+          layout.Index = stacked100 < 0 ? stacked100 = slotCount++ : stacked100;
+          for (const TChartPoint& p : s->Points())
+            if (!p.Null) total[{layout.Index, p.X}] += std::fabs(p.Y);
+          break;
+      }
+    }
+    for (TChartSeries* s : FAxisSeries) {
+      auto found = FBars.find(s);
+      if (found == FBars.end()) continue;
+      TBarLayout& layout = found->second;
+      const TMultiBar mode = static_cast<TCustomBarSeries*>(s)->MultiBar();
+      const bool stack = mode == mbStacked || mode == mbStacked100;
+      for (const TChartPoint& p : s->Points()) {
+        double y = p.Null ? 0 : p.Y;
+        if (mode == mbStacked100) {
+          const double sum = total[{layout.Index, p.X}];
+          y = sum > 0 ? y * 100 / sum : 0;
+        }
+        double base = 0;
+        if (stack && !p.Null) {
+          double& level = (y >= 0 ? up : down)[{layout.Index, p.X}];
+          base = level;
+          level += y;
+        }
+        layout.Spans.emplace_back(base, base + y);
+      }
+      if (layout.Index < 0) {
+        layout.Index = 0;
+        layout.Count = 1;
+      } else {
+        layout.Count = std::max(slotCount, 1);
+      }
+    }
+  }
 
   // The category axis runs along X for vertical kinds; values along Y.
   void Ranges(TAxisRange& Category, TAxisRange& Value, bool& Slotted)
@@ -219,9 +381,14 @@ class TChartPainter {
       Slotted = Slotted || bar;
       if (bar) Value.Include(0);
       if (dynamic_cast<TAreaSeries*>(s)) Value.Include(0);
-      for (const TChartPoint& p : s->Points()) {
+      for (size_t i = 0; i < s->Points().size(); ++i) {
+        const TChartPoint& p = s->Points()[i];
         if (p.Null) continue;
         Category.Include(p.X);
+        if (bar) {
+          Value.Include(FBars[s].Spans[i].second);
+          continue;
+        }
         Value.Include(p.Y);
         if (dynamic_cast<TArrowSeries*>(s) || dynamic_cast<TChartShape*>(s)) {
           Category.Include(p.X1);
@@ -236,10 +403,23 @@ class TChartPainter {
     }
   }
 
+  // The depth rows: one for all bars in slots, one for every other series;
+  // the first series in front.
+  void LayoutRows()
+  {
+    int rows = 0, slotRow = -1;
+    std::map<TChartSeries*, int> index;
+    for (TChartSeries* s : FAxisSeries)
+      index[s] = InSlot(s) ? (slotRow < 0 ? slotRow = rows++ : slotRow) : rows++;
+    for (TChartSeries* s : FAxisSeries)
+      FRows[s] = FProj.On() ? TDepthRow{double(index[s]) / rows, double(index[s] + 1) / rows} : TDepthRow{};
+  }
+
   // A Gantt's category axis is its time (horizontal), its value axis the
   // task row (vertical); a horizontal bar's value axis is horizontal.
   void DrawAxisSeries()
   {
+    LayoutBars();
     TAxisRange category, value;
     bool slotted = false;
     Ranges(category, value, slotted);
@@ -275,18 +455,26 @@ class TChartPainter {
     FSwap = swap;
     FPlot = FArea;
     if (C.AxisVisible()) ReserveAxisSpace();
+    ReserveDepth(std::min(FPlot.Width(), FPlot.Height()));
     if (FPlot.Width() < 2 || FPlot.Height() < 2) return;
-    if (C.BackWall()->Visible() && C.BackWall()->Color() != clNone) Fill(FPlot, C.BackWall()->Color());
+    LayoutRows();
+    if (FProj.On()) {
+      if (C.View3DWalls()) DrawWalls();
+    } else if (C.BackWall()->Visible() && C.BackWall()->Color() != clNone) {
+      Fill(FPlot, C.BackWall()->Color());
+    }
     if (C.AxisVisible()) DrawAxes(slotted, gantt);
-    int barIndex = 0;
-    const int bars = int(std::count_if(FAxisSeries.begin(), FAxisSeries.end(), [](TChartSeries* s) {
-      return IsBar(s) && static_cast<TCustomBarSeries*>(s)->MultiBar() != mbNone;
-    }));
-    for (TChartSeries* s : FAxisSeries) {
-      if (auto* bar = dynamic_cast<TCustomBarSeries*>(s)) {
-        const bool side = bar->MultiBar() != mbNone;
-        DrawBars(*bar, side ? barIndex : 0, side ? std::max(bars, 1) : 1);
-        if (side) ++barIndex;
+    // Back rows first; the bars in slots together, so that their faces overlap rightly.
+    std::vector<TChartSeries*> order(FAxisSeries.begin(), FAxisSeries.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [&](TChartSeries* a, TChartSeries* b) { return FRows[a].Z0 > FRows[b].Z0; });
+    bool slotBarsDrawn = false;
+    for (TChartSeries* s : order) {
+      if (InSlot(s)) {
+        if (!slotBarsDrawn) DrawSlotBars();
+        slotBarsDrawn = true;
+      } else if (auto* bar = dynamic_cast<TCustomBarSeries*>(s)) {
+        DrawBars({bar});
       } else if (auto* g = dynamic_cast<TGanttSeries*>(s)) {
         DrawGantt(*g);
       } else if (auto* a = dynamic_cast<TArrowSeries*>(s)) {
@@ -300,8 +488,84 @@ class TChartPainter {
       } else {
         DrawLines(*s);
       }
-      DrawMarks(*s);
     }
+    for (TChartSeries* s : order)
+      DrawMarks(*s);
+  }
+
+  // The front plane gives the back plane room: it moves away from the
+  // depth's direction.
+  void ReserveDepth(int Extent)
+  {
+    FProj = TChartProjection(C, Extent);
+    if (!FProj.On()) return;
+    const int dx = FProj.DX(), dy = FProj.DY();
+    if (dx > 0) FPlot.Right -= dx;
+    if (dx < 0) FPlot.Left -= dx;
+    if (dy < 0) FPlot.Top -= dy;
+    if (dy > 0) FPlot.Bottom -= dy;
+    FProj.SetCentre((FPlot.Left + FPlot.Right) / 2.0, (FPlot.Top + FPlot.Bottom) / 2.0);
+  }
+
+  void FillPolygon(const std::vector<TPoint>& Points, TColor Color, TColor PenColor)
+  {
+    Cv.Brush()->SetStyle(bsSolid);
+    Cv.Brush()->SetColor(Color);
+    SetPen(PenColor);
+    Cv.Polygon(Points);
+  }
+  // The quad of a front edge from A to B and the same edge at the back.
+  std::vector<TPoint> Extrude(const TPoint& A, const TPoint& B, const TDepthRow& Row) const
+  {
+    return {FProj.Map(A, Row.Z0), FProj.Map(B, Row.Z0), FProj.Map(B, Row.Z1), FProj.Map(A, Row.Z1)};
+  }
+
+  // The back wall, the side wall away from the depth's direction and the
+  // floor (the ceiling when seen from below).
+  void DrawWalls()
+  {
+    const TDepthRow all{0, 1};
+    const int side = FProj.DX() >= 0 ? FPlot.Left : FPlot.Right;
+    const int floor = FProj.DY() <= 0 ? FPlot.Bottom : FPlot.Top;
+    const TColor back = C.BackWall()->Color() != clNone ? C.BackWall()->Color() : C.Color();
+    if (C.BackWall()->Visible())
+      FillPolygon({FProj.Map(FPlot.Left, FPlot.Top, 1), FProj.Map(FPlot.Right, FPlot.Top, 1),
+                   FProj.Map(FPlot.Right, FPlot.Bottom, 1), FProj.Map(FPlot.Left, FPlot.Bottom, 1)},
+                  back == clNone ? clWhite : back, kWallPen);
+    FillPolygon(Extrude({side, FPlot.Top}, {side, FPlot.Bottom}, all), kSideWall, kWallPen);
+    FillPolygon(Extrude({FPlot.Left, floor}, {FPlot.Right, floor}, all), kFloor, kWallPen);
+  }
+
+  // A grid line at a horizontal (GridX) or vertical (GridY) position: across
+  // the plot when flat, else over the floor or side wall and the back wall.
+  void GridX(int X)
+  {
+    SetPen(kGridColor);
+    const int floor = FProj.DY() <= 0 ? FPlot.Bottom : FPlot.Top;
+    if (!FProj.On()) {
+      Cv.MoveTo(X, FPlot.Top);
+      Cv.LineTo(X, FPlot.Bottom);
+      return;
+    }
+    Line(FProj.Map(X, floor, 0), FProj.Map(X, floor, 1));
+    Line(FProj.Map(X, FPlot.Top, 1), FProj.Map(X, FPlot.Bottom, 1));
+  }
+  void GridY(int Y)
+  {
+    SetPen(kGridColor);
+    const int side = FProj.DX() >= 0 ? FPlot.Left : FPlot.Right;
+    if (!FProj.On()) {
+      Cv.MoveTo(FPlot.Left, Y);
+      Cv.LineTo(FPlot.Right, Y);
+      return;
+    }
+    Line(FProj.Map(side, Y, 0), FProj.Map(side, Y, 1));
+    Line(FProj.Map(FPlot.Left, Y, 1), FProj.Map(FPlot.Right, Y, 1));
+  }
+  void Line(const TPoint& A, const TPoint& B)
+  {
+    Cv.MoveTo(A.X, A.Y);
+    Cv.LineTo(B.X, B.Y);
   }
 
   // Device position of an axis value.
@@ -385,11 +649,7 @@ class TChartPainter {
       const QStringList labels = TickLabels(FXRange, ticks, xCategories);
       for (size_t i = 0; i < ticks.size(); ++i) {
         const int x = vlxRound(PX(ticks[i]));
-        if (bottom->Grid() && !xCategories) {
-          SetPen(kGridColor);
-          Cv.MoveTo(x, FPlot.Top);
-          Cv.LineTo(x, FPlot.Bottom);
-        }
+        if (bottom->Grid() && !xCategories) GridX(x);
         if (bottom->Labels()) {
           const int w = TextWidth(labels[int(i)], bottom->LabelsFont());
           Text(x - w / 2, FPlot.Bottom + 4, labels[int(i)], bottom->LabelsFont());
@@ -405,11 +665,7 @@ class TChartPainter {
       const QStringList labels = TickLabels(FYRange, ticks, yCategories);
       for (size_t i = 0; i < ticks.size(); ++i) {
         const int y = vlxRound(PY(ticks[i]));
-        if (left->Grid() && !yCategories) {
-          SetPen(kGridColor);
-          Cv.MoveTo(FPlot.Left, y);
-          Cv.LineTo(FPlot.Right, y);
-        }
+        if (left->Grid() && !yCategories) GridY(y);
         if (left->Labels()) {
           const int w = TextWidth(labels[int(i)], left->LabelsFont());
           Text(FPlot.Left - 4 - w, y - TextHeight(left->LabelsFont()) / 2, labels[int(i)],
@@ -430,53 +686,125 @@ class TChartPainter {
     }
   }
 
-  void DrawBars(TCustomBarSeries& S, int Index, int Count)
+  // A box whose front face is Front (right and bottom exclusive) in a
+  // depth row: the visible side and top (or bottom) faces shaded, the front
+  // face last. Flat: the rectangle.
+  void DrawBox(const TRect& Front, const TDepthRow& Row, TColor Color)
+  {
+    SetPen(clBlack);
+    if (FProj.On() && Row.Z1 > Row.Z0) {
+      const int right = Front.Right - 1, bottom = Front.Bottom - 1;
+      const int x = FProj.DX() >= 0 ? right : Front.Left;
+      const int y = FProj.DY() <= 0 ? Front.Top : bottom;
+      if (FProj.DX() != 0)
+        FillPolygon(Extrude({x, Front.Top}, {x, bottom}, Row), Shade(Color, kSideShade), clBlack);
+      if (FProj.DY() != 0)
+        FillPolygon(Extrude({Front.Left, y}, {right, y}, Row), Shade(Color, kTopShade), clBlack);
+    }
+    Cv.Brush()->SetStyle(bsSolid);
+    Cv.Brush()->SetColor(Color);
+    if (Row.Z0 == 0) {
+      Cv.Rectangle(Front);
+      return;
+    }
+    const int right = Front.Right - 1, bottom = Front.Bottom - 1;
+    Cv.Polygon({FProj.Map(Front.Left, Front.Top, Row.Z0), FProj.Map(right, Front.Top, Row.Z0),
+                FProj.Map(right, bottom, Row.Z0), FProj.Map(Front.Left, bottom, Row.Z0)});
+  }
+
+  struct TBox {
+    TRect Front;
+    TDepthRow Row;
+    TColor Color;
+  };
+  // Boxes in the order that lets nearer faces cover further ones.
+  void DrawBoxes(std::vector<TBox>& Boxes)
+  {
+    std::stable_sort(Boxes.begin(), Boxes.end(), [&](const TBox& a, const TBox& b) {
+      return FProj.Order(a.Front.Left + a.Front.Right, a.Front.Top + a.Front.Bottom) <
+             FProj.Order(b.Front.Left + b.Front.Right, b.Front.Top + b.Front.Bottom);
+    });
+    for (const TBox& box : Boxes)
+      DrawBox(box.Front, box.Row, box.Color);
+  }
+
+  // The bars of the series, each in its slot from its span's start to end.
+  void DrawBars(const std::vector<TChartSeries*>& Series)
   {
     const double slot = FSwap ? double(FPlot.Height()) / (FYRange.Max - FYRange.Min)
                               : double(FPlot.Width()) / (FXRange.Max - FXRange.Min);
-    const double all = slot * std::clamp(S.BarWidthPercent(), 1, 100) / 100.0;
-    const double one = all / Count;
-    SetPen(clBlack);
-    for (int i = 0; i < S.Count(); ++i) {
-      const TChartPoint& p = S.Points()[size_t(i)];
-      if (p.Null) continue;
-      const double centre = FSwap ? PY(p.X) : PX(p.X);
-      const int a = vlxRound(centre - all / 2 + Index * one);
-      const int b = vlxRound(centre - all / 2 + (Index + 1) * one);
-      Cv.Brush()->SetStyle(bsSolid);
-      Cv.Brush()->SetColor(S.PointColor(i));
-      if (FSwap) {
-        const int x0 = vlxRound(PX(0)), x1 = vlxRound(PX(p.Y));
-        Cv.Rectangle(std::min(x0, x1), a, std::max(x0, x1) + 1, b);
-      } else {
-        const int y0 = vlxRound(PY(0)), y1 = vlxRound(PY(p.Y));
-        Cv.Rectangle(a, std::min(y0, y1), b, std::max(y0, y1) + 1);
+    std::vector<TBox> boxes;
+    for (TChartSeries* s : Series) {
+      auto& bar = static_cast<TCustomBarSeries&>(*s);
+      const TBarLayout& layout = FBars[s];
+      const double all = slot * std::clamp(bar.BarWidthPercent(), 1, 100) / 100.0;
+      const double one = all / layout.Count;
+      for (int i = 0; i < bar.Count(); ++i) {
+        const TChartPoint& p = bar.Points()[size_t(i)];
+        if (p.Null) continue;
+        const auto [from, to] = layout.Spans[size_t(i)];
+        const double centre = FSwap ? PY(p.X) : PX(p.X);
+        const int a = vlxRound(centre - all / 2 + layout.Index * one);
+        const int b = vlxRound(centre - all / 2 + (layout.Index + 1) * one);
+        TRect front;
+        if (FSwap) {
+          const int x0 = vlxRound(PX(from)), x1 = vlxRound(PX(to));
+          front = {std::min(x0, x1), a, std::max(x0, x1) + 1, b};
+        } else {
+          const int y0 = vlxRound(PY(from)), y1 = vlxRound(PY(to));
+          front = {a, std::min(y0, y1), b, std::max(y0, y1) + 1};
+        }
+        boxes.push_back({front, FRows[s], bar.PointColor(i)});
       }
     }
+    DrawBoxes(boxes);
+  }
+  void DrawSlotBars()
+  {
+    std::vector<TChartSeries*> series;
+    for (TChartSeries* s : FAxisSeries)
+      if (InSlot(s)) series.push_back(s);
+    DrawBars(series);
   }
 
-  // Lines break at null points; markers where the pointer is visible.
+  // Lines break at null points; markers where the pointer is visible. In
+  // 3D a line is a ribbon through its row and a fast line runs along the
+  // row's middle.
   void DrawLines(TChartSeries& S)
   {
-    const TColor color =
-        S.SeriesColor() != clTeeColor ? S.SeriesColor() : TCustomChart::PaletteColor(C.IndexOfSeries(&S));
+    const TColor color = SeriesColorOf(S);
     auto* custom = dynamic_cast<TCustomSeries*>(&S);
     const bool line = !dynamic_cast<TPointSeries*>(&S);
+    const TDepthRow& row = FRows[&S];
+    const bool ribbon = FProj.On() && custom && row.Z1 > row.Z0;
     if (line) {
-      SetPen(color, 2);
-      std::vector<TPoint> run;
-      auto flush = [&] {
-        if (run.size() > 1) Cv.Polyline(run);
-        run.clear();
-      };
+      std::vector<std::vector<TPoint>> runs(1);
       for (const TChartPoint& p : S.Points()) {
         if (p.Null) {
-          flush();
+          if (!runs.back().empty()) runs.emplace_back();
           continue;
         }
-        run.push_back(At(p.X, p.Y));
+        runs.back().push_back(At(p.X, p.Y));
       }
-      flush();
+      if (ribbon) {
+        std::vector<std::pair<TPoint, TPoint>> segments;
+        for (const std::vector<TPoint>& run : runs)
+          for (size_t i = 1; i < run.size(); ++i)
+            segments.emplace_back(run[i - 1], run[i]);
+        std::stable_sort(segments.begin(), segments.end(), [&](const auto& a, const auto& b) {
+          return FProj.Order(a.first.X + a.second.X, a.first.Y + a.second.Y) <
+                 FProj.Order(b.first.X + b.second.X, b.first.Y + b.second.Y);
+        });
+        for (const auto& [a, b] : segments)
+          FillPolygon(Extrude(a, b, row), color, Shade(color, kSideShade));
+      } else {
+        SetPen(color, 2);
+        for (std::vector<TPoint>& run : runs) {
+          for (TPoint& p : run)
+            p = FProj.Map(p, row.Middle());
+          if (run.size() > 1) Cv.Polyline(run);
+        }
+      }
     }
     if (custom && custom->Pointer()->Visible()) DrawPointers(*custom);
   }
@@ -485,11 +813,12 @@ class TChartPainter {
   {
     TSeriesPointer* pointer = S.Pointer();
     const int w = std::max(1, pointer->HorizSize()), h = std::max(1, pointer->VertSize());
+    const double z = FRows[&S].Z0;
     SetPen(clBlack);
     for (int i = 0; i < S.Count(); ++i) {
       const TChartPoint& p = S.Points()[size_t(i)];
       if (p.Null) continue;
-      const TPoint c = At(p.X, p.Y);
+      const TPoint c = FProj.Map(At(p.X, p.Y), z);
       Cv.Brush()->SetStyle(bsSolid);
       Cv.Brush()->SetColor(S.PointColor(i));
       switch (pointer->Style()) {
@@ -532,6 +861,8 @@ class TChartPainter {
     }
   }
 
+  // In 3D the area is extruded through its row: the top ribbon and the end
+  // face shaded, the front face last.
   void DrawArea(TAreaSeries& S)
   {
     std::vector<TChartPoint> points;
@@ -543,42 +874,54 @@ class TChartPainter {
     for (const TChartPoint& p : points)
       polygon.push_back(At(p.X, p.Y));
     polygon.push_back(At(points.back().X, 0));
-    Cv.Brush()->SetStyle(bsSolid);
-    Cv.Brush()->SetColor(S.SeriesColor() != clTeeColor ? S.SeriesColor()
-                                                       : TCustomChart::PaletteColor(C.IndexOfSeries(&S)));
-    SetPen(clBlack);
-    Cv.Polygon(polygon);
+    const TColor color = SeriesColorOf(S);
+    const TDepthRow& row = FRows[&S];
+    if (FProj.On() && row.Z1 > row.Z0) {
+      const size_t last = polygon.size() - 1;
+      const bool endRight = (FSwap ? FProj.DY() < 0 : FProj.DX() >= 0) == (polygon[last].X >= polygon[0].X);
+      const TPoint& edgeBase = endRight ? polygon[last] : polygon[0];
+      const TPoint& edgeTop = endRight ? polygon[last - 1] : polygon[1];
+      FillPolygon(Extrude(edgeTop, edgeBase, row), Shade(color, kSideShade), clBlack);
+      for (size_t i = 2; i < last; ++i)
+        FillPolygon(Extrude(polygon[i - 1], polygon[i], row), Shade(color, kTopShade), clBlack);
+      for (TPoint& p : polygon)
+        p = FProj.Map(p, row.Z0);
+    }
+    FillPolygon(polygon, color, clBlack);
     if (S.Pointer()->Visible()) DrawPointers(S);
   }
 
   void DrawGantt(TGanttSeries& S)
   {
     const double row = double(FPlot.Height()) / (FYRange.Max - FYRange.Min);
-    SetPen(clBlack);
+    std::vector<TBox> boxes;
     for (int i = 0; i < S.Count(); ++i) {
       const TChartPoint& p = S.Points()[size_t(i)];
       if (p.Null) continue;
       const int y = vlxRound(PY(p.Y));
       const int half = std::max(1, vlxRound(row * 0.3));
-      Cv.Brush()->SetStyle(bsSolid);
-      Cv.Brush()->SetColor(S.PointColor(i));
-      Cv.Rectangle(vlxRound(PX(std::min(p.X, p.X1))), y - half, vlxRound(PX(std::max(p.X, p.X1))) + 1,
-                   y + half);
-      if (p.NextTask >= 0 && p.NextTask < S.Count()) {
-        const TChartPoint& next = S.Points()[size_t(p.NextTask)];
-        SetPen(clBlack);
-        Cv.MoveTo(vlxRound(PX(p.X1)), y);
-        Cv.LineTo(vlxRound(PX(next.X)), vlxRound(PY(next.Y)));
-      }
+      boxes.push_back(
+          {{vlxRound(PX(std::min(p.X, p.X1))), y - half, vlxRound(PX(std::max(p.X, p.X1))) + 1, y + half},
+           FRows[&S],
+           S.PointColor(i)});
     }
+    DrawBoxes(boxes);
+    SetPen(clBlack);
+    const double z = FRows[&S].Z0;
+    for (const TChartPoint& p : S.Points())
+      if (!p.Null && p.NextTask >= 0 && p.NextTask < S.Count()) {
+        const TChartPoint& next = S.Points()[size_t(p.NextTask)];
+        Line(FProj.Map(PX(p.X1), PY(p.Y), z), FProj.Map(PX(next.X), PY(next.Y), z));
+      }
   }
 
   void DrawArrows(TArrowSeries& S)
   {
+    const double z = FRows[&S].Middle();
     for (int i = 0; i < S.Count(); ++i) {
       const TChartPoint& p = S.Points()[size_t(i)];
       if (p.Null) continue;
-      const TPoint a = At(p.X, p.Y), b = At(p.X1, p.Y1);
+      const TPoint a = FProj.Map(At(p.X, p.Y), z), b = FProj.Map(At(p.X1, p.Y1), z);
       const TColor color = S.PointColor(i);
       SetPen(color, 2);
       Cv.MoveTo(a.X, a.Y);
@@ -599,11 +942,12 @@ class TChartPainter {
   void DrawBubbles(TBubbleSeries& S)
   {
     const double unit = double(FPlot.Height()) / (FYRange.Max - FYRange.Min);
+    const double z = FRows[&S].Middle();
     SetPen(clBlack);
     for (int i = 0; i < S.Count(); ++i) {
       const TChartPoint& p = S.Points()[size_t(i)];
       if (p.Null) continue;
-      const TPoint c = At(p.X, p.Y);
+      const TPoint c = FProj.Map(At(p.X, p.Y), z);
       const int r = std::max(1, vlxRound(std::fabs(p.Radius) * unit));
       Cv.Brush()->SetStyle(bsSolid);
       Cv.Brush()->SetColor(S.PointColor(i));
@@ -623,11 +967,8 @@ class TChartPainter {
       }
     if (!any) return;
     const TPoint a = At(xs.Min, ys.Max), b = At(xs.Max, ys.Min);
-    Cv.Brush()->SetStyle(bsSolid);
-    Cv.Brush()->SetColor(S.SeriesColor() != clTeeColor ? S.SeriesColor()
-                                                       : TCustomChart::PaletteColor(C.IndexOfSeries(&S)));
-    SetPen(clBlack);
-    Cv.Rectangle(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1);
+    DrawBox({std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1},
+            FRows[&S], SeriesColorOf(S));
   }
 
   // The text of a point's mark.
@@ -671,7 +1012,7 @@ class TChartPainter {
     TFont* font = C.Legend()->Font();
     for (const TChartPoint& p : S.Points()) {
       if (p.Null) continue;
-      const TPoint at = At(p.X, p.Y);
+      const TPoint at = FProj.Map(At(p.X, p.Y), FRows[&S].Z0);
       const QString text = MarkText(S, p, total);
       Text(at.X - TextWidth(text, font) / 2, at.Y - TextHeight(font) - 3, text, font);
     }
@@ -679,31 +1020,56 @@ class TChartPainter {
 
   // ---- pie
 
+  // The slices lie on a round disc; in 3D the disc has a thickness of
+  // Chart3DPercent per cent of its diameter, seen as the view's elevation
+  // shows it: a shaded rim under the front half.
   void DrawPie(TChartSeries& S)
   {
-    const int size = std::min(FArea.Width(), FArea.Height()) - 4;
+    double thickness = 0;
+    if (C.View3D()) {
+      TView3DOptions* view = C.View3DOptions();
+      thickness = std::clamp(C.Chart3DPercent(), 0, 100) / 100.0 *
+                  (view->Orthogonal() ? M_SQRT1_2 : std::fabs(std::cos(SignedRadians(view->Elevation()))));
+    }
+    const int size = std::min(FArea.Width(), int(FArea.Height() / (1 + thickness))) - 4;
     if (size < 4) return;
     const double radius = size / 2.0;
-    const double cx = FArea.Left + FArea.Width() / 2.0, cy = FArea.Top + FArea.Height() / 2.0;
+    const double rim = thickness * size;
+    const double cx = FArea.Left + FArea.Width() / 2.0, cy = FArea.Top + (FArea.Height() - rim) / 2.0;
     double total = 0;
     for (const TChartPoint& p : S.Points())
       if (!p.Null && p.Y > 0) total += p.Y;
     if (total <= 0) return;
+    auto arc = [&](double From, double To, double Down, std::vector<TPoint>& Points) {
+      const int steps = std::max(2, int(std::ceil(std::fabs(To - From) / (M_PI / 180))));
+      for (int k = 0; k <= steps; ++k) {
+        const double a = From + (To - From) * k / steps;
+        Points.push_back({vlxRound(cx + radius * std::cos(a)), vlxRound(cy - radius * std::sin(a) + Down)});
+      }
+    };
     SetPen(clBlack);
     double start = 0;
+    for (int i = 0; rim >= 1 && i < S.Count(); ++i) {
+      const TChartPoint& p = S.Points()[size_t(i)];
+      if (p.Null || p.Y <= 0) continue;
+      const double sweep = p.Y / total * 2 * M_PI;
+      // Only the front half of the rim (angles from 180 to 360 degrees) shows.
+      const double from = std::max(start, M_PI), to = std::min(start + sweep, 2 * M_PI);
+      start += sweep;
+      if (to <= from) continue;
+      std::vector<TPoint> polygon;
+      arc(from, to, 0, polygon);
+      arc(to, from, rim, polygon);
+      FillPolygon(polygon, Shade(S.PointColor(i), kSideShade), clBlack);
+    }
+    start = 0;
     for (int i = 0; i < S.Count(); ++i) {
       const TChartPoint& p = S.Points()[size_t(i)];
       if (p.Null || p.Y <= 0) continue;
       const double sweep = p.Y / total * 2 * M_PI;
       std::vector<TPoint> polygon{{vlxRound(cx), vlxRound(cy)}};
-      const int steps = std::max(2, int(std::ceil(sweep / (M_PI / 180))));
-      for (int k = 0; k <= steps; ++k) {
-        const double a = start + sweep * k / steps;
-        polygon.push_back({vlxRound(cx + radius * std::cos(a)), vlxRound(cy - radius * std::sin(a))});
-      }
-      Cv.Brush()->SetStyle(bsSolid);
-      Cv.Brush()->SetColor(S.PointColor(i));
-      Cv.Polygon(polygon);
+      arc(start, start + sweep, 0, polygon);
+      FillPolygon(polygon, S.PointColor(i), clBlack);
       start += sweep;
     }
     if (!S.Marks()->Visible()) return;
@@ -728,6 +1094,9 @@ class TChartPainter {
   TAxisRange FXRange;
   TAxisRange FYRange;
   bool FSwap = false;
+  TChartProjection FProj;
+  std::map<TChartSeries*, TBarLayout> FBars;
+  std::map<TChartSeries*, TDepthRow> FRows;
   std::vector<TChartSeries*> FAxisSeries;
   std::vector<TChartSeries*> FPieSeries;
 };

@@ -21,14 +21,14 @@ inline bool NearColor(QRgb Pixel, TColor Color, int Tolerance = 60)
 }
 
 // The bounding box of the pixels of a colour inside Area (empty: none).
-inline QRect ColorBounds(const QImage& Image, TColor Color, QRect Area = QRect())
+inline QRect ColorBounds(const QImage& Image, TColor Color, QRect Area = QRect(), int Tolerance = 60)
 {
   if (Area.isNull()) Area = Image.rect();
   Area = Area.intersected(Image.rect());
   int left = Area.right() + 1, top = Area.bottom() + 1, right = Area.left() - 1, bottom = Area.top() - 1;
   for (int y = Area.top(); y <= Area.bottom(); ++y)
     for (int x = Area.left(); x <= Area.right(); ++x)
-      if (NearColor(Image.pixel(x, y), Color)) {
+      if (NearColor(Image.pixel(x, y), Color, Tolerance)) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -38,13 +38,13 @@ inline QRect ColorBounds(const QImage& Image, TColor Color, QRect Area = QRect()
 }
 
 // The pixels of a colour inside Area.
-inline int ColorCount(const QImage& Image, TColor Color, QRect Area = QRect())
+inline int ColorCount(const QImage& Image, TColor Color, QRect Area = QRect(), int Tolerance = 60)
 {
   if (Area.isNull()) Area = Image.rect();
   int n = 0;
   for (int y = Area.top(); y <= Area.bottom(); ++y)
     for (int x = Area.left(); x <= Area.right(); ++x)
-      if (Image.rect().contains(x, y) && NearColor(Image.pixel(x, y), Color)) ++n;
+      if (Image.rect().contains(x, y) && NearColor(Image.pixel(x, y), Color, Tolerance)) ++n;
   return n;
 }
 

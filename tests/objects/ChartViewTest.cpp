@@ -356,27 +356,211 @@ TEST_F(ChartView, AChartOverTheBandsOwnDatasetDoesNotEndTheBand)
     EXPECT_EQ(c->SeriesData()->Items(0)->Values2(), QStringLiteral(";1;2;3;4;5"));
 }
 
-// Bars 10, 20 and 40 high measured in the picture: in proportion.
+// Bars 10, 20 and 40 high measured in the picture, flat and in 3D (the
+// front faces): in proportion.
 TEST_F(ChartView, BarsHaveTheRelativeHeightsOfTheirValues)
 {
-  for (TvlxChartSeries kind : {csBar, csHorizBar}) {
-    SCOPED_TRACE(int(kind));
-    auto* chart = AddChart(band, QStringLiteral("Chart%1").arg(int(kind)));
-    Fixed(*chart, kind, {"a;b;c", "10;20;40", "", "clRed;clBlue;clLime"});
+  for (TvlxChartSeries kind : {csBar, csHorizBar})
+    for (bool view3D : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("kind %1, 3D %2").arg(int(kind)).arg(view3D).toStdString());
+      auto* chart = AddChart(band, QStringLiteral("Chart%1").arg(int(kind)));
+      Fixed(*chart, kind, {"a;b;c", "10;20;40", "", "clRed;clBlue;clLime"});
+      chart->Chart()->SetView3D(view3D);
+      chart->GetData();
+      ObjectPicture picture(400, 300);
+      picture.Draw(*chart);
+      picture.Save();
+      std::vector<int> sizes;
+      for (TColor c : {clRed, clBlue, clLime}) {
+        const QRect r = ColorBounds(picture.Image(), c);
+        ASSERT_FALSE(r.isNull());
+        // The outline's pixels at both ends make the bar one pixel longer
+        // than the distance between its value positions.
+        sizes.push_back((kind == csBar ? r.height() : r.width()) + 1);
+      }
+      EXPECT_NEAR(sizes[1], 2 * sizes[0], 2);
+      EXPECT_NEAR(sizes[2], 4 * sizes[0], 3);
+      EXPECT_GT(sizes[2], 150);
+      delete chart;
+    }
+}
+
+// The shaded faces of a red 3D box: the top face a quarter darker, the side
+// face almost half darker.
+constexpr TColor kChart3DTop = 0x0000BF;
+constexpr TColor kChart3DSide = 0x00008C;
+
+// One red bar in 3D as each view shows it: the top face above the front
+// face, the side face beside it on the side the depth runs to, nothing of
+// either when flat; the walls only with View3DWalls.
+TEST_F(ChartView, ThreeDBarsShowTheFacesTheViewTurnsToIt)
+{
+  struct Case {
+    const char* Name;
+    bool View3D;
+    bool Orthogonal;
+    int Rotation;
+    int Elevation;
+    int Side;  // -1 left of the front face, 1 right of it, 0 none
+    int Top;   // 1 the top face above the front face, -1 the bottom face below it, 0 none
+  };
+  const Case cases[] = {
+      {"flat", false, true, 0, 345, 0, 0},          {"orthogonal", true, true, 0, 345, 1, 1},
+      {"from above", true, false, 0, 345, 0, 1},    {"turned right", true, false, 345, 345, 1, 1},
+      {"turned left", true, false, 15, 345, -1, 1}, {"from below", true, false, 345, 15, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* chart = AddChart(band, QStringLiteral("Chart1"));
+    Fixed(*chart, csBar, {"a", "10", "", "clRed"});
+    TCustomChart* model = chart->Chart();
+    model->SetView3D(c.View3D);
+    model->View3DOptions()->SetOrthogonal(c.Orthogonal);
+    model->View3DOptions()->SetRotation(c.Rotation);
+    model->View3DOptions()->SetElevation(c.Elevation);
+    model->SetChart3DPercent(30);
     chart->GetData();
     ObjectPicture picture(400, 300);
     picture.Draw(*chart);
     picture.Save();
-    std::vector<int> sizes;
-    for (TColor c : {clRed, clBlue, clLime}) {
-      const QRect r = ColorBounds(picture.Image(), c);
-      ASSERT_FALSE(r.isNull());
-      // The outline adds one pixel on each side.
-      sizes.push_back((kind == csBar ? r.height() : r.width()) + 2);
+    const QImage& image = picture.Image();
+    const QRect front = ColorBounds(image, clRed, QRect(), 20);
+    const QRect top = ColorBounds(image, kChart3DTop, QRect(), 20);
+    const QRect side = ColorBounds(image, kChart3DSide, QRect(), 20);
+    ASSERT_FALSE(front.isNull());
+    EXPECT_GT(front.height(), 150);
+    EXPECT_EQ(!top.isNull(), c.Top != 0);
+    if (c.Top > 0) {
+      EXPECT_NEAR(top.bottom(), front.top() - 2, 2);
+    } else if (c.Top < 0) {
+      EXPECT_NEAR(top.top(), front.bottom() + 2, 2);
     }
-    EXPECT_NEAR(sizes[1], 2 * sizes[0], 2);
-    EXPECT_NEAR(sizes[2], 4 * sizes[0], 3);
-    EXPECT_GT(sizes[2], 150);
+    if (!top.isNull()) {
+      EXPECT_GT(top.height(), 5);
+    }
+    EXPECT_EQ(!side.isNull(), c.Side != 0);
+    if (c.Side > 0) {
+      EXPECT_NEAR(side.left(), front.right() + 2, 2);
+    } else if (c.Side < 0) {
+      EXPECT_NEAR(side.right(), front.left() - 2, 2);
+    }
+    if (!side.isNull()) {
+      EXPECT_GT(side.width(), 5);
+    }
+    // The floor of the walls.
+    EXPECT_EQ(ColorCount(image, 0xE4E4E4, QRect(), 6) > 500, c.View3D);
+    model->SetView3DWalls(false);
+    ObjectPicture bare(400, 300);
+    bare.Draw(*chart);
+    bare.Save();
+    EXPECT_LT(ColorCount(bare.Image(), 0xE4E4E4, QRect(), 6), 20);
+    delete chart;
+  }
+}
+
+// Two series stacked (mbStacked) stand on each other, stacked to 100 per
+// cent (mbStacked100) they fill the same height in every category, side by
+// side (mbSide) each takes half of the slot.
+TEST_F(ChartView, StackedBarsStandOnTheBarsBelowThem)
+{
+  for (TMultiBar mode : {mbStacked, mbStacked100, mbSide}) {
+    SCOPED_TRACE(int(mode));
+    auto* chart = AddChart(band, QStringLiteral("Chart1"));
+    Fixed(*chart, csBar, {"a;b", "1;3", "", "clRed;clRed"});
+    Fixed(*chart, csBar, {"a;b", "3;1", "", "clBlue;clBlue"});
+    chart->Chart()->SetView3D(false);
+    for (int i = 0; i < 2; ++i)
+      static_cast<TCustomBarSeries*>(chart->Chart()->Series(i))->SetMultiBar(mode);
+    chart->GetData();
+    ObjectPicture picture(400, 300);
+    picture.Draw(*chart);
+    picture.Save();
+    const QImage& image = picture.Image();
+    const QRect redA = ColorBounds(image, clRed, QRect(0, 0, 200, 300));
+    const QRect blueA = ColorBounds(image, clBlue, QRect(0, 0, 200, 300));
+    const QRect redB = ColorBounds(image, clRed, QRect(200, 0, 200, 300));
+    const QRect blueB = ColorBounds(image, clBlue, QRect(200, 0, 200, 300));
+    ASSERT_FALSE(redA.isNull() || blueA.isNull() || redB.isNull() || blueB.isNull());
+    if (mode == mbSide) {
+      EXPECT_LT(redA.right(), blueA.left());
+      EXPECT_NEAR(blueA.height() + 1, 3 * (redA.height() + 1), 3);
+    } else {
+      // Same slot: the blue bar on top of the red one.
+      EXPECT_EQ(redA.left(), blueA.left());
+      EXPECT_EQ(redA.width(), blueA.width());
+      EXPECT_NEAR(blueA.bottom() + 2, redA.top(), 1);
+      EXPECT_NEAR(blueA.height() + 1, 3 * (redA.height() + 1), 3);
+      EXPECT_NEAR(redB.height() + 1, 3 * (blueB.height() + 1), 3);
+      // Both stacks reach 4 (and 100 per cent) alike.
+      EXPECT_NEAR(blueA.top(), blueB.top(), 1);
+      EXPECT_NEAR(redA.bottom(), redB.bottom(), 1);
+    }
+    delete chart;
+  }
+}
+
+// In 3D lines become ribbons and areas gain a shaded top; every series
+// takes its own row, the second behind the first.
+TEST_F(ChartView, ThreeDLinesAreRibbonsAndAreasHaveDepth)
+{
+  auto* flat = AddChart(band, QStringLiteral("Chart1"));
+  Fixed(*flat, csLine, {"a;b;c", "1;2;4"});
+  flat->Chart()->Series(0)->SetSeriesColor(clRed);
+  flat->Chart()->SetView3D(false);
+  flat->GetData();
+  ObjectPicture flatPicture(400, 300);
+  flatPicture.Draw(*flat);
+  flatPicture.Save();
+
+  auto* deep = AddChart(band, QStringLiteral("Chart2"));
+  Fixed(*deep, csLine, {"a;b;c", "1;2;4"});
+  Fixed(*deep, csArea, {"a;b;c", "4;3;3"});
+  deep->Chart()->Series(0)->SetSeriesColor(clRed);
+  deep->Chart()->Series(1)->SetSeriesColor(clBlue);
+  deep->Chart()->SetChart3DPercent(40);
+  deep->GetData();
+  ObjectPicture picture(400, 300);
+  picture.Draw(*deep);
+  picture.Save();
+  const QImage& image = picture.Image();
+  // A ribbon covers many times the pixels of a line.
+  EXPECT_GT(ColorCount(image, clRed, QRect(), 20), 4 * ColorCount(flatPicture.Image(), clRed, QRect(), 20));
+  // The area behind: its front face starts right of and above the ribbon's.
+  const QRect ribbon = ColorBounds(image, clRed, QRect(), 20);
+  const QRect area = ColorBounds(image, clBlue, QRect(), 20);
+  ASSERT_FALSE(ribbon.isNull() || area.isNull());
+  EXPECT_GT(area.left(), ribbon.left() + 5);
+  EXPECT_GT(area.height(), 100);
+  // The area's top ribbon, shaded.
+  EXPECT_GT(ColorCount(image, 0xBF0000, QRect(), 20), 500);
+  delete flat;
+  delete deep;
+}
+
+// A 3D pie keeps a round face and shows a shaded rim under its front half;
+// flat it has none.
+TEST_F(ChartView, ThreeDPieHasARimUnderItsFrontHalf)
+{
+  for (bool view3D : {false, true}) {
+    SCOPED_TRACE(view3D);
+    auto* chart = AddChart(band, QStringLiteral("Chart1"));
+    Fixed(*chart, csPie, {"a;b", "1;1", "clRed;clRed"});
+    chart->Chart()->SetView3D(view3D);
+    chart->GetData();
+    ObjectPicture picture(400, 300);
+    picture.Draw(*chart);
+    picture.Save();
+    const QImage& image = picture.Image();
+    const QRect face = ColorBounds(image, clRed, QRect(), 20);
+    const QRect rim = ColorBounds(image, kChart3DSide, QRect(), 20);
+    ASSERT_FALSE(face.isNull());
+    EXPECT_NEAR(face.width(), face.height(), 2);
+    EXPECT_EQ(rim.isNull(), !view3D);
+    if (view3D) {
+      EXPECT_GT(rim.top(), face.center().y());
+      EXPECT_GT(rim.bottom(), face.bottom() + 10);
+      EXPECT_NEAR(rim.width(), face.width(), 3);
+    }
     delete chart;
   }
 }
@@ -493,8 +677,8 @@ TEST_F(ChartView, PreparedPageShowsTheBars)
   pages->DrawPage(0, bitmap.Canvas(), 1, 1, 0, 0);
   bitmap.Canvas()->ReleaseHandle();
   const std::vector<int> h = BarHeights(bitmap.Image(), {clRed, clBlue, clLime});
-  EXPECT_NEAR(h[1] + 2, 2 * (h[0] + 2), 2);
-  EXPECT_NEAR(h[2] + 2, 4 * (h[0] + 2), 3);
+  EXPECT_NEAR(h[1] + 1, 2 * (h[0] + 1), 2);
+  EXPECT_NEAR(h[2] + 1, 4 * (h[0] + 1), 3);
 }
 
 TEST_F(ChartView, AddSeriesSetsAxesAndWallsByKindAndRefusesKindsWithoutAClass)
