@@ -82,8 +82,8 @@ TColor Shade(TColor Color, double Factor)
   return channel(0) | channel(8) | channel(16);
 }
 
-constexpr double kTopShade = 0.75;
-constexpr double kSideShade = 0.55;
+constexpr double kTopShade = 0.65;
+constexpr double kSideShade = 0.45;
 
 // An angle in degrees as -180 .. 180 (345 is -15).
 double SignedRadians(int Degrees)

@@ -387,8 +387,8 @@ TEST_F(ChartView, BarsHaveTheRelativeHeightsOfTheirValues)
 
 // The shaded faces of a red 3D box: the top face a quarter darker, the side
 // face almost half darker.
-constexpr TColor kChart3DTop = 0x0000BF;
-constexpr TColor kChart3DSide = 0x00008C;
+constexpr TColor kChart3DTop = 0x0000A6;
+constexpr TColor kChart3DSide = 0x000073;
 
 // One red bar in 3D as each view shows it: the top face above the front
 // face, the side face beside it on the side the depth runs to, nothing of
@@ -532,7 +532,7 @@ TEST_F(ChartView, ThreeDLinesAreRibbonsAndAreasHaveDepth)
   EXPECT_GT(area.left(), ribbon.left() + 5);
   EXPECT_GT(area.height(), 100);
   // The area's top ribbon, shaded.
-  EXPECT_GT(ColorCount(image, 0xBF0000, QRect(), 20), 500);
+  EXPECT_GT(ColorCount(image, 0xA60000, QRect(), 20), 500);
   delete flat;
   delete deep;
 }

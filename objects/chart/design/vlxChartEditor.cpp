@@ -1,5 +1,9 @@
 #include "objects/chart/design/vlxChartEditor.h"
 
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxDBDataset.h"
@@ -8,7 +12,9 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "designer/vlxObjInsp.h"
 #include "engine/vlxDialogLayout.h"
+#include "objects/chart/design/vlxChartGallery.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Lists.h"
 #include "platform/base/SysUtils.h"
@@ -27,16 +33,32 @@ QString TextById(int Id, const char* English)
   return vlxResourceText(QString::number(Id), QString::fromUtf8(English));
 }
 
-// The gallery names of the series kinds with a class, in kind order.
-QStringList KindNames()
-{
-  QStringList names;
-  for (TClass c : vlxChartSeriesClasses()) {
-    std::unique_ptr<TChartSeries, TObjectFree> sample(static_cast<TChartSeries*>(c->Create(nullptr)));
-    names << sample->GalleryName();
+// The in-place edit box of a series node: it holds the series' bare name,
+// and what is confirmed renames the series (the node then shows gallery
+// name, " - ", name again).
+class TSeriesNameDelegate : public QStyledItemDelegate {
+ public:
+  TSeriesNameDelegate(TvlxChartEditorForm* Form, QObject* Parent) : QStyledItemDelegate(Parent), FForm(Form)
+  {
   }
-  return names;
-}
+
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override
+  {
+    auto* edit = qobject_cast<QLineEdit*>(Editor);
+    if (!edit || !Index.parent().isValid()) return QStyledItemDelegate::setEditorData(Editor, Index);
+    edit->setText(FForm->Chart()->Chart()->Series(Index.row())->Name());
+  }
+  void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override
+  {
+    auto* edit = qobject_cast<QLineEdit*>(Editor);
+    if (!edit || !Index.parent().isValid()) return QStyledItemDelegate::setModelData(Editor, Model, Index);
+    if (FForm->SelectedSeries() != Index.row()) FForm->SelectSeries(Index.row());
+    FForm->RenameSeries(edit->text());
+  }
+
+ private:
+  TvlxChartEditorForm* FForm;
+};
 
 }  // namespace
 
@@ -46,39 +68,36 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   SetName(QStringLiteral("vlxChartEditorForm"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(640);
-  SetClientHeight(436);
+  SetClientWidth(660);
+  SetClientHeight(520);
   SetKeyPreview(true);
   SetCaption(TextById(4100, "Chart Editor"));
 
-  SeriesTV = vlxPlaceControl<TTreeView>(this, this, 8, 8, 220, 300);
+  SeriesTV = vlxPlaceControl<TTreeView>(this, this, 8, 8, 240, 150);
   SeriesTV->SetOnNodeClick(TTVChangedEvent(this, &TvlxChartEditorForm::TreeClick));
-  KindCB = vlxPlaceControl<TComboBox>(this, this, 8, 316, 220, 21);
-  KindCB->SetStyle(csDropDownList);
-  KindCB->Items()->SetText(KindNames().join(QStringLiteral("\r\n")));
-  KindCB->SetItemIndex(csBar);
-  AddB = vlxPlaceControl<TButton>(this, this, 8, 344, 107, 25);
+  SeriesTV->TreeWidget()->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::SelectedClicked);
+  SeriesTV->TreeWidget()->setItemDelegate(new TSeriesNameDelegate(this, SeriesTV->TreeWidget()));
+  AddB = vlxPlaceControl<TButton>(this, this, 8, 164, 117, 25);
   AddB->SetCaption(TextById(4101, "Add Series"));
   AddB->SetOnClick(TNotifyEvent(this, &TvlxChartEditorForm::AddClick));
-  DeleteB = vlxPlaceControl<TButton>(this, this, 121, 344, 107, 25);
+  DeleteB = vlxPlaceControl<TButton>(this, this, 131, 164, 117, 25);
   DeleteB->SetCaption(TextById(4102, "Delete Series"));
   DeleteB->SetOnClick(TNotifyEvent(this, &TvlxChartEditorForm::DeleteClick));
-  UpB = vlxPlaceControl<TButton>(this, this, 8, 374, 107, 25);
+  UpB = vlxPlaceControl<TButton>(this, this, 8, 194, 117, 25);
   UpB->SetCaption(QStringLiteral("\u25B2"));
   UpB->SetOnClick(TNotifyEvent(this, &TvlxChartEditorForm::UpClick));
-  DownB = vlxPlaceControl<TButton>(this, this, 121, 374, 107, 25);
+  DownB = vlxPlaceControl<TButton>(this, this, 131, 194, 117, 25);
   DownB->SetCaption(QStringLiteral("\u25BC"));
   DownB->SetOnClick(TNotifyEvent(this, &TvlxChartEditorForm::DownClick));
+  InspectorPanel = vlxPlaceControl<TPanel>(this, this, 8, 226, 240, 254);
+  InspectorPanel->SetBevelOuter(bvNone);
 
-  HintL = vlxPlaceControl<TLabel>(this, this, 240, 12, 390, 16);
+  HintL = vlxPlaceControl<TLabel>(this, this, 260, 12, 390, 16);
   HintL->SetCaption(TextById(4109, "Select the chart series or add a new one."));
-  SourcePanel = vlxPlaceControl<TPanel>(this, this, 236, 4, 400, 396);
-  NameL = vlxPlaceControl<TLabel>(this, SourcePanel, 8, 8, 60, 16);
-  NameL->SetCaption(KeyText("prName", "Name"));
-  NameE = vlxPlaceControl<TEdit>(this, SourcePanel, 72, 4, 320, 21);
-  NameE->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::NameChange));
+  SourcePanel = vlxPlaceControl<TPanel>(this, this, 256, 4, 400, 476);
 
-  SourceGB = vlxPlaceControl<TGroupBox>(this, SourcePanel, 4, 30, 392, 100);
+  SourceGB = vlxPlaceControl<TGroupBox>(this, SourcePanel, 4, 4, 392, 100);
   SourceGB->SetCaption(TextById(4107, "Data Source"));
   DataSetRB = vlxPlaceControl<TRadioButton>(this, SourceGB, 8, 20, 120, 17);
   DataSetRB->SetCaption(TextById(4106, "DataSet"));
@@ -95,7 +114,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   BandCB->SetStyle(csDropDownList);
   BandCB->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::BandChange));
 
-  ValuesGB = vlxPlaceControl<TGroupBox>(this, SourcePanel, 4, 136, 392, 170);
+  ValuesGB = vlxPlaceControl<TGroupBox>(this, SourcePanel, 4, 110, 392, 170);
   ValuesGB->SetCaption(TextById(4108, "Values"));
   for (int k = 0; k < 6; ++k) {
     ValueL[k] = vlxPlaceControl<TLabel>(this, ValuesGB, 8, 22 + k * 24, 120, 16);
@@ -103,7 +122,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
     ValueCB[k]->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::SettingChange));
   }
 
-  OptionsGB = vlxPlaceControl<TGroupBox>(this, SourcePanel, 4, 314, 392, 78);
+  OptionsGB = vlxPlaceControl<TGroupBox>(this, SourcePanel, 4, 288, 392, 78);
   OptionsGB->SetCaption(TextById(4114, "Other options"));
   TopNL = vlxPlaceControl<TLabel>(this, OptionsGB, 8, 22, 80, 16);
   TopNL->SetCaption(TextById(4115, "TopN values"));
@@ -133,11 +152,11 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
     XTypeCB->Items()->Add(KeyText(key, english));
   XTypeCB->SetOnChange(TNotifyEvent(this, &TvlxChartEditorForm::SettingChange));
 
-  OkB = vlxPlaceControl<TButton>(this, this, 476, 404, 75, 25);
+  OkB = vlxPlaceControl<TButton>(this, this, 496, 488, 75, 25);
   OkB->SetCaption(TextById(1, "OK"));
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = vlxPlaceControl<TButton>(this, this, 557, 404, 75, 25);
+  CancelB = vlxPlaceControl<TButton>(this, this, 577, 488, 75, 25);
   CancelB->SetCaption(TextById(2, "Cancel"));
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
@@ -148,7 +167,11 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   SourcePanel->SetVisible(false);
 }
 
-TvlxChartEditorForm::~TvlxChartEditorForm() = default;
+TvlxChartEditorForm::~TvlxChartEditorForm()
+{
+  // The inspector's rows refer to the chart copy: it goes first.
+  if (FInspectorDesigner) FInspectorDesigner->Free();
+}
 
 void TvlxChartEditorForm::Load(TvlxChartView* Source)
 {
@@ -164,6 +187,13 @@ void TvlxChartEditorForm::Load(TvlxChartView* Source)
   BandCB->Items()->Clear();
   for (TvlxDataBand* band : DataBands())
     BandCB->Items()->Add(band->Name());
+  if (FInspectorDesigner) FInspectorDesigner->Free();
+  FInspectorDesigner = new TvlxCustomDesigner(this, FReportOf, false);
+  FInspector = new TvlxObjectInspector(FInspectorDesigner);
+  FInspector->SetEvents(TNotifyEvent(this, &TvlxChartEditorForm::InspectorModify),
+                        TNotifyEvent(this, &TvlxChartEditorForm::InspectorSelect));
+  FInspector->DockTo(InspectorPanel);
+  FInspector->SetSplitterPos(FInspector->PB->Width() / 2);
   FSelected = -1;
   FillTree();
   SelectSeries(-1);
@@ -201,8 +231,10 @@ void TvlxChartEditorForm::FillTree()
 {
   SeriesTV->ClearNodes();
   TTreeNode* root = SeriesTV->AddChild(nullptr, FChart->Chart()->Name());
-  for (int i = 0; i < FChart->SeriesCount(); ++i)
-    SeriesTV->AddChild(root, NodeText(i));
+  for (int i = 0; i < FChart->SeriesCount(); ++i) {
+    QTreeWidgetItem* item = SeriesTV->AddChild(root, NodeText(i))->TreeItem();
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+  }
   root->SetExpanded(true);
   SeriesTV->SetSelected(FSelected < 0 ? root : root->Item(FSelected));
 }
@@ -216,6 +248,41 @@ void TvlxChartEditorForm::SelectSeries(int Index)
   SourcePanel->SetVisible(FSelected >= 0);
   HintL->SetVisible(FSelected < 0);
   if (FSelected >= 0) ShowItem();
+  ShowInInspector();
+}
+
+void TvlxChartEditorForm::ShowInInspector()
+{
+  if (!FInspector) return;
+  TList* objects = FInspectorDesigner->Objects();
+  objects->Clear();
+  objects->Add(FChart->Chart());
+  for (int i = 0; i < FChart->SeriesCount(); ++i)
+    objects->Add(FChart->Chart()->Series(i));
+  TList* selected = FInspectorDesigner->SelectedObjects();
+  selected->Clear();
+  selected->Add(objects->Items(FSelected + 1));
+  FInspector->SetObjects(objects, selected);
+}
+
+void TvlxChartEditorForm::InspectorModify(TObject*)
+{
+  TTreeNode* root = SeriesTV->GetFirstNode();
+  if (!root) return;
+  root->SetText(FChart->Chart()->Name());
+  for (int i = 0; i < root->Count() && i < FChart->SeriesCount(); ++i)
+    root->Item(i)->SetText(NodeText(i));
+}
+
+void TvlxChartEditorForm::InspectorSelect(TObject*)
+{
+  TList* selected = FInspectorDesigner->SelectedObjects();
+  if (selected->Count() != 1) return;
+  TObject* object = static_cast<TObject*>(selected->Items(0));
+  int index = -1;
+  for (int i = 0; i < FChart->SeriesCount(); ++i)
+    if (FChart->Chart()->Series(i) == object) index = i;
+  if (index != FSelected) SelectSeries(index);
 }
 
 void TvlxChartEditorForm::ShowItem()
@@ -223,7 +290,6 @@ void TvlxChartEditorForm::ShowItem()
   FLoading = true;
   TvlxSeriesItem& item = *FChart->SeriesData()->Items(FSelected);
   TChartSeries& series = *FChart->Chart()->Series(FSelected);
-  NameE->SetText(series.Name());
   DataSetRB->SetChecked(item.DataType() == dtDBData);
   BandRB->SetChecked(item.DataType() == dtBandData);
   FixedRB->SetChecked(item.DataType() == dtFixedData);
@@ -318,11 +384,26 @@ void TvlxChartEditorForm::MoveSeries(int Delta)
   SelectSeries(to);
 }
 
-void TvlxChartEditorForm::RenameSeries(const QString& Name)
+bool TvlxChartEditorForm::RenameSeries(const QString& Name)
 {
-  if (FSelected < 0 || Name.trimmed().isEmpty()) return;
-  FChart->Chart()->Series(FSelected)->SetName(Name.trimmed());
+  if (FSelected < 0 || Name.trimmed().isEmpty()) return false;
+  bool renamed = true;
+  try {
+    FChart->Chart()->Series(FSelected)->SetName(Name.trimmed());
+  } catch (const EComponentError& e) {
+    vlxShowErrorBox(e.Message());
+    renamed = false;
+  }
   if (TTreeNode* root = SeriesTV->GetFirstNode()) root->Item(FSelected)->SetText(NodeText(FSelected));
+  if (renamed && FInspector) FInspector->UpdateProperties();
+  return renamed;
+}
+
+void TvlxChartEditorForm::EditSeriesName()
+{
+  TTreeNode* root = SeriesTV->GetFirstNode();
+  if (FSelected < 0 || !root) return;
+  SeriesTV->TreeWidget()->editItem(root->Item(FSelected)->TreeItem());
 }
 
 void TvlxChartEditorForm::SourceKindChange(TObject*)
@@ -354,11 +435,6 @@ void TvlxChartEditorForm::SettingChange(TObject*)
   if (!FLoading) FModified = true;
 }
 
-void TvlxChartEditorForm::NameChange(TObject*)
-{
-  if (!FLoading) RenameSeries(NameE->Text());
-}
-
 void TvlxChartEditorForm::FormCloseQuery(TObject*, bool& CanClose)
 {
   if (ModalResult() != mrOk || !FModified) return;
@@ -386,7 +462,10 @@ void TvlxChartEditorForm::TreeClick(TObject*, TTreeNode* Node)
 
 void TvlxChartEditorForm::AddClick(TObject*)
 {
-  AddSeries(TvlxChartSeries(std::max(0, KindCB->ItemIndex())));
+  TvlxChartSeries kind = FGalleryKind;
+  if (!vlxChooseChartSeries(this, kind)) return;
+  FGalleryKind = kind;
+  AddSeries(kind);
 }
 
 void TvlxChartEditorForm::DeleteClick(TObject*)

@@ -1,17 +1,20 @@
 // The designer's dialog for a chart object. It works on a copy of the
 // object: a tree of the chart and its series (gallery name, " - ", series
-// name), buttons that add a series of a chosen kind, delete the selected
-// one and move it up or down (series and item together), and, while a
-// series is selected, where its points come from (dataset, data band or
-// fixed data), its value boxes named after the series helper's slots, and
-// the top N, its caption, the sort order and the x type. The settings of a
-// series are written to its item when another node is chosen and on OK.
+// name; a series is renamed in place in the tree), buttons that add a
+// series of a kind chosen in the series gallery, delete the selected one
+// and move it up or down (series and item together), an object inspector
+// of the chart or the selected series under the tree, and, while a series
+// is selected, where its points come from (dataset, data band or fixed
+// data), its value boxes named after the series helper's slots, and the top
+// N, its caption, the sort order and the x type. The settings of a series
+// are written to its item when another node is chosen and on OK.
 #pragma once
 
 #include <memory>
 
 #include "designer/vlxDesignerCompEditors.h"
 #include "objects/chart/vlxChart.h"
+#include "platform/base/Lists.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
@@ -20,6 +23,7 @@
 namespace velmora {
 
 class TvlxCustomDesigner;
+class TvlxObjectInspector;
 class TvlxReport;
 
 class TvlxChartEditorForm : public TForm {
@@ -39,13 +43,24 @@ class TvlxChartEditorForm : public TForm {
   void SelectSeries(int Index);
   // A series of the kind with its item; selected.
   void AddSeries(TvlxChartSeries Kind);
+  // The kind the gallery offers first: the one chosen last.
+  TvlxChartSeries GalleryKind() const { return FGalleryKind; }
   void DeleteSeries();
   // Moves the selected series and its item by Delta places.
   void MoveSeries(int Delta);
-  // Renames the selected series (the node shows gallery name, " - ", name).
-  void RenameSeries(const QString& Name);
+  // Renames the selected series (the node shows gallery name, " - ", name);
+  // a name that is no valid component name or is taken is refused with a
+  // message and the series keeps its name. False when refused.
+  bool RenameSeries(const QString& Name);
+  // Opens the in-place edit box on the selected series' node, holding the
+  // bare series name; confirming it renames the series.
+  void EditSeriesName();
   // The text of the tree node of series Index.
   QString NodeText(int Index) const;
+
+  // The inspector under the tree (it shows the chart while the root is
+  // selected, else the selected series).
+  TvlxObjectInspector* Inspector() const { return FInspector; }
 
   // ---- the source of the selected series
   // Clears both selections and the value boxes' field lists.
@@ -66,13 +81,14 @@ class TvlxChartEditorForm : public TForm {
   void DeleteClick(TObject* Sender);
   void UpClick(TObject* Sender);
   void DownClick(TObject* Sender);
-  void NameChange(TObject* Sender);
+  // The inspector changed a value: the node texts follow the names.
+  void InspectorModify(TObject* Sender);
+  // The inspector's objects list chose another object: its node is selected.
+  void InspectorSelect(TObject* Sender);
 
   TTreeView* SeriesTV;
-  TComboBox* KindCB;
   TButton *AddB, *DeleteB, *UpB, *DownB;
-  TLabel* NameL;
-  TEdit* NameE;
+  TPanel* InspectorPanel;
   TLabel* HintL;
   TPanel* SourcePanel;
   TGroupBox* SourceGB;
@@ -91,6 +107,8 @@ class TvlxChartEditorForm : public TForm {
  private:
   void FillTree();
   void ShowItem();
+  // The chart and its series into the inspector, the selected one chosen.
+  void ShowInInspector();
   void FillFields(TvlxDataSet* DataSet);
   // The data bands among the designer's objects (the report's without one).
   std::vector<TvlxDataBand*> DataBands() const;
@@ -99,6 +117,11 @@ class TvlxChartEditorForm : public TForm {
   TvlxCustomDesigner* FDesigner;
   TvlxReport* FReportOf = nullptr;
   std::unique_ptr<TvlxChartView> FChart;
+  // The inspector's designer (the inspector belongs to one) has the form's
+  // objects as its lists, so the designer's own selection is left alone.
+  TvlxCustomDesigner* FInspectorDesigner = nullptr;
+  TvlxObjectInspector* FInspector = nullptr;
+  TvlxChartSeries FGalleryKind = csBar;
   int FSelected = -1;
   bool FModified = false;
   bool FLoading = false;

@@ -1,7 +1,7 @@
 // Charts in PDF files: a report with a bar chart and a pie chart prepared,
 // exported and rendered by poppler at 96 dpi; the bars keep the relative
-// heights of their values and the slices their angles; qpdf finds the file
-// sound.
+// heights of their values and the slices their angles, the bars and the pie
+// show their 3D faces; qpdf finds the file sound.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -81,7 +81,9 @@ TEST(PDFChart, BarsAndSlicesKeepTheirProportions)
   for (TColor c : {clRed, clBlue, clLime}) {
     const QRect r = ColorBounds(image, c);
     ASSERT_FALSE(r.isNull()) << c;
-    bars.push_back(r.height() + 2);
+    // The outline's pixels at both ends make the bar one pixel longer than
+    // the distance between its value positions.
+    bars.push_back(r.height() + 1);
   }
   EXPECT_NEAR(bars[1], 2 * bars[0], 3);
   EXPECT_NEAR(bars[2], 4 * bars[0], 4);
@@ -95,4 +97,17 @@ TEST(PDFChart, BarsAndSlicesKeepTheirProportions)
   EXPECT_NEAR(AngleShare(image, cx, cy, r, clYellow), 0.5, 0.02);
   EXPECT_NEAR(AngleStart(image, cx, cy, r, clAqua), 90, 3);
   EXPECT_NEAR(AngleStart(image, cx, cy, r, clYellow), 180, 3);
+
+  // A new chart is drawn in 3D: the tallest bar's shaded top face sits on
+  // its front face, and the pie's shaded rim under the front half.
+  const QRect lime = ColorBounds(image, clLime);
+  const QRect limeTop =
+      ColorBounds(image, 0x00A600, QRect(lime.left() - 2, 0, lime.width() + 60, lime.top()), 30);
+  ASSERT_FALSE(limeTop.isNull());
+  EXPECT_NEAR(limeTop.bottom(), lime.top() - 2, 3);
+  EXPECT_GT(limeTop.height(), 10);
+  // The yellow slice covers the front half.
+  const QRect rim =
+      ColorBounds(image, 0x007373, QRect(pie.left(), pie.center().y(), pie.width(), pie.height()), 30);
+  EXPECT_GT(rim.bottom(), pie.bottom() + 5);
 }
