@@ -38,6 +38,8 @@ void AddSamplePoints(TChartSeries& Series)
   } else {
     for (double v : {3, 5, 2, 6, 4})
       Series.Add(v);
+    // Marks the points, so that a line looks other than a fast line.
+    if (auto* line = dynamic_cast<TLineSeries*>(&Series)) line->Pointer()->SetVisible(true);
   }
 }
 

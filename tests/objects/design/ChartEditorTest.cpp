@@ -2,11 +2,16 @@
 // and its series, adding, deleting and moving series with their items, the
 // value boxes named by the series helper, the dataset and band fields
 // offered, the settings written to the item when another node is chosen,
-// a TopN that is no integer, and OK and Cancel of the modal dialog.
+// a TopN that is no integer, OK and Cancel of the modal dialog, the series
+// gallery with its drawn samples, renaming in place in the tree and the
+// inspector of the chart and its series.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <functional>
 
@@ -16,7 +21,9 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
+#include "designer/vlxObjInsp.h"
 #include "objects/chart/design/vlxChartEditor.h"
+#include "objects/chart/design/vlxChartGallery.h"
 #include "objects/chart/vlxChart.h"
 #include "platform/base/Exceptions.h"
 #include "platform/widgets/Menus.h"
@@ -61,6 +68,31 @@ class ChartEditor : public ::testing::Test {
   TvlxMasterData* band = nullptr;
   TvlxChartView* view = nullptr;
 };
+
+// The shown gallery window, if any.
+TvlxChartGalleryForm* ChartEditorShownGallery()
+{
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* gallery = dynamic_cast<TvlxChartGalleryForm*>(TControl::FromWidget(w));
+        gallery && w->isVisible())
+      return gallery;
+  return nullptr;
+}
+
+// Types Text into the open in-place edit box of the tree and presses Enter.
+void ChartEditorTypeName(TvlxChartEditorForm& Form, const QString& Text, QString* Shown = nullptr)
+{
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* edit = Form.SeriesTV->TreeWidget()->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  if (Shown) *Shown = edit->text();
+  edit->setText(Text);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  // The edit box commits through a queued call.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 }  // namespace
 
@@ -221,4 +253,153 @@ TEST_F(ChartEditor, TheComponentEditorsMenuAndCommands)
   for (int i = 0; i < vlxComponentEditorRegistry()->Count(); ++i)
     registered += vlxComponentEditorRegistry()->GetItem(i)->ComponentEditor == TvlxChartEditor::StaticClass();
   EXPECT_EQ(registered, 1);
+}
+
+// The gallery: a button a kind with the kind's gallery name and a sample
+// drawn by the chart itself, every sample its own picture, 3D samples
+// other than flat ones; a click picks a kind.
+TEST_F(ChartEditor, TheGalleryShowsADrawnSampleOfEveryKind)
+{
+  TvlxChartGalleryForm gallery(nullptr);
+  ASSERT_EQ(gallery.KindButtons.size(), vlxChartSeriesClasses().size());
+  EXPECT_EQ(gallery.KindButtons[csPie]->Caption(), QStringLiteral("Pie"));
+  EXPECT_EQ(gallery.KindButtons[csHorizBar]->Caption(), QStringLiteral("Horiz. Bar"));
+  EXPECT_EQ(gallery.Kind(), csBar);
+  EXPECT_TRUE(gallery.KindButtons[csBar]->Down());
+  std::vector<QImage> samples;
+  for (size_t kind = 0; kind < gallery.KindButtons.size(); ++kind) {
+    SCOPED_TRACE(kind);
+    TBitmap sample;
+    TvlxChartGalleryForm::DrawSample(TvlxChartSeries(kind), false, sample);
+    const QImage image = sample.Image().convertToFormat(QImage::Format_RGB32);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(drawn, 150);
+    for (const QImage& other : samples)
+      EXPECT_NE(image, other);
+    samples.push_back(image);
+    EXPECT_EQ(gallery.KindButtons[kind]->Glyph()->Image().convertToFormat(QImage::Format_RGB32), image);
+  }
+  gallery.View3DCB->SetChecked(true);
+  gallery.View3DClick(nullptr);
+  EXPECT_NE(gallery.KindButtons[csBar]->Glyph()->Image().convertToFormat(QImage::Format_RGB32),
+            samples[csBar]);
+  gallery.KindClick(gallery.KindButtons[csArea]);
+  EXPECT_EQ(gallery.Kind(), csArea);
+  EXPECT_TRUE(gallery.KindButtons[csArea]->Down());
+  EXPECT_FALSE(gallery.KindButtons[csBar]->Down());
+}
+
+// Add Series opens the gallery on the kind chosen last; a double click
+// adds a series of that kind, Cancel adds none.
+TEST_F(ChartEditor, AddSeriesTakesTheKindFromTheGallery)
+{
+  TvlxChartEditorForm form(nullptr, nullptr);
+  form.Load(view);
+  TvlxChartSeries offered = csLine;
+  QTimer::singleShot(0, [&] {
+    TvlxChartGalleryForm* gallery = ChartEditorShownGallery();
+    ASSERT_NE(gallery, nullptr);
+    offered = gallery->Kind();
+    gallery->KindDblClick(gallery->KindButtons[csGantt]);
+  });
+  form.AddClick(nullptr);
+  EXPECT_EQ(offered, csBar);
+  ASSERT_EQ(form.Chart()->SeriesCount(), 3);
+  EXPECT_EQ(form.Chart()->Chart()->Series(2)->ClassName(), QStringLiteral("TGanttSeries"));
+  EXPECT_EQ(form.Chart()->SeriesData()->Count(), 3);
+  EXPECT_EQ(form.SelectedSeries(), 2);
+
+  QTimer::singleShot(0, [&] {
+    TvlxChartGalleryForm* gallery = ChartEditorShownGallery();
+    ASSERT_NE(gallery, nullptr);
+    offered = gallery->Kind();
+    gallery->SetModalResult(mrCancel);
+  });
+  form.AddClick(nullptr);
+  EXPECT_EQ(offered, csGantt);
+  EXPECT_EQ(form.Chart()->SeriesCount(), 3);
+}
+
+// The tree's edit box holds the bare name and renames the series; a name
+// that is taken or no valid name is refused with a message (it used to
+// raise out of the edit) and the series keeps its name.
+TEST_F(ChartEditor, SeriesAreRenamedInPlaceInTheTree)
+{
+  TvlxChartEditorForm form(nullptr, nullptr);
+  form.Load(view);
+  form.Show();
+  form.SelectSeries(0);
+  form.EditSeriesName();
+  QString shown;
+  ChartEditorTypeName(form, QStringLiteral("Revenue"), &shown);
+  EXPECT_EQ(shown, QStringLiteral("Series1"));
+  EXPECT_EQ(form.Chart()->Chart()->Series(0)->Name(), QStringLiteral("Revenue"));
+  EXPECT_EQ(form.SeriesTV->GetFirstNode()->Item(0)->Text(), QStringLiteral("Bar - Revenue"));
+  for (const char* refused : {"Series2", "Two words"}) {
+    SCOPED_TRACE(refused);
+    form.EditSeriesName();
+    ChartEditorTypeName(form, QString::fromLatin1(refused), &shown);
+    EXPECT_EQ(shown, QStringLiteral("Revenue"));
+    EXPECT_EQ(form.Chart()->Chart()->Series(0)->Name(), QStringLiteral("Revenue"));
+    EXPECT_EQ(form.SeriesTV->GetFirstNode()->Item(0)->Text(), QStringLiteral("Bar - Revenue"));
+    bool renamed = true;
+    EXPECT_NO_THROW(renamed = form.RenameSeries(QString::fromLatin1(refused)));
+    EXPECT_FALSE(renamed);
+  }
+  // The chart's node is not renamed in place.
+  EXPECT_FALSE(form.SeriesTV->GetFirstNode()->TreeItem()->flags() & Qt::ItemIsEditable);
+  form.Close();
+}
+
+// The inspector under the tree shows the chart while the root is selected
+// and the selected series otherwise, edits the form's copy (the object
+// changes only on OK), and choosing a series in its objects list selects
+// that series' node; the designer's own selection stays as it was.
+TEST_F(ChartEditor, TheInspectorShowsTheChartOrTheSelectedSeries)
+{
+  std::unique_ptr<TvlxCustomDesigner, TObjectFree> designer(
+      new TvlxCustomDesigner(nullptr, report.get(), false));
+  designer->SelectedObjects()->Add(view);
+  TvlxChartEditorForm form(nullptr, designer.get());
+  form.Load(view);
+  TvlxObjectInspector* inspector = form.Inspector();
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_EQ(inspector->Parent(), form.InspectorPanel);
+  EXPECT_NEAR(inspector->SplitterPos(), inspector->PB->Width() / 2, 2);
+  EXPECT_EQ(inspector->ObjectsCB->Items()->Count(), 3);
+  ASSERT_EQ(inspector->SelectedObjects()->Count(), 1);
+  EXPECT_EQ(inspector->SelectedObjects()->Items(0), form.Chart()->Chart());
+
+  TvlxInspectorModel* model = inspector->Model();
+  QString error;
+  const int percent = model->FindRow(QStringLiteral("Chart3DPercent"));
+  ASSERT_GE(percent, 0);
+  EXPECT_TRUE(model->Commit(percent, QStringLiteral("40"), error)) << error.toStdString();
+  EXPECT_EQ(form.Chart()->Chart()->Chart3DPercent(), 40);
+  EXPECT_EQ(view->Chart()->Chart3DPercent(), 15);
+
+  form.SelectSeries(0);
+  TChartSeries* bar = form.Chart()->Chart()->Series(0);
+  EXPECT_EQ(inspector->SelectedObjects()->Items(0), bar);
+  const int multiBar = model->FindRow(QStringLiteral("MultiBar"));
+  ASSERT_GE(multiBar, 0);
+  EXPECT_TRUE(model->Commit(multiBar, QStringLiteral("mbStacked"), error)) << error.toStdString();
+  EXPECT_EQ(static_cast<TCustomBarSeries*>(bar)->MultiBar(), mbStacked);
+
+  TChartSeries* pie = form.Chart()->Chart()->Series(1);
+  inspector->ObjectsCB->SetItemIndex(inspector->ObjectsCB->Items()->IndexOfObject(pie));
+  inspector->ObjectsCB->OnChange()(inspector->ObjectsCB);
+  EXPECT_EQ(form.SelectedSeries(), 1);
+  EXPECT_TRUE(form.SourcePanel->Visible());
+  EXPECT_EQ(form.ValueL[1]->Caption(), QStringLiteral("Pie"));
+  ASSERT_EQ(designer->SelectedObjects()->Count(), 1);
+  EXPECT_EQ(designer->SelectedObjects()->Items(0), view);
+
+  // Deleting the shown series leaves the inspector on the next one.
+  form.DeleteSeries();
+  EXPECT_EQ(inspector->SelectedObjects()->Items(0), form.Chart()->Chart()->Series(0));
+  EXPECT_EQ(inspector->ObjectsCB->Items()->Count(), 2);
 }
