@@ -717,12 +717,16 @@ class TChartPainter {
     TDepthRow Row;
     TColor Color;
   };
-  // Boxes in the order that lets nearer faces cover further ones.
-  void DrawBoxes(std::vector<TBox>& Boxes)
+  // Boxes in the order that lets nearer faces cover further ones: along
+  // the axis their slots run on (vertical bars left to right or right to
+  // left, horizontal ones up or down), as the depth runs.
+  void DrawBoxes(std::vector<TBox>& Boxes, bool AlongY)
   {
     std::stable_sort(Boxes.begin(), Boxes.end(), [&](const TBox& a, const TBox& b) {
-      return FProj.Order(a.Front.Left + a.Front.Right, a.Front.Top + a.Front.Bottom) <
-             FProj.Order(b.Front.Left + b.Front.Right, b.Front.Top + b.Front.Bottom);
+      return AlongY
+                 ? FProj.Order(0, a.Front.Top + a.Front.Bottom) < FProj.Order(0, b.Front.Top + b.Front.Bottom)
+                 : FProj.Order(a.Front.Left + a.Front.Right, 0) <
+                       FProj.Order(b.Front.Left + b.Front.Right, 0);
     });
     for (const TBox& box : Boxes)
       DrawBox(box.Front, box.Row, box.Color);
@@ -757,7 +761,7 @@ class TChartPainter {
         boxes.push_back({front, FRows[s], bar.PointColor(i)});
       }
     }
-    DrawBoxes(boxes);
+    DrawBoxes(boxes, FSwap);
   }
   void DrawSlotBars()
   {
@@ -905,7 +909,7 @@ class TChartPainter {
            FRows[&S],
            S.PointColor(i)});
     }
-    DrawBoxes(boxes);
+    DrawBoxes(boxes, true);
     SetPen(clBlack);
     const double z = FRows[&S].Z0;
     for (const TChartPoint& p : S.Points())

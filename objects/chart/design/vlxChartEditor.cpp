@@ -193,6 +193,7 @@ void TvlxChartEditorForm::Load(TvlxChartView* Source)
   FInspector->SetEvents(TNotifyEvent(this, &TvlxChartEditorForm::InspectorModify),
                         TNotifyEvent(this, &TvlxChartEditorForm::InspectorSelect));
   FInspector->DockTo(InspectorPanel);
+  FInspector->SetVisible(true);
   FInspector->SetSplitterPos(FInspector->PB->Width() / 2);
   FSelected = -1;
   FillTree();

@@ -368,6 +368,7 @@ TEST_F(ChartEditor, TheInspectorShowsTheChartOrTheSelectedSeries)
   TvlxObjectInspector* inspector = form.Inspector();
   ASSERT_NE(inspector, nullptr);
   EXPECT_EQ(inspector->Parent(), form.InspectorPanel);
+  EXPECT_TRUE(inspector->Visible());
   EXPECT_NEAR(inspector->SplitterPos(), inspector->PB->Width() / 2, 2);
   EXPECT_EQ(inspector->ObjectsCB->Items()->Count(), 3);
   ASSERT_EQ(inspector->SelectedObjects()->Count(), 1);
