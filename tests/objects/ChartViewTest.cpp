@@ -499,6 +499,30 @@ TEST_F(ChartView, StackedBarsStandOnTheBarsBelowThem)
   }
 }
 
+// Side-by-side bars in 3D: the taller bar's side face does not cover the
+// front of the bar beside it (the faces of a row overlap in slot order,
+// not by height), for vertical and horizontal bars.
+TEST_F(ChartView, ThreeDSideBySideBarsKeepTheirFrontsWhole)
+{
+  for (TvlxChartSeries kind : {csBar, csHorizBar}) {
+    SCOPED_TRACE(int(kind));
+    auto* chart = AddChart(band, QStringLiteral("Chart1"));
+    Fixed(*chart, kind, {"a;b;c;d", "4;4;4;4", "", "clRed;clRed;clRed;clRed"});
+    Fixed(*chart, kind, {"a;b;c;d", "1;1;1;1", "", "clBlue;clBlue;clBlue;clBlue"});
+    chart->Chart()->SetChart3DPercent(40);
+    chart->GetData();
+    ObjectPicture picture(400, 300);
+    picture.Draw(*chart);
+    picture.Save();
+    // Whole fronts of the same width: the blue ones a quarter of the red ones.
+    const int red = ColorCount(picture.Image(), clRed, QRect(), 20);
+    const int blue = ColorCount(picture.Image(), clBlue, QRect(), 20);
+    EXPECT_GT(blue, 1000);
+    EXPECT_NEAR(4.0 * blue / red, 1.0, 0.05);
+    delete chart;
+  }
+}
+
 // In 3D lines become ribbons and areas gain a shaded top; every series
 // takes its own row, the second behind the first.
 TEST_F(ChartView, ThreeDLinesAreRibbonsAndAreasHaveDepth)
