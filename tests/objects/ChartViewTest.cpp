@@ -757,6 +757,7 @@ TEST_F(ChartView, TheStoredChartReadsBackAsItWasWritten)
   chart->Chart()->Title()->Text()->SetText(QStringLiteral("Sales\r\nby region"));
   chart->Chart()->Legend()->SetAlignment(laBottom);
   chart->Chart()->View3DOptions()->SetElevation(300);
+  chart->Chart()->View3DOptions()->SetPerspective(40);
   chart->Chart()->LeftAxis()->Title()->SetCaption(QStringLiteral("Amount"));
   TvlxSeriesItem& bar = Fixed(*chart, csBar, {"a;b", "1;2"});
   bar.SetTopN(5);
@@ -797,6 +798,7 @@ TEST_F(ChartView, TheStoredChartReadsBackAsItWasWritten)
   EXPECT_EQ(loaded->Chart()->Title()->Text()->Text(), QStringLiteral("Sales\r\nby region\r\n"));
   EXPECT_EQ(loaded->Chart()->Legend()->Alignment(), laBottom);
   EXPECT_EQ(loaded->Chart()->View3DOptions()->Elevation(), 300);
+  EXPECT_EQ(loaded->Chart()->View3DOptions()->Perspective(), 40);
   EXPECT_EQ(loaded->Chart()->Series(0)->Title(), QStringLiteral("Bars"));
   EXPECT_EQ(loaded->Chart()->Series(1)->Name(), QStringLiteral("Series2"));
   EXPECT_EQ(static_cast<TCustomBarSeries*>(loaded->Chart()->Series(0))->BarWidthPercent(), 50);
