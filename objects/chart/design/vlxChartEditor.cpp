@@ -1,8 +1,10 @@
 #include "objects/chart/design/vlxChartEditor.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
@@ -12,6 +14,7 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxObjInsp.h"
 #include "engine/vlxDialogLayout.h"
 #include "objects/chart/design/vlxChartGallery.h"
@@ -54,6 +57,26 @@ class TSeriesNameDelegate : public QStyledItemDelegate {
     if (!edit || !Index.parent().isValid()) return QStyledItemDelegate::setModelData(Editor, Model, Index);
     if (FForm->SelectedSeries() != Index.row()) FForm->SelectSeries(Index.row());
     FForm->RenameSeries(edit->text());
+  }
+
+ private:
+  TvlxChartEditorForm* FForm;
+};
+
+// The mouse wheel turned over the dialog where no control took it scrolls
+// the inspector.
+class TInspectorWheelRoute : public QObject {
+ public:
+  explicit TInspectorWheelRoute(TvlxChartEditorForm* Form) : QObject(Form->Widget()), FForm(Form) {}
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override
+  {
+    if (Event->type() != QEvent::Wheel || !FForm->Inspector()) return false;
+    QWidget* box = FForm->Inspector()->Box->Widget();
+    auto* watched = qobject_cast<QWidget*>(Watched);
+    if (!box || (watched && (watched == box || box->isAncestorOf(watched)))) return false;
+    QCoreApplication::sendEvent(box, Event);
+    return true;
   }
 
  private:
@@ -161,6 +184,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 
+  Widget()->installEventFilter(new TInspectorWheelRoute(this));
   SetOnCloseQuery(TCloseQueryEvent(this, &TvlxChartEditorForm::FormCloseQuery));
   SetOnKeyDown(TKeyEvent(this, &TvlxChartEditorForm::FormKeyDown));
   vlxMirrorControls({this, SourcePanel, SourceGB, ValuesGB, OptionsGB});

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QWidget>
 #include <functional>
 
@@ -21,6 +22,7 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
+#include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxObjInsp.h"
 #include "objects/chart/design/vlxChartEditor.h"
 #include "objects/chart/design/vlxChartGallery.h"
@@ -403,4 +405,37 @@ TEST_F(ChartEditor, TheInspectorShowsTheChartOrTheSelectedSeries)
   form.DeleteSeries();
   EXPECT_EQ(inspector->SelectedObjects()->Items(0), form.Chart()->Chart()->Series(0));
   EXPECT_EQ(inspector->ObjectsCB->Items()->Count(), 2);
+}
+
+// The wheel turned over a part of the dialog that takes no wheel goes to
+// the inspector's grid (which scrolls by it); the inspector's own wheel
+// turns are not sent twice.
+TEST_F(ChartEditor, TheWheelOverTheDialogGoesToTheInspector)
+{
+  struct WheelCounter : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+      Count += Event->type() == QEvent::Wheel;
+      return false;
+    }
+  };
+  TvlxChartEditorForm form(nullptr, nullptr);
+  form.Load(view);
+  form.Show();
+  TvlxObjectInspector* inspector = form.Inspector();
+  ASSERT_NE(inspector, nullptr);
+  WheelCounter counter;
+  inspector->Box->Widget()->installEventFilter(&counter);
+  auto turn = [](QWidget* Target) {
+    QWheelEvent wheel(QPointF(5, 5), Target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Target, &wheel);
+  };
+  // A turn no control took reaches the dialog itself (Qt hands it up).
+  turn(form.Widget());
+  EXPECT_EQ(counter.Count, 1);
+  turn(inspector->Box->Widget());
+  EXPECT_EQ(counter.Count, 2);
+  form.Close();
 }
