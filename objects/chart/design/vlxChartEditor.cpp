@@ -89,7 +89,7 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
     : TForm(AOwner), FDesigner(Designer), FChart(std::make_unique<TvlxChartView>(nullptr))
 {
   SetName(QStringLiteral("vlxChartEditorForm"));
-  SetBorderStyle(bsDialog);
+  SetBorderStyle(bsSizeable);
   SetPosition(poScreenCenter);
   SetClientWidth(660);
   SetClientHeight(520);
@@ -184,6 +184,19 @@ TvlxChartEditorForm::TvlxChartEditorForm(TComponent* AOwner, TvlxCustomDesigner*
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 
+  // Widening widens the series settings; OK and Cancel stay at the right.
+  for (TControl* c : std::initializer_list<TControl*>{HintL, SourcePanel, SourceGB, ValuesGB, OptionsGB,
+                                                      DataSetCB, BandCB, TopNCaptionE, XTypeCB})
+    c->SetAnchors({akLeft, akTop, akRight});
+  for (TComboBox* box : ValueCB)
+    box->SetAnchors({akLeft, akTop, akRight});
+  OkB->SetAnchors({akRight, akBottom});
+  CancelB->SetAnchors({akRight, akBottom});
+  FMinWidth = Width();
+  Widget()->setMinimumWidth(Widget()->width());
+  Widget()->setMaximumHeight(Widget()->height());
+  Widget()->setMinimumHeight(Widget()->height());
+  SetOnCanResize(TCanResizeEvent(this, &TvlxChartEditorForm::FormCanResize));
   Widget()->installEventFilter(new TInspectorWheelRoute(this));
   SetOnCloseQuery(TCloseQueryEvent(this, &TvlxChartEditorForm::FormCloseQuery));
   SetOnKeyDown(TKeyEvent(this, &TvlxChartEditorForm::FormKeyDown));
@@ -469,6 +482,12 @@ void TvlxChartEditorForm::FormCloseQuery(TObject*, bool& CanClose)
     vlxShowErrorBox(e.Message());
     CanClose = false;
   }
+}
+
+void TvlxChartEditorForm::FormCanResize(TObject*, int& NewWidth, int& NewHeight, bool&)
+{
+  NewWidth = std::max(NewWidth, FMinWidth);
+  NewHeight = Height();
 }
 
 void TvlxChartEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)

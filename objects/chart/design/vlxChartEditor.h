@@ -75,6 +75,8 @@ class TvlxChartEditorForm : public TForm {
   void WriteItem();
 
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The dialog keeps its height and can only be widened.
+  void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void TreeClick(TObject* Sender, TTreeNode* Node);
   void AddClick(TObject* Sender);
@@ -122,6 +124,7 @@ class TvlxChartEditorForm : public TForm {
   TvlxCustomDesigner* FInspectorDesigner = nullptr;
   TvlxObjectInspector* FInspector = nullptr;
   TvlxChartSeries FGalleryKind = csBar;
+  int FMinWidth = 0;
   int FSelected = -1;
   bool FModified = false;
   bool FLoading = false;

@@ -439,3 +439,23 @@ TEST_F(ChartEditor, TheWheelOverTheDialogGoesToTheInspector)
   EXPECT_EQ(counter.Count, 2);
   form.Close();
 }
+
+// The dialog keeps its height and can only be widened; widening widens the
+// series settings and keeps OK and Cancel at the right.
+TEST_F(ChartEditor, TheDialogKeepsItsHeightAndOnlyWidens)
+{
+  TvlxChartEditorForm form(nullptr, nullptr);
+  form.Load(view);
+  const int width = form.Width(), height = form.Height();
+  const int panel = form.SourcePanel->Width(), values = form.ValueCB[0]->Width();
+  const int okRight = form.ClientWidth() - form.OkB->Left();
+  form.SetBounds(form.Left(), form.Top(), width + 100, height + 80);
+  EXPECT_EQ(form.Width(), width + 100);
+  EXPECT_EQ(form.Height(), height);
+  EXPECT_EQ(form.SourcePanel->Width(), panel + 100);
+  EXPECT_EQ(form.ValueCB[0]->Width(), values + 100);
+  EXPECT_EQ(form.ClientWidth() - form.OkB->Left(), okRight);
+  form.SetBounds(form.Left(), form.Top(), width - 200, height - 80);
+  EXPECT_EQ(form.Width(), width);
+  EXPECT_EQ(form.Height(), height);
+}
