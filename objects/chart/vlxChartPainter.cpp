@@ -100,7 +100,8 @@ double SignedRadians(int Degrees)
 class TChartProjection {
  public:
   TChartProjection() = default;
-  // Depth Chart3DPercent per cent of Extent, its direction from the view.
+  // Depth Chart3DPercent per cent of Extent, its direction from the view;
+  // none when the chart is not View3D or the depth shows as no offset.
   TChartProjection(const TCustomChart& Chart, int Extent)
   {
     if (!Chart.View3D()) return;
@@ -116,7 +117,8 @@ class TChartProjection {
       FShrink = std::clamp(view->Perspective(), 0, 100) / 100.0 * std::clamp(Chart.Chart3DPercent(), 0, 100) /
                 100.0;
     }
-    FOn = true;
+    // A depth that shows as less than a pixel draws flat.
+    FOn = std::fabs(FDX) >= 1 || std::fabs(FDY) >= 1;
   }
   bool On() const { return FOn; }
   int DX() const { return vlxRound(FDX); }
@@ -455,7 +457,7 @@ class TChartPainter {
     FSwap = swap;
     FPlot = FArea;
     if (C.AxisVisible()) ReserveAxisSpace();
-    ReserveDepth(std::min(FPlot.Width(), FPlot.Height()));
+    ReserveDepth(std::max(0, std::min(FPlot.Width(), FPlot.Height())));
     if (FPlot.Width() < 2 || FPlot.Height() < 2) return;
     LayoutRows();
     if (FProj.On()) {

@@ -557,6 +557,24 @@ TEST_F(ChartView, ThreeDLinesAreRibbonsAndAreasHaveDepth)
   EXPECT_GT(area.height(), 100);
   // The area's top ribbon, shaded.
   EXPECT_GT(ColorCount(image, 0xA60000, QRect(), 20), 500);
+  // No depth to show (no per cent, or seen straight from the front): the
+  // line is drawn as when flat.
+  for (auto [percent, orthogonal] : {std::pair{0, true}, std::pair{15, false}}) {
+    auto* none = AddChart(band, QStringLiteral("Chart3"));
+    Fixed(*none, csLine, {"a;b;c", "1;2;4"});
+    none->Chart()->Series(0)->SetSeriesColor(clRed);
+    none->Chart()->SetChart3DPercent(percent);
+    none->Chart()->View3DOptions()->SetOrthogonal(orthogonal);
+    none->Chart()->View3DOptions()->SetRotation(0);
+    none->Chart()->View3DOptions()->SetElevation(0);
+    none->GetData();
+    ObjectPicture nonePicture(400, 300);
+    nonePicture.Draw(*none);
+    nonePicture.Save();
+    EXPECT_EQ(ColorCount(nonePicture.Image(), clRed, QRect(), 20),
+              ColorCount(flatPicture.Image(), clRed, QRect(), 20));
+    delete none;
+  }
   delete flat;
   delete deep;
 }
