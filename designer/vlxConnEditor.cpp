@@ -7,6 +7,7 @@
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "data/vlxDBXComponents.h"
+#include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/Registry.h"
@@ -206,6 +207,7 @@ bool vlxTestConnectionString(const QString& ConnectionString, QString& Answer)
 
 TvlxConnectionItemEdit::TvlxConnectionItemEdit(TComponent* AOwner) : TForm(AOwner)
 {
+  SetKeyPreview(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(QStringLiteral("Edit connection"));
@@ -237,6 +239,12 @@ TvlxConnectionItemEdit::TvlxConnectionItemEdit(TComponent* AOwner) : TForm(AOwne
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   vlxMirrorControls({this, group});
+}
+
+void TvlxConnectionItemEdit::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
 }
 
 void TvlxConnectionItemEdit::SetConnection(const TvlxNamedConnection& Value)
@@ -307,6 +315,12 @@ TvlxConnEditorForm::TvlxConnEditorForm(TComponent* AOwner) : TForm(AOwner)
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   vlxMirrorControls({this});
+}
+
+void TvlxConnEditorForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
 }
 
 QString TvlxConnEditorForm::ItemText(const TvlxNamedConnection& Item)

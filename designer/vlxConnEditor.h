@@ -69,6 +69,8 @@ class TvlxConnectionItemEdit : public TForm {
   VELMORA_CLASS(TvlxConnectionItemEdit, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   explicit TvlxConnectionItemEdit(TComponent* AOwner);
 
   // Fills the controls; the string is shown masked.
@@ -97,6 +99,8 @@ class TvlxConnEditorForm : public TForm {
   VELMORA_CLASS(TvlxConnEditorForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   explicit TvlxConnEditorForm(TComponent* AOwner);
 
   TvlxReport* Report() const { return FReport; }

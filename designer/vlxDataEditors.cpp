@@ -191,6 +191,18 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
 
 TvlxVarEditorForm::~TvlxVarEditorForm() = default;
 
+void TvlxVarEditorForm::DoShow()
+{
+  vlxRestoreEditorLayout(FReport, this);
+  TForm::DoShow();
+}
+
+void TvlxVarEditorForm::DoHide()
+{
+  vlxSaveEditorLayout(FReport, this);
+  TForm::DoHide();
+}
+
 void TvlxVarEditorForm::BuildTree()
 {
   FUpdating = true;

@@ -106,6 +106,12 @@ class TvlxVarEditorForm : public TForm {
   TLabel* ExprL;
   TMemo* ExprMemo;
 
+ protected:
+  // The window's layout comes back from the report's settings store and
+  // goes there again.
+  void DoShow() override;
+  void DoHide() override;
+
  private:
   // Rebuilds the tree from the copy and selects the root.
   void BuildTree();

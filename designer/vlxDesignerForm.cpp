@@ -275,6 +275,8 @@ void TvlxDesignerForm::CreateControls()
   AddButton(FStandardTB, 2354, &TvlxDesignerForm::NewPageCmd);
   AddButton(FStandardTB, 2355, &TvlxDesignerForm::NewDialogCmd);
   FDeletePageB = AddButton(FStandardTB, 2356, &TvlxDesignerForm::DeletePageCmd);
+  AddButton(FStandardTB, 2357, &TvlxDesignerForm::PageSettingsCmd);
+  AddButton(FStandardTB, 2358, &TvlxDesignerForm::VariablesCmd);
   AddButton(FStandardTB, 2359, &TvlxDesignerForm::CutCmd);
   AddButton(FStandardTB, 2360, &TvlxDesignerForm::CopyCmd);
   FPasteB = AddButton(FStandardTB, 2361, &TvlxDesignerForm::PasteCmd);
@@ -467,12 +469,14 @@ void TvlxDesignerForm::CreateMenus()
   FReportMenu = top("ReportMenu", 2383);
   FViewMenu = top("ViewMenu", 2387);
   FHelpMenu = top("HelpMenu", 2401);
+  AddItem(FFileMenu, 2418, &TvlxDesignerForm::NewItemCmd);
   AddItem(FFileMenu, 2419, &TvlxDesignerForm::NewReportCmd);
   AddItem(FFileMenu, 2420, &TvlxDesignerForm::NewPageCmd);
   AddItem(FFileMenu, 2421, &TvlxDesignerForm::NewDialogCmd);
   AddItem(FFileMenu, 2422, &TvlxDesignerForm::OpenCmd);
   FSaveMI = AddItem(FFileMenu, 2423, &TvlxDesignerForm::SaveCmd);
   AddItem(FFileMenu, 2424, &TvlxDesignerForm::SaveAsCmd);
+  AddItem(FFileMenu, 2426, &TvlxDesignerForm::PageSettingsCmd);
   FRecentSepMI = AddItem(FFileMenu, 0, nullptr);
   FRecentSepMI->SetVisible(false);
   AddItem(FFileMenu, 0, nullptr);
@@ -485,7 +489,14 @@ void TvlxDesignerForm::CreateMenus()
   FPasteMI = AddItem(FEditMenu, 2409, &TvlxDesignerForm::PasteCmd);
   FDeletePageMI = AddItem(FEditMenu, 2413, &TvlxDesignerForm::DeletePageCmd);
   AddItem(FEditMenu, 2414, &TvlxDesignerForm::SelectAllCmd);
+  AddItem(FEditMenu, 2404, &TvlxDesignerForm::TabOrderCmd);
+  AddItem(FReportMenu, 2384, &TvlxDesignerForm::ReportDataCmd);
+  AddItem(FReportMenu, 2425, &TvlxDesignerForm::VariablesCmd);
+  AddItem(FReportMenu, 2386, &TvlxDesignerForm::ReportStylesCmd);
+  AddItem(FReportMenu, 2385, &TvlxDesignerForm::ReportOptionsCmd);
   FRulersMI = AddItem(FViewMenu, 2397, &TvlxDesignerForm::ShowRulersCmd);
+  AddItem(FViewMenu, 2400, &TvlxDesignerForm::OptionsCmd);
+  AddItem(FViewMenu, 2474, &TvlxDesignerForm::ConnectionsCmd);
 }
 
 void TvlxDesignerForm::CommandClick(TObject* Sender)
@@ -887,7 +898,9 @@ void TvlxDesignerForm::WorkspaceEdit(TObject*)
 {
   if (SelectedObjects()->Count() != 1) return;
   auto* memo = dynamic_cast<TvlxCustomMemoView*>(static_cast<TvlxComponent*>(SelectedObjects()->Items(0)));
-  if (memo && !memo->Restrictions().Contains(rfDontModify)) {
+  if (!memo) {
+    EditObjectCmd();
+  } else if (!memo->Restrictions().Contains(rfDontModify)) {
     FWorkspace->Controller()->SetInplaceObject(memo);
     FWorkspace->InplaceEdit(memo);
   }
@@ -937,6 +950,7 @@ void TvlxDesignerForm::UpdateControls()
   FRedoMI->SetEnabled(FUndoBuffer->RedoCount() > 0);
   FDeletePageB->SetEnabled(CanDeletePage());
   FDeletePageMI->SetEnabled(CanDeletePage());
+  UpdateDialogCommands();
   // The object panel describes one selected object.
   QString description;
   if (SelectedObjects()->Count() == 1) {

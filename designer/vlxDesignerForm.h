@@ -45,6 +45,7 @@ class TvlxRuler;
 class TvlxScrollBox;
 class TvlxSyntaxMemo;
 class TvlxUndoBuffer;
+struct TvlxDesignerOptions;
 
 // The strip of page tabs.
 class TvlxDesignerTabs : public TWinControl {
@@ -154,6 +155,24 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // A click on a page tab.
   void TabClick(int Index);
 
+  // ---- the commands that open a dialog (vlxDesignerDialogs.cpp): each checks
+  // its restriction itself; an OK that changed the report is one modification
+  // (one undo state), Cancel changes nothing.
+  void NewItemCmd();
+  void PageSettingsCmd();
+  void VariablesCmd();
+  void ReportDataCmd();
+  void ReportStylesCmd();
+  void ReportOptionsCmd();
+  void TabOrderCmd();
+  void OptionsCmd();
+  void ConnectionsCmd();
+  // The workspace's edit of the selected object: its component editor.
+  void EditObjectCmd();
+  // The settings the Options dialog shows, and taking them over.
+  TvlxDesignerOptions DesignerOptions() const;
+  void SetDesignerOptions(const TvlxDesignerOptions& Value);
+
   // ---- parts
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
   TvlxDesignerInspector* Inspector() const { return FInspector; }
@@ -261,7 +280,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
 
   // ---- handlers of the parts
   void WorkspaceModify(TObject* Sender);
-  // Edits the selected memo's text on the page (the editor dialogs are their own).
+  // Edits the selected memo's text on the page, any other object in its
+  // component editor (EditObjectCmd).
   void WorkspaceEdit(TObject* Sender);
   void WorkspaceSelectionChanged(TObject* Sender);
   void InspectorModify(TObject* Sender);
@@ -279,6 +299,9 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void GridAlignCmd();
   void ShowRulersCmd();
   void StartupScreen();
+  // The enabled and visible states of the dialog commands (vlxDesignerDialogs.cpp).
+  void UpdateDialogCommands();
+  void RestoreDefaultOptions(TvlxDesignerOptions& Options);
 
   // ---- controls
   TvlxMenuBar* FMenuBar = nullptr;

@@ -1,9 +1,17 @@
 #include "designer/vlxEditorForms.h"
 
+#include <QIcon>
+#include <QListWidget>
+#include <QPixmap>
+#include <memory>
+
 #include "core/vlxContracts.h"
+#include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "engine/vlxDialogLayout.h"
+#include "platform/base/IniFiles.h"
 #include "platform/widgets/vlxCtrls.h"
+#include "preview/vlxDock.h"
 
 namespace velmora {
 
@@ -26,6 +34,39 @@ TButton* vlxPlaceOkCancel(TForm* Form, int Top, int Right, TButton*& CancelB)
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   return ok;
+}
+
+void vlxRestoreEditorLayout(TvlxReport* Report, TForm* Form)
+{
+  if (!Report) return;
+  const std::unique_ptr<TCustomIniFile> ini(Report->GetIniFile());
+  ini->WriteBool(QStringLiteral("Form4.") + Form->ClassName(), QStringLiteral("Visible"), true);
+  vlxRestoreFormBounds(ini.get(), Form);
+}
+
+void vlxSaveEditorLayout(TvlxReport* Report, TForm* Form)
+{
+  if (!Report) return;
+  const std::unique_ptr<TCustomIniFile> ini(Report->GetIniFile());
+  vlxSaveFormLayout(ini.get(), Form);
+  ini->UpdateFile();
+}
+
+void vlxShowWizardImage(TListBox* List, int Row, int ImageIndex)
+{
+  const TvlxImageList& images = vlxGlobalResources().WizardImages();
+  QListWidget* widget = List->ListWidget();
+  widget->setIconSize(QSize(images.Width(), images.Height()));
+  QListWidgetItem* item = widget->item(Row);
+  if (!item) return;
+  item->setIcon(ImageIndex >= 0 && ImageIndex < images.Count()
+                    ? QIcon(QPixmap::fromImage(images.Image(ImageIndex)))
+                    : QIcon());
+}
+
+void vlxHelpOnF1(TForm* Form, quint16 Key)
+{
+  if (Key == VK_F1) vlxGlobalResources().Help(Form);
 }
 
 void vlxEditFieldExpression(TvlxCustomDesigner* Designer, TvlxComboEdit* Field)

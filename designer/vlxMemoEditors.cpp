@@ -40,11 +40,6 @@ QStringList SystemVariables()
   return list;
 }
 
-void HelpOnF1(TForm* Form, quint16 Key)
-{
-  if (Key == VK_F1) vlxGlobalResources().Help(Form);
-}
-
 }  // namespace
 
 // ---- text builders ------------------------------------------------------------------
@@ -170,7 +165,7 @@ void TvlxFormatEditorForm::FormHide(TObject*)
 
 void TvlxFormatEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
 {
-  HelpOnF1(this, Key);
+  vlxHelpOnF1(this, Key);
 }
 
 void TvlxFormatEditorForm::CategoryLBClick(TObject*)
@@ -274,7 +269,7 @@ void TvlxHighlightEditorForm::FormHide(TObject*)
 
 void TvlxHighlightEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
 {
-  HelpOnF1(this, Key);
+  vlxHelpOnF1(this, Key);
 }
 
 void TvlxHighlightEditorForm::ShowSwatches()
@@ -418,7 +413,7 @@ void TvlxSysMemoEditorForm::FormHide(TObject*)
 
 void TvlxSysMemoEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
 {
-  HelpOnF1(this, Key);
+  vlxHelpOnF1(this, Key);
 }
 
 void TvlxSysMemoEditorForm::ModeClick(TObject*)
@@ -497,7 +492,7 @@ TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner) : TForm(AOwner)
 
 void TvlxExprEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
 {
-  HelpOnF1(this, Key);
+  vlxHelpOnF1(this, Key);
 }
 
 void TvlxExprEditorForm::ExprMemoKeyPress(TObject*, QChar& Key)
@@ -506,9 +501,22 @@ void TvlxExprEditorForm::ExprMemoKeyPress(TObject*, QChar& Key)
   if (Key == QChar(13) || Key == QChar(10)) Key = QChar(0);
 }
 
+void TvlxExprEditorForm::DoShow()
+{
+  vlxRestoreEditorLayout(FReport, this);
+  TForm::DoShow();
+}
+
+void TvlxExprEditorForm::DoHide()
+{
+  vlxSaveEditorLayout(FReport, this);
+  TForm::DoHide();
+}
+
 QString vlxEditExpression(TvlxCustomDesigner* Designer, const QString& Expr)
 {
   TvlxExprEditorForm form(Designer);
+  form.SetReport(Designer ? Designer->Report() : nullptr);
   form.ExprMemo->SetText(Expr);
   return form.ShowModal() == mrOk ? form.ExprMemo->Text() : QString();
 }
@@ -574,6 +582,7 @@ void TvlxMemoEditorForm::FormShow(TObject*)
     ini->WriteBool(kSettingsSection, QStringLiteral("Visible"), true);
     WordWrapB->SetChecked(ini->ReadBool(kSettingsSection, QStringLiteral("WordWrap"), false));
   }
+  vlxRestoreEditorLayout(FDesigner ? FDesigner->Report() : nullptr, this);
   WordWrapBClick(this);
   if (FDesigner && FDesigner->UseObjectFont) {
     Memo->Font()->Assign(MemoView->Font());
@@ -595,6 +604,7 @@ void TvlxMemoEditorForm::FormHide(TObject*)
     std::unique_ptr<TCustomIniFile> ini(report->GetIniFile());
     ini->WriteBool(kSettingsSection, QStringLiteral("WordWrap"), WordWrapB->Checked());
   }
+  vlxSaveEditorLayout(FDesigner ? FDesigner->Report() : nullptr, this);
   Text = Memo->Text();
   FFormat->UnhostControls();
   if (ModalResult() == mrOk) MemoView->DisplayFormat()->Assign(FFormat->Format());

@@ -183,9 +183,19 @@ class TvlxExprEditorForm : public TForm {
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void ExprMemoKeyPress(TObject* Sender, QChar& Key);
 
+  // The report whose settings store keeps the window's layout.
+  void SetReport(TvlxReport* Value) { FReport = Value; }
+
   TLabel* ExprL;
   TMemo* ExprMemo;
   TButton *OkB, *CancelB;
+
+ protected:
+  void DoShow() override;
+  void DoHide() override;
+
+ private:
+  TvlxReport* FReport = nullptr;
 };
 
 // The expression editor on Expr, owned by Designer: its text after OK,

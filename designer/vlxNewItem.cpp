@@ -6,6 +6,8 @@
 #include "core/vlxInheritError.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
+#include "core/vlxUtils.h"
+#include "designer/vlxEditorForms.h"
 #include "designer/vlxReportEditor.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Files.h"
@@ -17,11 +19,17 @@
 
 namespace velmora {
 
+namespace {
+// The wizard image of a template file.
+constexpr int kTemplateImage = 5;
+}  // namespace
+
 // ---- the gallery ----------------------------------------------------------------------
 
 TvlxNewItemForm::TvlxNewItemForm(TvlxCustomDesigner* ADesigner)
     : TForm(ADesigner), FDesigner(ADesigner), FTemplates(std::make_unique<TStringList>())
 {
+  SetKeyPreview(true);
   FTemplates->SetSorted(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -51,21 +59,38 @@ TvlxNewItemForm::TvlxNewItemForm(TvlxCustomDesigner* ADesigner)
   vlxMirrorControls({this, ItemsTab, TemplatesTab});
 }
 
+void TvlxNewItemForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
+}
+
 TvlxNewItemForm::~TvlxNewItemForm() = default;
 
 void TvlxNewItemForm::DoShow()
 {
   ItemsLV->Clear();
   TvlxWizardCollection* wizards = vlxWizardRegistry();
+  TvlxImageList& images = vlxGlobalResources().WizardImages();
   for (int i = 0; i < wizards->Count(); ++i) {
+    TvlxWizardItem* item = wizards->GetItem(i);
+    // A bitmap registered with the wizard joins the wizard images once.
+    if (item->ButtonBmp && item->ButtonImageIndex < 0) {
+      const int next = images.Count();
+      vlxSliceImageStrip(*item->ButtonBmp, images.Width(), images.Height(), images, nullptr);
+      if (images.Count() > next) item->ButtonImageIndex = next;
+    }
     std::unique_ptr<TvlxCustomWizard, TObjectFree> wizard(
-        static_cast<TvlxCustomWizard*>(wizards->GetItem(i)->ClassRef->Create(FDesigner)));
+        static_cast<TvlxCustomWizard*>(item->ClassRef->Create(FDesigner)));
     ItemsLV->Items()->Add(wizard->GetDescription());
+    vlxShowWizardImage(ItemsLV, i, item->ButtonImageIndex);
   }
   vlxListTemplates(TemplatePath, *FTemplates);
   TemplateLV->Clear();
-  for (int i = 0; i < FTemplates->Count(); ++i)
+  for (int i = 0; i < FTemplates->Count(); ++i) {
     TemplateLV->Items()->Add(ExtractFileName(FTemplates->Strings(i)));
+    vlxShowWizardImage(TemplateLV, i, kTemplateImage);
+  }
   TForm::DoShow();
 }
 
@@ -116,6 +141,7 @@ bool TvlxNewItemForm::LoadTemplate(const QString& FileName)
 
 TvlxInheritErrorForm::TvlxInheritErrorForm(TComponent* AOwner) : TForm(AOwner)
 {
+  SetKeyPreview(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(vlxTextById(6000));
@@ -135,6 +161,12 @@ TvlxInheritErrorForm::TvlxInheritErrorForm(TComponent* AOwner) : TForm(AOwner)
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   vlxMirrorControls({this});
+}
+
+void TvlxInheritErrorForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
 }
 
 TvlxInheriteMode TvlxInheritErrorForm::Ask()

@@ -27,6 +27,8 @@ class TvlxNewItemForm : public TForm {
   VELMORA_CLASS(TvlxNewItemForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   explicit TvlxNewItemForm(TvlxCustomDesigner* ADesigner);
   ~TvlxNewItemForm() override;
 
@@ -68,6 +70,8 @@ class TvlxInheritErrorForm : public TForm {
   VELMORA_CLASS(TvlxInheritErrorForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   explicit TvlxInheritErrorForm(TComponent* AOwner = nullptr);
 
   // Shown modally: imDelete or imRename after OK, imDefault (stop) after Cancel.

@@ -9,6 +9,7 @@
 #include "core/vlxSubreport.h"
 #include "core/vlxUtils.h"
 #include "designer/vlxDesignerPropEditors.h"
+#include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/UIServices.h"
 #include "platform/widgets/ComCtrls.h"
@@ -42,6 +43,7 @@ TvlxPageEditorForm::TvlxPageEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport
       FPage(APage ? APage : dynamic_cast<TvlxReportPage*>(ADesigner ? ADesigner->Page() : nullptr)),
       FUnits(vlxEditorUnits(ADesigner))
 {
+  SetKeyPreview(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(vlxTextById(2700));
@@ -134,6 +136,12 @@ TvlxPageEditorForm::TvlxPageEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   vlxMirrorControls({this, sizeG, orientG, marginG, trayG, columnsG, otherG});
+}
+
+void TvlxPageEditorForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
 }
 
 TvlxCustomPrinter* TvlxPageEditorForm::Printer() const

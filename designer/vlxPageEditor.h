@@ -34,6 +34,8 @@ class TvlxPageEditorForm : public TForm {
   VELMORA_CLASS(TvlxPageEditorForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   // Edits Page (the designer's current page when nullptr) in the units of
   // the designer's host.
   TvlxPageEditorForm(TvlxCustomDesigner* ADesigner, TvlxReportPage* APage = nullptr);

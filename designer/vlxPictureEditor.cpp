@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include "core/vlxResources.h"
+#include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/UIServices.h"
 #include "platform/graphics/Pictures.h"
@@ -16,6 +17,7 @@ namespace velmora {
 
 TvlxPictureEditorForm::TvlxPictureEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
+  SetKeyPreview(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(vlxTextById(4000));
@@ -49,6 +51,12 @@ TvlxPictureEditorForm::TvlxPictureEditorForm(TComponent* AOwner) : TForm(AOwner)
   StatusBar = vlxPlaceControl<TStatusBar>(this, this, 0, 286, 336, 21);
   StatusBar->AddPanel()->SetWidth(336);
   vlxMirrorControls({this});
+}
+
+void TvlxPictureEditorForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
 }
 
 QString TvlxPictureEditorForm::PictureFilter()

@@ -21,6 +21,8 @@ class TvlxPictureEditorForm : public TForm {
   VELMORA_CLASS(TvlxPictureEditorForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   explicit TvlxPictureEditorForm(TComponent* AOwner);
 
   // The open dialog's filter.

@@ -7,6 +7,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
+#include "designer/vlxEditorForms.h"
 #include "designer/vlxPictureEditor.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/DateUtils.h"
@@ -36,6 +37,7 @@ void vlxListTemplates(const QString& Folder, TStrings& List)
 TvlxReportEditorForm::TvlxReportEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport* AReport)
     : TForm(ADesigner), FDesigner(ADesigner), FReport(AReport), FTemplates(std::make_unique<TStringList>())
 {
+  SetKeyPreview(true);
   FTemplates->SetSorted(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -115,6 +117,12 @@ TvlxReportEditorForm::TvlxReportEditorForm(TvlxCustomDesigner* ADesigner, TvlxRe
   vlxMirrorControls({this, printerG, generalG, inheritG, descG, versionG});
 }
 
+void TvlxReportEditorForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
+}
+
 TvlxReportEditorForm::~TvlxReportEditorForm() = default;
 
 void TvlxReportEditorForm::DoShow()
@@ -177,8 +185,10 @@ void TvlxReportEditorForm::FillTemplates()
 {
   vlxListTemplates(TemplatePath, *FTemplates);
   InheritLV->Clear();
-  for (int i = 0; i < FTemplates->Count(); ++i)
+  for (int i = 0; i < FTemplates->Count(); ++i) {
     InheritLV->Items()->Add(ExtractFileName(FTemplates->Strings(i)));
+    vlxShowWizardImage(InheritLV, i, 5);
+  }
 }
 
 void TvlxReportEditorForm::FitPicture()

@@ -32,6 +32,8 @@ class TvlxReportEditorForm : public TForm {
   VELMORA_CLASS(TvlxReportEditorForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   TvlxReportEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport* AReport);
   ~TvlxReportEditorForm() override;
 

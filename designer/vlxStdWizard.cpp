@@ -13,6 +13,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStyles.h"
+#include "designer/vlxEditorForms.h"
 #include "designer/vlxPageEditor.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Files.h"
@@ -344,6 +345,7 @@ TvlxStdWizardForm::TvlxStdWizardForm(TComponent* AOwner, TvlxCustomDesigner* ADe
       FLayoutReport(new TvlxReport(nullptr)),
       FStyleSheet(std::make_unique<TvlxStyleSheet>())
 {
+  SetKeyPreview(true);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption(vlxTextById(5600));
@@ -433,6 +435,12 @@ TvlxStdWizardForm::TvlxStdWizardForm(TComponent* AOwner, TvlxCustomDesigner* ADe
   Pages->SetOnChange(TNotifyEvent(this, &TvlxStdWizardForm::PagesChange));
   vlxLoadWizardStyleSheet(*FStyleSheet);
   vlxMirrorControls({this, DataTab, FieldsTab, GroupsTab, LayoutTab, StyleTab, orientation, layout});
+}
+
+void TvlxStdWizardForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  vlxHelpOnF1(this, Key);
+  TForm::KeyDown(Key, Shift);
 }
 
 TvlxStdWizardForm::~TvlxStdWizardForm() = default;

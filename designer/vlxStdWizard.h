@@ -59,6 +59,8 @@ class TvlxStdWizardForm : public TForm {
   VELMORA_CLASS(TvlxStdWizardForm, TForm)
 
  public:
+  // F1 opens the help topic of the dialog.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
   TvlxStdWizardForm(TComponent* AOwner, TvlxCustomDesigner* ADesigner, TvlxReport* AReport, bool ADotMatrix);
   ~TvlxStdWizardForm() override;
 

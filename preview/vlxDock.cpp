@@ -346,19 +346,24 @@ void vlxSaveFormLayout(TCustomIniFile* Ini, TCustomForm* Form)
   Ini->WriteString(section, QStringLiteral("Dock4"), Form->Parent() ? Form->Parent()->Name() : QString());
 }
 
+void vlxRestoreFormBounds(TCustomIniFile* Ini, TCustomForm* Form)
+{
+  const QString section = QStringLiteral("Form4.") + Form->ClassName();
+  if (Form->FormStyle() == fsMDIChild) return;
+  if (Ini->ReadBool(section, QStringLiteral("Maximized"), false)) {
+    Form->SetWindowState(wsMaximized);
+  } else {
+    Form->SetBounds(Ini->ReadInteger(section, QStringLiteral("Left"), Form->Left()),
+                    Ini->ReadInteger(section, QStringLiteral("Top"), Form->Top()),
+                    Ini->ReadInteger(section, QStringLiteral("Width"), Form->Width()),
+                    Ini->ReadInteger(section, QStringLiteral("Height"), Form->Height()));
+  }
+}
+
 void vlxRestoreFormLayout(TCustomIniFile* Ini, TCustomForm* Form)
 {
   const QString section = QStringLiteral("Form4.") + Form->ClassName();
-  if (Form->FormStyle() != fsMDIChild) {
-    if (Ini->ReadBool(section, QStringLiteral("Maximized"), false)) {
-      Form->SetWindowState(wsMaximized);
-    } else {
-      Form->SetBounds(Ini->ReadInteger(section, QStringLiteral("Left"), Form->Left()),
-                      Ini->ReadInteger(section, QStringLiteral("Top"), Form->Top()),
-                      Ini->ReadInteger(section, QStringLiteral("Width"), Form->Width()),
-                      Ini->ReadInteger(section, QStringLiteral("Height"), Form->Height()));
-    }
-  }
+  vlxRestoreFormBounds(Ini, Form);
   const QString dock = Ini->ReadString(section, QStringLiteral("Dock4"), QString());
   if (!dock.isEmpty()) {
     if (TComponent* found = vlxLocateComponent(Form->Owner(), dock)) {

@@ -97,5 +97,8 @@ void vlxSaveDockSiteLayout(TCustomIniFile* Ini, TvlxDockSite* DockSite);
 void vlxRestoreDockSiteLayout(TCustomIniFile* Ini, TvlxDockSite* DockSite);
 void vlxSaveFormLayout(TCustomIniFile* Ini, TCustomForm* Form);
 void vlxRestoreFormLayout(TCustomIniFile* Ini, TCustomForm* Form);
+// The part of vlxRestoreFormLayout a dialog takes back while it shows: the
+// maximized state or the bounds (not the docking host, not the visibility).
+void vlxRestoreFormBounds(TCustomIniFile* Ini, TCustomForm* Form);
 
 }  // namespace velmora

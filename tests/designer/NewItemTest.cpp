@@ -2,12 +2,16 @@
 // and the inherit-error dialog answering a report's question about
 // duplicate names.
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include "EditorFixture.h"
 #include "core/vlxInheritError.h"
+#include "core/vlxRegistries.h"
+#include "core/vlxResources.h"
 #include "designer/vlxNewItem.h"
 #include "designer/vlxStdWizard.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "support/ModalDialog.h"
@@ -35,6 +39,16 @@ const QByteArray Base =
     "    <TvlxChild Name=\"Child1\" Height=\"11\"/>\n"
     "  </TvlxReportPage>\n"
     "</TvlxReport>\n";
+
+// A wizard that brings its own 32 by 32 picture.
+class GalleryPictureWizard : public TvlxCustomWizard {
+  VELMORA_CLASS(GalleryPictureWizard, TvlxCustomWizard)
+
+ public:
+  explicit GalleryPictureWizard(TComponent* AOwner) : TvlxCustomWizard(AOwner) {}
+  QString GetDescription() override { return QStringLiteral("Pictured"); }
+  bool Execute() override { return false; }
+};
 
 class NewItemTest : public EditorFixture {
  protected:
@@ -135,6 +149,34 @@ TEST_F(NewItemTest, InheritErrorDialogDecides)
     EXPECT_EQ(report.FindObject(QStringLiteral("Child2")) != nullptr, choice == 2) << choice;
   }
   vlxNewItemShutdown();
+}
+
+TEST_F(NewItemTest, TheGalleryShowsTheWizardImagesAndARegisteredPictureJoinsThemOnce)
+{
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetWidth(32);
+  picture.SetHeight(32);
+  vlxWizardRegistry()->Register(GalleryPictureWizard::StaticClass(), &picture, false);
+  GalleryDesigner designer(&Report);
+  TvlxImageList& images = vlxGlobalResources().WizardImages();
+  const int before = images.Count();
+  for (int round = 0; round < 2; ++round) {
+    TvlxNewItemForm form(&designer);
+    form.TemplatePath = Dir.path();
+    form.Show();
+    QListWidget* items = form.ItemsLV->ListWidget();
+    ASSERT_EQ(items->count(), 5);
+    for (int i = 0; i < items->count(); ++i)
+      EXPECT_FALSE(items->item(i)->icon().isNull()) << i;
+    EXPECT_EQ(items->iconSize(), QSize(32, 32));
+    ASSERT_EQ(form.TemplateLV->Count(), 1);
+    EXPECT_FALSE(form.TemplateLV->ListWidget()->item(0)->icon().isNull());
+    EXPECT_EQ(images.Count(), before + 1);
+  }
+  TvlxWizardItem* item = vlxWizardRegistry()->GetItem(4);
+  EXPECT_EQ(item->ButtonImageIndex, before);
+  vlxWizardRegistry()->Unregister(GalleryPictureWizard::StaticClass());
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+// The real designer window on an X server of the test's own, driven with
+// real mouse and keyboard input: a double click on a data band or a
+// picture runs the object's component editor, a double click on a memo
+// edits its text on the page, and the Report menu's Variables entry opens
+// the variables editor. Each confirmed change is one undo state.
+// Screenshots in artefacts/screens/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "core/vlxBands.h"
+#include "core/vlxDataSet.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
+#include "core/vlxReport.h"
+#include "core/vlxStartup.h"
+#include "core/vlxVariables.h"
+#include "core/vlxView.h"
+#include "designer/vlxDataEditors.h"
+#include "designer/vlxDesignerCompEditors.h"
+#include "designer/vlxDesignerForm.h"
+#include "designer/vlxDesignerStrings.h"
+#include "designer/vlxPictureEditor.h"
+#include "designer/vlxUndoBuffer.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
+#include "support/RealWindow.h"
+#include "support/TestSupport.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class RealDesignerDialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite()
+  {
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    vlxDesignerStringsStartup();
+    vlxDesignerStartup();
+  }
+  void SetUp() override
+  {
+    ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
+    ASSERT_TRUE(Dir.isValid());
+    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.filePath("config").toUtf8().constData());
+    vlxRegisterDesignerComponentEditors();
+    auto* data = new TvlxDataPage(&Report);
+    data->SetName(QStringLiteral("Data"));
+    auto* page = new TvlxReportPage(&Report);
+    page->SetName(QStringLiteral("Page1"));
+    Band = new TvlxMasterData(page);
+    Band->SetName(QStringLiteral("MasterData1"));
+    Band->SetBounds(0, 100, 700, 160);
+    Memo = new TvlxMemoView(Band);
+    Memo->SetName(QStringLiteral("Memo1"));
+    Memo->SetBounds(60, 20, 160, 30);
+    Memo->SetText(QStringLiteral("Customer"));
+    Picture = new TvlxPictureView(Band);
+    Picture->SetName(QStringLiteral("Picture1"));
+    Picture->SetBounds(300, 20, 80, 80);
+    Customers = new TvlxUserDataSet(data);
+    Customers->SetName(QStringLiteral("Customers"));
+    Customers->SetUserName(QStringLiteral("Customers"));
+    Report.DataSets()->Add(Customers);
+  }
+
+  // Runs Steps inside the designer's own modal loop, then closes it
+  // without asking to save.
+  void Design(const std::function<void(TvlxDesignerForm*)>& Steps)
+  {
+    QTimer::singleShot(0, [&] {
+      auto* form = dynamic_cast<TvlxDesignerForm*>(Report.Designer());
+      if (!form) return;
+      if (WaitExposed(form->Widget())) {
+        form->SetScale(1);
+        Pump(200);
+        Steps(form);
+      }
+      form->SetModified(false);
+      form->Close();
+    });
+    Report.DesignReport(true, false);
+  }
+
+  // Runs Work inside the modal loop of the first dialog of class D that
+  // shows; Ran tells whether it did.
+  template <class D>
+  static void WhenShown(QTimer& Watcher, const std::function<void(D&)>& Work, bool& Ran)
+  {
+    Ran = false;
+    Watcher.setInterval(100);
+    QObject::connect(&Watcher, &QTimer::timeout, [&Watcher, Work, &Ran] {
+      auto* dialog = dynamic_cast<D*>(TControl::FromWidget(QApplication::activeModalWidget()));
+      if (!dialog || !dialog->Widget()->isVisible()) return;
+      Watcher.stop();
+      if (!WaitExposed(dialog->Widget())) return;
+      Ran = true;
+      Work(*dialog);
+      // A step that failed leaves the dialog open: it is cancelled so that
+      // the test ends.
+      if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
+    });
+    Watcher.start();
+  }
+
+  static QPoint OnScreen(TvlxDesignerForm* Form, Extended X, Extended Y)
+  {
+    const Extended s = Form->Scale();
+    return ScreenPoint(Form->Workspace()->Widget(), QPoint(int(X * s), int(Y * s)));
+  }
+
+  TvlxComponent* Find(const char* Name) { return Report.FindObject(QString::fromLatin1(Name)); }
+
+  QTemporaryDir Dir;
+  std::unique_ptr<ScopedEnv> Config;
+  TvlxReport Report{nullptr};
+  TvlxMasterData* Band = nullptr;
+  TvlxMemoView* Memo = nullptr;
+  TvlxPictureView* Picture = nullptr;
+  TvlxUserDataSet* Customers = nullptr;
+};
+
+TEST_F(RealDesignerDialogs, DoubleClickOnADataBandRunsTheDataBandEditor)
+{
+  int states = 0;
+  Design([&](TvlxDesignerForm* form) {
+    QTimer watcher;
+    bool ran = false;
+    WhenShown<TvlxDataBandEditorForm>(
+        watcher,
+        [](TvlxDataBandEditorForm& f) {
+          QListWidget* list = f.DatasetsLB->ListWidget();
+          ASSERT_GE(list->count(), 2);
+          RealInput::Click(ScreenPoint(list->viewport(), list->visualItemRect(list->item(1)).center()));
+          WaitFor([&] { return f.DatasetsLB->ItemIndex() == 1; });
+          Screenshot(QStringLiteral("designer-window-databand"));
+          RealInput::Click(ScreenCentre(f.OkB->Widget()));
+        },
+        ran);
+    states = form->UndoBuffer()->UndoCount();
+    ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, Band->AbsLeft() + 550, Band->AbsTop() + 120)));
+    ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
+    auto* band = static_cast<TvlxDataBand*>(Find("MasterData1"));
+    EXPECT_EQ(band->DataSet(), Find("Customers"));
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
+  });
+}
+
+TEST_F(RealDesignerDialogs, DoubleClickOnAPictureRunsThePictureEditorAndUndoRedoKeepThePicture)
+{
+  Design([&](TvlxDesignerForm* form) {
+    QTimer watcher;
+    bool ran = false;
+    WhenShown<TvlxPictureEditorForm>(
+        watcher,
+        [](TvlxPictureEditorForm& f) {
+          TBitmap* bitmap = f.Image->Picture()->Bitmap();
+          bitmap->SetWidth(30);
+          bitmap->SetHeight(20);
+          Screenshot(QStringLiteral("designer-window-picture"));
+          RealInput::Click(ScreenCentre(f.OkB->Widget()));
+        },
+        ran);
+    const int states = form->UndoBuffer()->UndoCount();
+    ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, Picture->AbsLeft() + 40, Picture->AbsTop() + 40)));
+    ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
+    auto picture = [&] { return static_cast<TvlxPictureView*>(Find("Picture1")); };
+    EXPECT_EQ(picture()->Picture()->Width(), 30);
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
+    form->UndoCmd();
+    EXPECT_EQ(picture()->Picture()->Width(), 0);
+    form->RedoCmd();
+    EXPECT_EQ(picture()->Picture()->Width(), 30);
+  });
+}
+
+TEST_F(RealDesignerDialogs, DoubleClickOnAMemoEditsItsTextOnThePage)
+{
+  const QString edited = QStringLiteral("Company");
+  Design([&](TvlxDesignerForm* form) {
+    const int states = form->UndoBuffer()->UndoCount();
+    ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, Memo->AbsLeft() + 40, Memo->AbsTop() + 12)));
+    ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Visible(); }));
+    // No dialog: the text is edited where it stands.
+    EXPECT_EQ(QApplication::activeModalWidget(), form->Widget());
+    ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(RealInput::Type(edited));
+    ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Text().contains(edited); }));
+    Screenshot(QStringLiteral("designer-window-inplace"));
+    form->Workspace()->InplaceEditDone();
+    auto* memo = static_cast<TvlxMemoView*>(Find("Memo1"));
+    ASSERT_TRUE(WaitFor([&] { return memo->Text().trimmed() == edited; })) << memo->Text().toStdString();
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
+  });
+}
+
+TEST_F(RealDesignerDialogs, ReportMenuVariablesOpensTheVariablesEditor)
+{
+  Design([&](TvlxDesignerForm* form) {
+    QTimer watcher;
+    bool ran = false;
+    WhenShown<TvlxVarEditorForm>(
+        watcher,
+        [](TvlxVarEditorForm& f) {
+          RealInput::Click(ScreenCentre(f.NewCategoryB->Widget()));
+          WaitFor([&] { return f.Variables()->Count() == 1; });
+          Screenshot(QStringLiteral("designer-window-variables"));
+          RealInput::Click(ScreenCentre(f.OkB->Widget()));
+        },
+        ran);
+    const int states = form->UndoBuffer()->UndoCount();
+    auto* bar = form->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* report = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text() == QStringLiteral("Report")) report = a;
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(bar, bar->actionGeometry(report).center())));
+    QMenu* menu = report->menu();
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible() && !menu->actions().isEmpty(); }));
+    QAction* variables = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Variables...")) variables = a;
+    ASSERT_NE(variables, nullptr);
+    Screenshot(QStringLiteral("designer-window-report-menu"));
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(menu, menu->actionGeometry(variables).center())));
+    ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
+    ASSERT_EQ(Report.Variables()->Count(), 1);
+    EXPECT_EQ(Report.Variables()->Items(0)->Name(), QStringLiteral(" New Category1"));
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
+  });
+}
+
+}  // namespace
