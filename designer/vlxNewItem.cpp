@@ -85,7 +85,7 @@ void TvlxNewItemForm::DoShow()
     ItemsLV->Items()->Add(wizard->GetDescription());
     vlxShowWizardImage(ItemsLV, i, item->ButtonImageIndex);
   }
-  vlxListTemplates(TemplatePath, *FTemplates);
+  vlxGetTemplateList(FDesigner, TemplatePath, *FTemplates);
   TemplateLV->Clear();
   for (int i = 0; i < FTemplates->Count(); ++i) {
     TemplateLV->Items()->Add(ExtractFileName(FTemplates->Strings(i)));

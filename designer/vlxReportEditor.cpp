@@ -7,6 +7,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
+#include "designer/vlxDesigner.h"
 #include "designer/vlxEditorForms.h"
 #include "designer/vlxPictureEditor.h"
 #include "engine/vlxDialogLayout.h"
@@ -32,6 +33,17 @@ void vlxListTemplates(const QString& Folder, TStrings& List)
   files.sort();
   for (const QString& file : files)
     List.Add(file);
+}
+
+void vlxGetTemplateList(TvlxCustomDesigner* Designer, const QString& Folder, TStrings& List)
+{
+  const TvlxDesigner* component = Designer ? vlxDesignerFor(Designer->Report()) : nullptr;
+  if (!component || !component->OnGetTemplateList) {
+    vlxListTemplates(Folder, List);
+    return;
+  }
+  List.Clear();
+  component->OnGetTemplateList(&List);
 }
 
 TvlxReportEditorForm::TvlxReportEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport* AReport)
@@ -183,7 +195,7 @@ void TvlxReportEditorForm::DoShow()
 
 void TvlxReportEditorForm::FillTemplates()
 {
-  vlxListTemplates(TemplatePath, *FTemplates);
+  vlxGetTemplateList(FDesigner, TemplatePath, *FTemplates);
   InheritLV->Clear();
   for (int i = 0; i < FTemplates->Count(); ++i) {
     InheritLV->Items()->Add(ExtractFileName(FTemplates->Strings(i)));

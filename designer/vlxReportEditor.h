@@ -27,6 +27,10 @@ class TvlxReport;
 // The template files (the designer's template extension, "vl3") in Folder,
 // sorted by path.
 void vlxListTemplates(const QString& Folder, TStrings& List);
+// The templates the gallery and the inheritance tab offer: what the
+// OnGetTemplateList event of the designer component serving Designer's
+// report puts into the cleared List, else the files of Folder.
+void vlxGetTemplateList(TvlxCustomDesigner* Designer, const QString& Folder, TStrings& List);
 
 class TvlxReportEditorForm : public TForm {
   VELMORA_CLASS(TvlxReportEditorForm, TForm)

@@ -9,6 +9,7 @@
 #include "core/vlxInheritError.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
+#include "designer/vlxDesigner.h"
 #include "designer/vlxNewItem.h"
 #include "designer/vlxStdWizard.h"
 #include "platform/graphics/Pictures.h"
@@ -48,6 +49,12 @@ class GalleryPictureWizard : public TvlxCustomWizard {
   explicit GalleryPictureWizard(TComponent* AOwner) : TvlxCustomWizard(AOwner) {}
   QString GetDescription() override { return QStringLiteral("Pictured"); }
   bool Execute() override { return false; }
+};
+
+// A host that lists its templates itself.
+class GalleryTemplateHost : public TObject {
+ public:
+  void ListTemplates(TStrings* List) { List->Add(QStringLiteral("/hosted/shelf/invoice.vl3")); }
 };
 
 class NewItemTest : public EditorFixture {
@@ -177,6 +184,22 @@ TEST_F(NewItemTest, TheGalleryShowsTheWizardImagesAndARegisteredPictureJoinsThem
   TvlxWizardItem* item = vlxWizardRegistry()->GetItem(4);
   EXPECT_EQ(item->ButtonImageIndex, before);
   vlxWizardRegistry()->Unregister(GalleryPictureWizard::StaticClass());
+}
+
+TEST_F(NewItemTest, TheHostsTemplateListReplacesTheFolder)
+{
+  GalleryTemplateHost host;
+  TvlxDesigner component(nullptr);
+  component.SetReport(&Report);
+  component.OnGetTemplateList =
+      TvlxDesigner::TvlxGetTemplateListEvent(&host, &GalleryTemplateHost::ListTemplates);
+  GalleryDesigner designer(&Report);
+  TvlxNewItemForm form(&designer);
+  form.TemplatePath = Dir.path();
+  form.Show();
+  ASSERT_EQ(form.TemplateLV->Count(), 1);
+  EXPECT_EQ(form.TemplateLV->Items()->Strings(0), QStringLiteral("invoice.vl3"));
+  EXPECT_EQ(form.Templates()->Strings(0), QStringLiteral("/hosted/shelf/invoice.vl3"));
 }
 
 }  // namespace
