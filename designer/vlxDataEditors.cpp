@@ -185,6 +185,11 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
   ExprMemo->Font()->SetName(QStringLiteral("Courier New"));
   ExprMemo->Font()->SetHeight(-13);
   ExprMemo->SetOnChange(TNotifyEvent(this, &TvlxVarEditorForm::ExprMemoChange));
+  // The tree and the memo follow the window's size (its layout is kept).
+  ToolBar->SetAnchors(TAnchors{akLeft, akTop, akRight});
+  VarTree->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  ExprL->SetAnchors(TAnchors{akLeft, akBottom});
+  ExprMemo->SetAnchors(TAnchors{akLeft, akRight, akBottom});
   SetOnKeyDown(TKeyEvent(this, &TvlxVarEditorForm::FormKeyDown));
   BuildTree();
 }

@@ -486,6 +486,10 @@ TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner) : TForm(AOwner)
   ExprMemo->Font()->SetHeight(-13);
   ExprMemo->SetOnKeyPress(TKeyPressEvent(this, &TvlxExprEditorForm::ExprMemoKeyPress));
   OkB = vlxPlaceOkCancel(this, 88, 420, CancelB);
+  // The memo and the buttons follow the window's size (its layout is kept).
+  ExprMemo->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  OkB->SetAnchors(TAnchors{akRight, akBottom});
+  CancelB->SetAnchors(TAnchors{akRight, akBottom});
   SetOnKeyDown(TKeyEvent(this, &TvlxExprEditorForm::FormKeyDown));
   vlxMirrorControls({this});
 }

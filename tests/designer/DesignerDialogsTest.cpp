@@ -436,7 +436,8 @@ TEST_F(DesignerDialogs, F1InTheDialogsOpensTheirHelpTopics)
 
 // The sizeable editors keep their bounds in the report's settings store.
 template <class D>
-void ExpectLayoutKept(TvlxReport* Report, const std::function<void()>& Show)
+void ExpectLayoutKept(TvlxReport* Report, const std::function<void()>& Show,
+                      const std::function<void(D&)>& CheckRestored = {})
 {
   bool shown = false;
   WhenDialogShows<D>([](D& f) { f.SetBounds(40, 50, 610, 470); }, mrOk, shown);
@@ -447,7 +448,12 @@ void ExpectLayoutKept(TvlxReport* Report, const std::function<void()>& Show)
   EXPECT_EQ(ini->ReadInteger(section, QStringLiteral("Width"), 0), 610) << section.toStdString();
   EXPECT_EQ(ini->ReadInteger(section, QStringLiteral("Height"), 0), 470);
   int width = 0;
-  WhenDialogShows<D>([&width](D& f) { width = f.Width(); }, mrCancel, shown);
+  WhenDialogShows<D>(
+      [&width, CheckRestored](D& f) {
+        width = f.Width();
+        if (CheckRestored) CheckRestored(f);
+      },
+      mrCancel, shown);
   Show();
   ASSERT_TRUE(shown);
   EXPECT_EQ(width, 610) << section.toStdString();
@@ -456,8 +462,16 @@ void ExpectLayoutKept(TvlxReport* Report, const std::function<void()>& Show)
 TEST_F(DesignerDialogs, TheMemoExpressionAndVariablesEditorsKeepTheirLayout)
 {
   Open();
-  ExpectLayoutKept<TvlxVarEditorForm>(Report.get(), [this] { Form->VariablesCmd(); });
-  ExpectLayoutKept<TvlxExprEditorForm>(Report.get(), [this] { Form->InsertExpression(QStringLiteral("1")); });
+  // The controls follow the restored size.
+  ExpectLayoutKept<TvlxVarEditorForm>(
+      Report.get(), [this] { Form->VariablesCmd(); },
+      [](TvlxVarEditorForm& f) {
+        EXPECT_GT(f.ExprMemo->Width(), 520);
+        EXPECT_GT(f.VarTree->Height(), 270);
+      });
+  ExpectLayoutKept<TvlxExprEditorForm>(
+      Report.get(), [this] { Form->InsertExpression(QStringLiteral("1")); },
+      [](TvlxExprEditorForm& f) { EXPECT_GT(f.ExprMemo->Width(), 404); });
   ExpectLayoutKept<TvlxMemoEditorForm>(Report.get(), [this] { Form->ShowEditorDialog(edMemo, Memo); });
 }
 

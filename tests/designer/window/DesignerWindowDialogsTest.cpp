@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "ModalWatch.h"
 #include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
 #include "core/vlxMemo.h"
@@ -92,27 +93,6 @@ class RealDesignerDialogs : public ::testing::Test {
       form->Close();
     });
     Report.DesignReport(true, false);
-  }
-
-  // Runs Work inside the modal loop of the first dialog of class D that
-  // shows; Ran tells whether it did.
-  template <class D>
-  static void WhenShown(QTimer& Watcher, const std::function<void(D&)>& Work, bool& Ran)
-  {
-    Ran = false;
-    Watcher.setInterval(100);
-    QObject::connect(&Watcher, &QTimer::timeout, [&Watcher, Work, &Ran] {
-      auto* dialog = dynamic_cast<D*>(TControl::FromWidget(QApplication::activeModalWidget()));
-      if (!dialog || !dialog->Widget()->isVisible()) return;
-      Watcher.stop();
-      if (!WaitExposed(dialog->Widget())) return;
-      Ran = true;
-      Work(*dialog);
-      // A step that failed leaves the dialog open: it is cancelled so that
-      // the test ends.
-      if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
-    });
-    Watcher.start();
   }
 
   static QPoint OnScreen(TvlxDesignerForm* Form, Extended X, Extended Y)

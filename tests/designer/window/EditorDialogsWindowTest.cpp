@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "ModalWatch.h"
 #include "StandInDesigner.h"
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
@@ -147,27 +148,6 @@ class RealEditors : public ::testing::Test {
   {
     if (Host) Host->Free();
     SetUIServices(std::move(FPrevious));
-  }
-
-  // Runs Work inside the modal loop of the first dialog of class D that
-  // shows; Ran tells whether it did.
-  template <class D>
-  void WhenShown(QTimer& Watcher, const std::function<void(D&)>& Work, bool& Ran)
-  {
-    Ran = false;
-    Watcher.setInterval(100);
-    QObject::connect(&Watcher, &QTimer::timeout, [&Watcher, Work, &Ran] {
-      auto* dialog = dynamic_cast<D*>(TControl::FromWidget(QApplication::activeModalWidget()));
-      if (!dialog || !dialog->Widget()->isVisible()) return;
-      Watcher.stop();
-      if (!WaitExposed(dialog->Widget())) return;
-      Ran = true;
-      Work(*dialog);
-      // A step that failed leaves the dialog open: it is cancelled so that
-      // the test ends.
-      if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
-    });
-    Watcher.start();
   }
 
   TvlxReport Report;
