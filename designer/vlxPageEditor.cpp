@@ -58,10 +58,11 @@ TvlxPageEditorForm::TvlxPageEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport
   other->SetPageControl(Pages);
   other->SetCaption(vlxTextById(2716));
   const QString unit = vlxGlobalResources().Get(QLatin1String(UnitKeys[int(FUnits)]));
-  const auto edit = [&](TWinControl* parent, int left, int top, int labelId) {
+  // A caption, the edit and the unit after it.
+  const auto edit = [&](TWinControl* parent, int left, int top, int labelId, int width = 60) {
     vlxPlaceControl<TLabel>(this, parent, left, top + 3, 56, 16, labelId);
-    auto* e = vlxPlaceControl<TEdit>(this, parent, left + 58, top, 60, 21);
-    vlxPlaceControl<TLabel>(this, parent, left + 122, top + 3, 24, 16)->SetCaption(unit);
+    auto* e = vlxPlaceControl<TEdit>(this, parent, left + 58, top, width, 21);
+    vlxPlaceControl<TLabel>(this, parent, left + 62 + width, top + 3, 24, 16)->SetCaption(unit);
     return e;
   };
 
@@ -86,10 +87,11 @@ TvlxPageEditorForm::TvlxPageEditorForm(TvlxCustomDesigner* ADesigner, TvlxReport
   LandscapeImg->SetOnPaint(TNotifyEvent(this, &TvlxPageEditorForm::OrientationPaint));
 
   auto* marginG = vlxPlaceControl<TGroupBox>(this, paper, 6, 176, 282, 76, 2710);
-  MarginLeftE = edit(marginG, 8, 18, 2706);
-  MarginTopE = edit(marginG, 8, 46, 2707);
-  MarginRightE = edit(marginG, 142, 18, 2708);
-  MarginBottomE = edit(marginG, 142, 46, 2709);
+  // Two columns of narrower edits, so that each unit ends before the next caption.
+  MarginLeftE = edit(marginG, 8, 18, 2706, 44);
+  MarginTopE = edit(marginG, 8, 46, 2707, 44);
+  MarginRightE = edit(marginG, 142, 18, 2708, 44);
+  MarginBottomE = edit(marginG, 142, 46, 2709, 44);
   for (TEdit* e : {MarginLeftE, MarginTopE, MarginRightE, MarginBottomE})
     e->SetWidth(44);
 

@@ -52,6 +52,22 @@ TEST_F(SettingsDialogs, CustomSizeTurnedAndBack)
   }
 }
 
+TEST_F(SettingsDialogs, NoCaptionOrUnitOfThePageDialogCoversAnother)
+{
+  TvlxPageEditorForm form(Designer, Page);
+  for (TEdit* edit : {form.WidthE, form.MarginLeftE, form.ColumnWidthE}) {
+    const TWinControl* group = edit->Parent();
+    for (int i = 0; i < group->ControlCount(); ++i)
+      for (int j = i + 1; j < group->ControlCount(); ++j) {
+        const TRect a = group->Controls(i)->BoundsRect();
+        const TRect b = group->Controls(j)->BoundsRect();
+        const bool overlap = a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+        EXPECT_FALSE(overlap) << group->Controls(i)->ClassName().toStdString() << " " << i << " and " << j;
+        EXPECT_LE(a.Right, group->Width()) << i;
+      }
+  }
+}
+
 TEST_F(SettingsDialogs, UnknownPaperAndBinAndNoColumns)
 {
   // 9999 is no paper or bin any printer has.

@@ -28,6 +28,7 @@
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
+#include "designer/vlxPageEditor.h"
 #include "designer/vlxPictureEditor.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/graphics/Pictures.h"
@@ -219,6 +220,35 @@ TEST_F(RealDesignerDialogs, ReportMenuVariablesOpensTheVariablesEditor)
     ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
     ASSERT_EQ(Report.Variables()->Count(), 1);
     EXPECT_EQ(Report.Variables()->Items(0)->Name(), QStringLiteral(" New Category1"));
+    EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
+  });
+}
+
+TEST_F(RealDesignerDialogs, PageSettingsButtonTurnsThePage)
+{
+  Design([&](TvlxDesignerForm* form) {
+    QTimer watcher;
+    bool ran = false;
+    WhenShown<TvlxPageEditorForm>(
+        watcher,
+        [](TvlxPageEditorForm& f) {
+          RealInput::Click(ScreenPoint(f.LandscapeRB->Widget(), QPoint(8, f.LandscapeRB->Height() / 2)));
+          WaitFor([&] { return f.LandscapeRB->Checked(); });
+          Screenshot(QStringLiteral("designer-window-page-settings"));
+          RealInput::Click(ScreenCentre(f.OkB->Widget()));
+        },
+        ran);
+    TToolButton* button = nullptr;
+    for (int i = 0; i < form->StandardTB()->ButtonCount(); ++i)
+      if (form->StandardTB()->Buttons(i)->Tag() == 2357) button = form->StandardTB()->Buttons(i);
+    ASSERT_NE(button, nullptr);
+    const int states = form->UndoBuffer()->UndoCount();
+    // The bar is narrower than its captioned buttons: the button's left end shows.
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(button->Widget(), QPoint(8, button->Height() / 2))));
+    ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
+    auto* page = static_cast<TvlxReportPage*>(Find("Page1"));
+    EXPECT_EQ(page->Orientation(), poLandscape);
+    EXPECT_GT(page->PaperWidth(), page->PaperHeight());
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
   });
 }
