@@ -21,6 +21,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxSubreport.h"
 #include "designer/vlxAlignPalette.h"
+#include "designer/vlxCodePage.h"
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
@@ -408,6 +409,7 @@ void TvlxDesignerForm::CreateControls()
   FCodeWindow->SetName(QStringLiteral("CodeWindow"));
   FCodeWindow->SetParent(FCodePanel);
   FCodeWindow->SetAlign(alClient);
+  FCodePage = new TvlxCodePage(this, FCodePanel, FCodeDockSite);
 
   FPasteTimer = new TTimer(this);
   FPasteTimer->SetInterval(1000);
@@ -477,6 +479,7 @@ void TvlxDesignerForm::CreateMenus()
   FSaveMI = AddItem(FFileMenu, 2423, &TvlxDesignerForm::SaveCmd);
   AddItem(FFileMenu, 2424, &TvlxDesignerForm::SaveAsCmd);
   AddItem(FFileMenu, 2426, &TvlxDesignerForm::PageSettingsCmd);
+  AddItem(FFileMenu, 2427, &TvlxDesignerForm::PreviewCmd);
   FRecentSepMI = AddItem(FFileMenu, 0, nullptr);
   FRecentSepMI->SetVisible(false);
   AddItem(FFileMenu, 0, nullptr);
@@ -570,7 +573,7 @@ bool TvlxDesignerForm::AskToSave(bool UseOnSaveEvent)
 
 bool TvlxDesignerForm::CloseQuery()
 {
-  if (!TvlxCustomDesigner::CloseQuery()) return false;
+  if (!TvlxCustomDesigner::CloseQuery() || !FCodePage->CanClose()) return false;
   if (FInspector) FInspector->CommitEdit();
   TStringList code;
   code.SetText(FCodeWindow->Lines()->Text());
@@ -656,6 +659,11 @@ void TvlxDesignerForm::KeyDown(quint16& Key, TShiftState Shift)
     SaveCmd();
     Key = 0;
   }
+  if (Shift.Contains(ssCtrl) && Key == 'P') {
+    PreviewCmd();
+    Key = 0;
+  }
+  if (Key != 0 && FCodePage->KeyDown(Key, Shift)) Key = 0;
   if (Key != 0) TvlxCustomDesigner::KeyDown(Key, Shift);
 }
 
@@ -717,7 +725,7 @@ void TvlxDesignerForm::Lock()
 void TvlxDesignerForm::LoadCurrentScript()
 {
   FCodeWindow->Lines()->Assign(Report()->ScriptText());
-  FCodeWindow->SetSyntax(Report()->ScriptLanguage());
+  FCodePage->LanguageChanged();
 }
 
 void TvlxDesignerForm::ReloadReport()
@@ -1019,7 +1027,7 @@ void TvlxDesignerForm::RecentFileClick(TObject* Sender)
 
 void TvlxDesignerForm::TabClick(int Index)
 {
-  if (IsPreviewDesigner()) {
+  if (IsPreviewDesigner() || FCodePage->Debugger()->Running()) {
     FTabs->SetTabIndex(TabIndex());
     return;
   }
@@ -1168,6 +1176,7 @@ void TvlxDesignerForm::SetReportDefaults()
 {
   TvlxDesigner* d = vlxDesignerFor(Report());
   Report()->SetScriptLanguage(d ? d->DefaultScriptLanguage : QStringLiteral("PascalScript"));
+  FCodePage->LanguageChanged();
   if (Report()->PagesCount() > 1) {
     if (auto* page = dynamic_cast<TvlxReportPage*>(Report()->Pages(1)); page && d) {
       page->SetLeftMargin(d->DefaultLeftMargin);
@@ -1184,6 +1193,11 @@ void TvlxDesignerForm::SetReportDefaults()
 }
 
 // ---- commands ---------------------------------------------------------------------------
+
+void TvlxDesignerForm::PreviewCmd()
+{
+  FCodePage->PreviewCmd();
+}
 
 void TvlxDesignerForm::NewReportCmd()
 {

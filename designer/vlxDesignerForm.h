@@ -37,6 +37,7 @@ namespace velmora {
 
 class TCustomIniFile;
 class TvlxClipboard;
+class TvlxCodePage;
 class TvlxComboBox;
 class TvlxDesignerInspector;
 class TvlxDockSite;
@@ -134,6 +135,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // The tag of the recent-file entries of the File menu.
   static constexpr int RecentFileTag = 100;
   void OpenCmd() { LoadFile(QString(), true); }
+  // Prepares and shows the report; the template is restored afterwards.
+  void PreviewCmd();
   void SaveCmd() { SaveFile(false, true); }
   void SaveAsCmd() { SaveFile(true, true); }
   void UndoCmd();
@@ -177,6 +180,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
   TvlxDesignerInspector* Inspector() const { return FInspector; }
   TvlxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
+  // The code page's tool bar, watch list, script debugger and preview.
+  TvlxCodePage* CodePage() const { return FCodePage; }
   TvlxUndoBuffer* UndoBuffer() const { return FUndoBuffer.get(); }
   TvlxClipboard* Clipboard() const { return FClipboard.get(); }
   TvlxPictureCache* PictureCache() const override { return FPictureCache.get(); }
@@ -248,6 +253,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void KeyDown(quint16& Key, TShiftState Shift) override;
 
  private:
+  friend class TvlxCodePage;
+
   // ---- what the workspace asks of the window
   bool DropFields() const override { return FDropFields; }
   bool CanInsertObjects() const override { return CheckOp(drDontInsertObject); }
@@ -345,6 +352,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxScrollBox* FScrollBox = nullptr;
   TPanel* FCodePanel = nullptr;
   TvlxSyntaxMemo* FCodeWindow = nullptr;
+  TvlxCodePage* FCodePage = nullptr;
   TStatusBar* FStatusBar = nullptr;
   TTimer* FPasteTimer = nullptr;
   TDesignerWorkspace* FWorkspace = nullptr;
