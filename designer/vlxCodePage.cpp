@@ -134,6 +134,8 @@ TvlxCodePage::TvlxCodePage(TvlxDesignerForm* Form, TPanel* CodePanel, TvlxDockSi
   for (const QString& language : zsListLanguages())
     FLanguageCB->Items()->Add(language);
   FLanguageCB->SetOnChange(TNotifyEvent(this, &TvlxCodePage::LanguageCBChange));
+  // The empty scripts of the languages come from the syntax table.
+  vlxRegisterScriptSyntax();
   AddButton(2300, &TvlxCodePage::OpenScript);
   AddButton(2301, &TvlxCodePage::SaveScript);
   AddButton(2302, &TvlxCodePage::RunCmd);

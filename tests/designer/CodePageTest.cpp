@@ -425,7 +425,9 @@ TEST_F(CodePageDesigner, ScriptFilesOpenAndSaveWithTheLanguagesFilter)
   Code()->Lines()->SetText(QStringLiteral("begin end."));
   ui->PushFiles({file});
   Form->CodePage()->OpenScript();
-  EXPECT_EQ(Code()->Lines()->Text().trimmed(), kCodePageScript.join(QStringLiteral("\n")).trimmed());
+  ASSERT_EQ(Code()->Lines()->Count(), kCodePageScript.size());
+  for (int i = 0; i < kCodePageScript.size(); ++i)
+    EXPECT_EQ(Code()->Lines()->Strings(i), kCodePageScript[i]);
   EXPECT_TRUE(Form->Modified());
 }
 
@@ -451,12 +453,15 @@ TEST_F(CodePageDesigner, CompletionListsTheObjectsOrTheMembersTheDottedPathReach
     }
   }
   EXPECT_TRUE(property) << list.Text().toStdString();
-  // A path through a member: Memo1.Font. lists the font's members.
-  vlxCodeCompletion(Report.get(), QStringLiteral("Memo1 . Font.Na"), &list);
-  bool name = false;
+  // A path through a member: the report's preview options list theirs.
+  vlxCodeCompletion(Report.get(), QStringLiteral("report . PreviewOptions.Mo"), &list);
+  bool modal = false;
   for (int i = 0; i < list.Count(); ++i)
-    name = name || list.Strings(i).startsWith(QLatin1String("Name"));
-  EXPECT_TRUE(name) << list.Text().toStdString();
+    modal = modal || list.Strings(i).startsWith(QLatin1String("Modal"));
+  EXPECT_TRUE(modal) << list.Text().toStdString();
+  // A member whose class scripts do not know ends the walk with nothing.
+  vlxCodeCompletion(Report.get(), QStringLiteral("Memo1.Font."), &list);
+  EXPECT_EQ(list.Count(), 0);
   // An unknown member ends the walk with nothing.
   vlxCodeCompletion(Report.get(), QStringLiteral("Memo1.Nothing."), &list);
   EXPECT_EQ(list.Count(), 0);
