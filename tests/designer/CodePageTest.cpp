@@ -45,9 +45,9 @@ namespace {
 
 // Five lines: the procedure on line 1 is never called, so line 1 holds a
 // statement that never runs; lines 3 and 4 run once each.
-const QStringList kCodePageScript{
-    QStringLiteral("var a: Integer; procedure Never; begin a := 9 end;"), QStringLiteral("begin"),
-    QStringLiteral("  a := 1;"), QStringLiteral("  a := a + 1;"), QStringLiteral("end.")};
+const QStringList kCodePageScript{QStringLiteral("var a: Integer; procedure Never; begin a := 9 end;"),
+                                  QStringLiteral("begin"), QStringLiteral("  a := 1;"),
+                                  QStringLiteral("  a := a + 1;"), QStringLiteral("end.")};
 
 QByteArray CodePageXml(TvlxReport& Report)
 {
@@ -209,7 +209,8 @@ TEST_F(CodePageDesigner, RunStepAndRunToCursorPauseWhereTheyShould)
   };
   ScriptedUI ui;
   Open();
-  Form->CodePage()->WatchForm()->Watches()->AddObject(QStringLiteral("a"), reinterpret_cast<TObject*>(intptr_t(1)));
+  Form->CodePage()->WatchForm()->Watches()->AddObject(QStringLiteral("a"),
+                                                      reinterpret_cast<TObject*>(intptr_t(1)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Code()->BreakPoints()->Clear();
@@ -333,8 +334,9 @@ TEST_F(CodePageDesigner, APreviewLeavesTheTemplateAsItWasEvenWhenTheScriptChange
 {
   ScriptedUI ui;
   TStringList code;
-  code.SetText(QStringLiteral("begin\n  Memo1.Text := 'Changed';\n  Page1.LeftMargin := 33;\n"
-                              "  Report.PreviewOptions.Modal := False;\nend."));
+  code.SetText(
+      QStringLiteral("begin\n  Memo1.Text := 'Changed';\n  Page1.LeftMargin := 33;\n"
+                     "  Report.PreviewOptions.Modal := False;\nend."));
   Report->SetScriptText(&code);
   Report->PreviewOptions()->SetModal(false);
   Open();
@@ -379,7 +381,7 @@ TEST(CodePageFiles, FilterIndexAndExtensionFollowTheLanguage)
     const char* Ext;
   };
   const Case cases[] = {{"PascalScript", 1, "pas"}, {"c++script", 2, "cpp"}, {"JScript", 3, "js"},
-                        {"BASICSCRIPT", 4, "vb"},   {"Other", 5, ""},       {"", 5, ""}};
+                        {"BASICSCRIPT", 4, "vb"},   {"Other", 5, ""},        {"", 5, ""}};
   for (const Case& c : cases) {
     const TvlxScriptFileKind kind = vlxScriptFileKind(QString::fromLatin1(c.Language));
     EXPECT_EQ(kind.FilterIndex, c.Index) << c.Language;
