@@ -147,10 +147,13 @@ TvlxCodePage::TvlxCodePage(TvlxDesignerForm* Form, TPanel* CodePanel, TvlxDockSi
 
   FWatch = new TvlxWatchForm(Form);
   FWatch->SetName(QStringLiteral("vlxWatchForm"));
-  if (TControl* window = FWatch; !CodeDockSite->DockDrop(window)) {
-    window->SetParent(CodeDockSite);
-    window->SetAlign(alClient);
-  }
+  // The watch list lives under the code editor, 100 pixels high.
+  TControl* window = FWatch;
+  CodeDockSite->DockDrop(window);
+  window->SetParent(CodeDockSite);
+  window->SetAlign(alClient);
+  window->SetVisible(true);
+  CodeDockSite->SetHeight(100);
   FWatch->SetScript(Form->Report()->Script());
   FDebugger = std::make_unique<TvlxScriptDebugger>(this, Form->Report(), Form->CodeWindow(), FWatch);
   FDebugger->OnStateChange = TNotifyEvent(this, &TvlxCodePage::DebuggerStateChange);
@@ -339,6 +342,7 @@ void TvlxCodePage::PreviewReport()
 void TvlxCodePage::ShowCodePage()
 {
   if (!CodeShown()) FForm->SetPage(nullptr);
+  if (FForm->CodeWindow()->CanFocus()) FForm->CodeWindow()->SetFocus();
 }
 
 TCustomForm* TvlxCodePage::DebugWindow()

@@ -114,6 +114,7 @@ void TvlxScriptDebugger::Start(bool Step)
   InstallHook(Step || FMemo->BreakPoints()->Count() > 0);
   FRunning = true;
   FFirstLine = true;
+  FProcedures.clear();
   TFinally done([this] {
     FRunning = false;
     FPaused = false;
@@ -144,7 +145,7 @@ void TvlxScriptDebugger::InstallHook(bool Value)
 void TvlxScriptDebugger::RunLine(TzsScript* Sender, const QString& UnitName, const QString& SourcePos)
 {
   // Lines of expressions and of used units are no lines of the code page.
-  if (Sender != FReport->Script() || !UnitName.isEmpty() || FReport->Terminated()) return;
+  if (!UnitName.isEmpty() || FReport->Terminated() || !IsCodePageScript(Sender)) return;
   TzsSourcePoint at;
   try {
     at = zsParseSourcePos(SourcePos);
@@ -161,6 +162,19 @@ void TvlxScriptDebugger::RunLine(TzsScript* Sender, const QString& UnitName, con
   Pause(at.Y, at.X);
 }
 
+bool TvlxScriptDebugger::IsCodePageScript(TzsScript* Script)
+{
+  TzsScript* main = FReport->Script();
+  if (Script == main) return true;
+  // The procedures of the script run in programs of their own.
+  if (FProcedures.empty()) {
+    FProcedures.insert(main);
+    for (int i = 0; i < main->Count(); ++i)
+      if (auto* proc = dynamic_cast<TzsProcVariable*>(main->ItemAt(i))) FProcedures.insert(proc->Prog());
+  }
+  return FProcedures.count(Script) > 0;
+}
+
 bool TvlxScriptDebugger::MustEndPause() const
 {
   if (FReport->Terminated() || FHost->CloseRequested()) return true;
@@ -172,6 +186,12 @@ bool TvlxScriptDebugger::MustEndPause() const
 void TvlxScriptDebugger::Pause(int Line, int Column)
 {
   QPointer<QWidget> activeBefore = QApplication::activeWindow();
+  // The run's preview is modal; while the script waits it gives way, so
+  // that the designer takes input.
+  TvlxCustomPreviewForm* previewForm = FReport->PreviewForm();
+  QPointer<QWidget> preview = previewForm ? previewForm->Widget() : nullptr;
+  const bool demoted = preview && preview->isVisible() && preview->isModal();
+  if (demoted) SetModality(preview, Qt::NonModal);
   // The running preview may have disabled the window.
   if (TCustomForm* window = FHost->DebugWindow()) {
     TCustomForm* top = window->Parent() ? nullptr : window;
@@ -179,17 +199,13 @@ void TvlxScriptDebugger::Pause(int Line, int Column)
       top = designer->ParentForm;
     if (top) {
       top->Widget()->setEnabled(true);
+      top->Widget()->raise();
       top->Widget()->activateWindow();
     }
   }
-  // The run's preview is modal; while the script waits it gives way, so
-  // that the designer takes input.
-  TvlxCustomPreviewForm* previewForm = FReport->PreviewForm();
-  QPointer<QWidget> preview = previewForm ? previewForm->Widget() : nullptr;
-  const bool demoted = preview && preview->isVisible() && preview->isModal();
-  if (demoted) SetModality(preview, Qt::NonModal);
   FHost->ShowCodePage();
-  FMemo->SetActiveLine(Line);
+  // The memo counts its active line from 0.
+  FMemo->SetActiveLine(Line - 1);
   FMemo->SetPos(Column, Line);
   FPaused = true;
   FPausedLine = Line;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <set>
 
 #include "platform/base/Method.h"
 #include "platform/base/Object.h"
@@ -75,6 +76,8 @@ class TvlxScriptDebugger : public TObject {
   void InstallHook(bool Value);
   void RunLine(TzsScript* Sender, const QString& UnitName, const QString& SourcePos);
   void Pause(int Line, int Column);
+  // The report's script or one of its procedures (not an expression).
+  bool IsCodePageScript(TzsScript* Script);
   // The pause must end now: the script stopped, the preview or the window
   // was asked to close.
   bool MustEndPause() const;
@@ -89,6 +92,8 @@ class TvlxScriptDebugger : public TObject {
   bool FPaused = false;
   bool FFirstLine = false;
   int FPausedLine = 0;
+  // The programs of the report's script and its procedures in this run.
+  std::set<TzsScript*> FProcedures;
 };
 
 }  // namespace velmora

@@ -75,6 +75,8 @@ class TCodePageDriver {
   ~TCodePageDriver() { FReport->OnEndDoc = {}; }
 
   std::vector<int> Lines;
+  // The memo's active line at each pause (counted from 0).
+  std::vector<int> ActiveLines;
   QStringList Watches;
   int Prepared = 0;
 
@@ -86,6 +88,7 @@ class TCodePageDriver {
     if (!debugger->Paused() || FActed == debugger) return;
     FActed = debugger;
     Lines.push_back(debugger->PausedLine());
+    ActiveLines.push_back(FForm->CodeWindow()->ActiveLine());
     TvlxWatchForm* watch = FForm->CodePage()->WatchForm();
     Watches << (watch->WatchLB->Items()->Count() > 0 ? watch->WatchLB->Items()->Strings(0) : QString());
     const TAction action = FNext < FActions.size() ? FActions[FNext++] : TAction{};
@@ -263,6 +266,7 @@ TEST_F(CodePageDesigner, AfterSteppingARunWithABreakpointPausesThereNotOnTheFirs
   TCodePageDriver driver(Report.get(), Form, {});
   Debugger()->Run();
   EXPECT_EQ(driver.Lines, std::vector<int>{4});
+  EXPECT_EQ(driver.ActiveLines, std::vector<int>{3});
 }
 
 // ---- a paused script can always be ended -------------------------------------------------------
