@@ -18,23 +18,16 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
-#include "core/vlxStartup.h"
+#include "designer/ScriptedReportSupport.h"
 #include "designer/vlxCodePage.h"
 #include "designer/vlxDesignerForm.h"
-#include "designer/vlxDesignerStrings.h"
 #include "designer/vlxScriptDebugger.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "designer/vlxWatchForm.h"
-#include "engine/vlxPreparedStartup.h"
-#include "engine/vlxReportRTTI.h"
 #include "platform/base/Streams.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
-#include "preview/vlxPreviewStartup.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
 #include "support/ScriptedUI.h"
 #include "support/TestSupport.h"
 
@@ -121,30 +114,13 @@ class TCodePageDriver {
 
 class CodePageDesigner : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    zsRegisterStandardLanguages();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-  }
-
   void SetUp() override
   {
     ASSERT_TRUE(Dir.isValid());
     Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    zsInstallProgramBuilder();
-    zsRegisterLibraryBindings();
-    vlxRegisterReportBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxPreparedPagesStartup();
-    vlxPreviewStartup();
-    Report = std::make_unique<TvlxReport>(nullptr);
-    Report->EngineOptions()->SetNewSilentMode(simSilent);
-    auto* data = new TvlxDataPage(Report.get());
-    data->SetName(QStringLiteral("Data"));
-    Page = new TvlxReportPage(Report.get());
-    Page->SetName(QStringLiteral("Page1"));
+    ScriptedReportStartup();
+    Report = NewScriptedReport();
+    Page = static_cast<TvlxReportPage*>(Report->FindObject(QStringLiteral("Page1")));
     auto* band = new TvlxReportTitle(Page);
     band->SetName(QStringLiteral("ReportTitle1"));
     band->SetBounds(0, 20, 700, 40);
@@ -152,7 +128,6 @@ class CodePageDesigner : public ::testing::Test {
     Memo->SetName(QStringLiteral("Memo1"));
     Memo->SetBounds(20, 10, 200, 20);
     Memo->SetText(QStringLiteral("Hello"));
-    Report->SetScriptLanguage(QStringLiteral("PascalScript"));
     TStringList code;
     code.SetText(kCodePageScript.join(QLatin1Char('\n')));
     Report->SetScriptText(&code);
@@ -165,8 +140,7 @@ class CodePageDesigner : public ::testing::Test {
       delete Form;
     }
     Report.reset();
-    vlxUnregisterReportBindings();
-    zsUnregisterLibraryBindings();
+    ScriptedReportShutdown();
   }
 
   TvlxDesignerForm* Open()

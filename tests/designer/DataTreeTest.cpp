@@ -11,20 +11,16 @@
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
-#include "core/vlxStartup.h"
 #include "core/vlxVariables.h"
+#include "designer/ScriptedReportSupport.h"
 #include "designer/vlxDataTree.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerForm.h"
-#include "designer/vlxDesignerStrings.h"
 #include "designer/vlxReportTree.h"
 #include "platform/base/Exceptions.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
@@ -60,26 +56,13 @@ TTreeNode* DataTreeFind(TTreeNode* Node, const QString& Text)
 
 class DataTreeForms : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    zsRegisterStandardLanguages();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-  }
-
   void SetUp() override
   {
     ASSERT_TRUE(Dir.isValid());
     Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    zsInstallProgramBuilder();
-    zsRegisterLibraryBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    Report = std::make_unique<TvlxReport>(nullptr);
-    auto* data = new TvlxDataPage(Report.get());
-    data->SetName(QStringLiteral("Data"));
-    Page = new TvlxReportPage(Report.get());
-    Page->SetName(QStringLiteral("Page1"));
+    ScriptedReportStartup();
+    Report = NewScriptedReport();
+    Page = static_cast<TvlxReportPage*>(Report->FindObject(QStringLiteral("Page1")));
     Band = new TvlxMasterData(Page);
     Band->SetName(QStringLiteral("MasterData1"));
     auto* memo = new TvlxMemoView(Band);
@@ -90,7 +73,7 @@ class DataTreeForms : public ::testing::Test {
   void TearDown() override
   {
     Report.reset();
-    zsUnregisterLibraryBindings();
+    ScriptedReportShutdown();
   }
 
   TvlxUserDataSet* AddDataSet(TvlxUserDataSet* ds, const char* Name, const char* Alias, const char* Fields)

@@ -15,20 +15,13 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
-#include "core/vlxStartup.h"
+#include "designer/ScriptedReportSupport.h"
 #include "designer/vlxCodePage.h"
 #include "designer/vlxDesignerForm.h"
-#include "designer/vlxDesignerStrings.h"
 #include "designer/vlxScriptDebugger.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxWatchForm.h"
-#include "engine/vlxPreparedStartup.h"
-#include "engine/vlxReportRTTI.h"
 #include "platform/widgets/StdCtrls.h"
-#include "preview/vlxPreviewStartup.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
 #include "support/RealWindow.h"
 #include "support/ScriptedUI.h"
 #include "support/TestSupport.h"
@@ -45,38 +38,23 @@ class RealDebugger : public ::testing::Test {
     ASSERT_NE(RealDisplay(), nullptr) << "these tests run on a display of their own";
     ASSERT_TRUE(Dir.isValid());
     Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.filePath("config").toUtf8().constData());
-    zsRegisterStandardLanguages();
-    zsInstallProgramBuilder();
-    zsRegisterLibraryBindings();
-    vlxRegisterReportBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxPreparedPagesStartup();
-    vlxPreviewStartup();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-    Report = std::make_unique<TvlxReport>(nullptr);
-    Report->EngineOptions()->SetNewSilentMode(simSilent);
+    ScriptedReportStartup();
+    Report = NewScriptedReport();
     Report->PreviewOptions()->SetMaximized(false);
-    auto* data = new TvlxDataPage(Report.get());
-    data->SetName(QStringLiteral("Data"));
-    auto* page = new TvlxReportPage(Report.get());
-    page->SetName(QStringLiteral("Page1"));
-    auto* band = new TvlxReportTitle(page);
+    auto* band =
+        new TvlxReportTitle(static_cast<TvlxReportPage*>(Report->FindObject(QStringLiteral("Page1"))));
     band->SetName(QStringLiteral("ReportTitle1"));
     band->SetBounds(0, 20, 700, 40);
     auto* memo = new TvlxMemoView(band);
     memo->SetName(QStringLiteral("Memo1"));
     memo->SetBounds(20, 10, 200, 20);
     memo->SetOnBeforePrint(QStringLiteral("Memo1OnBeforePrint"));
-    Report->SetScriptLanguage(QStringLiteral("PascalScript"));
   }
 
   void TearDown() override
   {
     Report.reset();
-    vlxUnregisterReportBindings();
-    zsUnregisterLibraryBindings();
+    ScriptedReportShutdown();
   }
 
   QTemporaryDir Dir;
