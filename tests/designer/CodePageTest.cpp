@@ -392,6 +392,22 @@ TEST_F(CodePageDesigner, SwitchingTheLanguageAsksAndNoKeepsTheCode)
   EXPECT_EQ(Code()->SyntaxCodes(0).left(6), QStringLiteral("444444"));
 }
 
+TEST_F(CodePageDesigner, TypingOnTheCodePageMarksTheWindowLeavingItRecordsOneSnapshot)
+{
+  Open();
+  Form->TabClick(0);
+  ASSERT_EQ(Form->Page(), nullptr);
+  const int undo = Form->UndoBuffer()->UndoCount();
+  Code()->SetPos(1, 3);
+  Code()->SetSelText(QStringLiteral("  a := 0;\n"));
+  EXPECT_TRUE(Form->Modified());
+  EXPECT_TRUE(Form->SaveEnabled());
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo);
+  Form->TabClick(2);
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 1);
+  EXPECT_TRUE(Report->ScriptText()->Text().contains(QStringLiteral("a := 0;")));
+}
+
 TEST_F(CodePageDesigner, ScriptFilesOpenAndSaveWithTheLanguagesFilter)
 {
   ScriptedUI ui;
