@@ -243,6 +243,25 @@ TEST_F(CodePageDesigner, AfterSteppingARunWithABreakpointPausesThereNotOnTheFirs
   EXPECT_EQ(driver.ActiveLines, std::vector<int>{3});
 }
 
+TEST_F(CodePageDesigner, SteppingPausesOnlyOnTheScriptsLinesNotInTheExpressionsOfObjects)
+{
+  ScriptedUI ui;
+  // The memo's expression is a little program of its own, whose first
+  // line is no line of the code page.
+  Memo->SetText(QStringLiteral("[a + 1]"));
+  Open();
+  using TAction = TCodePageDriver::TAction;
+  const TAction step = [](TvlxDesignerForm* f) { f->CodePage()->Debugger()->Step(); };
+  TCodePageDriver driver(Report.get(), Form, std::vector<TAction>(20, step));
+  Debugger()->Step();
+  EXPECT_EQ(driver.Prepared, 1);
+  ASSERT_GE(driver.Lines.size(), 2u);
+  EXPECT_EQ(driver.Lines[0], 3);
+  EXPECT_EQ(driver.Lines[1], 4);
+  for (int line : driver.Lines)
+    EXPECT_NE(line, 1);
+}
+
 // ---- a paused script can always be ended -------------------------------------------------------
 
 TEST_F(CodePageDesigner, StopOrClosingThePreviewEndsAPausedRunAndTheNextRunIsWhole)
