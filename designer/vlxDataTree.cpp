@@ -73,6 +73,22 @@ TTreeNode* AddNode(TTreeView* Tree, TTreeNode* Parent, const QString& Text, int 
   return node;
 }
 
+// The nodes of a tree, depth first.
+void ListNodes(TTreeNode* Node, std::vector<TTreeNode*>& List)
+{
+  List.push_back(Node);
+  for (int i = 0; i < Node->Count(); ++i)
+    ListNodes(Node->Item(i), List);
+}
+
+std::vector<TTreeNode*> AllNodes(const TTreeView* Tree)
+{
+  std::vector<TTreeNode*> nodes;
+  for (int i = 0; i < Tree->TopCount(); ++i)
+    ListNodes(Tree->TopItem(i), nodes);
+  return nodes;
+}
+
 // The system variables every report offers.
 const char* const kSystemVariables[] = {"Date",        "Time", "Page",  "Page#",    "TotalPages",
                                         "TotalPages#", "Line", "Line#", "CopyName#"};
@@ -246,6 +262,26 @@ TTreeView* TvlxDataTreeForm::ActiveTree() const
     default:
       return ClassesTree;
   }
+}
+
+TPoint TvlxDataTreeForm::GetLastPosition() const
+{
+  const TTreeView* tree = ActiveTree();
+  const QTreeWidgetItem* top = tree->TreeWidget()->itemAt(0, 0);
+  const std::vector<TTreeNode*> nodes = AllNodes(tree);
+  int index = 0;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i]->TreeItem() == top) index = int(i);
+  return TPoint{GetActivePage(), index};
+}
+
+void TvlxDataTreeForm::SetLastPosition(const TPoint& Value)
+{
+  ShowTab(Value.X);
+  const TTreeView* tree = ActiveTree();
+  const std::vector<TTreeNode*> nodes = AllNodes(tree);
+  if (Value.Y >= 0 && size_t(Value.Y) < nodes.size())
+    tree->TreeWidget()->scrollToItem(nodes[size_t(Value.Y)]->TreeItem(), QAbstractItemView::PositionAtTop);
 }
 
 // ---- filling ------------------------------------------------------------------------------------

@@ -55,6 +55,12 @@ class TvlxDataTreeForm : public TForm {
   // On the data tab: the node of the dataset that is the designer's only
   // selected object.
   void UpdateSelection();
+  // The tab shown (X) and the depth-first index of the active tree's top
+  // node (Y): the editors that embed the tree keep it between two openings.
+  TPoint GetLastPosition() const;
+  // Shows the tab and scrolls its tree so that the node at that index is
+  // on top.
+  void SetLastPosition(const TPoint& Value);
   // Moves the tabs and the four panels into Parent (embedding) and lays
   // them out there.
   void SetControlsParent(TWinControl* Parent);

@@ -225,6 +225,39 @@ TEST_F(DataTreeForms, TheEmbeddedTreeLivesInItsParent)
   EXPECT_EQ(tree->GetFieldName(), QStringLiteral("<Customers.\"Name\">"));
 }
 
+TEST_F(DataTreeForms, TheEditorsKeepTheTabAndTheTopNodeBetweenTwoOpenings)
+{
+  QString fields;
+  for (int i = 0; i < 60; ++i)
+    fields += QStringLiteral("F%1\r\n").arg(i, 2, 10, QLatin1Char('0'));
+  AddDataSet(new TvlxUserDataSet(Report.get()), "UserDataSet1", "Customers", fields.toLatin1().constData());
+  TPoint kept{};
+  for (int opening = 0; opening < 2; ++opening) {
+    TForm editor(nullptr);
+    editor.SetBounds(0, 0, 300, 300);
+    auto* panel = new TPanel(&editor);
+    panel->SetParent(&editor);
+    panel->SetBounds(0, 0, 200, 250);
+    TvlxDataTreeForm* tree = vlxEmbedDataTree(&editor, panel, Report.get());
+    editor.Show();
+    Application()->ProcessMessages();
+    if (opening == 0) {
+      EXPECT_EQ(tree->GetLastPosition(), (TPoint{0, 0}));
+      tree->SetLastPosition(TPoint{0, 20});
+      Application()->ProcessMessages();
+      kept = tree->GetLastPosition();
+      EXPECT_EQ(kept, (TPoint{0, 20}));
+    } else {
+      tree->SetLastPosition(kept);
+      Application()->ProcessMessages();
+      EXPECT_EQ(tree->GetLastPosition(), kept);
+      // The tab is kept too.
+      tree->SetLastPosition(TPoint{1, 0});
+      EXPECT_EQ(tree->GetActivePage(), 1);
+    }
+  }
+}
+
 TEST_F(DataTreeForms, TheReportTreeFollowsAndSetsTheDesignersSelection)
 {
   TvlxDesignerForm designer(nullptr, Report.get(), false);
