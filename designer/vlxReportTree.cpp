@@ -11,6 +11,8 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "designer/vlxDesigner.h"
+#include "designer/vlxDesignerForm.h"
+#include "designer/vlxWorkspaceController.h"
 #include "platform/base/Finally.h"
 #include "platform/widgets/ComCtrls.h"
 
@@ -46,6 +48,19 @@ TvlxReportTreeForm::TvlxReportTreeForm(TvlxCustomDesigner* ADesigner)
   Tree->TreeWidget()->setRootIsDecorated(false);
   Tree->TreeWidget()->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tree->SetOnNodeClick(TTVChangedEvent(this, &TvlxReportTreeForm::NodeClick));
+  SetKeyPreview(true);
+}
+
+void TvlxReportTreeForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  auto* designer = dynamic_cast<TvlxDesignerForm*>(FDesigner);
+  if (Key == VK_DELETE && designer && designer->Page()) {
+    designer->Workspace()->Controller()->KeyDown(Key, Shift);
+    Key = 0;
+    UpdateItems();
+    return;
+  }
+  TForm::KeyDown(Key, Shift);
 }
 
 void TvlxReportTreeForm::DoShow()

@@ -37,6 +37,8 @@ class TvlxReportTreeForm : public TForm {
 
  protected:
   void DoShow() override;
+  // Delete goes to the page workspace, which deletes the selection.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
 
  private:
   void AddObject(TvlxComponent* Obj, TTreeNode* Parent);

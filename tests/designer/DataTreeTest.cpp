@@ -3,6 +3,8 @@
 // in step with the designer's selection).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -287,6 +289,23 @@ TEST_F(DataTreeForms, TheReportTreeFollowsAndSetsTheDesignersSelection)
   EXPECT_EQ(events, 1);
   ASSERT_EQ(designer.SelectedObjects()->Count(), 1);
   EXPECT_EQ(designer.SelectedObjects()->Items(0), Report.get());
+}
+
+TEST_F(DataTreeForms, DeleteInTheReportTreeDeletesTheChosenObjectThroughTheWorkspace)
+{
+  TvlxDesignerForm designer(nullptr, Report.get(), false);
+  designer.ReloadPages(1);
+  TvlxReportTreeForm tree(&designer);
+  tree.UpdateItems();
+  TTreeNode* memo = DataTreeFind(tree.Tree->GetFirstNode(), QStringLiteral("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  tree.Tree->SetSelected(memo);
+  Q_EMIT tree.Tree->TreeWidget()->itemClicked(memo->TreeItem(), 0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(tree.Tree->TreeWidget(), &press);
+  EXPECT_EQ(Report->FindObject(QStringLiteral("Memo1")), nullptr);
+  EXPECT_EQ(DataTreeFind(tree.Tree->GetFirstNode(), QStringLiteral("Memo1")), nullptr);
+  EXPECT_TRUE(designer.Modified());
 }
 
 }  // namespace
