@@ -1,7 +1,14 @@
 #include "objects/rich/RxRichEd.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -501,25 +508,25 @@ void TRxTextAttributes::SetPitch(TFontPitch Value)
 
 bool TRxTextAttributes::Protected() const
 {
-  return Format().boolProperty(QTextFormat::UserProperty + 1);
+  return Format().boolProperty(RxProtectedProperty);
 }
 
 void TRxTextAttributes::SetProtected(bool Value)
 {
   QTextCharFormat f;
-  f.setProperty(QTextFormat::UserProperty + 1, Value);
+  f.setProperty(RxProtectedProperty, Value);
   Change(f);
 }
 
 bool TRxTextAttributes::Hidden() const
 {
-  return Format().boolProperty(QTextFormat::UserProperty + 2);
+  return Format().boolProperty(RxHiddenProperty);
 }
 
 void TRxTextAttributes::SetHidden(bool Value)
 {
   QTextCharFormat f;
-  f.setProperty(QTextFormat::UserProperty + 2, Value);
+  f.setProperty(RxHiddenProperty, Value);
   Change(f);
 }
 
@@ -1113,6 +1120,179 @@ int TRxCustomRichEdit::GetLineLength(int CharIndex) const
   int end = block.position() + block.length() - 1;
   if (line + 1 < int(starts.size()) && starts[size_t(line) + 1] <= end) end = starts[size_t(line) + 1];
   return end - start;
+}
+
+QString TRxCustomRichEdit::SelText() const
+{
+  const QTextCursor c = Cursor();
+  return GetTextRange(c.selectionStart(), c.selectionEnd());
+}
+
+void TRxCustomRichEdit::SetSelText(const QString& Value)
+{
+  QTextCursor c = Cursor();
+  if (!ProtectChange(TMessage{EM_REPLACESEL, 0, 0}, c.selectionStart(), c.selectionEnd())) return;
+  QString text = Value;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(u'\r', u'\n');
+  c.insertText(text);
+  // The inserted text is left selected, as a replaced selection is.
+  c.setPosition(c.position() - int(text.size()), QTextCursor::KeepAnchor);
+  SetCursor(c);
+}
+
+bool TRxCustomRichEdit::IsProtectedRange(int StartPos, int EndPos) const
+{
+  const QTextDocument* doc = Document();
+  const int len = GetTextLen();
+  const int from = std::clamp(std::min(StartPos, EndPos), 0, len);
+  const int to = std::clamp(std::max(StartPos, EndPos), 0, len);
+  // The format of the character at Pos (the one after the position).
+  const auto isProtected = [&](int Pos) {
+    QTextCursor c(const_cast<QTextDocument*>(doc));
+    c.setPosition(Pos + 1);
+    return c.charFormat().boolProperty(RxProtectedProperty);
+  };
+  if (from == to) return from > 0 && from < len && isProtected(from - 1) && isProtected(from);
+  for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to;
+       block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.position() + fragment.length() <= from || fragment.position() >= to) continue;
+      if (fragment.charFormat().boolProperty(RxProtectedProperty)) return true;
+    }
+  return false;
+}
+
+bool TRxCustomRichEdit::ProtectChange(const TMessage& Message, int StartPos, int EndPos)
+{
+  if (!IsProtectedRange(StartPos, EndPos)) return true;
+  bool allow = false;
+  if (FOnProtectChangeEx)
+    FOnProtectChangeEx(this, Message, StartPos, EndPos, allow);
+  else if (FOnProtectChange)
+    FOnProtectChange(this, StartPos, EndPos, allow);
+  return allow;
+}
+
+bool TRxCustomRichEdit::KeyChange(const QKeyEvent& Event, TMessage& Message, int& StartPos, int& EndPos) const
+{
+  QTextCursor c = Cursor();
+  StartPos = c.selectionStart();
+  EndPos = c.selectionEnd();
+  const bool selection = c.hasSelection();
+  if (Event.matches(QKeySequence::Paste)) {
+    Message = TMessage{WM_PASTE, 0, 0};
+    return true;
+  }
+  if (Event.matches(QKeySequence::Cut)) {
+    Message = TMessage{WM_CUT, 0, 0};
+    return selection;
+  }
+  // Deleting keys take the selection, else the character or word beside
+  // the caret.
+  const auto deleting = [&](QTextCursor::MoveOperation Move, int VirtualKey) {
+    Message = TMessage{WM_KEYDOWN, quintptr(VirtualKey), 0};
+    if (!selection) {
+      c.movePosition(Move, QTextCursor::KeepAnchor);
+      StartPos = c.selectionStart();
+      EndPos = c.selectionEnd();
+    }
+    return StartPos != EndPos;
+  };
+  if (Event.matches(QKeySequence::DeleteStartOfWord)) return deleting(QTextCursor::PreviousWord, VK_BACK);
+  if (Event.matches(QKeySequence::DeleteEndOfWord)) return deleting(QTextCursor::NextWord, VK_DELETE);
+  if (Event.matches(QKeySequence::DeleteEndOfLine)) return deleting(QTextCursor::EndOfLine, VK_DELETE);
+  if (Event.key() == Qt::Key_Backspace) return deleting(QTextCursor::PreviousCharacter, VK_BACK);
+  if (Event.matches(QKeySequence::Delete) || Event.key() == Qt::Key_Delete)
+    return deleting(QTextCursor::NextCharacter, VK_DELETE);
+  if (Event.key() == Qt::Key_Return || Event.key() == Qt::Key_Enter) {
+    Message = TMessage{WM_CHAR, quintptr(13), 0};
+    return true;
+  }
+  const QString text = Event.text();
+  if (text.isEmpty() || Event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  for (QChar ch : text)
+    if (!ch.isPrint() && ch != u'\t') return false;
+  Message = TMessage{WM_CHAR, quintptr(text.at(0).unicode()), 0};
+  return true;
+}
+
+bool TRxCustomRichEdit::WidgetEvent(QWidget* Source, QEvent* Event)
+{
+  const bool editable = !ReadOnly() && !TextEdit()->isReadOnly();
+  switch (Event->type()) {
+    case QEvent::KeyPress: {
+      TMessage message;
+      int start = 0, end = 0;
+      if (editable && KeyChange(*static_cast<QKeyEvent*>(Event), message, start, end) &&
+          !ProtectChange(message, start, end))
+        return true;
+      break;
+    }
+    case QEvent::InputMethod: {
+      const auto* im = static_cast<QInputMethodEvent*>(Event);
+      const QTextCursor c = Cursor();
+      if (editable && !im->commitString().isEmpty() &&
+          !ProtectChange(TMessage{WM_IME_CHAR, quintptr(im->commitString().at(0).unicode()), 0},
+                         c.selectionStart(), c.selectionEnd()))
+        return true;
+      break;
+    }
+    case QEvent::Drop: {
+      // The drop lands at the point under the mouse; a move within the
+      // control takes the dragged selection away too.
+      auto* drop = static_cast<QDropEvent*>(Event);
+      if (!editable || Source != TextEdit()->viewport()) break;
+      const int at = TextEdit()->cursorForPosition(drop->position().toPoint()).position();
+      const QTextCursor c = Cursor();
+      const bool moving = drop->source() == TextEdit()->viewport() && drop->dropAction() == Qt::MoveAction;
+      if (ProtectChange(TMessage{WM_PASTE, 0, 0}, at, at) &&
+          (!moving || ProtectChange(TMessage{WM_CUT, 0, 0}, c.selectionStart(), c.selectionEnd())))
+        break;
+      drop->ignore();
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      if (Source != TextEdit()->viewport() && Source != TextEdit()) break;
+      const auto* menu = static_cast<QContextMenuEvent*>(Event);
+      ShowContextMenu(menu->pos(), menu->globalPos());
+      return true;
+    }
+    default:
+      break;
+  }
+  return TCustomEdit::WidgetEvent(Source, Event);
+}
+
+// The standard editing menu of the text, its Cut, Paste and Delete asking
+// ProtectChange first.
+void TRxCustomRichEdit::ShowContextMenu(const QPoint& Local, const QPoint& Global)
+{
+  std::unique_ptr<QMenu> menu(TextEdit()->createStandardContextMenu(Local));
+  const struct {
+    const char* Name;
+    quint32 Msg;
+    std::function<void()> Run;
+  } guarded[] = {{"edit-cut", WM_CUT, [this] { TextEdit()->cut(); }},
+                 {"edit-paste", WM_PASTE, [this] { TextEdit()->paste(); }},
+                 {"edit-delete", WM_CLEAR, [this] {
+                    QTextCursor c = Cursor();
+                    c.removeSelectedText();
+                    SetCursor(c);
+                  }}};
+  for (QAction* action : menu->actions())
+    for (const auto& g : guarded) {
+      if (action->objectName() != QLatin1String(g.Name)) continue;
+      QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(action, &QAction::triggered, TextEdit(), [this, msg = g.Msg, run = g.Run] {
+        Guarded([&] {
+          const QTextCursor c = Cursor();
+          if (ProtectChange(TMessage{msg, 0, 0}, c.selectionStart(), c.selectionEnd())) run();
+        });
+      });
+    }
+  menu->exec(Global);
 }
 
 QString TRxCustomRichEdit::WordAtCursor() const

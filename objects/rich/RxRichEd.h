@@ -24,6 +24,8 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/StdCtrls.h"
 
+class QKeyEvent;
+class QPoint;
 class QTextCursor;
 class QTextDocument;
 class QTextEdit;
@@ -273,6 +275,30 @@ using TRichEditResizeEvent = TMethodPtr<void(TObject* Sender, const TRect& Rect)
 using TRichEditFindErrorEvent = TMethodPtr<void(TObject* Sender, const QString& FindText)>;
 using TRichEditFindCloseEvent = TMethodPtr<void(TObject* Sender, TForm* Dialog)>;
 
+// The request that is about to change protected text, in the message
+// numbers a rich-edit control reports: typing (WM_CHAR, WParam the
+// character), keys that delete (WM_KEYDOWN, WParam the virtual key), cut,
+// paste, a drop (WM_PASTE), input-method text and a replaced selection.
+struct TMessage {
+  quint32 Msg = 0;
+  quintptr WParam = 0;
+  qintptr LParam = 0;
+};
+inline constexpr quint32 WM_KEYDOWN = 0x0100;
+inline constexpr quint32 WM_CHAR = 0x0102;
+inline constexpr quint32 WM_CUT = 0x0300;
+inline constexpr quint32 WM_PASTE = 0x0302;
+inline constexpr quint32 WM_CLEAR = 0x0303;
+inline constexpr quint32 WM_IME_CHAR = 0x0286;
+inline constexpr quint32 EM_REPLACESEL = 0x00C2;
+
+// StartPos to EndPos: the characters the request changes (equal for an
+// insertion). AllowChange starts false: protected text stays unless a
+// handler allows the change.
+using TRichEditProtectChange = TMethodPtr<void(TObject* Sender, int StartPos, int EndPos, bool& AllowChange)>;
+using TRichEditProtectChangeEx =
+    TMethodPtr<void(TObject* Sender, const TMessage& Message, int StartPos, int EndPos, bool& AllowChange)>;
+
 class TRxCustomRichEdit : public TCustomEdit {
   VELMORA_CLASS(TRxCustomRichEdit, TCustomEdit)
 
@@ -302,6 +328,16 @@ class TRxCustomRichEdit : public TCustomEdit {
   int GetLineIndex(int LineNo) const;
   int GetLineLength(int CharIndex) const;
   QString WordAtCursor() const;
+  // The selected characters, paragraph ends as CR.
+  QString SelText() const;
+  // Replaces the selection with plain text in the selection's format; the
+  // formatting around it stays. Refused (nothing changes) when it touches
+  // protected text that the protect-change events do not free.
+  void SetSelText(const QString& Value);
+  // True when the change of StartPos to EndPos touches protected text: a
+  // protected character in the range, or an insertion point inside a
+  // protected run.
+  bool IsProtectedRange(int StartPos, int EndPos) const;
   // The match's position or -1; stSetSelection selects it.
   int FindText(const QString& SearchStr, int StartPos, int Length, TRichSearchTypes Options);
   TPoint GetCaretPos() const;
@@ -391,6 +427,10 @@ class TRxCustomRichEdit : public TCustomEdit {
   void SetOnTextNotFound(const TRichEditFindErrorEvent& Value) { FOnTextNotFound = Value; }
   TRichEditFindCloseEvent OnCloseFindDialog() const { return FOnCloseFindDialog; }
   void SetOnCloseFindDialog(const TRichEditFindCloseEvent& Value) { FOnCloseFindDialog = Value; }
+  TRichEditProtectChange OnProtectChange() const { return FOnProtectChange; }
+  void SetOnProtectChange(const TRichEditProtectChange& Value) { FOnProtectChange = Value; }
+  TRichEditProtectChangeEx OnProtectChangeEx() const { return FOnProtectChangeEx; }
+  void SetOnProtectChangeEx(const TRichEditProtectChangeEx& Value) { FOnProtectChangeEx = Value; }
 
   // Set while Lines writes into the control.
   bool LinesUpdating() const { return FLinesUpdating; }
@@ -411,10 +451,21 @@ class TRxCustomRichEdit : public TCustomEdit {
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   // Fires OnResizeRequest when the content's size changed.
   void ResizeRequest();
+  // True when the change may go ahead: the range holds no protected text,
+  // or OnProtectChangeEx (else OnProtectChange) allowed it.
+  bool ProtectChange(const TMessage& Message, int StartPos, int EndPos);
+  // Typing, deleting keys, cut and paste, input-method text and drops that
+  // would change protected text ask ProtectChange first; a refused one is
+  // dropped. The context menu's editing commands ask too.
+  bool WidgetEvent(QWidget* Source, QEvent* Event) override;
 
  private:
   class TFindForm;
   QString AnchorAt(int X, int Y) const;
+  // The message and range a key press would change protected text with;
+  // false when the key changes no text.
+  bool KeyChange(const QKeyEvent& Event, TMessage& Message, int& StartPos, int& EndPos) const;
+  void ShowContextMenu(const QPoint& Local, const QPoint& Global);
   std::unique_ptr<TRichEditStrings> FLines;
   std::unique_ptr<TRxTextAttributes> FSelAttributes, FDefAttributes, FWordAttributes;
   std::unique_ptr<TRxParaAttributes> FParagraph;
@@ -446,6 +497,8 @@ class TRxCustomRichEdit : public TCustomEdit {
   TRichEditURLClickEvent FOnURLClick;
   TRichEditFindErrorEvent FOnTextNotFound;
   TRichEditFindCloseEvent FOnCloseFindDialog;
+  TRichEditProtectChange FOnProtectChange;
+  TRichEditProtectChangeEx FOnProtectChangeEx;
 };
 
 class TRxRichEdit : public TRxCustomRichEdit {

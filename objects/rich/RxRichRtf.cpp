@@ -1,12 +1,17 @@
 #include "objects/rich/RxRichRtf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+#include <QTextTable>
+#include <QUrl>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -27,7 +32,9 @@ struct TRtfFontEntry {
 };
 
 struct TRtfState {
-  bool Bold = false, Italic = false, Strike = false, Hidden = false;
+  bool Bold = false, Italic = false, Strike = false, Hidden = false, Protected = false;
+  // A paragraph of a table row (\intbl).
+  bool InTable = false;
   QTextCharFormat::UnderlineStyle Underline = QTextCharFormat::NoUnderline;
   int Font = -1;
   int HalfPoints = 24;
@@ -94,8 +101,8 @@ const std::set<QByteArray>& SkippedDestinations()
 const std::map<QByteArray, char16_t>& SymbolWords()
 {
   static const std::map<QByteArray, char16_t> words{
-      {"line", 0x2028},      {"tab", u'\t'},       {"cell", u'\t'},    {"emdash", 0x2014},
-      {"endash", 0x2013},    {"bullet", 0x2022},   {"lquote", 0x2018}, {"rquote", 0x2019},
+      {"line", 0x2028},      {"tab", u'\t'},       {"nestcell", u'\t'}, {"emdash", 0x2014},
+      {"endash", 0x2013},    {"bullet", 0x2022},   {"lquote", 0x2018},  {"rquote", 0x2019},
       {"ldblquote", 0x201C}, {"rdblquote", 0x201D}};
   return words;
 }
@@ -123,6 +130,7 @@ class TRtfReader {
     if (FCursor.hasSelection()) FCursor.removeSelectedText();
     Walk(top, state);
     Flush(state);
+    if (FTable) LeaveTable();
     // The document's final paragraph mark ends the last paragraph; it makes
     // no empty one.
     if (FTrailingPar) FCursor.deletePreviousChar();
@@ -198,6 +206,7 @@ class TRtfReader {
     f.setFontStrikeOut(State.Strike);
     f.setUnderlineStyle(State.Underline);
     f.setVerticalAlignment(State.Vertical);
+    if (State.Protected) f.setProperty(RxProtectedProperty, true);
     if (State.Fore > 0 && State.Fore < int(FColors.size()) && FColors[size_t(State.Fore)].isValid())
       f.setForeground(FColors[size_t(State.Fore)]);
     if (State.Back > 0 && State.Back < int(FColors.size()) && FColors[size_t(State.Back)].isValid())
@@ -215,6 +224,7 @@ class TRtfReader {
     }
     if (FChars.isEmpty()) return;
     if (!State.Hidden) {
+      EnterCell(State, false);
       FCursor.insertText(FChars, CharFormat(State));
       FTrailingPar = false;
     }
@@ -262,6 +272,7 @@ class TRtfReader {
   void Paragraph(const TRtfState& State)
   {
     Flush(State);
+    EnterCell(State, false);
     ApplyBlock(State);
     FCursor.insertBlock(BlockFormat(State), CharFormat(State));
     FTrailingPar = true;
@@ -275,8 +286,25 @@ class TRtfReader {
       Flush(State);
       apply();
     };
-    if (Word == "par" || Word == "row") {
+    if (Word == "par" || Word == "nestrow") {
       Paragraph(State);
+    } else if (Word == "cell") {
+      Cell(State);
+    } else if (Word == "row") {
+      Row(State);
+    } else if (Word == "trowd") {
+      FCellX.clear();
+      FRowBorders = false;
+    } else if (Word == "cellx" && has) {
+      if (FCellX.size() < size_t(kMaxColumns)) FCellX.push_back(Clamp(v, -kMaxTwips, kMaxTwips));
+    } else if (Word == "trgaph" && has) {
+      FGap = Clamp(v, 0, 1440);
+    } else if (Word == "brdrs" || Word == "brdrth" || Word == "brdrdb" || Word == "brdrsh") {
+      FRowBorders = true;
+    } else if (Word == "intbl") {
+      State.InTable = true;
+    } else if (Word == "protect") {
+      change([&] { State.Protected = v != 0; });
     } else if (const auto symbol = SymbolWords().find(Word); symbol != SymbolWords().end()) {
       AddChar(QChar(symbol->second));
     } else if (Word == "u" && has) {
@@ -297,10 +325,12 @@ class TRtfReader {
         State.SpaceBefore = para.SpaceBefore;
         State.SpaceAfter = para.SpaceAfter;
         State.UnicodeSkip = para.UnicodeSkip;
+        State.InTable = para.InTable;
       });
     } else if (Word == "pard") {
       change([&] {
         State.Align = Qt::AlignLeft;
+        State.InTable = false;
         State.LeftIndent = State.FirstIndent = State.RightIndent = State.SpaceBefore = State.SpaceAfter = 0;
       });
     } else if (Word == "b") {
@@ -386,9 +416,178 @@ class TRtfReader {
       rtf += '}';
       f.setProperty(RxOleResultProperty, rtf);
     }
+    EnterCell(State, false);
     FCursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
     FTrailingPar = false;
     vlxRegisterRtfObjects(*FCursor.document());
+  }
+
+  // A picture group: PNG or JPEG data as hexadecimal digits, shown at its
+  // goal size (\picwgoal, \pichgoal in twips, else \picw, \pich in pixels,
+  // else the image's own) times its scale. Other kinds of picture, binary
+  // data (\bin), anything but hexadecimal digits and blanks in the data, an
+  // odd digit count, pictures beyond vlxRxRtfMaxPictureSide pixels a side
+  // and data that does not decode leave the picture out.
+  void Picture(TGmlRtfGroup* Group, const TRtfState& State)
+  {
+    Flush(State);
+    QByteArray kind, digits;
+    int width = 0, height = 0, goalWidth = 0, goalHeight = 0, scaleX = 100, scaleY = 100;
+    for (int i = 0; i < Group->NodesCount(); ++i) {
+      TGmlRtfNode* node = Group->Node(i);
+      if (auto* c = dynamic_cast<TGmlRtfControl*>(node)) {
+        const QByteArray word = c->Header();
+        const int v = c->HasValue() ? c->Value() : 0;
+        if (word == "pngblip")
+          kind = "png";
+        else if (word == "jpegblip")
+          kind = "jpeg";
+        else if (word == "picw")
+          width = Clamp(v, 0, vlxRxRtfMaxPictureSide);
+        else if (word == "pich")
+          height = Clamp(v, 0, vlxRxRtfMaxPictureSide);
+        else if (word == "picwgoal")
+          goalWidth = Clamp(v, 0, kMaxTwips);
+        else if (word == "pichgoal")
+          goalHeight = Clamp(v, 0, kMaxTwips);
+        else if (word == "picscalex")
+          scaleX = Clamp(v, 1, 1000);
+        else if (word == "picscaley")
+          scaleY = Clamp(v, 1, 1000);
+        else if (word == "bin" || word.endsWith("blip") || word.endsWith("metafile") || word == "dibitmap" ||
+                 word == "wbitmap" || word == "macpict")
+          return;
+      } else if (dynamic_cast<TGmlRtfText*>(node)) {
+        digits += node->Body();
+      } else if (!dynamic_cast<TGmlRtfGroup*>(node)) {
+        return;  // \'hh or a control symbol inside the data
+      }
+    }
+    if (kind.isEmpty()) return;
+    QByteArray data;
+    data.reserve(digits.size() / 2);
+    int high = -1;
+    for (char ch : digits) {
+      if (ch == ' ' || ch == '\r' || ch == '\n' || ch == '\t') continue;
+      const int v = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
+      if (v < 0) return;
+      if (high < 0) {
+        high = v;
+      } else {
+        data.append(char(high * 16 + v));
+        high = -1;
+      }
+    }
+    if (high >= 0 || data.isEmpty()) return;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, kind);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > vlxRxRtfMaxPictureSide || size.height() > vlxRxRtfMaxPictureSide)
+      return;
+    const QImage image = reader.read();
+    if (image.isNull()) return;
+    const double shownWidth = (goalWidth > 0 ? goalWidth / 15.0
+                               : width > 0   ? width
+                                             : image.width()) *
+                              scaleX / 100.0;
+    const double shownHeight = (goalHeight > 0 ? goalHeight / 15.0
+                                : height > 0   ? height
+                                               : image.height()) *
+                               scaleY / 100.0;
+    const QString name =
+        QStringLiteral("velmora-rtf-picture:") +
+        QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+    FCursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.merge(CharFormat(State));
+    f.setName(name);
+    f.setWidth(std::clamp(shownWidth, 1.0, double(vlxRxRtfMaxPictureSide)));
+    f.setHeight(std::clamp(shownHeight, 1.0, double(vlxRxRtfMaxPictureSide)));
+    f.setProperty(RxPictureDataProperty, data);
+    f.setProperty(RxPictureKindProperty, kind);
+    EnterCell(State, false);
+    FCursor.insertImage(f);
+    FTrailingPar = false;
+  }
+
+  // ---- tables: rows of cells (\trowd, \cellx, \intbl, \cell, \row) become
+  // a QTextTable; the first row's cell edges give the column widths.
+
+  // Puts the cursor into the current cell when the paragraph is one of a
+  // row (or Force): makes the table, or the next row, when needed. A
+  // paragraph outside rows leaves the table.
+  void EnterCell(const TRtfState& State, bool Force)
+  {
+    if (!State.InTable && !Force) {
+      if (FTable) LeaveTable();
+      return;
+    }
+    const int columns = std::max<int>(1, int(FCellX.size()));
+    if (!FTable) {
+      QTextTableFormat format;
+      format.setBorder(FRowBorders ? 1 : 0);
+      format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      format.setBorderCollapse(true);
+      format.setCellSpacing(0);
+      format.setCellPadding(FGap / 15.0);
+      QList<QTextLength> widths;
+      int left = 0;
+      for (int edge : FCellX) {
+        widths << QTextLength(QTextLength::FixedLength, std::max(1, edge - left) / 15.0);
+        left = edge;
+      }
+      if (!widths.isEmpty()) format.setColumnWidthConstraints(widths);
+      FTable = FCursor.insertTable(1, columns, format);
+      FRow = FColumn = 0;
+      FRowOpen = true;
+      return;
+    }
+    if (FRowOpen) return;
+    FTable->appendRows(1);
+    ++FRow;
+    FColumn = 0;
+    FRowOpen = true;
+    if (FTable->columns() < columns) FTable->appendColumns(columns - FTable->columns());
+    FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
+  }
+
+  // \cell: the paragraph ends the cell; the cursor moves to the next one
+  // (a row with more cells than columns gains columns, up to kMaxColumns;
+  // past that the cells run on in the last one, after a tab).
+  void Cell(const TRtfState& State)
+  {
+    Flush(State);
+    EnterCell(State, true);
+    ApplyBlock(State);
+    FTrailingPar = false;
+    if (FColumn + 1 >= kMaxColumns) {
+      FCursor.insertText(QStringLiteral("\t"), CharFormat(State));
+      return;
+    }
+    ++FColumn;
+    if (FColumn >= FTable->columns()) FTable->appendColumns(1);
+    FCursor = FTable->cellAt(FRow, FColumn).firstCursorPosition();
+  }
+
+  // \row: the row ends; the next paragraph of a row opens a new one, any
+  // other paragraph leaves the table.
+  void Row(const TRtfState& State)
+  {
+    Flush(State);
+    if (!FTable) return;
+    FRowOpen = false;
+    FTrailingPar = false;
+  }
+
+  void LeaveTable()
+  {
+    FCursor = FTable->lastCursorPosition();
+    FCursor.movePosition(QTextCursor::NextBlock);
+    FTable = nullptr;
+    FRowOpen = false;
   }
 
   void Walk(TGmlRtfNode* Group, TRtfState& State)
@@ -432,6 +631,10 @@ class TRtfReader {
         Control(control->Header(), *control, State);
       } else if (auto* group = dynamic_cast<TGmlRtfGroup*>(node)) {
         Flush(State);
+        if (TGmlRtfGroup* picture = PictureOf(group)) {
+          Picture(picture, State);
+          continue;
+        }
         if (Skipped(group)) continue;
         auto* first = dynamic_cast<TGmlRtfControl*>(group->Node(0));
         if (first && first->Header() == "object") {
@@ -455,6 +658,25 @@ class TRtfReader {
     FLastPara = State;
   }
 
+  // The picture of a \pict group, or of the picture group inside a
+  // {\*\shppict ...} group; nullptr for other groups.
+  static TGmlRtfGroup* PictureOf(TGmlRtfGroup* Group)
+  {
+    const auto wordOf = [](TGmlRtfNode* Node) {
+      auto* c = dynamic_cast<TGmlRtfControl*>(Node);
+      return c ? c->Header() : QByteArray();
+    };
+    if (wordOf(Group->Node(0)) == "pict") return Group;
+    auto* star = dynamic_cast<TGmlRtfSymbol*>(Group->Node(0));
+    if (!star || star->Symbol != '*' || Group->NodesCount() < 2 || wordOf(Group->Node(1)) != "shppict")
+      return nullptr;
+    for (int i = 2; i < Group->NodesCount(); ++i)
+      if (auto* inner = dynamic_cast<TGmlRtfGroup*>(Group->Node(i));
+          inner && wordOf(inner->Node(0)) == "pict")
+        return inner;
+    return nullptr;
+  }
+
   bool Skipped(TGmlRtfGroup* Group) const
   {
     TGmlRtfNode* first = Group->Node(0);
@@ -476,6 +698,14 @@ class TRtfReader {
   QString FChars;
   bool FTrailingPar = false;
   TRtfState FLastPara;
+  static constexpr int kMaxColumns = 63;
+  static constexpr int kMaxTwips = 31680 * 4;
+  QTextTable* FTable = nullptr;
+  std::vector<int> FCellX;
+  bool FRowBorders = false;
+  int FGap = 108;
+  int FRow = 0, FColumn = 0;
+  bool FRowOpen = false;
 };
 
 // ---------------------------------------------------------------- writer
@@ -514,26 +744,21 @@ class TRtfWriter {
     if (To < 0 || To > end) To = end;
     From = std::clamp(From, 0, To);
     QByteArray body;
-    bool firstBlock = true;
-    for (QTextBlock block = FDoc.findBlock(From); block.isValid() && block.position() <= To;
-         block = block.next()) {
-      if (!firstBlock) body += "\\par\r\n";
-      firstBlock = false;
-      body += ParagraphFormat(block.blockFormat());
-      for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const int start = std::max(From, fragment.position());
-        const int stop = std::min(To, fragment.position() + fragment.length());
-        if (start >= stop) continue;
-        const QString text = fragment.text().mid(start - fragment.position(), stop - start);
-        const QTextCharFormat f = fragment.charFormat();
-        if (f.objectType() == RxOleObjectType) {
-          for (int k = 0; k < text.size(); ++k)
-            body += f.property(RxOleGroupProperty).toByteArray();
-          continue;
-        }
-        body += '{' + CharFormat(f) + ' ' + EscapedText(text) + '}';
+    bool firstBlock = true, afterTable = false;
+    for (QTextBlock block = FDoc.findBlock(From); block.isValid() && block.position() <= To;) {
+      if (QTextTable* table = OuterTable(block)) {
+        if (!firstBlock && !afterTable) body += "\\par\r\n";
+        body += Table(*table, From, To);
+        firstBlock = false;
+        afterTable = true;
+        block = FDoc.findBlock(table->lastPosition() + 1);
+        continue;
       }
+      // A row's end (\row) ends the paragraph before the one after a table.
+      if (!firstBlock && !afterTable) body += "\\par\r\n";
+      firstBlock = afterTable = false;
+      body += ParagraphFormat(block.blockFormat(), false) + Runs(block, From, To);
+      block = block.next();
     }
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
     for (int i = 0; i < int(FFonts.size()); ++i)
@@ -566,9 +791,125 @@ class TRtfWriter {
 
   static QByteArray Twips(double Pixels) { return QByteArray::number(qRound(Pixels * 15)); }
 
-  QByteArray ParagraphFormat(const QTextBlockFormat& F)
+  // The outermost table that holds the block; nullptr outside tables.
+  static QTextTable* OuterTable(const QTextBlock& Block)
   {
-    QByteArray out = "\\pard";
+    QTextTable* outer = nullptr;
+    for (QTextFrame* frame = QTextCursor(Block).currentFrame(); frame; frame = frame->parentFrame())
+      if (auto* table = qobject_cast<QTextTable*>(frame)) outer = table;
+    return outer;
+  }
+
+  // The characters From to To of the block as runs; kept OLE groups and
+  // pictures as groups of their own.
+  QByteArray Runs(const QTextBlock& Block, int From, int To)
+  {
+    QByteArray out;
+    for (auto it = Block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const int start = std::max(From, fragment.position());
+      const int stop = std::min(To, fragment.position() + fragment.length());
+      if (start >= stop) continue;
+      const QString text = fragment.text().mid(start - fragment.position(), stop - start);
+      const QTextCharFormat f = fragment.charFormat();
+      if (f.objectType() == RxOleObjectType) {
+        for (int k = 0; k < text.size(); ++k)
+          out += f.property(RxOleGroupProperty).toByteArray();
+        continue;
+      }
+      if (f.isImageFormat()) {
+        for (int k = 0; k < text.size(); ++k)
+          out += Picture(f.toImageFormat());
+        continue;
+      }
+      out += '{' + CharFormat(f) + ' ' + EscapedText(text) + '}';
+    }
+    return out;
+  }
+
+  // A picture as a \pict group: the bytes it was read with, or the
+  // document's image as PNG; \picw, \pich its pixels, the goal its shown
+  // size in twips.
+  QByteArray Picture(const QTextImageFormat& F)
+  {
+    QByteArray data = F.property(RxPictureDataProperty).toByteArray();
+    QByteArray kind = F.property(RxPictureKindProperty).toByteArray();
+    QSize pixels;
+    if (data.isEmpty() || (kind != "png" && kind != "jpeg")) {
+      const QImage image = FDoc.resource(QTextDocument::ImageResource, QUrl(F.name())).value<QImage>();
+      if (image.isNull()) return QByteArray();
+      QBuffer buffer(&data);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      kind = "png";
+      pixels = image.size();
+    } else {
+      QBuffer buffer(&data);
+      pixels = QImageReader(&buffer, kind).size();
+    }
+    if (!pixels.isValid()) return QByteArray();
+    const double width = F.width() > 0 ? F.width() : pixels.width();
+    const double height = F.height() > 0 ? F.height() : pixels.height();
+    QByteArray out = "{\\pict\\" + kind + "blip\\picw" + QByteArray::number(pixels.width()) + "\\pich" +
+                     QByteArray::number(pixels.height()) + "\\picwgoal" + Twips(width) + "\\pichgoal" +
+                     Twips(height) + "\r\n";
+    const QByteArray hex = data.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128)
+      out += hex.mid(i, 128) + "\r\n";
+    return out + '}';
+  }
+
+  // A table as rows of cells: every row defines its cells' right edges
+  // (\cellx, in twips) from the columns' widths, then each cell's
+  // paragraphs (\intbl) end with \cell and the row with \row. Cells of a
+  // table inside a cell are written as its paragraphs.
+  QByteArray Table(const QTextTable& T, int From, int To)
+  {
+    const QTextTableFormat format = T.format();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    const double total = FDoc.textWidth() > 0 ? FDoc.textWidth() : 624;  // 6.5 inches
+    QByteArray edges;
+    double edge = 0;
+    const QByteArray border = format.border() > 0 ? QByteArray(
+                                                        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                                                        "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10")
+                                                  : QByteArray();
+    for (int c = 0; c < T.columns(); ++c) {
+      double width = total / T.columns();
+      if (c < constraints.size() && constraints[c].type() == QTextLength::FixedLength)
+        width = constraints[c].rawValue();
+      else if (c < constraints.size() && constraints[c].type() == QTextLength::PercentageLength)
+        width = total * constraints[c].rawValue() / 100;
+      edge += std::max(1.0, width);
+      edges += border + "\\cellx" + Twips(edge);
+    }
+    QByteArray out;
+    for (int r = 0; r < T.rows(); ++r) {
+      out += "\\trowd\\trgaph" + Twips(format.cellPadding()) + edges + "\r\n";
+      for (int c = 0; c < T.columns(); ++c) {
+        const QTextTableCell cell = T.cellAt(r, c);
+        // A cell spanning several columns or rows is written once, where it starts.
+        if (cell.row() == r && cell.column() == c) {
+          bool first = true;
+          for (QTextBlock b = FDoc.findBlock(cell.firstPosition());
+               b.isValid() && b.position() <= cell.lastPosition(); b = b.next()) {
+            if (!first) out += "\\par\r\n";
+            first = false;
+            out += ParagraphFormat(b.blockFormat(), true) + Runs(b, From, To);
+          }
+        } else {
+          out += "\\pard\\intbl ";
+        }
+        out += "\\cell\r\n";
+      }
+      out += "\\row\r\n";
+    }
+    return out;
+  }
+
+  QByteArray ParagraphFormat(const QTextBlockFormat& F, bool InTable)
+  {
+    QByteArray out = InTable ? "\\pard\\intbl" : "\\pard";
     const Qt::Alignment a = F.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter)
       out += "\\qc";
@@ -611,6 +952,7 @@ class TRtfWriter {
         out += "\\ul";
         break;
     }
+    if (F.boolProperty(RxProtectedProperty)) out += "\\protect";
     if (F.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
     if (F.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
     if (F.hasProperty(QTextFormat::ForegroundBrush) && F.foreground().style() != Qt::NoBrush)
@@ -727,7 +1069,14 @@ QString vlxRichPlainText(const QTextDocument& Document, int From, int To)
   bool firstBlock = true;
   for (QTextBlock block = Document.findBlock(From); block.isValid() && block.position() <= To;
        block = block.next()) {
-    if (!firstBlock) out += QStringLiteral("\r\n");
+    if (!firstBlock) {
+      // Cells of a row are apart by a tab, paragraphs and rows by a line end.
+      const QTextTable* table = QTextCursor(block).currentTable();
+      const QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
+      out += cell.isValid() && cell.column() > 0 && cell.firstPosition() == block.position()
+                 ? QStringLiteral("\t")
+                 : QStringLiteral("\r\n");
+    }
     firstBlock = false;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
@@ -747,6 +1096,7 @@ QString vlxRichPlainText(const QTextDocument& Document, int From, int To)
           out += result.toPlainText();
         continue;
       }
+      if (f.isImageFormat()) continue;  // a picture has no text
       QString plain = text;
       plain.replace(QChar(0x2028), QStringLiteral("\r\n"));
       out += plain;

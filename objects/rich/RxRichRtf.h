@@ -2,17 +2,20 @@
 // the RTF token tree (core/vlxGML).
 //
 // The reader takes the document's text, character runs (font, size, bold,
-// italic, underline kinds, strike-out, colours, sub- and superscript) and
-// paragraphs (alignment, indents, spacing) and skips the destinations it
-// does not show (style sheet, information, pictures, headers, ignorable
-// groups). An OLE object group (\object) is kept as one object character
+// italic, underline kinds, strike-out, protection, colours, sub- and
+// superscript), paragraphs (alignment, indents, spacing), PNG and JPEG
+// pictures (as images of the document that keep their bytes) and table
+// rows (as QTextTable), and skips the destinations it does not show (style
+// sheet, information, other pictures, headers, ignorable groups). The
+// writer writes the same back. An OLE object group (\object) is kept as one object character
 // whose format holds the group's bytes exactly as they came and the RTF of
 // its \result, which is what the character shows; nothing is ever started
 // for the embedded data. The writer writes the group back unchanged.
 //
 // The reader bounds what outside text can make it do: the token tree's
-// nesting limit, at most vlxRxRtfMaxBytes of input, and font sizes, indents
-// and table indices clamped or checked.
+// nesting limit, at most vlxRxRtfMaxBytes of input, font sizes, indents,
+// table indices, cell counts and picture sizes clamped or checked, and
+// picture data taken only as strict hexadecimal.
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +41,15 @@ inline constexpr int RxOleGroupProperty = QTextFormat::UserProperty + 126;
 inline constexpr int RxOleResultProperty = QTextFormat::UserProperty + 127;
 inline constexpr int RxOleWidthProperty = QTextFormat::UserProperty + 128;
 inline constexpr int RxOleHeightProperty = QTextFormat::UserProperty + 129;
+// The original bytes ("png" or "jpeg" kind) of a picture read from RTF,
+// written back unchanged.
+inline constexpr int RxPictureDataProperty = QTextFormat::UserProperty + 130;
+inline constexpr int RxPictureKindProperty = QTextFormat::UserProperty + 131;
+// The largest picture side, in pixels, the reader decodes or shows.
+inline constexpr int vlxRxRtfMaxPictureSide = 16384;
+// Character-format properties of protected and hidden text.
+inline constexpr int RxProtectedProperty = QTextFormat::UserProperty + 1;
+inline constexpr int RxHiddenProperty = QTextFormat::UserProperty + 2;
 
 // True when the bytes start with "{\rtf" (blanks before it allowed).
 bool vlxIsRtf(const QByteArray& Bytes);
@@ -57,7 +69,8 @@ QByteArray vlxWriteRtf(const QTextDocument& Document, int From = 0, int To = -1)
 void vlxRegisterRtfObjects(QTextDocument& Document);
 
 // The plain text of the characters From to To, a kept OLE object replaced
-// by the plain text of its \result; paragraphs end with CR LF.
+// by the plain text of its \result, pictures left out; paragraphs end with
+// CR LF, cells of a table row are apart by a tab.
 QString vlxRichPlainText(const QTextDocument& Document, int From = 0, int To = -1);
 
 }  // namespace velmora
