@@ -517,8 +517,10 @@ class TRtfReader {
   // a QTextTable; the first row's cell edges give the column widths.
 
   // Puts the cursor into the current cell when the paragraph is one of a
-  // row (or Force): makes the table, or the next row, when needed. A
-  // paragraph outside rows leaves the table.
+  // row (or Force): makes the table, the next row, or (for a row with more
+  // cells than columns) a column, when needed; cells past kMaxColumns run
+  // on in the last one, after a tab. A paragraph outside rows leaves the
+  // table.
   void EnterCell(const TRtfState& State, bool Force)
   {
     if (!State.InTable && !Force) {
@@ -540,36 +542,43 @@ class TRtfReader {
         left = edge;
       }
       if (!widths.isEmpty()) format.setColumnWidthConstraints(widths);
+      // The table ends the paragraph before it: the paragraph mark that
+      // opened an empty one goes (a table always follows a paragraph).
+      if (FTrailingPar) FCursor.deletePreviousChar();
+      FTrailingPar = false;
       FTable = FCursor.insertTable(1, columns, format);
       FRow = FColumn = 0;
-      FRowOpen = true;
+      FRowOpen = FInCell = true;
       return;
     }
-    if (FRowOpen) return;
-    FTable->appendRows(1);
-    ++FRow;
-    FColumn = 0;
-    FRowOpen = true;
-    if (FTable->columns() < columns) FTable->appendColumns(columns - FTable->columns());
-    FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
+    if (!FRowOpen) {
+      FTable->appendRows(1);
+      ++FRow;
+      FColumn = 0;
+      FRowOpen = true;
+      FInCell = false;
+      if (FTable->columns() < columns) FTable->appendColumns(columns - FTable->columns());
+    }
+    if (FInCell) return;
+    FInCell = true;
+    if (FColumn >= kMaxColumns) {
+      FCursor = FTable->cellAt(FRow, kMaxColumns - 1).lastCursorPosition();
+      FCursor.insertText(QStringLiteral("\t"), CharFormat(State));
+      return;
+    }
+    if (FColumn >= FTable->columns()) FTable->appendColumns(FColumn + 1 - FTable->columns());
+    FCursor = FTable->cellAt(FRow, FColumn).firstCursorPosition();
   }
 
-  // \cell: the paragraph ends the cell; the cursor moves to the next one
-  // (a row with more cells than columns gains columns, up to kMaxColumns;
-  // past that the cells run on in the last one, after a tab).
+  // \cell: the paragraph ends the cell; the next text goes to the next one.
   void Cell(const TRtfState& State)
   {
     Flush(State);
     EnterCell(State, true);
     ApplyBlock(State);
     FTrailingPar = false;
-    if (FColumn + 1 >= kMaxColumns) {
-      FCursor.insertText(QStringLiteral("\t"), CharFormat(State));
-      return;
-    }
     ++FColumn;
-    if (FColumn >= FTable->columns()) FTable->appendColumns(1);
-    FCursor = FTable->cellAt(FRow, FColumn).firstCursorPosition();
+    FInCell = false;
   }
 
   // \row: the row ends; the next paragraph of a row opens a new one, any
@@ -587,7 +596,7 @@ class TRtfReader {
     FCursor = FTable->lastCursorPosition();
     FCursor.movePosition(QTextCursor::NextBlock);
     FTable = nullptr;
-    FRowOpen = false;
+    FRowOpen = FInCell = false;
   }
 
   void Walk(TGmlRtfNode* Group, TRtfState& State)
@@ -706,6 +715,7 @@ class TRtfReader {
   int FGap = 108;
   int FRow = 0, FColumn = 0;
   bool FRowOpen = false;
+  bool FInCell = false;
 };
 
 // ---------------------------------------------------------------- writer
