@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -193,6 +194,8 @@ void TRichEditStrings::SetTextStr(const QString& Value)
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(u'\r', u'\n');
   FRichEdit->Document()->setPlainText(text);
+  // The caret goes to the start, as after loading.
+  FRichEdit->SetCursor(QTextCursor(FRichEdit->Document()));
 }
 
 void TRichEditStrings::SetUpdateState(bool Updating)
@@ -873,35 +876,54 @@ void TRxRangeGraphic::Draw(QPainter& Painter, const TRect& R) const
 
 // ---------------------------------------------------------------- find and replace form
 
-// The find dialog, and with a replace text the replace dialog.
+// The find dialog, and with a replace text the replace dialog; their texts
+// come from the language table.
 class TRxCustomRichEdit::TFindForm : public TForm {
  public:
   TFindForm(TRxCustomRichEdit* AEdit, bool AReplace) : TForm(AEdit), FEdit(AEdit), FReplace(AReplace)
   {
+    SetName(AReplace ? QStringLiteral("RxReplaceDialog") : QStringLiteral("RxFindDialog"));
     SetBorderStyle(bsDialog);
-    SetCaption(AReplace ? QStringLiteral("Replace") : QStringLiteral("Find"));
-    SetClientWidth(360);
-    SetClientHeight(AReplace ? 120 : 92);
-    FindE = vlxPlaceControl<TEdit>(this, this, 8, 8, 250, 21);
-    if (AReplace) ReplaceE = vlxPlaceControl<TEdit>(this, this, 8, 36, 250, 21);
-    const int y = AReplace ? 64 : 36;
-    WholeWordCB = vlxPlaceControl<TCheckBox>(this, this, 8, y, 160, 17);
-    WholeWordCB->SetCaption(QStringLiteral("Match whole word only"));
-    MatchCaseCB = vlxPlaceControl<TCheckBox>(this, this, 8, y + 22, 160, 17);
-    MatchCaseCB->SetCaption(QStringLiteral("Match case"));
-    UpCB = vlxPlaceControl<TCheckBox>(this, this, 176, y, 80, 17);
-    UpCB->SetCaption(QStringLiteral("Up"));
-    auto* next = vlxPlaceControl<TButton>(this, this, 268, 8, 84, 25);
-    next->SetCaption(QStringLiteral("Find Next"));
-    next->SetOnClick(TNotifyEvent(this, &TFindForm::FindClick));
+    SetCaption(AReplace ? vlxResourceText(QStringLiteral("rxReplace"), QStringLiteral("Replace"))
+                        : vlxTextById(109));
+    SetClientWidth(470);
+    SetClientHeight(AReplace ? 116 : 112);
+    vlxPlaceControl<TLabel>(this, this, 8, 11, 108, 17, 301);
+    FindE = vlxPlaceControl<TEdit>(this, this, 120, 8, 200, 21);
+    FindE->SetName(QStringLiteral("FindE"));
     if (AReplace) {
-      auto* one = vlxPlaceControl<TButton>(this, this, 268, 36, 84, 25);
-      one->SetCaption(QStringLiteral("Replace"));
-      one->SetOnClick(TNotifyEvent(this, &TFindForm::ReplaceClick));
-      auto* all = vlxPlaceControl<TButton>(this, this, 268, 64, 84, 25);
-      all->SetCaption(QStringLiteral("Replace All"));
-      all->SetOnClick(TNotifyEvent(this, &TFindForm::ReplaceAllClick));
+      vlxPlaceControl<TLabel>(this, this, 8, 39, 108, 17, 303);
+      ReplaceE = vlxPlaceControl<TEdit>(this, this, 120, 36, 200, 21);
+      ReplaceE->SetName(QStringLiteral("ReplaceE"));
     }
+    const int y = AReplace ? 68 : 40;
+    WholeWordCB = vlxPlaceControl<TCheckBox>(this, this, 8, y, 312, 17);
+    WholeWordCB->SetName(QStringLiteral("WholeWordCB"));
+    WholeWordCB->SetCaption(
+        vlxResourceText(QStringLiteral("rxWholeWord"), QStringLiteral("Match whole word only")));
+    MatchCaseCB = vlxPlaceControl<TCheckBox>(this, this, 8, y + 22, 312, 17, 305);
+    MatchCaseCB->SetName(QStringLiteral("MatchCaseCB"));
+    // The replace dialog searches down only.
+    if (!AReplace) {
+      UpCB = vlxPlaceControl<TCheckBox>(this, this, 8, y + 44, 312, 17);
+      UpCB->SetName(QStringLiteral("UpCB"));
+      UpCB->SetCaption(vlxResourceText(QStringLiteral("rxUp"), QStringLiteral("Up")));
+    }
+    FindNextB = vlxPlaceControl<TButton>(this, this, 332, 8, 130, 25, 111);
+    FindNextB->SetName(QStringLiteral("FindNextB"));
+    FindNextB->SetDefault(true);
+    FindNextB->SetOnClick(TNotifyEvent(this, &TFindForm::FindClick));
+    if (AReplace) {
+      ReplaceB = vlxPlaceControl<TButton>(this, this, 332, 36, 130, 25);
+      ReplaceB->SetName(QStringLiteral("ReplaceB"));
+      ReplaceB->SetCaption(vlxResourceText(QStringLiteral("rxReplace"), QStringLiteral("Replace")));
+      ReplaceB->SetOnClick(TNotifyEvent(this, &TFindForm::ReplaceClick));
+      ReplaceAllB = vlxPlaceControl<TButton>(this, this, 332, 64, 130, 25);
+      ReplaceAllB->SetName(QStringLiteral("ReplaceAllB"));
+      ReplaceAllB->SetCaption(vlxResourceText(QStringLiteral("rxReplaceAll"), QStringLiteral("Replace All")));
+      ReplaceAllB->SetOnClick(TNotifyEvent(this, &TFindForm::ReplaceAllClick));
+    }
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft) vlxFlipControls({this});
     SetOnClose(TCloseEvent(this, &TFindForm::FormClose));
   }
 
@@ -910,13 +932,18 @@ class TRxCustomRichEdit::TFindForm : public TForm {
     TRichSearchTypes o;
     if (WholeWordCB->Checked()) o.Include(stWholeWord);
     if (MatchCaseCB->Checked()) o.Include(stMatchCase);
-    if (UpCB->Checked() && !FReplace) o.Include(stBackward);
+    if (UpCB && UpCB->Checked()) o.Include(stBackward);
     return o;
   }
 
   TEdit* FindE = nullptr;
   TEdit* ReplaceE = nullptr;
-  TCheckBox *WholeWordCB, *MatchCaseCB, *UpCB;
+  TCheckBox* WholeWordCB = nullptr;
+  TCheckBox* MatchCaseCB = nullptr;
+  TCheckBox* UpCB = nullptr;
+  TButton* FindNextB = nullptr;
+  TButton* ReplaceB = nullptr;
+  TButton* ReplaceAllB = nullptr;
 
  private:
   void Remember()
@@ -928,12 +955,32 @@ class TRxCustomRichEdit::TFindForm : public TForm {
   void FindClick(TObject*)
   {
     Remember();
-    FEdit->FindNextMatch(FindE->Text(), Options());
+    if (FEdit->FindNextMatch(FindE->Text(), Options())) KeepMatchVisible();
   }
   void ReplaceClick(TObject*)
   {
     Remember();
     FEdit->ReplaceMatch(FindE->Text(), ReplaceE->Text(), Options());
+    KeepMatchVisible();
+  }
+  // A match under the dialog: the dialog moves above it (20 pixels apart)
+  // or, with no room there, below it.
+  void KeepMatchVisible()
+  {
+    QWidget* window = Widget();
+    QTextEdit* text = FEdit->TextEdit();
+    if (!window->isVisible() || !text->isVisible() || !FEdit->Cursor().hasSelection()) return;
+    QTextCursor from = FEdit->Cursor(), to = from;
+    from.setPosition(from.selectionStart());
+    to.setPosition(to.selectionEnd());
+    const QRect local = text->cursorRect(from).united(text->cursorRect(to));
+    const QRect match(text->viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QRect frame = window->frameGeometry();
+    if (!frame.intersects(match)) return;
+    const QScreen* screen = window->screen();
+    const int top = screen ? screen->availableGeometry().top() : 0;
+    const int above = match.top() - 20 - frame.height();
+    window->move(frame.left(), above >= top ? above : match.bottom() + 20);
   }
   void ReplaceAllClick(TObject*)
   {

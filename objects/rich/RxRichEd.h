@@ -353,6 +353,11 @@ class TRxCustomRichEdit : public TCustomEdit {
   // The find and replace dialogs (created once, owned).
   void FindDialog(const QString& SearchStr);
   void ReplaceDialog(const QString& SearchStr, const QString& ReplaceStr);
+  // The dialogs once opened (nullptr before); their controls are named
+  // FindE, ReplaceE, WholeWordCB, MatchCaseCB, UpCB, FindNextB, ReplaceB
+  // and ReplaceAllB.
+  TForm* FindDialogForm() const { return FFindForm; }
+  TForm* ReplaceDialogForm() const { return FReplaceForm; }
   // Repeats the last search of a dialog; false when there is none.
   bool FindNext();
   bool CanFindNext() const;
