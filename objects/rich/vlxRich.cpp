@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <cmath>
 
 #include "core/vlxDataSet.h"
@@ -30,6 +31,63 @@ constexpr int kUnboundedTwips = 15000000;
 int Twips(Extended Pixels)
 {
   return int(std::nearbyint(Pixels * 1440 / 96));
+}
+
+// The outermost table that holds Position; nullptr outside tables.
+QTextTable* OuterTableAt(QTextDocument& Doc, int Position)
+{
+  QTextCursor c(&Doc);
+  c.setPosition(Position);
+  QTextTable* outer = nullptr;
+  for (QTextFrame* frame = c.currentFrame(); frame; frame = frame->parentFrame())
+    if (auto* table = qobject_cast<QTextTable*>(frame)) outer = table;
+  return outer;
+}
+
+// The number of outer tables before Table in the document.
+int OuterTableIndex(QTextDocument& Doc, QTextTable* Table)
+{
+  int index = 0;
+  for (QTextFrame* frame : Doc.rootFrame()->childFrames()) {
+    if (frame == Table) return index;
+    if (qobject_cast<QTextTable*>(frame)) ++index;
+  }
+  return -1;
+}
+
+// A cut inside a table splits it between rows: Doc keeps what comes before
+// the table and the rows above Row; the RTF of the rest (the table from
+// Row on, what follows it) is the answer. A selection that reaches into a
+// table takes the whole table, so the plain cut would move the table, and
+// a table taller than the page, on and on.
+QByteArray SplitTable(QTextDocument& Doc, QTextTable* Table, int Row)
+{
+  const int index = OuterTableIndex(Doc, Table);
+  QTextDocument rest;
+  QTextCursor reader(&rest);
+  vlxReadRtf(vlxWriteRtf(Doc), reader);
+  QTextTable* next = nullptr;
+  int seen = 0;
+  for (QTextFrame* frame : rest.rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(frame); t && seen++ == index) next = t;
+  if (!next) return QByteArray();
+  if (Row > 0) next->removeRows(0, Row);
+  // What came before the table belongs to this part.
+  QTextCursor before(&rest);
+  before.setPosition(next->firstPosition() - 1);
+  before.setPosition(0, QTextCursor::KeepAnchor);
+  before.removeSelectedText();
+  // This part: the rows above Row, nothing after the table.
+  QTextCursor after(&Doc);
+  if (Row > 0) {
+    Table->removeRows(Row, Table->rows() - Row);
+    after.setPosition(Table->lastPosition() + 1);
+  } else {
+    after.setPosition(Table->firstPosition() - 1);
+  }
+  after.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  after.removeSelectedText();
+  return vlxWriteRtf(rest);
 }
 
 }  // namespace
@@ -252,7 +310,7 @@ Extended TvlxRichView::DrawPart()
   range.RcPage = QRect(0, 0, Twips(Width() - 2 * FGapX), Twips(Height() - 2 * FGapY));
   range.Rc = range.RcPage;
   FRichEdit->SetSelection(-1, -1, false);
-  const int cut = FRichEdit->FormatRange(range, nullptr);
+  int cut = FRichEdit->FormatRange(range, nullptr);
   const int length = FRichEdit->GetTextLen();
   if (cut == 0 && length > 0) {
     // Nothing fits: the whole text waits for the next page.
@@ -270,8 +328,28 @@ Extended TvlxRichView::DrawPart()
     FTempStream1.Clear();
     return 0;
   }
-  FParaBreak = doc->characterAt(cut - 1) != QChar::ParagraphSeparator;
   FHasNextDataPart = true;
+  if (QTextTable* table = OuterTableAt(*doc, cut)) {
+    // Rows go whole to one part; a first row that fits nowhere stays on a
+    // part of its own, so every part takes something.
+    int row = table->cellAt(cut).row();
+    const bool alone = doc->findBlock(table->firstPosition() - 1).previous().isValid() == false &&
+                       doc->findBlock(table->firstPosition() - 1).length() <= 1;
+    if (row == 0 && alone) row = 1;
+    if (row < table->rows()) {
+      FParaBreak = false;
+      FTempStream1.Clear();
+      FTempStream1.WriteBytes(SplitTable(*doc, table, row));
+      return result;
+    }
+    cut = std::min(length, table->lastPosition() + 1);
+    if (cut >= length) {
+      FHasNextDataPart = false;
+      FTempStream1.Clear();
+      return 0;
+    }
+  }
+  FParaBreak = doc->characterAt(cut - 1) != QChar::ParagraphSeparator;
   FRichEdit->SetSelection(cut, length, false);
   FTempStream1.Clear();
   FRichEdit->SetStreamMode(TRichStreamModes{smSelection});

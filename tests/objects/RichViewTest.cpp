@@ -169,8 +169,8 @@ TEST_F(RichView, ExpressionsFollowTheDelimitersAndRtfValuesKeepTheirFormat)
   SetRtf(angle, Paragraphs({QStringLiteral("a <1+1> b [2+2] c")}));
   TvlxRichView* rich = AddRich(title, QStringLiteral("Rich"), 40, 30);
   // The text holds x ['{\rtf1 {\b BOLD}}'] y: a string whose value is RTF.
-  SetRtf(rich,
-         Paragraphs({QStringLiteral("x ['\\{\\\\rtf1 \\{\\\\b BOLD\\}\\}'] y"), QStringLiteral("next ['[5+5]']")}));
+  SetRtf(rich, Paragraphs({QStringLiteral("x ['\\{\\\\rtf1 \\{\\\\b BOLD\\}\\}'] y"),
+                           QStringLiteral("next ['[5+5]']")}));
   ASSERT_TRUE(report->PrepareReport()) << report->Errors()->Text().toStdString();
   const std::vector<TvlxRichView*> parts = PreparedRich();
   ASSERT_EQ(parts.size(), 2u);
@@ -284,4 +284,36 @@ TEST_F(RichView, RegisteredWithItsImageAndScriptBinding)
   TvlxRichView* rich = AddRich(band, QStringLiteral("RichView1"), 0, 40);
   RunScript(QStringLiteral("begin RichView1.RichEdit.Visible := False; end."));
   EXPECT_FALSE(rich->RichEdit()->Visible());
+}
+
+// A table taller than the page goes over several parts, split between
+// rows; every row lands once, in order, and the parts come to an end (a
+// cut inside a table used to move the whole table on, part after part).
+TEST_F(RichView, TableTallerThanThePageSplitsBetweenRows)
+{
+  TvlxRichView* rich = AddRich(band, QStringLiteral("RichView1"), 0, 30);
+  rich->SetStretchMode(smActualHeight);
+  QByteArray rtf = "{\\rtf1\\ansi Heading\\par ";
+  for (int r = 1; r <= 40; ++r)
+    rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl R" + QByteArray::number(r) + "A\\cell R" +
+           QByteArray::number(r) + "B\\cell\\row ";
+  rtf += "\\pard Closing words\\par}";
+  SetRtf(rich, rtf);
+  rich->InitPart();
+  rich->SetHeight(120);
+  QStringList parts;
+  int count = 0;
+  do {
+    rich->DrawPart();
+    parts << vlxRichPlainText(*rich->RichEdit()->Document()).simplified();
+  } while (rich->HasNextDataPart() && ++count < 100);
+  ASSERT_LT(count, 100) << "the parts never end";
+  EXPECT_GE(parts.size(), 4);
+  QStringList expected{QStringLiteral("Heading")};
+  for (int r = 1; r <= 40; ++r)
+    expected << QStringLiteral("R%1A R%1B").arg(r);
+  expected << QStringLiteral("Closing words");
+  EXPECT_EQ(parts.join(u' ').simplified(), expected.join(u' '));
+  for (const QString& part : parts)
+    EXPECT_FALSE(part.isEmpty());
 }
