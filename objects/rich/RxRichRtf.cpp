@@ -24,6 +24,20 @@ namespace velmora {
 
 namespace {
 
+// Calls Visit with the text and format of the part of each fragment of
+// Block that lies within From to To.
+template <class F>
+void ForFragments(const QTextBlock& Block, int From, int To, F&& Visit)
+{
+  for (auto it = Block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    const int start = std::max(From, fragment.position());
+    const int stop = std::min(To, fragment.position() + fragment.length());
+    if (start < stop)
+      Visit(fragment.text().mid(start - fragment.position(), stop - start), fragment.charFormat());
+  }
+}
+
 // ---------------------------------------------------------------- reader
 
 struct TRtfFontEntry {
@@ -815,25 +829,17 @@ class TRtfWriter {
   QByteArray Runs(const QTextBlock& Block, int From, int To)
   {
     QByteArray out;
-    for (auto it = Block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      const int start = std::max(From, fragment.position());
-      const int stop = std::min(To, fragment.position() + fragment.length());
-      if (start >= stop) continue;
-      const QString text = fragment.text().mid(start - fragment.position(), stop - start);
-      const QTextCharFormat f = fragment.charFormat();
-      if (f.objectType() == RxOleObjectType) {
-        for (int k = 0; k < text.size(); ++k)
-          out += f.property(RxOleGroupProperty).toByteArray();
-        continue;
+    ForFragments(Block, From, To, [&](const QString& Text, const QTextCharFormat& F) {
+      if (F.objectType() == RxOleObjectType) {
+        for (int k = 0; k < Text.size(); ++k)
+          out += F.property(RxOleGroupProperty).toByteArray();
+      } else if (F.isImageFormat()) {
+        for (int k = 0; k < Text.size(); ++k)
+          out += Picture(F.toImageFormat());
+      } else {
+        out += '{' + CharFormat(F) + ' ' + EscapedText(Text) + '}';
       }
-      if (f.isImageFormat()) {
-        for (int k = 0; k < text.size(); ++k)
-          out += Picture(f.toImageFormat());
-        continue;
-      }
-      out += '{' + CharFormat(f) + ' ' + EscapedText(text) + '}';
-    }
+    });
     return out;
   }
 
@@ -1088,29 +1094,22 @@ QString vlxRichPlainText(const QTextDocument& Document, int From, int To)
                  : QStringLiteral("\r\n");
     }
     firstBlock = false;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      const int start = std::max(From, fragment.position());
-      const int stop = std::min(To, fragment.position() + fragment.length());
-      if (start >= stop) continue;
-      const QString text = fragment.text().mid(start - fragment.position(), stop - start);
-      const QTextCharFormat f = fragment.charFormat();
-      if (f.objectType() == RxOleObjectType) {
+    ForFragments(block, From, To, [&](const QString& Text, const QTextCharFormat& F) {
+      if (F.objectType() == RxOleObjectType) {
         QTextDocument result;
         try {
           QTextCursor cursor(&result);
-          vlxReadRtf(f.property(RxOleResultProperty).toByteArray(), cursor);
+          vlxReadRtf(F.property(RxOleResultProperty).toByteArray(), cursor);
         } catch (const Exception&) {
         }
-        for (int k = 0; k < text.size(); ++k)
+        for (int k = 0; k < Text.size(); ++k)
           out += result.toPlainText();
-        continue;
+      } else if (!F.isImageFormat()) {  // a picture has no text
+        QString plain = Text;
+        plain.replace(QChar(0x2028), QStringLiteral("\r\n"));
+        out += plain;
       }
-      if (f.isImageFormat()) continue;  // a picture has no text
-      QString plain = text;
-      plain.replace(QChar(0x2028), QStringLiteral("\r\n"));
-      out += plain;
-    }
+    });
   }
   return out;
 }
