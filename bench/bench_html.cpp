@@ -46,6 +46,7 @@ void run(int records, bool multipage, char** argv)
     TvlxReport& report = list.Report;
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = ProcessCpuSeconds();
     TvlxHTMLExport filter(nullptr);
     filter.SetFileName(dir.filePath(QStringLiteral("bench.html")));
     filter.SetShowDialog(false);
@@ -53,13 +54,17 @@ void run(int records, bool multipage, char** argv)
     filter.SetMultipage(multipage);
     if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double exportTime = timer.elapsed() / 1000.0;
+    const double exportCpu = ProcessCpuSeconds() - cpuBefore;
     const int pages = report.PreviewPages()->Count();
     std::printf(
-        "%-10s %7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), process CPU %6.2f s, "
+        "%-10s %7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s; CPU %6.2f s, %6.0f "
+        "pages/s), "
+        "process CPU %6.2f s, "
         "%10lld bytes in %5d files, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
         multipage ? "multipage" : "single", records, pages, list.PrepareSeconds, exportTime,
-        pages / qMax(exportTime, 1e-6), ProcessCpuSeconds(), qlonglong(bytesBelow(dir.path())),
-        filter.Files->Count(), list.AfterDataMB, list.AfterPrepareMB, PeakResidentMB());
+        pages / qMax(exportTime, 1e-6), exportCpu, pages / qMax(exportCpu, 1e-6), ProcessCpuSeconds(),
+        qlonglong(bytesBelow(dir.path())), filter.Files->Count(), list.AfterDataMB, list.AfterPrepareMB,
+        PeakResidentMB());
   }
   LibraryShutdown();
 }

@@ -35,6 +35,7 @@ void run(int records, const QString& keep, int argc, char** argv)
     TvlxReport& report = list.Report;
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = ProcessCpuSeconds();
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));
     TvlxPDFExport filter(nullptr);
     filter.SetFileName(path);
@@ -42,13 +43,16 @@ void run(int records, const QString& keep, int argc, char** argv)
     filter.SetShowProgress(false);
     if (!report.Export(&filter)) std::printf("export FAILED: %s\n", qPrintable(report.Errors()->Text()));
     const double exportTime = timer.elapsed() / 1000.0;
+    const double exportCpu = ProcessCpuSeconds() - cpuBefore;
     const int pages = report.PreviewPages()->Count();
     std::printf(
-        "%7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s), data to PDF %6.2f s "
+        "%7d records, %5d pages: prepare %6.2f s, export %6.2f s (%6.0f pages/s; CPU %6.2f s, %6.0f "
+        "pages/s), "
+        "data to PDF %6.2f s "
         "(process CPU %6.2f s), %9lld bytes, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
-        records, pages, list.PrepareSeconds, exportTime, pages / qMax(exportTime, 1e-6),
-        list.PrepareSeconds + exportTime, ProcessCpuSeconds(), qlonglong(QFileInfo(path).size()),
-        list.AfterDataMB, list.AfterPrepareMB, PeakResidentMB());
+        records, pages, list.PrepareSeconds, exportTime, pages / qMax(exportTime, 1e-6), exportCpu,
+        pages / qMax(exportCpu, 1e-6), list.PrepareSeconds + exportTime, ProcessCpuSeconds(),
+        qlonglong(QFileInfo(path).size()), list.AfterDataMB, list.AfterPrepareMB, PeakResidentMB());
     if (!keep.isEmpty()) {
       QFile::remove(keep);
       QFile::copy(path, keep);

@@ -305,7 +305,10 @@ void TvlxHTMLExport::WriteFile(const QString& FileName, F&& Write)
     bool Written = false;
     ~TListed()
     {
-      if (const int at = Files.IndexOf(Name); !Written && at >= 0) Files.Delete(at);
+      // Looked up only on failure: with one file per page the list grows
+      // with the pages, and a search per written file made them quadratic.
+      if (Written) return;
+      if (const int at = Files.IndexOf(Name); at >= 0) Files.Delete(at);
     }
   } listed{*Files, FileName};
   try {
