@@ -29,6 +29,7 @@
 #include "designer/vlxDesignerInsp.h"
 #include "designer/vlxEditorDialogs.h"
 #include "designer/vlxLanguageMenu.h"
+#include "designer/vlxFormatToolbars.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
 #include "designer/vlxSampleFormat.h"
@@ -287,6 +288,7 @@ void TvlxDesignerForm::CreateControls()
   FShowGridB->SetStyle(tbsCheck);
   FAlignToGridB = AddButton(FStandardTB, 2368, &TvlxDesignerForm::GridAlignCmd);
   FAlignToGridB->SetStyle(tbsCheck);
+  AddButton(FStandardTB, 2369, &TvlxDesignerForm::FitToGridCmd);
   FScaleCB = new TvlxComboBox(this);
   FScaleCB->SetName(QStringLiteral("ScaleCB"));
   FScaleCB->SetParent(FStandardTB);
@@ -301,8 +303,8 @@ void TvlxDesignerForm::CreateControls()
   FFrameTB = bar("FrameTB");
   FAlignTB = bar("AlignTB");
   FExtraToolsTB = bar("ExtraToolsTB");
-  for (TToolBar* empty : {FTextTB, FFrameTB, FExtraToolsTB})
-    empty->SetVisible(false);
+  FExtraToolsTB->SetVisible(false);
+  FFormatBars = std::make_unique<TvlxFormatToolbars>(this, FTextTB, FFrameTB);
   // The alignment palette: hints 2308 to 2319 in the order of its commands.
   for (const TvlxAlignCommand command :
        {acAlignLeft, acAlignCenter, acAlignRight, acAlignTop, acAlignMiddle, acAlignBottom, acSpaceHorz,
@@ -978,6 +980,7 @@ void TvlxDesignerForm::UpdateControls()
     }
   }
   FStatusBar->Panels(2)->SetText(description);
+  FFormatBars->Update();
 }
 
 bool TvlxDesignerForm::SaveEnabled() const
@@ -1421,6 +1424,14 @@ bool TvlxDesignerForm::FormatCmd(int Tag, const TvlxFormatValue& Value)
   FModifiedBy = this;
   SetModified(true);
   return true;
+}
+
+void TvlxDesignerForm::FitToGridCmd()
+{
+  TvlxFormatValue grid;
+  grid.GridX = FWorkspace->Controller()->GridX();
+  grid.GridY = FWorkspace->Controller()->GridY();
+  FormatCmd(31, grid);
 }
 
 void TvlxDesignerForm::ObjectInserted(TvlxComponent* Obj)

@@ -41,6 +41,7 @@ class TvlxCodePage;
 class TvlxComboBox;
 class TvlxDesignerInspector;
 class TvlxDockSite;
+class TvlxFormatToolbars;
 class TvlxPictureCache;
 class TvlxRuler;
 class TvlxScrollBox;
@@ -151,6 +152,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // reached one, which is then one modification).
   bool FormatCmd(int Tag, const TvlxFormatValue& Value);
   TSampleFormat* SampleFormat() const { return FSampleFormat.get(); }
+  // The fit-to-grid button: the selected objects on the grid steps.
+  void FitToGridCmd();
   // The zoom box's text (a percentage, or the page-width and whole-page entries).
   void ZoomBoxApply(const QString& Text);
   // Ctrl with the mouse wheel over the page (positive: larger).
@@ -195,6 +198,9 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxDockSite* LeftDockSite2() const { return FLeftDockSite2; }
   TToolBar* StandardTB() const { return FStandardTB; }
   TToolBar* AlignTB() const { return FAlignTB; }
+  TToolBar* TextTB() const { return FTextTB; }
+  TToolBar* FrameTB() const { return FFrameTB; }
+  TvlxFormatToolbars* FormatToolbars() const { return FFormatBars.get(); }
   TMenuItem* FileMenu() const { return FFileMenu; }
   TMenuItem* EditMenu() const { return FEditMenu; }
   TMenuItem* ViewMenu() const { return FViewMenu; }
@@ -358,6 +364,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TDesignerWorkspace* FWorkspace = nullptr;
   TvlxDesignerInspector* FInspector = nullptr;
   std::unique_ptr<QObject> FWheelFilter;
+  std::unique_ptr<TvlxFormatToolbars> FFormatBars;
   // The commands of the tool buttons and menu items, by their text id.
   std::map<int, void (TvlxDesignerForm::*)()> FCommands;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/vlxDialogControl.h"
 #include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -40,6 +41,18 @@ Extended ToGrid(Extended Value, Extended Step, bool Size)
 {
   const Extended steps = std::round(Value / Step);
   return (Size && steps == 0 ? 1 : steps) * Step;
+}
+
+// Sets or clears one printer style bit of a dot-matrix memo, line or page.
+void vlxToggleDMPStyle(TvlxComponent* C, TvlxDMPFontStyle Bit, bool Set)
+{
+  auto change = [&](auto* Obj) {
+    if (!Obj) return false;
+    Obj->SetFontStyle(Set ? Obj->FontStyle() + TvlxDMPFontStyles{Bit} : Obj->FontStyle() - TvlxDMPFontStyles{Bit});
+    return true;
+  };
+  change(dynamic_cast<TvlxDMPMemoView*>(C)) || change(dynamic_cast<TvlxDMPLineView*>(C)) ||
+      change(dynamic_cast<TvlxDMPPage*>(C));
 }
 
 }  // namespace
@@ -135,6 +148,9 @@ int vlxApplyFormat(int Tag, const TvlxFormatValue& Value, const std::vector<Tvlx
         break;
       case 26:
         if (view) view->SetColor(Value.Color);
+        if (page) page->SetColor(Value.Color);
+        if (auto* dialog = dynamic_cast<TvlxDialogPage*>(c)) dialog->SetColor(Value.Color);
+        if (auto* control = dynamic_cast<TvlxDialogControl*>(c)) control->SetColor(Value.Color);
         break;
       case 27:
         if (frame) frame->SetColor(Value.Color);
@@ -149,10 +165,21 @@ int vlxApplyFormat(int Tag, const TvlxFormatValue& Value, const std::vector<Tvlx
         c->SetBounds(ToGrid(c->Left(), Value.GridX, false), ToGrid(c->Top(), Value.GridY, false),
                      ToGrid(c->Width(), Value.GridX, true), ToGrid(c->Height(), Value.GridY, true));
         break;
+      case 30:
+        if (memo) memo->SetRotation(Value.Rotation);
+        break;
       case 32:
         if (frame) frame->SetDropShadow(Value.Down);
         break;
+      case 33:
+        if (memo) memo->SetStyle(Value.StyleCleared ? QString() : Value.Text);
+        break;
+      case 43:
+        if (font && Value.Font) c->SetFont(const_cast<TFont*>(Value.Font));
+        break;
       default:
+        if (Tag >= vlxFirstDMPStyleTag && Tag <= vlxLastDMPStyleTag)
+          vlxToggleDMPStyle(c, TvlxDMPFontStyle(Tag - vlxFirstDMPStyleTag), !Value.Down);
         break;
     }
     const bool clearsStyle = (Tag >= 0 && Tag <= 5) || (Tag >= 20 && Tag <= 29) || Tag == 32;

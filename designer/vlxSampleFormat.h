@@ -42,12 +42,25 @@ struct TvlxFormatValue {
   TvlxFrameStyle FrameStyle = fsSolid;
   Extended GridX = 4;  // fit to grid
   Extended GridY = 4;
+  int Rotation = 0;              // the rotation entries
+  const TFont* Font = nullptr;   // the font dialog's choice (none: cancelled)
+  // The style box: Text is the entry, StyleCleared for its first entry.
+  bool StyleCleared = false;
 };
+
+// The dot-matrix font menu's entries: tags 34 to 42 in the order of the
+// printer styles (Down: the entry carries a check mark, so the bit goes).
+inline constexpr int vlxFirstDMPStyleTag = 34;
+inline constexpr int vlxLastDMPStyleTag = 42;
 
 // Runs the formatting command of Tag on every selected object that may be
 // modified and makes each memo reached the sample. The control's value is
 // checked before anything changes (a bad size or width raises
 // EConvertError and changes nothing). Returns the number of objects reached.
+// Fill colour (26) also colours report and dialog pages and dialog
+// controls; rotation (30) and the style box (33) reach memos; the
+// dot-matrix entries (34-42) reach dot-matrix memos, lines and pages; the
+// font button (43) gives every object with a font the chosen one.
 int vlxApplyFormat(int Tag, const TvlxFormatValue& Value, const std::vector<TvlxComponent*>& Selected,
                    TSampleFormat* Sample);
 
