@@ -92,8 +92,10 @@ TvlxFormatState vlxFormatState(const std::vector<TvlxComponent*>& Selected, Tvlx
       s.Underline = font->HasStyle(fsUnderline);
     }
     if (auto* m = dynamic_cast<TvlxCustomMemoView*>(first)) {
-      s.HAlignTag = 7 + int(m->HAlign());
-      s.VAlignTag = 11 + int(m->VAlign());
+      const int hTags[] = {7, 9, 8, 10};  // left, right, centre, justify
+      const int vTags[] = {11, 13, 12};   // top, bottom, middle
+      s.HAlignTag = hTags[int(m->HAlign())];
+      s.VAlignTag = vTags[int(m->VAlign())];
       if (!dynamic_cast<TvlxDMPMemoView*>(m)) s.StyleName = m->Style();
     }
     if (TvlxFrame* frame = FrameOf(first)) {
@@ -183,7 +185,8 @@ TToolButton* TvlxFormatToolbars::AddButton(TToolBar* Bar, int Tag, int HintId, b
   return b;
 }
 
-TvlxComboBox* TvlxFormatToolbars::AddBox(TToolBar* Bar, int Tag, int HintId, int Width, const QStringList& Items)
+TvlxComboBox* TvlxFormatToolbars::AddBox(TToolBar* Bar, int Tag, int HintId, int Width,
+                                         const QStringList& Items)
 {
   auto* box = new TvlxComboBox(FForm);
   box->SetParent(Bar);
@@ -269,7 +272,13 @@ void TvlxFormatToolbars::Update()
 void TvlxFormatToolbars::Run(int Tag, const TvlxFormatValue& Value)
 {
   if (FUpdating) return;
-  FForm->FormatCmd(Tag, Value);
+  const bool reached = FForm->FormatCmd(Tag, Value);
+  if (reached && ((Tag >= 0 && Tag <= 5) || (Tag >= 20 && Tag <= 29) || Tag == 32)) {
+    // The memos lost their style.
+    FUpdating = true;
+    FStyleCB->SetItemIndex(0);
+    FUpdating = false;
+  }
   // A fill colour on a dialog page colours the workspace as well.
   if (Tag == 26 && dynamic_cast<TvlxDialogPage*>(FForm->Page()) && FForm->SelectedObjects()->Count() > 0 &&
       FForm->SelectedObjects()->Items(0) == FForm->Page())
@@ -384,13 +393,15 @@ void TvlxFormatToolbars::FontButtonClick(TObject*)
 void TvlxFormatToolbars::HighlightClick(TObject*)
 {
   if (FUpdating || FForm->SelectedObjects()->Count() == 0) return;
-  auto* first = dynamic_cast<TvlxCustomMemoView*>(static_cast<TvlxComponent*>(FForm->SelectedObjects()->Items(0)));
+  auto* first =
+      dynamic_cast<TvlxCustomMemoView*>(static_cast<TvlxComponent*>(FForm->SelectedObjects()->Items(0)));
   if (!first) return;
   TvlxHighlightEditorForm editor(nullptr, FForm);
   editor.MemoView = first;
   if (editor.ShowModal() != mrOk) return;
   for (int i = 1; i < FForm->SelectedObjects()->Count(); ++i)
-    if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(static_cast<TvlxComponent*>(FForm->SelectedObjects()->Items(i))))
+    if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(
+            static_cast<TvlxComponent*>(FForm->SelectedObjects()->Items(i))))
       memo->Highlight()->Assign(first->Highlight());
   FForm->SetModified(true);
 }

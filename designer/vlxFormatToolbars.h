@@ -25,10 +25,10 @@ class TvlxFontComboBox;
 
 // What the formatting controls show for a selection.
 struct TvlxFormatState {
-  QString FontName;    // empty: the box is empty
+  QString FontName;  // empty: the box is empty
   QString FontSize;
   QString FrameWidth;
-  QString StyleName;   // empty: the style box shows its first entry
+  QString StyleName;  // empty: the style box shows its first entry
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;

@@ -48,7 +48,8 @@ void vlxToggleDMPStyle(TvlxComponent* C, TvlxDMPFontStyle Bit, bool Set)
 {
   auto change = [&](auto* Obj) {
     if (!Obj) return false;
-    Obj->SetFontStyle(Set ? Obj->FontStyle() + TvlxDMPFontStyles{Bit} : Obj->FontStyle() - TvlxDMPFontStyles{Bit});
+    Obj->SetFontStyle(Set ? Obj->FontStyle() + TvlxDMPFontStyles{Bit}
+                          : Obj->FontStyle() - TvlxDMPFontStyles{Bit});
     return true;
   };
   change(dynamic_cast<TvlxDMPMemoView*>(C)) || change(dynamic_cast<TvlxDMPLineView*>(C)) ||

@@ -42,8 +42,8 @@ struct TvlxFormatValue {
   TvlxFrameStyle FrameStyle = fsSolid;
   Extended GridX = 4;  // fit to grid
   Extended GridY = 4;
-  int Rotation = 0;              // the rotation entries
-  const TFont* Font = nullptr;   // the font dialog's choice (none: cancelled)
+  int Rotation = 0;             // the rotation entries
+  const TFont* Font = nullptr;  // the font dialog's choice (none: cancelled)
   // The style box: Text is the entry, StyleCleared for its first entry.
   bool StyleCleared = false;
 };

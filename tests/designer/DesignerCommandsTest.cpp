@@ -8,15 +8,24 @@
 #include <QTemporaryDir>
 
 #include "core/vlxBands.h"
+#include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
+#include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "core/vlxStyles.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
+#include "designer/vlxFormatToolbars.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Streams.h"
+#include "platform/base/SysUtils.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Menus.h"
+#include "platform/widgets/vlxCtrls.h"
+#include "preview/vlxFontComboBox.h"
 #include "support/ScriptedUI.h"
 #include "support/TestSupport.h"
 
@@ -341,6 +350,177 @@ TEST_F(DesignerFormatting, FitToGridRoundsAndANewMemoTakesTheLastFormat)
   EXPECT_TRUE(fresh.Font()->HasStyle(fsBold));
   EXPECT_EQ(fresh.Font()->Color(), clRed);
   EXPECT_EQ(fresh.HAlign(), haRight);
+}
+
+}  // namespace
+
+namespace {
+
+// The text and frame tool bars over the three memos of the formatting
+// fixture, driven through their own controls.
+class DesignerToolbars : public DesignerFormatting {
+ protected:
+  void SetUp() override
+  {
+    DesignerFormatting::SetUp();
+    TvlxStyleItem* title = Report->Styles()->Add();
+    title->SetName(QStringLiteral("Title"));
+    title->Font()->SetSize(14);
+    // The memos take the style's look as a loaded template gives it them.
+    for (int i = 0; i < 3; ++i)
+      M(i)->SetStyle(QStringLiteral("Title"));
+    Form->SetModified(true);
+  }
+  TvlxFormatToolbars* Bars() const { return Form->FormatToolbars(); }
+  TToolButton* B(int Tag) const { return Bars()->Button(Tag); }
+  void SelectMemos(std::initializer_list<int> Indexes)
+  {
+    Form->SelectedObjects()->Clear();
+    for (int i : Indexes)
+      Form->SelectedObjects()->Add(M(i));
+    Form->Workspace()->Controller()->SelectionChanged();
+  }
+};
+
+TEST_F(DesignerToolbars, OneMemoShowsItsFontStyleAndAlignmentAndTwoEmptyTheBoxesAndReleaseTheButtons)
+{
+  M(0)->Font()->SetStyle({fsBold});
+  M(0)->SetHAlign(haRight);
+  M(0)->SetVAlign(vaBottom);
+  M(0)->Frame()->SetTyp({ftTop, ftLeft});
+  M(0)->Frame()->SetWidth(1.5);
+  SelectMemos({0});
+  EXPECT_EQ(Bars()->StyleBox()->Text(), QStringLiteral("Title"));
+  EXPECT_EQ(Bars()->FontNameBox()->Text(), M(0)->Font()->Name());
+  EXPECT_EQ(Bars()->FontSizeBox()->Text(), QString::number(M(0)->Font()->Size()));
+  EXPECT_EQ(Bars()->FrameWidthBox()->Text(), FloatToStr(1.5));
+  struct Case {
+    int Tag;
+    bool Down;
+  };
+  for (const Case& c : {Case{2, true},
+                        {3, false},
+                        {4, false},
+                        {7, false},
+                        {9, true},
+                        {11, false},
+                        {13, true},
+                        {20, true},
+                        {21, false},
+                        {22, true},
+                        {23, false},
+                        {32, false}})
+    EXPECT_EQ(B(c.Tag)->Down(), c.Down) << c.Tag;
+
+  SelectMemos({0, 1});
+  EXPECT_TRUE(Bars()->FontNameBox()->Text().isEmpty());
+  EXPECT_TRUE(Bars()->FontSizeBox()->Text().isEmpty());
+  EXPECT_TRUE(Bars()->FrameWidthBox()->Text().isEmpty());
+  for (int tag : {2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23, 32}) {
+    EXPECT_FALSE(B(tag)->Down()) << tag;
+    EXPECT_TRUE(B(tag)->Enabled()) << tag;
+  }
+}
+
+TEST_F(DesignerToolbars, AFrameLineClearsTheStyleAndTheBoldButtonSkipsARestrictedMemoInOneUndoStep)
+{
+  M(1)->SetRestrictions({rfDontModify});
+  Form->SetModified(true);
+  SelectMemos({0, 1, 2});
+  const QByteArray before = Xml();
+  B(2)->Click();
+  EXPECT_TRUE(M(0)->Font()->HasStyle(fsBold));
+  EXPECT_FALSE(M(1)->Font()->HasStyle(fsBold));
+  EXPECT_TRUE(M(2)->Font()->HasStyle(fsBold));
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), before);
+
+  SelectMemos({2});
+  EXPECT_EQ(Bars()->StyleBox()->Text(), QStringLiteral("Title"));
+  B(20)->Click();
+  EXPECT_TRUE(M(2)->Frame()->Typ().Contains(ftTop));
+  EXPECT_TRUE(M(2)->Style().isEmpty());
+  EXPECT_EQ(Bars()->StyleBox()->Text(), vlxGlobalResources().Get(QStringLiteral("dsNoStyle")));
+  // Choosing the style again in the box applies it.
+  Bars()->StyleBox()->SetItemIndex(1);
+  Bars()->BoxApplied(33);
+  EXPECT_EQ(M(2)->Style(), QStringLiteral("Title"));
+  EXPECT_EQ(M(2)->Font()->Size(), 14);
+  Bars()->StyleBox()->SetItemIndex(0);
+  Bars()->BoxApplied(33);
+  EXPECT_TRUE(M(2)->Style().isEmpty());
+}
+
+TEST_F(DesignerToolbars, TheRemainingTagsReachTheirObjects)
+{
+  SelectMemos({0, 2});
+  TvlxFormatValue rotation;
+  rotation.Rotation = 90;
+  ASSERT_TRUE(Form->FormatCmd(30, rotation));
+  EXPECT_EQ(M(0)->Rotation(), 90);
+  EXPECT_EQ(M(2)->Rotation(), 90);
+
+  // The font button: a chosen font reaches both; a cancelled dialog still
+  // counts as one modification and changes nothing.
+  TFont chosen;
+  chosen.SetName(QStringLiteral("DejaVu Serif"));
+  chosen.SetSize(17);
+  TvlxFormatValue font;
+  font.Font = &chosen;
+  ASSERT_TRUE(Form->FormatCmd(43, font));
+  EXPECT_EQ(M(0)->Font()->Size(), 17);
+  EXPECT_EQ(M(2)->Font()->Name(), QStringLiteral("DejaVu Serif"));
+  const int undo = Form->UndoBuffer()->UndoCount();
+  ASSERT_TRUE(Form->FormatCmd(43, TvlxFormatValue{}));
+  EXPECT_EQ(M(0)->Font()->Size(), 17);
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 1);
+
+  // Fill colour reaches the report page as well.
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(Form->Page());
+  TvlxFormatValue fill;
+  fill.Color = clYellow;
+  ASSERT_TRUE(Form->FormatCmd(26, fill));
+  EXPECT_EQ(static_cast<TvlxReportPage*>(Form->Page())->Color(), clYellow);
+}
+
+TEST_F(DesignerToolbars, TheDotMatrixEntriesToggleTheirBitAndFollowTheSelection)
+{
+  auto* page = new TvlxDMPPage(Report.get());
+  page->SetName(QStringLiteral("Dots"));
+  auto* memo = new TvlxDMPMemoView(page);
+  memo->SetName(QStringLiteral("DotsMemo"));
+  Form->ReloadPages(Report->PagesCount() - 1);
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(memo);
+  Form->Workspace()->Controller()->SelectionChanged();
+  // On a dot-matrix page the font boxes are off, the font button on.
+  EXPECT_FALSE(Bars()->FontNameBox()->Enabled());
+  EXPECT_FALSE(B(2)->Enabled());
+  EXPECT_TRUE(B(43)->Enabled());
+  EXPECT_FALSE(B(27)->Enabled());
+  struct Case {
+    int Tag;
+    TvlxDMPFontStyle Bit;
+  };
+  for (const Case& c : {Case{34, fsxBold}, {38, fsxSubScript}, {42, fsx15cpi}}) {
+    TMenuItem* entry = Bars()->DMPFontMenu()->Items()->Items(c.Tag - 34);
+    EXPECT_FALSE(entry->Checked()) << c.Tag;
+    entry->Click();
+    EXPECT_TRUE(memo->FontStyle().Contains(c.Bit)) << c.Tag;
+    EXPECT_TRUE(entry->Checked()) << c.Tag;
+    entry->Click();
+    EXPECT_FALSE(memo->FontStyle().Contains(c.Bit)) << c.Tag;
+  }
+}
+
+TEST_F(DesignerToolbars, OnTheCodeTabEveryFormattingControlIsOff)
+{
+  Form->SwitchToCodeWindow();
+  for (int tag : {2, 3, 4, 5, 7, 13, 20, 24, 25, 26, 27, 28, 32, 43})
+    EXPECT_FALSE(B(tag)->Enabled()) << tag;
+  EXPECT_FALSE(Bars()->StyleBox()->Enabled());
+  EXPECT_FALSE(Bars()->FrameWidthBox()->Enabled());
 }
 
 }  // namespace
