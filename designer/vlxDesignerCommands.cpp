@@ -1,8 +1,12 @@
 #include "designer/vlxDesignerCommands.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
+#include "core/vlxReport.h"
 
 namespace velmora {
 
@@ -43,6 +47,45 @@ void vlxBuildNewReportPage(TvlxReportPage* Page, Extended BandHeight, Extended B
   memo->SetText(QStringLiteral("[Page#]"));
   memo->SetBounds((Page->PaperWidth() - Page->LeftMargin() - Page->RightMargin() - 20) * vl01mm, 0,
                   20 * vl01mm, 5 * vl01mm);
+}
+
+bool vlxBringToFront(const std::vector<TvlxComponent*>& Selected, bool Front)
+{
+  bool moved = false;
+  for (TvlxComponent* c : Selected) {
+    if (!dynamic_cast<TvlxReportComponent*>(c) || !c->Parent() || c->Restrictions().Contains(rfDontMove))
+      continue;
+    c->Parent()->MoveChild(c, Front ? int(c->Parent()->Objects().size()) - 1 : 0);
+    moved = true;
+  }
+  return moved;
+}
+
+QString vlxTemplateFolder(const QString& TemplatePath)
+{
+  QString folder = TemplatePath;
+  if (folder.isEmpty() || folder == QStringLiteral(".")) folder = QCoreApplication::applicationDirPath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+QStringList vlxTemplateFiles(const QString& Folder, const QString& Ext)
+{
+  QStringList files;
+  const QDir dir(Folder);
+  for (const QString& name :
+       dir.entryList({QStringLiteral("*.") + Ext}, QDir::Files | QDir::Hidden, QDir::Unsorted))
+    files << dir.filePath(name);
+  return files;
+}
+
+bool vlxMovePageTab(TvlxReport* Report, int FromTab, int ToTab)
+{
+  if (FromTab < 2 || ToTab < 2 || FromTab == ToTab || FromTab > Report->PagesCount() ||
+      ToTab > Report->PagesCount())
+    return false;
+  Report->MoveChild(Report->Pages(FromTab - 1), ToTab - 1);
+  return true;
 }
 
 }  // namespace velmora

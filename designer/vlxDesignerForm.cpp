@@ -26,7 +26,9 @@
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerStatusBar.h"
+#include "designer/vlxDesignerSearch.h"
 #include "designer/vlxDesignerInsp.h"
+#include "designer/vlxDesignerKeys.h"
 #include "designer/vlxEditorDialogs.h"
 #include "designer/vlxLanguageMenu.h"
 #include "designer/vlxFormatToolbars.h"
@@ -112,6 +114,39 @@ const TvlxInspectorFactory& vlxInspectorFactory()
 
 // ---- tabs and menu bar ------------------------------------------------------------------
 
+namespace {
+
+// Dragging a tab: the tab pressed, dropped on the tab under the release point.
+class TTabDragFilter : public QObject {
+ public:
+  TTabDragFilter(TvlxDesignerTabs* Tabs, QObject* Parent) : QObject(Parent), FTabs(Tabs) {}
+  bool eventFilter(QObject*, QEvent* Event) override
+  {
+    if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(Event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const int at = FTabs->TabBar()->tabAt(mouse->position().toPoint());
+    if (Event->type() == QEvent::MouseButtonPress) {
+      FFrom = at;
+    } else if (FFrom >= 0 && at >= 0 && at != FFrom && FTabs->OnMove) {
+      const int from = FFrom;
+      FFrom = -1;
+      try {
+        FTabs->OnMove(from, at);
+      } catch (const Exception& e) {
+        ShowMessage(e.Message());
+      }
+    }
+    return false;
+  }
+
+ private:
+  TvlxDesignerTabs* FTabs;
+  int FFrom = -1;
+};
+
+}  // namespace
+
 TvlxDesignerTabs::TvlxDesignerTabs(TComponent* AOwner) : TWinControl(AOwner)
 {
   auto* bar = new QTabBar;
@@ -127,6 +162,7 @@ TvlxDesignerTabs::TvlxDesignerTabs(TComponent* AOwner) : TWinControl(AOwner)
       ShowMessage(e.Message());
     }
   });
+  bar->installEventFilter(new TTabDragFilter(this, bar));
 }
 
 QTabBar* TvlxDesignerTabs::TabBar() const
@@ -284,6 +320,8 @@ void TvlxDesignerForm::CreateControls()
   FPasteB = AddButton(FStandardTB, 2361, &TvlxDesignerForm::PasteCmd);
   FUndoB = AddButton(FStandardTB, 2363, &TvlxDesignerForm::UndoCmd);
   FRedoB = AddButton(FStandardTB, 2364, &TvlxDesignerForm::RedoCmd);
+  AddButton(FStandardTB, 2365, &TvlxDesignerForm::GroupCmd);
+  AddButton(FStandardTB, 2366, &TvlxDesignerForm::UngroupCmd);
   FShowGridB = AddButton(FStandardTB, 2367, &TvlxDesignerForm::ShowGridCmd);
   FShowGridB->SetStyle(tbsCheck);
   FAlignToGridB = AddButton(FStandardTB, 2368, &TvlxDesignerForm::GridAlignCmd);
@@ -305,6 +343,7 @@ void TvlxDesignerForm::CreateControls()
   FExtraToolsTB = bar("ExtraToolsTB");
   FExtraToolsTB->SetVisible(false);
   FFormatBars = std::make_unique<TvlxFormatToolbars>(this, FTextTB, FFrameTB);
+  FSearch = std::make_unique<TvlxDesignerSearch>(this);
   // The alignment palette: hints 2308 to 2319 in the order of its commands.
   for (const TvlxAlignCommand command :
        {acAlignLeft, acAlignCenter, acAlignRight, acAlignTop, acAlignMiddle, acAlignBottom, acSpaceHorz,
@@ -345,6 +384,7 @@ void TvlxDesignerForm::CreateControls()
   FTabs->SetParent(FTabPanel);
   FTabs->SetAlign(alClient);
   FTabs->OnChange = TMethodPtr<void(int)>(this, &TvlxDesignerForm::TabClick);
+  FTabs->OnMove = TMethodPtr<void(int, int)>(this, &TvlxDesignerForm::TabMoved);
 
   auto site = [this](const char* Name, TAlign Align) {
     auto* s = new TvlxDockSite(this);
@@ -442,6 +482,7 @@ TToolButton* TvlxDesignerForm::AddButton(TToolBar* Bar, int HintId, void (TvlxDe
   b->SetShowCaption(true);
   b->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::CommandClick));
   FCommands.emplace(HintId, Command);
+  FCommandControls[HintId].push_back(b);
   return b;
 }
 
@@ -452,6 +493,7 @@ TMenuItem* TvlxDesignerForm::AddItem(TMenuItem* Menu, int TextId, void (TvlxDesi
   item->SetCaption(TextId ? vlxTextById(TextId) : QStringLiteral("-"));
   if (Command) {
     FCommands.emplace(TextId, Command);
+    FCommandControls[TextId].push_back(item);
     item->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::CommandClick));
   }
   Menu->Add(item);
@@ -492,16 +534,49 @@ void TvlxDesignerForm::CreateMenus()
   AddItem(FEditMenu, 2407, &TvlxDesignerForm::CutCmd);
   AddItem(FEditMenu, 2408, &TvlxDesignerForm::CopyCmd);
   FPasteMI = AddItem(FEditMenu, 2409, &TvlxDesignerForm::PasteCmd);
+  AddItem(FEditMenu, 2412, &TvlxDesignerForm::DeleteCmd);
   FDeletePageMI = AddItem(FEditMenu, 2413, &TvlxDesignerForm::DeletePageCmd);
   AddItem(FEditMenu, 2414, &TvlxDesignerForm::SelectAllCmd);
   AddItem(FEditMenu, 2404, &TvlxDesignerForm::TabOrderCmd);
+  AddItem(FEditMenu, 2410, &TvlxDesignerForm::GroupCmd);
+  AddItem(FEditMenu, 2411, &TvlxDesignerForm::UngroupCmd);
+  AddItem(FEditMenu, 2415, &TvlxDesignerForm::EditCmd);
+  AddItem(FEditMenu, 2416, &TvlxDesignerForm::BringToFrontCmd);
+  AddItem(FEditMenu, 2417, &TvlxDesignerForm::SendToBackCmd);
+  AddItem(FEditMenu, 0, nullptr);
+  AddItem(FEditMenu, 2380, &TvlxDesignerForm::FindCmd);
+  AddItem(FEditMenu, 2382, &TvlxDesignerForm::ReplaceCmd);
+  AddItem(FEditMenu, 2381, &TvlxDesignerForm::FindNextCmd);
   AddItem(FReportMenu, 2384, &TvlxDesignerForm::ReportDataCmd);
   AddItem(FReportMenu, 2425, &TvlxDesignerForm::VariablesCmd);
   AddItem(FReportMenu, 2386, &TvlxDesignerForm::ReportStylesCmd);
   AddItem(FReportMenu, 2385, &TvlxDesignerForm::ReportOptionsCmd);
+  // Toolbars: the tool bars and the inspector, checked while visible.
+  FToolbarsMI = AddItem(FViewMenu, 2388, nullptr);
+  for (int id = 2389; id <= 2394; ++id)
+    AddItem(FToolbarsMI, id, nullptr)->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::ToolbarClick));
   FRulersMI = AddItem(FViewMenu, 2397, &TvlxDesignerForm::ShowRulersCmd);
+  FGuidesMI = AddItem(FViewMenu, 2398, &TvlxDesignerForm::ShowGuidesCmd);
+  AddItem(FViewMenu, 2399, &TvlxDesignerForm::DeleteGuidesCmd);
   AddItem(FViewMenu, 2400, &TvlxDesignerForm::OptionsCmd);
   AddItem(FViewMenu, 2474, &TvlxDesignerForm::ConnectionsCmd);
+}
+
+void TvlxDesignerForm::SetCommandEnabled(int Id, bool Value)
+{
+  for (TComponent* c : FCommandControls[Id]) {
+    if (auto* item = dynamic_cast<TMenuItem*>(c)) item->SetEnabled(Value);
+    if (auto* button = dynamic_cast<TToolButton*>(c)) button->SetEnabled(Value);
+  }
+}
+
+bool TvlxDesignerForm::CommandEnabled(int Id) const
+{
+  const auto controls = FCommandControls.find(Id);
+  if (controls == FCommandControls.end() || controls->second.empty()) return false;
+  TComponent* c = controls->second.front();
+  if (auto* item = dynamic_cast<TMenuItem*>(c)) return item->Enabled();
+  return static_cast<TToolButton*>(c)->Enabled();
 }
 
 void TvlxDesignerForm::CommandClick(TObject* Sender)
@@ -666,6 +741,7 @@ void TvlxDesignerForm::KeyDown(quint16& Key, TShiftState Shift)
     Key = 0;
   }
   if (Key != 0 && FCodePage->KeyDown(Key, Shift)) Key = 0;
+  vlxDesignerKeys(this, Key, Shift);
   if (Key != 0) TvlxCustomDesigner::KeyDown(Key, Shift);
 }
 
@@ -981,6 +1057,27 @@ void TvlxDesignerForm::UpdateControls()
   }
   FStatusBar->Panels(2)->SetText(description);
   FFormatBars->Update();
+  // The commands on the selection.
+  TvlxComponent* first =
+      SelectedObjects()->Count() > 0 ? static_cast<TvlxComponent*>(SelectedObjects()->Items(0)) : nullptr;
+  const bool single = first && Page() && first != Page();
+  for (int id : {2412, 2416, 2417, 2369})
+    SetCommandEnabled(id, single);
+  for (int id : {2410, 2411, 2365, 2366})
+    SetCommandEnabled(id, single && first != Report());
+  for (int id : {2407, 2408, 2359, 2360})
+    SetCommandEnabled(id, !Page() || (first && first != Page()));
+  SetCommandEnabled(2414, !Page() || !Page()->Objects().empty());
+  SetCommandEnabled(2415, SelectedObjects()->Count() == 1 && Page());
+  FRedoB->SetEnabled(FUndoBuffer->RedoCount() > 0 && Page());
+  FRedoMI->SetEnabled(FRedoB->Enabled());
+  SetCommandEnabled(2381, FSearch->Started());
+  SetCommandEnabled(2399, dynamic_cast<TvlxReportPage*>(Page()) != nullptr);
+  FGuidesMI->SetChecked(FShowGuides);
+  const TControl* bars[] = {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB,
+                            FInspector ? FInspector->InspectorWindow() : nullptr};
+  for (int i = 0; i < FToolbarsMI->Count(); ++i)
+    FToolbarsMI->Items(i)->SetChecked(bars[i] && bars[i]->Visible());
 }
 
 bool TvlxDesignerForm::SaveEnabled() const
@@ -1386,6 +1483,92 @@ void TvlxDesignerForm::SelectAllCmd()
   FWorkspace->Controller()->SelectionChanged();
 }
 
+void TvlxDesignerForm::DeleteCmd()
+{
+  if (Page()) FWorkspace->Controller()->DeleteObjects();
+}
+
+void TvlxDesignerForm::EditCmd()
+{
+  if (Page()) FWorkspace->Controller()->EditObject();
+}
+
+void TvlxDesignerForm::GroupCmd()
+{
+  // Nothing to do (and no modification) for the page or the report alone.
+  if (!Page() || FWorkspace->Controller()->SelectedCount() == 0) return;
+  FWorkspace->Controller()->GroupObjects();
+  FWorkspace->Controller()->SelectionChanged();
+  SetModified(true);
+}
+
+void TvlxDesignerForm::UngroupCmd()
+{
+  // Nothing to do (and no modification) for the page or the report alone.
+  if (!Page() || FWorkspace->Controller()->SelectedCount() == 0) return;
+  FWorkspace->Controller()->UngroupObjects();
+  SetModified(true);
+}
+
+void TvlxDesignerForm::BringToFrontCmd()
+{
+  std::vector<TvlxComponent*> selected;
+  for (int i = 0; i < SelectedObjects()->Count(); ++i)
+    selected.push_back(static_cast<TvlxComponent*>(SelectedObjects()->Items(i)));
+  if (!Page() || !vlxBringToFront(selected, true)) return;
+  RebuildObjectLists();
+  SetModified(true);
+}
+
+void TvlxDesignerForm::SendToBackCmd()
+{
+  std::vector<TvlxComponent*> selected;
+  for (int i = 0; i < SelectedObjects()->Count(); ++i)
+    selected.push_back(static_cast<TvlxComponent*>(SelectedObjects()->Items(i)));
+  if (!Page() || !vlxBringToFront(selected, false)) return;
+  RebuildObjectLists();
+  SetModified(true);
+}
+
+void TvlxDesignerForm::FindCmd()
+{
+  FSearch->Execute(false);
+  UpdateControls();
+}
+
+void TvlxDesignerForm::ReplaceCmd()
+{
+  FSearch->Execute(true);
+  UpdateControls();
+}
+
+void TvlxDesignerForm::FindNextCmd()
+{
+  FSearch->FindNext();
+}
+
+void TvlxDesignerForm::GetTemplateList(TStrings* List)
+{
+  TvlxDesigner* d = vlxDesignerFor(Report());
+  if (d && d->OnGetTemplateList) {
+    List->Clear();
+    d->OnGetTemplateList(List);
+    return;
+  }
+  for (const QString& file : vlxTemplateFiles(vlxTemplateFolder(TemplatePath), FTemplateExt))
+    List->Add(file);
+}
+
+void TvlxDesignerForm::TabMoved(int FromTab, int ToTab)
+{
+  if (IsPreviewDesigner() || FromTab != TabIndex()) return;
+  if (FromTab < 2 || ToTab < 2 || FromTab > Report()->PagesCount() || ToTab > Report()->PagesCount()) return;
+  Lock();
+  vlxMovePageTab(Report(), FromTab, ToTab);
+  ReloadPages(ToTab - 1);
+  SetModified(true);
+}
+
 void TvlxDesignerForm::AlignCmd(TvlxAlignCommand Command)
 {
   if (!Page()) return;
@@ -1593,6 +1776,32 @@ void TvlxDesignerForm::GridAlignCmd()
 void TvlxDesignerForm::ShowRulersCmd()
 {
   SetShowRulers(!FShowRulers);
+}
+
+void TvlxDesignerForm::ShowGuidesCmd()
+{
+  SetShowGuides(!FShowGuides);
+  FGuidesMI->SetChecked(FShowGuides);
+}
+
+void TvlxDesignerForm::ToolbarClick(TObject* Sender)
+{
+  auto* item = static_cast<TMenuItem*>(Sender);
+  TControl* bars[] = {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB,
+                      FInspector ? FInspector->InspectorWindow() : nullptr};
+  TControl* bar = bars[item->Tag() - 2389];
+  if (!bar) return;
+  bar->SetVisible(!bar->Visible());
+  item->SetChecked(bar->Visible());
+}
+
+void TvlxDesignerForm::DeleteGuidesCmd()
+{
+  auto* page = dynamic_cast<TvlxReportPage*>(Page());
+  if (!page) return;
+  page->ClearGuides();
+  FWorkspace->Invalidate();
+  SetModified(true);
 }
 
 void TvlxDesignerForm::TopLeftChanged(TObject*)

@@ -41,6 +41,7 @@ class TvlxCodePage;
 class TvlxComboBox;
 class TvlxDesignerInspector;
 class TvlxDockSite;
+class TvlxDesignerSearch;
 class TvlxFormatToolbars;
 class TvlxPictureCache;
 class TvlxRuler;
@@ -64,6 +65,8 @@ class TvlxDesignerTabs : public TWinControl {
   void SetTabs(const QStringList& Value);
   // The user chose another tab (Index: the tab chosen).
   TMethodPtr<void(int Index)> OnChange;
+  // A tab was dragged from one tab and dropped on another.
+  TMethodPtr<void(int FromTab, int ToTab)> OnMove;
 
  private:
   bool FUpdating = false;
@@ -146,6 +149,24 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void CopyCmd();
   void PasteCmd();
   void SelectAllCmd();
+  void DeleteCmd();
+  void EditCmd();
+  void GroupCmd();
+  void UngroupCmd();
+  void BringToFrontCmd();
+  void SendToBackCmd();
+  void FindCmd();
+  void ReplaceCmd();
+  void FindNextCmd();
+  void DeleteGuidesCmd();
+  TvlxDesignerSearch* Search() const { return FSearch.get(); }
+  // The template files the new-item gallery offers: the host's list, or
+  // the files of the template folder.
+  void GetTemplateList(TStrings* List);
+  // A page tab dragged from one tab and dropped on another.
+  void TabMoved(int FromTab, int ToTab);
+  // Whether the command of a menu entry or tool button (by its text id) is enabled.
+  bool CommandEnabled(int Id) const;
   // A command of the alignment palette on the selected objects.
   void AlignCmd(TvlxAlignCommand Command);
   // A formatting control's command on the selected objects (true when it
@@ -311,6 +332,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void ShowGridCmd();
   void GridAlignCmd();
   void ShowRulersCmd();
+  void ShowGuidesCmd();
+  void ToolbarClick(TObject* Sender);
+  // Enables every menu entry and tool button of a command.
+  void SetCommandEnabled(int Id, bool Value);
   void StartupScreen();
   // The enabled and visible states of the dialog commands (vlxDesignerDialogs.cpp).
   void UpdateDialogCommands();
@@ -365,8 +390,13 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxDesignerInspector* FInspector = nullptr;
   std::unique_ptr<QObject> FWheelFilter;
   std::unique_ptr<TvlxFormatToolbars> FFormatBars;
-  // The commands of the tool buttons and menu items, by their text id.
+  std::unique_ptr<TvlxDesignerSearch> FSearch;
+  // The commands of the tool buttons and menu items, by their text id,
+  // and the entries and buttons that run them.
   std::map<int, void (TvlxDesignerForm::*)()> FCommands;
+  std::map<int, std::vector<TComponent*>> FCommandControls;
+  TMenuItem* FGuidesMI = nullptr;
+  TMenuItem* FToolbarsMI = nullptr;
 
   // ---- working objects
   std::unique_ptr<TvlxPictureCache> FPictureCache;
