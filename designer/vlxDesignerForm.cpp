@@ -26,9 +26,9 @@
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerStatusBar.h"
-#include "designer/vlxDesignerSearch.h"
 #include "designer/vlxDesignerInsp.h"
 #include "designer/vlxDesignerKeys.h"
+#include "designer/vlxDesignerSearch.h"
 #include "designer/vlxEditorDialogs.h"
 #include "designer/vlxLanguageMenu.h"
 #include "designer/vlxFormatToolbars.h"
@@ -122,7 +122,8 @@ class TTabDragFilter : public QObject {
   TTabDragFilter(TvlxDesignerTabs* Tabs, QObject* Parent) : QObject(Parent), FTabs(Tabs) {}
   bool eventFilter(QObject*, QEvent* Event) override
   {
-    if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonRelease) return false;
+    if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseButtonRelease)
+      return false;
     auto* mouse = static_cast<QMouseEvent*>(Event);
     if (mouse->button() != Qt::LeftButton) return false;
     const int at = FTabs->TabBar()->tabAt(mouse->position().toPoint());
@@ -1074,10 +1075,10 @@ void TvlxDesignerForm::UpdateControls()
   SetCommandEnabled(2381, FSearch->Started());
   SetCommandEnabled(2399, dynamic_cast<TvlxReportPage*>(Page()) != nullptr);
   FGuidesMI->SetChecked(FShowGuides);
-  const TControl* bars[] = {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB,
-                            FInspector ? FInspector->InspectorWindow() : nullptr};
-  for (int i = 0; i < FToolbarsMI->Count(); ++i)
-    FToolbarsMI->Items(i)->SetChecked(bars[i] && bars[i]->Visible());
+  for (int i = 0; i < FToolbarsMI->Count(); ++i) {
+    const TControl* bar = ToolbarOf(FToolbarsMI->Items(i)->Tag());
+    FToolbarsMI->Items(i)->SetChecked(bar && bar->Visible());
+  }
 }
 
 bool TvlxDesignerForm::SaveEnabled() const
@@ -1784,12 +1785,17 @@ void TvlxDesignerForm::ShowGuidesCmd()
   FGuidesMI->SetChecked(FShowGuides);
 }
 
+TControl* TvlxDesignerForm::ToolbarOf(int Id) const
+{
+  TControl* bars[] = {FStandardTB, FTextTB,       FFrameTB,
+                      FAlignTB,    FExtraToolsTB, FInspector ? FInspector->InspectorWindow() : nullptr};
+  return Id >= 2389 && Id <= 2394 ? bars[Id - 2389] : nullptr;
+}
+
 void TvlxDesignerForm::ToolbarClick(TObject* Sender)
 {
   auto* item = static_cast<TMenuItem*>(Sender);
-  TControl* bars[] = {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB,
-                      FInspector ? FInspector->InspectorWindow() : nullptr};
-  TControl* bar = bars[item->Tag() - 2389];
+  TControl* bar = ToolbarOf(item->Tag());
   if (!bar) return;
   bar->SetVisible(!bar->Visible());
   item->SetChecked(bar->Visible());

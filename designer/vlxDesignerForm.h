@@ -334,6 +334,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void ShowRulersCmd();
   void ShowGuidesCmd();
   void ToolbarClick(TObject* Sender);
+  // The tool bar or tool window of a Toolbars entry (by its text id).
+  TControl* ToolbarOf(int Id) const;
   // Enables every menu entry and tool button of a command.
   void SetCommandEnabled(int Id, bool Value);
   void StartupScreen();

@@ -4,6 +4,7 @@
 // pages and the Delete Page state, each command one undo step.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -16,9 +17,14 @@
 #include "core/vlxStartup.h"
 #include "core/vlxStyles.h"
 #include "designer/vlxDesigner.h"
+#include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerForm.h"
+#include "designer/vlxDesignerKeys.h"
+#include "designer/vlxDesignerSearch.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxFormatToolbars.h"
+#include "designer/vlxReportWorkspace.h"
+#include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -521,6 +527,200 @@ TEST_F(DesignerToolbars, OnTheCodeTabEveryFormattingControlIsOff)
     EXPECT_FALSE(B(tag)->Enabled()) << tag;
   EXPECT_FALSE(Bars()->StyleBox()->Enabled());
   EXPECT_FALSE(Bars()->FrameWidthBox()->Enabled());
+}
+
+}  // namespace
+
+namespace {
+
+using DesignerEditCommands = DesignerFormatting;
+
+TEST_F(DesignerEditCommands, GroupTakesTheFirstFreeNumberSelectsTheWholeGroupAndIsOneUndoStep)
+{
+  M(1)->SetGroupIndex(1);
+  auto* other = new TvlxMemoView(M(0)->Parent());
+  other->SetName(QStringLiteral("Other"));
+  other->SetGroupIndex(3);
+  Form->ReloadPages(1);
+  Form->SetModified(true);
+  const QByteArray before = Xml();
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(M(0));
+  Form->SelectedObjects()->Add(M(2));
+  Form->Workspace()->Controller()->SelectionChanged();
+  EXPECT_TRUE(Form->CommandEnabled(2410));
+  Form->GroupCmd();
+  EXPECT_EQ(M(0)->GroupIndex(), 2);
+  EXPECT_EQ(M(2)->GroupIndex(), 2);
+  // Selecting one member selects both.
+  Form->Workspace()->Controller()->SelectOnly(M(2));
+  Form->Workspace()->Controller()->SelectionChanged();
+  EXPECT_EQ(Form->SelectedObjects()->Count(), 2);
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), before);
+
+  // The page alone: nothing to group, no modification.
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(Form->Page());
+  Form->Workspace()->Controller()->SelectionChanged();
+  EXPECT_FALSE(Form->CommandEnabled(2410));
+  EXPECT_FALSE(Form->CommandEnabled(2412));
+  EXPECT_FALSE(Form->CommandEnabled(2416));
+  const int undo = Form->UndoBuffer()->UndoCount();
+  Form->GroupCmd();
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo);
+}
+
+TEST_F(DesignerEditCommands, FrontAndBackReorderTheParentsChildrenAndSkipObjectsThatMayNotMove)
+{
+  // The order of the three memos among their parent's children.
+  TvlxComponent* parent = M(0)->Parent();
+  auto order = [](TvlxComponent* Parent) {
+    QStringList list;
+    for (TvlxComponent* c : Parent->Objects())
+      if (c->Name().startsWith(QLatin1Char('M')) && c->Name().size() == 2) list << c->Name();
+    return list;
+  };
+  auto names = [&] { return order(parent); };
+  M(1)->SetRestrictions({rfDontMove});
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(M(0));
+  Form->SelectedObjects()->Add(M(1));
+  Form->BringToFrontCmd();
+  EXPECT_EQ(names(), (QStringList{"M1", "M2", "M0"}));
+  // The lists are rebuilt with the page selected.
+  EXPECT_EQ(Form->SelectedObjects()->Items(0), Form->Page());
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(M(0));
+  Form->SendToBackCmd();
+  EXPECT_EQ(names(), (QStringList{"M0", "M1", "M2"}));
+  // The saved template keeps the order.
+  TvlxReport copy(nullptr);
+  TMemoryStream stream;
+  Report->SaveToStream(stream);
+  stream.SetPosition(0);
+  copy.LoadFromStream(stream);
+  EXPECT_EQ(order(copy.FindObject(parent->Name())), names());
+}
+
+TEST_F(DesignerEditCommands, FindSelectsTheNextMemoAndSaysWhenThereIsNone)
+{
+  M(0)->SetText(QStringLiteral("Total"));
+  M(1)->SetText(QStringLiteral("Grand total"));
+  M(2)->SetText(QStringLiteral("Count"));
+  ScriptedUI ui;
+  EXPECT_FALSE(Form->CommandEnabled(2381));
+  Form->Search()->Start(QStringLiteral("TOTAL"), QString(), false, false, true);
+  EXPECT_TRUE(Form->CommandEnabled(2381));
+  ASSERT_EQ(Form->SelectedObjects()->Count(), 1);
+  EXPECT_EQ(Form->SelectedObjects()->Items(0), M(0));
+  ASSERT_TRUE(Form->Search()->FindNext());
+  EXPECT_EQ(Form->SelectedObjects()->Items(0), M(1));
+  EXPECT_TRUE(ui->Requests().isEmpty());
+  EXPECT_FALSE(Form->Search()->FindNext());
+  ASSERT_EQ(ui->Requests().size(), 1);
+  EXPECT_EQ(ui->Requests()[0].Text, QStringLiteral("Text 'TOTAL' not found"));
+  // Case-sensitive: only the memo that has the text as written.
+  Form->Search()->Start(QStringLiteral("total"), QString(), true, false, true);
+  EXPECT_EQ(Form->SelectedObjects()->Items(0), M(1));
+}
+
+TEST_F(DesignerEditCommands, ReplaceAsksUntilAllThenReplacesEveryLaterMatchEachOneAnUndoStep)
+{
+  for (int i = 0; i < 3; ++i)
+    M(i)->SetText(QStringLiteral("old and Old %1").arg(i));
+  Form->SetModified(true);
+  const int undo = Form->UndoBuffer()->UndoCount();
+  ScriptedUI ui;
+  ui->PushResult(mrNo);
+  ui->PushResult(mrAll);
+  Form->Search()->Start(QStringLiteral("old"), QStringLiteral("new"), false, true, true);
+  EXPECT_EQ(M(0)->Text().trimmed(), QStringLiteral("old and Old 0"));
+  Form->Search()->FindNext();
+  EXPECT_EQ(M(1)->Text().trimmed(), QStringLiteral("new and new 1"));
+  EXPECT_EQ(M(2)->Text().trimmed(), QStringLiteral("new and new 2"));
+  ASSERT_EQ(ui->Requests().size(), 2);
+  EXPECT_EQ(ui->Requests()[0].Text, QStringLiteral("Replace this occurence of 'old'?"));
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 2);
+  Form->UndoCmd();
+  EXPECT_EQ(static_cast<TvlxMemoView*>(Report->FindObject("M2"))->Text().trimmed(),
+            QStringLiteral("old and Old 2"));
+}
+
+TEST_F(DesignerEditCommands, ReplaceAllOnTheCodeTabReplacesEveryLaterMatch)
+{
+  Form->CodeWindow()->Lines()->SetText(QStringLiteral("a := 1;\nb := a + a;\n"));
+  Form->SwitchToCodeWindow();
+  Form->CodeWindow()->SetPos(1, 2);
+  const int undo = Form->UndoBuffer()->UndoCount();
+  ScriptedUI ui;
+  ui->PushResult(mrAll);
+  Form->Search()->Start(QStringLiteral("a"), QStringLiteral("x"), true, true, false);
+  EXPECT_EQ(Form->CodeWindow()->Lines()->Text(), QStringLiteral("a := 1;\r\nb := x + x;\r\n"));
+  EXPECT_EQ(ui->Requests().size(), 1);
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 2);
+}
+
+TEST_F(DesignerEditCommands, TheTemplateListIsTheHostsOrTheTemplateFolders)
+{
+  QDir(Dir.path()).mkdir(QStringLiteral("templates"));
+  const QString folder = Dir.filePath(QStringLiteral("templates"));
+  for (const char* name : {"a.vl3", "b.vl3", "c.txt"})
+    Report->SaveToFile(folder + QLatin1Char('/') + QString::fromLatin1(name));
+  Form->TemplatePath = folder;
+  TStringList list;
+  Form->GetTemplateList(&list);
+  QStringList names;
+  for (int i = 0; i < list.Count(); ++i)
+    names << list.Strings(i);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{folder + "/a.vl3", folder + "/b.vl3"}));
+
+  struct Host {
+    void Fill(TStrings* List) { List->Add(QStringLiteral("host.vl3")); }
+  } host;
+  TvlxDesigner designer(nullptr);
+  designer.SetReport(Report.get());
+  designer.OnGetTemplateList = TvlxDesigner::TvlxGetTemplateListEvent(&host, &Host::Fill);
+  Form->GetTemplateList(&list);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Strings(0), QStringLiteral("host.vl3"));
+  // An empty path is the program's folder.
+  EXPECT_EQ(vlxTemplateFolder(QString()), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+TEST_F(DesignerEditCommands, ADraggedTabMovesItsPageButNotOntoTheCodeOrDataTab)
+{
+  Form->NewPageCmd();
+  Form->NewDialogCmd();
+  ASSERT_EQ(Report->PagesCount(), 4);
+  TvlxComponent* dialog = Report->Pages(3);
+  const QByteArray before = Xml();
+  for (int to : {0, 1}) {
+    Form->TabMoved(4, to);
+    EXPECT_EQ(Xml(), before) << to;
+  }
+  Form->TabMoved(4, 2);
+  EXPECT_EQ(Report->Pages(1), dialog);
+  EXPECT_EQ(Form->Tabs()->Tabs(2), dialog->Name());
+  EXPECT_EQ(Form->Page(), dialog);
+  EXPECT_TRUE(Form->Modified());
+  Form->UndoCmd();
+  EXPECT_EQ(Xml(), before);
+}
+
+TEST_F(DesignerEditCommands, CtrlEShowsTheCodeTabOnlyWhenTheScriptMayBeEdited)
+{
+  TvlxDesigner designer(nullptr);
+  designer.SetReport(Report.get());
+  designer.Restrictions = {drDontEditReportScript};
+  quint16 key = 'E';
+  vlxDesignerKeys(Form, key, TShiftState{ssCtrl});
+  EXPECT_NE(Form->Page(), nullptr);
+  designer.Restrictions = {};
+  key = 'E';
+  vlxDesignerKeys(Form, key, TShiftState{ssCtrl});
+  EXPECT_EQ(Form->Page(), nullptr);
 }
 
 }  // namespace
