@@ -34,6 +34,7 @@
 #include "designer/vlxFormatToolbars.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
+#include "designer/vlxObjectBar.h"
 #include "designer/vlxSampleFormat.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
@@ -396,6 +397,7 @@ void TvlxDesignerForm::CreateControls()
     return s;
   };
   FLeftDockSite1 = site("LeftDockSite1", alLeft);
+  FObjectBar = std::make_unique<TvlxObjectBar>(this, FBackPanel);
   FLeftDockSite2 = site("LeftDockSite2", alLeft);
   FRightDockSite = site("RightDockSite", alRight);
 
@@ -432,6 +434,8 @@ void TvlxDesignerForm::CreateControls()
   w->OnModify = TNotifyEvent(this, &TvlxDesignerForm::WorkspaceModify);
   w->OnSelectionChanged = TNotifyEvent(this, &TvlxDesignerForm::WorkspaceSelectionChanged);
   w->OnEdit = TNotifyEvent(this, &TvlxDesignerForm::WorkspaceEdit);
+  w->OnInsert = TNotifyEvent(FObjectBar.get(), &TvlxObjectBar::Insert);
+  FWorkspace->SetPopupMenu(FObjectBar->PagePopup());
   w->OnNotifyPosition =
       TvlxWorkspaceController::TvlxNotifyPositionEvent(this, &TvlxDesignerForm::NotifyPosition);
   FWorkspace->OnTopLeftChanged = TNotifyEvent(this, &TvlxDesignerForm::TopLeftChanged);
@@ -607,6 +611,7 @@ void TvlxDesignerForm::DoShow()
   FPasteTimer->SetEnabled(true);
   TvlxDesigner* d = vlxDesignerFor(Report());
   vlxAddLanguageMenu(this, FViewMenu, [this] { ApplyTexts(); });
+  FObjectBar->Build();
   ApplyTexts();
   FScaleCB->SetText(vlxZoomText(FScale));
   RestoreState(false, false);
@@ -879,6 +884,7 @@ void TvlxDesignerForm::SetPage(TvlxPage* Value)
   Objects()->Clear();
   SelectedObjects()->Clear();
   TvlxCustomDesigner::SetPage(Value);
+  FObjectBar->ShowFor(Value);
   FTabs->SetTabIndex(TabIndex());
   FScrollBoxPanel->SetVisible(Value != nullptr);
   FCodePanel->SetVisible(Value == nullptr);

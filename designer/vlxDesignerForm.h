@@ -43,6 +43,7 @@ class TvlxDesignerInspector;
 class TvlxDockSite;
 class TvlxDesignerSearch;
 class TvlxFormatToolbars;
+class TvlxObjectBar;
 class TvlxPictureCache;
 class TvlxRuler;
 class TvlxScrollBox;
@@ -222,6 +223,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TToolBar* TextTB() const { return FTextTB; }
   TToolBar* FrameTB() const { return FFrameTB; }
   TvlxFormatToolbars* FormatToolbars() const { return FFormatBars.get(); }
+  TvlxObjectBar* ObjectBar() const { return FObjectBar.get(); }
   TMenuItem* FileMenu() const { return FFileMenu; }
   TMenuItem* EditMenu() const { return FEditMenu; }
   TMenuItem* ViewMenu() const { return FViewMenu; }
@@ -393,6 +395,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   std::unique_ptr<QObject> FWheelFilter;
   std::unique_ptr<TvlxFormatToolbars> FFormatBars;
   std::unique_ptr<TvlxDesignerSearch> FSearch;
+  std::unique_ptr<TvlxObjectBar> FObjectBar;
   // The commands of the tool buttons and menu items, by their text id,
   // and the entries and buttons that run them.
   std::map<int, void (TvlxDesignerForm::*)()> FCommands;
