@@ -1942,12 +1942,19 @@ void TvlxDesignerForm::RestoreState(bool RestoreDefault, bool RestoreMainForm)
     FWorkspace->Controller()->SetShowBandCaptions(FShowBandCaptions);
     FDropFields = ini->ReadBool(s, QStringLiteral("DropFields"), true);
     ShowStartup = ini->ReadBool(s, QStringLiteral("ShowStartup"), true);
+    // The docked bars keep their places in rows of the control bars, which
+    // grow to hold them; a bar without buttons stays hidden.
     for (TToolBar* tb : {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB}) {
+      tb->SetAlign(alNone);
       vlxRestoreToolbarLayout(ini, tb);
-      // The formatting bars have no buttons yet; a bar without buttons stays hidden.
       if (tb->ButtonCount() == 0) tb->SetVisible(false);
     }
-    FStandardTB->SetAlign(alLeft);
+    for (TControlBar* dock : {FDockTop, FDockBottom}) {
+      int bottom = 0;
+      for (TToolBar* tb : {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB})
+        if (tb->Parent() == dock && tb->Visible()) bottom = std::max(bottom, tb->Top() + tb->Height());
+      dock->SetHeight(bottom);
+    }
     if (FInspector) FInspector->RestoreLayout(ini);
     if (!IsPreviewDesigner())
       for (TvlxDockSite* site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite})

@@ -39,6 +39,28 @@ namespace {
 
 constexpr int ChildBandTag = 14;
 
+// The object bar stands on the window's left edge: its buttons one below
+// the other, hidden ones taking no room.
+class TvlxObjectToolBar : public TToolBar {
+  VELMORA_CLASS(TvlxObjectToolBar, TToolBar)
+
+ public:
+  explicit TvlxObjectToolBar(TComponent* AOwner) : TToolBar(AOwner) {}
+
+ protected:
+  void AlignControls() override
+  {
+    int y = BorderWidth();
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      if (!c->Visible()) continue;
+      if (c->Left() != 2 || c->Top() != y || c->Width() != ButtonWidth() || c->Height() != ButtonHeight())
+        c->SetBounds(2, y, ButtonWidth(), ButtonHeight());
+      y += ButtonHeight();
+    }
+  }
+};
+
 TvlxObjectItem* Entry(int Index)
 {
   return vlxObjectRegistry()->GetItem(Index);
@@ -65,7 +87,7 @@ TvlxObjectCategories CategoriesOf(int Index)
 
 TvlxObjectBar::TvlxObjectBar(TvlxDesignerForm* Form, TWinControl* Parent)
     : FForm(Form),
-      FBar(new TToolBar(Form)),
+      FBar(new TvlxObjectToolBar(Form)),
       FBandMenu(new TPopupMenu(Form)),
       FCategoryMenu(new TPopupMenu(Form)),
       FPagePopup(new TPopupMenu(Form))
@@ -181,6 +203,7 @@ void TvlxObjectBar::Build()
     FEntryButtons.emplace_back(b, i);
   }
   FBandButton->SetEnabled(!FForm->IsPreviewDesigner());
+  FBar->Realign();
 }
 
 TToolButton* TvlxObjectBar::EntryButton(int Index) const
@@ -214,6 +237,7 @@ void TvlxObjectBar::ShowFor(TvlxComponent* Page)
   const bool reportPage = dynamic_cast<TvlxReportPage*>(Page) != nullptr;
   for (TvlxDesignTool tool : {dtHand, dtZoom, dtText})
     ToolButton(tool)->SetEnabled(reportPage);
+  FBar->Realign();
 }
 
 void TvlxObjectBar::ToolClick(TObject* Sender)
