@@ -612,6 +612,7 @@ void TvlxDesignerForm::DoShow()
   TvlxDesigner* d = vlxDesignerFor(Report());
   vlxAddLanguageMenu(this, FViewMenu, [this] { ApplyTexts(); });
   FObjectBar->Build();
+  FObjectBar->BuildExtraTools(FExtraToolsTB);
   ApplyTexts();
   FScaleCB->SetText(vlxZoomText(FScale));
   RestoreState(false, false);
@@ -1080,6 +1081,7 @@ void TvlxDesignerForm::UpdateControls()
   FRedoMI->SetEnabled(FRedoB->Enabled());
   SetCommandEnabled(2381, FSearch->Started());
   SetCommandEnabled(2399, dynamic_cast<TvlxReportPage*>(Page()) != nullptr);
+  FScaleCB->SetEnabled(dynamic_cast<TvlxReportPage*>(Page()) != nullptr);
   FGuidesMI->SetChecked(FShowGuides);
   for (int i = 0; i < FToolbarsMI->Count(); ++i) {
     const TControl* bar = ToolbarOf(FToolbarsMI->Items(i)->Tag());

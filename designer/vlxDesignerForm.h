@@ -222,6 +222,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TToolBar* AlignTB() const { return FAlignTB; }
   TToolBar* TextTB() const { return FTextTB; }
   TToolBar* FrameTB() const { return FFrameTB; }
+  TToolBar* ExtraToolsTB() const { return FExtraToolsTB; }
   TvlxFormatToolbars* FormatToolbars() const { return FFormatBars.get(); }
   TvlxObjectBar* ObjectBar() const { return FObjectBar.get(); }
   TMenuItem* FileMenu() const { return FFileMenu; }

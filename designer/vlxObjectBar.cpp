@@ -6,6 +6,7 @@
 
 #include "core/vlxBands.h"
 #include "core/vlxComponentEditor.h"
+#include "core/vlxContracts.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
@@ -18,6 +19,7 @@
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxSampleFormat.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Menus.h"
 
@@ -204,6 +206,44 @@ void TvlxObjectBar::Build()
   }
   FBandButton->SetEnabled(!FForm->IsPreviewDesigner());
   FBar->Realign();
+}
+
+void TvlxObjectBar::BuildExtraTools(TToolBar* ExtraTools)
+{
+  if (ExtraTools->ButtonCount() > 0) return;
+  TvlxWizardCollection* wizards = vlxWizardRegistry();
+  TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+  for (int i = 0; i < wizards->Count(); ++i) {
+    TvlxWizardItem* item = wizards->GetItem(i);
+    if (!item->IsToolbarWizard || !item->ClassRef) continue;
+    // A bitmap joins the button images on first use; its bottom-left pixel
+    // is the transparent colour.
+    if (item->ButtonImageIndex < 0 && item->ButtonBmp && item->ButtonBmp->Height() > 0)
+      item->ButtonImageIndex = images.AddMasked(
+          *item->ButtonBmp, item->ButtonBmp->Canvas()->Pixels(0, item->ButtonBmp->Height() - 1));
+    std::unique_ptr<TvlxCustomWizard, TObjectFree> wizard(
+        static_cast<TvlxCustomWizard*>(item->ClassRef->Create(FForm)));
+    auto* b = new TToolButton(FForm);
+    b->SetParent(ExtraTools);
+    b->SetTag(i);
+    b->SetHint(wizard->GetDescription());
+    if (item->ButtonImageIndex >= 0 && item->ButtonImageIndex < images.Count())
+      b->SetImage(images.Image(item->ButtonImageIndex));
+    else
+      b->SetCaption(b->Hint());
+    b->SetShowCaption(b->Image().isNull());
+    b->SetOnClick(TNotifyEvent(this, &TvlxObjectBar::WizardClick));
+  }
+  ExtraTools->SetHeight(27);
+}
+
+void TvlxObjectBar::WizardClick(TObject* Sender)
+{
+  const int index = static_cast<TComponent*>(Sender)->Tag();
+  if (index < 0 || index >= vlxWizardRegistry()->Count()) return;
+  std::unique_ptr<TvlxCustomWizard, TObjectFree> wizard(
+      static_cast<TvlxCustomWizard*>(vlxWizardRegistry()->GetItem(index)->ClassRef->Create(FForm)));
+  if (wizard->Execute()) FForm->SetModified(true);
 }
 
 TToolButton* TvlxObjectBar::EntryButton(int Index) const

@@ -40,6 +40,11 @@ class TvlxObjectBar : public TObject {
 
   // Fills the bar from the object registry (once, when the window shows).
   void Build();
+  // One button per tool-bar wizard of the wizard registry on ExtraTools,
+  // in registry order (once, when the window shows).
+  void BuildExtraTools(TToolBar* ExtraTools);
+  // A wizard button: the wizard runs; True is one modification.
+  void WizardClick(TObject* Sender);
   // A page (none: the code tab) is shown: the select tool, and the buttons
   // of that kind of page.
   void ShowFor(TvlxComponent* Page);

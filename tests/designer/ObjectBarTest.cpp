@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/vlxBands.h"
+#include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxRegistries.h"
@@ -43,6 +44,20 @@ class ObjectBarBox : public TvlxView {
   bool ContainerAdd(TvlxComponent* Obj) override
   {
     Obj->SetParent(this);
+    return true;
+  }
+};
+
+// A wizard of the extra-tools bar that adds a page.
+class ObjectBarPageWizard : public TvlxCustomWizard {
+  VELMORA_CLASS(ObjectBarPageWizard, TvlxCustomWizard)
+
+ public:
+  explicit ObjectBarPageWizard(TComponent* AOwner) : TvlxCustomWizard(AOwner) {}
+  QString GetDescription() override { return QStringLiteral("Page wizard"); }
+  bool Execute() override
+  {
+    new TvlxReportPage(Report);
     return true;
   }
 };
@@ -271,6 +286,29 @@ TEST_F(ObjectBarDesigner, ThePagePopupOffersAddChildBandForBandsOnly)
       if (items->Items(i)->Caption() == vlxTextById(2478)) shown = items->Items(i)->Visible();
     EXPECT_EQ(shown, c.ChildBand) << c.Object;
   }
+}
+
+TEST_F(ObjectBarDesigner, AToolBarWizardGetsAnExtraToolsButtonThatRunsIt)
+{
+  vlxWizardRegistry()->Register(ObjectBarPageWizard::StaticClass(), nullptr, true);
+  auto* form = new TvlxDesignerForm(nullptr, Report.get(), false);
+  form->ObjectBar()->BuildExtraTools(form->ExtraToolsTB());
+  TToolButton* button = nullptr;
+  for (int i = 0; i < form->ExtraToolsTB()->ButtonCount(); ++i)
+    if (form->ExtraToolsTB()->Buttons(i)->Hint() == QStringLiteral("Page wizard"))
+      button = form->ExtraToolsTB()->Buttons(i);
+  delete form;
+  ASSERT_NE(button, nullptr);
+  // The window's own bar runs it: one page more, one modification.
+  Form->ObjectBar()->BuildExtraTools(Form->ExtraToolsTB());
+  const int pages = Report->PagesCount();
+  const int undo = Form->UndoBuffer()->UndoCount();
+  for (int i = 0; i < Form->ExtraToolsTB()->ButtonCount(); ++i)
+    if (Form->ExtraToolsTB()->Buttons(i)->Hint() == QStringLiteral("Page wizard"))
+      Form->ExtraToolsTB()->Buttons(i)->Click();
+  vlxWizardRegistry()->Unregister(ObjectBarPageWizard::StaticClass());
+  EXPECT_EQ(Report->PagesCount(), pages + 1);
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 1);
 }
 
 }  // namespace
