@@ -1521,20 +1521,20 @@ void TvlxDesignerForm::UngroupCmd()
 
 void TvlxDesignerForm::BringToFrontCmd()
 {
-  std::vector<TvlxComponent*> selected;
-  for (int i = 0; i < SelectedObjects()->Count(); ++i)
-    selected.push_back(static_cast<TvlxComponent*>(SelectedObjects()->Items(i)));
-  if (!Page() || !vlxBringToFront(selected, true)) return;
-  RebuildObjectLists();
-  SetModified(true);
+  MoveSelectedInFront(true);
 }
 
 void TvlxDesignerForm::SendToBackCmd()
 {
+  MoveSelectedInFront(false);
+}
+
+void TvlxDesignerForm::MoveSelectedInFront(bool Front)
+{
   std::vector<TvlxComponent*> selected;
   for (int i = 0; i < SelectedObjects()->Count(); ++i)
     selected.push_back(static_cast<TvlxComponent*>(SelectedObjects()->Items(i)));
-  if (!Page() || !vlxBringToFront(selected, false)) return;
+  if (!Page() || !vlxBringToFront(selected, Front)) return;
   RebuildObjectLists();
   SetModified(true);
 }

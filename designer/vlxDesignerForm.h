@@ -337,6 +337,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void ShowRulersCmd();
   void ShowGuidesCmd();
   void ToolbarClick(TObject* Sender);
+  // Bring to Front (Front) and Send to Back on the selection.
+  void MoveSelectedInFront(bool Front);
   // The tool bar or tool window of a Toolbars entry (by its text id).
   TControl* ToolbarOf(int Id) const;
   // Enables every menu entry and tool button of a command.

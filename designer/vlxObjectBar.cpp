@@ -27,14 +27,8 @@ namespace velmora {
 
 TClass vlxBandClass(int Index)
 {
-  const TClass classes[vlxBandClassCount] = {
-      TvlxReportTitle::StaticClass(),  TvlxReportSummary::StaticClass(), TvlxPageHeader::StaticClass(),
-      TvlxPageFooter::StaticClass(),   TvlxHeader::StaticClass(),        TvlxFooter::StaticClass(),
-      TvlxMasterData::StaticClass(),   TvlxDetailData::StaticClass(),    TvlxSubdetailData::StaticClass(),
-      TvlxDataBand4::StaticClass(),    TvlxDataBand5::StaticClass(),     TvlxDataBand6::StaticClass(),
-      TvlxGroupHeader::StaticClass(),  TvlxGroupFooter::StaticClass(),   TvlxChild::StaticClass(),
-      TvlxColumnHeader::StaticClass(), TvlxColumnFooter::StaticClass(),  TvlxOverlay::StaticClass()};
-  return Index >= 0 && Index < vlxBandClassCount ? classes[Index] : nullptr;
+  const std::vector<TClass>& kinds = vlxBandKinds();
+  return Index >= 0 && Index < int(kinds.size()) ? kinds[size_t(Index)] : nullptr;
 }
 
 namespace {

@@ -24,7 +24,7 @@ class TvlxBand;
 class TvlxDesignerForm;
 
 // The band classes of the band menu, by tag (a tag of 100 or more makes a
-// vertical band of the class of tag - 100).
+// vertical band of the class of tag - 100): the band kinds in their order.
 inline constexpr int vlxBandClassCount = 18;
 TClass vlxBandClass(int Index);
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "DesignerWindowFixture.h"
 #include "core/vlxBands.h"
 #include "core/vlxDotMatrix.h"
 #include "core/vlxMemo.h"
@@ -40,41 +41,8 @@ using namespace velmora::test;
 
 namespace {
 
-class DesignerCommands : public ::testing::Test {
+class DesignerCommands : public DesignerWindowFixture {
  protected:
-  static void SetUpTestSuite()
-  {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-  }
-
-  void SetUp() override
-  {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    Report = std::make_unique<TvlxReport>(nullptr);
-    Report->SetIniFile(Dir.filePath(QStringLiteral("settings.ini")));
-    Form = new TvlxDesignerForm(nullptr, Report.get(), false);
-    Report->SetDesigner(Form);
-    Form->Show();
-  }
-
-  void TearDown() override
-  {
-    Report->SetDesigner(nullptr);
-    delete Form;
-    Report.reset();
-  }
-
-  QByteArray Xml()
-  {
-    TMemoryStream stream;
-    Report->SaveToStream(stream);
-    return stream.Bytes();
-  }
-
   // A template file of the current report under Name.
   QString SaveCopy(const QString& Name)
   {
@@ -99,11 +67,6 @@ class DesignerCommands : public ::testing::Test {
         names << Form->FileMenu()->Items(i)->Caption();
     return names;
   }
-
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxDesignerForm* Form = nullptr;
 };
 
 TEST_F(DesignerCommands, NewReportSavesItsBandsAndThePageNumberMemoInCentimetresAndInches)

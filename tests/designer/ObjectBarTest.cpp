@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include "DesignerWindowFixture.h"
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
 #include "core/vlxMemo.h"
@@ -62,33 +63,18 @@ class ObjectBarPageWizard : public TvlxCustomWizard {
   }
 };
 
-class ObjectBarDesigner : public ::testing::Test {
+class ObjectBarDesigner : public DesignerWindowFixture {
  protected:
   static void SetUpTestSuite()
   {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
+    DesignerWindowFixture::SetUpTestSuite();
     vlxRegisterDesignerComponentEditors();
   }
   void SetUp() override
   {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    Report = std::make_unique<TvlxReport>(nullptr);
-    Report->SetIniFile(Dir.filePath(QStringLiteral("settings.ini")));
-    Form = new TvlxDesignerForm(nullptr, Report.get(), false);
-    Report->SetDesigner(Form);
-    Form->Show();
+    DesignerWindowFixture::SetUp();
     Form->NewReportCmd();
     Form->SetScale(1);
-  }
-  void TearDown() override
-  {
-    Report->SetDesigner(nullptr);
-    delete Form;
-    Report.reset();
   }
   TvlxObjectBar* Bar() const { return Form->ObjectBar(); }
   TDesignerWorkspaceController* W() const { return Form->Workspace()->Controller(); }
@@ -115,17 +101,6 @@ class ObjectBarDesigner : public ::testing::Test {
     W()->MouseUp(mbLeft, {}, To.X, To.Y);
   }
   TvlxComponent* Band(const char* Name) const { return Report->FindObject(QString::fromLatin1(Name)); }
-  QByteArray Xml()
-  {
-    TMemoryStream stream;
-    Report->SaveToStream(stream);
-    return stream.Bytes();
-  }
-
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxDesignerForm* Form = nullptr;
 };
 
 TEST_F(ObjectBarDesigner, TheButtonsFollowTheKindOfTheShownPage)

@@ -46,16 +46,7 @@ class RealDesigner : public ::testing::Test {
   }
 
   // Runs Steps inside the designer's own modal loop, then closes it.
-  void Design(const std::function<void(TvlxDesignerForm*)>& Steps)
-  {
-    QTimer::singleShot(0, [&] {
-      auto* form = dynamic_cast<TvlxDesignerForm*>(Report.Designer());
-      if (!form) return;
-      if (WaitExposed(form->Widget())) Steps(form);
-      form->Close();
-    });
-    Report.DesignReport(true, false);
-  }
+  void Design(const std::function<void(TvlxDesignerForm*)>& Steps) { DesignInRealWindow(Report, Steps); }
 
   static QPoint OnScreen(TvlxDesignerForm* Form, Extended X, Extended Y)
   {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "StandInDesigner.h"
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
@@ -61,16 +62,7 @@ class ObjectBarWindow : public ::testing::Test {
   }
 
   // Runs Steps inside the designer's own modal loop, then closes it.
-  void Design(const std::function<void(TvlxDesignerForm*)>& Steps)
-  {
-    QTimer::singleShot(0, [&] {
-      auto* form = dynamic_cast<TvlxDesignerForm*>(Report.Designer());
-      if (!form) return;
-      if (WaitExposed(form->Widget())) Steps(form);
-      form->Close();
-    });
-    Report.DesignReport(true, false);
-  }
+  void Design(const std::function<void(TvlxDesignerForm*)>& Steps) { DesignInRealWindow(Report, Steps); }
 
   // Clicks the entry of the pop-up menu that opens next, once it shows.
   static void ClickMenuEntryWhenShown(const QString& Text)

@@ -5,9 +5,12 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "core/vlxPropertyEditor.h"
+#include "core/vlxReport.h"
 #include "core/vlxStartup.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerCtrls.h"
@@ -70,6 +73,19 @@ class StandInWorkspaceDesigner : public TvlxWorkspaceDesigner {
 
   TDesignerWorkspace* Workspace = nullptr;
 };
+
+// Opens the report's designer window modally, runs Steps in it once the
+// window shows on the screen, then closes it.
+inline void DesignInRealWindow(TvlxReport& Report, const std::function<void(TvlxDesignerForm*)>& Steps)
+{
+  QTimer::singleShot(0, [&] {
+    auto* form = dynamic_cast<TvlxDesignerForm*>(Report.Designer());
+    if (!form) return;
+    if (WaitExposed(form->Widget())) Steps(form);
+    form->Close();
+  });
+  Report.DesignReport(true, false);
+}
 
 // The middle of an inspector row's name cell, scrolled into view.
 inline QPoint InspectorRowOnScreen(TvlxObjectInspector* Inspector, const QString& Name)
