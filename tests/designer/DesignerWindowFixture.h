@@ -18,15 +18,18 @@
 
 namespace velmora::test {
 
+// Once per suite: what the designer window needs to open.
+inline void StartDesignerWindowSuite()
+{
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  vlxDesignerStringsStartup();
+  vlxDesignerStartup();
+}
+
 class DesignerWindowFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
-  }
+  static void SetUpTestSuite() { StartDesignerWindowSuite(); }
 
   void SetUp() override
   {

@@ -17,6 +17,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
+#include "designer/DesignerWindowFixture.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxUndoBuffer.h"

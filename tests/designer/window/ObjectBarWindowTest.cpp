@@ -20,6 +20,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "designer/DesignerWindowFixture.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
@@ -39,10 +40,7 @@ class ObjectBarWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite()
   {
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    vlxDesignerStringsStartup();
-    vlxDesignerStartup();
+    StartDesignerWindowSuite();
     vlxRegisterDesignerComponentEditors();
   }
   void SetUp() override
