@@ -16,6 +16,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "core/vlxSubreport.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerForm.h"
@@ -284,6 +285,24 @@ TEST_F(ObjectBarDesigner, AToolBarWizardGetsAnExtraToolsButtonThatRunsIt)
   vlxWizardRegistry()->Unregister(ObjectBarPageWizard::StaticClass());
   EXPECT_EQ(Report->PagesCount(), pages + 1);
   EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 1);
+}
+
+TEST_F(ObjectBarDesigner, ASubreportGetsAPageOfItsOwnWhichIsShownAndTheInsertionIsOneUndoStep)
+{
+  const int pages = Report->PagesCount();
+  const int undo = Form->UndoBuffer()->UndoCount();
+  TvlxComponent* data = Band("MasterData1");
+  const int top = int(data->Top()) + 2;
+  Draw(TvlxSubreport::StaticClass(), {100, top}, {220, top + 12});
+  ASSERT_EQ(Report->PagesCount(), pages + 1);
+  auto* subreport = dynamic_cast<TvlxSubreport*>(Report->FindObject(QStringLiteral("Subreport1")));
+  ASSERT_NE(subreport, nullptr);
+  EXPECT_EQ(subreport->Page(), Report->Pages(pages));
+  EXPECT_EQ(static_cast<TvlxComponent*>(Form->Page()), Report->Pages(pages));
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 1);
+  Form->UndoCmd();
+  EXPECT_EQ(Report->PagesCount(), pages);
+  EXPECT_EQ(Report->FindObject(QStringLiteral("Subreport1")), nullptr);
 }
 
 }  // namespace
