@@ -1,6 +1,7 @@
 // What a stand-in for the designer window answers the report-page
 // workspace, where a person finds the workspace's page points and the
-// inspector's rows on the screen, and what the inspector's tests start.
+// inspector's rows on the screen, and what the inspector's tests start
+// (the designer window's own start-up is in DesignerWindowFixture.h).
 #pragma once
 
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include "core/vlxPropertyEditor.h"
 #include "core/vlxReport.h"
 #include "core/vlxStartup.h"
+#include "designer/DesignerWindowFixture.h"
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerForm.h"
@@ -34,16 +36,6 @@ inline void StartInspectorSuite()
   vlxRegisterScriptSyntax();
   vlxPropertyStringsStartup();
   vlxDesignerStringsStartup();
-}
-
-// Once per suite of tests that open the designer window itself: the object
-// model, the report objects, the designer's texts and its factory.
-inline void StartDesignerWindowSuite()
-{
-  vlxObjectModelStartup();
-  vlxRegisterReportObjects();
-  vlxDesignerStringsStartup();
-  vlxDesignerStartup();
 }
 
 // Before each test: the property and component editors the inspector and
