@@ -19,6 +19,8 @@
 #include "designer/vlxWatchForm.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Finally.h"
+#include "platform/base/IniFiles.h"
+#include "platform/base/Registry.h"
 #include "platform/base/UIServices.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
@@ -138,10 +140,10 @@ TvlxCodePage::TvlxCodePage(TvlxDesignerForm* Form, TPanel* CodePanel, TvlxDockSi
   vlxRegisterScriptSyntax();
   AddButton(2300, &TvlxCodePage::OpenScript);
   AddButton(2301, &TvlxCodePage::SaveScript);
-  AddButton(2302, &TvlxCodePage::RunCmd);
-  AddButton(2477, &TvlxCodePage::RunToCursorCmd);
-  AddButton(2303, &TvlxCodePage::StepCmd);
-  AddButton(2304, &TvlxCodePage::StopCmd);
+  FRunB = AddButton(2302, &TvlxCodePage::RunCmd);
+  FRunToCursorB = AddButton(2477, &TvlxCodePage::RunToCursorCmd);
+  FStepB = AddButton(2303, &TvlxCodePage::StepCmd);
+  FStopB = AddButton(2304, &TvlxCodePage::StopCmd);
   AddButton(2305, &TvlxCodePage::EvaluateCmd);
   AddButton(2476, &TvlxCodePage::ToggleBreakPointCmd);
 
@@ -157,6 +159,7 @@ TvlxCodePage::TvlxCodePage(TvlxDesignerForm* Form, TPanel* CodePanel, TvlxDockSi
   FWatch->SetScript(Form->Report()->Script());
   FDebugger = std::make_unique<TvlxScriptDebugger>(this, Form->Report(), Form->CodeWindow(), FWatch);
   FDebugger->OnStateChange = TNotifyEvent(this, &TvlxCodePage::DebuggerStateChange);
+  UpdateRunButtons();
 
   TvlxSyntaxMemo* memo = Form->CodeWindow();
   memo->SetOnChangeText(TNotifyEvent(this, &TvlxCodePage::CodeChange));
@@ -363,8 +366,48 @@ bool TvlxCodePage::CanClose()
   return false;
 }
 
+void TvlxCodePage::UpdateRunButtons()
+{
+  const bool idle = !FDebugger->Running() || FDebugger->Paused();
+  for (TToolButton* b : {FRunB, FRunToCursorB, FStepB})
+    b->SetEnabled(idle);
+  FStopB->SetEnabled(FDebugger->Running());
+}
+
+void TvlxCodePage::SaveWatchList(TCustomIniFile* Ini, const QString& Section)
+{
+  TStringList expressions;
+  TStringList* watches = FWatch->Watches();
+  for (int i = 0; i < watches->Count(); ++i)
+    expressions.Add(watches->Strings(i));
+  const bool registry = dynamic_cast<TRegistryIniFile*>(Ini) != nullptr;
+  QString text = expressions.CommaText();
+  if (registry) {
+    text = expressions.Text();
+    if (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);
+  }
+  Ini->WriteString(Section, QStringLiteral("WatchList"), text);
+}
+
+void TvlxCodePage::RestoreWatchList(TCustomIniFile* Ini, const QString& Section)
+{
+  const QString text = Ini->ReadString(Section, QStringLiteral("WatchList"), QString());
+  TStringList expressions;
+  if (dynamic_cast<TRegistryIniFile*>(Ini))
+    expressions.SetText(text);
+  else
+    expressions.SetCommaText(text);
+  TStringList* watches = FWatch->Watches();
+  watches->Clear();
+  for (int i = 0; i < expressions.Count(); ++i)
+    if (!expressions.Strings(i).isEmpty())
+      watches->AddObject(expressions.Strings(i), reinterpret_cast<TObject*>(1));
+  FWatch->UpdateWatches();
+}
+
 void TvlxCodePage::DebuggerStateChange(TObject*)
 {
+  UpdateRunButtons();
   if (FDebugger->Running() || !FCloseAfterRun) return;
   FCloseAfterRun = false;
   // The run has ended: the close that waited for it goes on.

@@ -16,6 +16,7 @@
 namespace velmora {
 
 class TComboBox;
+class TCustomIniFile;
 class TPanel;
 class TStrings;
 class TToolBar;
@@ -76,6 +77,15 @@ class TvlxCodePage : public TComponent, public TvlxDebuggerHost {
   // stopped; the window closes once the run has ended.
   bool CanClose();
 
+  // The watch expressions under "WatchList" in Section: one per line in a
+  // registry store; an ini file holds no line breaks, so there the value is
+  // their comma text. Restored watches are enabled and evaluated again.
+  void SaveWatchList(TCustomIniFile* Ini, const QString& Section);
+  void RestoreWatchList(TCustomIniFile* Ini, const QString& Section);
+  // Run, Run to Cursor and Step are enabled while nothing runs or the run
+  // is paused, Stop while a run is in progress.
+  void UpdateRunButtons();
+
  protected:
   // ---- TvlxDebuggerHost
   void PreviewReport() override;
@@ -101,6 +111,10 @@ class TvlxCodePage : public TComponent, public TvlxDebuggerHost {
   TvlxDesignerForm* FForm;
   TToolBar* FCodeTB = nullptr;
   TComboBox* FLanguageCB = nullptr;
+  TToolButton* FRunB = nullptr;
+  TToolButton* FRunToCursorB = nullptr;
+  TToolButton* FStepB = nullptr;
+  TToolButton* FStopB = nullptr;
   TvlxWatchForm* FWatch = nullptr;
   std::unique_ptr<TvlxScriptDebugger> FDebugger;
   std::map<int, void (TvlxCodePage::*)()> FCommands;

@@ -11,14 +11,17 @@
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
+#include "designer/vlxDataTree.h"
 #include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/IniFiles.h"
 #include "platform/base/Lists.h"
 #include "platform/base/Registry.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 
 namespace velmora {
@@ -176,22 +179,48 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
     if (b.Click) (*b.Target)->SetOnClick(TNotifyEvent(this, b.Click));
   }
   ToolBar->Realign();
-  VarTree = vlxPlaceControl<TTreeView>(this, this, 0, 28, 220, 270);
-  VarTree->SetOnNodeClick(TTVChangedEvent(this, &TvlxVarEditorForm::VarTreeNodeClick));
-  ExprL = vlxPlaceControl<TLabel>(this, this, 4, 302, 400, 16);
-  ExprL->SetCaption(QLatin1Char(' ') + vlxTextById(2908));
-  ExprMemo = vlxPlaceControl<TMemo>(this, this, 0, 320, 520, 60);
+  ToolBar->SetAlign(alTop);
+  // The expression memo across the bottom under its splitter; above it the
+  // variables tree and, right of a second splitter, the data tree.
+  ExprMemo = vlxPlaceControl<TMemo>(this, this, 0, 304, 520, 76);
+  ExprMemo->SetAlign(alBottom);
   ExprMemo->SetWordWrap(false);
   ExprMemo->Font()->SetName(QStringLiteral("Courier New"));
   ExprMemo->Font()->SetHeight(-13);
   ExprMemo->SetOnChange(TNotifyEvent(this, &TvlxVarEditorForm::ExprMemoChange));
-  // The tree and the memo follow the window's size (its layout is kept).
-  ToolBar->SetAnchors(TAnchors{akLeft, akTop, akRight});
-  VarTree->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
-  ExprL->SetAnchors(TAnchors{akLeft, akBottom});
-  ExprMemo->SetAnchors(TAnchors{akLeft, akRight, akBottom});
+  ExprL = vlxPlaceControl<TLabel>(this, this, 0, 288, 520, 16);
+  ExprL->SetAlign(alBottom);
+  ExprL->SetCaption(QLatin1Char(' ') + vlxTextById(2908));
+  Splitter1 = vlxPlaceControl<TSplitter>(this, this, 0, 285, 520, 3);
+  Splitter1->SetAlign(alBottom);
+  Panel = vlxPlaceControl<TPanel>(this, this, 120, 26, 400, 259);
+  Panel->SetAlign(alRight);
+  Panel->SetBevelOuter(bvNone);
+  Panel->SetCaption(QString());
+  Splitter2 = vlxPlaceControl<TSplitter>(this, this, 117, 26, 3, 259);
+  Splitter2->SetAlign(alRight);
+  VarTree = vlxPlaceControl<TTreeView>(this, this, 0, 26, 117, 259);
+  VarTree->SetAlign(alClient);
+  VarTree->SetOnNodeClick(TTVChangedEvent(this, &TvlxVarEditorForm::VarTreeNodeClick));
+  FDataTree = vlxEmbedDataTree(this, Panel, FReport);
+  FDataTree->HintPanel->SetHeight(64);
+  FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxVarEditorForm::DataTreeDblClick));
   SetOnKeyDown(TKeyEvent(this, &TvlxVarEditorForm::FormKeyDown));
   BuildTree();
+}
+
+TPoint& TvlxVarEditorForm::LastPosition()
+{
+  static TPoint position{0, 0};
+  return position;
+}
+
+void TvlxVarEditorForm::DataTreeDblClick(TObject*)
+{
+  const QString text = FDataTree->GetFieldName();
+  if (text.isEmpty()) return;
+  ExprMemo->SetSelText(text);
+  if (ExprMemo->CanFocus()) ExprMemo->SetFocus();
 }
 
 TvlxVarEditorForm::~TvlxVarEditorForm() = default;
@@ -199,12 +228,29 @@ TvlxVarEditorForm::~TvlxVarEditorForm() = default;
 void TvlxVarEditorForm::DoShow()
 {
   vlxRestoreEditorLayout(FReport, this);
+  if (FReport) {
+    const std::unique_ptr<TCustomIniFile> ini(FReport->GetIniFile());
+    const QString section = QStringLiteral("Form4.") + ClassName();
+    ExprMemo->SetHeight(ini->ReadInteger(section, QStringLiteral("Split1Pos"), 76));
+    Panel->SetWidth(ini->ReadInteger(section, QStringLiteral("Split2Pos"), 400));
+  }
+  FDataTree->UpdateSize();
   TForm::DoShow();
+  if (VarTree->CanFocus()) VarTree->SetFocus();
+  FDataTree->SetLastPosition(LastPosition());
 }
 
 void TvlxVarEditorForm::DoHide()
 {
   vlxSaveEditorLayout(FReport, this);
+  if (FReport) {
+    const std::unique_ptr<TCustomIniFile> ini(FReport->GetIniFile());
+    const QString section = QStringLiteral("Form4.") + ClassName();
+    ini->WriteInteger(section, QStringLiteral("Split1Pos"), ExprMemo->Height());
+    ini->WriteInteger(section, QStringLiteral("Split2Pos"), Panel->Width());
+    ini->UpdateFile();
+  }
+  LastPosition() = FDataTree->GetLastPosition();
   TForm::DoHide();
 }
 

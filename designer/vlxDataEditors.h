@@ -23,6 +23,9 @@ namespace velmora {
 
 class TvlxCustomDBDataSet;
 class TvlxCustomDesigner;
+class TvlxDataTreeForm;
+class TPanel;
+class TSplitter;
 class TvlxDataBand;
 class TvlxGroupHeader;
 class TvlxReport;
@@ -105,10 +108,17 @@ class TvlxVarEditorForm : public TForm {
   TTreeView* VarTree;
   TLabel* ExprL;
   TMemo* ExprMemo;
+  // Right of Splitter2: the data tree's controls; Splitter1 sizes the memo.
+  TPanel* Panel;
+  TSplitter *Splitter1, *Splitter2;
+  TvlxDataTreeForm* DataTree() const { return FDataTree; }
+  // The data tree's tab and top node between two openings of the dialog.
+  static TPoint& LastPosition();
 
  protected:
   // The window's layout comes back from the report's settings store and
-  // goes there again.
+  // goes there again, with the memo's height ("Split1Pos") and the data
+  // tree's width ("Split2Pos").
   void DoShow() override;
   void DoHide() override;
 
@@ -120,8 +130,11 @@ class TvlxVarEditorForm : public TForm {
   // The category node the new variable goes to.
   TTreeNode* TargetCategory() const;
   TTreeNode* FindNode(TTreeNode* Parent, const QString& Text) const;
+  // Inserts the data tree's text at the memo's caret.
+  void DataTreeDblClick(TObject* Sender);
 
   TvlxReport* FReport;
+  TvlxDataTreeForm* FDataTree = nullptr;
   std::unique_ptr<TvlxVariables> FVariables;
   bool FUpdating = false;
   bool FHasCategories = false;

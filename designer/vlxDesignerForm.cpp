@@ -22,10 +22,12 @@
 #include "core/vlxSubreport.h"
 #include "designer/vlxAlignPalette.h"
 #include "designer/vlxCodePage.h"
+#include "designer/vlxDataTree.h"
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerStatusBar.h"
+#include "designer/vlxDesignerToolWindows.h"
 #include "designer/vlxDesignerInsp.h"
 #include "designer/vlxDesignerKeys.h"
 #include "designer/vlxDesignerSearch.h"
@@ -35,6 +37,7 @@
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
 #include "designer/vlxObjectBar.h"
+#include "designer/vlxReportTree.h"
 #include "designer/vlxSampleFormat.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
@@ -475,6 +478,23 @@ void TvlxDesignerForm::CreateControls()
       }
     }
   }
+  FToolWindows = new TvlxDesignerToolWindows(this, FRightDockSite, FLeftDockSite2);
+  FToolWindows->AddViewItems(FViewMenu);
+}
+
+TvlxDataTreeForm* TvlxDesignerForm::DataTree() const
+{
+  return FToolWindows->DataTree();
+}
+
+TvlxReportTreeForm* TvlxDesignerForm::ReportTree() const
+{
+  return FToolWindows->ReportTree();
+}
+
+void TvlxDesignerForm::UpdateDataTree()
+{
+  if (FToolWindows) FToolWindows->DataTree()->UpdateItems();
 }
 
 TToolButton* TvlxDesignerForm::AddButton(TToolBar* Bar, int HintId, void (TvlxDesignerForm::*Command)())
@@ -952,6 +972,7 @@ void TvlxDesignerForm::RebuildObjectLists()
   w->EnableUpdate();
   w->AdjustBands(false);
   if (FInspector) FInspector->EnableUpdate();
+  FToolWindows->UpdateItems();
   SelectionChanged(this);
 }
 
@@ -980,6 +1001,7 @@ void TvlxDesignerForm::SetModified(bool Value)
     FWorkspace->Controller()->AdjustBands(false);
   }
   if (FInspector && cause != FInspector->InspectorWindow()) FInspector->UpdateProperties();
+  FToolWindows->ReportTree()->UpdateItems();
 }
 
 void TvlxDesignerForm::WorkspaceModify(TObject*)
@@ -1024,6 +1046,7 @@ void TvlxDesignerForm::SelectionChanged(TObject* Sender)
     FInspector->SetObjects(Objects(), SelectedObjects());
     FInspector->UpdateProperties();
   }
+  FToolWindows->SelectionChanged(Sender);
   UpdateControls();
 }
 
@@ -1958,6 +1981,8 @@ void TvlxDesignerForm::RestoreState(bool RestoreDefault, bool RestoreMainForm)
       dock->SetHeight(bottom);
     }
     if (FInspector) FInspector->RestoreLayout(ini);
+    FCodePage->RestoreWatchList(ini, s);
+    if (!IsPreviewDesigner()) FToolWindows->RestoreLayout(ini);
     if (!IsPreviewDesigner())
       for (TvlxDockSite* site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite})
         vlxRestoreDockSiteLayout(ini, site);
@@ -2011,6 +2036,8 @@ void TvlxDesignerForm::SaveState()
   ini->WriteBool(s, QStringLiteral("ShowStartup"), ShowStartup);
   vlxSaveFormLayout(ini.get(), this);
   if (FInspector) FInspector->SaveLayout(ini.get());
+  FToolWindows->SaveLayout(ini.get());
+  FCodePage->SaveWatchList(ini.get(), s);
   for (TToolBar* tb : {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB})
     vlxSaveToolbarLayout(ini.get(), tb);
   const TControl* inspector = FInspector ? FInspector->InspectorWindow() : nullptr;

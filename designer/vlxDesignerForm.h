@@ -39,12 +39,15 @@ class TCustomIniFile;
 class TvlxClipboard;
 class TvlxCodePage;
 class TvlxComboBox;
+class TvlxDataTreeForm;
 class TvlxDesignerInspector;
+class TvlxDesignerToolWindows;
 class TvlxDockSite;
 class TvlxDesignerSearch;
 class TvlxFormatToolbars;
 class TvlxObjectBar;
 class TvlxPictureCache;
+class TvlxReportTreeForm;
 class TvlxRuler;
 class TvlxScrollBox;
 class TvlxSyntaxMemo;
@@ -104,7 +107,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void Lock() override;
   void ReloadPages(int Index) override;
   void ReloadReport() override;
-  void UpdateDataTree() override {}
+  void UpdateDataTree() override;
   void UpdatePage() override;
 
   // ---- what the inspector and the property and component editors ask
@@ -204,6 +207,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // ---- parts
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
   TvlxDesignerInspector* Inspector() const { return FInspector; }
+  // The data tree and the report tree with their View menu entries.
+  TvlxDesignerToolWindows* ToolWindows() const { return FToolWindows; }
+  TvlxDataTreeForm* DataTree() const;
+  TvlxReportTreeForm* ReportTree() const;
   TvlxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
   // The code page's tool bar, watch list, script debugger and preview.
   TvlxCodePage* CodePage() const { return FCodePage; }
@@ -284,6 +291,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
 
  private:
   friend class TvlxCodePage;
+  friend class TvlxDesignerToolWindows;
 
   // ---- what the workspace asks of the window
   bool DropFields() const override { return FDropFields; }
@@ -395,6 +403,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TTimer* FPasteTimer = nullptr;
   TDesignerWorkspace* FWorkspace = nullptr;
   TvlxDesignerInspector* FInspector = nullptr;
+  TvlxDesignerToolWindows* FToolWindows = nullptr;
   std::unique_ptr<QObject> FWheelFilter;
   std::unique_ptr<TvlxFormatToolbars> FFormatBars;
   std::unique_ptr<TvlxDesignerSearch> FSearch;

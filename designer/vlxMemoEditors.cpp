@@ -7,6 +7,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "designer/vlxDataTree.h"
 #include "designer/vlxEditorForms.h"
 #include "designer/vlxUnicodeMemo.h"
 #include "engine/vlxDialogLayout.h"
@@ -478,16 +479,22 @@ void TvlxSysMemoEditorForm::ExpressionEButtonClick(TObject*)
 
 TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner) : TForm(AOwner)
 {
-  vlxInitEditorDialog(this, 420, 120, 4400, true);
-  ExprL = vlxPlaceControl<TLabel>(this, this, 8, 8, 400, 16, 4401);
-  ExprMemo = vlxPlaceControl<TMemo>(this, this, 8, 28, 404, 48);
+  // The data tree over the expression memo, the buttons below.
+  vlxInitEditorDialog(this, 420, 360, 4400, true);
+  Panel = vlxPlaceControl<TPanel>(this, this, 8, 8, 404, 240);
+  Panel->SetBevelOuter(bvNone);
+  Panel->SetCaption(QString());
+  Panel->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  ExprL = vlxPlaceControl<TLabel>(this, this, 8, 252, 400, 16, 4401);
+  ExprL->SetAnchors(TAnchors{akLeft, akBottom});
+  ExprMemo = vlxPlaceControl<TMemo>(this, this, 8, 272, 404, 48);
   ExprMemo->SetWordWrap(false);
   ExprMemo->Font()->SetName(QStringLiteral("Courier New"));
   ExprMemo->Font()->SetHeight(-13);
   ExprMemo->SetOnKeyPress(TKeyPressEvent(this, &TvlxExprEditorForm::ExprMemoKeyPress));
-  OkB = vlxPlaceOkCancel(this, 88, 420, CancelB);
+  OkB = vlxPlaceOkCancel(this, 328, 420, CancelB);
   // The memo and the buttons follow the window's size (its layout is kept).
-  ExprMemo->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  // ExprMemo->SetAnchors(TAnchors{akLeft, akRight, akBottom});
   OkB->SetAnchors(TAnchors{akRight, akBottom});
   CancelB->SetAnchors(TAnchors{akRight, akBottom});
   SetOnKeyDown(TKeyEvent(this, &TvlxExprEditorForm::FormKeyDown));
@@ -505,15 +512,43 @@ void TvlxExprEditorForm::ExprMemoKeyPress(TObject*, QChar& Key)
   if (Key == QChar(13) || Key == QChar(10)) Key = QChar(0);
 }
 
+void TvlxExprEditorForm::SetReport(TvlxReport* Value)
+{
+  FReport = Value;
+  if (!FReport) return;
+  FDataTree = vlxEmbedDataTree(this, Panel, FReport);
+  FDataTree->HintPanel->SetHeight(60);
+  FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxExprEditorForm::DataTreeDblClick));
+}
+
+TPoint& TvlxExprEditorForm::LastPosition()
+{
+  static TPoint position{0, 0};
+  return position;
+}
+
+void TvlxExprEditorForm::DataTreeDblClick(TObject*)
+{
+  const QString text = FDataTree->GetFieldName();
+  if (text.isEmpty()) return;
+  ExprMemo->SetSelText(text);
+  if (ExprMemo->CanFocus()) ExprMemo->SetFocus();
+}
+
 void TvlxExprEditorForm::DoShow()
 {
   vlxRestoreEditorLayout(FReport, this);
   TForm::DoShow();
+  if (FDataTree) {
+    FDataTree->UpdateSize();
+    FDataTree->SetLastPosition(LastPosition());
+  }
 }
 
 void TvlxExprEditorForm::DoHide()
 {
   vlxSaveEditorLayout(FReport, this);
+  if (FDataTree) LastPosition() = FDataTree->GetLastPosition();
   TForm::DoHide();
 }
 

@@ -18,12 +18,14 @@
 namespace velmora {
 
 class TPageControl;
+class TPanel;
 class TPaintBox;
 class TTabSheet;
 class TToolButton;
 class TUnicodeMemo;
 class TvlxCustomDesigner;
 class TvlxCustomMemoView;
+class TvlxDataTreeForm;
 class TvlxReport;
 
 // ---- text builders ------------------------------------------------------------------
@@ -183,9 +185,14 @@ class TvlxExprEditorForm : public TForm {
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void ExprMemoKeyPress(TObject* Sender, QChar& Key);
 
-  // The report whose settings store keeps the window's layout.
-  void SetReport(TvlxReport* Value) { FReport = Value; }
+  // The report whose settings store keeps the window's layout; its data
+  // tree fills Panel (a double-click inserts the entry's text at the caret).
+  void SetReport(TvlxReport* Value);
+  TvlxDataTreeForm* DataTree() const { return FDataTree; }
+  // The data tree's tab and top node between two openings of the dialog.
+  static TPoint& LastPosition();
 
+  TPanel* Panel;
   TLabel* ExprL;
   TMemo* ExprMemo;
   TButton *OkB, *CancelB;
@@ -195,7 +202,10 @@ class TvlxExprEditorForm : public TForm {
   void DoHide() override;
 
  private:
+  void DataTreeDblClick(TObject* Sender);
+
   TvlxReport* FReport = nullptr;
+  TvlxDataTreeForm* FDataTree = nullptr;
 };
 
 // The expression editor on Expr, owned by Designer: its text after OK,
