@@ -287,6 +287,46 @@ TEST_F(CodePageDesigner, StopOrClosingThePreviewEndsAPausedRunAndTheNextRunIsWho
   EXPECT_EQ(driver.Prepared, 1);
 }
 
+// The states of the code tool bar's Run, Step and Stop buttons ("RSX", a
+// dash for a disabled one).
+QString CodePageRunButtons(TvlxDesignerForm* Form)
+{
+  QString states;
+  const std::pair<int, char> buttons[] = {{2302, 'R'}, {2303, 'S'}, {2304, 'X'}};
+  for (const auto& [tag, letter] : buttons)
+    for (int i = 0; i < Form->CodePage()->CodeTB()->ButtonCount(); ++i) {
+      TToolButton* b = Form->CodePage()->CodeTB()->Buttons(i);
+      if (b->Tag() == tag) states += b->Enabled() ? QChar::fromLatin1(letter) : QLatin1Char('-');
+    }
+  return states;
+}
+
+TEST_F(CodePageDesigner, RunStepAndStopAreEnabledByTheRunState)
+{
+  ScriptedUI ui;
+  Open();
+  EXPECT_EQ(CodePageRunButtons(Form), QStringLiteral("RS-"));
+  Code()->AddBreakPoint(3, QString());
+  QString running, paused;
+  struct TBeginDoc {
+    TvlxDesignerForm* Form;
+    QString* States;
+    void BeginDoc(TObject*) { *States = CodePageRunButtons(Form); }
+  } begin{Form, &running};
+  Report->OnBeginDoc = TNotifyEvent(&begin, &TBeginDoc::BeginDoc);
+  TCodePageDriver driver(Report.get(), Form, {[&paused](TvlxDesignerForm* f) {
+                           paused = CodePageRunButtons(f);
+                           f->CodePage()->Debugger()->Run();
+                         }});
+  Debugger()->Run();
+  Report->OnBeginDoc = {};
+  EXPECT_EQ(driver.Lines, std::vector<int>{3});
+  // Running: only Stop; paused: Run and Step go on, Stop ends; ended: idle again.
+  EXPECT_EQ(running, QStringLiteral("--X"));
+  EXPECT_EQ(paused, QStringLiteral("RSX"));
+  EXPECT_EQ(CodePageRunButtons(Form), QStringLiteral("RS-"));
+}
+
 TEST_F(CodePageDesigner, ClosingTheModalDesignerWhileTheScriptIsPausedEndsTheRunAndCloses)
 {
   ScriptedUI ui;
