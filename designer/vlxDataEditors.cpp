@@ -193,12 +193,14 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
   ExprL->SetCaption(QLatin1Char(' ') + vlxTextById(2908));
   Splitter1 = vlxPlaceControl<TSplitter>(this, this, 0, 285, 520, 3);
   Splitter1->SetAlign(alBottom);
+  Splitter1->SetHeight(3);
   Panel = vlxPlaceControl<TPanel>(this, this, 120, 26, 400, 259);
   Panel->SetAlign(alRight);
   Panel->SetBevelOuter(bvNone);
   Panel->SetCaption(QString());
   Splitter2 = vlxPlaceControl<TSplitter>(this, this, 117, 26, 3, 259);
   Splitter2->SetAlign(alRight);
+  Splitter2->SetWidth(3);
   VarTree = vlxPlaceControl<TTreeView>(this, this, 0, 26, 117, 259);
   VarTree->SetAlign(alClient);
   VarTree->SetOnNodeClick(TTVChangedEvent(this, &TvlxVarEditorForm::VarTreeNodeClick));

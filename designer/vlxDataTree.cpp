@@ -113,6 +113,8 @@ QString& TvlxDataTreeForm::CollapsedDatasets()
 TvlxDataTreeForm::TvlxDataTreeForm(TComponent* AOwner) : TForm(AOwner), FXML(new TzsXMLDocument)
 {
   SetName(QStringLiteral("vlxDataTreeForm"));
+  // Known now: while the designer frees its windows it is no designer any more.
+  FOwnedByDesigner = dynamic_cast<TvlxCustomDesigner*>(AOwner) != nullptr;
   SetCaption(vlxTextById(2100));
   SetKeyPreview(true);
   SetBounds(0, 0, 200, 400);
@@ -189,7 +191,7 @@ TvlxDataTreeForm::TvlxDataTreeForm(TComponent* AOwner) : TForm(AOwner), FXML(new
 TvlxDataTreeForm::~TvlxDataTreeForm()
 {
   // The datasets the user collapsed stay collapsed in the next window.
-  if (dynamic_cast<TvlxCustomDesigner*>(Owner())) CollapsedDatasets() = CollapsedText();
+  if (FOwnedByDesigner) CollapsedDatasets() = CollapsedText();
 }
 
 void TvlxDataTreeForm::Resize()

@@ -117,6 +117,7 @@ class TvlxDataTreeForm : public TForm {
   std::map<const TTreeNode*, void*> FDataRefs;
   std::map<const TTreeNode*, void*> FRefs;
   bool FUpdating = false;
+  bool FOwnedByDesigner = false;
   bool FFirstTime = true;
   bool FFunctionsFilled = false;
   bool FClassesFilled = false;

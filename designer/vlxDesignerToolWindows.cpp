@@ -121,7 +121,6 @@ TvlxDesignerToolWindows::TvlxDesignerToolWindows(TvlxDesignerForm* Form, TvlxDoc
     : TComponent(Form), FForm(Form)
 {
   FDataTree = new TvlxDataTreeForm(Form);
-  FDataTree->SetName(QStringLiteral("vlxDataTreeForm"));
   FDataTree->SetReport(Form->Report());
   FDataTree->CBPanel->SetVisible(true);
   FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxDesignerToolWindows::DataTreeDblClick));
@@ -129,7 +128,6 @@ TvlxDesignerToolWindows::TvlxDesignerToolWindows(TvlxDesignerForm* Form, TvlxDoc
   FDataTree->UpdateItems();
 
   FReportTree = new TvlxReportTreeForm(Form);
-  FReportTree->SetName(QStringLiteral("vlxReportTreeForm"));
   FReportTree->OnSelectionChanged = TNotifyEvent(this, &TvlxDesignerToolWindows::ReportTreeSelectionChanged);
   DockToolWindow(ReportSite, FReportTree);
 

@@ -494,7 +494,7 @@ TvlxExprEditorForm::TvlxExprEditorForm(TComponent* AOwner) : TForm(AOwner)
   ExprMemo->SetOnKeyPress(TKeyPressEvent(this, &TvlxExprEditorForm::ExprMemoKeyPress));
   OkB = vlxPlaceOkCancel(this, 328, 420, CancelB);
   // The memo and the buttons follow the window's size (its layout is kept).
-  // ExprMemo->SetAnchors(TAnchors{akLeft, akRight, akBottom});
+  ExprMemo->SetAnchors(TAnchors{akLeft, akRight, akBottom});
   OkB->SetAnchors(TAnchors{akRight, akBottom});
   CancelB->SetAnchors(TAnchors{akRight, akBottom});
   SetOnKeyDown(TKeyEvent(this, &TvlxExprEditorForm::FormKeyDown));

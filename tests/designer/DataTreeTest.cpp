@@ -152,10 +152,10 @@ TEST_F(DataTreeForms, ACollapsedDatasetStaysCollapsedInTheNextWindowATailAliasDo
 {
   AddDataSet(new TvlxUserDataSet(Report.get()), "UserDataSet1", "Orders", "N");
   AddDataSet(new TvlxUserDataSet(Report.get()), "UserDataSet2", "ders", "N");
-  TvlxDesignerForm designer(nullptr, Report.get(), false);
   {
-    TvlxDataTreeForm tree(&designer);
-    tree.SetReport(Report.get());
+    // The designer's own data tree, which goes with the designer.
+    TvlxDesignerForm designer(nullptr, Report.get(), false);
+    TvlxDataTreeForm& tree = *designer.DataTree();
     tree.UpdateItems();
     tree.DataTree->GetFirstNode()->Item(0)->SetExpanded(false);
   }
@@ -263,7 +263,7 @@ TEST_F(DataTreeForms, TheEditorsKeepTheTabAndTheTopNodeBetweenTwoOpenings)
 TEST_F(DataTreeForms, TheReportTreeFollowsAndSetsTheDesignersSelection)
 {
   TvlxDesignerForm designer(nullptr, Report.get(), false);
-  TvlxReportTreeForm tree(&designer);
+  TvlxReportTreeForm& tree = *designer.ReportTree();
   tree.UpdateItems();
   TTreeNode* root = tree.Tree->GetFirstNode();
   ASSERT_NE(root, nullptr);
@@ -295,7 +295,7 @@ TEST_F(DataTreeForms, DeleteInTheReportTreeDeletesTheChosenObjectThroughTheWorks
 {
   TvlxDesignerForm designer(nullptr, Report.get(), false);
   designer.ReloadPages(1);
-  TvlxReportTreeForm tree(&designer);
+  TvlxReportTreeForm& tree = *designer.ReportTree();
   tree.UpdateItems();
   TTreeNode* memo = DataTreeFind(tree.Tree->GetFirstNode(), QStringLiteral("Memo1"));
   ASSERT_NE(memo, nullptr);

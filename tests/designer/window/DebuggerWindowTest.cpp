@@ -2,25 +2,30 @@
 // test's own: a PascalScript handler typed with real keys into the code
 // page, a breakpoint set with a click in the gutter, the preview run with
 // F9, the script stopped on the handler's line with the watch list showing
-// the variable's value, then F9 again runs it to its end. Screenshots in
-// artefacts/screens/.
+// the variable's value, then F9 again runs it to its end. The data tree
+// docked beside the code page: a double-click and a drag of a field insert
+// it at the caret. Screenshots in artefacts/screens/.
 #include <gtest/gtest.h>
 
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "core/vlxBands.h"
+#include "core/vlxDataSet.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "designer/ScriptedReportSupport.h"
 #include "designer/vlxCodePage.h"
+#include "designer/vlxDataTree.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxScriptDebugger.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxWatchForm.h"
+#include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/StdCtrls.h"
 #include "support/RealWindow.h"
 #include "support/ScriptedUI.h"
@@ -180,6 +185,62 @@ TEST_F(RealDebugger, TypedHandlerStopsAtTheClickedBreakpointWithTheWatchShowingI
   // The memo counts its active line from 0.
   EXPECT_EQ(activeLine, handlerLine - 1);
   EXPECT_EQ(watchText, QStringLiteral("n: 41"));
+  EXPECT_FALSE(screenshot.isEmpty());
+}
+
+TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClickAndByDrag)
+{
+  auto* ds = new TvlxUserDataSet(Report.get());
+  ds->SetName(QStringLiteral("UserDataSet1"));
+  ds->SetUserName(QStringLiteral("Customers"));
+  ds->Fields()->SetText(QStringLiteral("Name\r\nCity"));
+  Report->DataSets()->Add(ds);
+  TStringList script;
+  script.SetText(QStringLiteral("begin\n  s := ;\n  t := ;\nend."));
+  Report->SetScriptText(&script);
+  QString afterDoubleClick, afterDrag, screenshot;
+  bool dataTreeRightOfCode = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = dynamic_cast<TvlxDesignerForm*>(Report->Designer());
+    if (!form) return;
+    [&] {
+      ASSERT_TRUE(WaitExposed(form->Widget()));
+      form->Widget()->showNormal();
+      form->SetBounds(0, 0, 900, 600);
+      Pump(200);
+      QTabBar* tabs = form->Tabs()->TabBar();
+      ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(0).center())));
+      ASSERT_TRUE(WaitFor([&] { return form->Page() == nullptr; }));
+      TvlxSyntaxMemo* code = form->CodeWindow();
+      TvlxDataTreeForm* tree = form->DataTree();
+      ASSERT_TRUE(tree->Visible());
+      dataTreeRightOfCode = ScreenCentre(tree->Widget()).x() > ScreenCentre(code->Widget()).x();
+      TTreeNode* customers = tree->DataTree->GetFirstNode()->Item(0);
+      QTreeWidget* w = tree->DataTree->TreeWidget();
+      auto itemPoint = [&](int Field) {
+        return ScreenPoint(w->viewport(), w->visualItemRect(customers->Item(Field)->TreeItem()).center());
+      };
+      // The caret after "s := ", then a double-click on the field Name.
+      code->SetPos(8, 2);
+      ASSERT_TRUE(RealInput::DoubleClick(itemPoint(0)));
+      WaitFor([&] { return code->Lines()->Strings(1).contains(QStringLiteral("Name")); });
+      afterDoubleClick = code->Lines()->Strings(1);
+      Pump(200);
+      screenshot = Screenshot(QStringLiteral("datatree-code-insert"));
+      // The caret after "t := ", then City dragged onto the code page.
+      code->SetPos(8, 3);
+      const int y = (3 - 1 - code->Offset().Y) * code->CharHeight() + code->CharHeight() / 2;
+      ASSERT_TRUE(RealInput::Drag(itemPoint(1), ScreenPoint(code->Widget(), QPoint(300, y)), 1, 16));
+      WaitFor([&] { return code->Lines()->Strings(2).contains(QStringLiteral("City")); });
+      afterDrag = code->Lines()->Strings(2);
+    }();
+    form->SetModified(false);
+    form->Close();
+  });
+  Report->DesignReport(true, false);
+  EXPECT_TRUE(dataTreeRightOfCode);
+  EXPECT_EQ(afterDoubleClick, QStringLiteral("  s := <Customers.\"Name\">;"));
+  EXPECT_EQ(afterDrag, QStringLiteral("  t := <Customers.\"City\">;"));
   EXPECT_FALSE(screenshot.isEmpty());
 }
 
