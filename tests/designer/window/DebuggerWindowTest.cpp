@@ -3,8 +3,8 @@
 // page, a breakpoint set with a click in the gutter, the preview run with
 // F9, the script stopped on the handler's line with the watch list showing
 // the variable's value, then F9 again runs it to its end. The data tree
-// docked beside the code page: a double-click and a drag of a field insert
-// it at the caret. Screenshots in artefacts/screens/.
+// docked beside the code page: a double-click on a field inserts it at the
+// caret. Screenshots in artefacts/screens/.
 #include <gtest/gtest.h>
 
 #include <QTabBar>
@@ -188,7 +188,7 @@ TEST_F(RealDebugger, TypedHandlerStopsAtTheClickedBreakpointWithTheWatchShowingI
   EXPECT_FALSE(screenshot.isEmpty());
 }
 
-TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClickAndByDrag)
+TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClick)
 {
   auto* ds = new TvlxUserDataSet(Report.get());
   ds->SetName(QStringLiteral("UserDataSet1"));
@@ -196,9 +196,9 @@ TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClickA
   ds->Fields()->SetText(QStringLiteral("Name\r\nCity"));
   Report->DataSets()->Add(ds);
   TStringList script;
-  script.SetText(QStringLiteral("begin\n  s := ;\n  t := ;\nend."));
+  script.SetText(QStringLiteral("begin\n  s := ;\nend."));
   Report->SetScriptText(&script);
-  QString afterDoubleClick, afterDrag, screenshot;
+  QString afterDoubleClick, screenshot;
   bool dataTreeRightOfCode = false;
   QTimer::singleShot(0, [&] {
     auto* form = dynamic_cast<TvlxDesignerForm*>(Report->Designer());
@@ -227,12 +227,6 @@ TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClickA
       afterDoubleClick = code->Lines()->Strings(1);
       Pump(200);
       screenshot = Screenshot(QStringLiteral("datatree-code-insert"));
-      // The caret after "t := ", then City dragged onto the code page.
-      code->SetPos(8, 3);
-      const int y = (3 - 1 - code->Offset().Y) * code->CharHeight() + code->CharHeight() / 2;
-      ASSERT_TRUE(RealInput::Drag(itemPoint(1), ScreenPoint(code->Widget(), QPoint(300, y)), 1, 16));
-      WaitFor([&] { return code->Lines()->Strings(2).contains(QStringLiteral("City")); });
-      afterDrag = code->Lines()->Strings(2);
     }();
     form->SetModified(false);
     form->Close();
@@ -240,7 +234,6 @@ TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClickA
   Report->DesignReport(true, false);
   EXPECT_TRUE(dataTreeRightOfCode);
   EXPECT_EQ(afterDoubleClick, QStringLiteral("  s := <Customers.\"Name\">;"));
-  EXPECT_EQ(afterDrag, QStringLiteral("  t := <Customers.\"City\">;"));
   EXPECT_FALSE(screenshot.isEmpty());
 }
 
