@@ -219,10 +219,7 @@ TPoint& TvlxVarEditorForm::LastPosition()
 
 void TvlxVarEditorForm::DataTreeDblClick(TObject*)
 {
-  const QString text = FDataTree->GetFieldName();
-  if (text.isEmpty()) return;
-  ExprMemo->SetSelText(text);
-  if (ExprMemo->CanFocus()) ExprMemo->SetFocus();
+  vlxInsertFieldText(FDataTree, ExprMemo);
 }
 
 TvlxVarEditorForm::~TvlxVarEditorForm() = default;

@@ -523,4 +523,13 @@ TvlxDataTreeForm* vlxEmbedDataTree(TComponent* Owner, TWinControl* Parent, TvlxR
   return tree;
 }
 
+bool vlxInsertFieldText(TvlxDataTreeForm* Tree, TCustomEdit* Edit)
+{
+  const QString text = Tree->GetFieldName();
+  if (text.isEmpty()) return false;
+  Edit->SetSelText(text);
+  if (Edit->CanFocus()) Edit->SetFocus();
+  return true;
+}
+
 }  // namespace velmora

@@ -17,6 +17,7 @@ class QTreeWidgetItem;
 namespace velmora {
 
 class TCheckBox;
+class TCustomEdit;
 class TLabel;
 class TPanel;
 class TSplitter;
@@ -126,5 +127,9 @@ class TvlxDataTreeForm : public TForm {
 // A data tree over Report whose controls live in Parent (the expression and
 // variables editors); the window stays hidden and is owned by Owner.
 TvlxDataTreeForm* vlxEmbedDataTree(TComponent* Owner, TWinControl* Parent, TvlxReport* Report);
+
+// Inserts the text of Tree's selected entry at Edit's caret and focuses
+// Edit; false when the entry inserts nothing.
+bool vlxInsertFieldText(TvlxDataTreeForm* Tree, TCustomEdit* Edit);
 
 }  // namespace velmora

@@ -529,10 +529,7 @@ TPoint& TvlxExprEditorForm::LastPosition()
 
 void TvlxExprEditorForm::DataTreeDblClick(TObject*)
 {
-  const QString text = FDataTree->GetFieldName();
-  if (text.isEmpty()) return;
-  ExprMemo->SetSelText(text);
-  if (ExprMemo->CanFocus()) ExprMemo->SetFocus();
+  vlxInsertFieldText(FDataTree, ExprMemo);
 }
 
 void TvlxExprEditorForm::DoShow()

@@ -67,6 +67,19 @@ class RealDebugger : public ::testing::Test {
   std::unique_ptr<TvlxReport> Report;
 };
 
+// Shows the designer Width pixels wide and opens its code tab with a real
+// click on the tab.
+void DebuggerWindowShowCodeTab(TvlxDesignerForm* Form, int Width)
+{
+  ASSERT_TRUE(WaitExposed(Form->Widget()));
+  Form->Widget()->showNormal();
+  Form->SetBounds(0, 0, Width, 600);
+  Pump(200);
+  QTabBar* tabs = Form->Tabs()->TabBar();
+  ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(0).center())));
+  ASSERT_TRUE(WaitFor([&] { return Form->Page() == nullptr; }));
+}
+
 // Keeps the run's preview beside the designer and closes it once the
 // report has been prepared, as the user would.
 struct TDebuggerWindowPreview {
@@ -108,17 +121,9 @@ TEST_F(RealDebugger, TypedHandlerStopsAtTheClickedBreakpointWithTheWatchShowingI
     auto* form = dynamic_cast<TvlxDesignerForm*>(Report->Designer());
     if (!form) return;
     [&] {
-      ASSERT_TRUE(WaitExposed(form->Widget()));
-      form->Widget()->showNormal();
-      form->SetBounds(0, 0, 780, 600);
-      Pump(200);
+      ASSERT_NO_FATAL_FAILURE(DebuggerWindowShowCodeTab(form, 780));
       TvlxSyntaxMemo* code = form->CodeWindow();
       TvlxScriptDebugger* debugger = form->CodePage()->Debugger();
-
-      // The code tab, by a click on it.
-      QTabBar* tabs = form->Tabs()->TabBar();
-      ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(0).center())));
-      ASSERT_TRUE(WaitFor([&] { return form->Page() == nullptr; }));
 
       // The handler, typed with real keys over the empty script: Enter keeps
       // the indentation above, Backspace on a new line takes it back.
@@ -204,13 +209,7 @@ TEST_F(RealDebugger, TheDockedDataTreeInsertsAFieldIntoTheCodePageByDoubleClick)
     auto* form = dynamic_cast<TvlxDesignerForm*>(Report->Designer());
     if (!form) return;
     [&] {
-      ASSERT_TRUE(WaitExposed(form->Widget()));
-      form->Widget()->showNormal();
-      form->SetBounds(0, 0, 900, 600);
-      Pump(200);
-      QTabBar* tabs = form->Tabs()->TabBar();
-      ASSERT_TRUE(RealInput::Click(ScreenPoint(tabs, tabs->tabRect(0).center())));
-      ASSERT_TRUE(WaitFor([&] { return form->Page() == nullptr; }));
+      ASSERT_NO_FATAL_FAILURE(DebuggerWindowShowCodeTab(form, 900));
       TvlxSyntaxMemo* code = form->CodeWindow();
       TvlxDataTreeForm* tree = form->DataTree();
       ASSERT_TRUE(tree->Visible());
