@@ -492,6 +492,12 @@ TvlxReportTreeForm* TvlxDesignerForm::ReportTree() const
   return FToolWindows->ReportTree();
 }
 
+void TvlxDesignerForm::SetToolsColor(TColor Value)
+{
+  FToolsColor = Value;
+  FToolWindows->SetColor(Value);
+}
+
 void TvlxDesignerForm::UpdateDataTree()
 {
   if (FToolWindows) FToolWindows->DataTree()->UpdateItems();

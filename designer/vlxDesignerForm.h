@@ -268,7 +268,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TColor WorkspaceColor() const { return FWorkspaceColor; }
   void SetWorkspaceColor(TColor Value);
   TColor ToolsColor() const { return FToolsColor; }
-  void SetToolsColor(TColor Value) { FToolsColor = Value; }
+  // Also the colour of the data tree and the report tree.
+  void SetToolsColor(TColor Value);
   bool EditAfterInsert = false;
   bool ShowStartup = true;
   QString TemplatePath;

@@ -147,6 +147,10 @@ TEST_F(DesignerToolWindows, AFirstStartDocksTheDataTreeRightAndTheReportTreeUnde
   EXPECT_TRUE(Form->ToolWindows()->DataTreeMI()->Checked());
   EXPECT_TRUE(Form->ToolWindows()->ReportTreeMI()->Checked());
   EXPECT_GE(Form->ViewMenu()->IndexOf(Form->ToolWindows()->DataTreeMI()), 0);
+  // The tool windows' colour reaches both trees.
+  Form->SetToolsColor(clInfoBk);
+  EXPECT_EQ(Form->DataTree()->DataTree->Color(), clInfoBk);
+  EXPECT_EQ(Form->ReportTree()->Tree->Color(), clInfoBk);
 }
 
 TEST_F(DesignerToolWindows, TheViewMenuHidesAndShowsAToolWindowAndTheNextWindowKeepsIt)
