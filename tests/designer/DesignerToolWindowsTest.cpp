@@ -252,6 +252,25 @@ TEST_F(DesignerToolWindows, AFieldDroppedOnTheReportPageBecomesABoundMemo)
   EXPECT_EQ(Form->Objects()->Count(), objects);
 }
 
+TEST_F(DesignerToolWindows, ADoubleClickOnTheEmptyDataTabOfAPageOpensTheReportsData)
+{
+  Band->SetDataSet(nullptr);
+  Report->DataSets()->Clear();
+  Open();
+  Form->SetPage(Page);
+  ASSERT_TRUE(Form->DataTree()->NoDataPn->Visible());
+  bool shown = false;
+  WhenDialogShows<TvlxReportDataForm>([](TvlxReportDataForm&) {}, mrCancel, shown);
+  Form->DataTree()->NoDataL->OnDblClick()(Form->DataTree()->NoDataL);
+  EXPECT_TRUE(shown);
+  // On another tab the same double-click opens nothing.
+  Form->DataTree()->ShowTab(1);
+  WhenDialogShows<TvlxReportDataForm>([](TvlxReportDataForm&) {}, mrCancel, shown);
+  Form->DataTree()->NoDataL->OnDblClick()(Form->DataTree()->NoDataL);
+  QApplication::processEvents();
+  EXPECT_FALSE(shown);
+}
+
 TEST_F(DesignerToolWindows, TheWatchListIsKeptInTheSettingsInEitherStore)
 {
   struct Case {
