@@ -76,6 +76,9 @@ class ObjectBarDesigner : public DesignerWindowFixture {
     DesignerWindowFixture::SetUp();
     Form->NewReportCmd();
     Form->SetScale(1);
+    // Insertion alone: the default layout opens each new object's editor
+    // (a modal dialog) after insertion.
+    Form->EditAfterInsert = false;
   }
   TvlxObjectBar* Bar() const { return Form->ObjectBar(); }
   TDesignerWorkspaceController* W() const { return Form->Workspace()->Controller(); }

@@ -105,6 +105,9 @@ TEST_F(ObjectBarWindow, BandAndThreeMemosFromTheObjectBarAlignedBoldAndSaved)
 {
   Design([&](TvlxDesignerForm* form) {
     form->SetScale(1);
+    // Insertion alone: the default layout opens each new object's editor
+    // (a modal dialog) after insertion.
+    form->EditAfterInsert = false;
     // The alignment palette shown on a third row of the top control bar.
     TToolBar* palette = form->AlignTB();
     palette->SetBounds(0, palette->Parent()->Height(), 12 * 23, 27);
