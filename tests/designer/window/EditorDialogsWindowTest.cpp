@@ -60,23 +60,8 @@ class EditorsHost : public TvlxCustomDesigner, public TvlxReportEditorHost, publ
     SetBounds(20, 20, 1000, 760);
     SetDesignerUnits(duPixels);
     OnEditorDialog = TvlxEditorDialogEvent(this, &EditorsHost::EditorDialog);
-    auto* right = new TPanel(this);
-    right->SetParent(this);
-    right->SetAlign(alRight);
-    right->SetWidth(280);
-    Inspector = new TvlxObjectInspector(this);
-    Inspector->DockTo(right);
-    auto* box = new TvlxScrollBox(this);
-    box->SetParent(this);
-    box->SetAlign(alClient);
-    Workspace = new TDesignerWorkspace(this, this);
-    Workspace->SetParent(box);
-    Workspace->SetOrigin({10, 10});
+    Inspector = DockInspectorAndWorkspace(this);
     TvlxWorkspaceController* w = Workspace->Controller();
-    w->SetObjects(Objects());
-    w->SetSelectedObjects(SelectedObjects());
-    w->SetGridAlign(false);
-    w->SetFreeBandsPlacement(true);
     w->OnSelectionChanged = TNotifyEvent(this, &EditorsHost::SelectionChanged);
     w->OnEdit = TNotifyEvent(this, &EditorsHost::WorkspaceEdit);
 

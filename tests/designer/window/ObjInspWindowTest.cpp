@@ -59,24 +59,9 @@ class InspectorHost : public TvlxCustomDesigner,
     CodePage->SetParent(this);
     CodePage->SetAlign(alBottom);
     CodePage->SetHeight(150);
-    auto* right = new TPanel(this);
-    right->SetParent(this);
-    right->SetAlign(alRight);
-    right->SetWidth(280);
-    Inspector = new TvlxObjectInspector(this);
-    Inspector->DockTo(right);
+    Inspector = DockInspectorAndWorkspace(this);
     Inspector->OnModify = TNotifyEvent(this, &InspectorHost::InspectorModified);
-    auto* box = new TvlxScrollBox(this);
-    box->SetParent(this);
-    box->SetAlign(alClient);
-    Workspace = new TDesignerWorkspace(this, this);
-    Workspace->SetParent(box);
-    Workspace->SetOrigin({10, 10});
     TvlxWorkspaceController* w = Workspace->Controller();
-    w->SetObjects(Objects());
-    w->SetSelectedObjects(SelectedObjects());
-    w->SetGridAlign(false);
-    w->SetFreeBandsPlacement(true);
     w->OnSelectionChanged = TNotifyEvent(this, &InspectorHost::SelectionChanged);
     w->OnModify = TNotifyEvent(this, &InspectorHost::WorkspaceModified);
 

@@ -23,6 +23,7 @@
 #include "designer/vlxPropertyStrings.h"
 #include "designer/vlxReportWorkspace.h"
 #include "designer/vlxScriptSyntax.h"
+#include "platform/widgets/ExtCtrls.h"
 #include "support/RealWindow.h"
 
 namespace velmora::test {
@@ -56,6 +57,32 @@ class StandInWorkspaceDesigner : public TvlxWorkspaceDesigner {
   void ApplySample(TvlxCustomMemoView*) override {}
   void ReloadPages(int) override {}
   void ObjectInserted(TvlxComponent*) override {}
+
+  // The stand-in window's layout: the inspector docked in a panel at the
+  // right and the page workspace in a scroll box over the rest, working on
+  // the window's object lists, neither snapping to the grid nor stacking
+  // bands. Returns the inspector.
+  TvlxObjectInspector* DockInspectorAndWorkspace(TvlxCustomDesigner* Window)
+  {
+    auto* right = new TPanel(Window);
+    right->SetParent(Window);
+    right->SetAlign(alRight);
+    right->SetWidth(280);
+    auto* inspector = new TvlxObjectInspector(Window);
+    inspector->DockTo(right);
+    auto* box = new TvlxScrollBox(Window);
+    box->SetParent(Window);
+    box->SetAlign(alClient);
+    Workspace = new TDesignerWorkspace(Window, this);
+    Workspace->SetParent(box);
+    Workspace->SetOrigin({10, 10});
+    TvlxWorkspaceController* w = Workspace->Controller();
+    w->SetObjects(Window->Objects());
+    w->SetSelectedObjects(Window->SelectedObjects());
+    w->SetGridAlign(false);
+    w->SetFreeBandsPlacement(true);
+    return inspector;
+  }
 
   // A point of the page (report pixels, scale 1) on the screen.
   QPoint OnScreen(Extended X, Extended Y) const
