@@ -39,39 +39,6 @@ const char* const SQLKeywords =
     "shadow,shared,snapshot,some,suspend,table,then,to,transaction,trigger,uncommitted,union,unique,"
     "update,user,using,values,view,wait,when,where,while,with,work";
 
-// Letters, digits, the underscore and every character from 127 up.
-bool IsIdentChar(QChar C)
-{
-  return C.unicode() >= 127 || (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') ||
-         (C >= u'a' && C <= u'z') || C == u'_';
-}
-
-int Indentation(const QString& Line)
-{
-  int i = 0;
-  while (i < Line.size() && Line.at(i) == u' ')
-    ++i;
-  return i;
-}
-
-bool IsBlank(const QString& Line)
-{
-  return Indentation(Line) == Line.size();
-}
-
-QString TrimRight(QString Text)
-{
-  while (Text.endsWith(u' '))
-    Text.chop(1);
-  return Text;
-}
-
-// Positions compare line first.
-bool Before(const TPoint& A, const TPoint& B)
-{
-  return A.Y < B.Y || (A.Y == B.Y && A.X < B.X);
-}
-
 TObject* LineObject(int Line)
 {
   return reinterpret_cast<TObject*>(static_cast<intptr_t>(Line));
@@ -86,6 +53,7 @@ int ObjectLine(TObject* Object)
 
 TvlxSyntaxMemo::TvlxSyntaxMemo(TComponent* AOwner)
     : TvlxScrollWin(AOwner),
+      TCellTextModel(wcWide),
       FCommentAttr(std::make_unique<TFont>()),
       FKeywordAttr(std::make_unique<TFont>()),
       FNumberAttr(std::make_unique<TFont>()),
@@ -93,7 +61,6 @@ TvlxSyntaxMemo::TvlxSyntaxMemo(TComponent* AOwner)
       FTextAttr(std::make_unique<TFont>()),
       FParser(std::make_unique<Tokenizer>())
 {
-  FBookmarks.fill(-1);
   FCommentAttr->SetColor(clNavy);
   FCommentAttr->SetStyle(TFontStyles{fsItalic});
   FKeywordAttr->SetColor(clWindowText);
@@ -101,8 +68,8 @@ TvlxSyntaxMemo::TvlxSyntaxMemo(TComponent* AOwner)
   FNumberAttr->SetColor(clGreen);
   FStringAttr->SetColor(clNavy);
   FTextAttr->SetColor(clWindowText);
-  FText.Add(QString());
-  FText.SetOnChange(TNotifyEvent(this, &TvlxSyntaxMemo::TextChangedOutside));
+  FLines.Add(QString());
+  FLines.SetOnChange(TNotifyEvent(this, &TvlxSyntaxMemo::TextChangedOutside));
   SetCursor(crIBeam);
   SetTabStop(true);
   SetColor(clWindow);
@@ -113,37 +80,27 @@ TvlxSyntaxMemo::TvlxSyntaxMemo(TComponent* AOwner)
 
 TvlxSyntaxMemo::~TvlxSyntaxMemo()
 {
-  FText.SetOnChange(TNotifyEvent());
+  FLines.SetOnChange(TNotifyEvent());
 }
 
 // ---- lines ---------------------------------------------------------------------------------
 
-QString TvlxSyntaxMemo::LineText(int Y) const
-{
-  return Y >= 1 && Y <= LineCount() ? FText.Strings(Y - 1) : QString();
-}
-
-void TvlxSyntaxMemo::SetLineText(int Y, const QString& Text)
-{
-  FText.SetStrings(Y - 1, Text);
-}
-
 TStrings* TvlxSyntaxMemo::Lines()
 {
   FAllowLinesChange = true;
-  return &FText;
+  return &FLines;
 }
 
 void TvlxSyntaxMemo::SetLines(TStrings* Value)
 {
   FAllowLinesChange = true;
-  FText.Assign(Value);
+  FLines.Assign(Value);
 }
 
 void TvlxSyntaxMemo::TextChangedOutside(TObject*)
 {
   if (!FAllowLinesChange) return;
-  if (FText.Count() == 0) FText.Add(QString());
+  if (FLines.Count() == 0) FLines.Add(QString());
   FSynStrings.Clear();
   FUndo.Clear();
   FMoved = true;
@@ -273,7 +230,7 @@ void TvlxSyntaxMemo::UpdateSyntax(int UpToLine)
   }
   if (cache.empty()) restartLine = 0;
   for (int i = int(cache.size()); i <= UpToLine; ++i) {
-    QString raw = FText.Strings(i);
+    QString raw = FLines.Strings(i);
     for (QChar& c : raw)
       if (c.unicode() < 32) c = u' ';
     cache.push_back(raw);
@@ -285,9 +242,9 @@ void TvlxSyntaxMemo::UpdateSyntax(int UpToLine)
   for (int i = 0; i < LineCount(); ++i) {
     if (i > 0) text += QStringLiteral("\r\n");
     starts.push_back(int(text.size()) + 1);
-    text += FText.Strings(i);
+    text += FLines.Strings(i);
   }
-  const int end = starts[size_t(UpToLine)] + int(FText.Strings(UpToLine).size());
+  const int end = starts[size_t(UpToLine)] + int(FLines.Strings(UpToLine).size());
   const auto mark = [&](int From, int To, char16_t Code) {
     for (int p = From; p < To && p < end; ++p) {
       const size_t line = size_t(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1);
@@ -369,7 +326,7 @@ void TvlxSyntaxMemo::UpdateScrollBars()
   // The horizontal range reaches the longest line even past the usual width.
   int longest = 0;
   for (int i = 0; i < LineCount(); ++i)
-    longest = qMax(longest, int(FText.Strings(i).size()));
+    longest = qMax(longest, int(FLines.Strings(i).size()));
   SetVertRange(LineCount());
   SetVertPage(FWindowSize.Y);
   SetHorzRange(qMax(FMaxLength, longest + 1));
@@ -436,28 +393,6 @@ void TvlxSyntaxMemo::ShowMessage(const QString& S)
   Invalidate();
 }
 
-void TvlxSyntaxMemo::ClearSelection()
-{
-  FSelStart = Point(0, 0);
-  FSelEnd = Point(0, 0);
-}
-
-void TvlxSyntaxMemo::OrderedSelection(TPoint& Start, TPoint& End) const
-{
-  Start = FSelStart;
-  End = FSelEnd;
-  if (Before(End, Start)) std::swap(Start, End);
-}
-
-bool TvlxSyntaxMemo::IsSelected(int X, int Y) const
-{
-  if (!HasSelection()) return false;
-  TPoint start, end;
-  OrderedSelection(start, end);
-  const TPoint p = Point(X, Y);
-  return !Before(p, start) && Before(p, end);
-}
-
 void TvlxSyntaxMemo::MoveCaret(int X, int Y, TShiftState Shift)
 {
   FMoved = true;
@@ -474,34 +409,17 @@ void TvlxSyntaxMemo::MoveCaret(int X, int Y, TShiftState Shift)
 
 void TvlxSyntaxMemo::SelectWord()
 {
-  const QString line = LineText(FPos.Y);
-  int from = qMin(FPos.X - 1, int(line.size()));
-  if (from > 0 && (from == line.size() || !IsIdentChar(line.at(from))) && IsIdentChar(line.at(from - 1)))
-    --from;
-  int to = from;
-  while (from > 0 && IsIdentChar(line.at(from - 1)))
-    --from;
-  while (to < line.size() && IsIdentChar(line.at(to)))
-    ++to;
+  int from = 0, to = 0;
+  WordAround(FPos.X, FPos.Y, from, to);
   if (from == to) return;
-  FSelStart = Point(from + 1, FPos.Y);
-  FSelEnd = Point(to + 1, FPos.Y);
-  SetPos(to + 1, FPos.Y);
+  FSelStart = Point(from, FPos.Y);
+  FSelEnd = Point(to, FPos.Y);
+  SetPos(to, FPos.Y);
 }
 
 QString TvlxSyntaxMemo::SelText() const
 {
-  if (!HasSelection()) return QString();
-  TPoint start, end;
-  OrderedSelection(start, end);
-  QStringList parts;
-  for (int y = start.Y; y <= end.Y; ++y) {
-    const QString line = LineText(y);
-    const int from = y == start.Y ? start.X - 1 : 0;
-    const int to = y == end.Y ? qMin(int(line.size()), end.X - 1) : int(line.size());
-    parts << (from < to ? line.mid(from, to - from) : QString());
-  }
-  return parts.join(QStringLiteral("\r\n"));
+  return SelectedText();
 }
 
 void TvlxSyntaxMemo::SetSelText(const QString& Value)
@@ -526,13 +444,7 @@ void TvlxSyntaxMemo::BeginEdit()
 {
   // From here on the changes of the lines are the editor's own.
   FAllowLinesChange = false;
-  if (!FMoved) return;
-  QStringList lines;
-  for (int i = 0; i < LineCount(); ++i)
-    lines << FText.Strings(i);
-  FUndo.Add(QString::asprintf("%5d%5d", FPos.X, FPos.Y) + lines.join(QStringLiteral("\r\n")));
-  while (FUndo.Count() > UndoLimit)
-    FUndo.Delete(0);
+  if (FMoved) PushUndo();
 }
 
 void TvlxSyntaxMemo::EndEdit(int FromLine)
@@ -548,16 +460,11 @@ void TvlxSyntaxMemo::Undo()
 {
   FMoved = true;
   if (FUndo.Count() == 0) return;
-  const QString snapshot = FUndo.Strings(FUndo.Count() - 1);
-  FUndo.Delete(FUndo.Count() - 1);
   FAllowLinesChange = false;
-  FText.BeginUpdate();
-  FText.Clear();
-  for (const QString& line : snapshot.mid(10).split(QStringLiteral("\r\n")))
-    FText.Add(line);
-  FText.EndUpdate();
+  TPoint pos;
+  PopUndo(pos);
   ClearSelection();
-  SetPos(snapshot.left(5).trimmed().toInt(), snapshot.mid(5, 5).trimmed().toInt());
+  SetPos(pos.X, pos.Y);
   FSynStrings.Clear();
   EndEdit(1);
 }
@@ -597,11 +504,7 @@ void TvlxSyntaxMemo::DeleteSelectedRange()
   if (!HasSelection()) return;
   TPoint start, end;
   OrderedSelection(start, end);
-  QString head = LineText(start.Y).left(start.X - 1);
-  head += QString(qMax(0, start.X - 1 - int(head.size())), u' ');
-  SetLineText(start.Y, head + LineText(end.Y).mid(end.X - 1));
-  for (int y = end.Y; y > start.Y; --y)
-    FText.Delete(y - 1);
+  DeleteText(start, end);
   if (end.Y > start.Y) RemoveLines(start.Y + 1, end.Y - start.Y);
   ClearSelection();
   SetPos(start.X, start.Y);
@@ -610,25 +513,14 @@ void TvlxSyntaxMemo::DeleteSelectedRange()
 void TvlxSyntaxMemo::ReplaceSelection(const QString& Text)
 {
   DeleteSelectedRange();
-  QString line = LineText(FPos.Y);
-  line += QString(qMax(0, FPos.X - 1 - int(line.size())), u' ');
-  const QString head = line.left(FPos.X - 1);
-  const QString tail = line.mid(FPos.X - 1);
-  QString normal = Text;
-  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  normal.replace(u'\r', u'\n');
-  const QStringList parts = normal.split(u'\n');
-  const int added = int(parts.size()) - 1;
-  SetLineText(FPos.Y, head + parts.first());
-  for (int k = 1; k <= added; ++k)
-    FText.Insert(FPos.Y - 1 + k, parts.at(k));
-  const int lastY = FPos.Y + added;
-  SetLineText(lastY, LineText(lastY) + tail);
-  // Split at column 1 before an empty first part: the caret line's text
-  // (and its marks) moved to the last line.
-  if (added > 0) InsertLines(head.isEmpty() && parts.first().isEmpty() ? FPos.Y : FPos.Y + 1, added);
+  const TPoint end = InsertText(FPos, Text);
+  const int added = end.Y - FPos.Y;
+  // Split at column 1 before a line break: the caret line's text (and its
+  // marks) moved to the last line.
+  const bool breakFirst = Text.startsWith(u'\r') || Text.startsWith(u'\n');
+  if (added > 0) InsertLines(FPos.X == 1 && breakFirst ? FPos.Y : FPos.Y + 1, added);
   ClearSelection();
-  SetPos((added > 0 ? 0 : int(head.size())) + int(parts.last().size()) + 1, lastY);
+  SetPos(end.X, end.Y);
 }
 
 void TvlxSyntaxMemo::DoNewLine()
@@ -663,7 +555,7 @@ void TvlxSyntaxMemo::DoBackspace()
     if (FPos.Y > 1) {
       const QString previous = TrimRight(LineText(FPos.Y - 1));
       SetLineText(FPos.Y - 1, previous + LineText(FPos.Y));
-      FText.Delete(FPos.Y - 1);
+      FLines.Delete(FPos.Y - 1);
       RemoveLines(FPos.Y, 1);
       SetPos(int(previous.size()) + 1, FPos.Y - 1);
     }
@@ -707,7 +599,7 @@ void TvlxSyntaxMemo::DoDelete(bool Word)
         QString joined = line.left(FPos.X - 1);
         joined += QString(qMax(0, FPos.X - 1 - int(joined.size())), u' ');
         SetLineText(FPos.Y, joined + LineText(FPos.Y + 1));
-        FText.Delete(FPos.Y);
+        FLines.Delete(FPos.Y);
         RemoveLines(FPos.Y + 1, 1);
       }
     } else {
@@ -722,7 +614,7 @@ void TvlxSyntaxMemo::DeleteCaretLine()
   FMoved = true;
   BeginEdit();
   if (FPos.Y < LineCount()) {
-    FText.Delete(FPos.Y - 1);
+    FLines.Delete(FPos.Y - 1);
     RemoveLines(FPos.Y, 1);
   } else {
     SetLineText(FPos.Y, QString());
@@ -783,7 +675,7 @@ bool TvlxSyntaxMemo::Find(const QString& SearchText, bool CaseSensitive, int& Se
   for (int i = 0; i < LineCount(); ++i) {
     if (i > 0) text += QStringLiteral("\r\n");
     starts.push_back(int(text.size()));
-    text += FText.Strings(i);
+    text += FLines.Strings(i);
   }
   const qsizetype at = text.indexOf(SearchText, qMax(1, SearchFrom) - 1,
                                     CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
@@ -802,40 +694,26 @@ bool TvlxSyntaxMemo::Find(const QString& SearchText, bool CaseSensitive, int& Se
 
 int TvlxSyntaxMemo::IsBookmark(int Line) const
 {
-  for (int n = 0; n < 10; ++n)
-    if (FBookmarks[size_t(n)] == Line) return n;
-  return -1;
+  return BookmarkAt(Line);
 }
 
 void TvlxSyntaxMemo::AddBookmark(int Line, int Number)
 {
-  if (Number < 0 || Number > 9) return;
-  FBookmarks[size_t(Number)] = Line;
-  Invalidate();
+  if (SetBookmark(Number, Line)) Invalidate();
 }
 
 void TvlxSyntaxMemo::DeleteBookmark(int Number)
 {
-  if (Number < 0 || Number > 9) return;
-  FBookmarks[size_t(Number)] = -1;
-  Invalidate();
+  if (SetBookmark(Number, -1)) Invalidate();
 }
 
 void TvlxSyntaxMemo::GotoBookmark(int Number)
 {
-  if (Number < 0 || Number > 9 || FBookmarks[size_t(Number)] < 0) return;
+  const int line = BookmarkLine(Number);
+  if (line < 0) return;
   FMoved = true;
   ClearSelection();
-  SetPos(1, FBookmarks[size_t(Number)] + 1);
-}
-
-void TvlxSyntaxMemo::ToggleBookmark(int Number)
-{
-  const int here = IsBookmark(FPos.Y - 1);
-  if (here == Number)
-    DeleteBookmark(Number);
-  else if (here < 0)
-    AddBookmark(FPos.Y - 1, Number);
+  SetPos(1, line + 1);
 }
 
 void TvlxSyntaxMemo::AddBreakPoint(int Number, const QString& Condition)
@@ -883,13 +761,13 @@ QString TvlxSyntaxMemo::GetBreakPointCondition(int Number) const
 void TvlxSyntaxMemo::SetRunLine(int Index, bool Value)
 {
   if (Index < 1 || Index > LineCount()) return;
-  FText.SetObjects(Index - 1, LineObject(Value ? 1 : 0));
+  FLines.SetObjects(Index - 1, LineObject(Value ? 1 : 0));
   Invalidate();
 }
 
 bool TvlxSyntaxMemo::IsRunLine(int Index) const
 {
-  return Index >= 1 && Index <= LineCount() && ObjectLine(FText.Objects(Index - 1)) == 1;
+  return Index >= 1 && Index <= LineCount() && ObjectLine(FLines.Objects(Index - 1)) == 1;
 }
 
 // ---- code completion ---------------------------------------------------------------------------
@@ -918,7 +796,7 @@ QString TvlxSyntaxMemo::CompletionExpression() const
   int i = int(line.size());
   while (i > 0) {
     const QChar c = line.at(i - 1);
-    if (IsIdentChar(c) || c == u'.' || c == u' ') {
+    if (IsWordChar(c) || c == u'.' || c == u' ') {
       --i;
     } else if (c == u')' || c == u']' || c == u'\'' || c == u'"') {
       const int open = skipBack(i, skipBack);
@@ -934,7 +812,7 @@ QString TvlxSyntaxMemo::CompletionExpression() const
 void TvlxSyntaxMemo::InsertCompletion(const QString& Entry)
 {
   int n = 0;
-  while (n < Entry.size() && IsIdentChar(Entry.at(n)))
+  while (n < Entry.size() && IsWordChar(Entry.at(n)))
     ++n;
   const bool call = n < Entry.size() && Entry.at(n) == u'(';
   SetSelText(Entry.left(n) + (call ? QStringLiteral("()") : QString()));
@@ -1002,40 +880,8 @@ void TvlxSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
   const bool shift = Shift.Contains(ssShift);
   const QString line = LineText(FPos.Y);
   bool handled = true;
+  TPoint target;
   switch (Key) {
-    case VK_LEFT:
-      if (ctrl) {
-        int x = qMin(FPos.X - 1, int(line.size()));
-        while (x > 0 && !IsIdentChar(line.at(x - 1)))
-          --x;
-        while (x > 0 && IsIdentChar(line.at(x - 1)))
-          --x;
-        MoveCaret(x + 1, FPos.Y, Shift);
-      } else {
-        MoveCaret(FPos.X - 1, FPos.Y, Shift);
-      }
-      break;
-    case VK_RIGHT:
-      if (ctrl) {
-        int x = FPos.X - 1;
-        while (x < line.size() && IsIdentChar(line.at(x)))
-          ++x;
-        while (x < line.size() && !IsIdentChar(line.at(x)))
-          ++x;
-        MoveCaret(x + 1, FPos.Y, Shift);
-      } else {
-        MoveCaret(FPos.X + 1, FPos.Y, Shift);
-      }
-      break;
-    case VK_UP:
-      MoveCaret(FPos.X, FPos.Y - 1, Shift);
-      break;
-    case VK_DOWN:
-      MoveCaret(FPos.X, FPos.Y + 1, Shift);
-      break;
-    case VK_HOME:
-      MoveCaret(1, ctrl ? 1 : FPos.Y, Shift);
-      break;
     case VK_END:
       if (ctrl)
         MoveCaret(int(LineText(LineCount()).size()) + 1, LineCount(), Shift);
@@ -1073,15 +919,18 @@ void TvlxSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
       DoTab();
       break;
     default:
-      handled = false;
+      handled = CaretKeyTarget(Key, ctrl, target);
+      if (handled) MoveCaret(target.X, target.Y, Shift);
   }
   if (!handled && ctrl) {
     handled = true;
     if (Key >= '0' && Key <= '9') {
-      if (shift)
+      if (shift) {
         ToggleBookmark(Key - '0');
-      else
+        Invalidate();
+      } else {
         GotoBookmark(Key - '0');
+      }
     } else {
       switch (Key) {
         case 'A':

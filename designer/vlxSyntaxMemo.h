@@ -11,6 +11,7 @@
 
 #include "platform/base/Method.h"
 #include "platform/base/StringList.h"
+#include "platform/widgets/CellTextModel.h"
 #include "platform/widgets/vlxCtrls.h"
 
 namespace velmora {
@@ -21,7 +22,7 @@ class TvlxPopupForm;
 // Asks for the completion entries of the expression before the caret.
 using TvlxCodeCompletionEvent = TMethodPtr<void(const QString& Expression, TStrings* List)>;
 
-class TvlxSyntaxMemo : public TvlxScrollWin {
+class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
   VELMORA_CLASS(TvlxSyntaxMemo, TvlxScrollWin)
 
  public:
@@ -29,7 +30,7 @@ class TvlxSyntaxMemo : public TvlxScrollWin {
   ~TvlxSyntaxMemo() override;
 
   static constexpr int FMaxLength = 1024;
-  static constexpr int UndoLimit = 32;
+  static constexpr int UndoLimit = TCellTextModel::UndoLimit;
 
   // Reading hands the lines out and lets the next change of them from
   // outside reset the editor; writing assigns all lines.
@@ -141,13 +142,6 @@ class TvlxSyntaxMemo : public TvlxScrollWin {
   void OnVScrollChange() override;
 
  private:
-  QString LineText(int Y) const;
-  void SetLineText(int Y, const QString& Text);
-  int LineCount() const { return FText.Count(); }
-  bool HasSelection() const { return FSelStart.X != 0; }
-  void ClearSelection();
-  void OrderedSelection(TPoint& Start, TPoint& End) const;
-  bool IsSelected(int X, int Y) const;
   void BeginEdit();
   void EndEdit(int FromLine);
   void InsertLines(int At, int Count);
@@ -162,7 +156,6 @@ class TvlxSyntaxMemo : public TvlxScrollWin {
   void DoDelete(bool Word);
   void DeleteCaretLine();
   void IndentLines(bool Unindent);
-  void ToggleBookmark(int Number);
   void ShowCompletion();
   void CompletionKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void CompletionDblClick(TObject* Sender);
@@ -178,7 +171,6 @@ class TvlxSyntaxMemo : public TvlxScrollWin {
   bool FAllowLinesChange = false;
   TColor FBlockColor = clHighlight;
   TColor FBlockFontColor = clHighlightText;
-  std::array<int, 10> FBookmarks;
   int FCharHeight = 16;
   int FCharWidth = 8;
   std::unique_ptr<TFont> FCommentAttr, FKeywordAttr, FNumberAttr, FStringAttr, FTextAttr;
@@ -194,15 +186,9 @@ class TvlxSyntaxMemo : public TvlxScrollWin {
   bool FModified = false;
   bool FMoved = true;
   TPoint FOffset{0, 0};
-  TPoint FPos{1, 1};
-  TPoint FSelStart{0, 0};
-  TPoint FSelEnd{0, 0};
   bool FShowGutter = true;
   TStringList FSynStrings;
   QString FSyntax;
-  TPoint FTempPos{1, 1};
-  TStringList FText;
-  TStringList FUndo;
   bool FUpdatingSyntax = false;
   TPoint FWindowSize{0, 0};
   TStringList FBreakPoints;

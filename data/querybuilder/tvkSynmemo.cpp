@@ -11,55 +11,29 @@ namespace velmora {
 
 namespace {
 
-bool IsWordChar(QChar C)
-{
-  return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || C == u'_';
-}
-
 bool IsLetter(QChar C)
 {
   return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || C == u'_';
-}
-
-int Indentation(const QString& Line)
-{
-  int i = 0;
-  while (i < Line.size() && Line.at(i) == u' ')
-    ++i;
-  return i;
-}
-
-QString TrimRight(QString Text)
-{
-  while (Text.endsWith(u' '))
-    Text.chop(1);
-  return Text;
-}
-
-// A position's weight when two are compared.
-int Weight(const TPoint& P)
-{
-  return P.Y * TtvkSyntaxMemo::FMaxLength + P.X;
 }
 
 }  // namespace
 
 TtvkSyntaxMemo::TtvkSyntaxMemo(TComponent* AOwner)
     : TCustomControl(AOwner),
+      TCellTextModel(wcAscii),
       FKeywordAttr(std::make_unique<TFont>()),
       FStringAttr(std::make_unique<TFont>()),
       FTextAttr(std::make_unique<TFont>()),
       FCommentAttr(std::make_unique<TFont>())
 {
-  Bookmarks.fill(-1);
   FKeywordAttr->SetColor(clWindowText);
   FKeywordAttr->SetStyle(TFontStyles{fsBold});
   FStringAttr->SetColor(clNavy);
   FTextAttr->SetColor(clWindowText);
   FCommentAttr->SetColor(clNavy);
   FCommentAttr->SetStyle(TFontStyles{fsItalic});
-  FText.Add(QString());
-  FText.SetOnChange(TNotifyEvent(this, &TtvkSyntaxMemo::TextChangedOutside));
+  FLines.Add(QString());
+  FLines.SetOnChange(TNotifyEvent(this, &TtvkSyntaxMemo::TextChangedOutside));
   SetCursor(crIBeam);
   SetTabStop(true);
   SetColor(clWindow);
@@ -100,31 +74,21 @@ QString TtvkSyntaxMemo::KeywordsOf(TSyntaxType Syntax)
 
 // ---- text access ---------------------------------------------------------------------
 
-QString TtvkSyntaxMemo::Line(int Y) const
-{
-  return Y >= 1 && Y <= LineCount() ? FText.Strings(Y - 1) : QString();
-}
-
-void TtvkSyntaxMemo::SetLine(int Y, const QString& Text)
-{
-  FText.SetStrings(Y - 1, Text);
-}
-
 TStrings* TtvkSyntaxMemo::Lines()
 {
   FAllowLinesChange = false;
-  FText.BeginUpdate();
-  for (int i = 0; i < FText.Count(); ++i)
-    FText.SetStrings(i, TrimRight(FText.Strings(i)));
-  FText.EndUpdate();
+  FLines.BeginUpdate();
+  for (int i = 0; i < FLines.Count(); ++i)
+    FLines.SetStrings(i, TrimRight(FLines.Strings(i)));
+  FLines.EndUpdate();
   FAllowLinesChange = true;
-  return &FText;
+  return &FLines;
 }
 
 void TtvkSyntaxMemo::SetLines(TStrings* Value)
 {
   FAllowLinesChange = true;
-  FText.Assign(Value);
+  FLines.Assign(Value);
 }
 
 void TtvkSyntaxMemo::TextChangedOutside(TObject*)
@@ -168,10 +132,7 @@ void TtvkSyntaxMemo::UpdateSyntax()
 {
   if (FUpdatingSyntax) return;
   FUpdatingSyntax = true;
-  QStringList lines;
-  for (int i = 0; i < FText.Count(); ++i)
-    lines << FText.Strings(i);
-  const QString text = lines.join(QStringLiteral("\r\n"));
+  const QString text = JoinedText();
   const qsizetype n = text.size();
   QString codes(n, QChar(u'1'));
   const QString keywords = u',' + FKeywords + u',';
@@ -231,8 +192,8 @@ void TtvkSyntaxMemo::UpdateSyntax()
   }
   FSynStrings.Clear();
   qsizetype start = 0;
-  for (int line = 0; line < FText.Count(); ++line) {
-    const int length = int(FText.Strings(line).size());
+  for (int line = 0; line < FLines.Count(); ++line) {
+    const int length = int(FLines.Strings(line).size());
     FSynStrings.Add(codes.mid(start, length));
     start += length + 2;
   }
@@ -292,19 +253,6 @@ void TtvkSyntaxMemo::SetPos(int X, int Y)
   Invalidate();
 }
 
-void TtvkSyntaxMemo::ClearSelection()
-{
-  FSelStart = Point(0, 0);
-  FSelEnd = Point(0, 0);
-}
-
-void TtvkSyntaxMemo::NormalizedSelection(TPoint& Start, TPoint& End) const
-{
-  Start = FSelStart;
-  End = FSelEnd;
-  if (Weight(End) < Weight(Start)) std::swap(Start, End);
-}
-
 void TtvkSyntaxMemo::MoveCaret(int X, int Y, TShiftState Shift)
 {
   const TPoint anchor = HasSelection() ? FSelStart : FPos;
@@ -312,7 +260,7 @@ void TtvkSyntaxMemo::MoveCaret(int X, int Y, TShiftState Shift)
   if (Shift.Contains(ssShift)) {
     FSelStart = anchor;
     FSelEnd = FPos;
-    if (Weight(FSelStart) == Weight(FSelEnd)) ClearSelection();
+    if (FSelStart == FSelEnd) ClearSelection();
   } else {
     ClearSelection();
   }
@@ -320,17 +268,7 @@ void TtvkSyntaxMemo::MoveCaret(int X, int Y, TShiftState Shift)
 
 QString TtvkSyntaxMemo::SelText() const
 {
-  if (!HasSelection()) return QString();
-  TPoint start, end;
-  NormalizedSelection(start, end);
-  QStringList parts;
-  for (int y = start.Y; y <= end.Y; ++y) {
-    const QString line = Line(y);
-    const int from = y == start.Y ? start.X - 1 : 0;
-    const int to = y == end.Y ? qMin(int(line.size()), end.X - 1) : int(line.size());
-    parts << (from < to ? line.mid(from, to - from) : QString());
-  }
-  return parts.join(QStringLiteral("\r\n"));
+  return SelectedText();
 }
 
 void TtvkSyntaxMemo::SetSelText(const QString& Value)
@@ -348,24 +286,18 @@ void TtvkSyntaxMemo::AddUndo()
 {
   // Every edit starts here: changes from now on are the memo's own.
   FAllowLinesChange = false;
-  if (FText.Count() == 0) FText.Add(QString());
-  FUndo.Add(QString::asprintf("%5d%5d", FPos.X, FPos.Y) + FText.Text());
-  while (FUndo.Count() > UndoLimit)
-    FUndo.Delete(0);
+  if (FLines.Count() == 0) FLines.Add(QString());
+  PushUndo();
 }
 
 void TtvkSyntaxMemo::Undo()
 {
-  if (FReadOnly || FUndo.Count() == 0) return;
-  const QString snapshot = FUndo.Strings(FUndo.Count() - 1);
-  FUndo.Delete(FUndo.Count() - 1);
+  if (FReadOnly) return;
   FAllowLinesChange = false;
-  QString text = snapshot.mid(10);
-  if (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);
-  FText.SetText(text);
-  if (FText.Count() == 0) FText.Add(QString());
+  TPoint pos;
+  if (!PopUndo(pos)) return;
   ClearSelection();
-  SetPos(snapshot.left(5).trimmed().toInt(), snapshot.mid(5, 5).trimmed().toInt());
+  SetPos(pos.X, pos.Y);
   Changed();
 }
 
@@ -378,7 +310,7 @@ void TtvkSyntaxMemo::Changed()
 
 void TtvkSyntaxMemo::ShiftBookmarks(int FromLine, int Delta)
 {
-  for (int& line : Bookmarks)
+  for (int& line : FBookmarks)
     if (line >= FromLine) line = qMax(FromLine, line + Delta);
 }
 
@@ -386,15 +318,9 @@ void TtvkSyntaxMemo::DeleteSelection()
 {
   if (!HasSelection()) return;
   TPoint start, end;
-  NormalizedSelection(start, end);
+  OrderedSelection(start, end);
   FAllowLinesChange = false;
-  const QString first = Line(start.Y);
-  const QString last = Line(end.Y);
-  QString head = first.left(start.X - 1);
-  if (head.size() < start.X - 1) head += QString(start.X - 1 - head.size(), u' ');
-  SetLine(start.Y, head + last.mid(end.X - 1));
-  for (int y = end.Y; y > start.Y; --y)
-    FText.Delete(y - 1);
+  DeleteText(start, end);
   ShiftBookmarks(start.Y, start.Y - end.Y);
   ClearSelection();
   SetPos(start.X, start.Y);
@@ -403,30 +329,17 @@ void TtvkSyntaxMemo::DeleteSelection()
 void TtvkSyntaxMemo::InsertAtCaret(const QString& Text)
 {
   FAllowLinesChange = false;
-  QString line = Line(FPos.Y);
-  if (line.size() < FPos.X - 1) line += QString(FPos.X - 1 - line.size(), u' ');
-  const QString head = line.left(FPos.X - 1);
-  const QString tail = line.mid(FPos.X - 1);
-  QString normal = Text;
-  normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  normal.replace(u'\r', u'\n');
-  const QStringList parts = normal.split(u'\n');
-  SetLine(FPos.Y, head + parts.first());
-  for (int k = 1; k < parts.size(); ++k)
-    FText.Insert(FPos.Y - 1 + k, parts.at(k));
-  const int lastY = FPos.Y + int(parts.size()) - 1;
-  SetLine(lastY, Line(lastY) + tail);
-  if (parts.size() > 1) ShiftBookmarks(FPos.X == 1 ? FPos.Y - 1 : FPos.Y, int(parts.size()) - 1);
-  const int lastX = (parts.size() > 1 ? 0 : int(head.size())) + int(parts.last().size()) + 1;
+  const TPoint end = InsertText(FPos, Text);
+  if (end.Y > FPos.Y) ShiftBookmarks(FPos.X == 1 ? FPos.Y - 1 : FPos.Y, end.Y - FPos.Y);
   ClearSelection();
-  SetPos(lastX, lastY);
+  SetPos(end.X, end.Y);
 }
 
 void TtvkSyntaxMemo::DoNewLine()
 {
   AddUndo();
   DeleteSelection();
-  const QString above = Line(FPos.Y);
+  const QString above = LineText(FPos.Y);
   const int indent = above.trimmed().isEmpty() ? FPos.X - 1 : Indentation(above);
   InsertAtCaret(QStringLiteral("\n") + QString(indent, u' '));
   Changed();
@@ -438,30 +351,30 @@ void TtvkSyntaxMemo::DoBackspace()
   if (HasSelection()) {
     DeleteSelection();
   } else if (FPos.X > 1) {
-    const QString line = Line(FPos.Y);
+    const QString line = LineText(FPos.Y);
     const int indent = Indentation(line);
     if (FPos.X - 1 == indent && indent < line.size()) {
       // At the first non-blank column: back to the indentation of the
       // previous line that is indented less.
       int target = 0;
       for (int y = FPos.Y - 1; y >= 1; --y) {
-        const QString prev = Line(y);
+        const QString prev = LineText(y);
         if (prev.trimmed().isEmpty()) continue;
         if (Indentation(prev) < indent) {
           target = Indentation(prev);
           break;
         }
       }
-      SetLine(FPos.Y, QString(target, u' ') + line.mid(indent));
+      SetLineText(FPos.Y, QString(target, u' ') + line.mid(indent));
       SetPos(target + 1, FPos.Y);
     } else {
-      if (FPos.X - 1 <= line.size()) SetLine(FPos.Y, line.left(FPos.X - 2) + line.mid(FPos.X - 1));
+      if (FPos.X - 1 <= line.size()) SetLineText(FPos.Y, line.left(FPos.X - 2) + line.mid(FPos.X - 1));
       SetPos(FPos.X - 1, FPos.Y);
     }
   } else if (FPos.Y > 1) {
-    const QString previous = Line(FPos.Y - 1);
-    SetLine(FPos.Y - 1, previous + Line(FPos.Y));
-    FText.Delete(FPos.Y - 1);
+    const QString previous = LineText(FPos.Y - 1);
+    SetLineText(FPos.Y - 1, previous + LineText(FPos.Y));
+    FLines.Delete(FPos.Y - 1);
     ShiftBookmarks(FPos.Y - 1, -1);
     SetPos(int(previous.size()) + 1, FPos.Y - 1);
   }
@@ -474,13 +387,13 @@ void TtvkSyntaxMemo::DoDelete()
   if (HasSelection()) {
     DeleteSelection();
   } else {
-    QString line = Line(FPos.Y);
+    QString line = LineText(FPos.Y);
     if (FPos.X - 1 < line.size()) {
-      SetLine(FPos.Y, line.left(FPos.X - 1) + line.mid(FPos.X));
+      SetLineText(FPos.Y, line.left(FPos.X - 1) + line.mid(FPos.X));
     } else if (FPos.Y < LineCount()) {
       line += QString(FPos.X - 1 - line.size(), u' ');
-      SetLine(FPos.Y, line + Line(FPos.Y + 1));
-      FText.Delete(FPos.Y);
+      SetLineText(FPos.Y, line + LineText(FPos.Y + 1));
+      FLines.Delete(FPos.Y);
       ShiftBookmarks(FPos.Y, -1);
     }
   }
@@ -494,7 +407,7 @@ void TtvkSyntaxMemo::DoTab()
   // Up to the next word start of the nearest line above that is long enough.
   int target = ((FPos.X - 1) / 2 + 1) * 2 + 1;
   for (int y = FPos.Y - 1; y >= 1; --y) {
-    const QString above = Line(y);
+    const QString above = LineText(y);
     if (above.size() < FPos.X) continue;
     int x = FPos.X - 1;
     while (x < above.size() && above.at(x) != u' ')
@@ -514,18 +427,18 @@ void TtvkSyntaxMemo::IndentSelection(int Delta)
 {
   if (!HasSelection()) return;
   TPoint start, end;
-  NormalizedSelection(start, end);
+  OrderedSelection(start, end);
   const int last = end.X == 1 && end.Y > start.Y ? end.Y - 1 : end.Y;
   int amount = Delta;
   if (Delta < 0) {
     for (int y = start.Y; y <= last; ++y)
-      if (!Line(y).trimmed().isEmpty()) amount = -qMin(-amount, Indentation(Line(y)));
+      if (!LineText(y).trimmed().isEmpty()) amount = -qMin(-amount, Indentation(LineText(y)));
   }
   if (amount == 0) return;
   AddUndo();
   for (int y = start.Y; y <= last; ++y) {
-    const QString line = Line(y);
-    SetLine(y, amount > 0 ? QString(amount, u' ') + line : line.mid(qMin(int(line.size()), -amount)));
+    const QString line = LineText(y);
+    SetLineText(y, amount > 0 ? QString(amount, u' ') + line : line.mid(qMin(int(line.size()), -amount)));
   }
   Changed();
 }
@@ -535,12 +448,12 @@ void TtvkSyntaxMemo::DeleteLine()
   AddUndo();
   FAllowLinesChange = false;
   if (LineCount() > 1) {
-    FText.Delete(FPos.Y - 1);
+    FLines.Delete(FPos.Y - 1);
     ShiftBookmarks(FPos.Y - 1, -1);
-    for (int& line : Bookmarks)
+    for (int& line : FBookmarks)
       if (line >= LineCount()) line = -1;
   } else {
-    SetLine(1, QString());
+    SetLineText(1, QString());
   }
   ClearSelection();
   SetPos(1, qMin(FPos.Y, LineCount()));
@@ -573,7 +486,7 @@ void TtvkSyntaxMemo::PasteFromClipboard()
 bool TtvkSyntaxMemo::Find(const QString& Text)
 {
   for (int y = FPos.Y + 1; y <= LineCount(); ++y) {
-    const qsizetype at = Line(y).indexOf(Text, 0, Qt::CaseInsensitive);
+    const qsizetype at = LineText(y).indexOf(Text, 0, Qt::CaseInsensitive);
     if (at >= 0) {
       ClearSelection();
       SetPos(int(at) + 1, y);
@@ -600,30 +513,25 @@ void TtvkSyntaxMemo::ShowMessage(const QString& S)
 
 int TtvkSyntaxMemo::IsBookmark(int Line) const
 {
-  for (int n = 0; n < 10; ++n)
-    if (Bookmarks[size_t(n)] == Line) return n;
-  return -1;
+  return BookmarkAt(Line);
 }
 
 void TtvkSyntaxMemo::AddBookmark(int Line, int Number)
 {
-  if (Number < 0 || Number > 9) return;
-  Bookmarks[size_t(Number)] = Line;
-  Invalidate();
+  if (SetBookmark(Number, Line)) Invalidate();
 }
 
 void TtvkSyntaxMemo::DeleteBookmark(int Number)
 {
-  if (Number < 0 || Number > 9) return;
-  Bookmarks[size_t(Number)] = -1;
-  Invalidate();
+  if (SetBookmark(Number, -1)) Invalidate();
 }
 
 void TtvkSyntaxMemo::GotoBookmark(int Number)
 {
-  if (Number < 0 || Number > 9 || Bookmarks[size_t(Number)] < 0) return;
+  const int line = BookmarkLine(Number);
+  if (line < 0) return;
   ClearSelection();
-  SetPos(1, Bookmarks[size_t(Number)] + 1);
+  SetPos(1, line + 1);
 }
 
 void TtvkSyntaxMemo::SetActiveLine(int Line)
@@ -640,44 +548,12 @@ void TtvkSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
   if (Key == 0) return;
   const bool ctrl = Shift.Contains(ssCtrl);
   const bool shift = Shift.Contains(ssShift);
-  const QString line = Line(FPos.Y);
+  const QString line = LineText(FPos.Y);
   bool handled = true;
+  TPoint target;
   switch (Key) {
-    case VK_LEFT:
-      if (ctrl) {
-        int x = qMin(FPos.X - 1, int(line.size()));
-        while (x > 0 && !IsWordChar(line.at(x - 1)))
-          --x;
-        while (x > 0 && IsWordChar(line.at(x - 1)))
-          --x;
-        MoveCaret(x + 1, FPos.Y, Shift);
-      } else {
-        MoveCaret(FPos.X - 1, FPos.Y, Shift);
-      }
-      break;
-    case VK_RIGHT:
-      if (ctrl) {
-        int x = FPos.X - 1;
-        while (x < line.size() && IsWordChar(line.at(x)))
-          ++x;
-        while (x < line.size() && !IsWordChar(line.at(x)))
-          ++x;
-        MoveCaret(x + 1, FPos.Y, Shift);
-      } else {
-        MoveCaret(FPos.X + 1, FPos.Y, Shift);
-      }
-      break;
-    case VK_UP:
-      MoveCaret(FPos.X, FPos.Y - 1, Shift);
-      break;
-    case VK_DOWN:
-      MoveCaret(FPos.X, FPos.Y + 1, Shift);
-      break;
-    case VK_HOME:
-      ctrl ? MoveCaret(1, 1, Shift) : MoveCaret(1, FPos.Y, Shift);
-      break;
     case VK_END:
-      ctrl ? MoveCaret(int(Line(LineCount()).size()) + 1, LineCount(), Shift)
+      ctrl ? MoveCaret(int(LineText(LineCount()).size()) + 1, LineCount(), Shift)
            : MoveCaret(int(line.size()) + 1, FPos.Y, Shift);
       break;
     case VK_PRIOR:
@@ -711,20 +587,17 @@ void TtvkSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
       if (!LastSearch.isEmpty()) Find(LastSearch);
       break;
     default:
-      handled = false;
+      handled = CaretKeyTarget(Key, ctrl, target);
+      if (handled) MoveCaret(target.X, target.Y, Shift);
   }
   if (!handled && ctrl) {
     handled = true;
     if (Key >= '0' && Key <= '9') {
-      const int number = Key - '0';
       if (shift) {
-        const int here = IsBookmark(FPos.Y - 1);
-        if (here == number)
-          DeleteBookmark(number);
-        else if (here < 0)
-          AddBookmark(FPos.Y - 1, number);
+        ToggleBookmark(Key - '0');
+        Invalidate();
       } else {
-        GotoBookmark(number);
+        GotoBookmark(Key - '0');
       }
     } else {
       switch (Key) {
@@ -748,7 +621,7 @@ void TtvkSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
           break;
         case 'A':
           FSelStart = Point(1, 1);
-          SetPos(int(Line(LineCount()).size()) + 1, LineCount());
+          SetPos(int(LineText(LineCount()).size()) + 1, LineCount());
           FSelEnd = FPos;
           break;
         case 'F':
@@ -811,7 +684,7 @@ void TtvkSyntaxMemo::MouseMove(TShiftState Shift, int X, int Y)
   SetPos(cell.X, cell.Y);
   FSelStart = FTempPos;
   FSelEnd = FPos;
-  if (Weight(FSelStart) == Weight(FSelEnd)) ClearSelection();
+  if (FSelStart == FSelEnd) ClearSelection();
 }
 
 void TtvkSyntaxMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -826,16 +699,11 @@ void TtvkSyntaxMemo::DblClick()
   TCustomControl::DblClick();
   FDoubleClicked = true;
   FDown = false;
-  const QString line = Line(FPos.Y);
-  int from = qMin(FPos.X - 1, int(line.size()));
-  int to = from;
-  while (from > 0 && IsWordChar(line.at(from - 1)))
-    --from;
-  while (to < line.size() && IsWordChar(line.at(to)))
-    ++to;
+  int from = 0, to = 0;
+  WordAround(FPos.X, FPos.Y, from, to);
   if (from == to) return;
-  FSelStart = Point(from + 1, FPos.Y);
-  SetPos(to + 1, FPos.Y);
+  FSelStart = Point(from, FPos.Y);
+  SetPos(to, FPos.Y);
   FSelEnd = FPos;
 }
 
@@ -879,25 +747,20 @@ void TtvkSyntaxMemo::Paint()
     canvas->LineTo(FGutterWidth - 1, textHeight);
   }
   TPoint selStart, selEnd;
-  NormalizedSelection(selStart, selEnd);
-  const auto selected = [&](int X, int Y) {
-    if (!HasSelection()) return false;
-    const int w = Weight(Point(X, Y));
-    return w >= Weight(selStart) && w < Weight(selEnd);
-  };
+  OrderedSelection(selStart, selEnd);
   for (int row = 0; row <= FWindowSize.Y; ++row) {
     const int y = FOffset.Y + row + 1;
     if (y > LineCount()) break;
     const int top = row * FCharHeight;
-    const QString line = Line(y);
+    const QString line = LineText(y);
     const QString codes = FSynStrings.Count() >= y ? FSynStrings.Strings(y - 1) : QString();
     int x = FOffset.X + 1;
     while (x <= line.size() && x <= FOffset.X + FWindowSize.X + 1) {
       const QChar code = x - 1 < codes.size() ? codes.at(x - 1) : QChar(u'1');
-      const bool sel = selected(x, y);
+      const bool sel = IsSelected(x, y);
       int end = x + 1;
       while (end <= line.size() && (end - 1 < codes.size() ? codes.at(end - 1) : QChar(u'1')) == code &&
-             selected(end, y) == sel)
+             IsSelected(end, y) == sel)
         ++end;
       TFont* font = code == u'3'   ? FCommentAttr.get()
                     : code == u'4' ? FKeywordAttr.get()
@@ -917,7 +780,7 @@ void TtvkSyntaxMemo::Paint()
       }
       x = end;
     }
-    if (selected(FOffset.X + 1, y) || (HasSelection() && y > selStart.Y && y < selEnd.Y)) {
+    if (IsSelected(FOffset.X + 1, y) || (HasSelection() && y > selStart.Y && y < selEnd.Y)) {
       const int left = FGutterWidth + qMax(0, int(line.size()) - FOffset.X) * FCharWidth;
       canvas->Brush()->SetColor(FBlockColor);
       canvas->FillRect(Rect(left, top, Width(), top + FCharHeight));

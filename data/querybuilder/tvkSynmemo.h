@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/base/StringList.h"
+#include "platform/widgets/CellTextModel.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/Menus.h"
 
@@ -15,14 +16,14 @@ namespace velmora {
 
 enum TSyntaxType { stPascal, stCpp, stSQL, stText };
 
-class TtvkSyntaxMemo : public TCustomControl {
+class TtvkSyntaxMemo : public TCustomControl, protected TCellTextModel {
   VELMORA_CLASS(TtvkSyntaxMemo, TCustomControl)
 
  public:
   explicit TtvkSyntaxMemo(TComponent* AOwner);
   ~TtvkSyntaxMemo() override;
 
-  static constexpr int UndoLimit = 32;
+  static constexpr int UndoLimit = TCellTextModel::UndoLimit;
   static constexpr int FMaxLength = 1024;
 
   // The lines with trailing blanks trimmed; the next change made through
@@ -96,12 +97,6 @@ class TtvkSyntaxMemo : public TCustomControl {
   bool WidgetEvent(QWidget* Source, QEvent* Event) override;
 
  private:
-  QString Line(int Y) const;
-  void SetLine(int Y, const QString& Text);
-  int LineCount() const { return FText.Count(); }
-  bool HasSelection() const { return FSelStart.X != 0; }
-  void ClearSelection();
-  void NormalizedSelection(TPoint& Start, TPoint& End) const;
   void AddUndo();
   void Changed();
   void DeleteSelection();
@@ -133,25 +128,18 @@ class TtvkSyntaxMemo : public TCustomControl {
   QString FMessage;
   bool FModified = false;
   TPoint FOffset{0, 0};
-  TPoint FPos{1, 1};
   bool FReadOnly = false;
-  TPoint FSelEnd{0, 0};
-  TPoint FSelStart{0, 0};
   TStringList FSynStrings;
   TSyntaxType FSyntaxType = stPascal;
-  TPoint FTempPos{1, 1};
-  TStringList FText;
   std::unique_ptr<TFont> FKeywordAttr, FStringAttr, FTextAttr, FCommentAttr;
   TColor FBlockColor = clHighlight;
   TColor FBlockFontColor = clHighlightText;
-  TStringList FUndo;
   bool FUpdating = false;
   bool FUpdatingSyntax = false;
   TPoint FWindowSize{0, 0};
   TPopupMenu* FPopupMenu = nullptr;
   bool FShowGutter = false;
   bool FShowFooter = false;
-  std::array<int, 10> Bookmarks;
   int FActiveLine = -1;
 };
 

@@ -112,6 +112,18 @@ TEST_F(SyntaxMemo, TheThirtyThirdSnapshotDropsTheOldest)
   EXPECT_EQ(Memo->UndoCount(), 0);
 }
 
+TEST_F(SyntaxMemo, UndoKeepsEmptyLastLines)
+{
+  Type(QStringLiteral("a"));
+  Key(Qt::Key_Return);
+  Key(Qt::Key_Return);
+  Type(QStringLiteral("b"));
+  EXPECT_EQ(Text(), QStringLiteral("a\r\n\r\nb\r\n"));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Text(), QStringLiteral("a\r\n\r\n\r\n"));
+  EXPECT_EQ(Memo->GetPos(), Point(1, 3));
+}
+
 TEST_F(SyntaxMemo, BookmarksFollowInsertedAndRemovedLines)
 {
   SetText(QStringLiteral("one\r\ntwo\r\nthree"));
