@@ -2,30 +2,11 @@
 
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/TextCase.h"
+#include "platform/data/ConnectionString.h"
 
 namespace velmora {
 
 namespace {
-
-// Reads a quoted value starting at Pos (on the quote); Pos ends after the
-// closing quote.
-QString ReadQuoted(const QString& Text, qsizetype& Pos)
-{
-  const QChar quote = Text[Pos++];
-  QString value;
-  while (Pos < Text.size()) {
-    const QChar c = Text[Pos++];
-    if (c != quote) {
-      value += c;
-    } else if (Pos < Text.size() && Text[Pos] == quote) {
-      value += quote;
-      ++Pos;
-    } else {
-      break;
-    }
-  }
-  return value;
-}
 
 bool NeedsQuotes(const QString& Value)
 {
@@ -37,34 +18,12 @@ bool NeedsQuotes(const QString& Value)
 
 QList<TvlxConnectionPart> vlxParseConnectionString(const QString& Text)
 {
+  // A value in braces stays as written, so that the string joined again
+  // keeps its braces for the driver.
+  const TConnectionString pairs(Text, TConnectionString::cqQuotes);
   QList<TvlxConnectionPart> parts;
-  qsizetype pos = 0;
-  while (pos < Text.size()) {
-    const qsizetype equal = Text.indexOf(QLatin1Char('='), pos);
-    const qsizetype semicolon = Text.indexOf(QLatin1Char(';'), pos);
-    TvlxConnectionPart part;
-    if (equal < 0 || (semicolon >= 0 && semicolon < equal)) {
-      // A part without a value.
-      const qsizetype end = semicolon < 0 ? Text.size() : semicolon;
-      part.Name = Text.mid(pos, end - pos).trimmed();
-      pos = end + 1;
-    } else {
-      part.Name = Text.mid(pos, equal - pos).trimmed();
-      pos = equal + 1;
-      while (pos < Text.size() && Text[pos].isSpace())
-        ++pos;
-      if (pos < Text.size() && (Text[pos] == QLatin1Char('"') || Text[pos] == QLatin1Char('\''))) {
-        part.Value = ReadQuoted(Text, pos);
-        const qsizetype end = Text.indexOf(QLatin1Char(';'), pos);
-        pos = end < 0 ? Text.size() : end + 1;
-      } else {
-        const qsizetype end = Text.indexOf(QLatin1Char(';'), pos);
-        part.Value = Text.mid(pos, (end < 0 ? Text.size() : end) - pos).trimmed();
-        pos = end < 0 ? Text.size() : end + 1;
-      }
-    }
-    if (!part.Name.isEmpty()) parts.append(part);
-  }
+  for (int i = 0; i < pairs.Count(); ++i)
+    parts.append({pairs.Key(i), pairs.Value(i)});
   return parts;
 }
 

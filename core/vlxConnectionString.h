@@ -16,9 +16,10 @@ struct TvlxConnectionPart {
   QString Value;
 };
 
-// The "Name=Value" parts in order; a value in double or single quotes may
-// hold ";" (a doubled quote stands for itself). Blanks around names and
-// unquoted values are dropped, empty parts skipped; a part without "=" has
+// The "Name=Value" parts in order, read as TConnectionString reads them
+// but with braces no quotes: a value in double or single quotes may hold
+// ";" (a doubled quote stands for itself). White space around names and
+// unquoted values is dropped, empty parts skipped; a part without "=" has
 // an empty value.
 QList<TvlxConnectionPart> vlxParseConnectionString(const QString& Text);
 // The parts joined by ";"; a value that holds ";", a quote or leading or

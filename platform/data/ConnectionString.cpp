@@ -4,17 +4,9 @@
 
 namespace velmora {
 
-namespace {
-
-bool IsBlank(QChar C)
+TConnectionString::TConnectionString(const QString& Text, TQuotes Quotes)
 {
-  return C == u' ' || C == u'\t';
-}
-
-}  // namespace
-
-TConnectionString::TConnectionString(const QString& Text)
-{
+  const bool braces = Quotes == cqQuotesAndBraces;
   const int n = int(Text.size());
   int i = 0;
   while (i < n) {
@@ -31,10 +23,10 @@ TConnectionString::TConnectionString(const QString& Text)
     }
     const QString key = Text.mid(start, eq - start).trimmed();
     i = eq + 1;
-    while (i < n && IsBlank(Text[i]))
+    while (i < n && Text[i].isSpace())
       ++i;
     QString value;
-    if (i < n && (Text[i] == u'"' || Text[i] == u'\'' || Text[i] == u'{')) {
+    if (i < n && (Text[i] == u'"' || Text[i] == u'\'' || (braces && Text[i] == u'{'))) {
       const QChar close = Text[i] == u'{' ? QChar(u'}') : Text[i];
       ++i;
       while (i < n) {

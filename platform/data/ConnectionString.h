@@ -1,8 +1,10 @@
 // Connection strings: "Key=Value;Key=Value" as OLE DB and ODBC write them.
 // A value may be quoted with double or single quotes (a quote inside is
-// doubled) or with braces (a closing brace inside is doubled); blanks around
-// keys and values are not part of them. Keys compare without regard to case
-// and only as whole keys: "User ID" is never found inside "Remote User ID".
+// doubled) or with braces (a closing brace inside is doubled); white space
+// around keys and values is not part of them, parts without a key are
+// skipped and a part without "=" is a key without a value. Keys compare
+// without regard to case and only as whole keys: "User ID" is never found
+// inside "Remote User ID".
 #pragma once
 
 #include <QString>
@@ -12,7 +14,12 @@ namespace velmora {
 
 class TConnectionString {
  public:
-  explicit TConnectionString(const QString& Text = QString());
+  // Which quotes a value may have: cqQuotesAndBraces as OLE DB and ODBC
+  // read them; cqQuotes leaves a value in braces as written (braces and
+  // all), for strings that are joined again for a driver to read.
+  enum TQuotes { cqQuotes, cqQuotesAndBraces };
+
+  explicit TConnectionString(const QString& Text = QString(), TQuotes Quotes = cqQuotesAndBraces);
 
   // The pairs in their order; unchanged pairs keep their written form.
   QString Text() const;
