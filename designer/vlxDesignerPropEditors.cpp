@@ -17,6 +17,7 @@
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
+#include "designer/vlxDesignerUnits.h"
 #include "designer/vlxEditorHost.h"
 #include "designer/vlxScriptSyntax.h"
 #include "platform/base/Exceptions.h"
@@ -110,44 +111,14 @@ Extended TvlxLocSizeXProperty::FromUnits(Extended Value, TvlxDesignerUnits Units
   return Value;
 }
 
-Extended vlxMmToUnits(Extended Value, bool X, TvlxDesignerUnits Units)
-{
-  switch (Units) {
-    case duCM:
-      return Value / 10;
-    case duInches:
-      return Value / 25.4;
-    case duPixels:
-      return Value * 96 / 25.4;
-    case duChars:
-      return Value * 96 / 25.4 / (X ? vl1CharX : vl1CharY);
-  }
-  return Value;
-}
-
-Extended vlxUnitsToMm(Extended Value, bool X, TvlxDesignerUnits Units)
-{
-  switch (Units) {
-    case duCM:
-      return Value * 10;
-    case duInches:
-      return Value * 25.4;
-    case duPixels:
-      return Value * 25.4 / 96;
-    case duChars:
-      return Value * 25.4 / 96 * (X ? vl1CharX : vl1CharY);
-  }
-  return Value;
-}
-
 Extended TvlxPaperXProperty::ToUnits(Extended Value, TvlxDesignerUnits Units) const
 {
-  return vlxMmToUnits(Value, FRatio == vl1CharX, Units);
+  return vlxMmToUnits(Units, Value, FRatio == vl1CharX, false);
 }
 
 Extended TvlxPaperXProperty::FromUnits(Extended Value, TvlxDesignerUnits Units) const
 {
-  return vlxUnitsToMm(Value, FRatio == vl1CharX, Units);
+  return vlxUnitsToMm(Units, Value, FRatio == vl1CharX, false);
 }
 
 QString TvlxLocSizeXProperty::GetValue()

@@ -39,11 +39,6 @@ class TvlxLocSizeYProperty : public TvlxLocSizeXProperty {
 };
 
 // A paper size or margin, stored in millimetres.
-// Millimetres in the designer's units and back, horizontal (X) or
-// vertical (characters are cells 9.6 wide and 17 high).
-Extended vlxMmToUnits(Extended Value, bool X, TvlxDesignerUnits Units);
-Extended vlxUnitsToMm(Extended Value, bool X, TvlxDesignerUnits Units);
-
 class TvlxPaperXProperty : public TvlxLocSizeXProperty {
   VELMORA_CLASS(TvlxPaperXProperty, TvlxLocSizeXProperty)
 

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-Extended vlxMmToUnits(TvlxDesignerUnits Units, Extended mm, bool X)
+Extended vlxMmToUnits(TvlxDesignerUnits Units, Extended mm, bool X, bool WholeChars)
 {
   switch (Units) {
     case duCM:
@@ -17,13 +17,15 @@ Extended vlxMmToUnits(TvlxDesignerUnits Units, Extended mm, bool X)
       return mm / 25.4;
     case duPixels:
       return mm * 96 / 25.4;
-    case duChars:
-      return Extended(RoundHalfEven(mm * vlxPixelsPerMM / (X ? vlxCharWidth : vlxCharHeight)));
+    case duChars: {
+      const Extended cells = mm * 96 / 25.4 / (X ? vlxCharWidth : vlxCharHeight);
+      return WholeChars ? Extended(RoundHalfEven(cells)) : cells;
+    }
   }
   return mm;
 }
 
-Extended vlxUnitsToMm(TvlxDesignerUnits Units, Extended Value, bool X)
+Extended vlxUnitsToMm(TvlxDesignerUnits Units, Extended Value, bool X, bool WholeChars)
 {
   switch (Units) {
     case duCM:
@@ -31,9 +33,10 @@ Extended vlxUnitsToMm(TvlxDesignerUnits Units, Extended Value, bool X)
     case duInches:
       return Value * 25.4;
     case duPixels:
-      return Value / 96 * 25.4;
+      return Value * 25.4 / 96;
     case duChars:
-      return Extended(RoundHalfEven(Value)) * (X ? vlxCharWidth : vlxCharHeight) / vlxPixelsPerMM;
+      return (WholeChars ? Extended(RoundHalfEven(Value)) : Value) * 25.4 / 96 *
+             (X ? vlxCharWidth : vlxCharHeight);
   }
   return Value;
 }

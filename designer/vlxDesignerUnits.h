@@ -20,9 +20,11 @@ inline constexpr Extended vlxPixelsPerMM = 3.77953;
 inline constexpr Extended vlxCharWidth = 9.6;
 inline constexpr Extended vlxCharHeight = 17;
 
-// X chooses the horizontal character width for duChars.
-Extended vlxMmToUnits(TvlxDesignerUnits Units, Extended mm, bool X = true);
-Extended vlxUnitsToMm(TvlxDesignerUnits Units, Extended Value, bool X = true);
+// Millimetres in the units and back. For duChars X chooses the horizontal
+// character width (else the height), and WholeChars counts whole cells as
+// the window's grid does (the property and page editors show fractions).
+Extended vlxMmToUnits(TvlxDesignerUnits Units, Extended mm, bool X = true, bool WholeChars = true);
+Extended vlxUnitsToMm(TvlxDesignerUnits Units, Extended Value, bool X = true, bool WholeChars = true);
 // Width by height of a new object, report pixels.
 TvlxPoint vlxDefaultObjectSize(TvlxDesignerUnits Units);
 // The language-table key of the units' name ("dsCm" ...).

@@ -9,6 +9,7 @@
 #include "core/vlxSubreport.h"
 #include "core/vlxUtils.h"
 #include "designer/vlxDesignerPropEditors.h"
+#include "designer/vlxDesignerUnits.h"
 #include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/UIServices.h"
@@ -153,12 +154,12 @@ TvlxCustomPrinter* TvlxPageEditorForm::Printer() const
 
 QString TvlxPageEditorForm::ToText(Extended mm, bool X) const
 {
-  return vlxFloatToShortStr(vlxMmToUnits(mm, X, FUnits));
+  return vlxFloatToShortStr(vlxMmToUnits(FUnits, mm, X, false));
 }
 
 Extended TvlxPageEditorForm::ToMm(TEdit* Edit, bool X) const
 {
-  return vlxUnitsToMm(vlxParseFloat(Edit->Text()), X, FUnits);
+  return vlxUnitsToMm(FUnits, vlxParseFloat(Edit->Text()), X, false);
 }
 
 void TvlxPageEditorForm::DoShow()
@@ -284,7 +285,7 @@ TvlxPageEditorForm::TValues TvlxPageEditorForm::ReadValues() const
   for (int i = 0; i < ColumnPositionsM->Lines()->Count(); ++i) {
     const QString line = ColumnPositionsM->Lines()->Strings(i);
     if (line.trimmed().isEmpty()) continue;
-    v.ColumnPositions.append(vlxFloatToShortStr(vlxUnitsToMm(vlxParseFloat(line), true, FUnits)));
+    v.ColumnPositions.append(vlxFloatToShortStr(vlxUnitsToMm(FUnits, vlxParseFloat(line), true, false)));
   }
   v.PrintOnPreviousPage = PrintOnPrevCB->Checked();
   v.MirrorMargins = MirrorMarginsCB->Checked();

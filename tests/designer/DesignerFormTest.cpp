@@ -431,6 +431,11 @@ TEST(DesignerUnits, ConversionsSizesZoomAndRulers)
     }
   }
   EXPECT_NEAR(vlxMmToUnits(duChars, 25.4, false), 6, 1e-9);
+  // The editors count fractions of character cells, the window whole cells.
+  EXPECT_NEAR(vlxMmToUnits(duChars, 30, true, false), 30 / 25.4 * 10, 1e-9);
+  EXPECT_NEAR(vlxMmToUnits(duChars, 30), 12, 1e-9);
+  EXPECT_NEAR(vlxUnitsToMm(duChars, 1.5, false, false), 1.5 * 17 * 25.4 / 96, 1e-9);
+  EXPECT_NEAR(vlxUnitsToMm(duChars, 1.5, false), 2 * 17 * 25.4 / 96, 1e-9);
   EXPECT_NEAR(vlxDefaultObjectSize(duPixels).X, 80, 1e-9);
   EXPECT_NEAR(vlxDefaultObjectSize(duChars).Y, 17, 1e-9);
 
