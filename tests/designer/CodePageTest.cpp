@@ -18,6 +18,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
+#include "designer/DesignerReportFixture.h"
 #include "designer/ScriptedReportSupport.h"
 #include "designer/vlxCodePage.h"
 #include "designer/vlxDesignerForm.h"
@@ -112,15 +113,10 @@ class TCodePageDriver {
   QTimer FTimer;
 };
 
-class CodePageDesigner : public ::testing::Test {
+class CodePageDesigner : public ScriptedDesignerFixture {
  protected:
-  void SetUp() override
+  void AddObjects() override
   {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    ScriptedReportStartup();
-    Report = NewScriptedReport();
-    Page = static_cast<TvlxReportPage*>(Report->FindObject(QStringLiteral("Page1")));
     auto* band = new TvlxReportTitle(Page);
     band->SetName(QStringLiteral("ReportTitle1"));
     band->SetBounds(0, 20, 700, 40);
@@ -133,33 +129,10 @@ class CodePageDesigner : public ::testing::Test {
     Report->SetScriptText(&code);
   }
 
-  void TearDown() override
-  {
-    if (Form) {
-      Report->SetDesigner(nullptr);
-      delete Form;
-    }
-    Report.reset();
-    ScriptedReportShutdown();
-  }
-
-  TvlxDesignerForm* Open()
-  {
-    Form = new TvlxDesignerForm(nullptr, Report.get(), false);
-    Report->SetDesigner(Form);
-    Form->Show();
-    return Form;
-  }
-
   TvlxScriptDebugger* Debugger() const { return Form->CodePage()->Debugger(); }
   TvlxSyntaxMemo* Code() const { return Form->CodeWindow(); }
 
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxReportPage* Page = nullptr;
   TvlxMemoView* Memo = nullptr;
-  TvlxDesignerForm* Form = nullptr;
 };
 
 // ---- the debugger on the five-line script ------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxVariables.h"
+#include "designer/DesignerReportFixture.h"
 #include "designer/ScriptedReportSupport.h"
 #include "designer/vlxDataTree.h"
 #include "designer/vlxDesigner.h"
@@ -56,26 +57,15 @@ TTreeNode* DataTreeFind(TTreeNode* Node, const QString& Text)
   return nullptr;
 }
 
-class DataTreeForms : public ::testing::Test {
+class DataTreeForms : public ScriptedDesignerFixture {
  protected:
-  void SetUp() override
+  void AddObjects() override
   {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    ScriptedReportStartup();
-    Report = NewScriptedReport();
-    Page = static_cast<TvlxReportPage*>(Report->FindObject(QStringLiteral("Page1")));
     Band = new TvlxMasterData(Page);
     Band->SetName(QStringLiteral("MasterData1"));
     auto* memo = new TvlxMemoView(Band);
     memo->SetName(QStringLiteral("Memo1"));
     TvlxDataTreeForm::CollapsedDatasets().clear();
-  }
-
-  void TearDown() override
-  {
-    Report.reset();
-    ScriptedReportShutdown();
   }
 
   TvlxUserDataSet* AddDataSet(TvlxUserDataSet* ds, const char* Name, const char* Alias, const char* Fields)
@@ -87,10 +77,6 @@ class DataTreeForms : public ::testing::Test {
     return ds;
   }
 
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxReportPage* Page = nullptr;
   TvlxMasterData* Band = nullptr;
 };
 

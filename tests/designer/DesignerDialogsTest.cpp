@@ -21,6 +21,7 @@
 #include "core/vlxStyles.h"
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"
+#include "designer/DesignerReportFixture.h"
 #include "designer/vlxConnEditor.h"
 #include "designer/vlxDataEditors.h"
 #include "designer/vlxDesigner.h"
@@ -58,7 +59,7 @@ QByteArray DesignerDialogsXml(TvlxReport& Report)
   return stream.Bytes();
 }
 
-class DesignerDialogs : public ::testing::Test {
+class DesignerDialogs : public BandDesignerFixture {
  protected:
   static void SetUpTestSuite()
   {
@@ -70,44 +71,14 @@ class DesignerDialogs : public ::testing::Test {
     vlxDesignerStartup();
   }
 
-  void SetUp() override
+  void AddObjects() override
   {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    Report = std::make_unique<TvlxReport>(nullptr);
-    auto* data = new TvlxDataPage(Report.get());
-    data->SetName(QStringLiteral("Data"));
-    Page = new TvlxReportPage(Report.get());
-    Page->SetName(QStringLiteral("Page1"));
-    Band = new TvlxMasterData(Page);
-    Band->SetName(QStringLiteral("MasterData1"));
-    Band->SetBounds(0, 40, 700, 60);
-    Memo = new TvlxMemoView(Band);
-    Memo->SetName(QStringLiteral("Memo1"));
-    Memo->SetBounds(20, 10, 100, 20);
     Picture = new TvlxPictureView(Band);
     Picture->SetName(QStringLiteral("Picture1"));
     Picture->SetBounds(200, 10, 40, 40);
-    Customers = new TvlxUserDataSet(data);
+    Customers = new TvlxUserDataSet(DataPage);
     Customers->SetName(QStringLiteral("Customers"));
     Customers->SetUserName(QStringLiteral("Customers"));
-  }
-
-  void TearDown() override
-  {
-    if (Form) {
-      Report->SetDesigner(nullptr);
-      delete Form;
-    }
-    Report.reset();
-  }
-
-  TvlxDesignerForm* Open()
-  {
-    Form = new TvlxDesignerForm(nullptr, Report.get(), false);
-    Report->SetDesigner(Form);
-    Form->Show();
-    return Form;
   }
 
   // Runs the command; Work runs on dialog D once it shows, then its OK or
@@ -121,9 +92,17 @@ class DesignerDialogs : public ::testing::Test {
           if (Work) Work(Dialog);
         },
         Result, shown);
-    (Form->*Command)();
+    RunCommand(Command);
     QApplication::processEvents();
     return shown;
+  }
+
+  // Through a local: the compiler's vptr check misreads a member function
+  // pointer called on a member of a base class (a false report).
+  void RunCommand(void (TvlxDesignerForm::*Command)())
+  {
+    TvlxDesignerForm* form = Form;
+    (form->*Command)();
   }
 
   // Whether the command opened any window modally (which is then closed).
@@ -136,20 +115,13 @@ class DesignerDialogs : public ::testing::Test {
       opened = true;
       dialog->SetModalResult(mrCancel);
     });
-    (Form->*Command)();
+    RunCommand(Command);
     QApplication::processEvents();
     return opened;
   }
 
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxReportPage* Page = nullptr;
-  TvlxMasterData* Band = nullptr;
-  TvlxMemoView* Memo = nullptr;
   TvlxPictureView* Picture = nullptr;
   TvlxUserDataSet* Customers = nullptr;
-  TvlxDesignerForm* Form = nullptr;
 };
 
 // One command of the table: it runs its dialog with the result given.

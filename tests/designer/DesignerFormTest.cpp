@@ -21,6 +21,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStartup.h"
+#include "designer/DesignerReportFixture.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerForm.h"
@@ -94,7 +95,7 @@ QByteArray Xml(TvlxReport& Report)
   return stream.Bytes();
 }
 
-class DesignerForm : public ::testing::Test {
+class DesignerForm : public BandDesignerFixture {
  protected:
   static void SetUpTestSuite()
   {
@@ -105,51 +106,9 @@ class DesignerForm : public ::testing::Test {
     vlxDesignerStartup();
   }
 
-  void SetUp() override
-  {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    Report = std::make_unique<TvlxReport>(nullptr);
-    auto* data = new TvlxDataPage(Report.get());
-    data->SetName(QStringLiteral("Data"));
-    Page = new TvlxReportPage(Report.get());
-    Page->SetName(QStringLiteral("Page1"));
-    Band = new TvlxMasterData(Page);
-    Band->SetName(QStringLiteral("MasterData1"));
-    Band->SetBounds(0, 40, 700, 60);
-    Memo = new TvlxMemoView(Band);
-    Memo->SetName(QStringLiteral("Memo1"));
-    Memo->SetBounds(20, 10, 100, 20);
-    Memo->SetText(QStringLiteral("Hello"));
-  }
-
-  void TearDown() override
-  {
-    if (Form) {
-      Report->SetDesigner(nullptr);
-      delete Form;
-    }
-    Report.reset();
-  }
-
-  // The window shown on the report, without its own loop.
-  TvlxDesignerForm* Open(bool Preview = false)
-  {
-    Form = new TvlxDesignerForm(nullptr, Report.get(), Preview);
-    Report->SetDesigner(Form);
-    Form->Show();
-    return Form;
-  }
+  void AddObjects() override { Memo->SetText(QStringLiteral("Hello")); }
 
   QString SavePath() const { return Dir.filePath(QStringLiteral("saved.vl3")); }
-
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxReportPage* Page = nullptr;
-  TvlxMasterData* Band = nullptr;
-  TvlxMemoView* Memo = nullptr;
-  TvlxDesignerForm* Form = nullptr;
 };
 
 TEST_F(DesignerForm, AReportWithoutPagesGainsADataPageAndPage1)

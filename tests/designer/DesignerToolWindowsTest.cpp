@@ -21,6 +21,7 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxVariables.h"
+#include "designer/DesignerReportFixture.h"
 #include "designer/ScriptedReportSupport.h"
 #include "designer/vlxCodePage.h"
 #include "designer/vlxDataEditors.h"
@@ -67,16 +68,11 @@ QWidget* ToolWindowsDropTarget(TWinControl* Control)
   return w;
 }
 
-class DesignerToolWindows : public ::testing::Test {
+class DesignerToolWindows : public ScriptedDesignerFixture {
  protected:
-  void SetUp() override
+  void AddObjects() override
   {
-    ASSERT_TRUE(Dir.isValid());
-    Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.path().toUtf8().constData());
-    ScriptedReportStartup();
-    Report = NewScriptedReport();
     Report->SetIniFile(Dir.filePath(QStringLiteral("designer.ini")));
-    Page = static_cast<TvlxReportPage*>(Report->FindObject(QStringLiteral("Page1")));
     Band = new TvlxMasterData(Page);
     Band->SetName(QStringLiteral("MasterData1"));
     Band->SetBounds(0, 20, 700, 40);
@@ -89,29 +85,11 @@ class DesignerToolWindows : public ::testing::Test {
     TvlxDataTreeForm::CollapsedDatasets().clear();
   }
 
-  void TearDown() override
-  {
-    Close();
-    Report.reset();
-    ScriptedReportShutdown();
-  }
-
-  TvlxDesignerForm* Open()
-  {
-    Form = new TvlxDesignerForm(nullptr, Report.get(), false);
-    Report->SetDesigner(Form);
-    Form->Show();
-    return Form;
-  }
-
   // Writes the settings as closing does and frees the window.
-  void Close()
+  void Close() override
   {
-    if (!Form) return;
-    Form->SaveState();
-    Report->SetDesigner(nullptr);
-    delete Form;
-    Form = nullptr;
+    if (Form) Form->SaveState();
+    ScriptedDesignerFixture::Close();
   }
 
   // Selects the field node "Customers.Name" of the window's data tree.
@@ -124,12 +102,7 @@ class DesignerToolWindows : public ::testing::Test {
     ASSERT_EQ(Tree->GetFieldName(), QStringLiteral("<Customers.\"Name\">"));
   }
 
-  QTemporaryDir Dir;
-  std::unique_ptr<ScopedEnv> Config;
-  std::unique_ptr<TvlxReport> Report;
-  TvlxReportPage* Page = nullptr;
   TvlxMasterData* Band = nullptr;
-  TvlxDesignerForm* Form = nullptr;
 };
 
 TEST_F(DesignerToolWindows, AFirstStartDocksTheDataTreeRightAndTheReportTreeUnderTheInspector)
