@@ -692,21 +692,6 @@ bool TvlxSyntaxMemo::Find(const QString& SearchText, bool CaseSensitive, int& Se
 
 // ---- bookmarks, breakpoints, executable lines -----------------------------------------------
 
-int TvlxSyntaxMemo::IsBookmark(int Line) const
-{
-  return BookmarkAt(Line);
-}
-
-void TvlxSyntaxMemo::AddBookmark(int Line, int Number)
-{
-  if (SetBookmark(Number, Line)) Invalidate();
-}
-
-void TvlxSyntaxMemo::DeleteBookmark(int Number)
-{
-  if (SetBookmark(Number, -1)) Invalidate();
-}
-
 void TvlxSyntaxMemo::GotoBookmark(int Number)
 {
   const int line = BookmarkLine(Number);
@@ -925,12 +910,10 @@ void TvlxSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
   if (!handled && ctrl) {
     handled = true;
     if (Key >= '0' && Key <= '9') {
-      if (shift) {
+      if (shift)
         ToggleBookmark(Key - '0');
-        Invalidate();
-      } else {
+      else
         GotoBookmark(Key - '0');
-      }
     } else {
       switch (Key) {
         case 'A':

@@ -87,9 +87,9 @@ class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
   bool Find(const QString& SearchText, bool CaseSensitive, int& SearchFrom);
 
   // Bookmark lines are 0-based; slots 0 to 9.
-  int IsBookmark(int Line) const;
-  void AddBookmark(int Line, int Number);
-  void DeleteBookmark(int Number);
+  using TCellTextModel::AddBookmark;
+  using TCellTextModel::DeleteBookmark;
+  using TCellTextModel::IsBookmark;
   void GotoBookmark(int Number);
 
   // Breakpoint lines are 1-based.
@@ -130,6 +130,7 @@ class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
 
  protected:
   void Paint() override;
+  void MarksChanged() override { Invalidate(); }
   void Resize() override;
   void KeyDown(quint16& Key, TShiftState Shift) override;
   void KeyPress(QChar& Key) override;

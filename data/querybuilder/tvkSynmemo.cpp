@@ -511,21 +511,6 @@ void TtvkSyntaxMemo::ShowMessage(const QString& S)
   Invalidate();
 }
 
-int TtvkSyntaxMemo::IsBookmark(int Line) const
-{
-  return BookmarkAt(Line);
-}
-
-void TtvkSyntaxMemo::AddBookmark(int Line, int Number)
-{
-  if (SetBookmark(Number, Line)) Invalidate();
-}
-
-void TtvkSyntaxMemo::DeleteBookmark(int Number)
-{
-  if (SetBookmark(Number, -1)) Invalidate();
-}
-
 void TtvkSyntaxMemo::GotoBookmark(int Number)
 {
   const int line = BookmarkLine(Number);
@@ -593,12 +578,10 @@ void TtvkSyntaxMemo::KeyDown(quint16& Key, TShiftState Shift)
   if (!handled && ctrl) {
     handled = true;
     if (Key >= '0' && Key <= '9') {
-      if (shift) {
+      if (shift)
         ToggleBookmark(Key - '0');
-        Invalidate();
-      } else {
+      else
         GotoBookmark(Key - '0');
-      }
     } else {
       switch (Key) {
         case 'X':

@@ -65,9 +65,9 @@ class TtvkSyntaxMemo : public TCustomControl, protected TCellTextModel {
   int UndoCount() const { return FUndo.Count(); }
   void UpdateView();
   bool Find(const QString& Text);
-  int IsBookmark(int Line) const;
-  void AddBookmark(int Line, int Number);
-  void DeleteBookmark(int Number);
+  using TCellTextModel::AddBookmark;
+  using TCellTextModel::DeleteBookmark;
+  using TCellTextModel::IsBookmark;
   void GotoBookmark(int Number);
   void SetActiveLine(int Line);
   int GetActiveLine() const { return FActiveLine; }
@@ -87,6 +87,7 @@ class TtvkSyntaxMemo : public TCustomControl, protected TCellTextModel {
  protected:
   int DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; }
   void Paint() override;
+  void MarksChanged() override { Invalidate(); }
   void KeyDown(quint16& Key, TShiftState Shift) override;
   void KeyPress(QChar& Key) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -198,7 +198,7 @@ bool TCellTextModel::CaretKeyTarget(quint16 Key, bool Ctrl, TPoint& Target) cons
 
 // ---- bookmarks -----------------------------------------------------------------------------
 
-int TCellTextModel::BookmarkAt(int Line) const
+int TCellTextModel::IsBookmark(int Line) const
 {
   for (int n = 0; n < 10; ++n)
     if (FBookmarks[size_t(n)] == Line) return n;
@@ -214,16 +214,27 @@ bool TCellTextModel::SetBookmark(int Number, int Line)
 {
   if (Number < 0 || Number > 9) return false;
   FBookmarks[size_t(Number)] = Line;
+  MarksChanged();
   return true;
+}
+
+void TCellTextModel::AddBookmark(int Line, int Number)
+{
+  SetBookmark(Number, Line);
+}
+
+void TCellTextModel::DeleteBookmark(int Number)
+{
+  SetBookmark(Number, -1);
 }
 
 void TCellTextModel::ToggleBookmark(int Number)
 {
-  const int here = BookmarkAt(FPos.Y - 1);
+  const int here = IsBookmark(FPos.Y - 1);
   if (here == Number)
-    SetBookmark(Number, -1);
+    DeleteBookmark(Number);
   else if (here < 0)
-    SetBookmark(Number, FPos.Y - 1);
+    AddBookmark(FPos.Y - 1, Number);
 }
 
 // ---- undo ----------------------------------------------------------------------------------

@@ -65,11 +65,12 @@ class TCellTextModel {
   bool CaretKeyTarget(quint16 Key, bool Ctrl, TPoint& Target) const;
 
   // The bookmark number on a line, -1 for none.
-  int BookmarkAt(int Line) const;
+  int IsBookmark(int Line) const;
   // The line of a bookmark, -1 for none or a number outside 0 to 9.
   int BookmarkLine(int Number) const;
-  // Sets a bookmark (-1 clears it); false for a number outside 0 to 9.
-  bool SetBookmark(int Number, int Line);
+  // Numbers outside 0 to 9 are ignored.
+  void AddBookmark(int Line, int Number);
+  void DeleteBookmark(int Number);
   // Ctrl+Shift+digit: clears the caret line's bookmark of that number, or
   // sets it where the caret line has none.
   void ToggleBookmark(int Number);
@@ -81,6 +82,9 @@ class TCellTextModel {
   bool PopUndo(TPoint& Pos);
 
  protected:
+  // A bookmark was set or cleared (the memo repaints).
+  virtual void MarksChanged() {}
+
   TStringList FLines;
   TPoint FPos{1, 1};
   TPoint FSelStart{0, 0};
@@ -91,6 +95,8 @@ class TCellTextModel {
   TStringList FUndo;
 
  private:
+  bool SetBookmark(int Number, int Line);
+
   TWordChars FWordChars;
 };
 

@@ -33,6 +33,10 @@ class CellTextProbe : public TCellTextModel {
     FSelEnd = End;
   }
   int UndoSnapshots() const { return FUndo.Count(); }
+  int MarkChanges = 0;
+
+ protected:
+  void MarksChanged() override { ++MarkChanges; }
 };
 
 TEST(CellTextModel, WordRulesDifferOnlyFromCharacter127Up)
@@ -128,15 +132,26 @@ TEST(CellTextModel, BookmarksToggleOnTheCaretLine)
   model.SetLines({QStringLiteral("a"), QStringLiteral("b")});
   model.SetCaret(1, 2);
   model.ToggleBookmark(3);
-  EXPECT_EQ(model.BookmarkAt(1), 3);
+  EXPECT_EQ(model.IsBookmark(1), 3);
   EXPECT_EQ(model.BookmarkLine(3), 1);
   model.ToggleBookmark(4);  // the line has another one: nothing changes
   EXPECT_EQ(model.BookmarkLine(4), -1);
+  EXPECT_EQ(model.MarkChanges, 1);
   model.ToggleBookmark(3);
-  EXPECT_EQ(model.BookmarkAt(1), -1);
-  EXPECT_FALSE(model.SetBookmark(10, 0));
-  EXPECT_FALSE(model.SetBookmark(-1, 0));
+  EXPECT_EQ(model.IsBookmark(1), -1);
+  EXPECT_EQ(model.MarkChanges, 2);
+  // Numbers outside 0 to 9 change nothing.
+  model.AddBookmark(0, 10);
+  model.AddBookmark(0, -1);
+  model.DeleteBookmark(10);
+  EXPECT_EQ(model.IsBookmark(0), -1);
   EXPECT_EQ(model.BookmarkLine(10), -1);
+  EXPECT_EQ(model.MarkChanges, 2);
+  model.AddBookmark(0, 9);
+  EXPECT_EQ(model.IsBookmark(0), 9);
+  model.DeleteBookmark(9);
+  EXPECT_EQ(model.BookmarkLine(9), -1);
+  EXPECT_EQ(model.MarkChanges, 4);
 }
 
 TEST(CellTextModel, UndoRestoresLinesAndCaretIncludingEmptyLastLines)
