@@ -176,6 +176,18 @@ void TvlxPreviewPages::ClearPageCache()
   FPageCache.clear();
 }
 
+std::unique_ptr<TvlxComponent> TvlxPreviewPages::TakePage(TvlxComponent* Page)
+{
+  if (!Page) return nullptr;
+  for (TCachedPage& entry : FPageCache)
+    if (entry.Page == Page) {
+      // The entry stays, so that its item still goes back to the file.
+      entry.Page = nullptr;
+      return std::unique_ptr<TvlxComponent>(Page);
+    }
+  return nullptr;
+}
+
 void TvlxPreviewPages::Clear()
 {
   ClearPageCache();
@@ -1010,6 +1022,11 @@ TvlxComponent* TvlxPreviewPages::GetPage(int Index)
   if (!Engine || !Engine->Running) {
     for (size_t i = 0; i < FPageCache.size(); ++i) {
       if (FPageCache[i].Index != Index) continue;
+      // A page handed out by TakePage is rebuilt into its entry's place.
+      if (!FPageCache[i].Page) {
+        FPageCache.erase(FPageCache.begin() + std::ptrdiff_t(i));
+        break;
+      }
       std::swap(FPageCache[i], FPageCache[0]);
       return FPageCache[0].Page;
     }

@@ -143,6 +143,10 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // Frees the rebuilt pages kept for GetPage; with the file cache their
   // items go back to the file.
   void ClearPageCache();
+  // Hands a page that GetPage returned to the caller, who frees it: the
+  // store rebuilds it when asked again (its item is unloaded as usual).
+  // Nullptr when Page is not one of the cached pages.
+  std::unique_ptr<TvlxComponent> TakePage(TvlxComponent* Page);
 
   int CopyNo = 0;
   Extended PrintScale = 0;

@@ -95,12 +95,13 @@ void TDpDraftPool::AddDraft(std::unique_ptr<TDpDraft> Draft)
 {
   TDpDraft* draft = Draft.get();
   {
-    std::lock_guard lock(FCsSheets);
-    FSheets.push_back(std::move(Draft));
+    std::unique_lock lock(FCsDraftSheets);
+    FEvRoom.wait(lock, [this] { return FDraftSheets < MaxPending(); });
+    ++FDraftSheets;
   }
   {
-    std::lock_guard lock(FCsDraftSheets);
-    ++FDraftSheets;
+    std::lock_guard lock(FCsSheets);
+    FSheets.push_back(std::move(Draft));
   }
   TDpThread* target = FThreads.front().get();
   for (const auto& thread : FThreads)
@@ -123,6 +124,7 @@ void TDpDraftPool::DraftProcessed()
     std::lock_guard lock(FCsDraftSheets);
     none = --FDraftSheets <= 0;
   }
+  FEvRoom.notify_one();
   if (none) FEvNoDraftSheets.notify_all();
 }
 

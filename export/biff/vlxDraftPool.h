@@ -7,7 +7,8 @@
 //
 // The pool waits for the drafts actually added, never for a number announced
 // in advance, so an export that stops early (the user stopped it, a page
-// failed) still ends.
+// failed) still ends. Adding blocks while too many drafts wait unprocessed,
+// so the memory they hold stays bounded when the workers fall behind.
 #pragma once
 
 #include <atomic>
@@ -77,8 +78,11 @@ class TDpDraftPool {
   TDpDraftPool& operator=(const TDpDraftPool&) = delete;
 
   // Keeps the draft and hands it to the least busy worker (the first one on
-  // a tie).
+  // a tie). Waits first while MaxPending() drafts are unprocessed.
   void AddDraft(std::unique_ptr<TDpDraft> Draft);
+  // The most drafts added and not yet processed: two batches per worker,
+  // so every worker can fill a batch and start while the others work.
+  int MaxPending() const { return int(2 * TDpThread::BatchSize * FThreads.size()); }
   // Starts every worker and blocks until every draft added is processed.
   // The workers end afterwards: no draft may be added after it.
   void WaitForThreads();
@@ -95,7 +99,8 @@ class TDpDraftPool {
   std::vector<std::unique_ptr<TDpDraft>> FSheets;
   std::mutex FCsDraftSheets;
   std::condition_variable FEvNoDraftSheets;
-  int FDraftSheets = 0;  // added and not yet processed
+  std::condition_variable FEvRoom;  // a draft was processed
+  int FDraftSheets = 0;             // added and not yet processed
   TDpProcessRoutine FDraftProcess;
   std::vector<std::unique_ptr<TDpThread>> FThreads;
 };

@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <exception>
 
+#include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
+#include "engine/vlxPreviewPages.h"
 #include "export/biff/vlxBIFFSheet.h"
 #include "export/biff/vlxBIFFWorkbook.h"
 #include "export/biff/vlxCbff.h"
@@ -17,6 +19,7 @@
 #include "export/vlxExportDialogs.h"
 #include "export/vlxExportMatrix.h"
 #include "export/vlxSlaveExport.h"
+#include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
@@ -48,6 +51,21 @@ std::unique_ptr<TvlxCustomProgress, TObjectFree> WriteProgress(bool Show)
   if (Show && vlxProgressFactory()) progress.reset(vlxProgressFactory()(nullptr));
   if (progress) progress->Execute(2, vlxDialogText(9406, "Composing BIFF file"), false, true);
   return progress;
+}
+
+// True when the matrix takes the object by reading its properties only: a
+// memo (this export's matrix keeps memos as text: no hatch as bitmap, no
+// rotated image) without a drop shadow or an OEM font, or a straight line,
+// either without a link to an anchor (whose page the prepared pages look
+// up). Such objects may be added to the matrix on a worker while the export
+// thread goes on; anything drawn or looked up elsewhere is not.
+bool FilledByReading(TvlxView* View)
+{
+  if (View->URL().startsWith(u'#')) return false;
+  if (View->InheritsFrom(TvlxCustomMemoView::StaticClass()))
+    return View->ClassName() != QLatin1String("TvlxRichView") && !View->Frame()->DropShadow() &&
+           static_cast<TvlxCustomMemoView*>(View)->Font()->Charset() != OEM_CHARSET;
+  return View->InheritsFrom(TvlxCustomLineView::StaticClass()) && (View->Width() == 0 || View->Height() == 0);
 }
 
 }  // namespace
@@ -238,6 +256,7 @@ bool TvlxBIFFExport::Start()
 
   FreeWorkingObjects();
   FFailedPages.clear();
+  FPagesFilledByWorkers = 0;
   FWorkbook = std::make_unique<TBiffWorkbook>();
   TBiffFont* first = FWorkbook->GetFont(0);
   FZCW = first->StrWidth(QStringLiteral("0"));
@@ -273,6 +292,12 @@ std::unique_ptr<TvlxIEMatrix> TvlxBIFFExport::CreateMatrix()
 void TvlxBIFFExport::StartPage(TvlxComponent*, int)
 {
   if (!FMatrix) FMatrix = CreateMatrix();
+  FreeDonePages();
+  // A page the report's prepared pages can hand over (no preview shows it)
+  // may be filled into its matrix by a worker.
+  FViews.clear();
+  FDeferPage =
+      FPool && Report && !Report->Preview() && dynamic_cast<TvlxPreviewPages*>(Report->PreviewPages());
 }
 
 void TvlxBIFFExport::ExportObject(TvlxComponent* Obj)
@@ -287,7 +312,31 @@ void TvlxBIFFExport::ExportObject(TvlxComponent* Obj)
     }
   auto* view = dynamic_cast<TvlxView*>(Obj);
   if (!view || view->Name() == QLatin1String("_pagebackground")) return;
-  if (view->Printable() || ExportNotPrintable()) FMatrix->AddObject(view);
+  if (!view->Printable() && !ExportNotPrintable()) return;
+  if (FDeferPage && FilledByReading(view)) {
+    FViews.push_back(view);
+    return;
+  }
+  FillMatrixNow();
+  FMatrix->AddObject(view);
+}
+
+void TvlxBIFFExport::FillMatrixNow()
+{
+  // The objects kept so far go first: the matrix takes them in export order.
+  FDeferPage = false;
+  for (TvlxView* view : FViews)
+    FMatrix->AddObject(view);
+  FViews.clear();
+}
+
+void TvlxBIFFExport::FreeDonePages()
+{
+  std::vector<std::unique_ptr<TvlxComponent>> done;
+  {
+    std::lock_guard lock(FDoneLock);
+    done.swap(FDonePages);
+  }
 }
 
 TvlxBiffPageOptions TvlxBIFFExport::PageOptions(int PageId, bool PageBreaks)
@@ -314,6 +363,7 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
   // The driver finishes a page also when its export was interrupted (the
   // user stopped it, an object failed): a page cut short is not written.
   if (std::current_exception()) {
+    FViews.clear();
     if (!FSingleSheet && FChunkSize == 0) FMatrix.reset();
     return;
   }
@@ -339,6 +389,19 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
   std::unique_ptr<TvlxIEMatrix> matrix = std::move(FMatrix);
   if (UseParallelPages()) {
     auto draft = std::make_unique<TvlxDraftSheet>();
+    if (FDeferPage) {
+      if (auto* store = dynamic_cast<TvlxPreviewPages*>(Report->PreviewPages()))
+        draft->Page = store->TakePage(Page);
+    }
+    if (draft->Page) {
+      draft->Views = std::move(FViews);
+      ++FPagesFilledByWorkers;
+    } else {
+      FMatrix = std::move(matrix);
+      FillMatrixNow();
+      matrix = std::move(FMatrix);
+    }
+    FViews.clear();
     draft->Matrix = std::move(matrix);
     draft->Options = PageOptions(Index, false);
     draft->Options.Matrix = draft->Matrix.get();
@@ -357,6 +420,14 @@ void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
   auto& draft = static_cast<TvlxDraftSheet&>(Draft);
   // The matrix goes whatever happens; a failure stays in the draft.
   std::unique_ptr<TvlxIEMatrix> matrix = std::move(draft.Matrix);
+  if (draft.Page) {
+    for (TvlxView* view : draft.Views)
+      matrix->AddObject(view);
+    draft.Views.clear();
+    // The matrix holds copies: the page goes back to be freed.
+    std::lock_guard lock(FDoneLock);
+    FDonePages.push_back(std::move(draft.Page));
+  }
   matrix->Prepare();
   draft.Sheet = vlxConvertPage(draft.Options, false);
   draft.Options.Matrix = nullptr;
@@ -372,6 +443,7 @@ void TvlxBIFFExport::ConvertRemaining()
 {
   if (FPool) {
     FPool->WaitForThreads();
+    FreeDonePages();
     for (const auto& item : FPool->Sheets()) {
       auto& draft = static_cast<TvlxDraftSheet&>(*item);
       if (draft.Sheet) {
@@ -494,6 +566,8 @@ void TvlxBIFFExport::FreeWorkingObjects()
 {
   // Workers first: they may still work on the workbook.
   FPool.reset();
+  FreeDonePages();
+  FViews.clear();
   FMatrix.reset();
   FWorkbook.reset();
 }

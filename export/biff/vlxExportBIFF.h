@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/vlxContracts.h"
@@ -18,10 +19,14 @@ namespace velmora {
 
 class TBiffWorkbook;
 class TvlxIEMatrix;
+class TvlxView;
 
 // One page waiting for a worker: its matrix and conversion options, and
 // once processed the sheet (none when the conversion failed: the error is
-// kept in the draft).
+// kept in the draft). A page whose objects the matrix only reads (text
+// memos, straight lines) comes with the page itself and those objects: the
+// worker fills the matrix, and hands the page back to be freed on the
+// export thread.
 class TvlxDraftSheet : public TDpDraft {
  public:
   TvlxDraftSheet();
@@ -29,6 +34,8 @@ class TvlxDraftSheet : public TDpDraft {
 
   TvlxBiffPageOptions Options;
   std::unique_ptr<TvlxIEMatrix> Matrix;
+  std::unique_ptr<TvlxComponent> Page;
+  std::vector<TvlxView*> Views;  // objects of Page, in export order
   std::unique_ptr<TBiffSheet> Sheet;
 };
 
@@ -91,6 +98,10 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   VLX_EXPORT_OPTION(QString, Manager, QString())
   VLX_EXPORT_OPTION(bool, OpenAfterExport, false)
 
+ public:
+  // Pages of the last export whose matrix a worker filled.
+  int PagesFilledByWorkers() const { return FPagesFilledByWorkers; }
+
  protected:
   // The pool's routine: prepares and converts one draft on a worker.
   virtual void ExportPage(TDpDraft& Draft);
@@ -102,6 +113,12 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // Adds a converted sheet under a name no other sheet has.
   void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
   void ConvertRemaining();
+  // Adds the objects kept for a worker to the current matrix (the page
+  // turned out to need the export thread).
+  void FillMatrixNow();
+  // Frees the pages the workers are done with (on the export thread: the
+  // page's objects may be linked to the report's).
+  void FreeDonePages();
   void WriteFile();
   void FreeWorkingObjects();
 
@@ -118,6 +135,13 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   int FTSW = 0;
   // The pages whose conversion failed, with the reason.
   QStringList FFailedPages;
+  // The current page's objects kept for a worker; FDeferPage is cleared by
+  // the first object that must be added on the export thread.
+  std::vector<TvlxView*> FViews;
+  bool FDeferPage = false;
+  std::mutex FDoneLock;
+  std::vector<std::unique_ptr<TvlxComponent>> FDonePages;
+  int FPagesFilledByWorkers = 0;
 };
 
 }  // namespace velmora

@@ -26,10 +26,26 @@ using namespace velmora::test;
 
 namespace {
 
+// While it lives, new reports keep their prepared pages in a store of their
+// own, as a host's reports do (the export may take pages from it).
+struct TBiffReportStore {
+  explicit TBiffReportStore(bool Set) : Active(Set)
+  {
+    if (Active) Previous = vlxSetPreviewPagesFactory([](TvlxReport* r) { return new TvlxPreviewPages(r); });
+  }
+  ~TBiffReportStore()
+  {
+    if (Active) vlxSetPreviewPagesFactory(Previous);
+  }
+  bool Active;
+  TvlxPreviewPagesFactory Previous;
+};
+
 // A report of Pages prepared pages with Rows rows each: a name and an
-// amount (numeric display format) per row.
+// amount (numeric display format) per row; in the report's own store when
+// ReportStore is set, else in a store beside it.
 struct TPreparedReport {
-  TPreparedReport(int Pages, int Rows)
+  TPreparedReport(int Pages, int Rows, bool ReportStore = false) : reportStore(ReportStore)
   {
     vlxObjectModelStartup();
     vlxRegisterReportObjects();
@@ -49,20 +65,25 @@ struct TPreparedReport {
     amount->DisplayFormat()->SetKind(fkNumeric);
     amount->DisplayFormat()->SetDecimalSeparator(QStringLiteral("."));
     amount->DisplayFormat()->SetFormatStr(QStringLiteral("%2.2n"));
-    pages = std::make_unique<TvlxPreviewPages>(&report);
-    pages->Initialize();
-    pages->AddSourcePage(page);
-    pages->BeginPass();
+    if (ReportStore) {
+      store = dynamic_cast<TvlxPreviewPages*>(report.PreviewPages());
+    } else {
+      pages = std::make_unique<TvlxPreviewPages>(&report);
+      store = pages.get();
+    }
+    store->Initialize();
+    store->AddSourcePage(page);
+    store->BeginPass();
     for (int p = 0; p < Pages; ++p) {
-      pages->AddPage(page);
+      store->AddPage(page);
       for (int r = 0; r < Rows; ++r) {
         band->SetTop(r * 20);
         name->SetText(QStringLiteral("Item %1-%2").arg(p).arg(r));
         amount->SetText(QStringLiteral("%1.5").arg(p * 100 + r));
-        pages->AddObject(band);
+        store->AddObject(band);
       }
     }
-    pages->Finish();
+    store->Finish();
   }
   ~TPreparedReport()
   {
@@ -76,13 +97,15 @@ struct TPreparedReport {
     Filter.SetFileName(Dir.filePath(Name));
     Filter.SetShowDialog(false);
     Filter.SetShowProgress(false);
-    return pages->Export(&Filter);
+    return store->Export(&Filter);
   }
   QString Path(const QString& Name) const { return Dir.filePath(Name); }
 
+  TBiffReportStore reportStore;
   TvlxReport report;
   TvlxOutlineFactory previous;
   std::unique_ptr<TvlxPreviewPages> pages;
+  TvlxPreviewPages* store = nullptr;
   QTemporaryDir Dir;
 };
 
@@ -259,6 +282,29 @@ TEST(BiffExport, ParallelPagesMatchTheSerialExport)
   EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
 }
 
+// Pages of memos handed over by the report's own store are filled into
+// their matrices by the workers: the workbook is still the serial one, cell
+// for cell, also when the pages are exported a second time.
+TEST(BiffExport, PagesFilledByWorkersGiveTheSerialWorkbook)
+{
+  TPreparedReport prepared(50, 6, true);
+  ASSERT_TRUE(prepared.store);
+  TvlxBIFFExport serial(nullptr);
+  ASSERT_TRUE(prepared.Export(serial, "serial.xls"));
+  EXPECT_EQ(serial.PagesFilledByWorkers(), 0);
+  const QJsonObject a = readJson("xls_read.py", {prepared.Path("serial.xls")});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TvlxBIFFExport parallel(nullptr);
+    parallel.SetParallelPages(4);
+    ASSERT_TRUE(prepared.Export(parallel, "parallel.xls")) << prepared.report.Errors()->Text().toStdString();
+    EXPECT_EQ(parallel.PagesFilledByWorkers(), 50);
+    const QJsonObject b = readJson("xls_read.py", {prepared.Path("parallel.xls")});
+    EXPECT_EQ(sheetNames(b), pageNames(0, 50));
+    EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
+  }
+}
+
 TEST(BiffExport, FewPagesOnSeveralWorkersAndManyOnOne)
 {
   const struct {
@@ -279,9 +325,15 @@ TEST(BiffExport, FewPagesOnSeveralWorkersAndManyOnOne)
 // error from the page source ends it too, without a file.
 TEST(BiffExport, AnExportEndedEarlyDoesNotHang)
 {
-  for (int workers : {0, 4}) {
+  const struct {
+    int Workers;
+    bool ReportStore;  // the workers take the pages of the report's store
+  } cases[] = {{0, false}, {4, false}, {4, true}};
+  for (const auto& c : cases) {
+    const int workers = c.Workers;
     SCOPED_TRACE(workers);
-    TPreparedReport prepared(20, 2);
+    SCOPED_TRACE(c.ReportStore);
+    TPreparedReport prepared(20, 2, c.ReportStore);
     TStoppingExport stopped(5, false);
     stopped.SetParallelPages(workers);
     EXPECT_TRUE(prepared.Export(stopped, "stopped.xls"));

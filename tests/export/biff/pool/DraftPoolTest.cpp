@@ -2,9 +2,12 @@
 // ThreadSanitizer (a build of this folder alone, see scripts/test.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "export/biff/vlxDraftPool.h"
@@ -150,4 +153,25 @@ TEST(DraftPool, FreedWhileWorkersWaitEndsThem)
     addDrafts(pool, 40);
   }
   EXPECT_LE(recorder.Count.load(), 40);
+}
+
+// Workers slower than the export: adding waits, so no more than two batches
+// per worker are ever held unprocessed (the pages' memory stays bounded).
+TEST(DraftPool, AddingWaitsWhileTooManyDraftsArePending)
+{
+  std::atomic<int> processed{0};
+  TDpDraftPool pool(2, [&processed](TDpDraft&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++processed;
+  });
+  ASSERT_EQ(pool.MaxPending(), 32);
+  int most = 0;
+  for (int added = 1; added <= 200; ++added) {
+    pool.AddDraft(std::make_unique<TNumberedDraft>(added - 1));
+    most = std::max(most, added - processed.load());
+  }
+  EXPECT_LE(most, pool.MaxPending());
+  EXPECT_GE(most, int(TDpThread::BatchSize));
+  pool.WaitForThreads();
+  EXPECT_EQ(processed.load(), 200);
 }
