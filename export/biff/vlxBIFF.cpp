@@ -205,6 +205,25 @@ void TBiffStream::Append(const void* Buffer, int64_t Count)
   FBytes->Append(Buffer, Count);
 }
 
+void TBiffStream::AppendRecords(const QByteArray& Records)
+{
+  const int64_t base = Size();
+  int64_t at = 0;
+  while (at < Records.size()) {
+    BiffAssert(at + 4 <= Records.size(), "A record is cut short");
+    const auto* header = reinterpret_cast<const uint8_t*>(Records.constData() + at);
+    const uint16_t id = qFromLittleEndian<uint16_t>(header);
+    const int64_t next = at + 4 + qFromLittleEndian<uint16_t>(header + 2);
+    BiffAssert(next <= Records.size(), "A record is cut short");
+    const int64_t stored = qToLittleEndian(base + at);
+    FRecords->Append(&stored, 8);
+    FLast = base + at;
+    if (id != biffContinue) FCurrent = base + at;
+    at = next;
+  }
+  if (!Records.isEmpty()) FBytes->Append(Records.constData(), Records.size());
+}
+
 void TBiffStream::AppendConst(uint32_t Value, int Count)
 {
   BiffAssert(Count >= 1 && Count <= 4, "A value has 1 to 4 bytes");

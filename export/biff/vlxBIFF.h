@@ -102,6 +102,9 @@ class TBiffStream {
   void WriteBuffer(int64_t Offset, const void* Buffer, int64_t Count);
   void Append(const void* Buffer, int64_t Count);
   void AppendConst(uint32_t Value, int Count);
+  // Appends whole records written by another stream (its bytes from the
+  // start): each becomes a record of this stream, the last the current.
+  void AppendRecords(const QByteArray& Records);
   // Appends to Record, which must be the current logical record or the
   // physical last one: the bytes fill the last record and go on in new
   // CONTINUE records.

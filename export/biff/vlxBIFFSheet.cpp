@@ -2,6 +2,7 @@
 
 #include "export/biff/vlxBIFFWorkbook.h"
 #include "export/biff/vlxEscher.h"
+#include "platform/base/Streams.h"
 
 namespace velmora {
 
@@ -247,8 +248,27 @@ TEscherShape* TBiffSheet::AddDrawing()
   return FOwner->AddShape(FDrawing);
 }
 
+void TBiffSheet::Serialize()
+{
+  if (FDrawing || Serialized()) return;
+  TBiffStream stream(false);
+  Flush(stream);
+  TMemoryStream bytes;
+  stream.SaveToStream(bytes);
+  FSerialized = bytes.Bytes();
+  FRows.clear();
+  FRows.shrink_to_fit();
+  FCols.clear();
+  FMerges.clear();
+  FLastFound = 0;
+}
+
 void TBiffSheet::Flush(TBiffStream& Stream)
 {
+  if (Serialized()) {
+    Stream.AppendRecords(FSerialized);
+    return;
+  }
   Stream.AddBOF(biffBOFWorksheet);
   BiffAddShort(Stream, CalcMode, 1);
   BiffAddShort(Stream, CalcCount, 100);

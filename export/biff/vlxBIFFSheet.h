@@ -174,6 +174,12 @@ class TBiffSheet : public TBiffObject {
 
   // The worksheet substream.
   void Flush(TBiffStream& Stream) override;
+  // Writes the substream now, into memory of its own, and frees the rows,
+  // columns and merges: Flush then copies those bytes (a substream does not
+  // depend on where it lies in the workbook stream). A sheet with pictures
+  // stays as it is: its drawing is written with the workbook's.
+  void Serialize();
+  bool Serialized() const { return !FSerialized.isEmpty(); }
 
   int Kind = 0;  // worksheet
   TBiffSheetVisibility Visibility = svVisible;
@@ -197,6 +203,7 @@ class TBiffSheet : public TBiffObject {
   std::vector<int> FPageBreaks;
   int FTextCellsCount = 0;
   size_t FLastFound = 0;  // where the next search by row number starts
+  QByteArray FSerialized;
 };
 
 }  // namespace velmora

@@ -581,8 +581,13 @@ QString vlxBiffUniqueSheetName(TBiffWorkbook& Workbook, const QString& Name)
   QSet<QString> names;
   for (int i = 0; i < Workbook.SheetsCount(); ++i)
     names.insert(Workbook.Sheet(i)->Name.toUpper());
+  return vlxBiffUniqueSheetName(names, Name);
+}
+
+QString vlxBiffUniqueSheetName(const QSet<QString>& Taken, const QString& Name)
+{
   QString name = Name;
-  for (int n = 2; names.contains(name.toUpper()); ++n) {
+  for (int n = 2; Taken.contains(name.toUpper()); ++n) {
     const QString suffix = QStringLiteral(" (%1)").arg(n);
     name = Name.left(31 - suffix.size()) + suffix;
   }

@@ -6,6 +6,7 @@
 // fill one workbook at once: the workbook guards its own registries.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -147,5 +148,8 @@ QString vlxBiffSheetName(const QString& Name);
 // Name, or Name with " (2)", " (3)"... when a sheet of the workbook has it
 // (names compare without case), cut to stay within 31 characters.
 QString vlxBiffUniqueSheetName(TBiffWorkbook& Workbook, const QString& Name);
+// The same against the upper-case names taken so far (kept by a caller that
+// adds many sheets, so that each name costs no search of all sheets).
+QString vlxBiffUniqueSheetName(const QSet<QString>& Taken, const QString& Name);
 
 }  // namespace velmora

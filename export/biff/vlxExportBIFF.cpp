@@ -430,12 +430,21 @@ void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
   }
   matrix->Prepare();
   draft.Sheet = vlxConvertPage(draft.Options, false);
+  // Its records are written here too: the export thread only copies them.
+  // A sheet that cannot be written is a failed page.
+  try {
+    draft.Sheet->Serialize();
+  } catch (...) {
+    draft.Sheet.reset();
+    throw;
+  }
   draft.Options.Matrix = nullptr;
 }
 
 void TvlxBIFFExport::AddSheet(std::unique_ptr<TBiffSheet> Sheet)
 {
-  Sheet->Name = vlxBiffUniqueSheetName(*FWorkbook, Sheet->Name);
+  Sheet->Name = vlxBiffUniqueSheetName(FSheetNames, Sheet->Name);
+  FSheetNames.insert(Sheet->Name.toUpper());
   FWorkbook->AddSheet(std::move(Sheet));
 }
 
@@ -570,6 +579,7 @@ void TvlxBIFFExport::FreeWorkingObjects()
   FViews.clear();
   FMatrix.reset();
   FWorkbook.reset();
+  FSheetNames.clear();
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 // number of rows.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,7 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   int FParallelPages = 0;
 
   std::unique_ptr<TBiffWorkbook> FWorkbook;
+  QSet<QString> FSheetNames;  // upper case, of the sheets added
   std::unique_ptr<TvlxIEMatrix> FMatrix;
   std::unique_ptr<TDpDraftPool> FPool;
   TvlxPageInfo FLastPage;

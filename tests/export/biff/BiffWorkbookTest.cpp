@@ -251,3 +251,45 @@ TEST(BiffWorkbook, StylesPicturesAndTextWidths)
   EXPECT_GT(bold.StrWidth(QStringLiteral("Hello, world")), width);
   EXPECT_EQ(plain.StrWidth(QString()), 0);
 }
+
+// A sheet written ahead into memory of its own (as the export's workers do)
+// gives the same workbook stream, plain and encrypted, byte for byte, and
+// xlrd reads it.
+TEST(BiffWorkbook, SheetsWrittenAheadGiveTheSameStream)
+{
+  for (const QString& password : {QString(), QStringLiteral("secret")}) {
+    SCOPED_TRACE(password.toStdString());
+    TBiffWorkbook book;
+    for (int s = 0; s < 3; ++s) {
+      auto sheet = std::make_unique<TBiffSheet>(&book);
+      sheet->Name = QStringLiteral("Sheet %1").arg(s);
+      // More rows than one row block, so the blocks' offsets are written.
+      for (int r = 0; r < 100; ++r) {
+        sheet->AddCell(std::make_unique<TBiffNumberCell>(r, 0, r + s * 0.5));
+        sheet->AddCell(
+            std::make_unique<TBiffTextCell>(r, 2, book.AddString(QStringLiteral("t%1-%2").arg(s).arg(r))));
+      }
+      sheet->SetColWidth(1, 4000);
+      sheet->SetRowHeight(3, 600);
+      sheet->MergeCells(TBiffRange{2, 5, 3, 6});
+      sheet->AddPageBreak(50);
+      book.AddSheet(std::move(sheet));
+    }
+    if (!password.isEmpty()) book.SetPassword(password);
+    const QByteArray live = biffStream(book);
+    for (int s = 0; s < book.SheetsCount(); ++s) {
+      book.Sheet(s)->Serialize();
+      EXPECT_TRUE(book.Sheet(s)->Serialized());
+      EXPECT_EQ(book.Sheet(s)->RowsCount(), 0);
+    }
+    EXPECT_EQ(biffStream(book), live);
+  }
+  TBiffWorkbook book;
+  auto sheet = std::make_unique<TBiffSheet>(&book);
+  sheet->AddCell(std::make_unique<TBiffTextCell>(1, 1, book.AddString(QStringLiteral("ahead"))));
+  sheet->Serialize();
+  book.AddSheet(std::move(sheet));
+  const QJsonArray cells = readBook(book)["sheets"].toArray()[0].toObject()["cells"].toArray();
+  ASSERT_EQ(cells.size(), 1);
+  EXPECT_EQ(cells[0].toArray()[3].toString(), QStringLiteral("ahead"));
+}
