@@ -41,11 +41,15 @@ struct TBiffReportStore {
   TvlxPreviewPagesFactory Previous;
 };
 
+// What the rows of a prepared report hold besides a name and an amount.
+enum TBiffRowExtras { breNone, breLine, breLineAndRectangle };
+
 // A report of Pages prepared pages with Rows rows each: a name and an
-// amount (numeric display format) per row; in the report's own store when
-// ReportStore is set, else in a store beside it.
+// amount (numeric display format) per row, and the Extras; in the report's
+// own store when ReportStore is set, else in a store beside it.
 struct TPreparedReport {
-  TPreparedReport(int Pages, int Rows, bool ReportStore = false) : reportStore(ReportStore)
+  TPreparedReport(int Pages, int Rows, bool ReportStore = false, TBiffRowExtras Extras = breNone)
+      : reportStore(ReportStore)
   {
     vlxObjectModelStartup();
     vlxRegisterReportObjects();
@@ -65,6 +69,18 @@ struct TPreparedReport {
     amount->DisplayFormat()->SetKind(fkNumeric);
     amount->DisplayFormat()->SetDecimalSeparator(QStringLiteral("."));
     amount->DisplayFormat()->SetFormatStr(QStringLiteral("%2.2n"));
+    if (Extras != breNone) {
+      auto* line = new TvlxLineView(band);
+      line->SetName(QStringLiteral("Underline"));
+      line->SetBounds(0, 19, 320, 0);
+    }
+    if (Extras == breLineAndRectangle) {
+      auto* box = new TvlxShapeView(band);
+      box->SetName(QStringLiteral("Box"));
+      box->SetShape(skRectangle);
+      box->SetColor(clYellow);
+      box->SetBounds(340, 2, 40, 16);
+    }
     if (ReportStore) {
       store = dynamic_cast<TvlxPreviewPages*>(report.PreviewPages());
     } else {
@@ -301,6 +317,32 @@ TEST(BiffExport, PagesFilledByWorkersGiveTheSerialWorkbook)
     EXPECT_EQ(parallel.PagesFilledByWorkers(), 50);
     const QJsonObject b = readJson("xls_read.py", {prepared.Path("parallel.xls")});
     EXPECT_EQ(sheetNames(b), pageNames(0, 50));
+    EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
+  }
+}
+
+// Lines are filled by the workers too; a page with an object the matrix
+// builds from others (a rectangle becomes a memo of its own) is filled on
+// the export thread, its objects still in export order. Either way the
+// workbook is the serial one.
+TEST(BiffExport, PagesWithOtherObjectsAreFilledOnTheExportThread)
+{
+  const struct {
+    TBiffRowExtras Extras;
+    int FilledByWorkers;
+  } cases[] = {{breLine, 12}, {breLineAndRectangle, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Extras));
+    TPreparedReport prepared(12, 4, true, c.Extras);
+    TvlxBIFFExport serial(nullptr);
+    ASSERT_TRUE(prepared.Export(serial, "serial.xls"));
+    TvlxBIFFExport parallel(nullptr);
+    parallel.SetParallelPages(3);
+    ASSERT_TRUE(prepared.Export(parallel, "parallel.xls"));
+    EXPECT_EQ(parallel.PagesFilledByWorkers(), c.FilledByWorkers);
+    const QJsonObject a = readJson("xls_read.py", {prepared.Path("serial.xls")});
+    const QJsonObject b = readJson("xls_read.py", {prepared.Path("parallel.xls")});
+    EXPECT_EQ(sheetNames(b), pageNames(0, 12));
     EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
   }
 }
