@@ -317,16 +317,16 @@ void TvlxBIFFExport::ExportObject(TvlxComponent* Obj)
     FViews.push_back(view);
     return;
   }
-  FillMatrixNow();
+  FillMatrixNow(*FMatrix);
   FMatrix->AddObject(view);
 }
 
-void TvlxBIFFExport::FillMatrixNow()
+void TvlxBIFFExport::FillMatrixNow(TvlxIEMatrix& Matrix)
 {
   // The objects kept so far go first: the matrix takes them in export order.
   FDeferPage = false;
   for (TvlxView* view : FViews)
-    FMatrix->AddObject(view);
+    Matrix.AddObject(view);
   FViews.clear();
 }
 
@@ -397,9 +397,7 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
       draft->Views = std::move(FViews);
       ++FPagesFilledByWorkers;
     } else {
-      FMatrix = std::move(matrix);
-      FillMatrixNow();
-      matrix = std::move(FMatrix);
+      FillMatrixNow(*matrix);
     }
     FViews.clear();
     draft->Matrix = std::move(matrix);

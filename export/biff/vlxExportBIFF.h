@@ -114,9 +114,9 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // Adds a converted sheet under a name no other sheet has.
   void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
   void ConvertRemaining();
-  // Adds the objects kept for a worker to the current matrix (the page
+  // Adds the objects kept for a worker to the page's matrix (the page
   // turned out to need the export thread).
-  void FillMatrixNow();
+  void FillMatrixNow(TvlxIEMatrix& Matrix);
   // Frees the pages the workers are done with (on the export thread: the
   // page's objects may be linked to the report's).
   void FreeDonePages();
