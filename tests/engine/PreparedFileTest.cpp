@@ -265,6 +265,40 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// A page handed out (as the workbook export hands pages to its workers)
+// belongs to the caller: asked for again, the store rebuilds it, and
+// clearing the cache still sends the page's objects back to the file.
+TEST(PreparedPages, ATakenPageIsRebuiltAndItsItemStillUnloaded)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  FilePrepared p;
+  p.report.EngineOptions()->SetUseFileCache(true);
+  p.report.EngineOptions()->SetMaxMemSize(0);
+  p.report.EngineOptions()->SetTempDir(dir.path());
+  p.run(3);
+  TvlxComponent* page = p.pages->GetPage(1);
+  ASSERT_NE(page, nullptr);
+  const std::unique_ptr<TvlxComponent> taken = p.pages->TakePage(page);
+  EXPECT_EQ(taken.get(), page);
+  EXPECT_EQ(p.pages->TakePage(page), nullptr);
+  TvlxComponent* again = p.pages->GetPage(1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, page);
+  for (TvlxComponent* copy : {page, again}) {
+    auto* memo = find<TvlxMemoView>(copy, "Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("Page 1 & <more>"));
+  }
+  const std::unique_ptr<TvlxComponent> second = p.pages->TakePage(again);
+  EXPECT_EQ(second.get(), again);
+  p.pages->ClearPageCache();
+  TvlxXMLItem* root = p.pages->XMLDoc()->Root();
+  const TvlxXMLItem* item = root->GetItem(root->Find(QStringLiteral("previewpages")))->GetItem(1);
+  EXPECT_TRUE(!item->Unloadable() || !item->Loaded());
+  EXPECT_EQ(p.pages->TakePage(nullptr), nullptr);
+}
+
 TEST(PreparedPages, AddFromAppendsPagesAnchorsAndOutline)
 {
   FilePrepared p;
