@@ -65,6 +65,14 @@ struct FilePrepared {
     vlxSetOutlineFactory(previous);
   }
 
+  // Every page but the current one goes to a private file in Folder.
+  void unloadPagesTo(const QTemporaryDir& Folder)
+  {
+    report.EngineOptions()->SetUseFileCache(true);
+    report.EngineOptions()->SetMaxMemSize(0);
+    report.EngineOptions()->SetTempDir(Folder.path());
+  }
+
   void run(int count)
   {
     pages->Initialize();
@@ -234,9 +242,7 @@ TEST(PreparedPages, UnloadedPagesRebuildEqualAndTheFileGoesWithClear)
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   FilePrepared p;
-  p.report.EngineOptions()->SetUseFileCache(true);
-  p.report.EngineOptions()->SetMaxMemSize(0);
-  p.report.EngineOptions()->SetTempDir(dir.path());
+  p.unloadPagesTo(dir);
   p.report.PreviewOptions()->SetPictureCacheInFile(true);
   p.report.PreviewOptions()->SetPagesInCache(2);
   p.run(8);
@@ -273,9 +279,7 @@ TEST(PreparedPages, ATakenPageIsRebuiltAndItsItemStillUnloaded)
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   FilePrepared p;
-  p.report.EngineOptions()->SetUseFileCache(true);
-  p.report.EngineOptions()->SetMaxMemSize(0);
-  p.report.EngineOptions()->SetTempDir(dir.path());
+  p.unloadPagesTo(dir);
   p.run(3);
   TvlxComponent* page = p.pages->GetPage(1);
   ASSERT_NE(page, nullptr);
