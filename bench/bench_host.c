@@ -7,10 +7,11 @@
  * Usage: bench_host [-o FOLDER] [-k] [-p] [N ...]   (default N: 10000 100000 1000000)
  * Each N runs in a fresh process, so that peak memory is its own. Prints the
  * feed, prepare and export times, data->PDF, the PDF's size and the peak
- * resident memory after feeding, after preparing and at the end; then checks
- * the PDF with poppler (page count, the last name, the total). -k keeps the
- * PDF files in FOLDER (default: the current folder); -p also saves the
- * prepared report there (bench_host_N.vp3), outside the measured times. */
+ * resident memory after feeding, after preparing and at the end, and the
+ * process CPU time of each step; then checks the PDF with poppler (page
+ * count, the last name, the total). -k keeps the PDF files in FOLDER
+ * (default: the current folder); -p also saves the prepared report there
+ * (bench_host_N.vp3), outside the measured times. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,6 +75,14 @@ static double Now(void)
 {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+/* CPU time of the process: the machine is shared, wall time varies with its load. */
+static double Cpu(void)
+{
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
@@ -186,17 +195,21 @@ static int RunOne(int records, const char* folder, int keep, int prepared)
   char path[4096];
   snprintf(path, sizeof path, "%s/bench_host_%d.pdf", folder, records);
   double t0 = Now();
+  double c0 = Cpu();
   VlInstance* vl = Init(NULL, 1, 0);
   if (!vl) {
     fprintf(stderr, "the library did not start\n");
     return 1;
   }
   double t1 = Now();
+  double c1 = Cpu();
   Feed(vl, records);
   double t2 = Now();
+  double c2 = Cpu();
   long feedMB = PeakMB();
   int ok = LoadFromString(vl, kTemplate) && PrepareReport(vl, 0);
   double t3 = Now();
+  double c3 = Cpu();
   long prepareMB = PeakMB();
   if (ok) {
     char quoted[4200];
@@ -208,6 +221,7 @@ static int RunOne(int records, const char* folder, int keep, int prepared)
     ok = DoExport(vl, "PDFEXPORT") != 0;
   }
   double t4 = Now();
+  double c4 = Cpu();
   if (ok && prepared) {
     char vp3[4096];
     snprintf(vp3, sizeof vp3, "%s/bench_host_%d.vp3", folder, records);
@@ -226,6 +240,8 @@ static int RunOne(int records, const char* folder, int keep, int prepared)
   printf("%8d records: start %.3f s, feed %.3f s, prepare %.3f s, export %.3f s, data->PDF %.3f s,"
          " destroy %.3f s; PDF %ld bytes; peak RSS %ld MB fed, %ld MB prepared, %ld MB at the end\n",
          records, t1 - t0, t2 - t1, t3 - t2, t4 - t3, t4 - t1, t5 - t4, bytes, feedMB, prepareMB, PeakMB());
+  printf("%8s          CPU: feed %.3f s, prepare %.3f s, export %.3f s, data->PDF %.3f s (start %.3f s)\n", "",
+         c2 - c1, c3 - c2, c4 - c3, c4 - c1, c1 - c0);
   fflush(stdout);
   if (ok) ok = CheckPdf(path, records);
   if (!keep) remove(path);
