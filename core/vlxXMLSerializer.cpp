@@ -459,6 +459,7 @@ TvlxAttributeList::TvlxAttributeList(QStringView Text)
   ForEachAttribute(Text, [this](QStringView Name, QStringView Raw) {
     TItem item;
     item.Name = Name.toString();
+    item.Dotted = item.Name.contains(QLatin1Char('.'));
     UnescapeAttribute(Raw, item.Value, item.Error);
     FItems.push_back(std::move(item));
   });
@@ -502,7 +503,7 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
     finalName = Item->FinalName;
   }
   // Most names have no dot: no list of segments for them.
-  const QStringList segments = target == Obj && Name.contains(QLatin1Char('.'))
+  const QStringList segments = target == Obj && (Item ? Item->Dotted : Name.contains(QLatin1Char('.')))
                                    ? Name.toString().split(QLatin1Char('.'))
                                    : QStringList();
   std::vector<const TPropInfo*> path;
@@ -660,6 +661,14 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
         SetFloatProp(Obj, Prop, Measure(FAttributeOwner, FAttributeName, Value, number()));
         return;
       }
+      if (Item && IsOrdinalKind(Prop->Kind())) {
+        if (Item->OrdinalOf != Prop) {
+          Item->Ordinal = OrdinalFromText(Prop, Value);
+          Item->OrdinalOf = Prop;
+        }
+        SetOrdProp(Obj, Prop, Item->Ordinal);
+        return;
+      }
       SetPropFromText(Obj, Prop, Value);
       return;
     default:
@@ -667,25 +676,28 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
   }
 }
 
-void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value)
+bool TvlxXMLSerializer::IsOrdinalKind(TTypeKind Kind)
+{
+  return Kind == tkInteger || Kind == tkInt64 || Kind == tkChar || Kind == tkWChar || Kind == tkSet ||
+         Kind == tkEnumeration;
+}
+
+qint64 TvlxXMLSerializer::OrdinalFromText(const TPropInfo* Prop, const QString& Value)
 {
   switch (Prop->Kind()) {
     case tkInteger: {
       const qint64 value = ParseInteger(Value);
       if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
         InvalidValue(Prop->Name(), Value);
-      SetOrdProp(Obj, Prop, value);
-      return;
+      return value;
     }
     case tkInt64:
-      SetOrdProp(Obj, Prop, ParseInteger(Value));
-      return;
+      return ParseInteger(Value);
     case tkChar:
     case tkWChar: {
       const qint64 value = ParseInteger(Value);
       if (value < 0 || value > 0xFFFF) InvalidValue(Prop->Name(), Value);
-      SetOrdProp(Obj, Prop, value);
-      return;
+      return value;
     }
     case tkSet: {
       const qint64 value = ParseInteger(Value);
@@ -693,10 +705,9 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
       const int members = element ? element->MaxValue() + 1 : 32;
       const quint64 valid = members >= 32 ? 0xFFFFFFFFull : (1ull << members) - 1;
       if (value < 0 || quint64(value) & ~valid) InvalidValue(Prop->Name(), Value);
-      SetOrdProp(Obj, Prop, value);
-      return;
+      return value;
     }
-    case tkEnumeration: {
+    default: {
       const TTypeInfo* type = Prop->PropType();
       qint64 value = 0;
       if (TryStrToInt64(Value, value)) {
@@ -705,9 +716,18 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
         value = GetEnumValue(type, Value);
         if (value < 0) InvalidValue(Prop->Name(), Value);
       }
-      SetOrdProp(Obj, Prop, value);
-      return;
+      return value;
     }
+  }
+}
+
+void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value)
+{
+  if (IsOrdinalKind(Prop->Kind())) {
+    SetOrdProp(Obj, Prop, OrdinalFromText(Prop, Value));
+    return;
+  }
+  switch (Prop->Kind()) {
     case tkFloat: {
       SetFloatProp(Obj, Prop, Measure(FAttributeOwner, FAttributeName, Value, vlxParseFloat(Value)));
       return;

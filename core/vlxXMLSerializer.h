@@ -82,6 +82,10 @@ class TvlxAttributeList {
     // Separator (0: not converted, or not a number).
     char16_t Separator = 0;
     double Number = 0;
+    // The value as the ordinal of property OrdinalOf (nullptr: not converted).
+    const TPropInfo* OrdinalOf = nullptr;
+    qint64 Ordinal = 0;
+    bool Dotted = false;  // the name has a dot
   };
   std::vector<TItem> FItems;
 };
@@ -180,6 +184,10 @@ class TvlxXMLSerializer : public TObject {
   void PerformAttribute(TPersistent* Obj, int Action, const TPropInfo* Prop, const QString& Value,
                         TvlxAttributeList::TItem* Item);
   void SetPropFromText(TPersistent* Obj, const TPropInfo* Prop, const QString& Value);
+  // Integers, characters, sets and enumerations: read as ordinals.
+  static bool IsOrdinalKind(TTypeKind Kind);
+  // The ordinal a text gives such a property; raises EPropertyError for an invalid one.
+  static qint64 OrdinalFromText(const TPropInfo* Prop, const QString& Value);
   void ReadPropData(TPersistent* Obj, const QString& Hex);
   void ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxComponent* ParentObj, bool IsRoot,
                 std::vector<TvlxComponent*>& Loaded);

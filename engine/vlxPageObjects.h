@@ -88,6 +88,8 @@ class TvlxPageObjects {
   void Clear();
   // Gives back the room kept for more objects (the page is complete).
   void Squeeze() { FBytes.squeeze(); }
+  // Keeps room for Size bytes of objects.
+  void Reserve(qsizetype Size) { FBytes.reserve(Size); }
 
   // The encoded objects, for moving them to a file and back.
   const QByteArray& Bytes() const { return FBytes; }

@@ -194,6 +194,7 @@ void TvlxPreviewPages::Clear()
   for (TvlxComponent* page : FSourcePages)
     delete page;
   FSourcePages.clear();
+  FSourcePageStreams.clear();
   FSourceTexts.clear();
   FSourceAttributes.clear();
   FFromFile = false;
@@ -280,8 +281,14 @@ void TvlxPreviewPages::AddPage(TvlxComponent* Page)
   if (Count() > 2) item->SetUnloadable(true);
   // The objects the engine writes go to the page in compact form.
   FCompact.resize(size_t(Count()) - 1);
-  if (!FCompact.empty() && FCompact.back() && FCompact.back()->InMemory()) FCompact.back()->Squeeze();
+  // A page is about as large as the one before: room for that much from the start.
+  qsizetype room = 0;
+  if (!FCompact.empty() && FCompact.back() && FCompact.back()->InMemory()) {
+    room = FCompact.back()->Size();
+    FCompact.back()->Squeeze();
+  }
   FCompact.push_back(std::make_unique<TvlxPageObjects>());
+  FCompact.back()->Reserve(room);
   if (report) report->InternalOnProgress(ptRunning, CurPage + 1);
   AddPageAction = apWriteOver;
   CurPage = Count() - 1;
@@ -840,6 +847,7 @@ void TvlxPreviewPages::UpdatePageDimensions(TvlxComponent* Page, Extended Width,
     page->SetPaperWidth(Width / kPixelsPerMM);
     page->SetPaperHeight(Height / kPixelsPerMM);
   }
+  FSourcePageStreams.clear();
   ClearPageCache();
 }
 
@@ -977,6 +985,22 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
   copyErrors(serializer, Report());
 }
 
+void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage)
+{
+  if (!FKeepSourcePageStreams) {
+    Page->Assign(SourcePage);
+    return;
+  }
+  auto it = FSourcePageStreams.find(SourcePage);
+  if (it == FSourcePageStreams.end()) {
+    TMemoryStream written;
+    SourcePage->SaveToStream(written, false, true, false);
+    it = FSourcePageStreams.emplace(SourcePage, written.Bytes()).first;
+  }
+  TBytesStream stream(it->second);
+  Page->LoadFromStream(stream);
+}
+
 TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects)
 {
   TvlxComponent* page = nullptr;
@@ -995,7 +1019,7 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects*
     if (ok && source >= 0 && source < int(FSourcePages.size())) {
       TvlxComponent* sourcePage = FSourcePages[size_t(source)];
       page = static_cast<TvlxComponent*>(sourcePage->ClassType()->Create(nullptr));
-      page->Assign(sourcePage);
+      AssignSourcePage(page, sourcePage);
       try {
         page->SetName(sourcePage->Name());
       } catch (const Exception&) {

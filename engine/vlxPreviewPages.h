@@ -217,6 +217,11 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   TvlxXMLItem* FPagesItem = nullptr;
   std::unique_ptr<TvlxPictureCache> FPictureCache;
   std::vector<TvlxComponent*> FSourcePages;  // owned
+  // While an export runs, the source pages do not change: each is written
+  // out once for all the pages rebuilt from it (Assign writes and reads it).
+  std::map<TvlxComponent*, QByteArray> FSourcePageStreams;
+  bool FKeepSourcePageStreams = false;
+  void AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage);
   std::unique_ptr<TvlxXMLDocument> FXMLDoc;
   std::int64_t FXMLSize = 0;
   Extended FLastY = 0;

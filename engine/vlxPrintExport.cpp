@@ -20,6 +20,7 @@
 #include "core/vlxXML.h"
 #include "engine/vlxPreviewPages.h"
 #include "platform/base/DateUtils.h"
+#include "platform/base/Finally.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/UIServices.h"
 #include "platform/graphics/Pictures.h"
@@ -194,6 +195,12 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   CopyNo = 0;
   filter->SetCreationTime(Now());
   filter->Report = report;
+  // The source pages stay as they are while the pages export.
+  FKeepSourcePageStreams = true;
+  TFinally forget([this] {
+    FKeepSourcePageStreams = false;
+    FSourcePageStreams.clear();
+  });
   // A host without a user interface shows no dialog: the options as set are used.
   if (filter->ShowDialog() && GetUIServices().ModalWindowsAllowed() && filter->ShowModal() != mrOk)
     return false;
