@@ -303,7 +303,8 @@ QString NameOf(const TObject* Sender)
 
 void THarbourVL::ReportAfterPrint(TvlxReportComponent* Sender)
 {
-  DoCallback(1, 5, Variant(NameOf(Sender)));
+  // Called for every object printed: nothing to build without a callback.
+  if (FCallback) DoCallback(1, 5, Variant(NameOf(Sender)));
 }
 
 void THarbourVL::ReportAfterPrintReport(TObject*)
@@ -318,7 +319,8 @@ void THarbourVL::ReportBeforeConnect(TObject* Sender, bool&)
 
 void THarbourVL::ReportBeforePrint(TvlxReportComponent* Sender)
 {
-  DoCallback(4, 5, Variant(NameOf(Sender)));
+  // Called for every object printed: nothing to build without a callback.
+  if (FCallback) DoCallback(4, 5, Variant(NameOf(Sender)));
 }
 
 void THarbourVL::ReportBeginDoc(TObject*)

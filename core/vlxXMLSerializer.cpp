@@ -902,7 +902,8 @@ TvlxComponent* TvlxXMLSerializer::ReadComponent(TvlxComponent* Root, TClass Clas
     else
       ResolveReferences();
     obj->SetIsLoading(false);
-    if (!dynamic_cast<TvlxReport*>(obj)) obj->Loaded();
+    // By the class registry: this runs for every object read.
+    if (!obj->InheritsFrom(TvlxReport::StaticClass())) obj->Loaded();
   };
   try {
     if (Base) XMLToObj(*Base, obj);

@@ -480,8 +480,9 @@ void TvlxEngine::ShowSubreportsOnParent(TvlxBand* Band, const std::vector<TvlxCo
 void TvlxEngine::ShowSideSubreports(TvlxBand* Band)
 {
   std::vector<TvlxSubreport*> subs;
+  // By the class registry: this runs for every band shown.
   for (TvlxComponent* c : Band->Objects())
-    if (auto* sub = dynamic_cast<TvlxSubreport*>(c);
+    if (auto* sub = c->InheritsFrom(TvlxSubreport::StaticClass()) ? static_cast<TvlxSubreport*>(c) : nullptr;
         sub && sub->Visible() && !sub->PrintOnParent() && sub->Page())
       subs.push_back(sub);
   if (subs.empty() || !PreviewPages) return;
