@@ -336,6 +336,7 @@ TEST_F(Serializer, ParsedAttributesActAsTheirText)
       R"(Text="&#99999999999;" Height="3")",
       R"(Frame.Width="wide" Align="baNowhere" Left="2")",
       R"(Nothing.Sub="1" Visible="0")",
+      R"(HAlign="haRight" Align="2" Frame.Typ="15" Restrictions="6" Tag="-3")",
   };
   for (const char* text : texts) {
     TMemoryStream dummy;
@@ -355,6 +356,7 @@ TEST_F(Serializer, ParsedAttributesActAsTheirText)
       EXPECT_EQ(m->Height(), a.Height()) << text;
       EXPECT_EQ(m->Visible(), a.Visible()) << text;
       EXPECT_EQ(m->Text(), a.Text()) << text;
+      EXPECT_EQ(parsedOnce.ObjToXML(m), plain.ObjToXML(&a)) << text;
     }
   }
 

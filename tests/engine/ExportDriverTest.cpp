@@ -249,6 +249,29 @@ TEST(ExportDriver, MemosArriveWithMacrosAndPagesWithTheirMarginsAndBackground)
   EXPECT_EQ(p.pages->GetPage(0)->Left(), 0);
 }
 
+// The pages of an export are rebuilt from their source page as it is when
+// that export runs: what changed in it since the export before shows.
+TEST(ExportDriver, EveryExportRebuildsItsPagesFromTheSourcePageAsItIsThen)
+{
+  Prepared p(3);
+  RecordingFilter before;
+  ASSERT_TRUE(p.pages->Export(&before));
+  ASSERT_EQ(before.Backgrounds.size(), 3);
+  EXPECT_EQ(before.Backgrounds[0], before.Backgrounds[2]);
+
+  static_cast<TvlxReportPage*>(p.pages->SourcePage(0))->SetColor(clRed);
+  p.pages->UpdatePageDimensions(p.page, 1134, 756);  // 300 x 200 mm
+  RecordingFilter after;
+  ASSERT_TRUE(p.pages->Export(&after));
+  ASSERT_EQ(after.Backgrounds.size(), 3);
+  for (const QString& background : after.Backgrounds) {
+    EXPECT_TRUE(background.endsWith(QStringLiteral(" c%1").arg(clRed))) << background.toStdString();
+    EXPECT_EQ(background, after.Backgrounds[0]);
+  }
+  EXPECT_NE(after.Backgrounds[0], before.Backgrounds[0]);
+  EXPECT_EQ(after.Texts, before.Texts);
+}
+
 TEST(ExportDriver, DialogStartStopAndErrors)
 {
   Prepared p(3);
