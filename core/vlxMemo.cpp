@@ -332,9 +332,13 @@ QString ReplaceMacro(const QString& Text, const QString& Macro, const QString& V
 void TvlxCustomMemoView::ExtractMacros()
 {
   if (!FAllowExpressions) return;
+  // Both macros end in "#]": most texts have neither, and their lines are
+  // searched without joining them first (the joint adds no "#]").
+  bool macro = false;
+  for (int k = 0; k < FMemo->Count() && !macro; ++k)
+    macro = FMemo->Strings(k).contains(QLatin1String("#]"));
+  if (!macro) return;
   QString text = Text();
-  // Both macros end in "#]": most texts have neither.
-  if (!text.contains(QLatin1String("#]"))) return;
   bool found = false;
   text = ReplaceMacro(text, QStringLiteral("[TOTALPAGES#]"), QString::number(FTotalPages), found);
   if (text.contains(QLatin1String("#]"))) {
