@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/vlxMD5.h"
 #include "core/vlxUtils.h"
@@ -20,6 +21,8 @@ namespace velmora {
 namespace {
 
 constexpr qsizetype kFlushSize = 1 << 18;
+// Page content room kept from one page for the next.
+constexpr qsizetype kKeptContentSize = 1 << 20;
 
 QByteArray Num(std::int64_t v)
 {
@@ -79,16 +82,67 @@ void vlxPDFAppendReal(QByteArray& Out, double Value)
   Out.append(QByteArray::number(Value, 'f', 2));
 }
 
+namespace {
+
+// One deflate state per thread, reset for each stream: setting up and
+// freeing zlib's window and tables for every page cost more than a page's
+// compression. The output is that of compress2 at the same level.
+class TDeflater {
+ public:
+  TDeflater() { FReady = deflateInit(&FStream, 1) == Z_OK; }
+  ~TDeflater()
+  {
+    if (FReady) deflateEnd(&FStream);
+  }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  QByteArray Deflate(const QByteArray& Data)
+  {
+    if (!FReady || Data.size() > qsizetype(std::numeric_limits<uInt>::max() / 2)) return Compress(Data);
+    int rc = deflateReset(&FStream);
+    QByteArray out(qsizetype(deflateBound(&FStream, uLong(Data.size()))), Qt::Uninitialized);
+    if (rc == Z_OK) {
+      FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
+      FStream.avail_in = uInt(Data.size());
+      FStream.next_out = reinterpret_cast<Bytef*>(out.data());
+      FStream.avail_out = uInt(out.size());
+      rc = deflate(&FStream, Z_FINISH);
+      if (rc == Z_STREAM_END)
+        rc = Z_OK;
+      else if (rc == Z_OK)
+        rc = Z_BUF_ERROR;
+    }
+    if (rc != Z_OK)
+      throw EvlxPDFError(QStringLiteral("Compressing a PDF stream failed (zlib error %1)").arg(rc));
+    out.truncate(qsizetype(FStream.total_out));
+    return out;
+  }
+
+ private:
+  // Streams beyond what one deflate call takes (or no state): zlib's own loop.
+  static QByteArray Compress(const QByteArray& Data)
+  {
+    uLongf size = compressBound(uLong(Data.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                             reinterpret_cast<const Bytef*>(Data.constData()), uLong(Data.size()), 1);
+    if (rc != Z_OK)
+      throw EvlxPDFError(QStringLiteral("Compressing a PDF stream failed (zlib error %1)").arg(rc));
+    out.truncate(qsizetype(size));
+    return out;
+  }
+
+  z_stream FStream{};
+  bool FReady = false;
+};
+
+}  // namespace
+
 QByteArray vlxPDFDeflate(const QByteArray& Data)
 {
-  uLongf size = compressBound(uLong(Data.size()));
-  QByteArray out(qsizetype(size), Qt::Uninitialized);
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                           reinterpret_cast<const Bytef*>(Data.constData()), uLong(Data.size()), 1);
-  if (rc != Z_OK)
-    throw EvlxPDFError(QStringLiteral("Compressing a PDF stream failed (zlib error %1)").arg(rc));
-  out.truncate(qsizetype(size));
-  return out;
+  thread_local TDeflater deflater;
+  return deflater.Deflate(Data);
 }
 
 TvlxPDFWriter::TvlxPDFWriter() = default;
@@ -235,7 +289,7 @@ void TvlxPDFWriter::StartPage(double Width, double Height)
   if (!FActive) throw EvlxPDFError(QStringLiteral("No PDF document is being written"));
   FPageWidth = Width;
   FPageHeight = Height;
-  FContent.clear();
+  FContent.resize(0);
   FPageAnnots.clear();
   FUsedXObjects.clear();
   FInPage = true;
@@ -362,8 +416,12 @@ void TvlxPDFWriter::FinishPage()
   WriteLine("/Contents " + Ref(c));
   WriteLine(">>");
   WriteLine("endobj");
-  FContent.clear();
-  FContent.squeeze();
+  // The next page's content grows into the room this one took, unless a
+  // page of pictures made it large.
+  if (FContent.capacity() > kKeptContentSize)
+    FContent = QByteArray();
+  else
+    FContent.resize(0);
   FXObjectBase += int(FXObjects.size());
   FXObjects.clear();
   FUsedXObjects.clear();
