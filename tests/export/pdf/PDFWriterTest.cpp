@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QRegularExpression>
@@ -275,4 +276,80 @@ TEST(PDFWriter, RealsMatchTheGeneralConversion)
   }
   for (double v : values)
     ASSERT_EQ(vlxPDFReal(v), QByteArray::number(v, 'f', 2)) << v;
+}
+
+namespace {
+
+// zlib's own one-call compression at the level the writer uses.
+QByteArray pdfWriterZlibLevelOne(const QByteArray& Data)
+{
+  uLongf size = compressBound(uLong(Data.size()));
+  QByteArray out(qsizetype(size), Qt::Uninitialized);
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                      reinterpret_cast<const Bytef*>(Data.constData()), uLong(Data.size()), 1),
+            Z_OK);
+  out.truncate(qsizetype(size));
+  return out;
+}
+
+// The decompressed bytes of every FlateDecode stream of a document, in order.
+QList<QByteArray> pdfWriterInflatedStreams(const QByteArray& Pdf)
+{
+  QList<QByteArray> result;
+  qsizetype at = 0;
+  while ((at = Pdf.indexOf("/FlateDecode /Length ", at)) >= 0) {
+    at += 21;
+    const qsizetype length = Pdf.mid(at, Pdf.indexOf(' ', at) - at).toLongLong();
+    const qsizetype length1At = Pdf.indexOf("/Length1 ", at) + 9;
+    const qsizetype length1 = Pdf.mid(length1At, Pdf.indexOf(' ', length1At) - length1At).toLongLong();
+    const qsizetype start = Pdf.indexOf("stream\r\n", at) + 8;
+    QByteArray inflated(length1, Qt::Uninitialized);
+    uLongf size = uLongf(length1);
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                         reinterpret_cast<const Bytef*>(Pdf.constData() + start), uLong(length)),
+              Z_OK);
+    inflated.truncate(qsizetype(size));
+    result.append(inflated);
+    at = start + length;
+  }
+  return result;
+}
+
+}  // namespace
+
+// The deflate state is kept between streams: each stream still comes out
+// as zlib compresses it alone, whatever came before it.
+TEST(PDFWriter, EachStreamIsDeflatedAsZlibDoesAlone)
+{
+  std::mt19937 random(7);
+  QByteArray noise(300000, Qt::Uninitialized);
+  for (char& c : noise)
+    c = char(random() % 7 + 'a');
+  const QList<QByteArray> inputs = {
+      QByteArray(), QByteArray("BT /F1 10 Tf ET\r\n"), noise, QByteArray("0 g\r\n"), noise.left(1000),
+      QByteArray()};
+  for (const QByteArray& input : inputs)
+    EXPECT_EQ(vlxPDFDeflate(input), pdfWriterZlibLevelOne(input)) << input.size();
+}
+
+// The content buffer keeps its room from page to page (and gives up a very
+// large one), never its bytes.
+TEST(PDFWriter, EveryPageStreamHoldsOnlyItsOwnContent)
+{
+  const QList<QByteArray> contents = {"0.10 g\r\n1.00 2.00 3.00 4.00 re\r\nf\r\n",
+                                      QByteArray(3 << 20, ' ') + "0.20 g\r\n", "0.30 g\r\n", QByteArray()};
+  TMemoryStream stream;
+  TvlxPDFWriter writer;
+  writer.Start({}, &stream, QString());
+  for (const QByteArray& content : contents) {
+    writer.StartPage(595.5, 842.25);
+    EXPECT_TRUE(writer.Content().isEmpty());
+    writer.Content() += content;
+    writer.FinishPage();
+  }
+  writer.Finish();
+  const QList<QByteArray> streams = pdfWriterInflatedStreams(stream.Bytes());
+  ASSERT_EQ(streams.size(), contents.size());
+  for (qsizetype i = 0; i < contents.size(); ++i)
+    EXPECT_EQ(streams[i], contents[i]) << i;
 }
