@@ -34,13 +34,17 @@ qint64 bytesBelow(const QString& folder)
   return total;
 }
 
-void run(int records, bool multipage, char** argv)
+void run(int records, bool multipage, const QString& keepIn, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   QApplication app(argc, argv);
   LibraryStartup();
   QTemporaryDir dir;
+  const QString folder =
+      keepIn.isEmpty() ? dir.path()
+                       : keepIn + (multipage ? QStringLiteral("/multipage") : QStringLiteral("/single"));
+  QDir().mkpath(folder);
   {
     PreparedListReport list(records);
     TvlxReport& report = list.Report;
@@ -48,7 +52,7 @@ void run(int records, bool multipage, char** argv)
     timer.start();
     const double cpuBefore = ProcessCpuSeconds();
     TvlxHTMLExport filter(nullptr);
-    filter.SetFileName(dir.filePath(QStringLiteral("bench.html")));
+    filter.SetFileName(folder + QStringLiteral("/bench.html"));
     filter.SetShowDialog(false);
     filter.SetShowProgress(false);
     filter.SetMultipage(multipage);
@@ -63,7 +67,7 @@ void run(int records, bool multipage, char** argv)
         "%10lld bytes in %5d files, RSS with data %ld MB, after preparing %ld MB, peak %ld MB\n",
         multipage ? "multipage" : "single", records, pages, list.PrepareSeconds, exportTime,
         pages / qMax(exportTime, 1e-6), exportCpu, pages / qMax(exportCpu, 1e-6), ProcessCpuSeconds(),
-        qlonglong(bytesBelow(dir.path())), filter.Files->Count(), list.AfterDataMB, list.AfterPrepareMB,
+        qlonglong(bytesBelow(folder)), filter.Files->Count(), list.AfterDataMB, list.AfterPrepareMB,
         PeakResidentMB());
   }
   LibraryShutdown();
@@ -75,8 +79,9 @@ int main(int argc, char** argv)
 {
   QList<int> sizes = {10000, 100000};
   if (argc > 1) sizes = {std::atoi(argv[1])};
+  const QString keepIn = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   int result = 0;
   for (bool multipage : {false, true})
-    result |= RunEachSize(sizes, [&](int records) { run(records, multipage, argv); });
+    result |= RunEachSize(sizes, [&](int records) { run(records, multipage, keepIn, argv); });
   return result;
 }

@@ -109,38 +109,42 @@ void TvlxIEMPagedMatrix::AddPage(TPrinterOrientation Orientation, Extended Width
 
 void TvlxIEMPagedMatrix::Spill(std::vector<TvlxIEMObjectList> Objects)
 {
-  QDataStream out(FSpill.get());
-  for (const TvlxIEMObjectList& record : Objects) {
-    const TvlxIEMObject& o = *record.Obj;
-    out << o.Name << o.URL << qint32(o.StyleIndex) << o.IsText << o.IsRichText << o.HTMLTags << o.RTL
-        << o.Left << o.Top << o.Width << o.Height << o.Header << o.Footer << o.Anchor
-        << qint32(o.Memo().Count());
-    for (int i = 0; i < o.Memo().Count(); ++i)
-      out << o.Memo().Strings(i);
-    WriteImage(out, o.Image());
-    WriteMetafile(out, o.Metafile());
+  // A part is gathered in memory and goes to the spill in one write.
+  QByteArray bytes;
+  {
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (const TvlxIEMObjectList& record : Objects) {
+      const TvlxIEMObject& o = *record.Obj;
+      out << o.Name << o.URL << qint32(o.StyleIndex) << o.IsText << o.IsRichText << o.HTMLTags << o.RTL
+          << o.Left << o.Top << o.Width << o.Height << o.Header << o.Footer << o.Anchor
+          << qint32(o.Memo().Count());
+      for (int i = 0; i < o.Memo().Count(); ++i)
+        out << o.Memo().Strings(i);
+      WriteImage(out, o.Image());
+      WriteMetafile(out, o.Metafile());
+    }
+    CheckStream(out, *FSpill);
   }
-  CheckStream(out, *FSpill);
-  FPartSizes.push_back(int(Objects.size()));
+  if (FSpill->write(bytes) != bytes.size())
+    throw EWriteError(QStringLiteral("Cannot keep the pages of the export: %1").arg(FSpill->errorString()));
+  FParts.push_back({int(Objects.size()), bytes.size()});
 }
 
-std::unique_ptr<TvlxIEMObject> TvlxIEMPagedMatrix::ReadObject()
+std::unique_ptr<TvlxIEMObject> TvlxIEMPagedMatrix::ReadObject(QDataStream& In)
 {
-  QDataStream in(FSpill.get());
   auto o = std::make_unique<TvlxIEMObject>();
   qint32 style = -1, lines = 0;
-  in >> o->Name >> o->URL >> style >> o->IsText >> o->IsRichText >> o->HTMLTags >> o->RTL >> o->Left >>
+  In >> o->Name >> o->URL >> style >> o->IsText >> o->IsRichText >> o->HTMLTags >> o->RTL >> o->Left >>
       o->Top >> o->Width >> o->Height >> o->Header >> o->Footer >> o->Anchor >> lines;
-  for (qint32 i = 0; i < lines && in.status() == QDataStream::Ok; ++i) {
+  for (qint32 i = 0; i < lines && In.status() == QDataStream::Ok; ++i) {
     QString line;
-    in >> line;
+    In >> line;
     o->Memo().Add(line);
   }
-  o->SetImage(ReadImage(in));
-  o->SetMetafile(ReadMetafile(in));
-  if (in.status() != QDataStream::Ok)
-    throw EReadError(
-        QStringLiteral("Cannot read the pages of the export back: %1").arg(FSpill->errorString()));
+  o->SetImage(ReadImage(In));
+  o->SetMetafile(ReadMetafile(In));
+  if (In.status() != QDataStream::Ok)
+    throw EReadError(QStringLiteral("Cannot read the pages of the export back"));
   o->StyleIndex = style;
   if (style >= 0) o->Style = FMatrix.GetStyleById(style);
   return o;
@@ -174,7 +178,7 @@ void TvlxIEMPagedMatrix::ForEachPart(const std::function<bool(TvlxIEMatrix& Part
   FSpill->seek(0);
   Extended shift = 0;
   std::vector<const TvlxIEMStyle*> rowAbove;
-  const int parts = int(FPartSizes.size());
+  const int parts = int(FParts.size());
   for (int p = 0; p < parts; ++p) {
     // Lines first .. last (none when the grid has no line).
     int first = 0, last = -1;
@@ -198,8 +202,14 @@ void TvlxIEMPagedMatrix::ForEachPart(const std::function<bool(TvlxIEMatrix& Part
       part.InsertAreaFill(FMatrix.CropAreaFill ? FMatrix.MinLeft() : 0, top, FMatrix.MaxWidth(),
                           lines[size_t(last)] - top);
     }
-    for (int i = 0; i < FPartSizes[size_t(p)]; ++i)
-      part.AddPlaced(ReadObject());
+    const TPart& spilled = FParts[size_t(p)];
+    const QByteArray bytes = FSpill->read(spilled.Bytes);
+    if (bytes.size() != spilled.Bytes)
+      throw EReadError(
+          QStringLiteral("Cannot read the pages of the export back: %1").arg(FSpill->errorString()));
+    QDataStream in(bytes);
+    for (int i = 0; i < spilled.Objects; ++i)
+      part.AddPlaced(ReadObject(in));
     part.PrepareCells();
     if (part.Height() >= 2) {
       shift = lines[size_t(last)] - part.YLines().back();

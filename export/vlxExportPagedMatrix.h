@@ -26,6 +26,8 @@
 
 #include "export/vlxExportMatrix.h"
 
+class QDataStream;
+
 namespace velmora {
 
 class TTempFile;
@@ -59,14 +61,21 @@ class TvlxIEMPagedMatrix {
   void ForEachPart(const std::function<bool(TvlxIEMatrix& Part)>& Visit);
 
  private:
+  // The objects of a part, written to the spill in one piece.
   void Spill(std::vector<TvlxIEMObjectList> Objects);
-  std::unique_ptr<TvlxIEMObject> ReadObject();
+  std::unique_ptr<TvlxIEMObject> ReadObject(QDataStream& In);
+
+  // One spilled part: its objects and their bytes in the spill.
+  struct TPart {
+    int Objects = 0;
+    qint64 Bytes = 0;
+  };
 
   TvlxIEMatrix FMatrix;
   std::unique_ptr<TTempFile> FSpillFile;
   std::unique_ptr<QIODevice> FSpill;
-  // The number of objects of each spilled part, in order.
-  std::vector<int> FPartSizes;
+  // The spilled parts, in order.
+  std::vector<TPart> FParts;
 };
 
 }  // namespace velmora

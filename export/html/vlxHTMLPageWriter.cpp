@@ -1,6 +1,8 @@
 #include "export/html/vlxHTMLPageWriter.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "core/vlxDrawText.h"
 #include "core/vlxUtils.h"
@@ -24,17 +26,6 @@ constexpr qsizetype FlushSize = 1 << 16;
 QString Number(Extended Value)
 {
   return QString::number(RoundHalfEven(Value));
-}
-
-// Without blanks and control characters at either end.
-QString TrimControls(const QString& Text)
-{
-  qsizetype from = 0, to = Text.size();
-  while (from < to && Text.at(from) <= u' ')
-    ++from;
-  while (to > from && Text.at(to - 1) <= u' ')
-    --to;
-  return Text.mid(from, to - from);
 }
 
 // A font name in a style sheet: as it is when it is a plain name, else as
@@ -87,9 +78,20 @@ const char* VAlignName(TvlxVAlign Align)
 // The object's text: its lines joined with CR LF, without the last CR LF.
 QString ObjectText(const TvlxIEMObject& Obj)
 {
-  QString text = Obj.Memo().Text();
+  const TStringList& memo = Obj.Memo();
+  // Most cells hold one line: that line, without joining.
+  if (memo.Count() <= 1) return memo.Count() == 1 ? memo.Strings(0) : QString();
+  QString text = memo.Text();
   if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
   return text;
+}
+
+// Whether Text has a character beyond blanks and control characters.
+bool HasVisible(QStringView Text)
+{
+  for (QChar c : Text)
+    if (c > u' ') return true;
+  return false;
 }
 
 // The character reference of '"', '&', '<' or '>'; empty for others.
@@ -109,21 +111,67 @@ QLatin1String Reference(QChar c)
 }
 
 // One run of characters of equal style: escaped, line breaks as <br>.
-QString EscapeRun(QStringView Run)
+void WriteRun(QStringView Run, TvlxHTMLOutput& Out)
 {
-  QString out;
-  out.reserve(Run.size() + 8);
+  qsizetype plain = 0;  // start of the characters not written yet
   for (qsizetype i = 0; i < Run.size(); ++i) {
     const QChar c = Run.at(i);
-    if (c == u'\r') continue;
+    QLatin1String replacement;
     if (c == u'\n' && i > 0 && Run.at(i - 1) == u'\r')
-      out += QLatin1String("<br>");
-    else if (const QLatin1String reference = Reference(c); !reference.isEmpty())
-      out += reference;
-    else
-      out += c;
+      replacement = QLatin1String("<br>");
+    else if (c != u'\r' && (replacement = Reference(c)).isEmpty())
+      continue;
+    Out.AppendText(Run.mid(plain, i - plain));
+    Out.Append(replacement);
+    plain = i + 1;
   }
-  return out;
+  Out.AppendText(Run.mid(plain));
+}
+
+// The run conversion of TvlxHTMLPageWriter::TextToHTML, written to Out.
+void WriteTextHTML(const QString& Text, TvlxHTMLOutput& Out)
+{
+  // Without '<' there is no tag: one run in the default style.
+  if (!Text.contains(u'<')) {
+    WriteRun(Text, Out);
+    return;
+  }
+  TvlxHTMLTagsList tags;
+  tags.SetDefaults(clBlack, 10, TFontStyles());
+  QString plain = Text;
+  tags.ExpandHTMLTags(plain);
+  if (tags.Count() == 0) return;
+  const TvlxHTMLTags& records = *tags.GetItem(0);
+  // A text of tags alone leaves one blank that stands for no character.
+  if (plain == QLatin1String(" ") && records.Count() > 0) {
+    const int at = records.GetItem(0)->Position - 1;
+    if (at < 0 || at >= Text.size() || Text.at(at) != u' ') return;
+  }
+  const qsizetype count = std::min<qsizetype>(plain.size(), records.Count());
+  for (qsizetype i = 0; i < count;) {
+    const TvlxHTMLTag& first = *records.GetItem(int(i));
+    qsizetype j = i + 1;
+    while (j < count && records.GetItem(int(j))->Style == first.Style &&
+           records.GetItem(int(j))->Color == first.Color)
+      ++j;
+    const TFontStyles style = first.Style;
+    if (first.Color != 0) {
+      Out.Append(QLatin1String("<span style=\"color:#"));
+      Out.AppendText(QStringView(vlxColorToHexRGB(first.Color)).mid(1));
+      Out.Append(QLatin1String("\">"));
+    }
+    if (style.Contains(fsStrikeOut)) Out.Append(QLatin1String("<s>"));
+    if (style.Contains(fsUnderline)) Out.Append(QLatin1String("<u>"));
+    if (style.Contains(fsItalic)) Out.Append(QLatin1String("<i>"));
+    if (style.Contains(fsBold)) Out.Append(QLatin1String("<b>"));
+    WriteRun(QStringView(plain).mid(i, j - i), Out);
+    if (style.Contains(fsBold)) Out.Append(QLatin1String("</b>"));
+    if (style.Contains(fsItalic)) Out.Append(QLatin1String("</i>"));
+    if (style.Contains(fsUnderline)) Out.Append(QLatin1String("</u>"));
+    if (style.Contains(fsStrikeOut)) Out.Append(QLatin1String("</s>"));
+    if (first.Color != 0) Out.Append(QLatin1String("</span>"));
+    i = j;
+  }
 }
 
 }  // namespace
@@ -155,24 +203,73 @@ TvlxHTMLOutput::TvlxHTMLOutput(TSink Sink) : FSink(std::move(Sink)) {}
 
 TvlxHTMLOutput::~TvlxHTMLOutput() = default;
 
+void TvlxHTMLOutput::FlushWhenFull()
+{
+  if (FBuffer.size() >= FlushSize) Flush();
+}
+
 void TvlxHTMLOutput::Raw(const QByteArray& Bytes)
 {
   FBuffer += Bytes;
-  if (FBuffer.size() >= FlushSize) Flush();
+  FlushWhenFull();
 }
 
 void TvlxHTMLOutput::Line(const QString& Text)
 {
-  FBuffer += Text.toUtf8();
-  FBuffer += "\r\n";
-  if (FBuffer.size() >= FlushSize) Flush();
+  AppendText(Text);
+  EndLine();
 }
 
 void TvlxHTMLOutput::Line(const char* Latin1)
 {
   FBuffer += Latin1;
+  EndLine();
+}
+
+void TvlxHTMLOutput::EndLine()
+{
   FBuffer += "\r\n";
-  if (FBuffer.size() >= FlushSize) Flush();
+  FlushWhenFull();
+}
+
+void TvlxHTMLOutput::AppendNumber(qint64 Value)
+{
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), Value);
+  FBuffer.append(digits, end - digits);
+}
+
+void TvlxHTMLOutput::AppendText(QStringView Text)
+{
+  // ASCII straight into the buffer; the rest from the first other
+  // character on through the UTF-8 conversion.
+  const qsizetype at = FBuffer.size();
+  const qsizetype n = Text.size();
+  FBuffer.resize(at + n);
+  char* out = FBuffer.data() + at;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = Text.at(i).unicode();
+    if (c >= 0x80) {
+      FBuffer.truncate(at + i);
+      FBuffer += Text.mid(i).toUtf8();
+      return;
+    }
+    out[i] = char(c);
+  }
+}
+
+void TvlxHTMLOutput::TrimFrom(qsizetype Mark)
+{
+  // Every byte of a UTF-8 sequence beyond ASCII is above the blank.
+  const auto control = [this](qsizetype i) { return uchar(FBuffer.at(i)) <= ' '; };
+  qsizetype to = FBuffer.size();
+  while (to > Mark && control(to - 1))
+    --to;
+  FBuffer.truncate(to);
+  qsizetype from = Mark;
+  while (from < to && control(from))
+    ++from;
+  if (from > Mark) FBuffer.remove(Mark, from - Mark);
 }
 
 void TvlxHTMLOutput::Strings(const TStrings& Lines)
@@ -303,22 +400,27 @@ void TvlxHTMLPageWriter::WriteStyle(int Index, const TvlxIEMStyle& S)
 
 void TvlxHTMLPageWriter::WriteTableStart(const TvlxIEMatrix& Grid, bool PageBreak, TvlxHTMLOutput& Out)
 {
-  QString table = QStringLiteral("<table");
-  if (FFilter.FixedWidth())
-    table += QStringLiteral(" width=\"") + Number(Grid.MaxWidth() - Grid.Left()) + u'"';
-  if (FFilter.Centered()) table += QLatin1String(" align=\"center\"");
-  table += QLatin1String(" border=\"0\" cellspacing=\"0\" cellpadding=\"0\"");
-  table += PageBreak ? QLatin1String(" class=\"page_break\">") : QLatin1String(">");
-  Out.Line(table);
+  Out.Append(QLatin1String("<table"));
+  if (FFilter.FixedWidth()) {
+    Out.Append(QLatin1String(" width=\""));
+    Out.AppendNumber(RoundHalfEven(Grid.MaxWidth() - Grid.Left()));
+    Out.Append('"');
+  }
+  if (FFilter.Centered()) Out.Append(QLatin1String(" align=\"center\""));
+  Out.Append(QLatin1String(" border=\"0\" cellspacing=\"0\" cellpadding=\"0\""));
+  Out.Append(PageBreak ? QLatin1String(" class=\"page_break\">") : QLatin1String(">"));
+  Out.EndLine();
 
-  QString columns = QStringLiteral("<tr style=\"height: 1px\">");
+  Out.Append(QLatin1String("<tr style=\"height: 1px\">"));
   const int width = Grid.XPosCount();
-  for (int i = 0; i + 1 < width; ++i)
-    columns += QStringLiteral("<td width=\"") + Number(Grid.GetXPosById(i + 1) - Grid.GetXPosById(i)) +
-               QStringLiteral("\"/>");
-  if (width < 2) columns += QLatin1String("<td/>");
-  columns += QLatin1String("</tr>");
-  Out.Line(columns);
+  for (int i = 0; i + 1 < width; ++i) {
+    Out.Append(QLatin1String("<td width=\""));
+    Out.AppendNumber(RoundHalfEven(Grid.GetXPosById(i + 1) - Grid.GetXPosById(i)));
+    Out.Append(QLatin1String("\"/>"));
+  }
+  if (width < 2) Out.Append(QLatin1String("<td/>"));
+  Out.Append(QLatin1String("</tr>"));
+  Out.EndLine();
 }
 
 void TvlxHTMLPageWriter::WriteRows(const TvlxIEMatrix& Grid, TvlxIEMatrix& Part, TvlxHTMLOutput& Out)
@@ -328,7 +430,10 @@ void TvlxHTMLPageWriter::WriteRows(const TvlxIEMatrix& Grid, TvlxIEMatrix& Part,
     if (FFilter.Cancelled()) return;
     // A page break closed the table: the next page's anchor and table.
     if (!FTableOpen) {
-      Out.Line(QStringLiteral("<a name=\"PageN%1\"></a>").arg(FPageCounter + 1));
+      Out.Append(QLatin1String("<a name=\"PageN"));
+      Out.AppendNumber(FPageCounter + 1);
+      Out.Append(QLatin1String("\"></a>"));
+      Out.EndLine();
       WriteTableStart(Grid, true, Out);
       FTableOpen = true;
     }
@@ -341,21 +446,23 @@ void TvlxHTMLPageWriter::WriteRows(const TvlxIEMatrix& Grid, TvlxIEMatrix& Part,
     }
     qint64 height = RoundHalfEven((Part.GetYPosById(r + 1) - Part.GetYPosById(r)) / 1.03);
     if (height == 0) height = 1;
-    Out.Line(QStringLiteral("<tr style=\"height:%1px\">").arg(height));
-    QString cells;
+    Out.Append(QLatin1String("<tr style=\"height:"));
+    Out.AppendNumber(height);
+    Out.Append(QLatin1String("px\">"));
+    Out.EndLine();
     for (int x = 0; x + 1 < width; ++x) {
       if (FFilter.Cancelled()) break;
       const int id = Part.GetCell(x, r);
       if (id < 0) {
-        cells += QLatin1String("<td/>");
+        Out.Append(QLatin1String("<td/>"));
         continue;
       }
       TvlxIEMObject* obj = Part.GetObjectById(id);
       if (obj->Counter != 0) continue;  // spans from an earlier column or row
-      cells += Cell(Part, id);
+      WriteCell(Part, id, Out);
       obj->Counter = 1;
     }
-    Out.Line(cells);
+    Out.EndLine();
     Out.Line("</tr>");
     if (pageEnds) {
       Out.Line("</table>");
@@ -370,30 +477,42 @@ void TvlxHTMLPageWriter::WriteEnd()
   FOut.Strings(*FFilter.HTMLDocumentEnd());
 }
 
-QString TvlxHTMLPageWriter::Cell(TvlxIEMatrix& Part, int Id)
+void TvlxHTMLPageWriter::WriteCell(TvlxIEMatrix& Part, int Id, TvlxHTMLOutput& Out)
 {
   const TvlxIEMObject& obj = *Part.GetObjectById(Id);
   int x = 0, y = 0, dx = 1, dy = 1;
   Part.GetObjectPos(Id, x, y, dx, dy);
-  QString cell = QStringLiteral("<td");
-  if (dx > 1) cell += QStringLiteral(" colspan=\"%1\"").arg(dx);
-  if (dy > 1) cell += QStringLiteral(" rowspan=\"%1\"").arg(dy);
-  if (FFilter.ExportStyles() && obj.StyleIndex >= 0)
-    cell += QStringLiteral(" class=\"s%1\"").arg(obj.StyleIndex);
-  const QString text = ObjectText(obj);
-  if (TrimControls(text).isEmpty()) cell += QLatin1String(" style=\"font-size:1px\"");
-  cell += u'>';
-  const QString link = LinkOpening(obj.URL);
-  cell += link;
-  if (obj.IsText) {
-    const QString html = TrimControls(TextToHTML(text));
-    cell += html.isEmpty() ? QStringLiteral("&nbsp;") : html;
-  } else if (obj.Image()) {
-    cell += Picture(obj);
+  Out.Append(QLatin1String("<td"));
+  if (dx > 1) {
+    Out.Append(QLatin1String(" colspan=\""));
+    Out.AppendNumber(dx);
+    Out.Append('"');
   }
-  if (!link.isEmpty()) cell += QLatin1String("</a>");
-  cell += QLatin1String("</td>");
-  return cell;
+  if (dy > 1) {
+    Out.Append(QLatin1String(" rowspan=\""));
+    Out.AppendNumber(dy);
+    Out.Append('"');
+  }
+  if (FFilter.ExportStyles() && obj.StyleIndex >= 0) {
+    Out.Append(QLatin1String(" class=\"s"));
+    Out.AppendNumber(obj.StyleIndex);
+    Out.Append('"');
+  }
+  const QString text = ObjectText(obj);
+  if (!HasVisible(text)) Out.Append(QLatin1String(" style=\"font-size:1px\""));
+  Out.Append('>');
+  const QString link = obj.URL.isEmpty() ? QString() : LinkOpening(obj.URL);
+  Out.AppendText(link);
+  if (obj.IsText) {
+    const qsizetype mark = Out.Mark();
+    WriteTextHTML(text, Out);
+    Out.TrimFrom(mark);
+    if (Out.Mark() == mark) Out.Append(QLatin1String("&nbsp;"));
+  } else if (obj.Image()) {
+    Out.AppendText(Picture(obj));
+  }
+  if (!link.isEmpty()) Out.Append(QLatin1String("</a>"));
+  Out.Append(QLatin1String("</td>"));
 }
 
 QString TvlxHTMLPageWriter::Picture(const TvlxIEMObject& Obj)
@@ -441,38 +560,11 @@ QString TvlxHTMLPageWriter::LinkOpening(const QString& URL) const
 
 QString TvlxHTMLPageWriter::TextToHTML(const QString& Text)
 {
-  TvlxHTMLTagsList tags;
-  tags.SetDefaults(clBlack, 10, TFontStyles());
-  QString plain = Text;
-  tags.ExpandHTMLTags(plain);
-  if (tags.Count() == 0) return QString();
-  const TvlxHTMLTags& records = *tags.GetItem(0);
-  // A text of tags alone leaves one blank that stands for no character.
-  if (plain == QLatin1String(" ") && records.Count() > 0) {
-    const int at = records.GetItem(0)->Position - 1;
-    if (at < 0 || at >= Text.size() || Text.at(at) != u' ') return QString();
-  }
-  QString out;
-  out.reserve(plain.size() + 16);
-  const qsizetype count = std::min<qsizetype>(plain.size(), records.Count());
-  for (qsizetype i = 0; i < count;) {
-    const TvlxHTMLTag& first = *records.GetItem(int(i));
-    qsizetype j = i + 1;
-    while (j < count && records.GetItem(int(j))->Style == first.Style &&
-           records.GetItem(int(j))->Color == first.Color)
-      ++j;
-    QString run = EscapeRun(QStringView(plain).mid(i, j - i));
-    if (first.Style.Contains(fsBold)) run = QStringLiteral("<b>") + run + QStringLiteral("</b>");
-    if (first.Style.Contains(fsItalic)) run = QStringLiteral("<i>") + run + QStringLiteral("</i>");
-    if (first.Style.Contains(fsUnderline)) run = QStringLiteral("<u>") + run + QStringLiteral("</u>");
-    if (first.Style.Contains(fsStrikeOut)) run = QStringLiteral("<s>") + run + QStringLiteral("</s>");
-    if (first.Color != 0)
-      run = QStringLiteral("<span style=\"color:#") + vlxColorToHexRGB(first.Color).mid(1) +
-            QStringLiteral("\">") + run + QStringLiteral("</span>");
-    out += run;
-    i = j;
-  }
-  return out;
+  QByteArray html;
+  TvlxHTMLOutput out([&html](const QByteArray& Bytes) { html += Bytes; });
+  WriteTextHTML(Text, out);
+  out.Flush();
+  return QString::fromUtf8(html);
 }
 
 }  // namespace velmora

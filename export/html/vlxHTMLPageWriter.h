@@ -33,7 +33,9 @@ QString vlxHTMLEscape(const QString& Text);
 QString vlxCSSNumber(Extended Value);
 
 // The output of the HTML export: UTF-8 lines ending in CR LF, gathered in a
-// buffer and handed to the sink in large pieces.
+// buffer and handed to the sink in large pieces. A line can be written
+// whole (Line) or piece by piece straight into the buffer (Append..., then
+// EndLine); the buffer goes to the sink only at a line's end.
 class TvlxHTMLOutput {
  public:
   using TSink = std::function<void(const QByteArray& Bytes)>;
@@ -47,6 +49,18 @@ class TvlxHTMLOutput {
   void Line(const char* Latin1);
   // Every item followed by CR LF, then one more CR LF.
   void Strings(const TStrings& Lines);
+  // Pieces of the current line.
+  void Append(QLatin1StringView Ascii) { FBuffer.append(Ascii.data(), Ascii.size()); }
+  void Append(char Ascii) { FBuffer.append(Ascii); }
+  void AppendNumber(qint64 Value);
+  void AppendText(QStringView Text);
+  // CR LF after the pieces.
+  void EndLine();
+  // Bytes of the current line so far, counted from the start of the
+  // buffer; TrimFrom removes blanks and control characters at either end
+  // of what was appended since Mark.
+  qsizetype Mark() const { return FBuffer.size(); }
+  void TrimFrom(qsizetype Mark);
   // Bytes as they are.
   void Raw(const QByteArray& Bytes);
   // Copies the rest of a stream from its position.
@@ -55,6 +69,8 @@ class TvlxHTMLOutput {
   void Flush();
 
  private:
+  void FlushWhenFull();
+
   TSink FSink;
   QByteArray FBuffer;
 };
@@ -86,7 +102,7 @@ class TvlxHTMLPageWriter {
   void WriteRows(const TvlxIEMatrix& Grid, TvlxIEMatrix& Part, TvlxHTMLOutput& Out);
   // Closes a table still open; the document's end.
   void WriteEnd();
-  QString Cell(TvlxIEMatrix& Part, int Id);
+  void WriteCell(TvlxIEMatrix& Part, int Id, TvlxHTMLOutput& Out);
   QString Picture(const TvlxIEMObject& Obj);
   // The opening <a> of a URL, or empty when the URL is no link we write.
   QString LinkOpening(const QString& URL) const;
