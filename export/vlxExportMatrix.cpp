@@ -460,9 +460,10 @@ void TvlxIEMatrix::AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeft
 
 void TvlxIEMatrix::AddPos(std::vector<Extended>& List, Extended Value)
 {
+  // Newest first: a line is most often the edge of an object just added.
   const size_t from = List.size() > RecentLines ? List.size() - RecentLines : 0;
-  for (size_t i = from; i < List.size(); ++i)
-    if (List[i] == Value) return;
+  for (size_t i = List.size(); i > from; --i)
+    if (List[i - 1] == Value) return;
   List.push_back(Value);
 }
 

@@ -1,9 +1,10 @@
 #include "export/vlxExportPagedMatrix.h"
 
 #include <QBuffer>
-#include <QDataStream>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Files.h"
@@ -14,13 +15,100 @@ namespace velmora {
 
 namespace {
 
-void CheckStream(const QDataStream& Stream, const QIODevice& Device)
-{
-  if (Stream.status() != QDataStream::Ok)
-    throw EWriteError(QStringLiteral("Cannot keep the pages of the export: %1").arg(Device.errorString()));
-}
+// The spill's record of an object: fields as they are in memory (the file
+// is read back by the same process), strings as their length (-1 for a
+// null string) and UTF-16 code units, pictures as their pixels.
+class TSpillWriter {
+ public:
+  explicit TSpillWriter(QByteArray& Bytes) : FBytes(Bytes) {}
 
-void WriteImage(QDataStream& Out, const TBitmap* Bitmap)
+  template <class T>
+  TSpillWriter& operator<<(T Value)
+  {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Append(&Value, sizeof Value);
+    return *this;
+  }
+  TSpillWriter& operator<<(const QString& Text)
+  {
+    *this << qint32(Text.isNull() ? -1 : Text.size());
+    Append(Text.constData(), Text.size() * qsizetype(sizeof(QChar)));
+    return *this;
+  }
+  void Raw(const char* Data, qsizetype Size)
+  {
+    *this << qint64(Size);
+    Append(Data, Size);
+  }
+
+ private:
+  // Through resize, which grows the buffer in steps, and a plain copy.
+  void Append(const void* Data, qsizetype Size)
+  {
+    if (Size <= 0) return;
+    const qsizetype at = FBytes.size();
+    FBytes.resize(at + Size);
+    std::memcpy(FBytes.data() + at, Data, size_t(Size));
+  }
+
+  QByteArray& FBytes;
+};
+
+// Reads what TSpillWriter wrote; a read past the end fails the reader and
+// yields zeros and empty strings from then on.
+class TSpillReader {
+ public:
+  explicit TSpillReader(const QByteArray& Bytes) : FAt(Bytes.constData()), FEnd(FAt + Bytes.size()) {}
+
+  bool Failed() const { return FFailed; }
+
+  template <class T>
+  TSpillReader& operator>>(T& Value)
+  {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Value = T();
+    if (const char* data = Take(sizeof Value)) std::memcpy(&Value, data, sizeof Value);
+    return *this;
+  }
+  TSpillReader& operator>>(QString& Text)
+  {
+    qint32 size = 0;
+    *this >> size;
+    Text = QString();
+    if (size < 0) return *this;
+    const char* data = Take(qsizetype(size) * qsizetype(sizeof(QChar)));
+    if (!data) return *this;
+    Text.resize(size);
+    std::memcpy(Text.data(), data, size_t(size) * sizeof(QChar));
+    return *this;
+  }
+  // The bytes of Raw, or nullptr (Size 0) when the reader failed.
+  const char* Raw(qint64& Size)
+  {
+    *this >> Size;
+    const char* data = Size >= 0 ? Take(Size) : nullptr;
+    if (!data) Size = 0;
+    return data;
+  }
+
+ private:
+  const char* Take(qint64 Size)
+  {
+    if (FFailed || Size < 0 || Size > FEnd - FAt) {
+      FFailed = true;
+      return nullptr;
+    }
+    const char* data = FAt;
+    FAt += Size;
+    return data;
+  }
+
+  const char* FAt;
+  const char* FEnd;
+  bool FFailed = false;
+};
+
+void WriteImage(TSpillWriter& Out, const TBitmap* Bitmap)
 {
   Out << bool(Bitmap);
   if (!Bitmap) return;
@@ -28,10 +116,10 @@ void WriteImage(QDataStream& Out, const TBitmap* Bitmap)
   Out << qint32(Bitmap->PixelFormat()) << qint32(image.format()) << qint32(image.width())
       << qint32(image.height());
   for (int y = 0; y < image.height(); ++y)
-    Out.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), int(image.bytesPerLine()));
+    Out.Raw(reinterpret_cast<const char*>(image.constScanLine(y)), image.bytesPerLine());
 }
 
-TBitmap* ReadImage(QDataStream& In)
+TBitmap* ReadImage(TSpillReader& In)
 {
   bool present = false;
   In >> present;
@@ -40,38 +128,63 @@ TBitmap* ReadImage(QDataStream& In)
   In >> pixelFormat >> format >> width >> height;
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPixelFormat(TPixelFormat(pixelFormat));
-  if (width > 0 && height > 0) {
+  if (width > 0 && height > 0 && !In.Failed()) {
     QImage image(width, height, QImage::Format(format));
-    for (int y = 0; y < height; ++y)
-      In.readRawData(reinterpret_cast<char*>(image.scanLine(y)), int(image.bytesPerLine()));
+    for (int y = 0; y < height; ++y) {
+      qint64 size = 0;
+      const char* line = In.Raw(size);
+      if (size != image.bytesPerLine()) break;
+      std::memcpy(image.scanLine(y), line, size_t(size));
+    }
     bitmap->SetImage(image);
   }
   return bitmap.release();
 }
 
-void WriteMetafile(QDataStream& Out, const TMetafile* Metafile)
+void WriteMetafile(TSpillWriter& Out, const TMetafile* Metafile)
 {
   Out << bool(Metafile);
   if (!Metafile) return;
-  Out << qint32(Metafile->Width()) << qint32(Metafile->Height()) << Metafile->Enhanced()
-      << QByteArray(Metafile->Recording().data(), int(Metafile->Recording().size()));
+  Out << qint32(Metafile->Width()) << qint32(Metafile->Height()) << Metafile->Enhanced();
+  Out.Raw(Metafile->Recording().data(), Metafile->Recording().size());
 }
 
-TMetafile* ReadMetafile(QDataStream& In)
+TMetafile* ReadMetafile(TSpillReader& In)
 {
   bool present = false;
   In >> present;
   if (!present) return nullptr;
   qint32 width = 0, height = 0;
   bool enhanced = true;
-  QByteArray data;
-  In >> width >> height >> enhanced >> data;
+  In >> width >> height >> enhanced;
+  qint64 size = 0;
+  const char* data = In.Raw(size);
   auto metafile = std::make_unique<TMetafile>();
   QPicture recording;
-  if (!data.isEmpty()) recording.setData(data.constData(), uint(data.size()));
+  if (size > 0) recording.setData(data, uint(size));
   metafile->SetRecording(recording, width, height);
   metafile->SetEnhanced(enhanced);
   return metafile.release();
+}
+
+// One object as Spill wrote it; its style from Matrix.
+std::unique_ptr<TvlxIEMObject> ReadObject(TSpillReader& In, const TvlxIEMatrix& Matrix)
+{
+  auto o = std::make_unique<TvlxIEMObject>();
+  qint32 style = -1, lines = 0;
+  In >> o->Name >> o->URL >> style >> o->IsText >> o->IsRichText >> o->HTMLTags >> o->RTL >> o->Left >>
+      o->Top >> o->Width >> o->Height >> o->Header >> o->Footer >> o->Anchor >> lines;
+  for (qint32 i = 0; i < lines && !In.Failed(); ++i) {
+    QString line;
+    In >> line;
+    o->Memo().Add(line);
+  }
+  o->SetImage(ReadImage(In));
+  o->SetMetafile(ReadMetafile(In));
+  if (In.Failed()) throw EReadError(QStringLiteral("Cannot read the pages of the export back"));
+  o->StyleIndex = style;
+  if (style >= 0) o->Style = Matrix.GetStyleById(style);
+  return o;
 }
 
 }  // namespace
@@ -111,43 +224,20 @@ void TvlxIEMPagedMatrix::Spill(std::vector<TvlxIEMObjectList> Objects)
 {
   // A part is gathered in memory and goes to the spill in one write.
   QByteArray bytes;
-  {
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    for (const TvlxIEMObjectList& record : Objects) {
-      const TvlxIEMObject& o = *record.Obj;
-      out << o.Name << o.URL << qint32(o.StyleIndex) << o.IsText << o.IsRichText << o.HTMLTags << o.RTL
-          << o.Left << o.Top << o.Width << o.Height << o.Header << o.Footer << o.Anchor
-          << qint32(o.Memo().Count());
-      for (int i = 0; i < o.Memo().Count(); ++i)
-        out << o.Memo().Strings(i);
-      WriteImage(out, o.Image());
-      WriteMetafile(out, o.Metafile());
-    }
-    CheckStream(out, *FSpill);
+  TSpillWriter out(bytes);
+  for (const TvlxIEMObjectList& record : Objects) {
+    const TvlxIEMObject& o = *record.Obj;
+    out << o.Name << o.URL << qint32(o.StyleIndex) << o.IsText << o.IsRichText << o.HTMLTags << o.RTL
+        << o.Left << o.Top << o.Width << o.Height << o.Header << o.Footer << o.Anchor
+        << qint32(o.Memo().Count());
+    for (int i = 0; i < o.Memo().Count(); ++i)
+      out << o.Memo().Strings(i);
+    WriteImage(out, o.Image());
+    WriteMetafile(out, o.Metafile());
   }
   if (FSpill->write(bytes) != bytes.size())
     throw EWriteError(QStringLiteral("Cannot keep the pages of the export: %1").arg(FSpill->errorString()));
   FParts.push_back({int(Objects.size()), bytes.size()});
-}
-
-std::unique_ptr<TvlxIEMObject> TvlxIEMPagedMatrix::ReadObject(QDataStream& In)
-{
-  auto o = std::make_unique<TvlxIEMObject>();
-  qint32 style = -1, lines = 0;
-  In >> o->Name >> o->URL >> style >> o->IsText >> o->IsRichText >> o->HTMLTags >> o->RTL >> o->Left >>
-      o->Top >> o->Width >> o->Height >> o->Header >> o->Footer >> o->Anchor >> lines;
-  for (qint32 i = 0; i < lines && In.status() == QDataStream::Ok; ++i) {
-    QString line;
-    In >> line;
-    o->Memo().Add(line);
-  }
-  o->SetImage(ReadImage(In));
-  o->SetMetafile(ReadMetafile(In));
-  if (In.status() != QDataStream::Ok)
-    throw EReadError(QStringLiteral("Cannot read the pages of the export back"));
-  o->StyleIndex = style;
-  if (style >= 0) o->Style = FMatrix.GetStyleById(style);
-  return o;
 }
 
 void TvlxIEMPagedMatrix::Prepare()
@@ -207,9 +297,9 @@ void TvlxIEMPagedMatrix::ForEachPart(const std::function<bool(TvlxIEMatrix& Part
     if (bytes.size() != spilled.Bytes)
       throw EReadError(
           QStringLiteral("Cannot read the pages of the export back: %1").arg(FSpill->errorString()));
-    QDataStream in(bytes);
+    TSpillReader in(bytes);
     for (int i = 0; i < spilled.Objects; ++i)
-      part.AddPlaced(ReadObject(in));
+      part.AddPlaced(ReadObject(in, FMatrix));
     part.PrepareCells();
     if (part.Height() >= 2) {
       shift = lines[size_t(last)] - part.YLines().back();

@@ -26,8 +26,6 @@
 
 #include "export/vlxExportMatrix.h"
 
-class QDataStream;
-
 namespace velmora {
 
 class TTempFile;
@@ -63,7 +61,6 @@ class TvlxIEMPagedMatrix {
  private:
   // The objects of a part, written to the spill in one piece.
   void Spill(std::vector<TvlxIEMObjectList> Objects);
-  std::unique_ptr<TvlxIEMObject> ReadObject(QDataStream& In);
 
   // One spilled part: its objects and their bytes in the spill.
   struct TPart {

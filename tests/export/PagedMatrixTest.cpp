@@ -118,7 +118,10 @@ QStringList Rows(TvlxIEMatrix& m)
                  .arg(dx)
                  .arg(dy)
                  .arg(StyleText(o->Style))
-                 .arg(o->Image() ? QStringLiteral("%1x%2").arg(o->Image()->Width()).arg(o->Image()->Height())
+                 .arg(o->Image() ? QStringLiteral("%1x%2 #%3")
+                                       .arg(o->Image()->Width())
+                                       .arg(o->Image()->Height())
+                                       .arg(o->Image()->Image().pixel(3, 3), 0, 16)
                                  : QString());
     }
     rows << row;
