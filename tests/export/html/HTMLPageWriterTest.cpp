@@ -112,6 +112,35 @@ TEST(HTMLPageWriter, WholeDocumentOfOneCell)
   EXPECT_EQ(Lines(Document(filter, matrix)), expected);
 }
 
+// The written line of one cell for texts that take each way through the
+// cell writer: plain and tagged text, several memo lines, text beyond
+// ASCII (UTF-8), blanks at either end (trimmed), and blanks alone.
+TEST(HTMLPageWriter, CellLinesAsWritten)
+{
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "<td>plain</td>"},
+      {"  Gr\u00fc\u00dfe \u20ac \U0001F600  ", "<td>Gr\u00fc\u00dfe \u20ac \U0001F600</td>"},
+      {"first\r\nsecond <i>line</i>\r\n", "<td>first<br>second <i>line</i></td>"},
+      {" <b>\u00e9t\u00e9</b> & <font color=\"#FF0000\">red</font> ",
+       "<td><b>\u00e9t\u00e9</b> &amp; <span style=\"color:#ff0000\">red</span></td>"},
+      {"a<b", "<td>a&lt;b</td>"},
+      {"   ", "<td style=\"font-size:1px\">&nbsp;</td>"},
+  };
+  for (const auto& [text, cell] : cases) {
+    Objects o;
+    TvlxIEMatrix matrix;
+    matrix.ShowProgress = false;
+    matrix.AddObject(o.Memo(0, 0, 100, 20, QString::fromUtf8(text)));
+    matrix.Prepare();
+    TvlxHTMLExport filter(nullptr);
+    filter.SetExportStyles(false);
+    const QStringList lines = Lines(Document(filter, matrix));
+    const int row = int(lines.indexOf(QStringLiteral("<tr style=\"height:19px\">")));
+    ASSERT_GE(row, 0) << text;
+    EXPECT_EQ(lines.value(row + 1), QString::fromUtf8(cell)) << text;
+  }
+}
+
 // A cell over 3 x 2 grid cells is written once with its spans; an empty
 // text is a non-breaking space in a 1px font; a row that rounds to 0 is 1px
 // high; an empty grid position is an empty cell.
