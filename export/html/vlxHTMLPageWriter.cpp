@@ -236,7 +236,7 @@ void TvlxHTMLOutput::AppendNumber(qint64 Value)
 {
   char digits[24];
   const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), Value);
-  FBuffer.append(digits, end - digits);
+  AppendBytes(digits, end - digits);
 }
 
 void TvlxHTMLOutput::AppendText(QStringView Text)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <functional>
 
 #include "platform/base/TypInfo.h"
@@ -50,8 +51,8 @@ class TvlxHTMLOutput {
   // Every item followed by CR LF, then one more CR LF.
   void Strings(const TStrings& Lines);
   // Pieces of the current line.
-  void Append(QLatin1StringView Ascii) { FBuffer.append(Ascii.data(), Ascii.size()); }
-  void Append(char Ascii) { FBuffer.append(Ascii); }
+  void Append(QLatin1StringView Ascii) { AppendBytes(Ascii.data(), Ascii.size()); }
+  void Append(char Ascii) { AppendBytes(&Ascii, 1); }
   void AppendNumber(qint64 Value);
   void AppendText(QStringView Text);
   // CR LF after the pieces.
@@ -70,6 +71,15 @@ class TvlxHTMLOutput {
 
  private:
   void FlushWhenFull();
+  // Through resize, which grows the buffer in steps, and a plain copy
+  // (cheaper than QByteArray::append for the many short pieces).
+  void AppendBytes(const char* Data, qsizetype Size)
+  {
+    if (Size <= 0) return;
+    const qsizetype at = FBuffer.size();
+    FBuffer.resize(at + Size);
+    std::memcpy(FBuffer.data() + at, Data, size_t(Size));
+  }
 
   TSink FSink;
   QByteArray FBuffer;
