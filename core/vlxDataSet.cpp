@@ -80,10 +80,12 @@ TvlxDataSet::TvlxDataSet(TComponent* AOwner) : TvlxDialogComponent(AOwner)
 
 TvlxDataSet::~TvlxDataSet()
 {
-  // Free() already left the list in BeforeDestruction (before any subclass
-  // part was destroyed); a plain delete leaves it here.
+  // Free() already left the list and told the components linked to it in
+  // BeforeDestruction (before any subclass part was destroyed); a plain
+  // delete does both here, while this is still a dataset: a report that
+  // lists it recognises it by its class and drops its entries.
   vlxGlobalDataSets().Remove(this);
-  if (FInstanceReport) FInstanceReport->RemoveFreeNotification(this);
+  inherited::BeforeDestruction();
 }
 
 void TvlxDataSet::BeforeDestruction()
@@ -117,7 +119,9 @@ TvlxReport* TvlxDataSet::InstanceReport() const
 void TvlxDataSet::SetInstanceReport(TvlxReport* Value)
 {
   if (FInstanceReport == Value && FInstanceBound) return;
-  if (FInstanceReport) FInstanceReport->RemoveFreeNotification(this);
+  // The link to the previous report stays: a link serves every reference
+  // between two components, and that report may still list this dataset
+  // (or be its ReportRef) and has to hear of its end.
   FInstanceReport = Value;
   FInstanceBound = Value != nullptr;
   if (Value) Value->FreeNotification(this);

@@ -9,7 +9,6 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxDrawText.h"
 #include "core/vlxInheritError.h"
-#include "platform/base/UIServices.h"
 #include "core/vlxPages.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReportOptions.h"
@@ -28,6 +27,7 @@
 #include "platform/base/Registry.h"
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/UIServices.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 #include "script/zs_designators.h"
@@ -299,6 +299,7 @@ void TvlxReport::SetDataSet(TvlxDataSet* Value)
 {
   FDataSet = Value;
   FDataSetName = Value ? Value->UserName() : QString();
+  if (Value) Value->FreeNotification(this);
 }
 
 QString TvlxReport::DataSetName() const
@@ -310,6 +311,7 @@ void TvlxReport::SetDataSetName(const QString& Value)
 {
   FDataSetName = Value;
   FDataSet = FindDataSet(FDataSet, Value);
+  if (FDataSet) FDataSet->FreeNotification(this);
 }
 
 void TvlxReport::SetTerminated(bool Value)

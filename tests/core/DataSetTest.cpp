@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "core/vlxDataSet.h"
 #include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
 #include "core/vlxStartup.h"
+#include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
 
 using namespace velmora;
@@ -249,6 +253,59 @@ TEST_F(DataSets, LookupNeverBindsAnotherInstancesDataSet)
   hostB.SetUserName(QStringLiteral("Renamed"));
   EXPECT_EQ(vlxLookupGlobalDataSet(nullptr, QStringLiteral("Customers"), &b), nullptr);
   hostA->Free();
+}
+
+// Every way a dataset listed in a report's datasets can end: afterwards the
+// readers of the list see neither it nor a stale entry of it.
+TEST_F(DataSets, AnEndedDataSetLeavesTheReportsLists)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(TvlxReport&, TvlxUserDataSet*)> End;
+  };
+  const Case cases[] = {
+      {"Free", [](TvlxReport&, TvlxUserDataSet* ds) { ds->Free(); }},
+      {"delete", [](TvlxReport&, TvlxUserDataSet* ds) { delete ds; }},
+      // Binding the dataset to the report instance and back must not undo
+      // the link the list keeps.
+      {"instance rebound",
+       [](TvlxReport& report, TvlxUserDataSet* ds) {
+         ds->SetInstanceReport(&report);
+         ds->SetInstanceReport(nullptr);
+         ds->Free();
+       }},
+      {"owner freed", [](TvlxReport&, TvlxUserDataSet* ds) { ds->Owner()->Free(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TvlxReport report;
+    auto* holder = new TComponent(nullptr);
+    auto* ds = new TvlxUserDataSet(holder);
+    ds->SetName(QStringLiteral("DataSetsEndedCustomers"));
+    report.DataSets()->Add(ds);
+    report.EnabledDataSets()->Add(ds);
+    report.SetDataSet(ds);
+    if (std::string(c.Name) != "owner freed") ds->Owner()->RemoveComponent(ds);
+    c.End(report, ds);
+    if (std::string(c.Name) != "owner freed") holder->Free();
+
+    EXPECT_EQ(report.DataSets()->Count(), 0);
+    EXPECT_EQ(report.EnabledDataSets()->Count(), 0);
+    TStringList names;
+    report.GetDataSetList(names);
+    EXPECT_EQ(names.Count(), 0);
+    report.GetActiveDataSetList(names);
+    EXPECT_EQ(names.Count(), 0);
+    EXPECT_EQ(report.GetDataset(QStringLiteral("DataSetsEndedCustomers")), nullptr);
+    EXPECT_EQ(report.DataSet(), nullptr);
+    // Preparing starts with the list's datasets; saving writes the names of
+    // the listed ones (the report's own DataSet keeps its name, as for a
+    // dataset that is not found).
+    report.DataSets()->Initialize();
+    TMemoryStream stream;
+    report.SaveToStream(stream);
+    EXPECT_FALSE(stream.Bytes().contains("<Datasets"));
+  }
 }
 
 TEST_F(DataSets, DatabaseBaseAndConnectEvents)

@@ -16,6 +16,7 @@
 #include "core/vlxVariables.h"
 #include "designer/DesignerReportFixture.h"
 #include "designer/ScriptedReportSupport.h"
+#include "designer/vlxDataEditors.h"
 #include "designer/vlxDataTree.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerForm.h"
@@ -93,6 +94,32 @@ TEST(DataTreeTexts, FunctionInsertTexts)
   for (const Case& c : cases)
     EXPECT_EQ(vlxFunctionInsertText(QString::fromLatin1(c.Declaration)), QString::fromLatin1(c.Text))
         << c.Declaration;
+}
+
+// A dataset destroyed while the report still lists it (deleted by its host,
+// or going out of scope) leaves neither the data tree nor the Data dialog
+// with an entry of it.
+TEST_F(DataTreeForms, ADeletedListedDatasetLeavesTheTreeAndTheDataDialog)
+{
+  AddDataSet(new TvlxUserDataSet(Report.get()), "UserDataSet1", "Customers", "Name");
+  auto* gone = AddDataSet(new TvlxUserDataSet(nullptr), "HostOrders", "Orders", "Number");
+  Report->EnabledDataSets()->Add(gone);
+  TvlxDataTreeForm tree(nullptr);
+  tree.SetReport(Report.get());
+  tree.UpdateItems();
+  ASSERT_NE(tree.DataTree->GetFirstNode(), nullptr);
+  EXPECT_EQ(DataTreeChildren(tree.DataTree->GetFirstNode()), (QStringList{"Customers", "Orders"}));
+  delete gone;
+  tree.UpdateItems();
+  ASSERT_NE(tree.DataTree->GetFirstNode(), nullptr);
+  EXPECT_EQ(DataTreeChildren(tree.DataTree->GetFirstNode()), (QStringList{"Customers"}));
+
+  Report->EnabledDataSets()->Add(
+      static_cast<TvlxDataSet*>(Report->FindObject(QStringLiteral("UserDataSet1"))));
+  TvlxReportDataForm dialog(nullptr, Report.get(), false);
+  dialog.FormShow(nullptr);
+  ASSERT_EQ(dialog.DatasetsLB->Count(), 1);
+  EXPECT_EQ(dialog.DatasetsLB->Items()->Strings(0), QStringLiteral("Customers"));
 }
 
 TEST_F(DataTreeForms, AReportWithoutDatasetsShowsTheNoDataText)
