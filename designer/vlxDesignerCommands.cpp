@@ -88,4 +88,12 @@ bool vlxMovePageTab(TvlxReport* Report, int FromTab, int ToTab)
   return true;
 }
 
+QString vlxHelpContentsClass(const TvlxPage* Page, const TvlxComponent* FirstSelected)
+{
+  if (!Page) return QStringLiteral("TvlxSyntaxMemo");
+  if (dynamic_cast<const TvlxDialogPage*>(Page)) return QStringLiteral("TvlxDialogPage");
+  if (dynamic_cast<const TvlxDialogComponent*>(FirstSelected)) return QStringLiteral("TvlxDialogComponent");
+  return QStringLiteral("TvlxDesignerForm");
+}
+
 }  // namespace velmora

@@ -10,6 +10,7 @@
 namespace velmora {
 
 class TvlxComponent;
+class TvlxPage;
 class TvlxReport;
 class TvlxReportPage;
 
@@ -39,5 +40,11 @@ QStringList vlxTemplateFiles(const QString& Folder, const QString& Ext);
 // report's pages (tab N shows page N - 1). The code tab and the data page
 // tab (0 and 1) neither move nor take a page: false then, and nothing moved.
 bool vlxMovePageTab(TvlxReport* Report, int FromTab, int ToTab);
+
+// The window class whose help topic Help Contents opens: the code editor's
+// on the code tab (no page shown), the dialog page's on a dialog page, the
+// dialog components' when the first selected object is one, and the
+// designer window's otherwise.
+QString vlxHelpContentsClass(const TvlxPage* Page, const TvlxComponent* FirstSelected);
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 // The designer window's commands that open a dialog on its report: New
 // (the gallery with its wizards and templates), Page Settings, Variables,
 // Data, Styles, report Options, Tab Order, the designer Options and
-// Connections; the edit of a selected object through its component editor;
+// Connections; Help Contents and About; the edit of a selected object through its component editor;
 // and the enabled and visible states of these commands.
 //
 // Each command checks its restriction itself (also when its menu entry is
@@ -15,10 +15,13 @@
 #include "core/vlxPages.h"
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
+#include "core/vlxResources.h"
 #include "core/vlxStyles.h"
 #include "core/vlxView.h"
+#include "designer/vlxAbout.h"
 #include "designer/vlxConnEditor.h"
 #include "designer/vlxDataEditors.h"
+#include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxNewItem.h"
 #include "designer/vlxOptionsEditor.h"
@@ -178,6 +181,20 @@ void TvlxDesignerForm::ConnectionsCmd()
   TvlxConnEditorForm dialog(this);
   dialog.SetReport(Report());
   dialog.ShowModal();
+}
+
+void TvlxDesignerForm::HelpContentsCmd()
+{
+  const TvlxComponent* first = SelectedObjects()->Count() > 0
+                                   ? static_cast<const TvlxComponent*>(SelectedObjects()->Items(0))
+                                   : nullptr;
+  vlxGlobalResources().Help(vlxHelpContentsClass(Page(), first));
+}
+
+void TvlxDesignerForm::AboutCmd()
+{
+  TvlxAboutForm about(this);
+  about.ShowModal();
 }
 
 void TvlxDesignerForm::EditObjectCmd()

@@ -591,6 +591,8 @@ void TvlxDesignerForm::CreateMenus()
   AddItem(FViewMenu, 2399, &TvlxDesignerForm::DeleteGuidesCmd);
   AddItem(FViewMenu, 2400, &TvlxDesignerForm::OptionsCmd);
   AddItem(FViewMenu, 2474, &TvlxDesignerForm::ConnectionsCmd);
+  AddItem(FHelpMenu, 2402, &TvlxDesignerForm::HelpContentsCmd);
+  AddItem(FHelpMenu, 2403, &TvlxDesignerForm::AboutCmd);
 }
 
 void TvlxDesignerForm::SetCommandEnabled(int Id, bool Value)
@@ -735,6 +737,7 @@ void TvlxDesignerForm::ExitCmd()
 
 void TvlxDesignerForm::KeyDown(quint16& Key, TShiftState Shift)
 {
+  if (vlxKeyGoesToWorkspace(this, Key, Shift)) FWorkspace->KeyDown(Key, Shift);
   // Keys typed into the page's text editor are its own.
   const bool editing = FWorkspace->InplaceMemo() && FWorkspace->InplaceMemo()->Visible();
   if (Shift.Contains(ssCtrl) && !FCodePanel->Visible() && !editing) {
@@ -776,6 +779,12 @@ void TvlxDesignerForm::KeyDown(quint16& Key, TShiftState Shift)
   if (Key != 0 && FCodePage->KeyDown(Key, Shift)) Key = 0;
   vlxDesignerKeys(this, Key, Shift);
   if (Key != 0) TvlxCustomDesigner::KeyDown(Key, Shift);
+}
+
+void TvlxDesignerForm::KeyUp(quint16& Key, TShiftState Shift)
+{
+  if (vlxKeyGoesToWorkspace(this, Key, Shift)) FWorkspace->KeyUp(Key, Shift);
+  if (Key != 0) TvlxCustomDesigner::KeyUp(Key, Shift);
 }
 
 // ---- pages, modification and selection ------------------------------------------------
@@ -2046,8 +2055,7 @@ void TvlxDesignerForm::SaveState()
   FCodePage->SaveWatchList(ini.get(), s);
   for (TToolBar* tb : {FStandardTB, FTextTB, FFrameTB, FAlignTB, FExtraToolsTB})
     vlxSaveToolbarLayout(ini.get(), tb);
-  const TControl* inspector = FInspector ? FInspector->InspectorWindow() : nullptr;
-  if (!inspector || inspector->Name() == QStringLiteral("vlxObjectInspector"))
+  if (FToolWindows->KeepTheirNames())
     for (TvlxDockSite* site : {FLeftDockSite1, FLeftDockSite2, FRightDockSite, FCodeDockSite})
       vlxSaveDockSiteLayout(ini.get(), site);
   ini->UpdateFile();

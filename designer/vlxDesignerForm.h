@@ -198,6 +198,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void TabOrderCmd();
   void OptionsCmd();
   void ConnectionsCmd();
+  // Help: the help topic of what is shown (vlxHelpContentsClass) through
+  // the library's help; About: the About box.
+  void HelpContentsCmd();
+  void AboutCmd();
   // The workspace's edit of the selected object: its component editor.
   void EditObjectCmd();
   // The settings the Options dialog shows, and taking them over.
@@ -235,6 +239,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TMenuItem* FileMenu() const { return FFileMenu; }
   TMenuItem* EditMenu() const { return FEditMenu; }
   TMenuItem* ViewMenu() const { return FViewMenu; }
+  TMenuItem* HelpMenu() const { return FHelpMenu; }
   TStringList* RecentFiles() const { return FRecentFiles.get(); }
   // The texts of the coordinate panel.
   const QStringList& CoordinateTexts() const { return FCoordinates; }
@@ -289,6 +294,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void DoShow() override;
   void DoClose(TCloseAction& Action) override;
   void KeyDown(quint16& Key, TShiftState Shift) override;
+  void KeyUp(quint16& Key, TShiftState Shift) override;
 
  private:
   friend class TvlxCodePage;

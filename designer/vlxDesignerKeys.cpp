@@ -1,10 +1,17 @@
 #include "designer/vlxDesignerKeys.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
+#include "core/vlxPages.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerInsp.h"
+#include "designer/vlxReportWorkspace.h"
 
 namespace velmora {
 
@@ -21,12 +28,42 @@ bool InspectorFocused(TvlxDesignerForm* Form)
   return window && focus && (focus == window || window->isAncestorOf(focus));
 }
 
+bool TextBoxFocused()
+{
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return false;
+  if (auto* combo = qobject_cast<QComboBox*>(focus)) return combo->isEditable();
+  return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+         qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+}
+
+bool ClipboardKey(quint16 Key, TShiftState Shift)
+{
+  const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
+  return (Key == VK_INSERT && shift != ctrl) || (Key == VK_DELETE && shift && !ctrl);
+}
+
 }  // namespace
+
+bool vlxKeyGoesToWorkspace(TvlxDesignerForm* Form, quint16 Key, TShiftState Shift)
+{
+  const TvlxPage* page = Form->Page();
+  if (!dynamic_cast<const TvlxDataPage*>(page) && !dynamic_cast<const TvlxDialogPage*>(page)) return false;
+  const QWidget* workspace = Form->Workspace()->Widget();
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == workspace || workspace->isAncestorOf(focus))) return false;
+  return !TextBoxFocused() && !ClipboardKey(Key, Shift);
+}
 
 void vlxDesignerKeys(TvlxDesignerForm* Form, quint16& Key, TShiftState Shift)
 {
   const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
   const bool plain = !ctrl && !shift && !Shift.Contains(ssAlt);
+  if (Key == VK_F1 && plain) {
+    Form->HelpContentsCmd();
+    Key = 0;
+    return;
+  }
   if (Key == VK_F11 && plain) {
     if (TControl* inspector = Form->Inspector() ? Form->Inspector()->InspectorWindow() : nullptr)
       inspector->SetVisible(!inspector->Visible());

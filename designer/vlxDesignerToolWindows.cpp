@@ -6,16 +6,20 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "core/vlxClass.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "designer/vlxCodePage.h"
 #include "designer/vlxDataTree.h"
 #include "designer/vlxDesignerForm.h"
+#include "designer/vlxDesignerInsp.h"
 #include "designer/vlxReportTree.h"
 #include "designer/vlxReportWorkspace.h"
 #include "designer/vlxSyntaxMemo.h"
+#include "designer/vlxWatchForm.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/StdCtrls.h"
@@ -88,6 +92,28 @@ class TvlxDesignerToolWindows::TDropFilter : public QObject {
   QWidget* FWorkspace;
 };
 
+// A tool window or tool bar that shows as a window of its own gets the
+// designer window as transient parent before it shows: the window system
+// keeps it above the designer window, and only above it.
+class TvlxDesignerToolWindows::TAboveFilter : public QObject {
+ public:
+  explicit TAboveFilter(QWidget* Designer) : FDesigner(Designer) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override
+  {
+    auto* w = static_cast<QWidget*>(Watched);
+    if (Event->type() == QEvent::Show && w->isWindow()) {
+      w->winId();
+      w->windowHandle()->setTransientParent(FDesigner->window()->windowHandle());
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QWidget* FDesigner;
+};
+
 namespace {
 
 TvlxWorkspaceDrag DataTreeDrag(TvlxDataTreeForm* Tree)
@@ -131,6 +157,15 @@ TvlxDesignerToolWindows::TvlxDesignerToolWindows(TvlxDesignerForm* Form, TvlxDoc
   FReportTree->OnSelectionChanged = TNotifyEvent(this, &TvlxDesignerToolWindows::ReportTreeSelectionChanged);
   DockToolWindow(ReportSite, FReportTree);
 
+  FAboveFilter = std::make_unique<TAboveFilter>(Form->Widget());
+  KeepAboveDesigner(FDataTree);
+  KeepAboveDesigner(FReportTree);
+  if (Form->Inspector()) KeepAboveDesigner(Form->Inspector()->InspectorWindow());
+  KeepAboveDesigner(Form->FCodePage->WatchForm());
+  for (TToolBar* bar :
+       {Form->FStandardTB, Form->FTextTB, Form->FFrameTB, Form->FAlignTB, Form->FExtraToolsTB})
+    KeepAboveDesigner(bar);
+
   QWidget* code = DropTarget(Form->CodeWindow());
   QWidget* workspace = DropTarget(Form->Workspace());
   FDropFilter = std::make_unique<TDropFilter>(this, code, workspace);
@@ -141,6 +176,27 @@ TvlxDesignerToolWindows::TvlxDesignerToolWindows(TvlxDesignerForm* Form, TvlxDoc
 }
 
 TvlxDesignerToolWindows::~TvlxDesignerToolWindows() = default;
+
+void TvlxDesignerToolWindows::KeepAboveDesigner(TControl* Window)
+{
+  if (!Window) return;
+  // A floating form is a tool window, and no stay-on-top window: that
+  // would stay above other programs' windows too.
+  if (auto* form = dynamic_cast<TCustomForm*>(Window)) {
+    form->SetFormStyle(fsNormal);
+    form->SetBorderStyle(bsSizeToolWin);
+  }
+  Window->Widget()->installEventFilter(FAboveFilter.get());
+}
+
+bool TvlxDesignerToolWindows::KeepTheirNames() const
+{
+  const TControl* inspector = FForm->Inspector() ? FForm->Inspector()->InspectorWindow() : nullptr;
+  return (!inspector || inspector->Name() == QStringLiteral("vlxObjectInspector")) &&
+         FDataTree->Name() == QStringLiteral("vlxDataTreeForm") &&
+         FReportTree->Name() == QStringLiteral("vlxReportTreeForm") &&
+         FForm->FCodePage->WatchForm()->Name() == QStringLiteral("vlxWatchForm");
+}
 
 void TvlxDesignerToolWindows::AddViewItems(TMenuItem* Menu)
 {

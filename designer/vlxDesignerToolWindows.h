@@ -39,6 +39,14 @@ class TvlxDesignerToolWindows : public TComponent {
   // Adds the two entries to Menu.
   void AddViewItems(TMenuItem* Menu);
 
+  // Keeps Window above the designer window whenever it floats: a tool
+  // window of its own whose transient parent is the designer window (not
+  // above other programs' windows).
+  void KeepAboveDesigner(TControl* Window);
+  // The names the tool windows are created with; the dock sites' layout is
+  // stored only while every tool window still has its own.
+  bool KeepTheirNames() const;
+
   // Shows a hidden window and hides a shown one; a docked window gives its
   // width to its dock site when it hides and takes it back when it shows.
   void ToggleWindow(TForm* Window);
@@ -60,6 +68,7 @@ class TvlxDesignerToolWindows : public TComponent {
 
  private:
   class TDropFilter;
+  class TAboveFilter;
 
   void DataTreeDblClick(TObject* Sender);
   void ReportTreeSelectionChanged(TObject* Sender);
@@ -73,6 +82,7 @@ class TvlxDesignerToolWindows : public TComponent {
   TMenuItem* FDataTreeMI = nullptr;
   TMenuItem* FReportTreeMI = nullptr;
   std::unique_ptr<QObject> FDropFilter;
+  std::unique_ptr<QObject> FAboveFilter;
 };
 
 }  // namespace velmora

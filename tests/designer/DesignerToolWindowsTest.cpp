@@ -11,9 +11,12 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWindow>
+#include <string>
 
 #include "core/vlxBands.h"
 #include "core/vlxDataSet.h"
@@ -27,6 +30,7 @@
 #include "designer/vlxDataEditors.h"
 #include "designer/vlxDataTree.h"
 #include "designer/vlxDesignerForm.h"
+#include "designer/vlxDesignerInsp.h"
 #include "designer/vlxDesignerToolWindows.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxReportTree.h"
@@ -148,6 +152,74 @@ TEST_F(DesignerToolWindows, TheViewMenuHidesAndShowsAToolWindowAndTheNextWindowK
   EXPECT_FALSE(Form->ToolWindows()->ReportTreeMI()->Checked());
   EXPECT_TRUE(Form->DataTree()->Visible());
   EXPECT_EQ(Form->ReportTree()->Parent()->Name(), QStringLiteral("LeftDockSite2"));
+}
+
+// A tool window taken out of its dock site stays above the designer window
+// (a tool window whose transient parent is the designer), not above other
+// programs.
+TEST_F(DesignerToolWindows, AFloatingToolWindowStaysAboveTheDesignerWindow)
+{
+  Open();
+  TControl* windows[] = {Form->DataTree(), Form->ReportTree(), Form->Inspector()->InspectorWindow(),
+                         Form->CodePage()->WatchForm()};
+  for (TControl* window : windows) {
+    SCOPED_TRACE(window->Name().toStdString());
+    window->SetParent(nullptr);
+    window->SetVisible(true);
+    QWidget* w = window->Widget();
+    ASSERT_TRUE(w->isWindow());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowType(), Qt::Tool);
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->transientParent(), Form->Widget()->windowHandle());
+  }
+  // So a floating tool bar.
+  auto* bar = static_cast<TToolBar*>(Form->FindComponent(QStringLiteral("TextTB")));
+  ASSERT_NE(bar, nullptr);
+  bar->ManualFloat(TRect{10, 10, 300, 37});
+  bar->Widget()->show();
+  ASSERT_TRUE(bar->Widget()->isVisible());
+  EXPECT_EQ(bar->Widget()->windowType(), Qt::Tool);
+  ASSERT_NE(bar->Widget()->windowHandle(), nullptr);
+  EXPECT_EQ(bar->Widget()->windowHandle()->transientParent(), Form->Widget()->windowHandle());
+}
+
+// The dock sites' layout is stored while every tool window keeps its own
+// name: a data tree docked elsewhere comes back there; a renamed one stops
+// the dock sites from being stored.
+TEST_F(DesignerToolWindows, TheDockSitesKeepADockedDataTreeUnlessAToolWindowWasRenamed)
+{
+  Open();
+  auto* left = static_cast<TvlxDockSite*>(Form->FindComponent(QStringLiteral("LeftDockSite1")));
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(left->DockDrop(Form->DataTree()));
+  left->SetWidth(180);
+  Close();
+  {
+    TIniFile ini(Report->IniFile());
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Dock4.LeftDockSite1")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Form4.TvlxDataTreeForm"), QStringLiteral("Dock4"), QString()),
+              QStringLiteral("LeftDockSite1"));
+  }
+  Open();
+  EXPECT_EQ(Form->DataTree()->Parent()->Name(), QStringLiteral("LeftDockSite1"));
+  EXPECT_EQ(Form->DataTree()->Parent()->Width(), 180);
+  Close();
+
+  for (const char* renamed : {"data tree", "report tree", "watch list"}) {
+    SCOPED_TRACE(renamed);
+    QFile::remove(Report->IniFile());
+    Open();
+    TControl* window = std::string(renamed) == "data tree"     ? static_cast<TControl*>(Form->DataTree())
+                       : std::string(renamed) == "report tree" ? static_cast<TControl*>(Form->ReportTree())
+                                                               : Form->CodePage()->WatchForm();
+    window->SetName(QStringLiteral("RenamedToolWindow"));
+    Close();
+    TIniFile ini(Report->IniFile());
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Dock4.LeftDockSite2")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Dock4.RightDockSite")));
+  }
 }
 
 TEST_F(DesignerToolWindows, TheReportTreeAndTheWindowKeepOneSelection)
