@@ -285,6 +285,19 @@ void vlxSaveToolbarLayout(TCustomIniFile* Ini, TToolBar* ToolBar)
     Ini->WriteString(section, QStringLiteral("Dock4"), ToolBar->Parent()->Name());
 }
 
+namespace {
+
+// The width a tool bar's visible buttons and controls take side by side.
+int ToolbarContentWidth(TToolBar* ToolBar)
+{
+  int width = 2 * ToolBar->BorderWidth();
+  for (int i = 0; i < ToolBar->ControlCount(); ++i)
+    if (ToolBar->Controls(i)->Visible()) width += ToolBar->Controls(i)->Width();
+  return width;
+}
+
+}  // namespace
+
 void vlxRestoreToolbarLayout(TCustomIniFile* Ini, TToolBar* ToolBar)
 {
   const QString section = QStringLiteral("ToolBar4.") + ToolBar->Name();
@@ -304,7 +317,9 @@ void vlxRestoreToolbarLayout(TCustomIniFile* Ini, TToolBar* ToolBar)
       if (!bar) throw EInvalidCast(QStringLiteral("Invalid class typecast"));
       if (bar != ToolBar->Parent()) ToolBar->ManualDock(bar);
     }
-    ToolBar->SetBounds(left, top, width, height);
+    // A stored width narrower than the buttons (their texts are longer in
+    // another language, say) would cut the last ones off.
+    ToolBar->SetBounds(left, top, std::max(width, ToolbarContentWidth(ToolBar)), height);
   }
   ToolBar->SetVisible(Ini->ReadBool(section, QStringLiteral("Visible"), true));
 }

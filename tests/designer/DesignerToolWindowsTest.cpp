@@ -222,6 +222,27 @@ TEST_F(DesignerToolWindows, TheDockSitesKeepADockedDataTreeUnlessAToolWindowWasR
   }
 }
 
+// The docked tool bars of a first start show every button: a restored
+// width never cuts a bar's last buttons.
+TEST_F(DesignerToolWindows, TheDockedToolBarsShowAllTheirButtons)
+{
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first start" : "restored");
+    Open();
+    for (const char* name : {"StandardTB", "TextTB", "FrameTB"}) {
+      SCOPED_TRACE(name);
+      auto* bar = static_cast<TToolBar*>(Form->FindComponent(QString::fromLatin1(name)));
+      ASSERT_NE(bar, nullptr);
+      int right = 0;
+      for (int i = 0; i < bar->ControlCount(); ++i)
+        if (bar->Controls(i)->Visible())
+          right = std::max(right, bar->Controls(i)->Left() + bar->Controls(i)->Width());
+      EXPECT_LE(right, bar->ClientWidth());
+    }
+    Close();
+  }
+}
+
 TEST_F(DesignerToolWindows, TheReportTreeAndTheWindowKeepOneSelection)
 {
   auto* other = new TvlxReportPage(Report.get());
