@@ -803,15 +803,36 @@ void TvlxXMLWriter::WriteHeader()
   EndLine();
 }
 
-void TvlxXMLWriter::WriteOpenTag(const TvlxXMLItem* Item, int Level)
+void TvlxXMLWriter::BeginTag(const QString& Name, const QString& Text, int Level)
 {
   if (FAutoIndent) FBuffer.append(Level, ' ');
   FBuffer += '<';
-  AppendName(Item->FName);
-  if (!Item->FText.isEmpty()) {
-    if (Item->FText[0] != QLatin1Char(' ')) FBuffer += ' ';
-    AppendText(Item->FText);
+  AppendName(Name);
+  if (!Text.isEmpty()) {
+    if (Text[0] != QLatin1Char(' ')) FBuffer += ' ';
+    AppendText(Text);
   }
+}
+
+void TvlxXMLWriter::WriteStartElement(const QString& Name, const QString& Text, bool HasChildren, int Level)
+{
+  BeginTag(Name, Text, Level);
+  FBuffer += HasChildren ? ">" : "/>";
+  EndLine();
+}
+
+void TvlxXMLWriter::WriteEndElement(const QString& Name, int Level)
+{
+  if (FAutoIndent) FBuffer.append(Level, ' ');
+  FBuffer += "</";
+  AppendName(Name);
+  FBuffer += '>';
+  EndLine();
+}
+
+void TvlxXMLWriter::WriteOpenTag(const TvlxXMLItem* Item, int Level)
+{
+  BeginTag(Item->FName, Item->FText, Level);
   if (Item->FUnloadable) FBuffer += " ld=\"0\"";
   if (Item->Count() > 0) {
     FBuffer += '>';
@@ -884,11 +905,7 @@ void TvlxXMLWriter::WriteRootItem(TvlxXMLItem* RootItem)
         enter(child, FAutoIndent ? top.Indent + 2 : 0);
         continue;
       }
-      if (FAutoIndent) FBuffer.append(top.Indent, ' ');
-      FBuffer += "</";
-      AppendName(top.Item->FName);
-      FBuffer += '>';
-      EndLine();
+      WriteEndElement(top.Item->FName, top.Indent);
       const Frame done = top;
       open.pop_back();
       if (done.Deferred) done.Item->Clear();

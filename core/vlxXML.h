@@ -227,6 +227,13 @@ class TvlxXMLWriter {
   // Writes the element with its subtree and flushes the output. Unloaded
   // items are read back from their stream for the write and dropped again.
   void WriteRootItem(TvlxXMLItem* RootItem);
+  // Writes an element without keeping it as an item, as WriteRootItem
+  // writes an item: its start tag with the attribute text Text at the
+  // indent Level (closed at once when it has no children), and later its
+  // end tag. Flush ends the output.
+  void WriteStartElement(const QString& Name, const QString& Text, bool HasChildren, int Level);
+  void WriteEndElement(const QString& Name, int Level);
+  void Flush();
 
   bool AutoIndent() const { return FAutoIndent; }
   void SetAutoIndent(bool Value) { FAutoIndent = Value; }
@@ -244,10 +251,11 @@ class TvlxXMLWriter {
 
  private:
   void WriteOpenTag(const TvlxXMLItem* Item, int Level);
+  // "<", the name and the attribute text, left open.
+  void BeginTag(const QString& Name, const QString& Text, int Level);
   void EndLine();
   void AppendText(const QString& Text);
   void AppendName(const QString& Name);
-  void Flush();
 
   TStream& FStream;
   TStream* FTempStream = nullptr;

@@ -66,9 +66,25 @@ QString ListText(const TStrings* List)
   return text;
 }
 
-QString Attribute(const QString& Name, const QString& Value)
+// Appends an attribute, its name prefixed with Add: ' Add+Name="Value"'.
+void AppendAttribute(QString& Out, QStringView Add, QStringView Name, QStringView Value)
 {
-  return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
+  Out += QLatin1Char(' ');
+  Out += Add;
+  Out += Name;
+  Out += QLatin1String("=\"");
+  Out += Value;
+  Out += QLatin1Char('"');
+}
+
+// FloatToStr's text of a float attribute; whole numbers (most positions
+// and sizes) are written as FloatToStr writes them without its general
+// conversion.
+QString FloatText(double Value)
+{
+  if (Value == std::trunc(Value) && std::fabs(Value) < 1e15 && !(Value == 0 && std::signbit(Value)))
+    return QString::number(qint64(Value));
+  return FloatToStr(Value);
 }
 
 bool IsBlank(QChar c)
@@ -105,7 +121,7 @@ double Measure(TPersistent* Owner, QStringView Name, const QString& Text, double
 // Keeps a component's IsWriting set while it is written.
 class TWritingGuard {
  public:
-  explicit TWritingGuard(TPersistent* Obj) : FComponent(dynamic_cast<TvlxComponent*>(Obj))
+  explicit TWritingGuard(TvlxComponent* Component) : FComponent(Component)
   {
     if (FComponent) {
       FPrevious = FComponent->IsWriting();
@@ -123,6 +139,15 @@ class TWritingGuard {
   TvlxComponent* FComponent;
   bool FPrevious = false;
 };
+
+// Reading refuses deeper documents: such a tree cannot be saved at all.
+void CheckWriteDepth(const TvlxComponent* Component, int Depth)
+{
+  if (Depth + 1 >= TvlxXMLReader::MaxDepth)
+    throw EWriteError(QStringLiteral("Cannot save %1: objects are nested deeper than %2 levels")
+                          .arg(Component->Name())
+                          .arg(TvlxXMLReader::MaxDepth));
+}
 
 // Pairs of hexadecimal digits and nothing else.
 bool IsHexText(const QString& Text)
@@ -158,6 +183,23 @@ QString ObjectName(const TPersistent* Obj)
 
 }  // namespace
 
+struct TvlxXMLSerializer::TWriteProp {
+  const TPropInfo* Info = nullptr;
+  // A reference, a string list or a sub-object (class-typed properties).
+  bool IsReference = false;
+  bool IsStringList = false;
+  // "Name." (the prefix of a sub-object's attributes).
+  QString SubPrefix;
+};
+
+struct TvlxXMLSerializer::TWriteClass {
+  const std::type_info* Type = nullptr;
+  std::vector<TWriteProp> Props;
+  bool IsComponent = false;
+  bool IsReportComponent = false;
+  bool IsMemo = false;
+};
+
 TvlxXMLSerializer::TvlxXMLSerializer(TStream& Stream)
     : FErrors(std::make_unique<TStringList>()), FStream(Stream)
 {
@@ -176,45 +218,69 @@ void TvlxXMLSerializer::AddError(const QString& Text)
 
 QString TvlxXMLSerializer::ObjToXML(TPersistent* Obj, const QString& Add, TPersistent* Ancestor)
 {
-  return ObjToXMLAt(Obj, Add, Ancestor, 0);
+  QString result;
+  AppendObj(result, Obj, Add, Ancestor, 0);
+  return result;
 }
 
-QString TvlxXMLSerializer::ObjToXMLAt(TPersistent* Obj, const QString& Add, TPersistent* Ancestor, int Depth)
+const TvlxXMLSerializer::TWriteClass& TvlxXMLSerializer::WriteClassOf(TPersistent* Obj)
 {
-  if (!Obj) return QString();
-  TWritingGuard writing(Obj);
-  if (!Ancestor && Depth == 0 && OnGetAncestor) {
-    if (auto* component = dynamic_cast<TComponent*>(Obj)) OnGetAncestor(component->Name(), Ancestor);
-  }
-  TWritingGuard ancestorWriting(Ancestor);
-
-  const bool isComponent = dynamic_cast<TComponent*>(Obj) != nullptr;
-  const bool isMemo = IsMemo(Obj);
-  QString result;
+  const std::type_info* type = &typeid(*Obj);
+  for (const auto& c : FWriteClasses)
+    if (c->Type == type) return *c;
+  auto c = std::make_unique<TWriteClass>();
+  c->Type = type;
+  c->IsComponent = dynamic_cast<TComponent*>(Obj) != nullptr;
+  c->IsReportComponent = dynamic_cast<TvlxComponent*>(Obj) != nullptr;
+  c->IsMemo = IsMemo(Obj);
   for (const auto& prop : GetPropList(Obj)) {
     if (prop->Kind() == tkMethod) continue;
-    if (isComponent && SameName(prop->Name(), u"Name")) continue;
+    if (c->IsComponent && SameName(prop->Name(), u"Name")) continue;
     // A memo's lines go into its Text attribute.
-    if (isMemo && SameName(prop->Name(), u"Memo")) continue;
-    if (!prop->IsStored(Obj)) continue;
-    result += PropText(Obj, prop.get(), Ancestor, Add, Depth);
+    if (c->IsMemo && SameName(prop->Name(), u"Memo")) continue;
+    TWriteProp p;
+    p.Info = prop.get();
+    p.IsReference = prop->IsComponentRef();
+    p.IsStringList = prop->IsStringList();
+    if (prop->Kind() == tkClass) p.SubPrefix = prop->Name() + QLatin1Char('.');
+    c->Props.push_back(std::move(p));
+  }
+  FWriteClasses.push_back(std::move(c));
+  return *FWriteClasses.back();
+}
+
+void TvlxXMLSerializer::AppendObj(QString& Out, TPersistent* Obj, QStringView Add, TPersistent* Ancestor,
+                                  int Depth)
+{
+  if (!Obj) return;
+  const TWriteClass& cls = WriteClassOf(Obj);
+  TWritingGuard writing(cls.IsReportComponent ? static_cast<TvlxComponent*>(Obj) : nullptr);
+  if (!Ancestor && Depth == 0 && OnGetAncestor && cls.IsComponent)
+    OnGetAncestor(static_cast<TComponent*>(Obj)->Name(), Ancestor);
+  TWritingGuard ancestorWriting(Ancestor ? dynamic_cast<TvlxComponent*>(Ancestor) : nullptr);
+
+  for (const TWriteProp& prop : cls.Props) {
+    if (!prop.Info->IsStored(Obj)) continue;
+    AppendProp(Out, Obj, prop, Ancestor, Add, Depth);
   }
 
-  if (isMemo) {
+  if (cls.IsMemo) {
     if (TStrings* lines = MemoLines(Obj)) {
       const QString text = ListText(lines);
       TStrings* ancestorLines = Ancestor && IsMemo(Ancestor) ? MemoLines(Ancestor) : nullptr;
       if (!ancestorLines || ListText(ancestorLines) != text)
-        result += Attribute(Add + QStringLiteral("Text"), vlxEscapeXMLText(text));
+        AppendAttribute(Out, Add, u"Text", vlxEscapeXMLText(text));
     }
   }
-  result += PropDataText(Obj, Ancestor, Add);
-  return result;
+  AppendPropData(Out, Obj, Ancestor, Add);
 }
 
-QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPersistent* Ancestor,
-                                    const QString& Add, int Depth)
+void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteProp& WriteProp,
+                                   TPersistent* Ancestor, QStringView Add, int Depth)
 {
+  const TPropInfo* Prop = WriteProp.Info;
+  // The property belongs to Obj's class: read through its access directly.
+  const TPropAccess& access = Prop->Access();
   const TPropInfo* ancestorProp = nullptr;
   if (Ancestor) {
     ancestorProp = Ancestor->ClassType() == Obj->ClassType() ? Prop : GetPropInfo(Ancestor, Prop->Name());
@@ -225,7 +291,7 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
   // with its own frame (its stored rule) instead of the ancestor's line.
   if (ancestorProp && FrameValueChanged(Obj, Ancestor, Prop->Name())) ancestorProp = nullptr;
   const bool compare = !FSerializeDefaultValues;
-  const QString name = Add + Prop->Name();
+  const QStringView name = Prop->Name();
   QString text;
   switch (Prop->Kind()) {
     case tkInteger:
@@ -234,12 +300,12 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
     case tkEnumeration:
     case tkSet:
     case tkInt64: {
-      const qint64 value = GetOrdProp(Obj, Prop);
+      const qint64 value = access.GetOrd(Obj);
       if (compare) {
         if (ancestorProp) {
-          if (value == GetOrdProp(Ancestor, ancestorProp)) return QString();
+          if (value == GetOrdProp(Ancestor, ancestorProp)) return;
         } else if (Prop->HasDefault() && value == Prop->Default()) {
-          return QString();
+          return;
         }
       }
       if (Prop->Kind() == tkEnumeration) {
@@ -253,22 +319,22 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
       break;
     }
     case tkFloat: {
-      const double value = GetFloatProp(Obj, Prop);
+      const double value = access.GetFloat(Obj);
       if (compare && ancestorProp && std::fabs(value - GetFloatProp(Ancestor, ancestorProp)) < 0.000001)
-        return QString();
-      text = FloatToStr(value);
+        return;
+      text = FloatText(value);
       break;
     }
     case tkString:
     case tkLString:
     case tkWString:
     case tkUString: {
-      const QString value = GetStrProp(Obj, Prop);
+      const QString value = access.GetStr(Obj);
       if (ancestorProp) {
         const QString ancestorValue = GetStrProp(Ancestor, ancestorProp);
-        if (compare && value == ancestorValue) return QString();
+        if (compare && value == ancestorValue) return;
         // A text emptied here is written, or reading would keep the ancestor's.
-        if (value.isEmpty() && !ancestorValue.isEmpty()) return Attribute(name, QString());
+        if (value.isEmpty() && !ancestorValue.isEmpty()) return AppendAttribute(Out, Add, name, QString());
       }
       text = vlxEscapeXMLText(value);
       break;
@@ -281,54 +347,61 @@ QString TvlxXMLSerializer::PropText(TPersistent* Obj, const TPropInfo* Prop, TPe
           return QString();
         }
       };
-      const QString value = textOf(GetVariantProp(Obj, Prop));
+      const QString value = textOf(access.GetVariant(Obj));
       if (ancestorProp) {
         const QString ancestorValue = textOf(GetVariantProp(Ancestor, ancestorProp));
-        if (compare && value == ancestorValue) return QString();
-        if (value.isEmpty() && !ancestorValue.isEmpty()) return Attribute(name, QString());
+        if (compare && value == ancestorValue) return;
+        if (value.isEmpty() && !ancestorValue.isEmpty()) return AppendAttribute(Out, Add, name, QString());
       }
       text = vlxEscapeXMLText(value);
       break;
     }
     case tkClass: {
-      TObject* value = GetObjectProp(Obj, Prop);
+      TObject* value = access.GetObject(Obj);
       TObject* ancestorValue = ancestorProp ? GetObjectProp(Ancestor, ancestorProp) : nullptr;
-      if (Prop->IsComponentRef()) {
+      if (WriteProp.IsReference) {
         auto* component = static_cast<TComponent*>(value);
         auto* ancestorComponent = static_cast<TComponent*>(ancestorValue);
         if (ancestorProp) {
-          if (!component && !ancestorComponent) return QString();
+          if (!component && !ancestorComponent) return;
           if (component && ancestorComponent && SameName(component->Name(), ancestorComponent->Name()))
-            return QString();
+            return;
           text = component ? vlxComponentFullName(FOwner, component) : QStringLiteral("nil");
         } else {
-          if (!component) return QString();
+          if (!component) return;
           text = vlxComponentFullName(FOwner, component);
         }
         break;
       }
-      if (Prop->IsStringList()) {
+      if (WriteProp.IsStringList) {
         auto* list = dynamic_cast<TStrings*>(value);
-        if (!list) return QString();
+        if (!list) return;
         const QString listText = ListText(list);
         auto* ancestorList = dynamic_cast<TStrings*>(ancestorValue);
-        if (ancestorList && ListText(ancestorList) == listText) return QString();
+        if (ancestorList && ListText(ancestorList) == listText) return;
         // An emptied list is written only where the ancestor's has lines.
-        if (listText.isEmpty() && !ancestorList) return QString();
-        return Attribute(name + QStringLiteral(".Text"), vlxEscapeXMLText(listText));
+        if (listText.isEmpty() && !ancestorList) return;
+        return AppendAttribute(Out, Add, WriteProp.SubPrefix + QStringLiteral("Text"),
+                               vlxEscapeXMLText(listText));
       }
-      auto* sub = dynamic_cast<TPersistent*>(value);
-      if (!sub || Depth >= MaxSubObjectDepth) return QString();
-      return ObjToXMLAt(sub, name + QLatin1Char('.'), dynamic_cast<TPersistent*>(ancestorValue), Depth + 1);
+      // Sub-objects are persistent objects by their class (cheaper to ask
+      // than a cast that fails).
+      const auto persistent = [](TObject* o) {
+        return o && o->InheritsFrom(TPersistent::StaticClass()) ? static_cast<TPersistent*>(o) : nullptr;
+      };
+      TPersistent* sub = persistent(value);
+      if (!sub || Depth >= MaxSubObjectDepth) return;
+      if (Add.isEmpty())
+        return AppendObj(Out, sub, WriteProp.SubPrefix, persistent(ancestorValue), Depth + 1);
+      return AppendObj(Out, sub, Add.toString() + WriteProp.SubPrefix, persistent(ancestorValue), Depth + 1);
     }
     default:
-      return QString();
+      return;
   }
-  if (text.isEmpty()) return QString();
-  return Attribute(name, text);
+  if (!text.isEmpty()) AppendAttribute(Out, Add, name, text);
 }
 
-QString TvlxXMLSerializer::PropDataText(TPersistent* Obj, TPersistent* Ancestor, const QString& Add)
+void TvlxXMLSerializer::AppendPropData(QString& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add)
 {
   auto definedBytes = [this](TPersistent* Instance, TPersistent* Compared) {
     TMemoryStream stream;
@@ -339,48 +412,72 @@ QString TvlxXMLSerializer::PropDataText(TPersistent* Obj, TPersistent* Ancestor,
     return stream.Bytes();
   };
   const QByteArray bytes = definedBytes(Obj, Ancestor);
-  if (bytes.isEmpty()) return QString();
+  if (bytes.isEmpty()) return;
   if (Ancestor) {
     const QByteArray ancestorBytes = definedBytes(Ancestor, nullptr);
     if (vlxCRC32(bytes.constData(), size_t(bytes.size())) ==
         vlxCRC32(ancestorBytes.constData(), size_t(ancestorBytes.size())))
-      return QString();
+      return;
   }
   TMemoryStream hex;
   hex.WriteBytes(bytes);
-  return Attribute(Add + QStringLiteral("PropData"), vlxStreamToHex(hex));
+  AppendAttribute(Out, Add, u"PropData", vlxStreamToHex(hex));
 }
 
 void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren,
                                  bool Streaming, int Depth)
 {
   Item->SetName(Component->IsAncestor() && !Streaming ? QStringLiteral("inherited") : Component->ClassName());
-  if (IsRoot)
-    Item->SetText(ObjToXML(Component));
-  else
-    Item->SetText(Attribute(QStringLiteral("Name"), Component->Name()) + ObjToXML(Component));
+  QString text;
+  if (!IsRoot) AppendAttribute(text, QStringView(), u"Name", Component->Name());
+  AppendObj(text, Component, QStringView(), nullptr, 0);
+  Item->SetText(text);
   if (!SaveChildren || Component->Objects().empty()) return;
-  // Reading refuses deeper documents: such a tree cannot be saved at all.
-  if (Depth + 1 >= TvlxXMLReader::MaxDepth)
-    throw EWriteError(QStringLiteral("Cannot save %1: objects are nested deeper than %2 levels")
-                          .arg(Component->Name())
-                          .arg(TvlxXMLReader::MaxDepth));
+  CheckWriteDepth(Component, Depth);
   for (TvlxComponent* child : Component->Objects())
     FillItem(Item->Add(), child, false, true, Streaming, Depth + 1);
+}
+
+void TvlxXMLSerializer::WriteElement(TvlxXMLWriter& Writer, QString& Text, TvlxComponent* Component,
+                                     bool IsRoot, bool SaveChildren, bool Streaming, int Depth)
+{
+  const QString name =
+      Component->IsAncestor() && !Streaming ? QStringLiteral("inherited") : Component->ClassName();
+  // One text serves every element: its room is kept from one to the next.
+  Text.resize(0);
+  if (!IsRoot) AppendAttribute(Text, QStringView(), u"Name", Component->Name());
+  AppendObj(Text, Component, QStringView(), nullptr, 0);
+  const bool children = SaveChildren && !Component->Objects().empty();
+  const int indent = 2 * Depth;
+  Writer.WriteStartElement(name, Text, children, indent);
+  if (!children) return;
+  CheckWriteDepth(Component, Depth);
+  for (TvlxComponent* child : Component->Objects())
+    WriteElement(Writer, Text, child, false, true, Streaming, Depth + 1);
+  Writer.WriteEndElement(name, indent);
 }
 
 void TvlxXMLSerializer::WriteRootComponent(TvlxComponent* Root, bool SaveChildren, TvlxXMLItem* XMLItem,
                                            bool Streaming)
 {
   if (!FOwner) FOwner = Root;
-  std::unique_ptr<TvlxXMLDocument> document;
-  if (!XMLItem) {
-    document = std::make_unique<TvlxXMLDocument>();
-    document->SetAutoIndent(true);
-    XMLItem = document->Root();
+  if (XMLItem) {
+    FillItem(XMLItem, Root, true, SaveChildren, Streaming, 0);
+    return;
   }
-  FillItem(XMLItem, Root, true, SaveChildren, Streaming, 0);
-  if (document) document->SaveToStream(FStream);
+  // A whole document goes straight to text, element by element, as a
+  // document of items would write it. It reaches Stream only once complete,
+  // so that a failed write leaves nothing there.
+  TMemoryStream text;
+  {
+    TvlxXMLWriter writer(text);
+    writer.SetAutoIndent(true);
+    writer.WriteHeader();
+    QString attributes;
+    WriteElement(writer, attributes, Root, true, SaveChildren, Streaming, 0);
+    writer.Flush();
+  }
+  FStream.WriteBuffer(text.Memory(), text.Size());
 }
 
 QString TvlxXMLSerializer::WriteComponentStr(TvlxComponent* Component)

@@ -40,6 +40,7 @@ class TMemoryStream;
 class TComponent;
 class TvlxComponent;
 class TvlxXMLItem;
+class TvlxXMLWriter;
 
 // A reference waiting to be resolved: Obj's property PropInfo names the
 // component Value.
@@ -170,10 +171,20 @@ class TvlxXMLSerializer : public TObject {
   static constexpr int MaxSubObjectDepth = 16;
 
  private:
-  QString ObjToXMLAt(TPersistent* Obj, const QString& Add, TPersistent* Ancestor, int Depth);
-  QString PropText(TPersistent* Obj, const TPropInfo* Prop, TPersistent* Ancestor, const QString& Add,
-                   int Depth);
-  QString PropDataText(TPersistent* Obj, TPersistent* Ancestor, const QString& Add);
+  // How the objects of one class are written, found once per class: the
+  // published properties ObjToXML visits, in table order, and what the
+  // class is.
+  struct TWriteProp;
+  struct TWriteClass;
+  const TWriteClass& WriteClassOf(TPersistent* Obj);
+  // ObjToXML and its parts append to Out.
+  void AppendObj(QString& Out, TPersistent* Obj, QStringView Add, TPersistent* Ancestor, int Depth);
+  void AppendProp(QString& Out, TPersistent* Obj, const TWriteProp& Prop, TPersistent* Ancestor,
+                  QStringView Add, int Depth);
+  void AppendPropData(QString& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add);
+  // Writes Component's element and, when asked, its children's.
+  void WriteElement(TvlxXMLWriter& Writer, QString& Text, TvlxComponent* Component, bool IsRoot,
+                    bool SaveChildren, bool Streaming, int Depth);
   // Applies one attribute of a text (a dotted name walks into sub-objects
   // first); errors go to Errors, Error (a value that could not be read)
   // among them. Item, when given, caches how it applies.
@@ -207,6 +218,7 @@ class TvlxXMLSerializer : public TObject {
   TStream& FStream;
   bool FOldFormat = false;
   int FPropDataDepth = 0;
+  std::vector<std::unique_ptr<TWriteClass>> FWriteClasses;
 };
 
 }  // namespace velmora

@@ -9,36 +9,38 @@
 
 namespace velmora {
 
-namespace {
-void SetIndexStored(TvlxComponent* Root, bool Value)
+TvlxPictureIndexGuard::TvlxPictureIndexGuard(TvlxComponent* Root)
 {
-  auto set = [Value](TvlxComponent* c) {
-    if (auto* p = dynamic_cast<TvlxPictureView*>(c)) {
-      p->SetIsPictureStored(!Value);
-      p->SetIsImageIndexStored(Value);
+  // Asked of the class, not by a cast: nearly every object is not a picture.
+  auto mark = [this](TvlxComponent* c) {
+    if (c->InheritsFrom(TvlxPictureView::StaticClass())) {
+      auto* p = static_cast<TvlxPictureView*>(c);
+      FViews.push_back(p);
+      p->SetIsPictureStored(false);
+      p->SetIsImageIndexStored(true);
     }
   };
-  set(Root);
+  mark(Root);
   for (TvlxComponent* c : Root->AllObjects())
-    set(c);
-}
-}  // namespace
-
-TvlxPictureIndexGuard::TvlxPictureIndexGuard(TvlxComponent* Root) : FRoot(Root)
-{
-  SetIndexStored(FRoot, true);
+    mark(c);
 }
 
 TvlxPictureIndexGuard::~TvlxPictureIndexGuard()
 {
-  SetIndexStored(FRoot, false);
+  for (TvlxPictureView* p : FViews) {
+    p->SetIsPictureStored(true);
+    p->SetIsImageIndexStored(false);
+  }
 }
 
 void vlxRestorePictures(TvlxComponent* Root, TvlxPictureCache* Cache)
 {
   if (!Cache) return;
   auto take = [Cache](TvlxComponent* c) {
-    if (auto* p = dynamic_cast<TvlxPictureView*>(c)) Cache->GetPicture(p->ImageIndex(), p->Picture());
+    if (c->InheritsFrom(TvlxPictureView::StaticClass())) {
+      auto* p = static_cast<TvlxPictureView*>(c);
+      Cache->GetPicture(p->ImageIndex(), p->Picture());
+    }
   };
   take(Root);
   for (TvlxComponent* c : Root->AllObjects())

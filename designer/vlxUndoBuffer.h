@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "platform/base/Object.h"
 
@@ -17,6 +18,7 @@ namespace velmora {
 
 class TvlxComponent;
 class TvlxPictureCache;
+class TvlxPictureView;
 
 class TvlxUndoBuffer : public TObject {
   VELMORA_CLASS(TvlxUndoBuffer, TObject)
@@ -70,7 +72,8 @@ class TvlxPictureIndexGuard {
   TvlxPictureIndexGuard& operator=(const TvlxPictureIndexGuard&) = delete;
 
  private:
-  TvlxComponent* FRoot;
+  // The views marked, each set back when the guard goes.
+  std::vector<TvlxPictureView*> FViews;
 };
 
 // Every picture view below Root (and Root itself) takes its picture from
