@@ -1,9 +1,10 @@
 // The designer window on a large template: 200 report pages with 50 memos
 // each (10,000 objects) on 5 bands a page. Measures opening it (loading the
 // file and the window's reload: tabs, object lists, picture cache, first
-// undo snapshot) and one undo snapshot of the whole template, each as the
-// median of 5 runs, in wall and process CPU milliseconds, and the size of a
-// snapshot. Goals: open under 1 s, a snapshot under 50 ms.
+// undo snapshot), one undo snapshot of the whole template and the undo of a
+// change to one memo, each as the median of 5 runs, in wall and process CPU
+// milliseconds, and the size of a snapshot and how many the history holds. Goals: open under 1 s, a snapshot
+// under 50 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -55,11 +56,12 @@ struct TTimes {
   double Wall = 0, Cpu = 0;
 };
 
-template <class F>
-TTimes Median(F Step)
+template <class F, class S>
+TTimes Median(F Step, S Setup)
 {
   std::vector<double> wall, cpu;
   for (int i = 0; i < Runs; ++i) {
+    Setup();
     QElapsedTimer timer;
     const double cpuBefore = ProcessCpuSeconds();
     timer.start();
@@ -70,6 +72,12 @@ TTimes Median(F Step)
   std::sort(wall.begin(), wall.end());
   std::sort(cpu.begin(), cpu.end());
   return {wall[Runs / 2], cpu[Runs / 2]};
+}
+
+template <class F>
+TTimes Median(F Step)
+{
+  return Median(Step, [] {});
 }
 
 }  // namespace
@@ -103,9 +111,27 @@ int main(int argc, char** argv)
     objects += int(report.Pages(i)->AllObjects().size());
   TvlxUndoBuffer buffer;
   const TTimes snapshot = Median([&] { buffer.AddUndo(&report); });
+  const double snapshotBytes = double(buffer.Bytes()) / buffer.UndoCount();
+  // Undo of a change to one memo: the change is recorded (not timed), then
+  // the state before it is loaded back into the report.
+  buffer.ClearUndo();
+  buffer.AddUndo(&report);
+  QString memoName;
+  for (TvlxComponent* c : report.AllObjects())
+    if (dynamic_cast<TvlxMemoView*>(c) && memoName.isEmpty()) memoName = c->Name();
+  int change = 0;
+  const TTimes restore = Median([&] { buffer.GetUndo(&report); },
+                                [&] {
+                                  auto* memo = static_cast<TvlxMemoView*>(report.FindObject(memoName));
+                                  memo->SetText(QStringLiteral("Changed %1").arg(++change));
+                                  buffer.AddUndo(&report);
+                                });
   std::printf("template: %d pages, %d objects\n", report.PagesCount(), objects);
   std::printf("open in the designer: %.1f ms wall, %.1f ms CPU (goal < 1000 ms)\n", open.Wall, open.Cpu);
   std::printf("undo snapshot: %.1f ms wall, %.1f ms CPU (goal < 50 ms), %.1f MB each\n", snapshot.Wall,
-              snapshot.Cpu, double(buffer.Bytes()) / buffer.UndoCount() / 1e6);
+              snapshot.Cpu, snapshotBytes / 1e6);
+  std::printf("undo of a change to one memo: %.1f ms wall, %.1f ms CPU\n", restore.Wall, restore.Cpu);
+  std::printf("undo history: at most %.0f MB, %d snapshots of this template\n",
+              double(buffer.MaxBytes()) / 1e6, int(buffer.MaxBytes() / snapshotBytes));
   return 0;
 }
