@@ -30,7 +30,7 @@ namespace velmora {
 
 namespace {
 
-QString Res(const char* Key)
+QString PropRes(const char* Key)
 {
   return vlxGlobalResources().Get(QString::fromLatin1(Key));
 }
@@ -167,7 +167,7 @@ bool TvlxEventProperty::Edit()
     line = vlxAddEventHandler(*code, language, PropInfo()->PropType(), name);
     if (line < 0) {
       WriteStrValue(QString());
-      throw Exception(Res("dsCantFindProc"));
+      throw Exception(PropRes("dsCantFindProc"));
     }
   } else {
     line = i + 3;
@@ -186,7 +186,7 @@ TvlxPropertyAttributes TvlxDataSetProperty::GetAttributes()
 QString TvlxDataSetProperty::GetValue()
 {
   auto* ds = dynamic_cast<TvlxDataSet*>(ReadObjectValue());
-  if (!ds) return Res("prNotAssigned");
+  if (!ds) return PropRes("prNotAssigned");
   TvlxComponent* c = vlComponent();
   TvlxReport* report = c ? c->Report() : nullptr;
   return report ? report->GetAlias(ds) : ds->UserName();
@@ -205,7 +205,7 @@ void TvlxDataSetProperty::GetValues()
 
 void TvlxDataSetProperty::SetValue(const QString& Value)
 {
-  if (Value.isEmpty() || Value == Res("prNotAssigned")) {
+  if (Value.isEmpty() || Value == PropRes("prNotAssigned")) {
     WriteObjectValue(nullptr);
     return;
   }
@@ -301,7 +301,7 @@ TvlxPropertyAttributes TvlxPictureProperty::GetAttributes()
 QString TvlxPictureProperty::GetValue()
 {
   auto* picture = dynamic_cast<TPicture*>(ReadObjectValue());
-  return picture && picture->Graphic() ? Res("prPict") : Res("prNotAssigned");
+  return picture && picture->Graphic() ? PropRes("prPict") : PropRes("prNotAssigned");
 }
 
 bool TvlxBitmapProperty::Edit()
@@ -322,7 +322,7 @@ TvlxPropertyAttributes TvlxBitmapProperty::GetAttributes()
 
 QString TvlxBitmapProperty::GetValue()
 {
-  return Res("prPict");
+  return PropRes("prPict");
 }
 
 bool TvlxStringsProperty::Edit()
@@ -494,7 +494,7 @@ TvlxPropertyAttributes TvlxPrinterProperty::GetAttributes()
 void TvlxPrinterProperty::GetValues()
 {
   TvlxPropertyEditor::GetValues();
-  AddValue(Res("prDefault"));
+  AddValue(PropRes("prDefault"));
   TStrings* printers = vlxGlobalPrinters().Printers();
   for (int i = 0; i < printers->Count(); ++i)
     AddValue(printers->Strings(i));

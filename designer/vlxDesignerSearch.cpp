@@ -15,7 +15,7 @@ namespace velmora {
 
 namespace {
 
-QString Res(const char* Key)
+QString SearchRes(const char* Key)
 {
   return vlxGlobalResources().Get(QString::fromLatin1(Key));
 }
@@ -70,7 +70,7 @@ bool TvlxDesignerSearch::FindNext()
     if (stop || !FReplaceAll) break;
   }
   if (!found)
-    MessageDlg(Res("dsTextNotFound").replace(QStringLiteral("%s"), FText), mtInformation,
+    MessageDlg(SearchRes("dsTextNotFound").replace(QStringLiteral("%s"), FText), mtInformation,
                MsgDlgButtons({mbOK}));
   return found;
 }
@@ -99,7 +99,7 @@ bool TvlxDesignerSearch::FindInCode()
 bool TvlxDesignerSearch::AskReplace(bool& Stop)
 {
   if (FReplaceAll) return true;
-  const TModalResult answer = MessageDlg(Res("dsReplace").replace(QStringLiteral("%s"), FText),
+  const TModalResult answer = MessageDlg(SearchRes("dsReplace").replace(QStringLiteral("%s"), FText),
                                          mtConfirmation, MsgDlgButtons({mbYes, mbNo, mbCancel, mbAll}));
   Stop = answer == mrCancel;
   FReplaceAll = answer == mrAll;

@@ -52,7 +52,7 @@ const QString PrintersFileName = QStringLiteral("printers.xml");
 
 // Grids larger than this are cut (a page of absurd size in a prepared report).
 constexpr int MaxGridColumns = 10000;
-constexpr qint64 MaxGridCells = qint64(1) << 24;
+constexpr qint64 MaxDotGridCells = qint64(1) << 24;
 
 // Raw jobs stream the file in blocks of this size.
 constexpr qint64 RawBlockSize = 1024;
@@ -350,7 +350,7 @@ void TvlxDotMatrixExport::StartPage(TvlxComponent* Page, int)
   const Extended width = Page ? Page->Width() : 0;
   const Extended height = Page ? Page->Height() : 0;
   FBufWidth = std::clamp(RoundCells(width, vl1CharX) + 1, 1, MaxGridColumns);
-  FBufHeight = int(std::clamp<qint64>(RoundCells(height, vl1CharY) + 1, 1, MaxGridCells / FBufWidth));
+  FBufHeight = int(std::clamp<qint64>(RoundCells(height, vl1CharY) + 1, 1, MaxDotGridCells / FBufWidth));
   const size_t cells = size_t(FBufWidth) * size_t(FBufHeight);
   FCharBuf = QByteArray(qsizetype(cells), ' ');
   FFrameBuf = QByteArray(qsizetype(cells), '\0');

@@ -32,7 +32,7 @@ constexpr uint16_t Precision = 0x000E;
 constexpr uint16_t RefreshAll = 0x01B7;
 constexpr uint16_t BookBool = 0x00DA;
 constexpr uint16_t Font = 0x0031;
-constexpr uint16_t Format = 0x041E;
+constexpr uint16_t FormatRecord = 0x041E;
 constexpr uint16_t XF = 0x00E0;
 constexpr uint16_t Style = 0x0293;
 constexpr uint16_t Palette = 0x0092;
@@ -501,7 +501,7 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
   BiffAddShort(Stream, BookBool, 0);
   FlushList(FFonts, Stream);
   for (const auto& format : FFormats) {
-    Stream.Add(Format).WriteConst(uint32_t(format->Tag), 2);
+    Stream.Add(FormatRecord).WriteConst(uint32_t(format->Tag), 2);
     format->Flush(Stream);
   }
   FlushList(FXFs, Stream);

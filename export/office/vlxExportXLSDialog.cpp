@@ -6,8 +6,8 @@ namespace velmora {
 
 namespace {
 
-constexpr int OptionTop = 20;
-constexpr int OptionStep = 22;
+constexpr int XlsOptionTop = 20;
+constexpr int XlsOptionStep = 22;
 
 }  // namespace
 
@@ -24,9 +24,9 @@ TvlxXLSExportDialog::TvlxXLSExportDialog(TComponent* AOwner) : TvlxMatrixExportD
   BackgrCB = AddOption("BackgrCB", 7, 8007, "");
   GridLinesCB = AddOption("GridLinesCB", 8, 9155, "");
   OpenCB->SetName(QStringLiteral("OpenExcelCB"));
-  OpenCB->SetTop(OptionTop + 9 * OptionStep);
+  OpenCB->SetTop(XlsOptionTop + 9 * XlsOptionStep);
   OpenCB->SetCaption(vlxTextById(8008));
-  const int groupHeight = OptionTop + 10 * OptionStep + 4;
+  const int groupHeight = XlsOptionTop + 10 * XlsOptionStep + 4;
   GroupQuality->SetHeight(groupHeight);
   const int buttonsTop = GroupQuality->Top() + groupHeight + 8;
   OkB->SetTop(buttonsTop);

@@ -6,8 +6,8 @@ namespace velmora {
 
 namespace {
 
-constexpr int OptionTop = 20;
-constexpr int OptionStep = 22;
+constexpr int XmlOptionTop = 20;
+constexpr int XmlOptionStep = 22;
 
 }  // namespace
 
@@ -19,9 +19,9 @@ TvlxXMLExportDialog::TvlxXMLExportDialog(TComponent* AOwner) : TvlxMatrixExportD
   WCB = AddOption("WCB", 2, 8102, "");
   BackgrCB = AddOption("BackgrCB", 3, 8103, "");
   OpenCB->SetName(QStringLiteral("OpenExcelCB"));
-  OpenCB->SetTop(OptionTop + 4 * OptionStep);
+  OpenCB->SetTop(XmlOptionTop + 4 * XmlOptionStep);
   OpenCB->SetCaption(vlxTextById(8104));
-  const int groupHeight = OptionTop + 5 * OptionStep + 4;
+  const int groupHeight = XmlOptionTop + 5 * XmlOptionStep + 4;
   GroupQuality->SetHeight(groupHeight);
 
   const int splitTop = GroupQuality->Top() + groupHeight + 4;

@@ -56,7 +56,7 @@ void TvlxODFContentWriter::Namespaces(TvlxODFXMLWriter& W)
 
 namespace {
 
-QString ObjectText(const TvlxIEMObject& Obj)
+QString OdfObjectText(const TvlxIEMObject& Obj)
 {
   QString text;
   const TStringList& memo = Obj.Memo();
@@ -435,8 +435,8 @@ void TvlxODFContentWriter::CollectHeaderFooter(TvlxIEMatrix& Part)
 {
   for (int i = 0; i < Part.ObjectsCount(); ++i) {
     const TvlxIEMObject* obj = Part.GetObjectById(i);
-    if (obj->Header) FHeaderText += EscapeCellText(ObjectText(*obj));
-    if (obj->Footer) FFooterText += EscapeCellText(ObjectText(*obj));
+    if (obj->Header) FHeaderText += EscapeCellText(OdfObjectText(*obj));
+    if (obj->Footer) FFooterText += EscapeCellText(OdfObjectText(*obj));
   }
 }
 
@@ -594,7 +594,7 @@ void TvlxODFContentWriter::WriteCell(TvlxODFXMLWriter& W, TvlxIEMatrix& Part, in
 
 void TvlxODFContentWriter::WriteTextCell(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj)
 {
-  const QString raw = ObjectText(Obj);
+  const QString raw = OdfObjectText(Obj);
   std::optional<QString> number;
   if (IsNumeric(Obj.Style)) {
     const TvlxFormat& format = *Obj.Style->DisplayFormat;

@@ -28,7 +28,7 @@ const char16_t* const kSimulatedStyleFaces[] = {
     u"MS UI Gothic",
 };
 
-QByteArray Num(std::int64_t v)
+QByteArray FontNum(std::int64_t v)
 {
   return QByteArray::number(qlonglong(v));
 }
@@ -354,9 +354,9 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
   const QByteArray name = SubsetTag() + "+" + family;
   const bool compressed = Writer.Options().Compressed;
   auto streamDictionary = [&](const QByteArray& data, const QByteArray& packed) {
-    return compressed ? "<< /Length " + Num(packed.size()) + "  /Filter /FlateDecode /Length1 " +
-                            Num(data.size()) + " >>"
-                      : "<< /Length " + Num(data.size()) + " /Length1 " + Num(data.size()) + " >>";
+    return compressed ? "<< /Length " + FontNum(packed.size()) + "  /Filter /FlateDecode /Length1 " +
+                            FontNum(data.size()) + " >>"
+                      : "<< /Length " + FontNum(data.size()) + " /Length1 " + FontNum(data.size()) + " >>";
   };
 
   // 1. The font program: always embedded, because the content shows glyph
@@ -365,15 +365,15 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
   {
     const QByteArray data = GetFontFile();
     const QByteArray packed = compressed ? vlxPDFDeflate(data) : data;
-    Writer.WriteLine(Num(program) + " 0 obj");
+    Writer.WriteLine(FontNum(program) + " 0 obj");
     Writer.WriteStreamBody(program, streamDictionary(data, packed), packed, true);
   }
 
   // 2. The descriptor, in thousandths of an em.
-  const auto em = [this](int v) { return Num(std::lround(double(v) * 1000.0 / FMetricsUnitsPerEm)); };
+  const auto em = [this](int v) { return FontNum(std::lround(double(v) * 1000.0 / FMetricsUnitsPerEm)); };
   const TOutlineTextMetric& m = FTextMetric;
   const int descriptor = Writer.NewObjectNumber();
-  Writer.WriteLine(Num(descriptor) + " 0 obj");
+  Writer.WriteLine(FontNum(descriptor) + " 0 obj");
   Writer.WriteLine("<<");
   Writer.WriteLine("/Type /FontDescriptor");
   Writer.WriteLine("/FontName /" + name);
@@ -381,16 +381,16 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
   Writer.WriteLine("/Flags 32");
   Writer.WriteLine("/FontBBox [" + em(m.otmrcFontBoxLeft) + " " + em(m.otmrcFontBoxBottom) + " " +
                    em(m.otmrcFontBoxRight) + " " + em(m.otmrcFontBoxTop) + " ]");
-  Writer.WriteLine("/ItalicAngle " + Num(m.otmItalicAngle / 10));
+  Writer.WriteLine("/ItalicAngle " + FontNum(m.otmItalicAngle / 10));
   Writer.WriteLine("/Ascent " + em(m.otmAscent));
   Writer.WriteLine("/Descent " + em(m.otmDescent));
   Writer.WriteLine("/Leading " + em(m.tmInternalLeading));
   Writer.WriteLine("/CapHeight " + em(m.otmsCapEmHeight));
-  Writer.WriteLine("/StemV " + Num(std::lround(std::pow(m.tmWeight / 65.0, 2)) + 50));
+  Writer.WriteLine("/StemV " + FontNum(std::lround(std::pow(m.tmWeight / 65.0, 2)) + 50));
   Writer.WriteLine("/AvgWidth " + em(m.tmAveCharWidth));
   Writer.WriteLine("/MxWidth " + em(m.tmMaxCharWidth));
   Writer.WriteLine("/MissingWidth " + em(m.tmAveCharWidth));
-  Writer.WriteLine("/FontFile2 " + Num(program) + " 0 R");
+  Writer.WriteLine("/FontFile2 " + FontNum(program) + " 0 R");
   Writer.WriteLine(">>");
   Writer.WriteLine("endobj");
 
@@ -412,7 +412,7 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
       if (FUsedAlphabet[i] != 0) mapped.append(i);
     for (qsizetype first = 0; first < mapped.size(); first += 100) {
       const qsizetype last = std::min(mapped.size(), first + 100);
-      text += Num(last - first) + " beginbfchar\r\n";
+      text += FontNum(last - first) + " beginbfchar\r\n";
       for (qsizetype k = first; k < last; ++k) {
         const qsizetype i = mapped[k];
         QByteArray unicode;
@@ -425,13 +425,13 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
     }
     text += "endcmap\r\nCMapName currentdict /CMap defineresource pop\r\nend\r\nend\r\n";
     const QByteArray packed = compressed ? vlxPDFDeflate(text) : text;
-    Writer.WriteLine(Num(toUnicode) + " 0 obj");
+    Writer.WriteLine(FontNum(toUnicode) + " 0 obj");
     Writer.WriteStreamBody(toUnicode, streamDictionary(text, packed), packed, compressed);
   }
 
   // 4. The CID system information.
   const int systemInfo = Writer.NewObjectNumber();
-  Writer.WriteLine(Num(systemInfo) + " 0 obj");
+  Writer.WriteLine(FontNum(systemInfo) + " 0 obj");
   Writer.WriteLine("<<");
   if (Writer.Protected())
     Writer.WriteLine("/Registry " + Writer.ByteString("Adobe", systemInfo) + " /Ordering " +
@@ -443,16 +443,16 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
 
   // 5. The CID font with the widths of the used glyphs.
   const int cidFont = Writer.NewObjectNumber();
-  Writer.WriteLine(Num(cidFont) + " 0 obj");
+  Writer.WriteLine(FontNum(cidFont) + " 0 obj");
   Writer.WriteLine("<<");
   Writer.WriteLine("/Type /Font");
   Writer.WriteLine("/Subtype /CIDFontType2");
   Writer.WriteLine("/BaseFont /" + name);
-  Writer.WriteLine("/CIDSystemInfo " + Num(systemInfo) + " 0 R");
-  Writer.WriteLine("/FontDescriptor " + Num(descriptor) + " 0 R");
+  Writer.WriteLine("/CIDSystemInfo " + FontNum(systemInfo) + " 0 R");
+  Writer.WriteLine("/FontDescriptor " + FontNum(descriptor) + " 0 R");
   QByteArray widths = "/W [ ";
   for (qsizetype i = 0; i < FUsedAlphabet.size(); ++i)
-    widths += Num(FUsedAlphabet[i]) + " [" + Num(FWidths[i]) + "] ";
+    widths += FontNum(FUsedAlphabet[i]) + " [" + FontNum(FWidths[i]) + "] ";
   Writer.WriteRaw(widths);
   Writer.WriteLine("]");
   Writer.WriteLine(">>");
@@ -463,14 +463,14 @@ void TvlxPDFFont::WriteFont(TvlxPDFWriter& Writer)
     Reference = Writer.NewObjectNumber();
   else
     Writer.SetObjectOffset(Reference);
-  Writer.WriteLine(Num(Reference) + " 0 obj");
+  Writer.WriteLine(FontNum(Reference) + " 0 obj");
   Writer.WriteLine("<<");
   Writer.WriteLine("/Type /Font");
   Writer.WriteLine("/Subtype /Type0");
   Writer.WriteLine("/BaseFont /" + name);
   Writer.WriteLine("/Encoding /Identity-H");
-  Writer.WriteLine("/DescendantFonts [" + Num(cidFont) + " 0 R]");
-  Writer.WriteLine("/ToUnicode " + Num(toUnicode) + " 0 R");
+  Writer.WriteLine("/DescendantFonts [" + FontNum(cidFont) + " 0 R]");
+  Writer.WriteLine("/ToUnicode " + FontNum(toUnicode) + " 0 R");
   Writer.WriteLine(">>");
   Writer.WriteLine("endobj");
 }

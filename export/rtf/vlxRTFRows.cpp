@@ -15,7 +15,7 @@ namespace velmora {
 
 namespace {
 
-QByteArray Num(qint64 Value)
+QByteArray RowsNum(qint64 Value)
 {
   return QByteArray::number(Value);
 }
@@ -67,7 +67,7 @@ QByteArray vlxRTFEscapeChars(const QString& Text)
       continue;
     }
     // RTF takes \u as a signed 16-bit value.
-    out += "\\u" + Num(code > 32767 ? code - 65536 : code) + "\\'3f";
+    out += "\\u" + RowsNum(code > 32767 ? code - 65536 : code) + "\\'3f";
   }
   return out;
 }
@@ -82,8 +82,8 @@ QByteArray vlxRTFEscape(const QString& Text)
 int TvlxRTFTables::ColorNumber(TColor Color)
 {
   const TColor rgb = ColorToRGB(Color);
-  const QByteArray entry =
-      "\\red" + Num(GetRValue(rgb)) + "\\green" + Num(GetGValue(rgb)) + "\\blue" + Num(GetBValue(rgb)) + ";";
+  const QByteArray entry = "\\red" + RowsNum(GetRValue(rgb)) + "\\green" + RowsNum(GetGValue(rgb)) +
+                           "\\blue" + RowsNum(GetBValue(rgb)) + ";";
   const auto found = FColorIndex.constFind(entry);
   if (found != FColorIndex.constEnd()) return *found;
   FColors.append(entry);
@@ -125,7 +125,7 @@ QList<QByteArray> TvlxRTFTables::FontTableLines() const
 {
   QList<QByteArray> entries;
   for (int i = 0; i < FFonts.size(); ++i)
-    entries.append("{\\f" + Num(i) + "\\fcharset" + Num(FCharsets[i]) + " " +
+    entries.append("{\\f" + RowsNum(i) + "\\fcharset" + RowsNum(FCharsets[i]) + " " +
                    vlxWideToAnsiCP(FFonts[i], FCharsets[i]) + "}");
   return TableLines("{\\fonttbl", entries);
 }
@@ -249,8 +249,8 @@ bool TvlxRTFRowWriter::InPass(const TvlxIEMObject& Obj, TvlxRTFPass Pass) const
 QByteArray TvlxRTFRowWriter::BorderWords(const TvlxIEMStyle& Style)
 {
   if (Style.FrameTyp.IsEmpty()) return QByteArray();
-  QByteArray border = "\\brdrs\\brdrw" + Num(Round(Style.FrameWidth * 20.0)) + "\\brdrcf" +
-                      Num(FTables.ColorNumber(Style.FrameColor));
+  QByteArray border = "\\brdrs\\brdrw" + RowsNum(Round(Style.FrameWidth * 20.0)) + "\\brdrcf" +
+                      RowsNum(FTables.ColorNumber(Style.FrameColor));
   if (Style.FrameStyle == fsDouble)
     border += "\\brdrdb";
   else if (Style.FrameStyle != fsSolid)
@@ -269,7 +269,7 @@ void TvlxRTFRowWriter::WriteRow(TvlxIEMatrix& Matrix, int j, TvlxRTFPass Pass, d
                                 Extended LeftMargin, QByteArray& Out)
 {
   const qint64 height = Round((Matrix.GetYPosById(j + 1) - Matrix.GetYPosById(j)) * RowFactor);
-  QByteArray row = (FOptions.AutoSize ? "\\trrh" : "\\trrh-") + Num(height) + "\\trgaph15";
+  QByteArray row = (FOptions.AutoSize ? "\\trrh" : "\\trrh-") + RowsNum(height) + "\\trgaph15";
   const qint64 left = Round(Matrix.GetXPosById(0)) + Round(LeftMargin * 56.48 / 15.05);
   QByteArray cells;
   // Column 0 lies left of the content unless the content starts at the
@@ -282,13 +282,14 @@ void TvlxRTFRowWriter::WriteRow(TvlxIEMatrix& Matrix, int j, TvlxRTFPass Pass, d
     int ox = 0, oy = 0, dx = 1, dy = 1;
     Matrix.GetObjectPos(id, ox, oy, dx, dy);
     const QByteArray cellx =
-        "\\cellx" + Num(Round((Matrix.GetXPosById(std::min(ox + dx, Matrix.Width() - 1)) - left) * 15.05));
+        "\\cellx" +
+        RowsNum(Round((Matrix.GetXPosById(std::min(ox + dx, Matrix.Width() - 1)) - left) * 15.05));
     const TvlxIEMStyle* style = obj.Style;
     if (obj.Counter == -1) {
       if (dy > 1) row += "\\clvmgf";
       if (style) {
         const TColor fill = style->Color;
-        if (fill % 16777216 != 16777215) row += "\\clcbpat" + Num(FTables.ColorNumber(fill));
+        if (fill % 16777216 != 16777215) row += "\\clcbpat" + RowsNum(FTables.ColorNumber(fill));
         row += style->VAlign == vaBottom   ? "\\clvertalb"
                : style->VAlign == vaCenter ? "\\clvertalc"
                                            : "\\clvertalt";
@@ -306,7 +307,7 @@ void TvlxRTFRowWriter::WriteRow(TvlxIEMatrix& Matrix, int j, TvlxRTFPass Pass, d
       row += "\\clvmrg";
       if (style) row += BorderWords(*style);
       row += "\\cltxlrtb" + cellx;
-      cells += "{\\fs" + Num(std::min<qint64>(qint64(height / 15), 20)) + "\\cell}";
+      cells += "{\\fs" + RowsNum(std::min<qint64>(qint64(height / 15), 20)) + "\\cell}";
       obj.Counter = j + 1;
     }
   }
@@ -324,12 +325,12 @@ QByteArray TvlxRTFRowWriter::TextCell(const TvlxIEMObject& Obj, double RowFactor
   static const TvlxIEMStyle plain;
   if (!style) style = &plain;
   const TFont& font = *style->Font;
-  QByteArray fontPart =
-      "\\f" + Num(FTables.FontNumber(font.Name(), style->Charset)) + "\\fs" + Num(qint64(font.Size()) * 2);
+  QByteArray fontPart = "\\f" + RowsNum(FTables.FontNumber(font.Name(), style->Charset)) + "\\fs" +
+                        RowsNum(qint64(font.Size()) * 2);
   if (font.HasStyle(fsItalic)) fontPart += "\\i";
   if (font.HasStyle(fsBold)) fontPart += "\\b";
   if (font.HasStyle(fsUnderline)) fontPart += "\\ul";
-  fontPart += "\\cf" + Num(FTables.ColorNumber(font.Color()));
+  fontPart += "\\cf" + RowsNum(FTables.ColorNumber(font.Color()));
 
   const QString source = MemoText(Obj);
   QByteArray text;
@@ -347,10 +348,11 @@ QByteArray TvlxRTFRowWriter::TextCell(const TvlxIEMObject& Obj, double RowFactor
     const double k = style->CharSpacing * 15;
     const double spacing = style->GapY + style->LineSpacing - 1;
     const double before = spacing - 1 > 0 ? spacing * RowFactor : 0;
-    paragraph = "\\sb" + Num(Round(before)) + "\\li" + Num(Round(style->GapX / 2 * 15.05)) + "\\fi" +
-                Num(Round(style->ParagraphGap * 15.05)) + "\\expnd" + Num(qint64(std::trunc(k / 5))) +
-                "\\expndtw" + Num(Round(k)) + "\\sl-" +
-                Num(Round((font.Size() * 96.0 / 72 + style->LineSpacing) * RowFactor * 0.98)) + "\\slmult0";
+    paragraph = "\\sb" + RowsNum(Round(before)) + "\\li" + RowsNum(Round(style->GapX / 2 * 15.05)) + "\\fi" +
+                RowsNum(Round(style->ParagraphGap * 15.05)) + "\\expnd" + RowsNum(qint64(std::trunc(k / 5))) +
+                "\\expndtw" + RowsNum(Round(k)) + "\\sl-" +
+                RowsNum(Round((font.Size() * 96.0 / 72 + style->LineSpacing) * RowFactor * 0.98)) +
+                "\\slmult0";
     if (style->WordBreak) paragraph += "\\hyphauto1\\hyphcaps1";
   }
 
@@ -399,7 +401,7 @@ QByteArray TvlxRTFRowWriter::TagRuns(const TvlxIEMStyle& Style, const QString& T
       toggle(tag.Style.Contains(fsItalic), italic, "\\i");
       toggle(tag.Style.Contains(fsUnderline), underline, "\\ul");
       if (tag.Color != last) {
-        out += "\\cf" + Num(FTables.ColorNumber(tag.Color)) + " ";
+        out += "\\cf" + RowsNum(FTables.ColorNumber(tag.Color)) + " ";
         last = tag.Color;
       }
       out += vlxRTFEscapeChars(QString(escaped.at(at)));

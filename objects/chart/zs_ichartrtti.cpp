@@ -8,7 +8,7 @@ namespace velmora {
 
 namespace {
 
-Variant Param(const Variant& Params, int Index)
+Variant ChartParam(const Variant& Params, int Index)
 {
   return Params.IsArray() ? Params.GetElement({Params.LowBound(1) + Index}) : Variant();
 }
@@ -98,12 +98,12 @@ Variant TzsChartRTTI::CallMethod(TObject* Instance, TClass, const QString& Metho
   if (MethodName == u"CLEAR") {
     series->Clear();
   } else if (MethodName == u"DELETE") {
-    series->Delete(Param(Params, 0).AsInteger());
+    series->Delete(ChartParam(Params, 0).AsInteger());
   } else if (MethodName == u"COUNT") {
     return series->Count();
   } else if (MethodName == u"ADD") {
-    const Variant color = Param(Params, 2);
-    series->Add(Param(Params, 0).AsDouble(), Param(Params, 1).AsString(),
+    const Variant color = ChartParam(Params, 2);
+    series->Add(ChartParam(Params, 0).AsDouble(), ChartParam(Params, 1).AsString(),
                 color.IsEmpty() || color.IsNull() ? clTeeColor : TColor(color.AsInteger()));
   }
   return Variant(0);

@@ -24,14 +24,14 @@ namespace {
 
 // The string table's text of a numeric key, or English while no table has
 // it; a leading "!" is dropped.
-QString EditorText(int Id, const char* English)
+QString CrossEditorText(int Id, const char* English)
 {
   QString text = vlxResourceText(QString::number(Id), QString::fromUtf8(English));
   if (text.startsWith(QLatin1Char('!'))) text.remove(0, 1);
   return text;
 }
 
-QString KeyText(const char* Key, const char* English)
+QString CrossKeyText(const char* Key, const char* English)
 {
   return vlxResourceText(QString::fromLatin1(Key), QString::fromUtf8(English));
 }
@@ -130,7 +130,7 @@ TvlxCrossEditorForm::TvlxCrossEditorForm(TComponent* AOwner, TvlxCustomCrossView
   SetClientWidth(703);
   SetClientHeight(535);
   SetKeyPreview(true);
-  SetCaption(EditorText(4300, "Cross-tab Editor"));
+  SetCaption(CrossEditorText(4300, "Cross-tab Editor"));
   StyleSheetFile = IncludeTrailingPathDelimiter(ExecutableFolder()) + QStringLiteral("crossstyles.xml");
   if (FileExists(StyleSheetFile)) {
     FStyleSheet->LoadFromFile(StyleSheetFile);
@@ -140,10 +140,11 @@ TvlxCrossEditorForm::TvlxCrossEditorForm(TComponent* AOwner, TvlxCustomCrossView
     builtIn.SetPosition(0);
     FStyleSheet->LoadFromStream(builtIn);
   }
-  FFuncNames = {KeyText("crNone", "None"), KeyText("crSum", "Sum"), KeyText("crMin", "Min"),
-                KeyText("crMax", "Max"),   KeyText("crAvg", "Avg"), KeyText("crCount", "Count")};
-  FSortNames = {KeyText("crAsc", "A-Z"), KeyText("crDesc", "Z-A"), KeyText("crNone", "None"),
-                KeyText("crGroup", "Group")};
+  FFuncNames = {CrossKeyText("crNone", "None"), CrossKeyText("crSum", "Sum"),
+                CrossKeyText("crMin", "Min"),   CrossKeyText("crMax", "Max"),
+                CrossKeyText("crAvg", "Avg"),   CrossKeyText("crCount", "Count")};
+  FSortNames = {CrossKeyText("crAsc", "A-Z"), CrossKeyText("crDesc", "Z-A"), CrossKeyText("crNone", "None"),
+                CrossKeyText("crGroup", "Group")};
 
   const TMouseEvent down(this, &TvlxCrossEditorForm::LBMouseDown);
   const TMouseEvent up(this, &TvlxCrossEditorForm::LBMouseUp);
@@ -157,32 +158,32 @@ TvlxCrossEditorForm::TvlxCrossEditorForm(TComponent* AOwner, TvlxCustomCrossView
   };
 
   DatasetGB = vlxPlaceControl<TGroupBox>(this, this, 8, 8, 160, 480);
-  DatasetGB->SetCaption(EditorText(4301, "Source data"));
+  DatasetGB->SetCaption(CrossEditorText(4301, "Source data"));
   DatasetCB = vlxPlaceControl<TComboBox>(this, DatasetGB, 8, 20, 144, 21);
   DatasetCB->SetStyle(csDropDownList);
   DatasetCB->SetOnChange(TNotifyEvent(this, &TvlxCrossEditorForm::DatasetCBClick));
   FieldsLB = list(DatasetGB, 8, 48, 144, 424);
 
   DimensionsGB = vlxPlaceControl<TGroupBox>(this, this, 8, 8, 160, 110);
-  DimensionsGB->SetCaption(EditorText(4302, "Dimensions"));
+  DimensionsGB->SetCaption(CrossEditorText(4302, "Dimensions"));
   const char* dimensionNames[] = {"Rows", "Columns", "Cells"};
   TLabel** labels[] = {&RowsL, &ColumnsL, &CellsL};
   TEdit** edits[] = {&RowsE, &ColumnsE, &CellsE};
   for (int i = 0; i < 3; ++i) {
     *labels[i] = vlxPlaceControl<TLabel>(this, DimensionsGB, 8, 24 + 28 * i, 70, 16);
-    (*labels[i])->SetCaption(EditorText(4303 + i, dimensionNames[i]));
+    (*labels[i])->SetCaption(CrossEditorText(4303 + i, dimensionNames[i]));
     *edits[i] = vlxPlaceControl<TEdit>(this, DimensionsGB, 84, 20 + 28 * i, 60, 21);
     (*edits[i])->SetTag(i);
     (*edits[i])->SetOnChange(TNotifyEvent(this, &TvlxCrossEditorForm::DimensionsChange));
   }
 
   StructureGB = vlxPlaceControl<TGroupBox>(this, this, 176, 8, 250, 480);
-  StructureGB->SetCaption(EditorText(4306, "Cross-tab structure"));
+  StructureGB->SetCaption(CrossEditorText(4306, "Cross-tab structure"));
   ColumnsLB = list(StructureGB, 8, 20, 234, 130);
   RowsLB = list(StructureGB, 8, 180, 234, 130);
   SwapB = vlxPlaceControl<TButton>(this, StructureGB, 8, 154, 24, 22);
   SwapB->SetCaption(QStringLiteral("\u21c5"));
-  SwapB->SetHint(EditorText(4311, "Swap rows/columns"));
+  SwapB->SetHint(CrossEditorText(4311, "Swap rows/columns"));
   SwapB->SetShowHint(true);
   SwapB->SetOnClick(TNotifyEvent(this, &TvlxCrossEditorForm::SwapBClick));
   CellsLB = list(StructureGB, 8, 316, 234, 156);
@@ -208,23 +209,23 @@ TvlxCrossEditorForm::TvlxCrossEditorForm(TComponent* AOwner, TvlxCustomCrossView
   for (int i = 0; i < 12; ++i) {
     *options[i].Box =
         vlxPlaceControl<TCheckBox>(this, OptionsGB, 8 + (i % 2) * 126, 12 + (i / 2) * 25, 122, 17);
-    (*options[i].Box)->SetCaption(EditorText(options[i].Id, options[i].English));
+    (*options[i].Box)->SetCaption(CrossEditorText(options[i].Id, options[i].English));
     (*options[i].Box)->SetOnClick(TNotifyEvent(this, &TvlxCrossEditorForm::CBClick));
   }
 
   StyleB = vlxPlaceControl<TButton>(this, this, 434, 180, 130, 24);
-  StyleB->SetCaption(EditorText(4312, "Select style"));
+  StyleB->SetCaption(CrossEditorText(4312, "Select style"));
   StyleB->SetOnClick(TNotifyEvent(this, &TvlxCrossEditorForm::StyleBClick));
   PreviewSB = vlxPlaceControl<TScrollBox>(this, this, 434, 210, 261, 278);
   PaintBox = vlxPlaceControl<TPaintBox>(this, PreviewSB, 0, 0, 1000, 1000);
   PaintBox->SetOnPaint(TNotifyEvent(this, &TvlxCrossEditorForm::PaintBoxPaint));
 
   OkB = vlxPlaceControl<TButton>(this, this, 539, 500, 75, 25);
-  OkB->SetCaption(EditorText(1, "OK"));
+  OkB->SetCaption(CrossEditorText(1, "OK"));
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
   CancelB = vlxPlaceControl<TButton>(this, this, 620, 500, 75, 25);
-  CancelB->SetCaption(EditorText(2, "Cancel"));
+  CancelB->SetCaption(CrossEditorText(2, "Cancel"));
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 
@@ -232,7 +233,7 @@ TvlxCrossEditorForm::TvlxCrossEditorForm(TComponent* AOwner, TvlxCustomCrossView
     auto* m = new TPopupMenu(this);
     for (size_t i = 0; i < Items.size(); ++i) {
       auto* item = new TMenuItem(m);
-      item->SetCaption(EditorText(Items[i].first, Items[i].second));
+      item->SetCaption(CrossEditorText(Items[i].first, Items[i].second));
       item->SetTag(int(i));
       item->SetOnClick(Click);
       m->Items()->Add(item);
@@ -647,7 +648,7 @@ void TvlxCrossEditorForm::PaintLevelList(TvlxCrossFieldList& List)
         const auto& totals = rows ? FCross->RowTotalMemos() : FCross->ColumnTotalMemos();
         const bool visible = size_t(i + 1) < totals.size() && totals[size_t(i + 1)]->Visible();
         canvas.Brush()->SetStyle(bsClear);
-        canvas.TextOut(135, top + 1, KeyText("crSubtotal", "Subtotal"));
+        canvas.TextOut(135, top + 1, CrossKeyText("crSubtotal", "Subtotal"));
         canvas.Brush()->SetStyle(bsSolid);
         canvas.Pen()->SetColor(clGray);
         canvas.Brush()->SetColor(clWindow);
@@ -729,7 +730,7 @@ void TvlxCrossEditorForm::BuildStyleMenu()
   line->SetCaption(QStringLiteral("-"));
   root->Add(line);
   auto* save = new TMenuItem(StyleMenu);
-  save->SetCaption(EditorText(4313, "Save current style..."));
+  save->SetCaption(CrossEditorText(4313, "Save current style..."));
   save->SetOnClick(TNotifyEvent(this, &TvlxCrossEditorForm::SaveStyleMIClick));
   root->Add(save);
 }
@@ -751,8 +752,8 @@ void TvlxCrossEditorForm::StyleMIClick(TObject* Sender)
 void TvlxCrossEditorForm::SaveStyleMIClick(TObject*)
 {
   QString name;
-  if (!InputQuery(EditorText(4313, "Save current style..."), KeyText("crStName", "Enter the style name:"),
-                  name) ||
+  if (!InputQuery(CrossEditorText(4313, "Save current style..."),
+                  CrossKeyText("crStName", "Enter the style name:"), name) ||
       name.isEmpty())
     return;
   TvlxStyles* style = FStyleSheet->Find(name);

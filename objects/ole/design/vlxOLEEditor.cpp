@@ -16,7 +16,7 @@ namespace velmora {
 
 namespace {
 
-QString EditorText(int Id, const char* English)
+QString OleEditorText(int Id, const char* English)
 {
   return vlxResourceText(QString::number(Id), QString::fromUtf8(English));
 }
@@ -44,18 +44,18 @@ TvlxOleEditorForm::TvlxOleEditorForm(TComponent* AOwner)
   SetClientWidth(426);
   SetClientHeight(270);
   SetKeyPreview(true);
-  SetCaption(EditorText(3400, "OLE object"));
+  SetCaption(OleEditorText(3400, "OLE object"));
   ObjectPB = vlxPlaceControl<TPaintBox>(this, this, 8, 8, 316, 254);
   ObjectPB->SetOnPaint(TNotifyEvent(this, &TvlxOleEditorForm::ObjectPBPaint));
   InsertB = vlxPlaceControl<TButton>(this, this, 336, 8, 82, 25);
-  InsertB->SetCaption(EditorText(3401, "Insert..."));
+  InsertB->SetCaption(OleEditorText(3401, "Insert..."));
   InsertB->SetOnClick(TNotifyEvent(this, &TvlxOleEditorForm::InsertBClick));
   // No program is run for an object: there is nothing to edit it with.
   EditB = vlxPlaceControl<TButton>(this, this, 336, 40, 82, 25);
-  EditB->SetCaption(EditorText(3402, "Edit..."));
+  EditB->SetCaption(OleEditorText(3402, "Edit..."));
   EditB->SetEnabled(false);
   CloseB = vlxPlaceControl<TButton>(this, this, 336, 237, 82, 25);
-  CloseB->SetCaption(EditorText(3403, "Close"));
+  CloseB->SetCaption(OleEditorText(3403, "Close"));
   CloseB->SetOnClick(TNotifyEvent(this, &TvlxOleEditorForm::CloseBClick));
   SetOnKeyDown(TKeyEvent(this, &TvlxOleEditorForm::FormKeyDown));
   vlxMirrorControls({this});

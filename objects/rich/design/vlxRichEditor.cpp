@@ -22,12 +22,12 @@ namespace velmora {
 
 namespace {
 
-QString EditorText(int Id, const char* English)
+QString RichEditorText(int Id, const char* English)
 {
   return vlxResourceText(QString::number(Id), QString::fromUtf8(English));
 }
 
-QString KeyText(const char* Key, const char* English)
+QString RichKeyText(const char* Key, const char* English)
 {
   return vlxResourceText(QString::fromLatin1(Key), QString::fromUtf8(English));
 }
@@ -45,7 +45,7 @@ TvlxRichEditorForm::TvlxRichEditorForm(TComponent* AOwner) : TForm(AOwner)
   SetClientHeight(300);
   SetKeyPreview(true);
   SetShowHint(true);
-  SetCaption(EditorText(4200, "Rich Editor"));
+  SetCaption(RichEditorText(4200, "Rich Editor"));
 
   SpeedBar = vlxPlaceControl<TPanel>(this, this, 0, 0, 625, 27);
   SpeedBar->SetAlign(alTop);
@@ -61,13 +61,13 @@ TvlxRichEditorForm::TvlxRichEditorForm(TComponent* AOwner) : TForm(AOwner)
   ExprB->SetOnClick(TNotifyEvent(this, &TvlxRichEditorForm::ExprBClick));
   FontNameCB = vlxPlaceControl<TvlxFontComboBox>(this, SpeedBar, 129, 2, 150, 21);
   FontNameCB->SetMRURegKey(QStringLiteral("\\Software\\Velmora\\MRUFont"));
-  FontNameCB->SetHint(EditorText(2322, "Font Name"));
+  FontNameCB->SetHint(RichEditorText(2322, "Font Name"));
   FontNameCB->SetOnChange(TNotifyEvent(this, &TvlxRichEditorForm::FontNameCBChange));
   FontSizeCB = vlxPlaceControl<TComboBox>(this, SpeedBar, 283, 2, 44, 21);
   for (const char* size : {"5", "6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24",
                            "26", "28", "36", "48", "72"})
     FontSizeCB->Items()->Add(QString::fromLatin1(size));
-  FontSizeCB->SetHint(EditorText(2323, "Font Size"));
+  FontSizeCB->SetHint(RichEditorText(2323, "Font Size"));
   FontSizeCB->SetOnChange(TNotifyEvent(this, &TvlxRichEditorForm::FontSizeCBChange));
   BoldB = AddButton(333, 20, 4206, "Bold");
   ItalicB = AddButton(356, 21, 4207, "Italic");
@@ -142,7 +142,7 @@ TSpeedButton* TvlxRichEditorForm::AddButton(int Left, int Image, int HintId, con
 {
   auto* button = vlxPlaceControl<TSpeedButton>(this, SpeedBar, Left, 2, 23, 22);
   button->SetFlat(true);
-  button->SetHint(EditorText(HintId, Hint));
+  button->SetHint(RichEditorText(HintId, Hint));
   const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
   if (Image < images.Count()) {
     TBitmap glyph;
@@ -228,7 +228,7 @@ void TvlxRichEditorForm::SelectionChange(TObject*)
 
 void TvlxRichEditorForm::FileOpen(TObject*)
 {
-  OpenDialog->SetFilter(KeyText("ftRichFile", "RichText file") + QStringLiteral(" (*.rtf)|*.rtf"));
+  OpenDialog->SetFilter(RichKeyText("ftRichFile", "RichText file") + QStringLiteral(" (*.rtf)|*.rtf"));
   if (!OpenDialog->Execute()) return;
   RichEdit1->Lines()->LoadFromFile(OpenDialog->FileName());
   RichEdit1->SetFocus();
@@ -237,8 +237,8 @@ void TvlxRichEditorForm::FileOpen(TObject*)
 
 void TvlxRichEditorForm::FileSaveAs(TObject*)
 {
-  SaveDialog->SetFilter(KeyText("ftRichFile", "RichText file") + QStringLiteral(" (*.rtf)|*.rtf|") +
-                        KeyText("ftTextFile", "Text file") + QStringLiteral(" (*.txt)|*.txt"));
+  SaveDialog->SetFilter(RichKeyText("ftRichFile", "RichText file") + QStringLiteral(" (*.rtf)|*.rtf|") +
+                        RichKeyText("ftTextFile", "Text file") + QStringLiteral(" (*.txt)|*.txt"));
   if (!SaveDialog->Execute()) return;
   // The chosen name always gets ".rtf": what is saved is rich text.
   RichEdit1->Lines()->SaveToFile(ChangeFileExt(SaveDialog->FileName(), QStringLiteral(".rtf")));
@@ -379,10 +379,11 @@ bool TvlxRichEditor::Edit()
 void TvlxRichEditor::GetMenuItems()
 {
   if (auto* view = dynamic_cast<TvlxRichView*>(Component())) {
-    AddMenuItem(KeyText("mvExpr", "Allow Expressions"), 1, view->AllowExpressions());
+    AddMenuItem(RichKeyText("mvExpr", "Allow Expressions"), 1, view->AllowExpressions());
     AddMenuItem(QStringLiteral("-"), -1, false);
-    AddMenuItem(KeyText("mvStretch", "Stretch"), 2, view->StretchMode() == smActualHeight);
-    AddMenuItem(KeyText("mvStretchToMax", "Stretch to Max Height"), 3, view->StretchMode() == smMaxHeight);
+    AddMenuItem(RichKeyText("mvStretch", "Stretch"), 2, view->StretchMode() == smActualHeight);
+    AddMenuItem(RichKeyText("mvStretchToMax", "Stretch to Max Height"), 3,
+                view->StretchMode() == smMaxHeight);
   }
   TvlxViewEditor::GetMenuItems();
 }
