@@ -1,3 +1,9 @@
+# Units of one library folder compiled in batches of one translation unit
+# each, like the tests (0 compiles them one by one): a unit under the
+# sanitizers spends most of its time on the same inline Qt and standard
+# library code, instantiated once per translation unit.
+set(VELMORA_UNITY_BATCH 8 CACHE STRING "Library sources per unity translation unit (0: no unity build)")
+
 # velmora_library(<target> <folders> <link deps...>)
 # Builds every .cpp directly in each of <folders> (a list; "objects/*" names
 # every subfolder of objects/) into a static library. Headers are included
@@ -11,6 +17,9 @@ function(velmora_library target folders)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
+    if(VELMORA_UNITY_BATCH GREATER 0)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+    endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARGN})
   else()
@@ -72,6 +81,9 @@ function(velmora_test folder library)
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock velmora_testsupport)
+  if(VELMORA_PCH)
+    target_precompile_headers(${name} REUSE_FROM velmora_pch_tests)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/${folder}")
@@ -91,6 +103,64 @@ function(velmora_test folder library)
       ENVIRONMENT_MODIFICATION "${platform}")
     if(arg_REAL_WINDOWS)
       set_tests_properties(${name}/${shard} PROPERTIES LABELS real-window)
+    endif()
+  endforeach()
+endfunction()
+
+# Precompiled headers (VELMORA_PCH, off by default). Behind a source of a
+# hundred lines a unit parses about 150,000 lines of the standard library and
+# Qt; a precompiled header that the libraries share (and another one for the
+# test programs, whose code is position-independent executable code, which a
+# precompiled header must match) saves that parsing. With gcc 12 it does not
+# pay in this build: the templates those headers use are still instantiated
+# in every unit, and loading a header of 150-230 MB costs about as much
+# system time as the parsing it saves (the unity units above save more).
+# Only headers that seldom change belong here, since a change to one of them
+# recompiles every unit that uses it.
+# The libraries of the lower platform layers and everything that uses the
+# platform's core only.
+set(VELMORA_PCH_BASE
+  <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory>
+  <optional> <set> <span> <string> <unordered_map> <utility> <variant> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap>
+  <QObject> <QString> <QStringList> <QVariant> <QtEndian>
+  ${CMAKE_SOURCE_DIR}/platform/base/Exceptions.h
+  ${CMAKE_SOURCE_DIR}/platform/base/Files.h
+  ${CMAKE_SOURCE_DIR}/platform/base/Streams.h
+  ${CMAKE_SOURCE_DIR}/platform/base/StringList.h
+  ${CMAKE_SOURCE_DIR}/platform/base/SysUtils.h
+  ${CMAKE_SOURCE_DIR}/platform/base/UIServices.h
+  ${CMAKE_SOURCE_DIR}/platform/base/Variant.h)
+# Everything from the widget layer up.
+set(VELMORA_PCH_WIDGETS ${VELMORA_PCH_BASE}
+  <QApplication> <QColor> <QFont> <QGuiApplication> <QImage> <QPainter> <QPixmap> <QWidget>
+  ${CMAKE_SOURCE_DIR}/platform/graphics/Canvas.h
+  ${CMAKE_SOURCE_DIR}/platform/graphics/Pictures.h
+  ${CMAKE_SOURCE_DIR}/platform/widgets/Controls.h
+  ${CMAKE_SOURCE_DIR}/platform/widgets/Forms.h
+  ${CMAKE_SOURCE_DIR}/platform/widgets/StdCtrls.h)
+# The test programs.
+set(VELMORA_PCH_TESTS ${VELMORA_PCH_WIDGETS}
+  <QRegularExpression> <QTemporaryDir> <QTimer> <gmock/gmock.h> <gtest/gtest.h>)
+
+# velmora_pch(<name> <headers> <link deps...>)
+# An object library whose one job is to compile the precompiled header of
+# <headers> (a list) with the usage requirements of <link deps> (imported
+# targets only: the libraries that reuse it must not be its dependencies).
+function(velmora_pch name headers)
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# velmora_use_pch(<donor> <targets...>)
+# Compiles every unit of <targets> over the precompiled header of <donor>.
+function(velmora_use_pch donor)
+  foreach(target IN LISTS ARGN)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      target_precompile_headers(${target} REUSE_FROM ${donor})
     endif()
   endforeach()
 endfunction()
