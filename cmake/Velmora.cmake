@@ -19,6 +19,9 @@ function(velmora_library target folders)
     add_library(${target} STATIC ${sources})
     if(VELMORA_UNITY_BATCH GREATER 0)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+      # A class of a source that uses a type of the source's anonymous
+      # namespace stays file-local, also when the source is part of a unit.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARGN})
