@@ -7,17 +7,17 @@ namespace velmora {
 
 namespace {
 
-TvlxFamilyComponents* Chain = nullptr;
+TvlxFamilyComponents* BDEChain = nullptr;
 
 }  // namespace
 
 // ---- holder -------------------------------------------------------------------------
 
-TvlxBDEComponents::TvlxBDEComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, Chain) {}
+TvlxBDEComponents::TvlxBDEComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, BDEChain) {}
 
 TvlxBDEComponents* TvlxBDEComponents::Head()
 {
-  return static_cast<TvlxBDEComponents*>(Chain);
+  return static_cast<TvlxBDEComponents*>(BDEChain);
 }
 
 // ---- database -----------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace velmora {
 
 namespace {
 
-TvlxFamilyComponents* Chain = nullptr;
+TvlxFamilyComponents* DBXChain = nullptr;
 
 // Records a table or query keeps behind its cursor.
 constexpr int kBufferRecords = 1000;
@@ -23,7 +23,7 @@ QString SettingsFile(const char* Name)
 }
 
 // The default connection of the family, or nullptr.
-TSQLConnection* DefaultConnection()
+TSQLConnection* DBXDefaultConnection()
 {
   TvlxDBXComponents* head = TvlxDBXComponents::Head();
   return head ? head->DefaultDatabase() : nullptr;
@@ -33,11 +33,11 @@ TSQLConnection* DefaultConnection()
 
 // ---- holder -------------------------------------------------------------------------
 
-TvlxDBXComponents::TvlxDBXComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, Chain) {}
+TvlxDBXComponents::TvlxDBXComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, DBXChain) {}
 
 TvlxDBXComponents* TvlxDBXComponents::Head()
 {
-  return static_cast<TvlxDBXComponents*>(Chain);
+  return static_cast<TvlxDBXComponents*>(DBXChain);
 }
 
 // ---- database -----------------------------------------------------------------------
@@ -169,7 +169,7 @@ void TvlxDBXTable::DesignCreate(quint16 Flags)
 void TvlxDBXTable::SetDatabase(TvlxDBXDatabase* Value)
 {
   vlxLinkDatabase(this, FDatabase, Value);
-  FTable->SetSQLConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
+  FTable->SetSQLConnection(FDatabase ? FDatabase->Database() : DBXDefaultConnection());
   SetDBConnected(FTable->SQLConnection() != nullptr);
 }
 
@@ -219,7 +219,7 @@ void TvlxDBXQuery::DesignCreate(quint16 Flags)
 void TvlxDBXQuery::SetDatabase(TvlxDBXDatabase* Value)
 {
   vlxLinkDatabase(this, FDatabase, Value);
-  FQuery->SetSQLConnection(FDatabase ? FDatabase->Database() : DefaultConnection());
+  FQuery->SetSQLConnection(FDatabase ? FDatabase->Database() : DBXDefaultConnection());
   SetDBConnected(FQuery->SQLConnection() != nullptr);
 }
 

@@ -7,9 +7,9 @@ namespace velmora {
 
 namespace {
 
-TvlxFamilyComponents* Chain = nullptr;
+TvlxFamilyComponents* IBXChain = nullptr;
 
-TIBDatabase* DefaultConnection()
+TIBDatabase* IBXDefaultConnection()
 {
   TvlxIBXComponents* head = TvlxIBXComponents::Head();
   return head ? head->DefaultDatabase() : nullptr;
@@ -19,11 +19,11 @@ TIBDatabase* DefaultConnection()
 
 // ---- holder -------------------------------------------------------------------------
 
-TvlxIBXComponents::TvlxIBXComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, Chain) {}
+TvlxIBXComponents::TvlxIBXComponents(TComponent* AOwner) : TvlxFamilyComponents(AOwner, IBXChain) {}
 
 TvlxIBXComponents* TvlxIBXComponents::Head()
 {
-  return static_cast<TvlxIBXComponents*>(Chain);
+  return static_cast<TvlxIBXComponents*>(IBXChain);
 }
 
 // ---- database -----------------------------------------------------------------------
@@ -107,7 +107,7 @@ void TvlxIBXTable::DesignCreate(quint16 Flags)
 void TvlxIBXTable::SetDatabase(TvlxIBXDatabase* Value)
 {
   vlxLinkDatabase(this, FDatabase, Value);
-  FTable->SetDatabase(FDatabase ? FDatabase->Database() : DefaultConnection());
+  FTable->SetDatabase(FDatabase ? FDatabase->Database() : IBXDefaultConnection());
   SetDBConnected(FTable->Database() != nullptr);
 }
 
@@ -147,7 +147,7 @@ void TvlxIBXQuery::DesignCreate(quint16 Flags)
 void TvlxIBXQuery::SetDatabase(TvlxIBXDatabase* Value)
 {
   vlxLinkDatabase(this, FDatabase, Value);
-  FQuery->SetDatabase(FDatabase ? FDatabase->Database() : DefaultConnection());
+  FQuery->SetDatabase(FDatabase ? FDatabase->Database() : IBXDefaultConnection());
   FQuery->SetTransaction(FDatabase ? FDatabase->Transaction() : nullptr);
   SetDBConnected(FQuery->Database() != nullptr);
 }
