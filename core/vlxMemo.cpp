@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/vlxDataSet.h"
+#include "core/vlxMemoExpressions.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStyles.h"
@@ -188,67 +189,36 @@ void TvlxCustomMemoView::GetData()
 
 void TvlxCustomMemoView::ExpandExpressions()
 {
-  const int comma = int(FExpressionDelimiters.indexOf(u','));
-  const QString open = comma < 0 ? FExpressionDelimiters : FExpressionDelimiters.left(comma);
-  const QString close = comma < 0 ? QString() : FExpressionDelimiters.mid(comma + 1, 255);
-  QString text = Text();
-  if (open.isEmpty() || !text.contains(open)) return;
-  int i = 1;  // 1-based scan position
-  for (;;) {
-    while (i < text.size() && !QStringView(text).mid(i - 1).startsWith(open))
-      ++i;
-    int start = i, end = i;
-    const QString inner = vlxExtractBracketed(text, open, close, start, end);
-    if (end == start) break;
-    text.remove(i - 1, end - i + 1);
-    const QString value = EvaluateEmbedded(inner);
-    text.insert(i - 1, value);
-    i += int(value.size());
+  if (!FExpressions) FExpressions = std::make_unique<TvlxMemoExpressions>();
+  if (!FExpressions->Update(Text(), FExpressionDelimiters)) return;
+  QString text;
+  for (const TvlxMemoExpressions::TPart& part : FExpressions->Parts()) {
+    text += part.Before;
+    text += EvaluatePart(part);
   }
+  text += FExpressions->After();
   // The text ends with CR LF; setting it back gives the same lines.
   SetText(text);
 }
 
 QString TvlxCustomMemoView::EvaluateEmbedded(const QString& Inner)
 {
-  QString expression = Inner;
-  std::unique_ptr<TvlxFormat> inlineFormat;
-  const int hash = int(Inner.indexOf(QStringLiteral(" #")));
-  if (hash >= 0) {
-    QString spec = Inner.mid(hash + 2);
-    if (!spec.contains(u')') && !spec.isEmpty()) {
-      expression = Inner.left(hash);
-      inlineFormat = std::make_unique<TvlxFormat>();
-      const QChar kind = spec.at(0);
-      if (kind == u'N' || kind == u'n') {
-        inlineFormat->SetKind(fkNumeric);
-        for (qsizetype k = 1; k < spec.size(); ++k) {
-          const QChar c = spec.at(k);
-          if (c == u',' || c == u'-' || c == u'.') {
-            inlineFormat->SetDecimalSeparator(QString(c));
-            spec[k] = u'.';
-          }
-        }
-      } else if (kind == u'D' || kind == u'T' || kind == u'd' || kind == u't') {
-        inlineFormat->SetKind(fkDateTime);
-      } else if (kind == u'B' || kind == u'b') {
-        inlineFormat->SetKind(fkBoolean);
-      } else {
-        inlineFormat->SetKind(fkText);
-      }
-      inlineFormat->SetFormatStr(spec.mid(1, 255));
-    }
-  }
-  if (expression.compare(QStringLiteral("TOTALPAGES#"), Qt::CaseInsensitive) == 0)
+  return EvaluatePart(TvlxMemoExpressions::ParsePart(Inner));
+}
+
+QString TvlxCustomMemoView::EvaluatePart(const TvlxMemoExpressions::TPart& Part)
+{
+  using TMacro = TvlxMemoExpressions::TMacro;
+  if (Part.Macro == TMacro::TotalPages)
     FValue = Variant(QStringLiteral("[TotalPages#]"));
-  else if (expression.compare(QStringLiteral("COPYNAME#"), Qt::CaseInsensitive) == 0)
+  else if (Part.Macro == TMacro::CopyName)
     FValue = Variant(QStringLiteral("[CopyName#]"));
   else if (TvlxReport* report = Report())
-    FValue = report->Calc(expression);
+    FValue = TvlxMemoExpressions::Calc(*report, Part);
   else
     FValue = Variant::Null();
   if (FHideZeros && IsZeroValue(FValue)) return QString();
-  return FormatData(FValue, inlineFormat ? inlineFormat.get() : FDisplayFormat.get());
+  return FormatData(FValue, Part.Format ? Part.Format.get() : FDisplayFormat.get());
 }
 
 QString TvlxCustomMemoView::FormatData(const Variant& Value, TvlxFormat* AFormat)

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/vlxDrawText.h"
+#include "core/vlxMemoExpressions.h"
 #include "core/vlxView.h"
 #include "core/vlxWideStrings.h"
 #include "platform/base/Variant.h"
@@ -162,6 +163,8 @@ class TvlxCustomMemoView : public TvlxStretcheable {
 
  private:
   void ExpandExpressions();
+  // The text of one parsed expression (EvaluateEmbedded's work).
+  QString EvaluatePart(const TvlxMemoExpressions::TPart& Part);
   void SetupLayout(TvlxDrawText& Layout);
 
   bool FAllowExpressions = true;
@@ -181,6 +184,8 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   bool FLastParaBreak = false;
   Extended FLineSpacing = 2;
   std::unique_ptr<TvlxWideStrings> FMemo;
+  // The expressions of the text last expanded (made on first use).
+  std::unique_ptr<TvlxMemoExpressions> FExpressions;
   Extended FParagraphGap = 0;
   QString FPartMemo;
   int FRotation = 0;

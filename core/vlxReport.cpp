@@ -9,6 +9,7 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxDrawText.h"
 #include "core/vlxInheritError.h"
+#include "core/vlxMemoExpressions.h"
 #include "core/vlxPages.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReportOptions.h"
@@ -405,12 +406,8 @@ QString TvlxReport::GetAlias(TvlxDataSet* DataSet) const
 void TvlxReport::GetDatasetAndField(const QString& ComplexName, TvlxDataSet*& Dataset, QString& Field) const
 {
   Dataset = nullptr;
-  Field.clear();
-  const int p = int(ComplexName.indexOf(QStringLiteral(".\"")));
-  if (p < 0) return;
-  Dataset = GetDataset(ComplexName.left(p));
-  Field = ComplexName.mid(p + 2);
-  Field.chop(1);
+  QString alias;
+  if (TvlxMemoExpressions::SplitFieldReference(ComplexName, alias, Field)) Dataset = GetDataset(alias);
 }
 
 void TvlxReport::GetDataSetList(TStrings& List, bool OnlyDB) const
@@ -476,20 +473,7 @@ bool TvlxReport::ResolveValue(const QString& Name, Variant& Value)
   QString field;
   GetDatasetAndField(Name, ds, field);
   if (ds && !field.isEmpty()) {
-    Value = ds->Value(field);
-    if (FEngineOptions->ConvertNulls() && Value.IsNull()) {
-      switch (ds->FieldType(field)) {
-        case fftNumeric:
-          Value = 0;
-          break;
-        case fftString:
-          Value = QString();
-          break;
-        case fftBoolean:
-          Value = false;
-          break;
-      }
-    }
+    Value = TvlxMemoExpressions::FieldValue(*this, ds, field);
     return true;
   }
 

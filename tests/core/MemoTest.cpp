@@ -2,9 +2,11 @@
 
 #include <QTemporaryDir>
 
+#include "core/vlxDataSet.h"
 #include "core/vlxDrawText.h"
 #include "core/vlxMemo.h"
 #include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
 #include "core/vlxVariables.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/SysUtils.h"
@@ -127,6 +129,92 @@ TEST(MemoData, ExpressionsAndInlineFormats)
   f.memo->GetData();
   f.memo->AfterPrint();
   EXPECT_EQ(f.memo->Text(), QStringLiteral("[1+1]\r\n"));
+}
+
+namespace {
+
+// A user dataset's values: "<prefix><field><record>".
+class MemoRecordValues : public TObject {
+ public:
+  QString Prefix;
+  int Record = 1;
+  void DoGetValue(const QString& Name, Variant& Value)
+  {
+    if (Name.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0)
+      Value = Variant(Record * 1.5);
+    else
+      Value = Variant(Prefix + Name + QString::number(Record));
+  }
+};
+
+}  // namespace
+
+TEST(MemoData, FieldReferencesSeeEachRecordAndEachChange)
+{
+  TvlxReport report;
+  auto* memo = new TvlxMemoView(&report);
+  memo->SetBounds(0, 0, 200, 100);
+  MemoRecordValues first, second;
+  first.Prefix = QStringLiteral("a:");
+  second.Prefix = QStringLiteral("b:");
+  TvlxUserDataSet rows(nullptr), other(nullptr);
+  for (TvlxUserDataSet* ds : {&rows, &other}) {
+    ds->SetUserName(QStringLiteral("Rows"));
+    ds->Fields()->SetText(QStringLiteral("NAME\r\nN"));
+  }
+  rows.SetOnGetValue(TvlxGetValueEvent(&first, &MemoRecordValues::DoGetValue));
+  other.SetOnGetValue(TvlxGetValueEvent(&second, &MemoRecordValues::DoGetValue));
+  report.DataSets()->Add(&rows);
+  const auto print = [&] {
+    memo->BeforePrint();
+    memo->GetData();
+    QString result = memo->Text();
+    memo->AfterPrint();
+    result.chop(2);
+    return result;
+  };
+
+  // The same text for every record: each record's values.
+  memo->SetText(QStringLiteral("Row [rows.\"N\" #N0.00] of [Rows.\"NAME\"]!"));
+  for (first.Record = 1; first.Record <= 3; ++first.Record)
+    EXPECT_EQ(print(), QStringLiteral("Row %1 of a:NAME%2!")
+                           .arg(QString::number(first.Record * 1.5, 'f', 2))
+                           .arg(first.Record));
+  EXPECT_EQ(VarToStr(memo->Value()), QStringLiteral("a:NAME3"));
+
+  // A text changed between records (as a script may) is read anew.
+  first.Record = 7;
+  memo->SetText(QStringLiteral("[Rows.\"NAME\"]-[1+1]"));
+  EXPECT_EQ(print(), QStringLiteral("a:NAME7-2"));
+  memo->SetText(QStringLiteral("[Rows.\"N\"]"));
+  EXPECT_EQ(print(), QStringLiteral("10.5"));
+  memo->SetExpressionDelimiters(QStringLiteral("<%,%>"));
+  EXPECT_EQ(print(), QStringLiteral("[Rows.\"N\"]"));
+  memo->SetExpressionDelimiters(QStringLiteral("[,]"));
+
+  // The alias is looked up for each record: another dataset of that name
+  // answers once the first is gone from the report.
+  memo->SetText(QStringLiteral("[Rows.\"NAME\"]"));
+  EXPECT_EQ(print(), QStringLiteral("a:NAME7"));
+  report.DataSets()->RemoveDataSet(&rows);
+  report.DataSets()->Add(&other);
+  EXPECT_EQ(print(), QStringLiteral("b:NAME1"));
+
+  // An installed evaluator answers field references too.
+  ScriptEvaluator evaluator;
+  evaluator.Script().AddVariable(QStringLiteral("Rows"), QStringLiteral("Integer"), Variant(5));
+  report.SetEvaluator(&evaluator);
+  memo->SetText(QStringLiteral("[Rows]"));
+  EXPECT_EQ(print(), QStringLiteral("5"));
+  memo->SetText(QStringLiteral("[Rows.\"NAME\"]"));
+  try {
+    print();
+  } catch (const Exception&) {
+    memo->AfterPrint();
+  }
+  EXPECT_EQ(evaluator.Seen.last(), QStringLiteral("Rows.\"NAME\""));
+  report.SetEvaluator(nullptr);
+  report.DataSets()->RemoveDataSet(&other);
 }
 
 TEST(MemoData, DisplayFormatsAgreeWithFreePascal)
