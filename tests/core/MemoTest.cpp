@@ -19,17 +19,24 @@ using namespace velmora;
 
 namespace {
 
+// The script engine with the library's bindings, started once for the
+// memo tests (a report evaluates its expressions through it).
+void MemoStartScriptEngine()
+{
+  static const bool registered = [] {
+    zsStartScriptEngine();
+    zsRegisterLibraryBindings();
+    return true;
+  }();
+  (void)registered;
+}
+
 // The report's expressions evaluated by the script engine.
 class ScriptEvaluator : public TvlxExpressionEvaluator {
  public:
   ScriptEvaluator() : FScript(new TzsScript(nullptr))
   {
-    static const bool registered = [] {
-      zsStartScriptEngine();
-      zsRegisterLibraryBindings();
-      return true;
-    }();
-    (void)registered;
+    MemoStartScriptEngine();
     FScript->AddRTTI();
     FScript->SetSyntaxType(QStringLiteral("PascalScript"));
   }
@@ -151,6 +158,7 @@ class MemoRecordValues : public TObject {
 
 TEST(MemoData, FieldReferencesSeeEachRecordAndEachChange)
 {
+  MemoStartScriptEngine();
   TvlxReport report;
   auto* memo = new TvlxMemoView(&report);
   memo->SetBounds(0, 0, 200, 100);
