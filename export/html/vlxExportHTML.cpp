@@ -192,7 +192,11 @@ bool TvlxHTMLExport::Start()
   FPageLinkPrefix.clear();
   FFrameLinkPrefix.clear();
   FExportName.clear();
-  if (!Stream) WorkOutFileNames();
+  if (!Stream) {
+    WorkOutFileNames();
+    // Once for every page and picture file: their writers skip the scan.
+    TAtomicFileWriter::RemoveStaleTempFiles(FPicturesFolder);
+  }
 
   const QString tempDir = Report ? Report->EngineOptions()->TempDir() : QString();
   TvlxIEMatrix* matrix = nullptr;
@@ -313,8 +317,10 @@ void TvlxHTMLExport::WriteFile(const QString& FileName, F&& Write)
   } listed{*Files, FileName};
   try {
     // A document and its pages and pictures: each replaces its file in one
-    // step; writing them to the disk is left to the system.
-    TAtomicFileWriter file(FileName, kKeepFileMode, false);
+    // step; writing them to the disk is left to the system. Stale temporary
+    // files of the pages were removed at the start.
+    const bool ownFolder = !FPicturesFolder.isEmpty() && FileName.startsWith(FPicturesFolder);
+    TAtomicFileWriter file(FileName, kKeepFileMode, false, !ownFolder);
     AddFile(FileName);
     TvlxHTMLOutput out([&file](const QByteArray& Bytes) { file.Write(Bytes); });
     Write(out);

@@ -310,7 +310,7 @@ QString TTempFolder::Release()
 
 // ---- atomic saving ------------------------------------------------------
 
-TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode, bool flushToDisk)
+TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode, bool flushToDisk, bool removeStale)
     : FFileName(NormalizePathDelimiters(fileName)), FMode(mode), FFlushToDisk(flushToDisk)
 {
   if (FFileName.isEmpty()) throw EFCreateError(QStringLiteral("Cannot create file \"\". No file name"));
@@ -325,7 +325,11 @@ TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode, bool flu
   const QString folder = ExtractFilePath(ExpandFileName(FFileName));
   const QByteArray prefix =
       QFile::encodeName(QLatin1Char('.') + ExtractFileName(FFileName) + QStringLiteral(".vl"));
-  RemoveStaleTempFiles(EncodePath(folder), prefix);
+  if (removeStale)
+    RemoveUnheldTempFiles(EncodePath(folder), [&prefix](const char* name, std::size_t length) {
+      return length == std::size_t(prefix.size()) + 6 &&
+             std::memcmp(name, prefix.constData(), prefix.size()) == 0;
+    });
   QByteArray pattern = EncodePath(folder) + prefix + "XXXXXX";
   FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (FFd < 0) {
@@ -338,15 +342,27 @@ TAtomicFileWriter::TAtomicFileWriter(const QString& fileName, int mode, bool flu
   FTempName = QFile::decodeName(pattern);
 }
 
-void TAtomicFileWriter::RemoveStaleTempFiles(const QByteArray& folder, const QByteArray& prefix)
+void TAtomicFileWriter::RemoveStaleTempFiles(const QString& pathPrefix)
+{
+  // A stand-in last character keeps a prefix that ends in a delimiter a path.
+  const QString expanded = ExpandFileName(NormalizePathDelimiters(pathPrefix) + u'x');
+  const QByteArray start = QFile::encodeName(QLatin1Char('.') + ExtractFileName(expanded).chopped(1));
+  // ".<target name>.vl" and six characters, the target's name starting with the prefix.
+  RemoveUnheldTempFiles(EncodePath(ExtractFilePath(expanded)),
+                        [&start](const char* name, std::size_t length) {
+                          return length >= std::size_t(start.size()) + 10 &&
+                                 std::memcmp(name, start.constData(), start.size()) == 0 &&
+                                 std::memcmp(name + length - 9, ".vl", 3) == 0;
+                        });
+}
+
+void TAtomicFileWriter::RemoveUnheldTempFiles(const QByteArray& folder,
+                                              const std::function<bool(const char*, std::size_t)>& isTemp)
 {
   DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
-    const std::size_t length = std::strlen(entry->d_name);
-    if (length != std::size_t(prefix.size()) + 6 ||
-        std::memcmp(entry->d_name, prefix.constData(), prefix.size()) != 0)
-      continue;
+    if (!isTemp(entry->d_name, std::strlen(entry->d_name))) continue;
     const QByteArray path = folder + entry->d_name;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;

@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <functional>
 
 namespace velmora {
 
@@ -171,7 +173,12 @@ class TAtomicFileWriter {
   // `flushToDisk` the file still replaces the target in one step, but Commit
   // leaves writing it to the disk to the system (exports that write
   // thousands of files at a time).
-  explicit TAtomicFileWriter(const QString& fileName, int mode = kKeepFileMode, bool flushToDisk = true);
+  // Without `removeStale` the writer leaves the stale temporary files of its
+  // target to the caller, who removes those of many targets at once with
+  // RemoveStaleTempFiles: a folder scan per file makes writing thousands of
+  // files into one folder quadratic.
+  explicit TAtomicFileWriter(const QString& fileName, int mode = kKeepFileMode, bool flushToDisk = true,
+                             bool removeStale = true);
   ~TAtomicFileWriter();
   TAtomicFileWriter(const TAtomicFileWriter&) = delete;
   TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
@@ -189,11 +196,18 @@ class TAtomicFileWriter {
   const QString& FileName() const { return FFileName; }
   bool Committed() const { return FCommitted; }
 
+  // Removes, in one scan of the folder, the temporary files that no writer
+  // holds any more of every target whose path starts with `pathPrefix`
+  // ("out/report.files/" for a folder, "out/report." for names in one).
+  static void RemoveStaleTempFiles(const QString& pathPrefix);
+
  private:
   [[noreturn]] void Fail(const QString& what, int error);
-  // Removes the temporary files of this target that no writer holds any more
-  // (left behind by a process that was killed while saving).
-  static void RemoveStaleTempFiles(const QByteArray& folder, const QByteArray& prefix);
+  // Removes the temporary files in `folder` that `isTemp` accepts by name
+  // and that no writer holds any more (left behind by a process that was
+  // killed while saving).
+  static void RemoveUnheldTempFiles(const QByteArray& folder,
+                                    const std::function<bool(const char* name, std::size_t length)>& isTemp);
   void Cleanup();
 
   QString FFileName;

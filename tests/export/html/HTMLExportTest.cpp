@@ -4,11 +4,13 @@
 // html.parser, whose text must be the report's; pictures by pngcheck.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "engine/vlxPreviewPages.h"
 #include "export/html/vlxExportHTML.h"
 #include "export/html/vlxHTMLNavigator.h"
+#include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "support/ScriptedUI.h"
 #include "tests/export/html/HTMLTestSupport.h"
@@ -88,7 +90,11 @@ TEST_F(HTMLExportTest, OneFilePerPage)
   filter.SetOpenAfterExport(true);
   filter.SetPictureType(gpGIF);
   filter.SetFileName(Path("list.html"));
+  // What an export killed midway left: its pages' temporary files go.
+  ASSERT_TRUE(QDir().mkpath(Path("list.files")));
+  SaveFileAtomic(Path("list.files/.1.html.vlAbC123"), "stale");
   ASSERT_TRUE(list.Report.Export(&filter));
+  EXPECT_FALSE(QFile::exists(Path("list.files/.1.html.vlAbC123")));
   EXPECT_FALSE(QFile::exists(Path("list.html")));
   QStringList expectedFiles;
   for (int p = 1; p <= pages; ++p)

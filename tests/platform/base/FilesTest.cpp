@@ -238,6 +238,38 @@ TEST(FilesAtomicSave, StaleTemporaryFilesOfTheTargetAreRemoved)
   EXPECT_EQ(ReadAll(target), QByteArray("running"));
 }
 
+TEST(FilesAtomicSave, StaleTemporaryFilesOfManyTargetsGoInOneScan)
+{
+  TTempFolder tmp;
+  const auto stale = [&](const char* name) { SaveFileAtomic(tmp.FilePath(QString::fromLatin1(name)), "x"); };
+  // A writer told not to scan leaves what killed saves left.
+  stale(".1.html.vlAbC123");
+  TAtomicFileWriter(tmp.FilePath(QStringLiteral("1.html")), kKeepFileMode, false, false).Commit();
+  EXPECT_TRUE(FolderEntries(tmp.Path()).contains(QStringLiteral(".1.html.vlAbC123")));
+
+  TAtomicFileWriter running(tmp.FilePath(QStringLiteral("r.2.html")));
+  stale(".r.1.html.vlzzzzzz");
+  stale(".r.1.png.vl000000");
+  stale(".other.html.vlAbC123");  // another target's
+  stale(".r.vlAbC123");           // no name after the prefix
+  stale(".r.1.html.vlAbC1234");   // only looks alike
+  TAtomicFileWriter::RemoveStaleTempFiles(tmp.FilePath(QStringLiteral("r.")));
+  QStringList left = FolderEntries(tmp.Path());
+  EXPECT_FALSE(left.contains(QStringLiteral(".r.1.html.vlzzzzzz")));
+  EXPECT_FALSE(left.contains(QStringLiteral(".r.1.png.vl000000")));
+  for (const char* kept : {".1.html.vlAbC123", ".other.html.vlAbC123", ".r.vlAbC123", ".r.1.html.vlAbC1234"})
+    EXPECT_TRUE(left.contains(QString::fromLatin1(kept))) << kept;
+  EXPECT_EQ(left.filter(QRegularExpression(QStringLiteral("^\\.r\\.2\\.html\\.vl.{6}$"))).size(), 1);  // held
+
+  // A folder as the prefix: every target in it.
+  TAtomicFileWriter::RemoveStaleTempFiles(tmp.Path());
+  left = FolderEntries(tmp.Path());
+  EXPECT_FALSE(left.contains(QStringLiteral(".1.html.vlAbC123")));
+  EXPECT_FALSE(left.contains(QStringLiteral(".other.html.vlAbC123")));
+  EXPECT_TRUE(left.contains(QStringLiteral(".r.1.html.vlAbC1234")));
+  running.Commit();
+}
+
 TEST(FilesAtomicSave, FailuresReportAndLeaveNoPartialFile)
 {
   TTempFolder tmp;
