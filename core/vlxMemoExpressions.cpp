@@ -2,7 +2,6 @@
 
 #include "core/vlxDataSet.h"
 #include "core/vlxReport.h"
-#include "core/vlxReportOptions.h"
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
 
@@ -44,43 +43,15 @@ TvlxMemoExpressions::TPart TvlxMemoExpressions::ParsePart(const QString& Inner)
   else if (part.Expression.compare(QStringLiteral("COPYNAME#"), Qt::CaseInsensitive) == 0)
     part.Macro = TMacro::CopyName;
   else
-    SplitFieldReference(part.Expression, part.Alias, part.Field);
+    TvlxReport::SplitFieldReference(part.Expression, part.Alias, part.Field);
   return part;
-}
-
-bool TvlxMemoExpressions::SplitFieldReference(const QString& Name, QString& Alias, QString& Field)
-{
-  Alias.clear();
-  Field.clear();
-  const qsizetype p = Name.indexOf(QStringLiteral(".\""));
-  if (p < 0) return false;
-  Alias = Name.left(p);
-  Field = Name.mid(p + 2);
-  Field.chop(1);
-  return true;
 }
 
 Variant TvlxMemoExpressions::Calc(TvlxReport& Report, const TPart& Part)
 {
   if (!Report.Evaluator() && !Part.Field.isEmpty())
-    if (TvlxDataSet* ds = Report.GetDataset(Part.Alias)) return FieldValue(Report, ds, Part.Field);
+    if (TvlxDataSet* ds = Report.GetDataset(Part.Alias)) return Report.FieldValue(ds, Part.Field);
   return Report.Calc(Part.Expression);
-}
-
-Variant TvlxMemoExpressions::FieldValue(TvlxReport& Report, TvlxDataSet* Dataset, const QString& Field)
-{
-  Variant value = Dataset->Value(Field);
-  if (Report.EngineOptions()->ConvertNulls() && value.IsNull()) {
-    switch (Dataset->FieldType(Field)) {
-      case fftNumeric:
-        return Variant(0);
-      case fftString:
-        return Variant(QString());
-      case fftBoolean:
-        return Variant(false);
-    }
-  }
-  return value;
 }
 
 bool TvlxMemoExpressions::Update(const QString& Text, const QString& Delimiters)

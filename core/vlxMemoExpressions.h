@@ -35,17 +35,10 @@ class TvlxMemoExpressions {
 
   // The expression inside one pair of delimiters, parsed.
   static TPart ParsePart(const QString& Inner);
-  // Alias."Field" split as the report reads a field reference: the alias
-  // before ."  and the field after it without its last character; false
-  // (both empty) without ." in the text.
-  static bool SplitFieldReference(const QString& Name, QString& Alias, QString& Field);
   // The value of Part's expression in Report: a field reference whose alias
   // names one of the report's datasets is read at once (what Report.Calc
   // finds first), anything else goes through Report.Calc.
   static Variant Calc(TvlxReport& Report, const TPart& Part);
-  // A field of Dataset as a field reference reads it (nulls converted when
-  // the report's engine options say so).
-  static Variant FieldValue(TvlxReport& Report, TvlxDataSet* Dataset, const QString& Field);
 
   // Scans Text again when it or Delimiters ("open,close") differ from the
   // last ones. False when the text holds no opening delimiter.

@@ -9,7 +9,6 @@
 #include "core/vlxDataSet.h"
 #include "core/vlxDrawText.h"
 #include "core/vlxInheritError.h"
-#include "core/vlxMemoExpressions.h"
 #include "core/vlxPages.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReportOptions.h"
@@ -407,7 +406,35 @@ void TvlxReport::GetDatasetAndField(const QString& ComplexName, TvlxDataSet*& Da
 {
   Dataset = nullptr;
   QString alias;
-  if (TvlxMemoExpressions::SplitFieldReference(ComplexName, alias, Field)) Dataset = GetDataset(alias);
+  if (SplitFieldReference(ComplexName, alias, Field)) Dataset = GetDataset(alias);
+}
+
+bool TvlxReport::SplitFieldReference(const QString& ComplexName, QString& Alias, QString& Field)
+{
+  Alias.clear();
+  Field.clear();
+  const qsizetype p = ComplexName.indexOf(QStringLiteral(".\""));
+  if (p < 0) return false;
+  Alias = ComplexName.left(p);
+  Field = ComplexName.mid(p + 2);
+  Field.chop(1);
+  return true;
+}
+
+Variant TvlxReport::FieldValue(TvlxDataSet* Dataset, const QString& Field) const
+{
+  Variant value = Dataset->Value(Field);
+  if (FEngineOptions->ConvertNulls() && value.IsNull()) {
+    switch (Dataset->FieldType(Field)) {
+      case fftNumeric:
+        return Variant(0);
+      case fftString:
+        return Variant(QString());
+      case fftBoolean:
+        return Variant(false);
+    }
+  }
+  return value;
 }
 
 void TvlxReport::GetDataSetList(TStrings& List, bool OnlyDB) const
@@ -473,7 +500,7 @@ bool TvlxReport::ResolveValue(const QString& Name, Variant& Value)
   QString field;
   GetDatasetAndField(Name, ds, field);
   if (ds && !field.isEmpty()) {
-    Value = TvlxMemoExpressions::FieldValue(*this, ds, field);
+    Value = FieldValue(ds, field);
     return true;
   }
 

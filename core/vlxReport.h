@@ -204,6 +204,12 @@ class TvlxReport : public TvlxComponent {
   QString GetAlias(TvlxDataSet* DataSet) const;
   // Alias."Field" into the dataset and the field name; both empty otherwise.
   void GetDatasetAndField(const QString& ComplexName, TvlxDataSet*& Dataset, QString& Field) const;
+  // Alias."Field" split into the alias before ." and the field after it
+  // without its last character; false (both empty) without ." in the text.
+  static bool SplitFieldReference(const QString& ComplexName, QString& Alias, QString& Field);
+  // A field of Dataset as a field reference reads it (nulls converted when
+  // the engine options say so).
+  Variant FieldValue(TvlxDataSet* Dataset, const QString& Field) const;
   void GetDataSetList(TStrings& List, bool OnlyDB = false) const;
   void GetActiveDataSetList(TStrings& List) const;
   // The settings store (the caller frees it): the registry store for names
