@@ -317,8 +317,12 @@ QString vlxGetPicFileExtension(TvlxPictureType PictureType)
 void vlxSaveGraphicToFile(TGraphic* Graphic, const QString& FileName, TvlxPictureType PictureType)
 {
   // Picture files come in numbers with a document: replaced in one step,
-  // left to the system to write to the disk.
-  SaveFileAtomic(FileName, Graphic ? GraphicBytes(Graphic, PictureType) : QByteArray(), kKeepFileMode, false);
+  // left to the system to write to the disk. Their folder is the export's
+  // own (a fresh temporary one, or one whose stale temporary files the
+  // export removed once at its start), so no scan per file.
+  TAtomicFileWriter writer(FileName, kKeepFileMode, false, false);
+  if (Graphic) writer.Write(GraphicBytes(Graphic, PictureType));
+  writer.Commit();
 }
 
 void vlxSaveGraphicToStream(TGraphic* Graphic, TStream& Stream, TvlxPictureType PictureType)

@@ -24,6 +24,8 @@ inline constexpr quint32 vlxPictureFillColor = 0x123456;
 QString vlxGetPicFileExtension(TvlxPictureType PictureType);
 
 // Writes the picture file for the graphic, replacing the file (atomically).
+// Stale temporary files in its folder are the caller's to remove, once for
+// all its files (TAtomicFileWriter::RemoveStaleTempFiles).
 // A file that cannot be created raises EFCreateError; errors of the picture
 // classes pass through.
 void vlxSaveGraphicToFile(TGraphic* Graphic, const QString& FileName, TvlxPictureType PictureType);

@@ -93,8 +93,10 @@ TEST_F(HTMLExportTest, OneFilePerPage)
   // What an export killed midway left: its pages' temporary files go.
   ASSERT_TRUE(QDir().mkpath(Path("list.files")));
   SaveFileAtomic(Path("list.files/.1.html.vlAbC123"), "stale");
+  SaveFileAtomic(Path("list.files/.img0.gif.vlXyZ987"), "stale");
   ASSERT_TRUE(list.Report.Export(&filter));
   EXPECT_FALSE(QFile::exists(Path("list.files/.1.html.vlAbC123")));
+  EXPECT_FALSE(QFile::exists(Path("list.files/.img0.gif.vlXyZ987")));
   EXPECT_FALSE(QFile::exists(Path("list.html")));
   QStringList expectedFiles;
   for (int p = 1; p <= pages; ++p)
