@@ -772,8 +772,19 @@ void TToolBar::ManualFloat(const TRect& R)
   SetParent(nullptr);
   FFloating = true;
   FFloatingRect = R;
+  // New window flags hide the widget: a visible bar shows again as a window.
   Widget()->setWindowFlags(Qt::Tool);
   SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  ApplyVisible();
+}
+
+void TToolBar::ApplyVisible()
+{
+  if (FFloating && !Parent()) {
+    if (Widget()) Widget()->setVisible(Visible());
+    return;
+  }
+  TWinControl::ApplyVisible();
 }
 
 void TToolBar::ManualDock(TWinControl* NewParent)

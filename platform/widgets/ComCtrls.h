@@ -370,6 +370,8 @@ class TToolBar : public TWinControl {
 
  protected:
   void AlignControls() override;
+  // A floating bar is a window of its own: shown without a parent.
+  void ApplyVisible() override;
 
  private:
   int FButtonHeight = 22;

@@ -178,7 +178,11 @@ TEST_F(DesignerToolWindows, AFloatingToolWindowStaysAboveTheDesignerWindow)
   auto* bar = static_cast<TToolBar*>(Form->FindComponent(QStringLiteral("TextTB")));
   ASSERT_NE(bar, nullptr);
   bar->ManualFloat(TRect{10, 10, 300, 37});
-  bar->Widget()->show();
+  ASSERT_TRUE(bar->Widget()->isVisible());
+  // Hidden and shown again through the control, it comes back as its window.
+  bar->SetVisible(false);
+  EXPECT_FALSE(bar->Widget()->isVisible());
+  bar->SetVisible(true);
   ASSERT_TRUE(bar->Widget()->isVisible());
   EXPECT_EQ(bar->Widget()->windowType(), Qt::Tool);
   ASSERT_NE(bar->Widget()->windowHandle(), nullptr);
