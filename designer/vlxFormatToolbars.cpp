@@ -10,6 +10,7 @@
 #include "core/vlxStyles.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerForm.h"
+#include "designer/vlxFormatGlyphs.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxReportWorkspace.h"
 #include "designer/vlxSampleFormat.h"
@@ -178,7 +179,10 @@ TToolButton* TvlxFormatToolbars::AddButton(TToolBar* Bar, int Tag, int HintId, b
   b->SetTag(Tag);
   b->SetHint(vlxTextById(HintId));
   b->SetCaption(b->Hint());
-  b->SetShowCaption(true);
+  // The picture shows what the button does; a button without one shows its text.
+  const QImage glyph = vlxFormatGlyph(Tag);
+  b->SetImage(glyph);
+  b->SetShowCaption(glyph.isNull());
   if (Check) b->SetStyle(tbsCheck);
   b->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::ButtonClick));
   if (Tag >= 0 && Tag < int(FButtons.size())) FButtons[size_t(Tag)] = b;

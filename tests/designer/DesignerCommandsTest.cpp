@@ -391,6 +391,24 @@ TEST_F(DesignerToolbars, OneMemoShowsItsFontStyleAndAlignmentAndTwoEmptyTheBoxes
   }
 }
 
+// Each formatting button shows a picture of its own in a button of the bar's
+// width and keeps its name as its hint (the text no longer runs out of it).
+TEST_F(DesignerToolbars, EveryButtonShowsAPictureOfItsOwn)
+{
+  std::vector<QImage> seen;
+  for (int tag : {2, 3, 4, 5, 100, 30, 7, 8, 9, 10, 11, 12, 13, 43, 20, 21, 22, 23, 24, 25, 32, 26, 27, 28}) {
+    TToolButton* b = B(tag);
+    ASSERT_NE(b, nullptr) << tag;
+    EXPECT_FALSE(b->Image().isNull()) << tag;
+    EXPECT_FALSE(b->ShowCaption()) << tag;
+    EXPECT_FALSE(b->Hint().isEmpty()) << tag;
+    EXPECT_EQ(b->Width(), static_cast<TToolBar*>(b->Parent())->ButtonWidth()) << tag;
+    for (const QImage& other : seen)
+      EXPECT_NE(b->Image(), other) << tag;
+    seen.push_back(b->Image());
+  }
+}
+
 TEST_F(DesignerToolbars, AFrameLineClearsTheStyleAndTheBoldButtonSkipsARestrictedMemoInOneUndoStep)
 {
   M(1)->SetRestrictions({rfDontModify});
