@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +41,77 @@ const TPaperInfo* FindPaper(int Code)
     if (paper.Typ == Code) return &paper;
   return nullptr;
 }
+
+// Common names of the paper table's codes, in code order (48 and 49 absent).
+constexpr const char* kStandardPaperNames[] = {
+    "Letter",
+    "Letter Small",
+    "Tabloid",
+    "Ledger",
+    "Legal",
+    "Statement",
+    "Executive",
+    "A3",
+    "A4",
+    "A4 Small",
+    "A5",
+    "B4 (JIS)",
+    "B5 (JIS)",
+    "Folio",
+    "Quarto",
+    "10 x 14 in",
+    "11 x 17 in",
+    "Note",
+    "Envelope #9",
+    "Envelope #10",
+    "Envelope #11",
+    "Envelope #12",
+    "Envelope #14",
+    "C size sheet",
+    "D size sheet",
+    "E size sheet",
+    "Envelope DL",
+    "Envelope C5",
+    "Envelope C3",
+    "Envelope C4",
+    "Envelope C6",
+    "Envelope C65",
+    "Envelope B4",
+    "Envelope B5",
+    "Envelope B6",
+    "Envelope Italy",
+    "Envelope Monarch",
+    "6 3/4 Envelope",
+    "US Std Fanfold",
+    "German Std Fanfold",
+    "German Legal Fanfold",
+    "B4 (ISO)",
+    "Japanese Postcard",
+    "9 x 11 in",
+    "10 x 11 in",
+    "15 x 11 in",
+    "Envelope Invite",
+    "Letter Extra",
+    "Legal Extra",
+    "Tabloid Extra",
+    "A4 Extra",
+    "Letter Transverse",
+    "A4 Transverse",
+    "Letter Extra Transverse",
+    "Super A",
+    "Super B",
+    "Letter Plus",
+    "A4 Plus",
+    "A5 Transverse",
+    "B5 (JIS) Transverse",
+    "A3 Extra",
+    "A5 Extra",
+    "B5 (ISO) Extra",
+    "A2",
+    "A3 Transverse",
+    "A3 Extra Transverse",
+};
+static_assert(std::size(kStandardPaperNames) == vlxPaperCount);
 
 // The first table paper of a size (hundredths of a millimetre, portrait),
 // within half a millimetre; 0 when none.
@@ -141,6 +213,13 @@ bool vlxLookupPaperSizeMM(int Code, Extended& Width, Extended& Height)
   Width = paper ? paper->X / 10.0 : 0;
   Height = paper ? paper->Y / 10.0 : 0;
   return paper != nullptr;
+}
+
+QString vlxStandardPaperName(int Code)
+{
+  for (size_t i = 0; i < vlxPaperInfo.size(); ++i)
+    if (vlxPaperInfo[i].Typ == Code) return QString::fromLatin1(kStandardPaperNames[i]);
+  return QString();
 }
 
 void vlxSetPrintServer(const QString& Server)
@@ -283,8 +362,11 @@ void TvlxVirtualPrinter::Init()
   FDefOrientation = poPortrait;
   FDefPaperWidth = 210;
   FDefPaperHeight = 297;
+  // The table leaves naming papers to the printers: this one names them
+  // itself, or its list would show blanks and a paper chosen by name would be
+  // the first blank one.
   for (const TPaperInfo& paper : vlxPaperInfo)
-    AddItem(*FPapers, QString::fromLatin1(paper.Name), paper.Typ);
+    AddItem(*FPapers, vlxStandardPaperName(paper.Typ), paper.Typ);
   FBin = -1;
   FDuplex = -1;
   FInitialized = true;

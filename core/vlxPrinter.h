@@ -109,6 +109,11 @@ inline constexpr std::array<TPaperInfo, vlxPaperCount> vlxPaperInfo{{
 // false (and both 0) for a code the table lacks.
 bool vlxLookupPaperSizeMM(int Code, Extended& Width, Extended& Height);
 
+// The common name of a standard paper code ("A4"), each name used once;
+// empty for a code the table lacks. The printer used when none is installed
+// lists its papers by these names.
+QString vlxStandardPaperName(int Code);
+
 // ---- the print server ----------------------------------------------------------
 
 // Chooses the CUPS server ("host", "host:port" or a socket path) for the

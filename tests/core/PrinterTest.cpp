@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -131,6 +132,19 @@ TEST(VirtualPrinter, InitGivesA4At600DpiAndEveryTablePaper)
   EXPECT_EQ(printer.PaperIndex(48), -1);
   EXPECT_EQ(printer.BinIndex(DMBIN_AUTO), 0);
   EXPECT_EQ(printer.BinIndex(1), -1);
+  // Each paper has a name of its own, so a paper chosen by name is that paper.
+  EXPECT_EQ(printer.Papers()->Strings(9), QStringLiteral("A4"));
+  QSet<QString> names;
+  for (int i = 0; i < printer.Papers()->Count(); ++i) {
+    const QString name = printer.Papers()->Strings(i);
+    EXPECT_FALSE(name.isEmpty()) << i;
+    EXPECT_FALSE(names.contains(name)) << name.toStdString();
+    names.insert(name);
+    EXPECT_EQ(printer.PaperNameToNumber(name), CodeAt(*printer.Papers(), i)) << name.toStdString();
+  }
+  EXPECT_EQ(vlxStandardPaperName(1), QStringLiteral("Letter"));
+  EXPECT_EQ(vlxStandardPaperName(68), QStringLiteral("A3 Extra Transverse"));
+  EXPECT_EQ(vlxStandardPaperName(48), QString());
   EXPECT_EQ(printer.PaperNameToNumber(QStringLiteral("No such paper")), DMPAPER_USER);
   EXPECT_EQ(printer.BinNameToNumber(QStringLiteral("No such bin")), DMBIN_AUTO);
   EXPECT_EQ(printer.BinNameToNumber(printer.Bins()->Strings(0)), DMBIN_AUTO);

@@ -129,6 +129,27 @@ TEST_F(SettingsDialogs, PageOkAppliesAllOrNothing)
   EXPECT_EQ(Page->ColumnPositions()->Count(), 2);
 }
 
+// Turning an A4 page keeps it A4: the paper is taken by the name the box
+// shows, which every printer's list gives once.
+TEST_F(SettingsDialogs, TurningThePageKeepsItsPaper)
+{
+  TvlxCustomPrinter* printer = vlxGlobalPrinters().Printer();
+  if (printer->PaperIndex(DMPAPER_A4) <= 0) GTEST_SKIP() << "the printer has no A4 paper";
+  Page->SetSizeAndDimensions(DMPAPER_A4, 0, 0);
+  TvlxPageEditorForm form(Designer, Page);
+  form.Show();
+  EXPECT_EQ(form.SizeCB->ItemIndex(), printer->PaperIndex(DMPAPER_A4));
+  EXPECT_FALSE(form.SizeCB->Text().isEmpty());
+  form.LandscapeRB->SetChecked(true);
+  EXPECT_EQ(form.SizeCB->ItemIndex(), printer->PaperIndex(DMPAPER_A4));
+  form.OkB->Click();
+  EXPECT_EQ(form.ModalResult(), mrOk);
+  EXPECT_EQ(Page->PaperSize(), DMPAPER_A4);
+  EXPECT_EQ(Page->Orientation(), poLandscape);
+  EXPECT_DOUBLE_EQ(Page->PaperWidth(), 297);
+  EXPECT_DOUBLE_EQ(Page->PaperHeight(), 210);
+}
+
 TEST_F(SettingsDialogs, ReportSettings)
 {
   QTemporaryDir dir;

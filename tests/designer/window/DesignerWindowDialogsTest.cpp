@@ -234,6 +234,9 @@ TEST_F(RealDesignerDialogs, PageSettingsButtonTurnsThePage)
         [](TvlxPageEditorForm& f) {
           RealInput::Click(ScreenPoint(f.LandscapeRB->Widget(), QPoint(8, f.LandscapeRB->Height() / 2)));
           WaitFor([&] { return f.LandscapeRB->Checked(); });
+          // Turning the page keeps the paper chosen.
+          EXPECT_GE(f.SizeCB->ItemIndex(), 0);
+          EXPECT_FALSE(f.SizeCB->Text().isEmpty());
           Screenshot(QStringLiteral("designer-window-page-settings"));
           RealInput::Click(ScreenCentre(f.OkB->Widget()));
         },
@@ -243,11 +246,13 @@ TEST_F(RealDesignerDialogs, PageSettingsButtonTurnsThePage)
       if (form->StandardTB()->Buttons(i)->Tag() == 2357) button = form->StandardTB()->Buttons(i);
     ASSERT_NE(button, nullptr);
     const int states = form->UndoBuffer()->UndoCount();
+    const int paper = static_cast<TvlxReportPage*>(Find("Page1"))->PaperSize();
     // The bar is narrower than its captioned buttons: the button's left end shows.
     ASSERT_TRUE(RealInput::Click(ScreenPoint(button->Widget(), QPoint(8, button->Height() / 2))));
     ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
     auto* page = static_cast<TvlxReportPage*>(Find("Page1"));
     EXPECT_EQ(page->Orientation(), poLandscape);
+    EXPECT_EQ(page->PaperSize(), paper);
     EXPECT_GT(page->PaperWidth(), page->PaperHeight());
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
   });
