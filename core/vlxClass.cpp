@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -55,10 +56,25 @@ enum { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient };
 
 int AlignOf(TvlxComponent* Obj)
 {
-  if (!Obj->ClassType()->InheritsFrom(u"TvlxView")) return -1;
-  const TPropInfo* prop = GetPropInfo(Obj, u"Align");
-  if (!prop || prop->Kind() != tkEnumeration) return -1;
-  return int(GetOrdProp(Obj, prop));
+  // The property depends only on the class: found once for each of the
+  // few classes a tree holds (prepared pages are aligned every time they
+  // are rebuilt).
+  struct TAlignProp {
+    TClass Class = nullptr;
+    const TPropInfo* Prop = nullptr;
+  };
+  thread_local std::array<TAlignProp, 8> known;
+  thread_local std::size_t next = 0;
+  const TClass cls = Obj->ClassType();
+  auto found = std::find_if(known.begin(), known.end(), [&](const TAlignProp& k) { return k.Class == cls; });
+  if (found == known.end()) {
+    const TPropInfo* prop = cls->InheritsFrom(u"TvlxView") ? GetPropInfo(Obj, u"Align") : nullptr;
+    if (prop && prop->Kind() != tkEnumeration) prop = nullptr;
+    found = known.begin() + std::ptrdiff_t(next);
+    *found = TAlignProp{cls, prop};
+    next = (next + 1) % known.size();
+  }
+  return found->Prop ? int(GetOrdProp(Obj, found->Prop)) : -1;
 }
 
 }  // namespace

@@ -247,8 +247,9 @@ void TvlxReportPage::AlignChildren()
   SetHeight(printableHeight);
   inherited::AlignChildren();
   for (TvlxComponent* child : std::vector<TvlxComponent*>(Objects())) {
-    auto* band = dynamic_cast<TvlxBand*>(child);
-    if (!band) continue;
+    // By the class registry: prepared pages are aligned every time they are rebuilt.
+    if (!child->InheritsFrom(TvlxBand::StaticClass())) continue;
+    auto* band = static_cast<TvlxBand*>(child);
     if (band->Vertical()) {
       band->SetHeight(printableHeight - band->Top());
     } else if (FColumns > 1 && !dynamic_cast<TvlxNullBand*>(band) &&

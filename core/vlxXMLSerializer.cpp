@@ -55,7 +55,9 @@ TStrings* MemoLines(TObject* Memo)
   }
   const TPropInfo* prop = last.Prop;
   if (!prop || prop->Kind() != tkClass) return nullptr;
-  return dynamic_cast<TStrings*>(GetObjectProp(Memo, prop));
+  // Told by the class registry: this runs for every memo read.
+  TObject* lines = GetObjectProp(Memo, prop);
+  return lines && lines->InheritsFrom(TStrings::StaticClass()) ? static_cast<TStrings*>(lines) : nullptr;
 }
 
 // A list's text without its final line break.
@@ -570,7 +572,7 @@ void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
     // A value that cannot be read is reported only for an attribute that
     // would be applied.
     const bool read = UnescapeAttribute(Raw, value, error);
-    ApplyNamed(Obj, Name, value, nullptr, read ? nullptr : &error);
+    ApplyNamed(Obj, Name, value, nullptr, nullptr, read ? nullptr : &error);
   });
 }
 
@@ -578,11 +580,29 @@ void TvlxXMLSerializer::XMLToObj(TvlxAttributeList& Attributes, TPersistent* Obj
 {
   if (!Obj) return;
   for (TvlxAttributeList::TItem& item : Attributes.FItems)
-    ApplyNamed(Obj, item.Name, item.Value, &item, item.Error.isEmpty() ? nullptr : &item.Error);
+    ApplyNamed(Obj, item.Name, item.Value, &item, &item, item.Error.isEmpty() ? nullptr : &item.Error);
+}
+
+void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, int NameIndex, QStringView Name, const QString& Value)
+{
+  if (NameIndex < 0) return ApplyAttribute(Obj, Name, Value);
+  if (size_t(NameIndex) >= FIndexedRoutes.size()) FIndexedRoutes.resize(size_t(NameIndex) + 1);
+  std::vector<TIndexedRoute>& routes = FIndexedRoutes[size_t(NameIndex)];
+  const std::type_info* type = &typeid(*Obj);
+  auto found = std::find_if(routes.begin(), routes.end(), [&](const TIndexedRoute& r) { return r.Of == type; });
+  if (found == routes.end()) {
+    TIndexedRoute route;
+    route.Of = type;
+    route.Route.Dotted = Name.contains(QLatin1Char('.'));
+    routes.push_back(std::move(route));
+    found = routes.end() - 1;
+  }
+  ApplyNamed(Obj, Name, Value, &found->Route, nullptr, nullptr);
 }
 
 void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value,
-                                   TvlxAttributeList::TItem* Item, const QString* Error)
+                                   TvlxAttributeList::TRoute* Route, TvlxAttributeList::TItem* Item,
+                                   const QString* Error)
 {
   FAttributeOwner = Obj;
   FAttributeName = Name;
@@ -590,17 +610,19 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
   TPersistent* target = Obj;
   QStringView finalName = Name;
   QString rest;  // holds the unfollowed tail of a dotted name
-  // A list's item walks the way it found for this type of object before.
-  if (Item && Item->PathOf == &typeid(*Obj)) {
-    for (const TPropInfo* prop : Item->Path) {
-      auto* sub = dynamic_cast<TPersistent*>(GetObjectProp(target, prop));
-      if (!sub) return;
-      target = sub;
+  // A route walks the way it found for this type of object before.
+  if (Route && Route->PathOf == &typeid(*Obj)) {
+    for (const TPropInfo* prop : Route->Path) {
+      // Sub-objects are persistent objects by their class (cheaper to ask
+      // than a cast that fails).
+      TObject* sub = GetObjectProp(target, prop);
+      if (!sub || !sub->InheritsFrom(TPersistent::StaticClass())) return;
+      target = static_cast<TPersistent*>(sub);
     }
-    finalName = Item->FinalName;
+    finalName = Route->FinalName;
   }
   // Most names have no dot: no list of segments for them.
-  const QStringList segments = target == Obj && (Item ? Item->Dotted : Name.contains(QLatin1Char('.')))
+  const QStringList segments = target == Obj && (Route ? Route->Dotted : Name.contains(QLatin1Char('.')))
                                    ? Name.toString().split(QLatin1Char('.'))
                                    : QStringList();
   std::vector<const TPropInfo*> path;
@@ -621,23 +643,23 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
     finalName = segments[k + 1];
     path.push_back(prop);
   }
-  if (Item && !path.empty() && rest.isEmpty()) {
-    Item->PathOf = &typeid(*Obj);
-    Item->Path = std::move(path);
-    Item->FinalName = finalName.toString();
+  if (Route && !path.empty() && rest.isEmpty()) {
+    Route->PathOf = &typeid(*Obj);
+    Route->Path = std::move(path);
+    Route->FinalName = finalName.toString();
   }
   if (Error) {
     AddError(*Error);
     return;
   }
   try {
-    if (Item && Item->Type == &typeid(*target)) {
-      PerformAttribute(target, Item->Action, Item->Prop, Value, Item);
+    if (Route && Route->Type == &typeid(*target)) {
+      PerformAttribute(target, Route->Action, Route->Prop, Value, Item);
       return;
     }
     const TPropInfo* prop = nullptr;
     int action = 0;
-    if (!Item && segments.isEmpty() && target == Obj) {
+    if (!Route && segments.isEmpty() && target == Obj) {
       // Texts read one by one (prepared objects' own attributes) repeat a
       // few names on a few classes: their last resolutions are kept.
       struct TResolved {
@@ -663,10 +685,10 @@ void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QSt
       return;
     }
     action = ResolveAttribute(target, finalName, prop);
-    if (Item) {
-      Item->Type = &typeid(*target);
-      Item->Action = action;
-      Item->Prop = prop;
+    if (Route) {
+      Route->Type = &typeid(*target);
+      Route->Action = action;
+      Route->Prop = prop;
     }
     PerformAttribute(target, action, prop, Value, Item);
   } catch (const Exception& e) {
@@ -755,7 +777,8 @@ void TvlxXMLSerializer::PerformAttribute(TPersistent* Obj, int Action, const TPr
       return;
     case aaProperty:
       if (Item && Prop->Kind() == tkFloat) {
-        SetFloatProp(Obj, Prop, Measure(FAttributeOwner, FAttributeName, Value, number()));
+        // Prop was found on Obj's own class as a writable float: no checks again.
+        Prop->Access().SetFloat(Obj, Measure(FAttributeOwner, FAttributeName, Value, number()));
         return;
       }
       if (Item && IsOrdinalKind(Prop->Kind())) {
@@ -826,7 +849,7 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
   }
   switch (Prop->Kind()) {
     case tkFloat: {
-      SetFloatProp(Obj, Prop, Measure(FAttributeOwner, FAttributeName, Value, vlxParseFloat(Value)));
+      Prop->Access().SetFloat(Obj, Measure(FAttributeOwner, FAttributeName, Value, vlxParseFloat(Value)));
       return;
     }
     case tkString:

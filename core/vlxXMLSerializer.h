@@ -65,10 +65,9 @@ class TvlxAttributeList {
 
  private:
   friend class TvlxXMLSerializer;
-  struct TItem {
-    QString Name;
-    QString Value;
-    QString Error;  // why the value could not be read
+  // How an attribute name applies to objects of one type, found once and
+  // taken again for each object of that type.
+  struct TRoute {
     // For a dotted name: the sub-object properties that lead from an
     // object of type PathOf to the one the last segment names (FinalName).
     const std::type_info* PathOf = nullptr;
@@ -79,6 +78,12 @@ class TvlxAttributeList {
     const std::type_info* Type = nullptr;
     int Action = 0;
     const TPropInfo* Prop = nullptr;
+    bool Dotted = false;  // the name has a dot
+  };
+  struct TItem : TRoute {
+    QString Name;
+    QString Value;
+    QString Error;  // why the value could not be read
     // The value as a number, converted under the decimal separator
     // Separator (0: not converted, or not a number).
     char16_t Separator = 0;
@@ -86,7 +91,6 @@ class TvlxAttributeList {
     // The value as the ordinal of property OrdinalOf (nullptr: not converted).
     const TPropInfo* OrdinalOf = nullptr;
     qint64 Ordinal = 0;
-    bool Dotted = false;  // the name has a dot
   };
   std::vector<TItem> FItems;
 };
@@ -144,8 +148,12 @@ class TvlxXMLSerializer : public TObject {
   // Applies one attribute (its value unescaped) as an attribute of a text is.
   void ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value)
   {
-    ApplyNamed(Obj, Name, Value, nullptr, nullptr);
+    ApplyNamed(Obj, Name, Value, nullptr, nullptr, nullptr);
   }
+  // The same for a name known by its number NameIndex in a name table
+  // (one table for all such calls on this serializer): how each number
+  // applies to each class is found once.
+  void ApplyAttribute(TPersistent* Obj, int NameIndex, QStringView Name, const QString& Value);
   // The same for the next element of Stream (its children are ignored).
   TvlxComponent* ReadComponent(TvlxComponent* Root);
   // Applies an attribute text to Obj and resolves its references.
@@ -187,9 +195,11 @@ class TvlxXMLSerializer : public TObject {
                     bool SaveChildren, bool Streaming, int Depth);
   // Applies one attribute of a text (a dotted name walks into sub-objects
   // first); errors go to Errors, Error (a value that could not be read)
-  // among them. Item, when given, caches how it applies.
-  void ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value, TvlxAttributeList::TItem* Item,
-                  const QString* Error);
+  // among them. Route, when given, caches how the name applies; Item, when
+  // given, is the parsed attribute Value belongs to (its route and the
+  // cache of its converted value).
+  void ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value, TvlxAttributeList::TRoute* Route,
+                  TvlxAttributeList::TItem* Item, const QString* Error);
   // How an attribute named Name applies to objects of Obj's type.
   static int ResolveAttribute(TPersistent* Obj, QStringView Name, const TPropInfo*& Prop);
   void PerformAttribute(TPersistent* Obj, int Action, const TPropInfo* Prop, const QString& Value,
@@ -219,6 +229,13 @@ class TvlxXMLSerializer : public TObject {
   bool FOldFormat = false;
   int FPropDataDepth = 0;
   std::vector<std::unique_ptr<TWriteClass>> FWriteClasses;
+  // The routes of names applied by number: per number, one route for each
+  // type of object met (few: a name applies to objects of a few classes).
+  struct TIndexedRoute {
+    const std::type_info* Of = nullptr;
+    TvlxAttributeList::TRoute Route;
+  };
+  std::vector<std::vector<TIndexedRoute>> FIndexedRoutes;
 };
 
 }  // namespace velmora

@@ -916,7 +916,7 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
               Object.ForEachAttribute([&](int Name, int, QByteArrayView Raw) {
                 QString value = QString::fromUtf8(Raw);
                 if (value.contains(QLatin1Char('&'))) value = vlxUnescapeXMLText(value);
-                Serializer.ApplyAttribute(Obj, FAttributeNames.Name(Name), value);
+                Serializer.ApplyAttribute(Obj, Name, FAttributeNames.Name(Name), value);
               });
             },
             true);

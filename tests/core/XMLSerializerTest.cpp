@@ -415,6 +415,72 @@ TEST_F(Serializer, DottedAttributesOfAParsedListReachEachObjectsOwnSubObjects)
   EXPECT_EQ(serializer.Errors()->Text(), plain.Errors()->Text());
 }
 
+// Attributes applied by their number in a name table give each object
+// what the same attribute read from a text gives, whatever the object's
+// class, and each object gets its own value.
+TEST_F(Serializer, AttributesAppliedByNumberActAsTheirText)
+{
+  struct Case {
+    const char* name;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"GroupIndex", "3", "-7"},                   // integer
+      {"Color", "255", "clRed"},                   // integer with names
+      {"Left", "12.5", "3"},                       // float
+      {"l", "7", "8.25"},                          // float by its short name
+      {"Align", "baRight", "2"},                   // enumeration
+      {"Visible", "False", "1"},                   // boolean
+      {"Restrictions", "6", "1"},                  // set
+      {"TagStr", "one", ""},                       // string
+      {"u", "first\r\nline", "second"},            // memo text
+      {"Font.Style", "3", "1"},                    // nested
+      {"Frame.Typ", "15", "4"},                    // nested set
+      {"Frame.LeftLine.Style", "fsDot", "fsDash"}, // nested twice
+      {"Memo.Text", "a\r\nb", "c"},                // a class property's list
+      {"Font.Nope", "1", "2"},                     // unknown: skipped
+      {"Tag", "x", "99999999999"},                 // invalid: an error each
+  };
+  TMemoryStream dummy;
+  TvlxXMLSerializer byNumber(dummy);
+  int index = 0;
+  for (const Case& c : cases) {
+    const QString name = QString::fromLatin1(c.name);
+    for (const char* value : {c.first, c.second, c.first}) {
+      SCOPED_TRACE(std::string(c.name) + "=" + value);
+      TvlxXMLSerializer byText(dummy);
+      TvlxMemoView viaNumber(nullptr), viaText(nullptr);
+      TvlxMasterData bandViaNumber(nullptr), bandViaText(nullptr);
+      const QString text = name + QStringLiteral("=\"") + vlxEscapeXMLText(QString::fromUtf8(value)) + QLatin1Char('"');
+      byNumber.Errors()->Clear();
+      byNumber.ApplyAttribute(&viaNumber, index, name, QString::fromUtf8(value));
+      byNumber.ApplyAttribute(&bandViaNumber, index, name, QString::fromUtf8(value));
+      byText.XMLToObj(text, &viaText);
+      byText.XMLToObj(text, &bandViaText);
+      EXPECT_EQ(DumpTree(&viaNumber), DumpTree(&viaText));
+      EXPECT_EQ(DumpTree(&bandViaNumber), DumpTree(&bandViaText));
+      EXPECT_EQ(byNumber.Errors()->Text(), byText.Errors()->Text());
+    }
+    ++index;
+  }
+
+  // A reference waits to be resolved as one read from a text does.
+  TvlxMemoView target(nullptr), viaNumber(nullptr), viaText(nullptr);
+  target.SetName(u"Target"_qs);
+  TvlxXMLSerializer byText(dummy);
+  byNumber.ApplyAttribute(&viaNumber, index, u"FlowTo", u"Target"_qs);
+  byText.XMLToObj(u"FlowTo=\"Target\""_qs, &viaText);
+  std::vector<TvlxFixupItem> numbered, read;
+  byNumber.CopyFixupList(&numbered);
+  byText.CopyFixupList(&read);
+  ASSERT_EQ(numbered.size(), 1u);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(numbered[0].Obj, &viaNumber);
+  EXPECT_EQ(numbered[0].PropInfo, read[0].PropInfo);
+  EXPECT_EQ(numbered[0].Value, read[0].Value);
+}
+
 TEST_F(Serializer, WritingRules)
 {
   TvlxMemoView memo(nullptr);
