@@ -583,13 +583,15 @@ void TvlxXMLSerializer::XMLToObj(TvlxAttributeList& Attributes, TPersistent* Obj
     ApplyNamed(Obj, item.Name, item.Value, &item, &item, item.Error.isEmpty() ? nullptr : &item.Error);
 }
 
-void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, int NameIndex, QStringView Name, const QString& Value)
+void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, int NameIndex, QStringView Name,
+                                       const QString& Value)
 {
   if (NameIndex < 0) return ApplyAttribute(Obj, Name, Value);
   if (size_t(NameIndex) >= FIndexedRoutes.size()) FIndexedRoutes.resize(size_t(NameIndex) + 1);
   std::vector<TIndexedRoute>& routes = FIndexedRoutes[size_t(NameIndex)];
   const std::type_info* type = &typeid(*Obj);
-  auto found = std::find_if(routes.begin(), routes.end(), [&](const TIndexedRoute& r) { return r.Of == type; });
+  auto found =
+      std::find_if(routes.begin(), routes.end(), [&](const TIndexedRoute& r) { return r.Of == type; });
   if (found == routes.end()) {
     TIndexedRoute route;
     route.Of = type;

@@ -426,21 +426,21 @@ TEST_F(Serializer, AttributesAppliedByNumberActAsTheirText)
     const char* second;
   };
   const Case cases[] = {
-      {"GroupIndex", "3", "-7"},                   // integer
-      {"Color", "255", "clRed"},                   // integer with names
-      {"Left", "12.5", "3"},                       // float
-      {"l", "7", "8.25"},                          // float by its short name
-      {"Align", "baRight", "2"},                   // enumeration
-      {"Visible", "False", "1"},                   // boolean
-      {"Restrictions", "6", "1"},                  // set
-      {"TagStr", "one", ""},                       // string
-      {"u", "first\r\nline", "second"},            // memo text
-      {"Font.Style", "3", "1"},                    // nested
-      {"Frame.Typ", "15", "4"},                    // nested set
-      {"Frame.LeftLine.Style", "fsDot", "fsDash"}, // nested twice
-      {"Memo.Text", "a\r\nb", "c"},                // a class property's list
-      {"Font.Nope", "1", "2"},                     // unknown: skipped
-      {"Tag", "x", "99999999999"},                 // invalid: an error each
+      {"GroupIndex", "3", "-7"},                    // integer
+      {"Color", "255", "clRed"},                    // integer with names
+      {"Left", "12.5", "3"},                        // float
+      {"l", "7", "8.25"},                           // float by its short name
+      {"Align", "baRight", "2"},                    // enumeration
+      {"Visible", "False", "1"},                    // boolean
+      {"Restrictions", "6", "1"},                   // set
+      {"TagStr", "one", ""},                        // string
+      {"u", "first\r\nline", "second"},             // memo text
+      {"Font.Style", "3", "1"},                     // nested
+      {"Frame.Typ", "15", "4"},                     // nested set
+      {"Frame.LeftLine.Style", "fsDot", "fsDash"},  // nested twice
+      {"Memo.Text", "a\r\nb", "c"},                 // a class property's list
+      {"Font.Nope", "1", "2"},                      // unknown: skipped
+      {"Tag", "x", "99999999999"},                  // invalid: an error each
   };
   TMemoryStream dummy;
   TvlxXMLSerializer byNumber(dummy);
@@ -452,7 +452,8 @@ TEST_F(Serializer, AttributesAppliedByNumberActAsTheirText)
       TvlxXMLSerializer byText(dummy);
       TvlxMemoView viaNumber(nullptr), viaText(nullptr);
       TvlxMasterData bandViaNumber(nullptr), bandViaText(nullptr);
-      const QString text = name + QStringLiteral("=\"") + vlxEscapeXMLText(QString::fromUtf8(value)) + QLatin1Char('"');
+      const QString text =
+          name + QStringLiteral("=\"") + vlxEscapeXMLText(QString::fromUtf8(value)) + QLatin1Char('"');
       byNumber.Errors()->Clear();
       byNumber.ApplyAttribute(&viaNumber, index, name, QString::fromUtf8(value));
       byNumber.ApplyAttribute(&bandViaNumber, index, name, QString::fromUtf8(value));

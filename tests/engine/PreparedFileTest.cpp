@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "EngineTestSupport.h"
 #include "core/vlxBands.h"
@@ -15,6 +16,7 @@
 #include "core/vlxStartup.h"
 #include "core/vlxView.h"
 #include "core/vlxXML.h"
+#include "core/vlxXMLSerializer.h"
 #include "engine/vlxDictionary.h"
 #include "engine/vlxOutline.h"
 #include "engine/vlxPictureCache.h"
@@ -470,4 +472,62 @@ TEST(PreparedPages, PreparationReportsProgressPerPage)
   p.report.OnProgressStop = TvlxReport::TProgressEvent(&log, &ProgressLog::Stop);
   p.run(3);
   EXPECT_EQ(log.events.join(u' '), QStringLiteral("start0 0:1 0:2 0:3 stop0"));
+}
+
+// Each copy of a source object is rebuilt with the values it was prepared
+// with, over every kind of value its differences carry, and several copies
+// of one class on a page each get their own.
+TEST(PreparedPages, RebuiltCopiesCarryTheirOwnValuesOfEveryKind)
+{
+  FilePrepared p;
+  const std::vector<std::function<void(TvlxMemoView*)>> changes{
+      [](TvlxMemoView* m) { m->SetLeft(15.5); },                          // float
+      [](TvlxMemoView* m) { m->SetHAlign(haRight); },                     // enumeration
+      [](TvlxMemoView* m) { m->SetRotation(90); },                        // integer
+      [](TvlxMemoView* m) { m->SetColor(255); },                          // integer
+      [](TvlxMemoView* m) { m->Font()->SetStyle(TFontStyles{fsBold}); },  // nested set
+      [](TvlxMemoView* m) {
+        m->Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftTop});
+      },                                                                           // nested set
+      [](TvlxMemoView* m) { m->Font()->SetName(QStringLiteral("Courier New")); },  // nested string
+      [](TvlxMemoView* m) { m->SetTagStr(QStringLiteral("a \"b\" & <c>")); },      // string
+      [](TvlxMemoView* m) { m->DisplayFormat()->SetKind(fkNumeric); },             // a class property's
+      [](TvlxMemoView* m) { m->DisplayFormat()->SetDecimalSeparator(QStringLiteral(",")); },
+      [](TvlxMemoView* m) { m->SetLeft(3); },  // changed back
+      [](TvlxMemoView* m) { m->Font()->SetStyle(TFontStyles{}); },
+  };
+  TMemoryStream unused;
+  TvlxXMLSerializer writer(unused);
+  std::vector<QString> expected;
+  p.pages->Initialize();
+  p.pages->AddSourcePage(p.page);
+  p.pages->BeginPass();
+  for (size_t i = 0; i < changes.size(); ++i) {
+    // Two copies of the band on each page.
+    if (i % 2 == 0) p.pages->AddPage(p.page);
+    changes[i](p.memo);
+    p.memo->SetText(QStringLiteral("copy %1").arg(i));
+    p.pages->AddObject(p.band);
+    expected.push_back(writer.ObjToXML(p.memo));
+  }
+  p.pages->Finish();
+  ASSERT_EQ(p.pages->Count(), int(changes.size() / 2));
+  for (int pass = 0; pass < 2; ++pass) {
+    size_t copy = 0;
+    for (int i = 0; i < p.pages->Count(); ++i) {
+      TvlxComponent* page = p.pages->GetPage(i);
+      ASSERT_NE(page, nullptr);
+      for (TvlxComponent* band : page->Objects()) {
+        for (TvlxComponent* child : band->Objects()) {
+          auto* memo = dynamic_cast<TvlxMemoView*>(child);
+          if (!memo) continue;
+          ASSERT_LT(copy, expected.size());
+          EXPECT_EQ(writer.ObjToXML(memo), expected[copy]) << "copy " << copy << " pass " << pass;
+          ++copy;
+        }
+      }
+    }
+    EXPECT_EQ(copy, expected.size());
+    p.pages->ClearPageCache();
+  }
 }
