@@ -12,8 +12,41 @@
 
 namespace velmora {
 
-class TvlxADOComponents : public TvlxFamilyComponents {
-  VELMORA_CLASS(TvlxADOComponents, TvlxFamilyComponents)
+class TvlxADOComponents;
+class TvlxADODatabase;
+class TvlxADOTable;
+class TvlxADOQuery;
+class TvlxEngineADO;
+
+// The family's traits: ADO objects read through a TADOConnection.
+struct TvlxADOFamily : TvlxLinkedFamily<TvlxADOFamily> {
+  using TConnection = TADOConnection;
+  using TTable = TADOTable;
+  using TQuery = TADOQuery;
+  using THolder = TvlxADOComponents;
+  using TDatabaseObject = TvlxADODatabase;
+  using TTableObject = TvlxADOTable;
+  using TQueryObject = TvlxADOQuery;
+  using TEngine = TvlxEngineADO;
+  static constexpr TvlxFamilyText kDatabaseText{"obADODB", "ADO Database"};
+  static constexpr TvlxFamilyText kTableText{"obADOTb", "ADO Table"};
+  static constexpr TvlxFamilyText kQueryText{"obADOQ", "ADO Query"};
+  static constexpr int kFirstImageIndex = 51;
+
+  template <class D>
+  static void Connect(D& DataSet, TADOConnection* Connection)
+  {
+    DataSet.SetConnection(Connection);
+  }
+  template <class D>
+  static TADOConnection* ConnectionOf(const D& DataSet)
+  {
+    return DataSet.Connection();
+  }
+};
+
+class TvlxADOComponents : public TvlxConnectionHolder<TADOConnection> {
+  VELMORA_CLASS(TvlxADOComponents, TvlxConnectionHolder<TADOConnection>)
 
  public:
   explicit TvlxADOComponents(TComponent* AOwner = nullptr);
@@ -21,14 +54,12 @@ class TvlxADOComponents : public TvlxFamilyComponents {
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(DefaultDatabase); }
 
   QString GetDescription() override { return QStringLiteral("ADO"); }
-  TADOConnection* DefaultDatabase() const { return static_cast<TADOConnection*>(DefaultConnection()); }
-  void SetDefaultDatabase(TADOConnection* Value) { SetDefaultConnection(Value); }
 
   static TvlxADOComponents* Head();
 };
 
-class TvlxADODatabase : public TvlxCustomDatabase {
-  VELMORA_CLASS(TvlxADODatabase, TvlxCustomDatabase)
+class TvlxADODatabase : public TvlxFamilyDatabase<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADODatabase, TvlxFamilyDatabase<TvlxADOFamily>)
 
  public:
   explicit TvlxADODatabase(TComponent* AOwner);
@@ -40,71 +71,45 @@ class TvlxADODatabase : public TvlxCustomDatabase {
     VELMORA_PROP(Connected).Default(false);
   }
 
-  QString GetDescription() const override;
-
   // The connection string; a password in it is kept as a reference into
   // the user's protected store.
-  QString DatabaseName() const override { return FDatabase->ConnectionString(); }
+  QString DatabaseName() const override { return Database()->ConnectionString(); }
   void SetDatabaseName(const QString& Value) override;
-  bool LoginPrompt() const override { return FDatabase->LoginPrompt(); }
-  void SetLoginPrompt(bool Value) override { FDatabase->SetLoginPrompt(Value); }
-  // The report's OnBeforeConnect may change the wish first. While the
-  // template loads, the wish is only kept.
-  void SetConnected(bool Value) override;
-  bool Connected() const override { return FDatabase->Connected() || FConnectWhenUsed; }
   QString ToString() const override { return DatabaseName(); }
   void FromString(const QString& Connection) override { SetDatabaseName(Connection); }
   // Sets the "User ID" and "Password" keys (whole keys only), in place when
   // they are there, appended otherwise.
   void SetLogin(const QString& Login, const QString& Password) override;
 
-  TADOConnection* Database() const { return FDatabase; }
+ protected:
+  // The report's OnBeforeConnect is asked again when the connection opens.
+  void ConnectionBeforeConnect() override;
 
  private:
-  void ConnectionBeforeConnect(TObject* Sender);
   void ConnectionAfterDisconnect(TObject* Sender);
-
-  TADOConnection* FDatabase;
-  bool FConnectWhenUsed = false;
 };
 
-class TvlxADOTable : public TvlxCustomTable {
-  VELMORA_CLASS(TvlxADOTable, TvlxCustomTable)
+class TvlxADOTable : public TvlxLinkedTable<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADOTable, TvlxLinkedTable<TvlxADOFamily>)
 
  public:
-  explicit TvlxADOTable(TComponent* AOwner);
+  explicit TvlxADOTable(TComponent* AOwner) : TvlxDatabaseLinked(AOwner) {}
 
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
-
-  QString GetDescription() const override;
-  void DesignCreate(quint16 Flags) override;
-  void BeforeStartReport() override;
-
-  TvlxADODatabase* Database() const { return FDatabase; }
-  void SetDatabase(TvlxADODatabase* Value);
-  TADOTable* Table() const { return FTable; }
-
-  QString IndexFieldNames() const override { return FTable->IndexFieldNames(); }
-  QString TableName() const override { return FTable->TableName(); }
-  void SetIndexFieldNames(const QString& Value) override { FTable->SetIndexFieldNames(Value); }
-  void SetTableName(const QString& Value) override { FTable->SetTableName(Value); }
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  void BindMasterSource(TDataSource* Source) override { FTable->SetMasterSource(Source); }
-  void BindMasterFields(const QString& Fields) override { FTable->SetMasterFields(Fields); }
-
- private:
-  TADOTable* FTable;
-  TvlxADODatabase* FDatabase = nullptr;
 };
 
-class TvlxADOQuery : public TvlxCustomQuery {
-  VELMORA_CLASS(TvlxADOQuery, TvlxCustomQuery)
+class TvlxEngineADO : public TvlxFamilyEngine<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxEngineADO, TvlxFamilyEngine<TvlxADOFamily>)
 
  public:
-  explicit TvlxADOQuery(TComponent* AOwner);
-  ~TvlxADOQuery() override;
+  explicit TvlxEngineADO(TComponent* AOwner = nullptr) : TvlxFamilyEngine(AOwner) {}
+};
+
+class TvlxADOQuery : public TvlxLinkedQuery<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADOQuery, TvlxLinkedQuery<TvlxADOFamily>)
+
+ public:
+  explicit TvlxADOQuery(TComponent* AOwner) : TvlxDatabaseLinked(AOwner) {}
 
   static void DeclareProperties(TPublisher& P)
   {
@@ -113,62 +118,11 @@ class TvlxADOQuery : public TvlxCustomQuery {
     VELMORA_PROP(LockType).NoDefault();
   }
 
-  QString GetDescription() const override;
-  void DesignCreate(quint16 Flags) override;
-  // The link is resolved again and the SQL text handed over again.
-  void BeforeStartReport() override;
-
-  TvlxADODatabase* Database() const { return FDatabase; }
-  void SetDatabase(TvlxADODatabase* Value);
-  TADOQuery* Query() const { return FQuery; }
-  int CommandTimeout() const { return FQuery->CommandTimeout(); }
-  void SetCommandTimeout(int Value) { FQuery->SetCommandTimeout(Value); }
-  TADOLockType LockType() const { return FQuery->LockType(); }
-  void SetLockType(TADOLockType Value) { FQuery->SetLockType(Value); }
-
-  TStrings* SQL() const override;
-  void SetSQL(TStrings* Value) override;
-  void UpdateParams() override { FillPlatformParams(this, FQuery->Params()); }
-  TtvkEngine* QBEngine() override;
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  void BindMasterSource(TDataSource* Source) override { FQuery->SetDataSource(Source); }
-  void SQLChanged(TObject* Sender) override;
-
- private:
-  struct TParts {
-    TADOQuery* Query;
-    TStringList* Strings;
-  };
-  TvlxADOQuery(TComponent* AOwner, TParts Parts);
-
-  TADOQuery* FQuery;
-  TStringList* FStrings;
-  TvlxADODatabase* FDatabase = nullptr;
-  mutable bool FLock = false;
+  int CommandTimeout() const { return Query()->CommandTimeout(); }
+  void SetCommandTimeout(int Value) { Query()->SetCommandTimeout(Value); }
+  TADOLockType LockType() const { return Query()->LockType(); }
+  void SetLockType(TADOLockType Value) { Query()->SetLockType(Value); }
 };
-
-class TvlxEngineADO : public TtvkEngine {
-  VELMORA_CLASS(TvlxEngineADO, TtvkEngine)
-
- public:
-  explicit TvlxEngineADO(TComponent* AOwner = nullptr);
-  ~TvlxEngineADO() override;
-
-  void ReadFieldList(const QString& ATableName, TtvkFieldList& AFieldList) override;
-  void ReadTableList(TStrings* ATableList) override;
-  TDataSet* ResultDataSet() override { return FQuery; }
-  void SetSQL(const QString& Value) override { FQuery->SQL().SetText(Value); }
-
-  TADOQuery* Query() const { return FQuery; }
-
- private:
-  TADOQuery* FQuery;
-};
-
-// The tables of a connection, "schema.table" where the driver names a schema.
-void GetADOTableNames(TADOConnection* Connection, TStrings& List);
 
 void vlxADOComponentsStartup();
 void vlxADOComponentsShutdown();

@@ -2,6 +2,7 @@
 // database link and the table names.
 #pragma once
 
+#include "data/vlxADOComponents.h"
 #include "data/vlxDBEditors.h"
 
 namespace velmora {
@@ -16,18 +17,12 @@ class TvlxADODatabaseNameProperty : public TvlxStringProperty {
   bool Edit() override;
 };
 
-class TvlxADODatabaseProperty : public TvlxDatabaseLinkProperty {
-  VELMORA_CLASS(TvlxADODatabaseProperty, TvlxDatabaseLinkProperty)
-
- protected:
-  QString DefaultName() override;
+class TvlxADODatabaseProperty : public TvlxFamilyDatabaseProperty<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADODatabaseProperty, TvlxFamilyDatabaseProperty<TvlxADOFamily>)
 };
 
-class TvlxADOTableNameProperty : public TvlxTableNameListProperty {
-  VELMORA_CLASS(TvlxADOTableNameProperty, TvlxTableNameListProperty)
-
- protected:
-  QStringList Names() override;
+class TvlxADOTableNameProperty : public TvlxFamilyTableNameProperty<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADOTableNameProperty, TvlxFamilyTableNameProperty<TvlxADOFamily>)
 };
 
 // Start-up and shutdown: the editors in the property-editor registry.

@@ -2,19 +2,16 @@
 // and query and the query's ExecSQL.
 #pragma once
 
-#include "script/zs_iinterpreter.h"
+#include "data/vlxADOComponents.h"
+#include "data/vlxDBFamilyRTTI.h"
 
 namespace velmora {
 
-class TvlxADORTTI : public TzsRTTIModule {
-  VELMORA_CLASS(TvlxADORTTI, TzsRTTIModule)
+class TvlxADORTTI : public TvlxFamilyRTTI<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADORTTI, TvlxFamilyRTTI<TvlxADOFamily>)
 
  public:
   explicit TvlxADORTTI(TzsScript* AScript);
-
- private:
-  Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
-  Variant GetProp(TObject* Instance, TClass ClassType, const QString& PropName);
 };
 
 // Start-up and shutdown: adds the module to the script engine's module list

@@ -14,6 +14,47 @@
 
 namespace velmora {
 
+class TvlxBDEComponents;
+class TvlxBDEDatabase;
+class TvlxBDETable;
+class TvlxBDEQuery;
+class TvlxEngineBDE;
+
+// The family's traits: BDE tables and queries name their database (a
+// database object's name or an alias) and session; no object links them.
+struct TvlxBDEFamily {
+  using TConnection = velmora::TDatabase;
+  using TTable = velmora::TTable;
+  using TQuery = velmora::TQuery;
+  using THolder = TvlxBDEComponents;
+  using TDatabaseObject = TvlxBDEDatabase;
+  using TTableObject = TvlxBDETable;
+  using TQueryObject = TvlxBDEQuery;
+  using TEngine = TvlxEngineBDE;
+  static constexpr TvlxFamilyText kDatabaseText{"obBDEDB", "BDE Database"};
+  static constexpr TvlxFamilyText kTableText{"obBDETb", "BDE Table"};
+  static constexpr TvlxFamilyText kQueryText{"obBDEQ", "BDE Query"};
+  static constexpr int kFirstImageIndex = 54;
+  static constexpr bool kScriptPlatformObjects = true;
+
+  template <class TFrom, class TTo>
+  static void CopyLink(TFrom& From, TTo& To)
+  {
+    To.SetDatabaseName(From.DatabaseName());
+  }
+  // The tables of the dataset's database in its session; none without a
+  // database name or with an unknown session.
+  template <class D>
+  static void TableNames(D& DataSet, TStrings& List, bool SystemTables)
+  {
+    List.Clear();
+    TSession* session = TSession::FindSession(DataSet.SessionName());
+    if (session && !DataSet.DatabaseName().isEmpty())
+      session->GetTableNames(DataSet.DatabaseName(), QString(), true, SystemTables, List);
+  }
+  static void Prepare(TCustomSQLDataSet& DataSet) { (void)DataSet; }
+};
+
 class TvlxBDEComponents : public TvlxFamilyComponents {
   VELMORA_CLASS(TvlxBDEComponents, TvlxFamilyComponents)
 
@@ -40,11 +81,11 @@ class TvlxBDEComponents : public TvlxFamilyComponents {
   QString FDefaultSession = QStringLiteral("Default");
 };
 
-class TvlxBDEDatabase : public TvlxCustomDatabase {
-  VELMORA_CLASS(TvlxBDEDatabase, TvlxCustomDatabase)
+class TvlxBDEDatabase : public TvlxFamilyDatabase<TvlxBDEFamily> {
+  VELMORA_CLASS(TvlxBDEDatabase, TvlxFamilyDatabase<TvlxBDEFamily>)
 
  public:
-  explicit TvlxBDEDatabase(TComponent* AOwner);
+  explicit TvlxBDEDatabase(TComponent* AOwner) : TvlxFamilyDatabase(AOwner) { ProtectParams(); }
 
   static void DeclareProperties(TPublisher& P)
   {
@@ -56,117 +97,71 @@ class TvlxBDEDatabase : public TvlxCustomDatabase {
     VELMORA_PROP(Connected).Default(false);
   }
 
-  QString GetDescription() const override;
-
-  const QString& AliasName() const { return FDatabase->AliasName(); }
-  void SetAliasName(const QString& Value) { FDatabase->SetAliasName(Value); }
-  QString DatabaseName() const override { return FDatabase->DatabaseName(); }
-  void SetDatabaseName(const QString& Value) override { FDatabase->SetDatabaseName(Value); }
-  const QString& DriverName() const { return FDatabase->DriverName(); }
-  void SetDriverName(const QString& Value) { FDatabase->SetDriverName(Value); }
-  bool LoginPrompt() const override { return FDatabase->LoginPrompt(); }
-  void SetLoginPrompt(bool Value) override { FDatabase->SetLoginPrompt(Value); }
+  const QString& AliasName() const { return Database()->AliasName(); }
+  void SetAliasName(const QString& Value) { Database()->SetAliasName(Value); }
+  QString DatabaseName() const override { return Database()->DatabaseName(); }
+  void SetDatabaseName(const QString& Value) override { Database()->SetDatabaseName(Value); }
+  const QString& DriverName() const { return Database()->DriverName(); }
+  void SetDriverName(const QString& Value) { Database()->SetDriverName(Value); }
   // A password is kept as a reference into the user's protected store.
-  TStrings* Params() const override { return &FDatabase->Params(); }
-  void SetParams(TStrings* Value) override { FDatabase->Params().Assign(Value); }
-  // While the template loads, the wish is only kept.
-  void SetConnected(bool Value) override;
-  bool Connected() const override { return FDatabase->Connected() || FConnectWhenUsed; }
-
-  TDatabase* Database() const { return FDatabase; }
-
- private:
-  void ParamsChanged(TObject* Sender);
-  void DatabaseBeforeConnect(TObject* Sender);
-
-  TDatabase* FDatabase;
-  bool FLock = false;
-  bool FConnectWhenUsed = false;
+  TStrings* Params() const override { return &Database()->Params(); }
+  void SetParams(TStrings* Value) override { Database()->Params().Assign(Value); }
 };
 
-class TvlxBDETable : public TvlxCustomTable {
-  VELMORA_CLASS(TvlxBDETable, TvlxCustomTable)
+// A BDE table or query (TBase): the names of its database and session,
+// at first the family holder's defaults.
+template <class TBase>
+class TvlxBDENamedDataSet : public TBase {
+ public:
+  explicit TvlxBDENamedDataSet(TComponent* AOwner) : TBase(AOwner)
+  {
+    if (TvlxBDEComponents* head = TvlxBDEComponents::Head()) {
+      this->PlatformDataSet()->SetDatabaseName(head->DefaultDatabase());
+      this->PlatformDataSet()->SetSessionName(head->DefaultSession());
+    }
+  }
+
+  const QString& DatabaseName() const { return this->PlatformDataSet()->DatabaseName(); }
+  void SetDatabaseName(const QString& Value)
+  {
+    this->PlatformDataSet()->SetDatabaseName(Value);
+    this->SetDBConnected(true);
+  }
+  const QString& SessionName() const { return this->PlatformDataSet()->SessionName(); }
+  void SetSessionName(const QString& Value) { this->PlatformDataSet()->SetSessionName(Value); }
+};
+
+class TvlxBDETable : public TvlxBDENamedDataSet<TvlxFamilyTable<TvlxBDEFamily>> {
+  VELMORA_CLASS(TvlxBDETable, TvlxBDENamedDataSet<TvlxFamilyTable<TvlxBDEFamily>>)
 
  public:
-  explicit TvlxBDETable(TComponent* AOwner);
+  explicit TvlxBDETable(TComponent* AOwner) : TvlxBDENamedDataSet(AOwner) {}
 
   static void DeclareProperties(TPublisher& P)
   {
     VELMORA_PROP(DatabaseName);
     VELMORA_PROP(SessionName);
   }
-
-  QString GetDescription() const override;
-
-  const QString& DatabaseName() const { return FTable->DatabaseName(); }
-  void SetDatabaseName(const QString& Value);
-  const QString& SessionName() const { return FTable->SessionName(); }
-  void SetSessionName(const QString& Value) { FTable->SetSessionName(Value); }
-  TTable* Table() const { return FTable; }
-
-  QString IndexFieldNames() const override { return FTable->IndexFieldNames(); }
-  QString TableName() const override { return FTable->TableName(); }
-  void SetIndexFieldNames(const QString& Value) override { FTable->SetIndexFieldNames(Value); }
-  void SetTableName(const QString& Value) override { FTable->SetTableName(Value); }
-
- protected:
-  void BindMasterSource(TDataSource* Source) override { FTable->SetMasterSource(Source); }
-  void BindMasterFields(const QString& Fields) override { FTable->SetMasterFields(Fields); }
-
- private:
-  TTable* FTable;
 };
 
-class TvlxBDEQuery : public TvlxCustomQuery {
-  VELMORA_CLASS(TvlxBDEQuery, TvlxCustomQuery)
+class TvlxEngineBDE : public TvlxFamilyEngine<TvlxBDEFamily> {
+  VELMORA_CLASS(TvlxEngineBDE, TvlxFamilyEngine<TvlxBDEFamily>)
 
  public:
-  explicit TvlxBDEQuery(TComponent* AOwner);
+  explicit TvlxEngineBDE(TComponent* AOwner = nullptr) : TvlxFamilyEngine(AOwner) {}
+};
+
+class TvlxBDEQuery : public TvlxBDENamedDataSet<TvlxFamilyQuery<TvlxBDEFamily>> {
+  VELMORA_CLASS(TvlxBDEQuery, TvlxBDENamedDataSet<TvlxFamilyQuery<TvlxBDEFamily>>)
+
+ public:
+  explicit TvlxBDEQuery(TComponent* AOwner) : TvlxBDENamedDataSet(AOwner) {}
 
   static void DeclareProperties(TPublisher& P)
   {
     VELMORA_PROP(DatabaseName);
     VELMORA_PROP(SessionName);
   }
-
-  QString GetDescription() const override;
-
-  const QString& DatabaseName() const { return FQuery->DatabaseName(); }
-  void SetDatabaseName(const QString& Value);
-  const QString& SessionName() const { return FQuery->SessionName(); }
-  void SetSessionName(const QString& Value) { FQuery->SetSessionName(Value); }
-  TQuery* Query() const { return FQuery; }
-
-  TStrings* SQL() const override { return &FQuery->SQL(); }
-  void SetSQL(TStrings* Value) override { FQuery->SQL().Assign(Value); }
-  void UpdateParams() override { FillPlatformParams(this, FQuery->Params()); }
-  TtvkEngine* QBEngine() override;
-
- protected:
-  void BindMasterSource(TDataSource* Source) override { FQuery->SetDataSource(Source); }
-
- private:
-  TvlxBDEQuery(TComponent* AOwner, TQuery* AQuery);
-
-  TQuery* FQuery;
-};
-
-class TvlxEngineBDE : public TtvkEngine {
-  VELMORA_CLASS(TvlxEngineBDE, TtvkEngine)
-
- public:
-  explicit TvlxEngineBDE(TComponent* AOwner = nullptr);
-  ~TvlxEngineBDE() override;
-
-  void ReadFieldList(const QString& ATableName, TtvkFieldList& AFieldList) override;
-  void ReadTableList(TStrings* ATableList) override;
-  TDataSet* ResultDataSet() override { return FQuery; }
-  void SetSQL(const QString& Value) override { FQuery->SQL().SetText(Value); }
-
-  TQuery* Query() const { return FQuery; }
-
- private:
-  TQuery* FQuery;
 };
 
 void vlxBDEComponentsStartup();

@@ -1,28 +1,19 @@
 #include "data/vlxBDEEditor.h"
 
-#include "core/vlxRegistries.h"
-#include "data/vlxBDEComponents.h"
-
 namespace velmora {
 
 QStringList TvlxBDEAliasNameProperty::Names()
 {
   TStringList list;
   TSession::Default().GetAliasNames(list);
-  QStringList names;
-  for (int i = 0; i < list.Count(); ++i)
-    names << list.Strings(i);
-  return names;
+  return vlxNameList(list);
 }
 
 QStringList TvlxBDEDriverNameProperty::Names()
 {
   TStringList list;
   TSession::Default().GetDriverNames(list);
-  QStringList names;
-  for (int i = 0; i < list.Count(); ++i)
-    names << list.Strings(i);
-  return names;
+  return vlxNameList(list);
 }
 
 QStringList TvlxBDEDataBaseNameProperty::Names()
@@ -33,28 +24,12 @@ QStringList TvlxBDEDataBaseNameProperty::Names()
   TSession* session = TSession::FindSession(sessionName);
   TStringList list;
   if (session) session->GetAliasNames(list);
-  QStringList names;
-  for (int i = 0; i < list.Count(); ++i)
-    names << list.Strings(i);
-  return names;
+  return vlxNameList(list);
 }
 
 QStringList TvlxBDESessionNameProperty::Names()
 {
   return TSession::SessionNames();
-}
-
-QStringList TvlxBDETableNameProperty::Names()
-{
-  auto* table = dynamic_cast<TvlxBDETable*>(Component());
-  TSession* session = table ? TSession::FindSession(table->SessionName()) : nullptr;
-  TStringList list;
-  if (session && !table->DatabaseName().isEmpty())
-    session->GetTableNames(table->DatabaseName(), QString(), true, false, list);
-  QStringList names;
-  for (int i = 0; i < list.Count(); ++i)
-    names << list.Strings(i);
-  return names;
 }
 
 void vlxRegisterBDEEditors()
@@ -65,24 +40,18 @@ void vlxRegisterBDEEditors()
               TvlxBDEAliasNameProperty::StaticClass());
   r->Register(string, TvlxBDEDatabase::StaticClass(), QStringLiteral("DriverName"),
               TvlxBDEDriverNameProperty::StaticClass());
-  r->Register(string, TvlxBDETable::StaticClass(), QStringLiteral("DatabaseName"),
-              TvlxBDEDataBaseNameProperty::StaticClass());
-  r->Register(string, TvlxBDEQuery::StaticClass(), QStringLiteral("DatabaseName"),
-              TvlxBDEDataBaseNameProperty::StaticClass());
-  r->Register(string, TvlxBDETable::StaticClass(), QStringLiteral("SessionName"),
-              TvlxBDESessionNameProperty::StaticClass());
-  r->Register(string, TvlxBDEQuery::StaticClass(), QStringLiteral("SessionName"),
-              TvlxBDESessionNameProperty::StaticClass());
-  r->Register(string, TvlxBDETable::StaticClass(), QStringLiteral("TableName"),
-              TvlxBDETableNameProperty::StaticClass());
+  for (TClass owner : {TvlxBDETable::StaticClass(), TvlxBDEQuery::StaticClass()}) {
+    r->Register(string, owner, QStringLiteral("DatabaseName"), TvlxBDEDataBaseNameProperty::StaticClass());
+    r->Register(string, owner, QStringLiteral("SessionName"), TvlxBDESessionNameProperty::StaticClass());
+  }
+  vlxRegisterTableNameEditor<TvlxBDEFamily>(TvlxBDETableNameProperty::StaticClass());
 }
 
 void vlxUnregisterBDEEditors()
 {
-  for (TClass editor : {TvlxBDEAliasNameProperty::StaticClass(), TvlxBDEDataBaseNameProperty::StaticClass(),
+  vlxUnregisterEditors({TvlxBDEAliasNameProperty::StaticClass(), TvlxBDEDataBaseNameProperty::StaticClass(),
                         TvlxBDEDriverNameProperty::StaticClass(), TvlxBDESessionNameProperty::StaticClass(),
-                        TvlxBDETableNameProperty::StaticClass()})
-    vlxPropertyEditorRegistry()->UnRegister(editor);
+                        TvlxBDETableNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // session names, and the table names of a table's database.
 #pragma once
 
+#include "data/vlxBDEComponents.h"
 #include "data/vlxDBEditors.h"
 
 namespace velmora {
@@ -36,11 +37,10 @@ class TvlxBDESessionNameProperty : public TvlxNameListProperty {
   QStringList Names() override;
 };
 
-class TvlxBDETableNameProperty : public TvlxTableNameListProperty {
-  VELMORA_CLASS(TvlxBDETableNameProperty, TvlxTableNameListProperty)
+class TvlxBDETableNameProperty : public TvlxFamilyTableNameProperty<TvlxBDEFamily> {
+  VELMORA_CLASS(TvlxBDETableNameProperty, TvlxFamilyTableNameProperty<TvlxBDEFamily>)
 
  protected:
-  QStringList Names() override;
   bool SwallowErrors() const override { return true; }
 };
 

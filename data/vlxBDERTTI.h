@@ -2,19 +2,16 @@
 // and query and the query's ExecSQL.
 #pragma once
 
-#include "script/zs_iinterpreter.h"
+#include "data/vlxBDEComponents.h"
+#include "data/vlxDBFamilyRTTI.h"
 
 namespace velmora {
 
-class TvlxBDERTTI : public TzsRTTIModule {
-  VELMORA_CLASS(TvlxBDERTTI, TzsRTTIModule)
+class TvlxBDERTTI : public TvlxFamilyRTTI<TvlxBDEFamily> {
+  VELMORA_CLASS(TvlxBDERTTI, TvlxFamilyRTTI<TvlxBDEFamily>)
 
  public:
   explicit TvlxBDERTTI(TzsScript* AScript);
-
- private:
-  Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
-  Variant GetProp(TObject* Instance, TClass ClassType, const QString& PropName);
 };
 
 // Start-up and shutdown: adds the module to the script engine's module list

@@ -43,4 +43,18 @@ QString TvlxDatabaseLinkProperty::GetValue()
   return vlxResourceText(QStringLiteral("prNotAssigned"), QStringLiteral("(Not assigned)"));
 }
 
+QStringList vlxNameList(const TStrings& List)
+{
+  QStringList names;
+  for (int i = 0; i < List.Count(); ++i)
+    names << List.Strings(i);
+  return names;
+}
+
+void vlxUnregisterEditors(std::initializer_list<TClass> Editors)
+{
+  for (TClass editor : Editors)
+    vlxPropertyEditorRegistry()->UnRegister(editor);
+}
+
 }  // namespace velmora

@@ -1,12 +1,16 @@
 // What the property editors of the four database families share: a list
 // of names as the values of a string property, the database link that
 // names the family default when there is no link, and a table name whose
-// change refreshes the designer's data tree.
+// change refreshes the designer's data tree; each of these for a family F
+// (see data/vlxDBFamily.h) and their registration.
 #pragma once
 
 #include <QStringList>
 
 #include "core/vlxPropertyEditor.h"
+#include "core/vlxRegistries.h"
+#include "data/vlxDBFamily.h"
+#include "platform/base/StringList.h"
 
 namespace velmora {
 
@@ -48,5 +52,53 @@ class TvlxDatabaseLinkProperty : public TvlxComponentProperty {
  protected:
   virtual QString DefaultName() { return QString(); }
 };
+
+// The strings of a list.
+QStringList vlxNameList(const TStrings& List);
+
+// A family table's or query's Database link; without a link, the name of
+// the family's default connection.
+template <class F>
+class TvlxFamilyDatabaseProperty : public TvlxDatabaseLinkProperty {
+ protected:
+  QString DefaultName() override
+  {
+    auto* connection = vlxFamilyDefaultConnection<F>();
+    return connection ? connection->Name() : QString();
+  }
+};
+
+// A family table's TableName: the tables the table can reach.
+template <class F>
+class TvlxFamilyTableNameProperty : public TvlxTableNameListProperty {
+ protected:
+  QStringList Names() override
+  {
+    auto* table = dynamic_cast<typename F::TTableObject*>(Component());
+    TStringList list;
+    if (table) F::TableNames(*table->Table(), list, false);
+    return vlxNameList(list);
+  }
+};
+
+// The editor of the family tables' TableName, and of the Database link of
+// its tables and queries.
+template <class F>
+void vlxRegisterTableNameEditor(TClass Editor)
+{
+  vlxPropertyEditorRegistry()->Register(TypeInfo_String(), F::TTableObject::StaticClass(),
+                                        QStringLiteral("TableName"), Editor);
+}
+
+template <class F>
+void vlxRegisterDatabaseLinkEditor(TClass Editor)
+{
+  for (TClass owner : {F::TTableObject::StaticClass(), F::TQueryObject::StaticClass()})
+    vlxPropertyEditorRegistry()->Register(F::TDatabaseObject::StaticClass()->TypeInfo(), owner,
+                                          QStringLiteral("Database"), Editor);
+}
+
+// The editors out of the property-editor registry.
+void vlxUnregisterEditors(std::initializer_list<TClass> Editors);
 
 }  // namespace velmora

@@ -55,6 +55,11 @@ void vlxUnregisterFamilyObjects(std::initializer_list<TClass> Classes)
     vlxObjectRegistry()->Unregister(c);
 }
 
+QString vlxFamilyText(const TvlxFamilyText& Text)
+{
+  return vlxResourceText(QLatin1String(Text.Key), QLatin1String(Text.English));
+}
+
 // ---- passwords --------------------------------------------------------------------------
 
 bool vlxProtectPasswordLines(TStrings& Lines, std::initializer_list<const char*> Keys)

@@ -25,8 +25,46 @@
 
 namespace velmora {
 
-class TvlxDBXComponents : public TvlxFamilyComponents {
-  VELMORA_CLASS(TvlxDBXComponents, TvlxFamilyComponents)
+class TvlxDBXComponents;
+class TvlxDBXDatabase;
+class TvlxDBXTable;
+class TvlxDBXQuery;
+class TvlxEngineDBX;
+
+// The family's traits: DBX objects read through a TSQLConnection, tables and
+// queries forward through a buffered cursor.
+struct TvlxDBXFamily : TvlxLinkedFamily<TvlxDBXFamily> {
+  using TConnection = TSQLConnection;
+  using TTable = TSQLTable;
+  using TQuery = TSQLQuery;
+  using THolder = TvlxDBXComponents;
+  using TDatabaseObject = TvlxDBXDatabase;
+  using TTableObject = TvlxDBXTable;
+  using TQueryObject = TvlxDBXQuery;
+  using TEngine = TvlxEngineDBX;
+  static constexpr TvlxFamilyText kDatabaseText{"obDBXDB", "DBX Database"};
+  static constexpr TvlxFamilyText kTableText{"obDBXTb", "DBX Table"};
+  static constexpr TvlxFamilyText kQueryText{"obDBXQ", "DBX Query"};
+  static constexpr int kFirstImageIndex = 57;
+  // Records a table or query keeps behind its cursor.
+  static constexpr int kBufferRecords = 1000;
+  // Report scripts see the family's objects without the platform ones.
+  static constexpr bool kScriptPlatformObjects = false;
+
+  static void Connect(TCustomSQLDataSet& DataSet, TSQLConnection* Connection)
+  {
+    DataSet.SetSQLConnection(Connection);
+  }
+  static TSQLConnection* ConnectionOf(const TCustomSQLDataSet& DataSet) { return DataSet.SQLConnection(); }
+  static void Prepare(TCustomSQLDataSet& DataSet)
+  {
+    DataSet.SetUniDirectional(true);
+    DataSet.SetBufferRecords(kBufferRecords);
+  }
+};
+
+class TvlxDBXComponents : public TvlxConnectionHolder<TSQLConnection> {
+  VELMORA_CLASS(TvlxDBXComponents, TvlxConnectionHolder<TSQLConnection>)
 
  public:
   explicit TvlxDBXComponents(TComponent* AOwner = nullptr);
@@ -34,19 +72,16 @@ class TvlxDBXComponents : public TvlxFamilyComponents {
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(DefaultDatabase); }
 
   QString GetDescription() override { return QStringLiteral("DBX"); }
-  TSQLConnection* DefaultDatabase() const { return static_cast<TSQLConnection*>(DefaultConnection()); }
-  void SetDefaultDatabase(TSQLConnection* Value) { SetDefaultConnection(Value); }
 
   // The most recent living holder; nullptr when there is none.
   static TvlxDBXComponents* Head();
 };
 
-class TvlxDBXDatabase : public TvlxCustomDatabase {
-  VELMORA_CLASS(TvlxDBXDatabase, TvlxCustomDatabase)
+class TvlxDBXDatabase : public TvlxFamilyDatabase<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXDatabase, TvlxFamilyDatabase<TvlxDBXFamily>)
 
  public:
   explicit TvlxDBXDatabase(TComponent* AOwner);
-  ~TvlxDBXDatabase() override;
 
   // Connected last, so a stored connection has its settings in place.
   static void DeclareProperties(TPublisher& P)
@@ -60,8 +95,6 @@ class TvlxDBXDatabase : public TvlxCustomDatabase {
     VELMORA_PROP(VendorLib);
     VELMORA_PROP(Connected).Default(false);
   }
-
-  QString GetDescription() const override;
 
   // The named connection: setting a name the connections file has takes
   // its driver and parameters.
@@ -80,133 +113,47 @@ class TvlxDBXDatabase : public TvlxCustomDatabase {
   void SetLibraryName(const QString& Value) { FLibraryName = Value; }
   const QString& VendorLib() const { return FVendorLib; }
   void SetVendorLib(const QString& Value) { FVendorLib = Value; }
-  bool LoginPrompt() const override { return FDatabase->LoginPrompt(); }
-  void SetLoginPrompt(bool Value) override { FDatabase->SetLoginPrompt(Value); }
   // Name=value settings: Database, HostName, Port, User_Name, Password,
-  // ConnectOptions. The list is a copy: writes to it reach the connection.
-  // A password is kept as a reference into the user's protected store.
-  TStrings* Params() const override;
-  void SetParams(TStrings* Value) override;
-  // The report's OnBeforeConnect may change the wish first. While the
-  // template loads, the wish is only kept: the connection opens when the
-  // report first reads through it.
-  void SetConnected(bool Value) override;
-  bool Connected() const override { return FDatabase->Connected() || FConnectWhenUsed; }
-
-  TSQLConnection* Database() const { return FDatabase; }
+  // ConnectOptions. A password is kept as a reference into the user's
+  // protected store.
+  TStrings* Params() const override { return &Database()->Params(); }
+  void SetParams(TStrings* Value) override { Database()->Params().Assign(Value); }
 
   // The names of the connections and drivers files.
   static QStringList ConnectionNames();
   static QStringList DriverNames();
 
  private:
-  void ParamsChanged(TObject* Sender);
-  void ConnectionBeforeConnect(TObject* Sender);
-
-  TSQLConnection* FDatabase;
-  TStringList* FStrings;
   QString FConnectionName, FDriverName = QStringLiteral("QSQLITE"), FGetDriverFunc, FLibraryName, FVendorLib;
-  bool FLock = false;
-  bool FConnectWhenUsed = false;
 };
 
-class TvlxDBXTable : public TvlxCustomTable {
-  VELMORA_CLASS(TvlxDBXTable, TvlxCustomTable)
+// Without a link a table or query reads through the family's default
+// connection.
+class TvlxDBXTable : public TvlxLinkedTable<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXTable, TvlxLinkedTable<TvlxDBXFamily>)
 
  public:
-  explicit TvlxDBXTable(TComponent* AOwner);
+  explicit TvlxDBXTable(TComponent* AOwner) : TvlxDatabaseLinked(AOwner) {}
 
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
-
-  QString GetDescription() const override;
-  // Inserted in the designer: links to the report's first DBX database.
-  void DesignCreate(quint16 Flags) override;
-  // The link is resolved again before every run.
-  void BeforeStartReport() override;
-
-  // Without a link the table reads through the family's default connection.
-  TvlxDBXDatabase* Database() const { return FDatabase; }
-  void SetDatabase(TvlxDBXDatabase* Value);
-  TSQLTable* Table() const { return FTable; }
-
-  QString IndexFieldNames() const override { return FTable->IndexFieldNames(); }
-  QString TableName() const override { return FTable->TableName(); }
-  void SetIndexFieldNames(const QString& Value) override { FTable->SetIndexFieldNames(Value); }
-  void SetTableName(const QString& Value) override { FTable->SetTableName(Value); }
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  void BindMasterSource(TDataSource* Source) override { FTable->SetMasterSource(Source); }
-  void BindMasterFields(const QString& Fields) override { FTable->SetMasterFields(Fields); }
-
- private:
-  TSQLTable* FTable;
-  TvlxDBXDatabase* FDatabase = nullptr;
-};
-
-class TvlxDBXQuery : public TvlxCustomQuery {
-  VELMORA_CLASS(TvlxDBXQuery, TvlxCustomQuery)
-
- public:
-  explicit TvlxDBXQuery(TComponent* AOwner);
-  ~TvlxDBXQuery() override;
-
-  static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
-
-  QString GetDescription() const override;
-  void DesignCreate(quint16 Flags) override;
-  // The link is resolved again and the SQL text handed over again before
-  // every run.
-  void BeforeStartReport() override;
-
-  TvlxDBXDatabase* Database() const { return FDatabase; }
-  void SetDatabase(TvlxDBXDatabase* Value);
-  TSQLQuery* Query() const { return FQuery; }
-
-  // The query's SQL, through a copy the query's own list follows.
-  TStrings* SQL() const override;
-  void SetSQL(TStrings* Value) override;
-  void UpdateParams() override;
-  TtvkEngine* QBEngine() override;
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  void BindMasterSource(TDataSource* Source) override { FQuery->SetDataSource(Source); }
-  void SQLChanged(TObject* Sender) override;
-
- private:
-  // The platform query and the SQL copy exist before the base constructor
-  // runs: it hooks both.
-  struct TParts {
-    TSQLQuery* Query;
-    TStringList* Strings;
-  };
-  TvlxDBXQuery(TComponent* AOwner, TParts Parts);
-
-  TSQLQuery* FQuery;
-  TStringList* FStrings;
-  TvlxDBXDatabase* FDatabase = nullptr;
-  mutable bool FLock = false;
 };
 
 // The query builder's engine on a connection. Its query keeps every record
 // it reads, so the builder can scroll the result both ways.
-class TvlxEngineDBX : public TtvkEngine {
-  VELMORA_CLASS(TvlxEngineDBX, TtvkEngine)
+class TvlxEngineDBX : public TvlxFamilyEngine<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxEngineDBX, TvlxFamilyEngine<TvlxDBXFamily>)
 
  public:
-  explicit TvlxEngineDBX(TComponent* AOwner = nullptr);
-  ~TvlxEngineDBX() override;
+  explicit TvlxEngineDBX(TComponent* AOwner = nullptr) : TvlxFamilyEngine(AOwner) {}
+};
 
-  void ReadFieldList(const QString& ATableName, TtvkFieldList& AFieldList) override;
-  void ReadTableList(TStrings* ATableList) override;
-  TDataSet* ResultDataSet() override { return FQuery; }
-  void SetSQL(const QString& Value) override { FQuery->SQL().SetText(Value); }
+class TvlxDBXQuery : public TvlxLinkedQuery<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXQuery, TvlxLinkedQuery<TvlxDBXFamily>)
 
-  TSQLQuery* Query() const { return FQuery; }
+ public:
+  explicit TvlxDBXQuery(TComponent* AOwner) : TvlxDatabaseLinked(AOwner) {}
 
- private:
-  TSQLQuery* FQuery;
+  static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
 };
 
 // Start-up and shutdown: the family's classes in the object registry.

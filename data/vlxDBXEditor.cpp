@@ -1,8 +1,5 @@
 #include "data/vlxDBXEditor.h"
 
-#include "core/vlxRegistries.h"
-#include "data/vlxDBXComponents.h"
-
 namespace velmora {
 
 QStringList TvlxDBXConnectionNameProperty::Names()
@@ -15,44 +12,21 @@ QStringList TvlxDBXDriverNameProperty::Names()
   return TvlxDBXDatabase::DriverNames();
 }
 
-QString TvlxDBXDatabaseProperty::DefaultName()
-{
-  TvlxDBXComponents* head = TvlxDBXComponents::Head();
-  return head && head->DefaultDatabase() ? head->DefaultDatabase()->Name() : QString();
-}
-
-QStringList TvlxDBXTableNameProperty::Names()
-{
-  auto* table = dynamic_cast<TvlxDBXTable*>(Component());
-  TStringList list;
-  if (table && table->Table()->SQLConnection()) table->Table()->SQLConnection()->GetTableNames(list, false);
-  QStringList names;
-  for (int i = 0; i < list.Count(); ++i)
-    names << list.Strings(i);
-  return names;
-}
-
 void vlxRegisterDBXEditors()
 {
   TvlxPropertyEditorCollection* r = vlxPropertyEditorRegistry();
-  const TTypeInfo* string = TypeInfo_String();
-  r->Register(string, TvlxDBXDatabase::StaticClass(), QStringLiteral("ConnectionName"),
+  r->Register(TypeInfo_String(), TvlxDBXDatabase::StaticClass(), QStringLiteral("ConnectionName"),
               TvlxDBXConnectionNameProperty::StaticClass());
-  r->Register(string, TvlxDBXDatabase::StaticClass(), QStringLiteral("DriverName"),
+  r->Register(TypeInfo_String(), TvlxDBXDatabase::StaticClass(), QStringLiteral("DriverName"),
               TvlxDBXDriverNameProperty::StaticClass());
-  r->Register(TvlxDBXDatabase::StaticClass()->TypeInfo(), TvlxDBXTable::StaticClass(),
-              QStringLiteral("Database"), TvlxDBXDatabaseProperty::StaticClass());
-  r->Register(TvlxDBXDatabase::StaticClass()->TypeInfo(), TvlxDBXQuery::StaticClass(),
-              QStringLiteral("Database"), TvlxDBXDatabaseProperty::StaticClass());
-  r->Register(string, TvlxDBXTable::StaticClass(), QStringLiteral("TableName"),
-              TvlxDBXTableNameProperty::StaticClass());
+  vlxRegisterDatabaseLinkEditor<TvlxDBXFamily>(TvlxDBXDatabaseProperty::StaticClass());
+  vlxRegisterTableNameEditor<TvlxDBXFamily>(TvlxDBXTableNameProperty::StaticClass());
 }
 
 void vlxUnregisterDBXEditors()
 {
-  for (TClass editor : {TvlxDBXConnectionNameProperty::StaticClass(), TvlxDBXDatabaseProperty::StaticClass(),
-                        TvlxDBXDriverNameProperty::StaticClass(), TvlxDBXTableNameProperty::StaticClass()})
-    vlxPropertyEditorRegistry()->UnRegister(editor);
+  vlxUnregisterEditors({TvlxDBXConnectionNameProperty::StaticClass(), TvlxDBXDatabaseProperty::StaticClass(),
+                        TvlxDBXDriverNameProperty::StaticClass(), TvlxDBXTableNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

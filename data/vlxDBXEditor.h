@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/vlxDBEditors.h"
+#include "data/vlxDBXComponents.h"
 
 namespace velmora {
 
@@ -20,18 +21,12 @@ class TvlxDBXDriverNameProperty : public TvlxNameListProperty {
   QStringList Names() override;
 };
 
-class TvlxDBXDatabaseProperty : public TvlxDatabaseLinkProperty {
-  VELMORA_CLASS(TvlxDBXDatabaseProperty, TvlxDatabaseLinkProperty)
-
- protected:
-  QString DefaultName() override;
+class TvlxDBXDatabaseProperty : public TvlxFamilyDatabaseProperty<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXDatabaseProperty, TvlxFamilyDatabaseProperty<TvlxDBXFamily>)
 };
 
-class TvlxDBXTableNameProperty : public TvlxTableNameListProperty {
-  VELMORA_CLASS(TvlxDBXTableNameProperty, TvlxTableNameListProperty)
-
- protected:
-  QStringList Names() override;
+class TvlxDBXTableNameProperty : public TvlxFamilyTableNameProperty<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXTableNameProperty, TvlxFamilyTableNameProperty<TvlxDBXFamily>)
 };
 
 // Start-up and shutdown: the editors in the property-editor registry.

@@ -2,18 +2,16 @@
 // and the query's ExecSQL.
 #pragma once
 
-#include "script/zs_iinterpreter.h"
+#include "data/vlxDBFamilyRTTI.h"
+#include "data/vlxDBXComponents.h"
 
 namespace velmora {
 
-class TvlxDBXRTTI : public TzsRTTIModule {
-  VELMORA_CLASS(TvlxDBXRTTI, TzsRTTIModule)
+class TvlxDBXRTTI : public TvlxFamilyRTTI<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXRTTI, TvlxFamilyRTTI<TvlxDBXFamily>)
 
  public:
   explicit TvlxDBXRTTI(TzsScript* AScript);
-
- private:
-  Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
 };
 
 // Start-up and shutdown: adds the module to the script engine's module list

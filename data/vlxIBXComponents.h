@@ -13,8 +13,43 @@
 
 namespace velmora {
 
-class TvlxIBXComponents : public TvlxFamilyComponents {
-  VELMORA_CLASS(TvlxIBXComponents, TvlxFamilyComponents)
+class TvlxIBXComponents;
+class TvlxIBXDatabase;
+class TvlxIBXTable;
+class TvlxIBXQuery;
+class TvlxEngineIBX;
+
+// The family's traits: IBX objects read through a TIBDatabase; a query
+// runs in its connection's transaction.
+struct TvlxIBXFamily : TvlxLinkedFamily<TvlxIBXFamily> {
+  using TConnection = TIBDatabase;
+  using TTable = TIBTable;
+  using TQuery = TIBQuery;
+  using THolder = TvlxIBXComponents;
+  using TDatabaseObject = TvlxIBXDatabase;
+  using TTableObject = TvlxIBXTable;
+  using TQueryObject = TvlxIBXQuery;
+  using TEngine = TvlxEngineIBX;
+  static constexpr TvlxFamilyText kDatabaseText{"obIBXDB", "IBX Database"};
+  static constexpr TvlxFamilyText kTableText{"obIBXTb", "IBX Table"};
+  static constexpr TvlxFamilyText kQueryText{"obIBXQ", "IBX Query"};
+  static constexpr int kFirstImageIndex = 60;
+
+  static void Connect(TIBTable& DataSet, TIBDatabase* Connection) { DataSet.SetDatabase(Connection); }
+  static void Connect(TIBQuery& DataSet, TIBDatabase* Connection)
+  {
+    DataSet.SetDatabase(Connection);
+    DataSet.SetTransaction(Connection ? Connection->DefaultTransaction() : nullptr);
+  }
+  template <class D>
+  static TIBDatabase* ConnectionOf(const D& DataSet)
+  {
+    return DataSet.Database();
+  }
+};
+
+class TvlxIBXComponents : public TvlxConnectionHolder<TIBDatabase> {
+  VELMORA_CLASS(TvlxIBXComponents, TvlxConnectionHolder<TIBDatabase>)
 
  public:
   explicit TvlxIBXComponents(TComponent* AOwner = nullptr);
@@ -22,18 +57,15 @@ class TvlxIBXComponents : public TvlxFamilyComponents {
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(DefaultDatabase); }
 
   QString GetDescription() override { return QStringLiteral("IBX"); }
-  TIBDatabase* DefaultDatabase() const { return static_cast<TIBDatabase*>(DefaultConnection()); }
-  void SetDefaultDatabase(TIBDatabase* Value) { SetDefaultConnection(Value); }
 
   static TvlxIBXComponents* Head();
 };
 
-class TvlxIBXDatabase : public TvlxCustomDatabase {
-  VELMORA_CLASS(TvlxIBXDatabase, TvlxCustomDatabase)
+class TvlxIBXDatabase : public TvlxFamilyDatabase<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXDatabase, TvlxFamilyDatabase<TvlxIBXFamily>)
 
  public:
   explicit TvlxIBXDatabase(TComponent* AOwner);
-  ~TvlxIBXDatabase() override;
 
   static void DeclareProperties(TPublisher& P)
   {
@@ -44,118 +76,51 @@ class TvlxIBXDatabase : public TvlxCustomDatabase {
     VELMORA_PROP(Connected).Default(false);
   }
 
-  QString GetDescription() const override;
-
   // The database file ("host:path" on a server).
-  QString DatabaseName() const override { return FDatabase->DatabaseName(); }
-  void SetDatabaseName(const QString& Value) override { FDatabase->SetDatabaseName(Value); }
-  bool LoginPrompt() const override { return FDatabase->LoginPrompt(); }
-  void SetLoginPrompt(bool Value) override { FDatabase->SetLoginPrompt(Value); }
+  QString DatabaseName() const override { return Database()->DatabaseName(); }
+  void SetDatabaseName(const QString& Value) override { Database()->SetDatabaseName(Value); }
   // user_name, password (kept as a reference into the user's protected
   // store), lc_ctype, sql_role_name.
-  TStrings* Params() const override { return &FDatabase->Params(); }
-  void SetParams(TStrings* Value) override { FDatabase->Params().Assign(Value); }
-  int SQLDialect() const { return FDatabase->SQLDialect(); }
-  void SetSQLDialect(int Value) { FDatabase->SetSQLDialect(Value); }
-  // The transaction follows the connection. While the template loads the
-  // wish is only kept: the connection opens when the report first reads.
-  void SetConnected(bool Value) override;
-  bool Connected() const override { return FDatabase->Connected() || FConnectWhenUsed; }
+  TStrings* Params() const override { return &Database()->Params(); }
+  void SetParams(TStrings* Value) override { Database()->Params().Assign(Value); }
+  int SQLDialect() const { return Database()->SQLDialect(); }
+  void SetSQLDialect(int Value) { Database()->SetSQLDialect(Value); }
   // Sets the user_name and password entries; the other entries stay.
   void SetLogin(const QString& Login, const QString& Password) override;
 
-  TIBDatabase* Database() const { return FDatabase; }
   TIBTransaction* Transaction() const { return FTransaction; }
 
- private:
-  void ParamsChanged(TObject* Sender);
-  void ConnectionBeforeConnect(TObject* Sender);
+ protected:
+  // The transaction follows the connection.
+  void SwitchConnection(bool Wish) override;
 
-  TIBDatabase* FDatabase;
+ private:
   TIBTransaction* FTransaction;
-  bool FLock = false;
-  bool FConnectWhenUsed = false;
 };
 
-class TvlxIBXTable : public TvlxCustomTable {
-  VELMORA_CLASS(TvlxIBXTable, TvlxCustomTable)
+class TvlxIBXTable : public TvlxLinkedTable<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXTable, TvlxLinkedTable<TvlxIBXFamily>)
 
  public:
-  explicit TvlxIBXTable(TComponent* AOwner);
+  explicit TvlxIBXTable(TComponent* AOwner) : TvlxDatabaseLinked(AOwner) {}
 
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
-
-  QString GetDescription() const override;
-  void DesignCreate(quint16 Flags) override;
-  void BeforeStartReport() override;
-
-  TvlxIBXDatabase* Database() const { return FDatabase; }
-  void SetDatabase(TvlxIBXDatabase* Value);
-  TIBTable* Table() const { return FTable; }
-
-  QString IndexFieldNames() const override { return FTable->IndexFieldNames(); }
-  QString TableName() const override { return FTable->TableName(); }
-  void SetIndexFieldNames(const QString& Value) override { FTable->SetIndexFieldNames(Value); }
-  void SetTableName(const QString& Value) override { FTable->SetTableName(Value); }
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  void BindMasterSource(TDataSource* Source) override { FTable->SetMasterSource(Source); }
-  void BindMasterFields(const QString& Fields) override { FTable->SetMasterFields(Fields); }
-
- private:
-  TIBTable* FTable;
-  TvlxIBXDatabase* FDatabase = nullptr;
 };
 
-class TvlxIBXQuery : public TvlxCustomQuery {
-  VELMORA_CLASS(TvlxIBXQuery, TvlxCustomQuery)
+class TvlxEngineIBX : public TvlxFamilyEngine<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxEngineIBX, TvlxFamilyEngine<TvlxIBXFamily>)
 
  public:
-  explicit TvlxIBXQuery(TComponent* AOwner);
+  explicit TvlxEngineIBX(TComponent* AOwner = nullptr) : TvlxFamilyEngine(AOwner) {}
+};
+
+class TvlxIBXQuery : public TvlxLinkedQuery<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXQuery, TvlxLinkedQuery<TvlxIBXFamily>)
+
+ public:
+  explicit TvlxIBXQuery(TComponent* AOwner) : TvlxDatabaseLinked(AOwner) {}
 
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
-
-  QString GetDescription() const override;
-  void DesignCreate(quint16 Flags) override;
-  void BeforeStartReport() override;
-
-  TvlxIBXDatabase* Database() const { return FDatabase; }
-  void SetDatabase(TvlxIBXDatabase* Value);
-  TIBQuery* Query() const { return FQuery; }
-
-  TStrings* SQL() const override { return &FQuery->SQL(); }
-  void SetSQL(TStrings* Value) override { FQuery->SQL().Assign(Value); }
-  void UpdateParams() override { FillPlatformParams(this, FQuery->Params()); }
-  TtvkEngine* QBEngine() override;
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  void BindMasterSource(TDataSource* Source) override { FQuery->SetDataSource(Source); }
-
- private:
-  TvlxIBXQuery(TComponent* AOwner, TIBQuery* AQuery);
-
-  TIBQuery* FQuery;
-  TvlxIBXDatabase* FDatabase = nullptr;
-};
-
-class TvlxEngineIBX : public TtvkEngine {
-  VELMORA_CLASS(TvlxEngineIBX, TtvkEngine)
-
- public:
-  explicit TvlxEngineIBX(TComponent* AOwner = nullptr);
-  ~TvlxEngineIBX() override;
-
-  void ReadFieldList(const QString& ATableName, TtvkFieldList& AFieldList) override;
-  void ReadTableList(TStrings* ATableList) override;
-  TDataSet* ResultDataSet() override { return FQuery; }
-  void SetSQL(const QString& Value) override { FQuery->SQL().SetText(Value); }
-
-  TIBQuery* Query() const { return FQuery; }
-
- private:
-  TIBQuery* FQuery;
 };
 
 void vlxIBXComponentsStartup();

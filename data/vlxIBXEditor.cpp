@@ -2,9 +2,7 @@
 
 #include <QDir>
 
-#include "core/vlxRegistries.h"
 #include "core/vlxResources.h"
-#include "data/vlxIBXComponents.h"
 #include "platform/base/UIServices.h"
 
 namespace velmora {
@@ -28,42 +26,19 @@ bool TvlxIBXDatabaseNameProperty::Edit()
   return true;
 }
 
-QString TvlxIBXDatabaseProperty::DefaultName()
-{
-  TvlxIBXComponents* head = TvlxIBXComponents::Head();
-  return head && head->DefaultDatabase() ? head->DefaultDatabase()->Name() : QString();
-}
-
-QStringList TvlxIBXTableNameProperty::Names()
-{
-  auto* table = dynamic_cast<TvlxIBXTable*>(Component());
-  TStringList list;
-  if (table && table->Table()->Database()) table->Table()->Database()->GetTableNames(list, false);
-  QStringList names;
-  for (int i = 0; i < list.Count(); ++i)
-    names << list.Strings(i);
-  return names;
-}
-
 void vlxRegisterIBXEditors()
 {
-  TvlxPropertyEditorCollection* r = vlxPropertyEditorRegistry();
-  const TTypeInfo* string = TypeInfo_String();
-  r->Register(string, TvlxIBXDatabase::StaticClass(), QStringLiteral("DatabaseName"),
-              TvlxIBXDatabaseNameProperty::StaticClass());
-  r->Register(TvlxIBXDatabase::StaticClass()->TypeInfo(), TvlxIBXTable::StaticClass(),
-              QStringLiteral("Database"), TvlxIBXDatabaseProperty::StaticClass());
-  r->Register(TvlxIBXDatabase::StaticClass()->TypeInfo(), TvlxIBXQuery::StaticClass(),
-              QStringLiteral("Database"), TvlxIBXDatabaseProperty::StaticClass());
-  r->Register(string, TvlxIBXTable::StaticClass(), QStringLiteral("TableName"),
-              TvlxIBXTableNameProperty::StaticClass());
+  vlxPropertyEditorRegistry()->Register(TypeInfo_String(), TvlxIBXDatabase::StaticClass(),
+                                        QStringLiteral("DatabaseName"),
+                                        TvlxIBXDatabaseNameProperty::StaticClass());
+  vlxRegisterDatabaseLinkEditor<TvlxIBXFamily>(TvlxIBXDatabaseProperty::StaticClass());
+  vlxRegisterTableNameEditor<TvlxIBXFamily>(TvlxIBXTableNameProperty::StaticClass());
 }
 
 void vlxUnregisterIBXEditors()
 {
-  for (TClass editor : {TvlxIBXDatabaseNameProperty::StaticClass(), TvlxIBXDatabaseProperty::StaticClass(),
-                        TvlxIBXTableNameProperty::StaticClass()})
-    vlxPropertyEditorRegistry()->UnRegister(editor);
+  vlxUnregisterEditors({TvlxIBXDatabaseNameProperty::StaticClass(), TvlxIBXDatabaseProperty::StaticClass(),
+                        TvlxIBXTableNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

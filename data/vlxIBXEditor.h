@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/vlxDBEditors.h"
+#include "data/vlxIBXComponents.h"
 
 namespace velmora {
 
@@ -15,18 +16,12 @@ class TvlxIBXDatabaseNameProperty : public TvlxStringProperty {
   bool Edit() override;
 };
 
-class TvlxIBXDatabaseProperty : public TvlxDatabaseLinkProperty {
-  VELMORA_CLASS(TvlxIBXDatabaseProperty, TvlxDatabaseLinkProperty)
-
- protected:
-  QString DefaultName() override;
+class TvlxIBXDatabaseProperty : public TvlxFamilyDatabaseProperty<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXDatabaseProperty, TvlxFamilyDatabaseProperty<TvlxIBXFamily>)
 };
 
-class TvlxIBXTableNameProperty : public TvlxTableNameListProperty {
-  VELMORA_CLASS(TvlxIBXTableNameProperty, TvlxTableNameListProperty)
-
- protected:
-  QStringList Names() override;
+class TvlxIBXTableNameProperty : public TvlxFamilyTableNameProperty<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXTableNameProperty, TvlxFamilyTableNameProperty<TvlxIBXFamily>)
 };
 
 // Start-up and shutdown: the editors in the property-editor registry.

@@ -2,19 +2,16 @@
 // and query and the query's ExecSQL.
 #pragma once
 
-#include "script/zs_iinterpreter.h"
+#include "data/vlxDBFamilyRTTI.h"
+#include "data/vlxIBXComponents.h"
 
 namespace velmora {
 
-class TvlxIBXRTTI : public TzsRTTIModule {
-  VELMORA_CLASS(TvlxIBXRTTI, TzsRTTIModule)
+class TvlxIBXRTTI : public TvlxFamilyRTTI<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXRTTI, TvlxFamilyRTTI<TvlxIBXFamily>)
 
  public:
   explicit TvlxIBXRTTI(TzsScript* AScript);
-
- private:
-  Variant CallMethod(TObject* Instance, TClass ClassType, const QString& MethodName, TzsMethodHelper* Caller);
-  Variant GetProp(TObject* Instance, TClass ClassType, const QString& PropName);
 };
 
 // Start-up and shutdown: adds the module to the script engine's module list

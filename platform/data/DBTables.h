@@ -123,8 +123,7 @@ class TBDEDataSet : public TBase {
     Resolve();
     return TBase::OpenCursor();
   }
-
- private:
+  // Finds the connection by database name.
   void Resolve()
   {
     TSession* session = TSession::FindSession(FSessionName);
@@ -132,6 +131,7 @@ class TBDEDataSet : public TBase {
     this->SetSQLConnection(session->OpenDatabase(FDatabaseName)->Connection());
   }
 
+ private:
   QString FDatabaseName;
   QString FSessionName = QStringLiteral("Default");
 };
@@ -148,6 +148,13 @@ class TQuery : public TBDEDataSet<TSQLQuery> {
 
  public:
   explicit TQuery(TComponent* AOwner = nullptr) : TBDEDataSet(AOwner) {}
+
+  // Runs the statement on the database its name finds.
+  int ExecSQL()
+  {
+    Resolve();
+    return TBDEDataSet::ExecSQL();
+  }
 };
 
 }  // namespace velmora
