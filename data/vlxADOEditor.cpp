@@ -4,19 +4,10 @@
 
 namespace velmora {
 
-bool TvlxADODatabaseNameProperty::Edit()
+bool TvlxADODatabaseNameProperty::AskName(QString& Name)
 {
-  auto* db = dynamic_cast<TvlxADODatabase*>(Component());
-  if (!db) return false;
-  QString text = db->DatabaseName();
-  if (!GetUIServices().InputQuery(QStringLiteral("ADO"), QStringLiteral("Connection string:"), text) ||
-      text.isEmpty())
-    return false;
-  const bool wasOpen = db->Database()->Connected();
-  db->SetConnected(false);
-  db->SetDatabaseName(text);
-  if (wasOpen) db->SetConnected(true);
-  return true;
+  return GetUIServices().InputQuery(QStringLiteral("ADO"), QStringLiteral("Connection string:"), Name) &&
+         !Name.isEmpty();
 }
 
 void vlxRegisterADOEditors()

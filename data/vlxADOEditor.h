@@ -9,12 +9,11 @@ namespace velmora {
 
 // The connection string: without the platform's data-link dialog, the
 // string is asked for (its password shows as the reference it is kept as).
-class TvlxADODatabaseNameProperty : public TvlxStringProperty {
-  VELMORA_CLASS(TvlxADODatabaseNameProperty, TvlxStringProperty)
+class TvlxADODatabaseNameProperty : public TvlxFamilyDatabaseNameProperty<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADODatabaseNameProperty, TvlxFamilyDatabaseNameProperty<TvlxADOFamily>)
 
- public:
-  TvlxPropertyAttributes GetAttributes() override { return {paDialog}; }
-  bool Edit() override;
+ protected:
+  bool AskName(QString& Name) override;
 };
 
 class TvlxADODatabaseProperty : public TvlxFamilyDatabaseProperty<TvlxADOFamily> {

@@ -68,6 +68,30 @@ class TvlxFamilyDatabaseProperty : public TvlxDatabaseLinkProperty {
   }
 };
 
+// A family database's DatabaseName, chosen in the family's dialog
+// (AskName): an open connection closes for the change and opens again.
+template <class F>
+class TvlxFamilyDatabaseNameProperty : public TvlxStringProperty {
+ public:
+  TvlxPropertyAttributes GetAttributes() override { return {paDialog}; }
+  bool Edit() override
+  {
+    auto* db = dynamic_cast<typename F::TDatabaseObject*>(Component());
+    if (!db) return false;
+    QString name = db->DatabaseName();
+    if (!AskName(name)) return false;
+    const bool wasOpen = db->Database()->Connected();
+    db->SetConnected(false);
+    db->SetDatabaseName(name);
+    if (wasOpen) db->SetConnected(true);
+    return true;
+  }
+
+ protected:
+  // False when the user cancels; Name holds the current name on entry.
+  virtual bool AskName(QString& Name) = 0;
+};
+
 // A family table's TableName: the tables the table can reach.
 template <class F>
 class TvlxFamilyTableNameProperty : public TvlxTableNameListProperty {

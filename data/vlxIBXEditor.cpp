@@ -7,10 +7,8 @@
 
 namespace velmora {
 
-bool TvlxIBXDatabaseNameProperty::Edit()
+bool TvlxIBXDatabaseNameProperty::AskName(QString& Name)
 {
-  auto* db = dynamic_cast<TvlxIBXDatabase*>(Component());
-  if (!db) return false;
   TFileDialogParams params;
   params.InitialDir = QDir::currentPath();
   params.Filter = vlxResourceText(QStringLiteral("ftDB"), QStringLiteral("Databases")) +
@@ -19,10 +17,7 @@ bool TvlxIBXDatabaseNameProperty::Edit()
                   QStringLiteral(" (*.*)|*.*");
   TFileDialogResult result;
   if (!GetUIServices().FileDialog(params, result) || result.Files.isEmpty()) return false;
-  const bool wasOpen = db->Database()->Connected();
-  db->SetConnected(false);
-  db->SetDatabaseName(result.Files.first());
-  if (wasOpen) db->SetConnected(true);
+  Name = result.Files.first();
   return true;
 }
 

@@ -8,12 +8,11 @@
 namespace velmora {
 
 // The database file, chosen in an open-file dialog.
-class TvlxIBXDatabaseNameProperty : public TvlxStringProperty {
-  VELMORA_CLASS(TvlxIBXDatabaseNameProperty, TvlxStringProperty)
+class TvlxIBXDatabaseNameProperty : public TvlxFamilyDatabaseNameProperty<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXDatabaseNameProperty, TvlxFamilyDatabaseNameProperty<TvlxIBXFamily>)
 
- public:
-  TvlxPropertyAttributes GetAttributes() override { return {paDialog}; }
-  bool Edit() override;
+ protected:
+  bool AskName(QString& Name) override;
 };
 
 class TvlxIBXDatabaseProperty : public TvlxFamilyDatabaseProperty<TvlxIBXFamily> {

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 
 #include "DataFixture.h"
+#include "core/vlxPropertyEditor.h"
 #include "data/vlxADOComponents.h"
 #include "data/vlxBDEComponents.h"
 #include "data/vlxIBXComponents.h"
 #include "platform/base/Streams.h"
+#include "platform/base/UIServices.h"
 #include "script/zs_designators.h"
 #include "script/zs_iinterpreter.h"
 
@@ -338,6 +340,41 @@ TEST_F(FamilyForms, ScriptExecSQLBindsTheParameters)
       runTool(QStringLiteral("sqlite3"), {file, QStringLiteral("SELECT v || '/' || n FROM t ORDER BY v")});
   EXPECT_EQ(QString::fromUtf8(rows.out).trimmed().toStdString(), "from BDEInsert/42\nfrom DBXInsert/42")
       << rows.err.constData();
+}
+
+// The database name editors of ADO (a connection string asked for) and IBX
+// (a database file chosen) set the name the user gives and keep it on a
+// cancel.
+TEST_F(FamilyForms, DatabaseNameEditorsSetWhatTheUserChooses)
+{
+  auto* page = new TvlxDataPage(Report.get());
+  auto* ado = new TvlxADODatabase(page);
+  ado->SetDatabaseName(QStringLiteral("DSN=before"));
+  auto* ibx = new TvlxIBXDatabase(page);
+  ibx->SetDatabaseName(QStringLiteral("before.fdb"));
+  auto* ui = new ScriptedUIServices();
+  auto saved = SetUIServices(std::unique_ptr<UIServices>(ui));
+  ui->PushText(QStringLiteral("DSN=after"));
+  ui->PushCancel();
+  ui->PushFiles({QStringLiteral("/data/after.fdb")});
+  ui->PushCancel();
+  for (TvlxCustomDatabase* db : std::initializer_list<TvlxCustomDatabase*>{ado, ibx}) {
+    const QString before = db->DatabaseName();
+    std::unique_ptr<TvlxPropertyEditor> editor(
+        vlxCreatePropertyEditor(nullptr, db, GetPropInfo(db, QStringLiteral("DatabaseName")), nullptr));
+    ASSERT_TRUE(editor) << db->ClassName().toStdString();
+    EXPECT_TRUE(editor->GetAttributes().Contains(paDialog));
+    EXPECT_TRUE(editor->Edit());
+    const QString chosen = db->DatabaseName();
+    EXPECT_NE(chosen, before);
+    EXPECT_FALSE(editor->Edit());
+    EXPECT_EQ(db->DatabaseName(), chosen);
+  }
+  const std::unique_ptr<UIServices> used = SetUIServices(std::move(saved));
+  EXPECT_EQ(ado->DatabaseName(), QStringLiteral("DSN=after"));
+  EXPECT_EQ(ibx->DatabaseName(), QStringLiteral("/data/after.fdb"));
+  ASSERT_EQ(ui->Requests().size(), 4);
+  EXPECT_EQ(ui->Requests()[0].Value, QStringLiteral("DSN=before"));
 }
 
 }  // namespace
