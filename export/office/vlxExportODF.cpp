@@ -17,7 +17,6 @@
 #include "export/vlxExportMatrix.h"
 #include "export/vlxExportPagedMatrix.h"
 #include "export/vlxZip.h"
-#include "platform/base/AtomicFileStream.h"
 #include "platform/base/DateUtils.h"
 #include "platform/base/Files.h"
 #include "platform/base/Rounding.h"
@@ -285,14 +284,7 @@ void TvlxODFExport::Finish()
   try {
     if (ShowProgress() && vlxProgressFactory()) FProgress.reset(vlxProgressFactory()(nullptr));
     FMatrix->Prepare();
-    if (Stream) {
-      WritePackage(*Stream);
-    } else {
-      // The file is replaced only by a complete package.
-      TAtomicFileStream file(FileName(), false);
-      WritePackage(file);
-      file.Commit();
-    }
+    vlxWriteOfficeTarget(*this, [this](TStream& Target) { WritePackage(Target); });
     written = true;
   } catch (const Exception& e) {
     FProgress.reset();

@@ -17,7 +17,6 @@
 #include "export/vlxExportPagedMatrix.h"
 #include "export/vlxNumberText.h"
 #include "export/vlxStorage.h"
-#include "platform/base/AtomicFileStream.h"
 #include "platform/base/Files.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/Streams.h"
@@ -258,20 +257,11 @@ void TvlxXMLExport::Finish()
                          true, true);
     }
     FMatrix->Prepare();
-    if (Stream) {
-      TCachedStream cache(Stream, false);
+    vlxWriteOfficeTarget(*this, [this](TStream& Target) {
+      TCachedStream cache(&Target, false);
       WriteWorkbook(cache);
       cache.Flush();
-    } else {
-      // The file is replaced only by a complete workbook.
-      TAtomicFileStream file(FileName(), false);
-      {
-        TCachedStream cache(&file, false);
-        WriteWorkbook(cache);
-        cache.Flush();
-      }
-      file.Commit();
-    }
+    });
     written = true;
   } catch (const Exception& e) {
     FProgress.reset();

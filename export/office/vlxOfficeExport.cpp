@@ -4,6 +4,7 @@
 #include "core/vlxUtils.h"
 #include "export/vlxExportTextDialog.h"
 #include "export/vlxSlaveExport.h"
+#include "platform/base/AtomicFileStream.h"
 #include "platform/base/Files.h"
 
 namespace velmora {
@@ -48,6 +49,17 @@ TModalResult vlxOfficeDialogToOptions(TvlxCustomExportFilter& Filter, TvlxMatrix
 QString vlxSlaveExportFileName(const TvlxCustomExportFilter& Filter, const QString& Extension)
 {
   return vlxSlaveFileName(Filter, Extension);
+}
+
+void vlxWriteOfficeTarget(TvlxCustomExportFilter& Filter, const std::function<void(TStream& Target)>& Write)
+{
+  if (Filter.Stream) {
+    Write(*Filter.Stream);
+    return;
+  }
+  TAtomicFileStream file(Filter.FileName(), false);
+  Write(file);
+  file.Commit();
 }
 
 }  // namespace velmora

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "core/vlxContracts.h"
 
 namespace velmora {
 
+class TStream;
 class TvlxMatrixExportDialog;
 
 // The dialog shows the filter's page range and the save dialog its file
@@ -22,5 +24,9 @@ TModalResult vlxOfficeDialogToOptions(TvlxCustomExportFilter& Filter, TvlxMatrix
 // A slave export's file: the report file's name, else a new temporary
 // name, in the system temporary folder with Extension.
 QString vlxSlaveExportFileName(const TvlxCustomExportFilter& Filter, const QString& Extension);
+// The file target: Write writes into the filter's Stream when it has one,
+// else into its file, which is replaced only once Write has written it
+// whole (an exception leaves the old file as it was).
+void vlxWriteOfficeTarget(TvlxCustomExportFilter& Filter, const std::function<void(TStream& Target)>& Write);
 
 }  // namespace velmora
