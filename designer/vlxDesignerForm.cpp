@@ -26,20 +26,21 @@
 #include "designer/vlxDesignerClipboard.h"
 #include "designer/vlxDesignerCommands.h"
 #include "designer/vlxDesignerCtrls.h"
-#include "designer/vlxDesignerStatusBar.h"
-#include "designer/vlxDesignerToolWindows.h"
 #include "designer/vlxDesignerInsp.h"
 #include "designer/vlxDesignerKeys.h"
 #include "designer/vlxDesignerSearch.h"
+#include "designer/vlxDesignerStatusBar.h"
+#include "designer/vlxDesignerToolWindows.h"
 #include "designer/vlxEditorDialogs.h"
-#include "designer/vlxLanguageMenu.h"
 #include "designer/vlxFormatToolbars.h"
+#include "designer/vlxLanguageMenu.h"
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjInsp.h"
 #include "designer/vlxObjectBar.h"
 #include "designer/vlxReportTree.h"
 #include "designer/vlxSampleFormat.h"
 #include "designer/vlxSyntaxMemo.h"
+#include "designer/vlxToolGlyphs.h"
 #include "designer/vlxUndoBuffer.h"
 #include "engine/vlxPictureCache.h"
 #include "platform/base/DateUtils.h"
@@ -310,8 +311,7 @@ void TvlxDesignerForm::CreateControls()
     return tb;
   };
   FStandardTB = bar("StandardTB");
-  FStandardTB->SetShowCaptions(true);
-  FStandardTB->SetWidth(760);
+  FStandardTB->SetWidth(576);
   AddButton(FStandardTB, 2350, &TvlxDesignerForm::NewReportCmd);
   AddButton(FStandardTB, 2351, &TvlxDesignerForm::OpenCmd);
   FSaveB = AddButton(FStandardTB, 2352, &TvlxDesignerForm::SaveCmd);
@@ -356,8 +356,10 @@ void TvlxDesignerForm::CreateControls()
     auto* b = new TToolButton(this);
     b->SetParent(FAlignTB);
     b->SetTag(command);
-    b->SetHint(vlxTextById(2308 + FAlignTB->ButtonCount() - 1));
+    const int hint = 2308 + FAlignTB->ButtonCount() - 1;
+    b->SetHint(vlxTextById(hint));
     b->SetCaption(b->Hint());
+    b->SetImage(vlxCommandGlyph(hint));
     b->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::AlignClick));
   }
 
@@ -510,7 +512,10 @@ TToolButton* TvlxDesignerForm::AddButton(TToolBar* Bar, int HintId, void (TvlxDe
   b->SetTag(HintId);
   b->SetCaption(vlxTextById(HintId));
   b->SetHint(vlxTextById(HintId));
-  b->SetShowCaption(true);
+  // The picture shows what the button does; a button without one shows its text.
+  const QImage glyph = vlxCommandGlyph(HintId);
+  b->SetImage(glyph);
+  b->SetShowCaption(glyph.isNull());
   b->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::CommandClick));
   FCommands.emplace(HintId, Command);
   FCommandControls[HintId].push_back(b);

@@ -409,6 +409,34 @@ TEST_F(DesignerToolbars, EveryButtonShowsAPictureOfItsOwn)
   }
 }
 
+// The standard bar's and the alignment palette's buttons too: a picture of
+// their own, no text, the bar's button width; the standard bar fits the
+// width its default layout gives it.
+TEST_F(DesignerToolbars, StandardAndAlignmentButtonsShowPicturesOfTheirOwn)
+{
+  std::vector<QImage> seen;
+  for (TToolBar* bar : {Form->StandardTB(), Form->AlignTB()}) {
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* b = bar->Buttons(i);
+      if (b->IsSeparator()) continue;
+      EXPECT_FALSE(b->Image().isNull()) << b->Hint().toStdString();
+      EXPECT_FALSE(b->ShowCaption()) << b->Hint().toStdString();
+      EXPECT_FALSE(b->Hint().isEmpty());
+      EXPECT_EQ(b->Width(), bar->ButtonWidth()) << b->Hint().toStdString();
+      for (const QImage& other : seen)
+        EXPECT_NE(b->Image(), other) << b->Hint().toStdString();
+      seen.push_back(b->Image());
+    }
+  }
+  EXPECT_EQ(seen.size(), 30u);
+  int right = 0;
+  for (int i = 0; i < Form->StandardTB()->ControlCount(); ++i) {
+    TControl* c = Form->StandardTB()->Controls(i);
+    right = std::max(right, c->Left() + c->Width());
+  }
+  EXPECT_LE(right, 576);
+}
+
 TEST_F(DesignerToolbars, AFrameLineClearsTheStyleAndTheBoldButtonSkipsARestrictedMemoInOneUndoStep)
 {
   M(1)->SetRestrictions({rfDontModify});
