@@ -62,10 +62,21 @@ TvlxObjectItem* Entry(int Index)
   return vlxObjectRegistry()->GetItem(Index);
 }
 
+QImage ImageAt(const TvlxImageList& Images, int Index)
+{
+  return Index >= 0 && Index < Images.Count() ? Images.Image(Index) : QImage();
+}
+
 QImage ObjectImage(int Index)
 {
-  const TvlxImageList& images = vlxGlobalResources().ObjectImages();
-  return Index >= 0 && Index < images.Count() ? images.Image(Index) : QImage();
+  return ImageAt(vlxGlobalResources().ObjectImages(), Index);
+}
+
+// The select, hand, zoom, edit-text, copy-format and band buttons take their
+// pictures from the designer's button images, not the objects' ones.
+QImage DesignerImage(int Index)
+{
+  return ImageAt(vlxGlobalResources().MainButtonImages(), Index);
 }
 
 // The categories of an entry as the bar filters it: a category entry
@@ -96,12 +107,12 @@ TvlxObjectBar::TvlxObjectBar(TvlxDesignerForm* Form, TWinControl* Parent)
   // Select, hand, zoom, edit text, copy format: hints 2372 to 2376.
   const int images[] = {0, 27, 28, 29, 30};
   for (int tool = 0; tool < 5; ++tool) {
-    TToolButton* b = AddButton(ToolTag, images[tool], vlxTextById(2372 + tool));
+    TToolButton* b = AddButton(ToolTag, DesignerImage(images[tool]), vlxTextById(2372 + tool));
     b->SetOnClick(TNotifyEvent(this, &TvlxObjectBar::ToolClick));
     FToolButtons.push_back(b);
   }
   FToolButtons[0]->SetDown(true);
-  FBandButton = AddButton(ToolTag, 1, vlxTextById(2377));
+  FBandButton = AddButton(ToolTag, DesignerImage(1), vlxTextById(2377));
   FBandButton->SetStyle(tbsButton);
   FBandButton->SetGrouped(false);
   FBandButton->SetOnClick(TNotifyEvent(this, &TvlxObjectBar::BandButtonClick));
@@ -145,7 +156,7 @@ TvlxObjectBar::TvlxObjectBar(TvlxDesignerForm* Form, TWinControl* Parent)
   FPagePopup->SetOnPopup(TNotifyEvent(this, &TvlxObjectBar::PagePopupShow));
 }
 
-TToolButton* TvlxObjectBar::AddButton(int Tag, int ImageIndex, const QString& Hint)
+TToolButton* TvlxObjectBar::AddButton(int Tag, const QImage& Image, const QString& Hint)
 {
   auto* b = new TToolButton(FForm);
   b->SetParent(FBar);
@@ -153,12 +164,11 @@ TToolButton* TvlxObjectBar::AddButton(int Tag, int ImageIndex, const QString& Hi
   b->SetStyle(tbsCheck);
   b->SetGrouped(true);
   b->SetHint(Hint);
-  const QImage image = ObjectImage(ImageIndex);
-  if (image.isNull()) {
+  if (Image.isNull()) {
     b->SetCaption(Hint.left(2));
     b->SetShowCaption(true);
   } else {
-    b->SetImage(image);
+    b->SetImage(Image);
   }
   return b;
 }
@@ -181,7 +191,7 @@ void TvlxObjectBar::Build()
   for (int i = 0; i < registry->Count(); ++i) {
     TvlxObjectItem* item = registry->GetItem(i);
     if (!item->ClassRef || !item->CategoryName.isEmpty()) continue;
-    TToolButton* b = AddButton(i, item->ButtonImageIndex, EntryHint(i));
+    TToolButton* b = AddButton(i, ObjectImage(item->ButtonImageIndex), EntryHint(i));
     b->SetOnClick(TNotifyEvent(this, &TvlxObjectBar::EntryClick));
     FEntryButtons.emplace_back(b, i);
   }
@@ -194,7 +204,7 @@ void TvlxObjectBar::Build()
       used = used ||
              (registry->GetItem(j)->ClassRef && registry->GetItem(j)->CategoryName == item->CategoryName);
     if (!used) continue;
-    TToolButton* b = AddButton(i, item->ButtonImageIndex, EntryHint(i));
+    TToolButton* b = AddButton(i, ObjectImage(item->ButtonImageIndex), EntryHint(i));
     b->SetOnClick(TNotifyEvent(this, &TvlxObjectBar::EntryClick));
     FEntryButtons.emplace_back(b, i);
   }

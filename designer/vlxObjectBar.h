@@ -6,6 +6,7 @@
 // entries of the selected object's component editor.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -72,7 +73,7 @@ class TvlxObjectBar : public TObject {
   void EntryClick(TObject* Sender);
 
  private:
-  TToolButton* AddButton(int Tag, int ImageIndex, const QString& Hint);
+  TToolButton* AddButton(int Tag, const QImage& Image, const QString& Hint);
   void ToolClick(TObject* Sender);
   void BandButtonClick(TObject* Sender);
   void BandClick(TObject* Sender);

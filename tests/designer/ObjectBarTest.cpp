@@ -137,6 +137,24 @@ TEST_F(ObjectBarDesigner, TheButtonsFollowTheKindOfTheShownPage)
   EXPECT_EQ(Bar()->EntryButton(IndexOf(TvlxLineView::StaticClass())), nullptr);
 }
 
+// The tool buttons and the band button show the designer's button pictures
+// (the objects' pictures at those places are other objects' or blank).
+TEST_F(ObjectBarDesigner, TheToolButtonsShowTheDesignersPictures)
+{
+  const TvlxImageList& images = vlxGlobalResources().MainButtonImages();
+  struct Case {
+    TToolButton* Button;
+    int Image;
+  };
+  for (const Case& c : {Case{Bar()->ToolButton(dtSelect), 0}, Case{Bar()->ToolButton(dtHand), 27},
+                        Case{Bar()->ToolButton(dtZoom), 28}, Case{Bar()->ToolButton(dtText), 29},
+                        Case{Bar()->ToolButton(dtFormat), 30}, Case{Bar()->InsertBandButton(), 1}}) {
+    SCOPED_TRACE(c.Image);
+    EXPECT_FALSE(c.Button->ShowCaption());
+    EXPECT_EQ(c.Button->Image(), images.Image(c.Image));
+  }
+}
+
 TEST_F(ObjectBarDesigner, ACategoryWithoutRegisteredClassesShowsNoButton)
 {
   vlxObjectRegistry()->RegisterCategory(QStringLiteral("ObjectBarEmpty"), nullptr, QString(), 6);
