@@ -415,6 +415,15 @@ class TvlxCustomExportFilter : public TComponent {
   virtual void Finish() {}
   virtual void FinishPage(TvlxComponent* Page, int Index) { (void)Page, (void)Index; }
   virtual void StartPage(TvlxComponent* Page, int Index) { (void)Page, (void)Index; }
+  // Asked by the export driver once the filter started, when no preview
+  // shows the pages: true when the filter takes every page of Pages by its
+  // index and rebuilds it itself. StartPage and FinishPage then get no page
+  // object, and ExportObject is not called.
+  virtual bool ExportsPagesByIndex(TvlxCustomPreviewPages* Pages)
+  {
+    (void)Pages;
+    return false;
+  }
 
   bool CurPage = false;
   bool ExportNotPrintable() const { return FExportNotPrintable; }

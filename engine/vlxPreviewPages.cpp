@@ -622,11 +622,11 @@ QString serializedElement(TvlxComponent* Obj)
   return serializer.WriteComponentStr(Obj).trimmed();
 }
 
-void copyErrors(TvlxXMLSerializer& Serializer, TvlxReport* Report)
+void copyErrors(TvlxXMLSerializer& Serializer, TStringList* Errors)
 {
-  if (!Report) return;
+  if (!Errors) return;
   for (int i = 0; i < Serializer.Errors()->Count(); ++i)
-    Report->Errors()->Add(Serializer.Errors()->Strings(i));
+    Errors->Add(Serializer.Errors()->Strings(i));
 }
 
 }  // namespace
@@ -861,8 +861,10 @@ struct TvlxPreviewPages::TSourceAttributes {
 };
 
 TvlxPreviewPages::TSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComponent* Source,
-                                                                        const QString& Text)
+                                                                        const QString& Text, bool Shared)
 {
+  // A shared rebuild finds every entry made beforehand (SharedRebuilder).
+  if (Shared) return FSourceAttributes.find(Source)->second.get();
   std::unique_ptr<TSourceAttributes>& entry = FSourceAttributes[Source];
   if (!entry || entry->Text != Text) {
     entry = std::make_unique<TSourceAttributes>();
@@ -887,7 +889,11 @@ void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source)
   if (Obj->InheritsFrom(TvlxPictureView::StaticClass())) {
     auto* picture = static_cast<TvlxPictureView*>(Obj);
     if (!picture->Picture()->Graphic()) {
-      const QByteArray bytes = FPictureCache->GetBytes(picture->ImageIndex());
+      QByteArray bytes;
+      {
+        std::lock_guard lock(FFileLock);
+        bytes = FPictureCache->GetBytes(picture->ImageIndex());
+      }
       TBytesStream stream(bytes);
       if (bytes.isEmpty() || picture->LoadPictureFromStream(stream, true) != 0) picture->Picture()->Clear();
     }
@@ -895,17 +901,18 @@ void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source)
 }
 
 void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent,
-                                      TvlxXMLSerializer& Serializer)
+                                      TvlxXMLSerializer& Serializer, const TRebuild& Rebuild)
 {
   const QString& name = FElementNames.Name(Object.Element());
-  TvlxComponent* source = ElementSource(Object.Element());
+  TvlxComponent* source =
+      Rebuild.Shared ? FElementSources[size_t(Object.Element())] : ElementSource(Object.Element());
   const auto sourceText = source ? FSourceTexts.find(source) : FSourceTexts.end();
   TvlxComponent* obj = nullptr;
   try {
     if (sourceText != FSourceTexts.end() && !sourceText->second.isEmpty()) {
       // The source's attributes, parsed once for all its copies, then the
       // object's own, each applied as read when it was written.
-      TSourceAttributes* base = SourceAttributes(source, sourceText->second);
+      TSourceAttributes* base = SourceAttributes(source, sourceText->second, Rebuild.Shared);
       TClass cls = base->Class ? base->Class : FindClass(base->ClassName);
       if (Object.Raw()) {
         obj = Serializer.ReadComponentStr(Parent, cls, &base->Attributes, Object.Text(FAttributeNames), true);
@@ -926,19 +933,20 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
     } else if (isPreparedObjectClass(GetClass(name))) {
       obj = Serializer.ReadComponentStr(Parent, name + QLatin1Char(' ') + Object.Text(FAttributeNames), true);
     } else {
-      if (Report()) Report()->Errors()->Add(QStringLiteral("Prepared report: unknown object %1").arg(name));
+      if (Rebuild.Errors) Rebuild.Errors->Add(QStringLiteral("Prepared report: unknown object %1").arg(name));
       return;
     }
   } catch (const Exception& e) {
-    if (Report()) Report()->Errors()->Add(e.Message());
+    if (Rebuild.Errors) Rebuild.Errors->Add(e.Message());
     return;
   }
   if (!obj) return;
   FinishRebuilt(obj, source);
-  Object.ForEachChild([&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer); });
+  Object.ForEachChild(
+      [&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer, Rebuild); });
 }
 
-void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
+void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, const TRebuild& Rebuild)
 {
   // Most objects have no children: no serializer for them.
   if (Item->Count() == 0) return;
@@ -954,14 +962,14 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
     TSourceAttributes* base = nullptr;
     QString element;
     if (sourceText != FSourceTexts.end() && !sourceText->second.isEmpty()) {
-      base = SourceAttributes(source, sourceText->second);
+      base = SourceAttributes(source, sourceText->second, Rebuild.Shared);
     } else if (sourceText != FSourceTexts.end()) {
       element = text;
     } else if (isPreparedObjectClass(GetClass(child->Name()))) {
       element = child->Name() + QLatin1Char(' ') + text;
     } else {
-      if (Report())
-        Report()->Errors()->Add(QStringLiteral("Prepared report: unknown object %1").arg(child->Name()));
+      if (Rebuild.Errors)
+        Rebuild.Errors->Add(QStringLiteral("Prepared report: unknown object %1").arg(child->Name()));
       continue;
     }
     TvlxComponent* obj = nullptr;
@@ -975,51 +983,70 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent)
       else
         obj = serializer.ReadComponentStr(Parent, element, true);
     } catch (const Exception& e) {
-      if (Report()) Report()->Errors()->Add(e.Message());
+      if (Rebuild.Errors) Rebuild.Errors->Add(e.Message());
       continue;
     }
     if (!obj) continue;
     FinishRebuilt(obj, source);
-    RebuildObjects(child, obj);
+    RebuildObjects(child, obj, Rebuild);
   }
-  copyErrors(serializer, Report());
+  copyErrors(serializer, Rebuild.Errors);
 }
 
-void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage)
+TvlxXMLDocument* TvlxPreviewPages::ParsedSourcePage(TvlxComponent* SourcePage)
+{
+  std::unique_ptr<TvlxXMLDocument>& parsed = FSourcePageStreams[SourcePage];
+  if (!parsed) {
+    TMemoryStream written;
+    SourcePage->SaveToStream(written, false, true, false);
+    written.SetPosition(0);
+    parsed = std::make_unique<TvlxXMLDocument>();
+    parsed->LoadFromStream(written);
+  }
+  return parsed.get();
+}
+
+void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage, bool Shared)
 {
   if (!FKeepSourcePageStreams) {
     Page->Assign(SourcePage);
     return;
   }
-  auto it = FSourcePageStreams.find(SourcePage);
-  if (it == FSourcePageStreams.end()) {
-    TMemoryStream written;
-    SourcePage->SaveToStream(written, false, true, false);
-    it = FSourcePageStreams.emplace(SourcePage, written.Bytes()).first;
-  }
-  TBytesStream stream(it->second);
-  Page->LoadFromStream(stream);
+  // What loading the written page would do, from its parsed form: a page
+  // of no report reads its own items.
+  TvlxXMLDocument* parsed =
+      Shared ? FSourcePageStreams.find(SourcePage)->second.get() : ParsedSourcePage(SourcePage);
+  Page->Clear();
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
+  serializer.ReadRootComponent(Page, parsed->Root());
 }
 
-TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects)
+TvlxPreviewPages::TRebuild TvlxPreviewPages::OwnRebuild()
+{
+  return TRebuild{Report() ? Report()->Errors() : nullptr, false};
+}
+
+TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects,
+                                             const TRebuild& Rebuild)
 {
   TvlxComponent* page = nullptr;
   const QString& name = Item->Name();
   if (isWholePageName(name)) {
     TClass cls = preparedPageClass(name);
     page = static_cast<TvlxComponent*>((cls ? cls : TvlxReportPage::StaticClass())->Create(nullptr));
-    if (FFromFile) sanitizeTree(Item, Report() ? Report()->Errors() : nullptr);
+    if (FFromFile) sanitizeTree(Item, Rebuild.Errors);
     TMemoryStream unused;
     TvlxXMLSerializer serializer(unused);
     serializer.ReadRootComponent(page, Item);
-    copyErrors(serializer, Report());
+    copyErrors(serializer, Rebuild.Errors);
   } else {
     bool ok = false;
     const int source = name.startsWith(QStringLiteral("page")) ? name.mid(4).toInt(&ok) : -1;
     if (ok && source >= 0 && source < int(FSourcePages.size())) {
       TvlxComponent* sourcePage = FSourcePages[size_t(source)];
       page = static_cast<TvlxComponent*>(sourcePage->ClassType()->Create(nullptr));
-      AssignSourcePage(page, sourcePage);
+      AssignSourcePage(page, sourcePage, Rebuild.Shared);
       try {
         page->SetName(sourcePage->Name());
       } catch (const Exception&) {
@@ -1030,10 +1057,11 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects*
     if (Objects) {
       TMemoryStream unused;
       TvlxXMLSerializer serializer(unused);
-      Objects->ForEach([&](const TvlxPackedObject& object) { RebuildCompact(object, page, serializer); });
-      copyErrors(serializer, Report());
+      Objects->ForEach(
+          [&](const TvlxPackedObject& object) { RebuildCompact(object, page, serializer, Rebuild); });
+      copyErrors(serializer, Rebuild.Errors);
     } else {
-      RebuildObjects(Item, page);
+      RebuildObjects(Item, page, Rebuild);
     }
   }
   page->AlignChildren();
@@ -1056,7 +1084,7 @@ TvlxComponent* TvlxPreviewPages::GetPage(int Index)
     }
   }
   TvlxXMLItem* item = PageNode(Index);
-  TvlxComponent* page = RebuildPage(item, CompactObjects(Index));
+  TvlxComponent* page = RebuildPage(item, CompactObjects(Index), OwnRebuild());
   FPageCache.insert(FPageCache.begin(), TCachedPage{Index, page});
   const int limit = Report() ? Report()->PreviewOptions()->PagesInCache() : 50;
   while (int(FPageCache.size()) > limit && FPageCache.size() >= 2) {
@@ -1072,6 +1100,39 @@ TvlxComponent* TvlxPreviewPages::GetPage(int Index)
     }
   }
   return page;
+}
+
+std::unique_ptr<TvlxPageRebuilder> TvlxPreviewPages::SharedRebuilder()
+{
+  if (!FKeepSourcePageStreams) return nullptr;
+  for (int i = 0; i < Count(); ++i)
+    if (!PageIsCompact(i)) return nullptr;
+  // Everything a rebuild looks up on first use, looked up now.
+  for (int e = 0; e < FElementNames.Count(); ++e)
+    ElementSource(e);
+  for (const auto& [source, text] : FSourceTexts)
+    if (!text.isEmpty()) SourceAttributes(source, text, false);
+  for (TvlxComponent* page : FSourcePages)
+    ParsedSourcePage(page);
+  return std::unique_ptr<TvlxPageRebuilder>(new TvlxPageRebuilder(*this));
+}
+
+std::unique_ptr<TvlxComponent> TvlxPageRebuilder::Rebuild(int Index, TStringList& Errors)
+{
+  TvlxXMLItem* item = FPages.Section(QStringLiteral("previewpages"))->GetItem(Index);
+  TvlxPageObjects* objects = FPages.FCompact[size_t(Index)].get();
+  // Objects moved out to the file are read into a copy of this page's own:
+  // the store stays as it is.
+  TvlxPageObjects read;
+  if (!objects->InMemory()) {
+    {
+      std::lock_guard lock(FPages.FFileLock);
+      read.SetBytes(FPages.FXMLDoc->LoadBytes(objects->Offset(), objects->Size()), objects->Count());
+    }
+    objects = &read;
+  }
+  return std::unique_ptr<TvlxComponent>(
+      FPages.RebuildPage(item, objects, TvlxPreviewPages::TRebuild{&Errors, true}));
 }
 
 TPoint TvlxPreviewPages::GetPageSize(int Index)
@@ -1287,7 +1348,7 @@ void TvlxPreviewPages::ReadSourcePages(TvlxXMLItem* Section)
     TMemoryStream unused;
     TvlxXMLSerializer serializer(unused);
     serializer.ReadRootComponent(page, item);
-    copyErrors(serializer, Report());
+    copyErrors(serializer, OwnRebuild().Errors);
     for (TvlxComponent* obj : std::vector<TvlxComponent*>(page->AllObjects()))
       FSourceTexts[obj] = serializedElement(obj);
   }

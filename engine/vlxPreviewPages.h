@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/vlxContracts.h"
@@ -27,7 +28,43 @@ class TvlxXMLItem;
 class TvlxXMLSerializer;
 class TvlxPictureView;
 class TStream;
+class TStringList;
 class TCanvas;
+class TvlxPreviewPages;
+
+// What the export driver's walk over a page hands each object to: an export
+// filter, or a worker's own target.
+class TvlxPageExportTarget {
+ public:
+  virtual ~TvlxPageExportTarget();
+  // False when the object cannot be exported here: the walk stops.
+  virtual bool ExportObject(TvlxComponent* Obj) = 0;
+  // Raises EExportTerminated when the export is to stop.
+  virtual void CheckTerminated() {}
+
+  bool DataOnly = false;
+  bool SuppressPageHeadersFooters = false;
+  int PageCount = 0;
+  // Memos that fit their width to their text are measured on it; without
+  // one such a memo stops the walk.
+  TCanvas* WorkCanvas = nullptr;
+};
+
+// Rebuilds the pages of a store that does not change meanwhile (an export
+// without a preview), on any thread at once: what rebuilding looks up on
+// first use was looked up beforehand, and the file cache is read under the
+// store's lock without marking anything loaded. The store must outlive it.
+class TvlxPageRebuilder {
+ public:
+  // The page object of Index, which the caller owns; what could not be
+  // rebuilt is listed in Errors.
+  std::unique_ptr<TvlxComponent> Rebuild(int Index, TStringList& Errors);
+
+ private:
+  friend class TvlxPreviewPages;
+  explicit TvlxPageRebuilder(TvlxPreviewPages& Pages) : FPages(Pages) {}
+  TvlxPreviewPages& FPages;
+};
 
 // An integer attribute of an item; Default when absent or not a number.
 int vlxIntProp(const TvlxXMLItem* Item, const QString& Name, int Default);
@@ -147,6 +184,15 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // store rebuilds it when asked again (its item is unloaded as usual).
   // Nullptr when Page is not one of the cached pages.
   std::unique_ptr<TvlxComponent> TakePage(TvlxComponent* Page);
+  // A rebuilder of the pages for an export that has them rebuilt on several
+  // threads; nullptr when a page keeps its objects as XML items (reading
+  // those may load or change them). Only while an export runs.
+  std::unique_ptr<TvlxPageRebuilder> SharedRebuilder();
+  // The driver's walk over the objects of a page, as an export filter sees
+  // them: the page's background, then each object and its children, each
+  // memo first made to show what it draws. False when the target refused an
+  // object.
+  static bool ExportPage(TvlxPageExportTarget& Target, TvlxComponent* Page, int Index);
 
   int CopyNo = 0;
   Extended PrintScale = 0;
@@ -157,8 +203,8 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   void PrintSinglePages(TPrintState& State);
   void PrintSplitPages(TPrintState& State);
   void PrintJoinedPages(TPrintState& State);
-  void ExportPage(TvlxCustomExportFilter* Filter, TvlxComponent* Page, int Index, TCanvas* WorkCanvas);
-  void ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* Obj, TCanvas* WorkCanvas);
+  friend class TvlxPageRebuilder;
+  static bool ExportOne(TvlxPageExportTarget& Target, TvlxComponent* Obj);
 
   TvlxXMLItem* Section(const QString& Name);
   // The page item of Index as it is (its objects may be kept in compact
@@ -185,9 +231,17 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   TvlxComponent* PreparedSource(TvlxComponent* Obj);
   QString DiffText(TvlxComponent* Obj, TvlxComponent* Source);
   void AddToXMLSize(qsizetype NameSize, qsizetype TextSize);
-  TvlxComponent* RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects);
-  void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent);
-  void RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent, TvlxXMLSerializer& Serializer);
+  // Where a rebuild sends its errors (nullptr: nowhere), and whether it may
+  // only read what was looked up beforehand (SharedRebuilder).
+  struct TRebuild {
+    TStringList* Errors = nullptr;
+    bool Shared = false;
+  };
+  TRebuild OwnRebuild();
+  TvlxComponent* RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects, const TRebuild& Rebuild);
+  void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, const TRebuild& Rebuild);
+  void RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent, TvlxXMLSerializer& Serializer,
+                      const TRebuild& Rebuild);
   // A rebuilt object takes its source's name and its picture from the cache.
   void FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source);
   void ReadSourcePages(TvlxXMLItem* Section);
@@ -202,7 +256,7 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // The source texts parsed once for rebuilding, by source object; an
   // entry serves while its text is the object's source text.
   struct TSourceAttributes;
-  TSourceAttributes* SourceAttributes(TvlxComponent* Source, const QString& Text);
+  TSourceAttributes* SourceAttributes(TvlxComponent* Source, const QString& Text, bool Shared);
   std::map<TvlxComponent*, std::unique_ptr<TSourceAttributes>> FSourceAttributes;
   // Set while the document comes from a file: its texts are data and pass
   // through the filter of prepared-report attributes.
@@ -218,10 +272,14 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   std::unique_ptr<TvlxPictureCache> FPictureCache;
   std::vector<TvlxComponent*> FSourcePages;  // owned
   // While an export runs, the source pages do not change: each is written
-  // out once for all the pages rebuilt from it (Assign writes and reads it).
-  std::map<TvlxComponent*, QByteArray> FSourcePageStreams;
+  // out and parsed once for all the pages rebuilt from it.
+  std::map<TvlxComponent*, std::unique_ptr<TvlxXMLDocument>> FSourcePageStreams;
   bool FKeepSourcePageStreams = false;
-  void AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage);
+  void AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage, bool Shared);
+  TvlxXMLDocument* ParsedSourcePage(TvlxComponent* SourcePage);
+  // Guards the file cache and the picture cache's streams, which rebuilding
+  // on several threads reads.
+  std::mutex FFileLock;
   std::unique_ptr<TvlxXMLDocument> FXMLDoc;
   std::int64_t FXMLSize = 0;
   Extended FLastY = 0;

@@ -131,9 +131,39 @@ TvlxSheetGrid vlxSheetGrid(Extended L1, Extended L2, Extended S1, Extended S2)
 
 // ---------------------------------------------------------------- export
 
-void TvlxPreviewPages::ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* Obj, TCanvas* WorkCanvas)
+TvlxPageExportTarget::~TvlxPageExportTarget() = default;
+
+namespace {
+
+// The driver's own target: the filter.
+class TFilterTarget : public TvlxPageExportTarget {
+ public:
+  TFilterTarget(TvlxCustomExportFilter* Filter, int Pages, TCanvas* Canvas) : FFilter(Filter)
+  {
+    DataOnly = Filter->DataOnly();
+    SuppressPageHeadersFooters = Filter->SuppressPageHeadersFooters;
+    PageCount = Pages;
+    WorkCanvas = Canvas;
+  }
+  bool ExportObject(TvlxComponent* Obj) override
+  {
+    FFilter->ExportObject(Obj);
+    return true;
+  }
+  void CheckTerminated() override
+  {
+    if (FFilter->Report && FFilter->Report->Terminated()) throw EExportTerminated(QString());
+  }
+
+ private:
+  TvlxCustomExportFilter* FFilter;
+};
+
+}  // namespace
+
+bool TvlxPreviewPages::ExportOne(TvlxPageExportTarget& Target, TvlxComponent* Obj)
 {
-  if (Filter->DataOnly() && !dynamic_cast<TvlxDataBand*>(Obj->Parent())) return;
+  if (Target.DataOnly && !dynamic_cast<TvlxDataBand*>(Obj->Parent())) return true;
   // By the class registry: this runs for every exported object.
   if (Obj->InheritsFrom(TvlxCustomMemoView::StaticClass())) {
     auto* memo = static_cast<TvlxCustomMemoView*>(Obj);
@@ -143,18 +173,20 @@ void TvlxPreviewPages::ExportOne(TvlxCustomExportFilter* Filter, TvlxComponent* 
       memo->SetFont(memo->Highlight()->Font());
       memo->SetColor(memo->Highlight()->Color());
     }
-    memo->SetTotalPages(Count());
-    CopyNo = 1;
-    memo->SetCopyNo(CopyNo);
+    memo->SetTotalPages(Target.PageCount);
+    memo->SetCopyNo(1);
     memo->ExtractMacros();
-    if (memo->AutoWidth()) memo->Draw(WorkCanvas, 1, 1, 0, 0);
+    if (memo->AutoWidth()) {
+      if (!Target.WorkCanvas) return false;
+      memo->Draw(Target.WorkCanvas, 1, 1, 0, 0);
+    }
   }
-  Filter->ExportObject(Obj);
-  if (Report() && Report()->Terminated()) throw EExportTerminated(QString());
+  if (!Target.ExportObject(Obj)) return false;
+  Target.CheckTerminated();
+  return true;
 }
 
-void TvlxPreviewPages::ExportPage(TvlxCustomExportFilter* Filter, TvlxComponent* Page, int Index,
-                                  TCanvas* WorkCanvas)
+bool TvlxPreviewPages::ExportPage(TvlxPageExportTarget& Target, TvlxComponent* Page, int Index)
 {
   if (auto* page = dynamic_cast<TvlxReportPage*>(Page)) {
     const Extended left = page->MirrorMargins() && Index % 2 == 1 ? page->RightMargin() : page->LeftMargin();
@@ -170,21 +202,22 @@ void TvlxPreviewPages::ExportPage(TvlxCustomExportFilter* Filter, TvlxComponent*
     background.SetBounds(page->Left(), page->Top(),
                          page->Width() - (page->LeftMargin() + page->RightMargin()) * vl01mm,
                          page->Height() - (page->TopMargin() + page->BottomMargin()) * vl01mm);
-    ExportOne(Filter, &background, WorkCanvas);
+    if (!ExportOne(Target, &background)) return false;
   }
   const bool first = Index == 0;
-  const bool last = Index == Count() - 1;
+  const bool last = Index == Target.PageCount - 1;
   // A copy: a filter may add to or reorder the page while it exports.
   const std::vector<TvlxComponent*> objects = Page->Objects();
   for (TvlxComponent* obj : objects) {
-    if (Filter->SuppressPageHeadersFooters &&
+    if (Target.SuppressPageHeadersFooters &&
         ((dynamic_cast<TvlxPageHeader*>(obj) && !first) || (dynamic_cast<TvlxPageFooter*>(obj) && !last)))
       continue;
-    ExportOne(Filter, obj, WorkCanvas);
+    if (!ExportOne(Target, obj)) return false;
     const std::vector<TvlxComponent*> children = obj->Objects();
     for (TvlxComponent* child : children)
-      ExportOne(Filter, child, WorkCanvas);
+      if (!ExportOne(Target, child)) return false;
   }
+  return true;
 }
 
 bool TvlxPreviewPages::Export(TComponent* Filter)
@@ -242,14 +275,26 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
       try {
         if (preview) preview->Lock();
         if (progress) report->InternalOnProgressStart(ptExporting);
+        // A filter may take the pages by their index (and rebuild them on
+        // threads of its own) while no preview shows them.
+        const bool byIndex = !preview && filter->ExportsPagesByIndex(this);
+        TFilterTarget target(filter, Count(), work.Canvas());
         for (int i = 0; i < Count(); ++i) {
           if (!wanted.isEmpty() && !wanted.contains(i + 1)) continue;
+          if (byIndex) {
+            if (progress) report->InternalOnProgress(ptExporting, i + 1);
+            filter->StartPage(nullptr, i);
+            filter->FinishPage(nullptr, i);
+            target.CheckTerminated();
+            pumpMessages();
+            continue;
+          }
           TvlxComponent* page = GetPage(i);
           if (!page) continue;
           if (progress) report->InternalOnProgress(ptExporting, i + 1);
           filter->StartPage(page, i);
           try {
-            ExportPage(filter, page, i, work.Canvas());
+            ExportPage(target, page, i);
           } catch (...) {
             filter->FinishPage(page, i);
             throw;
