@@ -24,6 +24,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
+#include "platform/graphics/Pictures.h"
 
 namespace velmora {
 
@@ -67,6 +68,45 @@ bool FilledByReading(TvlxView* View)
            static_cast<TvlxCustomMemoView*>(View)->Font()->Charset() != OEM_CHARSET;
   return View->InheritsFrom(TvlxCustomLineView::StaticClass()) && (View->Width() == 0 || View->Height() == 0);
 }
+
+// The page's size and margins as the converter writes them.
+TvlxPageInfo PageInfoOf(const TvlxReportPage* Page)
+{
+  TvlxPageInfo info;
+  info.PaperWidth = Page->PaperWidth();
+  info.PaperHeight = Page->PaperHeight();
+  info.LeftMargin = Page->LeftMargin();
+  info.RightMargin = Page->RightMargin();
+  info.TopMargin = Page->TopMargin();
+  info.BottomMargin = Page->BottomMargin();
+  info.Orientation = Page->Orientation();
+  info.PaperSize = Page->PaperSize();
+  info.PageCount = Page->PageCount();
+  return info;
+}
+
+// The walk's target of a page rebuilt for its own matrix. On a worker only
+// objects the matrix takes by reading are taken.
+class TMatrixTarget : public TvlxPageExportTarget {
+ public:
+  TMatrixTarget(TvlxIEMatrix& Matrix, std::function<TvlxView*(TvlxComponent*)> Exported, bool OnWorker)
+      : FMatrix(Matrix), FExported(std::move(Exported)), FOnWorker(OnWorker)
+  {
+  }
+  bool ExportObject(TvlxComponent* Obj) override
+  {
+    TvlxView* view = FExported(Obj);
+    if (!view) return true;
+    if (FOnWorker && !FilledByReading(view)) return false;
+    FMatrix.AddObject(view);
+    return true;
+  }
+
+ private:
+  TvlxIEMatrix& FMatrix;
+  std::function<TvlxView*(TvlxComponent*)> FExported;
+  bool FOnWorker;
+};
 
 }  // namespace
 
@@ -289,8 +329,10 @@ std::unique_ptr<TvlxIEMatrix> TvlxBIFFExport::CreateMatrix()
   return matrix;
 }
 
-void TvlxBIFFExport::StartPage(TvlxComponent*, int)
+void TvlxBIFFExport::StartPage(TvlxComponent* Page, int)
 {
+  // A page taken by its index is all done by its worker.
+  if (FRebuilder && !Page) return;
   if (!FMatrix) FMatrix = CreateMatrix();
   FreeDonePages();
   // A page the report's prepared pages can hand over (no preview shows it)
@@ -300,19 +342,55 @@ void TvlxBIFFExport::StartPage(TvlxComponent*, int)
       FPool && Report && !Report->Preview() && dynamic_cast<TvlxPreviewPages*>(Report->PreviewPages());
 }
 
-void TvlxBIFFExport::ExportObject(TvlxComponent* Obj)
+bool TvlxBIFFExport::ExportsPagesByIndex(TvlxCustomPreviewPages* Pages)
 {
-  if (!FMatrix || !Obj) return;
+  auto* store = dynamic_cast<TvlxPreviewPages*>(Pages);
+  if (!FPool || !store) return false;
+  FRebuilder = store->SharedRebuilder();
+  FPageCount = store->Count();
+  return FRebuilder != nullptr;
+}
+
+TvlxView* TvlxBIFFExport::ExportedView(TvlxComponent* Obj, Extended Inaccuracy)
+{
   // Every top on the page moves down by the matrix's tolerance, so no row
   // of a page starts exactly where the previous page ends.
   for (TvlxComponent* parent = Obj->Parent(); parent; parent = parent->Parent())
     if (auto* page = dynamic_cast<TvlxReportPage*>(parent)) {
-      page->SetTop(FMatrix->Inaccuracy);
+      page->SetTop(Inaccuracy);
       break;
     }
   auto* view = dynamic_cast<TvlxView*>(Obj);
-  if (!view || view->Name() == QLatin1String("_pagebackground")) return;
-  if (!view->Printable() && !ExportNotPrintable()) return;
+  if (!view || view->Name() == QLatin1String("_pagebackground")) return nullptr;
+  if (!view->Printable() && !ExportNotPrintable()) return nullptr;
+  return view;
+}
+
+bool TvlxBIFFExport::FillFromStore(TvlxDraftSheet& Draft, TCanvas* WorkCanvas)
+{
+  std::unique_ptr<TvlxComponent> page = FRebuilder->Rebuild(Draft.PageIndex, Draft.Errors);
+  std::unique_ptr<TvlxIEMatrix> matrix = CreateMatrix();
+  matrix->ShowProgress = false;
+  const Extended inaccuracy = matrix->Inaccuracy;
+  TMatrixTarget target(
+      *matrix, [this, inaccuracy](TvlxComponent* Obj) { return ExportedView(Obj, inaccuracy); }, !WorkCanvas);
+  target.DataOnly = DataOnly();
+  target.SuppressPageHeadersFooters = SuppressPageHeadersFooters;
+  target.PageCount = FPageCount;
+  target.WorkCanvas = WorkCanvas;
+  if (!TvlxPreviewPages::ExportPage(target, page.get(), Draft.PageIndex)) return false;
+  auto* reportPage = dynamic_cast<TvlxReportPage*>(page.get());
+  Draft.Options =
+      PageOptions(Draft.PageIndex, false, matrix.get(), reportPage ? PageInfoOf(reportPage) : TvlxPageInfo());
+  Draft.Matrix = std::move(matrix);
+  return true;
+}
+
+void TvlxBIFFExport::ExportObject(TvlxComponent* Obj)
+{
+  if (!FMatrix || !Obj) return;
+  TvlxView* view = ExportedView(Obj, FMatrix->Inaccuracy);
+  if (!view) return;
   if (FDeferPage && FilledByReading(view)) {
     FViews.push_back(view);
     return;
@@ -341,12 +419,18 @@ void TvlxBIFFExport::FreeDonePages()
 
 TvlxBiffPageOptions TvlxBIFFExport::PageOptions(int PageId, bool PageBreaks)
 {
+  return PageOptions(PageId, PageBreaks, FMatrix.get(), FLastPage);
+}
+
+TvlxBiffPageOptions TvlxBIFFExport::PageOptions(int PageId, bool PageBreaks, TvlxIEMatrix* Matrix,
+                                                const TvlxPageInfo& Page)
+{
   TvlxBiffPageOptions o;
-  o.Matrix = FMatrix.get();
+  o.Matrix = Matrix;
   o.Pictures = FPictures;
   o.PageBreaks = PageBreaks;
   o.WorkBook = FWorkbook.get();
-  o.Page = FLastPage;
+  o.Page = Page;
   o.TSW = FTSW;
   o.ZCW = FZCW;
   o.FitPages = FFitPages;
@@ -359,6 +443,13 @@ TvlxBiffPageOptions TvlxBIFFExport::PageOptions(int PageId, bool PageBreaks)
 
 void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
 {
+  if (FRebuilder && !Page) {
+    auto draft = std::make_unique<TvlxDraftSheet>();
+    draft->PageIndex = Index;
+    draft->Options.PageId = Index;
+    FPool->AddDraft(std::move(draft));
+    return;
+  }
   if (!FMatrix) return;
   // The driver finishes a page also when its export was interrupted (the
   // user stopped it, an object failed): a page cut short is not written.
@@ -368,18 +459,7 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
     return;
   }
   auto* page = dynamic_cast<TvlxReportPage*>(Page);
-  if (page) {
-    FLastPage = TvlxPageInfo();
-    FLastPage.PaperWidth = page->PaperWidth();
-    FLastPage.PaperHeight = page->PaperHeight();
-    FLastPage.LeftMargin = page->LeftMargin();
-    FLastPage.RightMargin = page->RightMargin();
-    FLastPage.TopMargin = page->TopMargin();
-    FLastPage.BottomMargin = page->BottomMargin();
-    FLastPage.Orientation = page->Orientation();
-    FLastPage.PaperSize = page->PaperSize();
-    FLastPage.PageCount = page->PageCount();
-  }
+  if (page) FLastPage = PageInfoOf(page);
   if (!UseParallelPages())
     FMatrix->AddPage(FLastPage.Orientation, page ? page->Width() : 0, page ? page->Height() : 0,
                      FLastPage.LeftMargin, FLastPage.TopMargin, FLastPage.RightMargin, FLastPage.BottomMargin,
@@ -417,6 +497,11 @@ void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
 {
   auto& draft = static_cast<TvlxDraftSheet&>(Draft);
   // The matrix goes whatever happens; a failure stays in the draft.
+  if (draft.PageIndex >= 0 && !FillFromStore(draft, nullptr)) {
+    // The page is done again on the export thread, with all its objects.
+    draft.Returned = true;
+    return;
+  }
   std::unique_ptr<TvlxIEMatrix> matrix = std::move(draft.Matrix);
   if (draft.Page) {
     for (TvlxView* view : draft.Views)
@@ -451,8 +536,25 @@ void TvlxBIFFExport::ConvertRemaining()
   if (FPool) {
     FPool->WaitForThreads();
     FreeDonePages();
+    TBitmap work;
+    work.SetWidth(1);
+    work.SetHeight(1);
     for (const auto& item : FPool->Sheets()) {
       auto& draft = static_cast<TvlxDraftSheet&>(*item);
+      if (draft.Returned) {
+        draft.Errors.Clear();
+        try {
+          FillFromStore(draft, work.Canvas());
+          draft.Matrix->Prepare();
+          draft.Sheet = vlxConvertPage(draft.Options, false);
+        } catch (...) {
+          draft.Error = std::current_exception();
+        }
+        draft.Matrix.reset();
+      } else if (draft.PageIndex >= 0 && draft.Sheet) {
+        ++FPagesFilledByWorkers;
+      }
+      if (Report) Report->Errors()->AddStrings(draft.Errors);
       if (draft.Sheet) {
         AddSheet(std::move(draft.Sheet));
         continue;
@@ -573,6 +675,7 @@ void TvlxBIFFExport::FreeWorkingObjects()
 {
   // Workers first: they may still work on the workbook.
   FPool.reset();
+  FRebuilder.reset();
   FreeDonePages();
   FViews.clear();
   FMatrix.reset();

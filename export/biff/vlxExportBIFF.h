@@ -15,11 +15,15 @@
 #include "core/vlxContracts.h"
 #include "export/biff/vlxBiffConverter.h"
 #include "export/biff/vlxDraftPool.h"
+#include "platform/base/StringList.h"
 
 namespace velmora {
 
 class TBiffWorkbook;
+class TCanvas;
 class TvlxIEMatrix;
+class TvlxPageRebuilder;
+class TvlxReportPage;
 class TvlxView;
 
 // One page waiting for a worker: its matrix and conversion options, and
@@ -27,7 +31,9 @@ class TvlxView;
 // kept in the draft). A page whose objects the matrix only reads (text
 // memos, straight lines) comes with the page itself and those objects: the
 // worker fills the matrix, and hands the page back to be freed on the
-// export thread.
+// export thread. A page taken by its index (PageIndex) is rebuilt by the
+// worker itself, which does the whole page unless an object of it needs the
+// export thread (Returned: the export thread does that page at the end).
 class TvlxDraftSheet : public TDpDraft {
  public:
   TvlxDraftSheet();
@@ -38,6 +44,9 @@ class TvlxDraftSheet : public TDpDraft {
   std::unique_ptr<TvlxComponent> Page;
   std::vector<TvlxView*> Views;  // objects of Page, in export order
   std::unique_ptr<TBiffSheet> Sheet;
+  int PageIndex = -1;
+  bool Returned = false;
+  TStringList Errors;  // of rebuilding the page
 };
 
 class TvlxBIFFExport : public TvlxCustomExportFilter {
@@ -59,6 +68,9 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // stream. ChunkSize together with SingleSheet raises.
   bool Start() override;
   void StartPage(TvlxComponent* Page, int Index) override;
+  // With workers, the pages of a store that can rebuild them on several
+  // threads (TvlxPreviewPages::SharedRebuilder).
+  bool ExportsPagesByIndex(TvlxCustomPreviewPages* Pages) override;
   void ExportObject(TvlxComponent* Obj) override;
   void FinishPage(TvlxComponent* Page, int Index) override;
   // Converts what remains, writes the file and frees everything. After a
@@ -111,6 +123,13 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   std::unique_ptr<TvlxIEMatrix> CreateMatrix();
   // The options of a conversion of the current matrix.
   TvlxBiffPageOptions PageOptions(int PageId, bool PageBreaks);
+  TvlxBiffPageOptions PageOptions(int PageId, bool PageBreaks, TvlxIEMatrix* Matrix,
+                                  const TvlxPageInfo& Page);
+  // The object as the matrix takes it: nullptr for objects left out.
+  TvlxView* ExportedView(TvlxComponent* Obj, Extended Inaccuracy);
+  // Rebuilds the draft's page and fills a matrix of its own; on a worker
+  // (no WorkCanvas) false when an object needs the export thread.
+  bool FillFromStore(TvlxDraftSheet& Draft, TCanvas* WorkCanvas);
   // Adds a converted sheet under a name no other sheet has.
   void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
   void ConvertRemaining();
@@ -144,6 +163,9 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   std::mutex FDoneLock;
   std::vector<std::unique_ptr<TvlxComponent>> FDonePages;
   int FPagesFilledByWorkers = 0;
+  // While the pages are taken by their index.
+  std::unique_ptr<TvlxPageRebuilder> FRebuilder;
+  int FPageCount = 0;
 };
 
 }  // namespace velmora

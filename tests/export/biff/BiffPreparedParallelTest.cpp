@@ -1,0 +1,159 @@
+// A prepared report exported to a workbook by four workers that rebuild the
+// pages from the report's store themselves: the workbook equals the serial
+// one cell for cell, and a stop in the middle ends the export with the pages
+// so far. The ThreadSanitizer build runs these tests too.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "BiffTestSupport.h"
+#include "bench/ListReport.h"
+#include "core/vlxStartup.h"
+#include "engine/vlxOutline.h"
+#include "engine/vlxPreparedStartup.h"
+#include "export/biff/vlxExportBIFF.h"
+#include "platform/graphics/Pictures.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// Starts what preparing needs; undone when it goes.
+class TPreparingRun {
+ public:
+  TPreparingRun()
+  {
+    zsRegisterStandardLanguages();
+    zsInstallProgramBuilder();
+    zsRegisterLibraryBindings();
+    vlxObjectModelStartup();
+    vlxRegisterReportObjects();
+    FPages = vlxPreviewPagesFactory();
+    FOutline = vlxOutlineFactory();
+    vlxPreparedPagesStartup();
+  }
+  ~TPreparingRun()
+  {
+    vlxSetPreviewPagesFactory(FPages);
+    vlxSetOutlineFactory(FOutline);
+    zsUnregisterLibraryBindings();
+  }
+
+ private:
+  TvlxPreviewPagesFactory FPages;
+  TvlxOutlineFactory FOutline;
+};
+
+// The benchmarks' list report over Records records, its pages moved out to
+// the file cache as preparing goes on; the summary (last page) shows a
+// picture, which only the export thread adds to a matrix. The page header
+// shows the page total.
+struct TPreparedList {
+  explicit TPreparedList(int Records)
+  {
+    bench::FillListData(Data, Records);
+    Report.SetShowProgress(false);
+    Report.EngineOptions()->SetNewSilentMode(simSilent);
+    bench::BuildListReport(Report, Data);
+    Report.EngineOptions()->SetMaxMemSize(1);
+    auto* header = dynamic_cast<TvlxBand*>(Report.FindObject(QStringLiteral("PageHeader1")));
+    bench::ListMemo(header, QStringLiteral("Total"), QStringLiteral("of [TOTALPAGES#]"), 320, 200);
+    auto* summary = dynamic_cast<TvlxBand*>(Report.FindObject(QStringLiteral("ReportSummary1")));
+    auto* logo = new TvlxPictureView(summary);
+    logo->SetName(QStringLiteral("Logo"));
+    logo->SetBounds(400, 0, 40, 18);
+    QImage image(40, 18, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 200));
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    logo->Picture()->Assign(&bitmap);
+    Prepared = Report.PrepareReport();
+  }
+
+  bool Export(TvlxBIFFExport& Filter, const QString& Name)
+  {
+    Filter.SetFileName(Dir.filePath(Name));
+    Filter.SetShowDialog(false);
+    Filter.SetShowProgress(false);
+    return Report.Export(&Filter);
+  }
+  QString Path(const QString& Name) const { return Dir.filePath(Name); }
+  int Pages() { return Report.PreviewPages()->Count(); }
+
+  TPreparingRun Run;
+  TClientDataSet Data;
+  TvlxReport Report;
+  bool Prepared = false;
+  QTemporaryDir Dir;
+};
+
+// The sheets without the cell formats' numbers (formats are registered in
+// the order threads reach them).
+QJsonArray cellsWithoutFormats(const QJsonObject& Book)
+{
+  QJsonArray sheets;
+  for (const QJsonValue& value : Book["sheets"].toArray()) {
+    QJsonObject sheet = value.toObject();
+    QJsonArray cells;
+    for (const QJsonValue& cell : sheet["cells"].toArray()) {
+      QJsonArray c = cell.toArray();
+      c.removeLast();
+      cells.append(c);
+    }
+    sheet["cells"] = cells;
+    sheets.append(sheet);
+  }
+  return sheets;
+}
+
+// Stops the report once the page Index is handed on, as StopReport does
+// from an event.
+class TStopAfterPage : public TvlxBIFFExport {
+ public:
+  explicit TStopAfterPage(int Index) : TvlxBIFFExport(nullptr), FIndex(Index) {}
+  void FinishPage(TvlxComponent* Page, int Index) override
+  {
+    TvlxBIFFExport::FinishPage(Page, Index);
+    if (Index == FIndex) Report->SetTerminated(true);
+  }
+
+ private:
+  int FIndex;
+};
+
+}  // namespace
+
+TEST(BiffPreparedParallel, FourWorkersRebuildThePagesAndGiveTheSerialWorkbook)
+{
+  TPreparedList list(3000);
+  ASSERT_TRUE(list.Prepared) << list.Report.Errors()->Text().toStdString();
+  const int pages = list.Pages();
+  ASSERT_GE(pages, 55);
+  TvlxBIFFExport serial(nullptr);
+  ASSERT_TRUE(list.Export(serial, "serial.xls"));
+  TvlxBIFFExport parallel(nullptr);
+  parallel.SetParallelPages(4);
+  ASSERT_TRUE(list.Export(parallel, "parallel.xls")) << list.Report.Errors()->Text().toStdString();
+  // Every page but the one with the picture was done by a worker alone.
+  EXPECT_EQ(parallel.PagesFilledByWorkers(), pages - 1);
+  EXPECT_TRUE(list.Report.Errors()->Text().isEmpty()) << list.Report.Errors()->Text().toStdString();
+  const QJsonObject a = readJson("xls_read.py", {list.Path("serial.xls")});
+  const QJsonObject b = readJson("xls_read.py", {list.Path("parallel.xls")});
+  EXPECT_EQ(b["sheets"].toArray().size(), pages);
+  EXPECT_EQ(cellsWithoutFormats(a), cellsWithoutFormats(b));
+}
+
+TEST(BiffPreparedParallel, AStopInTheMiddleWritesThePagesSoFar)
+{
+  TPreparedList list(3000);
+  ASSERT_TRUE(list.Prepared);
+  TStopAfterPage stopped(20);
+  stopped.SetParallelPages(4);
+  EXPECT_TRUE(list.Export(stopped, "stopped.xls"));
+  const QJsonObject book = readJson("xls_read.py", {list.Path("stopped.xls")});
+  EXPECT_EQ(book["sheets"].toArray().size(), 21);
+  EXPECT_EQ(stopped.PagesFilledByWorkers(), 21);
+}
