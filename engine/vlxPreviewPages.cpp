@@ -1114,6 +1114,20 @@ std::unique_ptr<TvlxPageRebuilder> TvlxPreviewPages::SharedRebuilder()
     if (!text.isEmpty()) SourceAttributes(source, text, false);
   for (TvlxComponent* page : FSourcePages)
     ParsedSourcePage(page);
+  // A source's parsed attributes learn on first use how each applies to an
+  // object of its class (and keep the values converted): one object of each
+  // read now leaves nothing to learn while the pages are rebuilt.
+  TvlxReportPage scratch(nullptr);
+  TMemoryStream unused;
+  TvlxXMLSerializer serializer(unused);
+  for (const auto& [source, entry] : FSourceAttributes) {
+    if (!entry) continue;
+    try {
+      serializer.ReadComponentStr(&scratch, entry->Class ? entry->Class : FindClass(entry->ClassName),
+                                  &entry->Attributes, QStringView(), true);
+    } catch (const Exception&) {
+    }
+  }
   return std::unique_ptr<TvlxPageRebuilder>(new TvlxPageRebuilder(*this));
 }
 

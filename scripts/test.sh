@@ -14,8 +14,10 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build=${VELMORA_BUILD_DIR:-$root/build/asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build "$build"
-# The workbook export's draft pool is the one part that runs on several
-# threads: its tests alone, built again with ThreadSanitizer.
+# The workbook export's workers are the one part that runs on several
+# threads: the pool's tests and a parallel export of a prepared report,
+# built again with ThreadSanitizer (only the libraries the export links:
+# about 5 minutes of compiling on one core without a compiler cache).
 tsan_build=${VELMORA_TSAN_BUILD_DIR:-$root/build/tsan}
 cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON
 cmake --build "$tsan_build"

@@ -1,7 +1,7 @@
 // A prepared report exported to a workbook by four workers that rebuild the
 // pages from the report's store themselves: the workbook equals the serial
 // one cell for cell, and a stop in the middle ends the export with the pages
-// so far. The ThreadSanitizer build runs these tests too.
+// so far. The ThreadSanitizer build runs this test too.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -126,34 +126,38 @@ class TStopAfterPage : public TvlxBIFFExport {
 
 }  // namespace
 
+// The workbooks are read only once every export ran: under ThreadSanitizer a
+// child process started between two exports (the reader) leaves the
+// sanitizer's record of the next pool's locks confused.
 TEST(BiffPreparedParallel, FourWorkersRebuildThePagesAndGiveTheSerialWorkbook)
 {
   TPreparedList list(3000);
   ASSERT_TRUE(list.Prepared) << list.Report.Errors()->Text().toStdString();
   const int pages = list.Pages();
   ASSERT_GE(pages, 55);
-  TvlxBIFFExport serial(nullptr);
-  ASSERT_TRUE(list.Export(serial, "serial.xls"));
+  // The workers go first: nothing was rebuilt before them.
   TvlxBIFFExport parallel(nullptr);
   parallel.SetParallelPages(4);
   ASSERT_TRUE(list.Export(parallel, "parallel.xls")) << list.Report.Errors()->Text().toStdString();
   // Every page but the one with the picture was done by a worker alone.
   EXPECT_EQ(parallel.PagesFilledByWorkers(), pages - 1);
   EXPECT_TRUE(list.Report.Errors()->Text().isEmpty()) << list.Report.Errors()->Text().toStdString();
+  // Stopped once page 20 is handed on: the pages so far are written.
+  TStopAfterPage stopped(20);
+  stopped.SetParallelPages(4);
+  EXPECT_TRUE(list.Export(stopped, "stopped.xls"));
+  EXPECT_EQ(stopped.PagesFilledByWorkers(), 21);
+  TvlxBIFFExport serial(nullptr);
+  ASSERT_TRUE(list.Export(serial, "serial.xls"));
+
   const QJsonObject a = readJson("xls_read.py", {list.Path("serial.xls")});
   const QJsonObject b = readJson("xls_read.py", {list.Path("parallel.xls")});
   EXPECT_EQ(b["sheets"].toArray().size(), pages);
   EXPECT_EQ(cellsWithoutFormats(a), cellsWithoutFormats(b));
-}
-
-TEST(BiffPreparedParallel, AStopInTheMiddleWritesThePagesSoFar)
-{
-  TPreparedList list(3000);
-  ASSERT_TRUE(list.Prepared);
-  TStopAfterPage stopped(20);
-  stopped.SetParallelPages(4);
-  EXPECT_TRUE(list.Export(stopped, "stopped.xls"));
-  const QJsonObject book = readJson("xls_read.py", {list.Path("stopped.xls")});
-  EXPECT_EQ(book["sheets"].toArray().size(), 21);
-  EXPECT_EQ(stopped.PagesFilledByWorkers(), 21);
+  const QJsonObject c = readJson("xls_read.py", {list.Path("stopped.xls")});
+  const QJsonArray all = cellsWithoutFormats(a);
+  QJsonArray first;
+  for (qsizetype i = 0; i < 21 && i < all.size(); ++i)
+    first.append(all[i]);
+  EXPECT_EQ(cellsWithoutFormats(c), first);
 }
