@@ -287,16 +287,18 @@ int TBiffWorkbook::AddString(const QString& Str)
 
 int TBiffWorkbook::AddString(std::unique_ptr<TBiffUCS> Str)
 {
-  std::lock_guard lock(FStringsLock);
-  TBiffUCS* kept = FindOrAdd(FSSTHash, *Str);
+  TStringShard& shard = FStringShards[Str->GetHashCode() % StringShards];
+  std::lock_guard lock(shard.Lock);
+  TBiffUCS* kept = FindOrAdd(shard.Hash, *Str);
   if (kept != Str.get()) return kept->SstIndex;
-  Str->SstIndex = int(FSST.size());
-  FSST.push_back(std::move(Str));
-  return FSST.back()->SstIndex;
+  Str->SstIndex = FSSTCount++;
+  shard.Strings.push_back(std::move(Str));
+  return kept->SstIndex;
 }
 
 int TBiffWorkbook::AddFont(std::unique_ptr<TBiffFont> Font)
 {
+  Font->GetHashCode();  // kept by the object: computed outside the lock
   std::lock_guard lock(FFontsLock);
   TBiffFont* kept = FindOrAdd(FFontHash, *Font);
   if (kept == Font.get()) {
@@ -308,6 +310,7 @@ int TBiffWorkbook::AddFont(std::unique_ptr<TBiffFont> Font)
 
 int TBiffWorkbook::AddXF(std::unique_ptr<TBiffXF> XF)
 {
+  XF->GetHashCode();  // kept by the object: computed outside the lock
   std::lock_guard lock(FXFsLock);
   TBiffXF* kept = FindOrAdd(FXFHash, *XF);
   if (kept == XF.get()) {
@@ -529,11 +532,16 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     FEscher.Flush(drawing);
     Stream.Add(MsoDrawingGroup).Write(drawing.Bytes());
   }
-  if (!FSST.empty()) {
+  if (FSSTCount > 0) {
+    std::vector<TBiffUCS*> strings(size_t(FSSTCount.load()));
+    for (const TStringShard& shard : FStringShards)
+      for (const auto& string : shard.Strings)
+        strings[size_t(string->SstIndex)] = string.get();
     TBiffRecord sst = Stream.Add(SST);
     sst.WriteConst(uint32_t(StringsCount()), 4);
-    sst.WriteConst(uint32_t(FSST.size()), 4);
-    FlushList(FSST, Stream);
+    sst.WriteConst(uint32_t(strings.size()), 4);
+    for (TBiffUCS* string : strings)
+      string->Flush(Stream);
   }
   if (FLinkTable) {
     FLinkTable->SheetsCount = int(FSheets.size());

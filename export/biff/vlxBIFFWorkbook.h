@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -224,8 +225,17 @@ class TBiffWorkbook : public TBiffObject {
   using TOwned = std::vector<std::unique_ptr<T>>;
   using THashIndex = std::unordered_multimap<uint32_t, TBiffObject*>;
 
-  TOwned<TBiffUCS> FSST;
-  THashIndex FSSTHash;
+  // The shared strings, filed by hash in shards of their own lock, so that
+  // workers adding strings seldom wait for each other; each string takes
+  // the next index as it is added, and Flush writes them in index order.
+  struct TStringShard {
+    std::mutex Lock;
+    THashIndex Hash;
+    TOwned<TBiffUCS> Strings;
+  };
+  static constexpr size_t StringShards = 16;
+  std::array<TStringShard, StringShards> FStringShards;
+  std::atomic<int> FSSTCount{0};
   TBiffWindow FWin;
   TOwned<TBiffSheet> FSheets;
   TOwned<TBiffStyle> FStyles;
