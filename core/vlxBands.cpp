@@ -111,17 +111,24 @@ void TvlxBand::Notification(TComponent* AComponent, TOperation Operation)
 
 // ---------------------------------------------------------------- TvlxDataBand
 
-TvlxDataBand::TvlxDataBand(TComponent* AOwner)
-    : TvlxBand(AOwner), FDataSetLink(this), FVirtualDataSet(new TvlxUserDataSet(nullptr))
-{
-  FVirtualDataSet->SetRangeEnd(reCount);
-}
+TvlxDataBand::TvlxDataBand(TComponent* AOwner) : TvlxBand(AOwner), FDataSetLink(this) {}
 
 TvlxDataBand::~TvlxDataBand()
 {
+  if (!FVirtualDataSet) return;
   // The engine may have made the band's own dataset its DataSet.
   if (FDataSetLink.DataSet() == FVirtualDataSet) FDataSetLink.SetDataSet(nullptr);
   FVirtualDataSet->Free();
+}
+
+TvlxUserDataSet* TvlxDataBand::VirtualDataSet()
+{
+  if (!FVirtualDataSet) {
+    FVirtualDataSet = new TvlxUserDataSet(nullptr);
+    FVirtualDataSet->SetRangeEnd(reCount);
+    FVirtualDataSet->SetRangeEndCount(FRowCount);
+  }
+  return FVirtualDataSet;
 }
 
 QString TvlxDataBand::GetDescription() const
@@ -141,7 +148,7 @@ void TvlxDataBand::SetCurColumn(int Value)
 void TvlxDataBand::SetRowCount(int Value)
 {
   FRowCount = Value;
-  FVirtualDataSet->SetRangeEndCount(Value);
+  if (FVirtualDataSet) FVirtualDataSet->SetRangeEndCount(Value);
 }
 
 void TvlxDataBand::Notification(TComponent* AComponent, TOperation Operation)

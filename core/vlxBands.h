@@ -230,7 +230,6 @@ class TvlxDataBand : public TvlxBand {
   VELMORA_CLASS(TvlxDataBand, TvlxBand)
 
  public:
-  // Creates the band's own dataset, which counts RowCount records.
   explicit TvlxDataBand(TComponent* AOwner);
   ~TvlxDataBand() override;
 
@@ -292,7 +291,10 @@ class TvlxDataBand : public TvlxBand {
   void SetRowCount(int Value);
   const TvlxNotifyEvent& OnMasterDetail() const { return FOnMasterDetail; }
   void SetOnMasterDetail(const TvlxNotifyEvent& Value) { FOnMasterDetail = Value; }
-  TvlxUserDataSet* VirtualDataSet() const { return FVirtualDataSet; }
+  // The band's own dataset, which counts RowCount records; made when first
+  // asked for (the copies of bands on prepared pages never need one, and
+  // each dataset enters the process-wide list of datasets).
+  TvlxUserDataSet* VirtualDataSet();
 
   // The engine's lowest point in multi-column output.
   Extended FMaxY = 0;
@@ -313,7 +315,7 @@ class TvlxDataBand : public TvlxBand {
   bool FPrintIfDetailEmpty = false;
   int FRowCount = 0;
   TvlxNotifyEvent FOnMasterDetail;
-  TvlxUserDataSet* FVirtualDataSet;
+  TvlxUserDataSet* FVirtualDataSet = nullptr;
 };
 
 class TvlxMasterData : public TvlxDataBand {
