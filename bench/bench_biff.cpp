@@ -4,11 +4,13 @@
 // in a fresh process. Prints the seconds of each export, the speed-up
 // against one worker, the file's bytes and the peak resident memory, so that
 // the scaling with workers and the memory can be compared. A first argument
-// sets the record count; further arguments the worker counts.
+// sets the record count; further arguments the worker counts. A file name
+// in BENCH_BIFF_KEEP keeps the last export's workbook there.
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -59,6 +61,11 @@ void run(int records, int workers, int argc, char** argv, FILE* out)
         report.PreviewPages()->Count() / qMax(seconds, 1e-6), cpu, qlonglong(QFileInfo(path).size()),
         usage.ru_maxrss / 1024);
     std::fprintf(out, "%f\n", seconds);
+    const QString keep = qEnvironmentVariable("BENCH_BIFF_KEEP");
+    if (!keep.isEmpty()) {
+      QFile::remove(keep);
+      QFile::copy(path, keep);
+    }
   }
   LibraryShutdown();
 }
