@@ -116,19 +116,46 @@ void TBiffRC4::Flush(TBiffStream& Stream)
 
 void TBiffRC4::EncryptStream(TBiffStream& Stream)
 {
-  Initialize(0);
-  uint8_t body[biffMaxRecordSize];
+  Start();
+  EncryptRecords(Stream);
+}
+
+void TBiffRC4::EncryptRecords(TBiffStream& Stream)
+{
+  char body[biffMaxRecordSize];
   const int count = Stream.Count();
   for (int i = 0; i < count; ++i) {
     const TBiffRecord record = Stream.GetRecord(i);
     const int size = record.Size();
     const int plain = PlainBytes(record.Id(), size);
-    Process(nullptr, 4 + plain);
-    if (size == plain) continue;
+    if (size == plain) {
+      EncryptRecord(record.Id(), size, nullptr);
+      continue;
+    }
     Stream.ReadBuffer(record.Offset() + 4 + plain, body, size - plain);
-    Process(body, size - plain);
+    EncryptRecord(record.Id(), size, body);
     Stream.WriteBuffer(record.Offset() + 4 + plain, body, size - plain);
   }
+}
+
+void TBiffRC4::EncryptRecords(char* Records, int64_t Size)
+{
+  for (int64_t at = 0; at < Size;) {
+    BiffAssert(at + 4 <= Size, "A record is cut short");
+    const auto* header = reinterpret_cast<const uint8_t*>(Records + at);
+    const int size = qFromLittleEndian<uint16_t>(header + 2);
+    BiffAssert(at + 4 + size <= Size, "A record is cut short");
+    const uint16_t id = qFromLittleEndian<uint16_t>(header);
+    EncryptRecord(id, size, Records + at + 4 + PlainBytes(id, size));
+    at += 4 + size;
+  }
+}
+
+void TBiffRC4::EncryptRecord(uint16_t Id, int Size, char* Body)
+{
+  const int plain = PlainBytes(Id, Size);
+  Process(nullptr, 4 + plain);
+  if (Size > plain) Process(Body, Size - plain);
 }
 
 }  // namespace velmora

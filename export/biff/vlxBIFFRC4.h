@@ -33,6 +33,11 @@ class TBiffRC4 : public TBiffObject {
   void Flush(TBiffStream& Stream) override;
   // Encrypts the written stream in place.
   void EncryptStream(TBiffStream& Stream);
+  // The same in parts: Start, then every part of the stream in order, in
+  // place. A part is whole records; the key stream goes on from part to part.
+  void Start() { Initialize(0); }
+  void EncryptRecords(TBiffStream& Stream);
+  void EncryptRecords(char* Records, int64_t Size);
 
   const uint8_t* Salt() const { return FSalt; }
 
@@ -44,6 +49,10 @@ class TBiffRC4 : public TBiffObject {
   TCryptoRC4 FRC4;
   int FLeft = 0;
   uint32_t FBlock = 0;
+
+  // Encrypts one record's body past its plain bytes (Body null: only the
+  // key stream advances over them).
+  void EncryptRecord(uint16_t Id, int Size, char* Body);
 };
 
 }  // namespace velmora

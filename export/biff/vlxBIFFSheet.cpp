@@ -250,7 +250,12 @@ TEscherShape* TBiffSheet::AddDrawing()
 
 void TBiffSheet::Serialize()
 {
-  if (FDrawing || Serialized()) return;
+  if (!FDrawing) SerializeAll();
+}
+
+void TBiffSheet::SerializeAll()
+{
+  if (Serialized()) return;
   TBiffStream stream(false);
   Flush(stream);
   TMemoryStream bytes;

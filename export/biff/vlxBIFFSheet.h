@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "export/biff/vlxBIFF.h"
@@ -179,7 +180,14 @@ class TBiffSheet : public TBiffObject {
   // depend on where it lies in the workbook stream). A sheet with pictures
   // stays as it is: its drawing is written with the workbook's.
   void Serialize();
+  // Serializes a sheet with pictures too: once the workbook's drawing layer
+  // is written.
+  void SerializeAll();
   bool Serialized() const { return !FSerialized.isEmpty(); }
+  // The serialized substream.
+  const QByteArray& Records() const { return FSerialized; }
+  // Hands the serialized substream over; the sheet is left empty.
+  QByteArray TakeRecords() { return std::exchange(FSerialized, QByteArray()); }
 
   int Kind = 0;  // worksheet
   TBiffSheetVisibility Visibility = svVisible;

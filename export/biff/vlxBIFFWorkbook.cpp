@@ -4,6 +4,7 @@
 
 #include "export/biff/vlxBIFFRC4.h"
 #include "export/biff/vlxBIFFSheet.h"
+#include "platform/base/Streams.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Pictures.h"
 
@@ -465,12 +466,24 @@ void TBiffWorkbook::SetPassword(const QString& Password)
 
 void TBiffWorkbook::Flush(TBiffStream& Stream)
 {
-  WriteGlobals(Stream);
-  for (const auto& sheet : FSheets) {
-    Stream.GetRecord(sheet->RecIndex).WriteBytes(0, uint32_t(Stream.Size()), 4);
-    sheet->Flush(Stream);
-  }
+  Layout(Stream);
+  for (const auto& sheet : FSheets)
+    Stream.AppendRecords(sheet->Records());
   if (FCipher) FCipher->EncryptStream(Stream);
+}
+
+int64_t TBiffWorkbook::Layout(TBiffStream& Stream)
+{
+  WriteGlobals(Stream);
+  // A sheet with pictures serializes only now that the drawing layer is
+  // written.
+  int64_t at = Stream.Size();
+  for (const auto& sheet : FSheets) {
+    sheet->SerializeAll();
+    Stream.GetRecord(sheet->RecIndex).WriteBytes(0, uint32_t(at), 4);
+    at += sheet->Records().size();
+  }
+  return at;
 }
 
 void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
@@ -550,6 +563,28 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     FLinkTable->Flush(Stream);
   }
   Stream.AddEOF();
+}
+
+// ---------------------------------------------------------- TBiffBookStream
+
+TBiffBookStream::TBiffBookStream(TBiffWorkbook& Book, bool Cached)
+    : FBook(Book), FGlobals(Cached), FSize(Book.Layout(FGlobals))
+{
+}
+
+void TBiffBookStream::WriteTo(TStream& Stream)
+{
+  TBiffRC4* cipher = FBook.Cipher();
+  if (cipher) {
+    cipher->Start();
+    cipher->EncryptRecords(FGlobals);
+  }
+  FGlobals.SaveToStream(Stream);
+  for (int i = 0; i < FBook.SheetsCount(); ++i) {
+    QByteArray records = FBook.Sheet(i)->TakeRecords();
+    if (cipher) cipher->EncryptRecords(records.data(), records.size());
+    Stream.WriteBuffer(records.constData(), records.size());
+  }
 }
 
 }  // namespace velmora

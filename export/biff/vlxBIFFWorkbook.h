@@ -215,8 +215,14 @@ class TBiffWorkbook : public TBiffObject {
   void SetPassword(const QString& Password);
   bool Encrypted() const { return FCipher != nullptr; }
 
+  TBiffRC4* Cipher() const { return FCipher.get(); }
+
   // The globals substream, every sheet's substream, then encryption.
   void Flush(TBiffStream& Stream) override;
+  // Writes the globals substream to Stream and serializes every sheet, each
+  // sheet's position set as if the sheets followed in Stream; returns the
+  // size the whole stream then has. Flush appends the sheets' records.
+  int64_t Layout(TBiffStream& Stream);
 
  private:
   void WriteGlobals(TBiffStream& Stream);
@@ -252,6 +258,28 @@ class TBiffWorkbook : public TBiffObject {
 
   std::mutex FStringsLock, FFontsLock, FXFsLock, FSheetsLock, FStylesLock, FColorsLock, FPicturesLock,
       FFormatsLock, FLinkLock;
+};
+
+// The workbook stream laid out but not gathered: the globals in a stream of
+// their own and every sheet's serialized records, so that its size is known
+// before a byte is written and the sheets' records go out without a copy.
+class TBiffBookStream {
+ public:
+  // Lays the workbook out; Cached: the globals may spill to a temporary file.
+  TBiffBookStream(TBiffWorkbook& Book, bool Cached);
+  TBiffBookStream(const TBiffBookStream&) = delete;
+  TBiffBookStream& operator=(const TBiffBookStream&) = delete;
+
+  int64_t Size() const { return FSize; }
+  // Writes the bytes Flush gives, encrypted when the workbook has a
+  // password. Each sheet's records are taken from it (the sheet is left
+  // empty) and freed once written, so this is done once.
+  void WriteTo(TStream& Stream);
+
+ private:
+  TBiffWorkbook& FBook;
+  TBiffStream FGlobals;
+  int64_t FSize = 0;
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/Exceptions.h"
 #include "platform/base/Object.h"
 
 namespace velmora {
@@ -89,17 +90,57 @@ int32_t TCbffStream::WriteStream(const void* Data, int64_t Size)
   FStream.Seek(0, soEnd);
   FStream.WriteBuffer(Data, Size);
   FStream.EndBlock(0xFF);
-  const int64_t last = SectorCount() - 1;
+  Chain(first, SectorCount() - 1);
+  return int32_t(first);
+}
+
+int32_t TCbffStream::ReserveStream(int64_t Size, const TCbffWriter& Writer)
+{
+  if (Size <= 0) throw EAssertionFailed(QStringLiteral("No data to reserve sectors for"));
+  const int64_t first = SectorCount();
+  FReserved.push_back({FStream.Size(), Size, &Writer});
+  const int64_t sectorSize = int64_t(1) << FStream.BlockShift();
+  FReservedSectors += (Size + sectorSize - 1) / sectorSize;
+  Chain(first, SectorCount() - 1);
+  return int32_t(first);
+}
+
+void TCbffStream::Chain(int64_t First, int64_t Last)
+{
   FSAT.Seek(0, soEnd);
-  for (int64_t sector = first; sector < last; ++sector)
+  for (int64_t sector = First; sector < Last; ++sector)
     AppendInt32(FSAT, int32_t(sector + 1));
   AppendInt32(FSAT, cbffEndOfChain);
-  return int32_t(first);
+}
+
+void TCbffStream::WriteTo(TStream& Stream)
+{
+  const char* bytes = static_cast<const char*>(FStream.Memory());
+  const int64_t sectorSize = int64_t(1) << FStream.BlockShift();
+  int64_t from = 0;
+  for (const TReserved& reserved : FReserved) {
+    if (reserved.At > from) Stream.WriteBuffer(bytes + from, reserved.At - from);
+    from = reserved.At;
+    const int64_t start = Stream.Position();
+    (*reserved.Writer)(Stream);
+    if (Stream.Position() - start != reserved.Size)
+      throw EAssertionFailed(QStringLiteral("A stream of the compound file has not the size announced"));
+    const std::vector<char> padding(size_t((sectorSize - reserved.Size % sectorSize) % sectorSize),
+                                    char(0xFF));
+    if (!padding.empty()) Stream.WriteBuffer(padding.data(), int64_t(padding.size()));
+  }
+  if (FStream.Size() > from) Stream.WriteBuffer(bytes + from, FStream.Size() - from);
 }
 
 // ---------------------------------------------------------------- TCbffDir
 
 TCbffDir::TCbffDir(const QString& Name, TCbffDir* Parent) : FName(Name), FParent(Parent), FStream(9) {}
+
+void TCbffDir::SetSource(int64_t Size, TCbffWriter Writer)
+{
+  FSourceSize = Size;
+  FSource = std::move(Writer);
+}
 
 TCbffDir* TCbffDir::Add(const QString& Name)
 {
@@ -148,11 +189,23 @@ void TCbffDocument::Flush(TStream& Stream)
 
   // The data: long streams in big sectors, short ones in the mini stream,
   // which itself follows as the root's data.
+  // Long data of a writer goes out straight from it; short data joins the
+  // mini stream.
   for (size_t i = 1; i < entries.size(); ++i) {
-    TBlockStream& data = entries[i]->Stream();
-    entries[i]->DataSize = data.Size();
+    TCbffDir& entry = *entries[i];
+    TBlockStream& data = entry.Stream();
+    if (entry.Source()) {
+      if (uint64_t(entry.SourceSize()) >= MinStreamSize) {
+        entry.DataSize = entry.SourceSize();
+        entry.SecID = big.ReserveStream(entry.SourceSize(), entry.Source());
+        continue;
+      }
+      data.Clear();
+      entry.Source()(data);
+    }
+    entry.DataSize = data.Size();
     TCbffStream& space = uint64_t(data.Size()) >= MinStreamSize ? big : mini;
-    entries[i]->SecID = space.WriteStream(data.Memory(), data.Size());
+    entry.SecID = space.WriteStream(data.Memory(), data.Size());
   }
   if (mini.Stream().Size() > 0) {
     FRoot->DataSize = mini.Stream().Size();
@@ -226,7 +279,7 @@ void TCbffDocument::Flush(TStream& Stream)
   PutInt32(header + 72, int32_t(difatSectors));
 
   Stream.WriteBuffer(header, HeaderSize);
-  Stream.WriteBuffer(sectors.Memory(), sectors.Size());
+  big.WriteTo(Stream);
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ inline constexpr int32_t cbffDifSect = -4;
 // "No entry" in the directory's links.
 inline constexpr int32_t cbffNoStream = -1;
 
+// Writes the data of a stream entry, as many bytes as were announced.
+using TCbffWriter = std::function<void(TStream&)>;
+
 // A sector space under construction: the sectors' bytes and the allocation
 // table that chains them, one 4-byte entry per sector in sector order.
 class TCbffStream {
@@ -32,14 +36,30 @@ class TCbffStream {
   // data.
   int32_t WriteStream(const void* Data, int64_t Size);
 
+  // Chains sectors for Size (at least 1) bytes that Writer writes only when
+  // the sectors go out, and returns the first sector's number.
+  int32_t ReserveStream(int64_t Size, const TCbffWriter& Writer);
+
+  // The sectors written, without the reserved ones.
   TBlockStream& Stream() { return FStream; }
   TBlockStream& SAT() { return FSAT; }
-  // Sectors written so far.
-  int64_t SectorCount() { return FStream.Size() >> FStream.BlockShift(); }
+  // Sectors written or reserved so far.
+  int64_t SectorCount() { return (FStream.Size() >> FStream.BlockShift()) + FReservedSectors; }
+  // Every sector in order, the reserved ones from their writers.
+  void WriteTo(TStream& Stream);
 
  private:
+  struct TReserved {
+    int64_t At;  // the offset in Stream the sectors come before
+    int64_t Size;
+    const TCbffWriter* Writer;
+  };
+  void Chain(int64_t First, int64_t Last);
+
   TBlockStream FStream;
   TBlockStream FSAT;
+  std::vector<TReserved> FReserved;
+  int64_t FReservedSectors = 0;
 };
 
 // One directory entry: the root storage or a stream below it.
@@ -55,6 +75,12 @@ class TCbffDir {
 
   const QString& Name() const { return FName; }
   TBlockStream& Stream() { return FStream; }
+  // Data that Writer writes while the document is flushed, Size bytes,
+  // in place of Stream's: long data then goes to the file without being
+  // gathered in memory first.
+  void SetSource(int64_t Size, TCbffWriter Writer);
+  int64_t SourceSize() const { return FSourceSize; }
+  const TCbffWriter& Source() const { return FSource; }
   TCbffDir* Parent() const { return FParent; }
   const std::vector<std::unique_ptr<TCbffDir>>& Childs() const { return FChilds; }
 
@@ -75,6 +101,8 @@ class TCbffDir {
   TCbffDir* FParent = nullptr;
   std::vector<std::unique_ptr<TCbffDir>> FChilds;
   TBlockStream FStream;
+  TCbffWriter FSource;
+  int64_t FSourceSize = 0;
 };
 
 class TCbffDocument {

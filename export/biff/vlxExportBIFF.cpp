@@ -19,6 +19,7 @@
 #include "export/vlxExportDialogs.h"
 #include "export/vlxExportMatrix.h"
 #include "export/vlxSlaveExport.h"
+#include "platform/base/AtomicFileStream.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
@@ -636,12 +637,12 @@ void TvlxBIFFExport::WriteFile()
 {
   std::unique_ptr<TvlxCustomProgress, TObjectFree> progress = WriteProgress(ShowProgress());
   TCbffDocument document;
-  {
-    if (!FPassword.isEmpty()) FWorkbook->SetPassword(FPassword);
-    TBiffStream biff(UseFileCache());
-    FWorkbook->Flush(biff);
-    biff.SaveToStream(document.Root()->Add(QStringLiteral("Workbook"))->Stream());
-  }
+  if (!FPassword.isEmpty()) FWorkbook->SetPassword(FPassword);
+  // The sheets' records go from the sheets to the file as it is written.
+  TBiffBookStream biff(*FWorkbook, UseFileCache());
+  document.Root()->Add(QStringLiteral("Workbook"))->SetSource(biff.Size(), [&biff](TStream& Target) {
+    biff.WriteTo(Target);
+  });
   if (progress) progress->Tick();
 
   TOlepsSummary summary;
@@ -664,9 +665,9 @@ void TvlxBIFFExport::WriteFile()
   if (Stream) {
     document.Flush(*Stream);
   } else {
-    TMemoryStream file;
+    TAtomicFileStream file(FileName());
     document.Flush(file);
-    SaveFileAtomic(FileName(), file.Bytes());
+    file.Commit();
   }
   if (progress) progress->Tick();
 }

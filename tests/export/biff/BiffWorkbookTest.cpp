@@ -2,11 +2,14 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "BiffTestSupport.h"
 #include "export/biff/vlxBIFFSheet.h"
 #include "export/biff/vlxBIFFWorkbook.h"
+#include "export/biff/vlxCbff.h"
+#include "platform/base/Streams.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -292,4 +295,53 @@ TEST(BiffWorkbook, SheetsWrittenAheadGiveTheSameStream)
   const QJsonArray cells = readBook(book)["sheets"].toArray()[0].toObject()["cells"].toArray();
   ASSERT_EQ(cells.size(), 1);
   EXPECT_EQ(cells[0].toArray()[3].toString(), QStringLiteral("ahead"));
+}
+
+// The workbook stream written from the sheets' records as the file is
+// written gives the file the gathered stream gives, plain and encrypted,
+// its globals cached or not, a sheet with a picture among them; each sheet's
+// records are freed once written.
+TEST(BiffWorkbook, StreamWrittenFromTheSheetsGivesTheSameFile)
+{
+  const auto file = [](const std::function<void(TCbffDir&)>& Fill) {
+    TCbffDocument doc;
+    Fill(*doc.Root()->Add(QStringLiteral("Workbook")));
+    doc.Root()->Add(QStringLiteral("Other"))->Stream().WriteBytes(QByteArray(700, 'o'));
+    TMemoryStream bytes;
+    doc.Flush(bytes);
+    return bytes.Bytes();
+  };
+  for (const QString& password : {QString(), QStringLiteral("secret")}) {
+    for (bool cached : {false, true}) {
+      SCOPED_TRACE(password.toStdString() + (cached ? " cached" : ""));
+      TBiffWorkbook book;
+      for (int s = 0; s < 3; ++s) {
+        auto sheet = std::make_unique<TBiffSheet>(&book);
+        sheet->Name = QStringLiteral("Sheet %1").arg(s);
+        for (int r = 0; r < 700; ++r) {
+          sheet->AddCell(std::make_unique<TBiffNumberCell>(r, 0, r + s * 0.25));
+          sheet->AddCell(std::make_unique<TBiffTextCell>(r, 1, book.AddString(QStringLiteral("t%1").arg(r))));
+        }
+        if (s == 1) {
+          TEscherShape* shape = sheet->AddDrawing();
+          shape->Image = book.AddMetafile(QByteArray(300, 'm'), 40, 20);
+          shape->Pos = {3, 1, 5, 4, 0, 0, 0, 0};
+        }
+        if (s != 1) sheet->Serialize();
+        book.AddSheet(std::move(sheet));
+      }
+      if (!password.isEmpty()) book.SetPassword(password);
+      const QByteArray gathered = biffStream(book, cached);
+      const QByteArray expected = file([&](TCbffDir& Dir) { Dir.Stream().WriteBytes(gathered); });
+
+      TBiffBookStream stream(book, cached);
+      EXPECT_EQ(stream.Size(), gathered.size());
+      EXPECT_EQ(file([&](TCbffDir& Dir) {
+                  Dir.SetSource(stream.Size(), [&](TStream& Target) { stream.WriteTo(Target); });
+                }),
+                expected);
+      for (int s = 0; s < book.SheetsCount(); ++s)
+        EXPECT_TRUE(book.Sheet(s)->Records().isEmpty());
+    }
+  }
 }

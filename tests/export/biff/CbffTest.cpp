@@ -230,3 +230,32 @@ TEST(Cbff, MoreThan109TableSectorsUseTheExtension)
   EXPECT_EQ(int32_t(le32(file, fat + 4 * qsizetype(firstFat + 110))), cbffDifSect);
   expectOlefileReadsBack(file, streams);
 }
+
+// Streams whose data a writer writes while the file is flushed give the file
+// their bytes give: long ones go straight into the sectors (the extension
+// included), short ones into the mini stream. A writer that writes other
+// than it announced is an error.
+TEST(Cbff, StreamsFromWritersGiveTheSameFile)
+{
+  const TStreams streams = {{"Workbook", randomBytes(7100000, 13)},
+                            {"Short", randomBytes(300, 14)},
+                            {"Exact", randomBytes(4096, 15)},
+                            {"Odd", randomBytes(20001, 16)}};
+  TCbffDocument doc;
+  for (const auto& stream : streams) {
+    const QByteArray* data = &stream.second;
+    doc.Root()->Add(stream.first)->SetSource(data->size(), [data](TStream& Target) {
+      Target.WriteBytes(*data);
+    });
+  }
+  TMemoryStream out;
+  doc.Flush(out);
+  EXPECT_EQ(out.Bytes(), writeDocument(streams));
+
+  TCbffDocument wrong;
+  wrong.Root()->Add(QStringLiteral("Long"))->SetSource(20000, [](TStream& Target) {
+    Target.WriteBytes(QByteArray(19999, 'x'));
+  });
+  TMemoryStream sink;
+  EXPECT_THROW(wrong.Flush(sink), EAssertionFailed);
+}
