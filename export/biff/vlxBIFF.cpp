@@ -1,5 +1,6 @@
 #include "export/biff/vlxBIFF.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -382,34 +383,52 @@ void TBiffUCS::Flush(TBiffStream& Stream)
   const int space = 2 + (Len16 ? 1 : 0) + (runs > 0 ? 2 : 0) + (length > 0 ? charSize : 0);
   if (Stream.Count() == 0 || Stream.Last().Size() + space > biffMaxRecordSize) Stream.Add(biffContinue);
   TBiffRecord record = Stream.Last();
-  record.WriteConst(uint32_t(length), Len16 ? 2 : 1);
-  record.WriteConst((wide ? 0x01 : 0x00) | (runs > 0 ? 0x08 : 0x00), 1);
-  if (runs > 0) record.WriteConst(uint32_t(runs), 2);
-  if (length == 0) return;
-
-  // The characters in their storage form.
-  QByteArray chars(qsizetype(length) * charSize, Qt::Uninitialized);
+  // The header and the characters in their storage form, in one piece.
+  const int headerSize = 2 + (Len16 ? 1 : 0) + (runs > 0 ? 2 : 0);
+  QVarLengthArray<char, 512> bytes(qsizetype(headerSize) + qsizetype(length) * charSize);
+  char* at = bytes.data();
+  if (Len16) {
+    qToLittleEndian(uint16_t(length), at);
+    at += 2;
+  } else {
+    *at++ = char(length);
+  }
+  *at++ = char((wide ? 0x01 : 0x00) | (runs > 0 ? 0x08 : 0x00));
+  if (runs > 0) {
+    qToLittleEndian(uint16_t(runs), at);
+    at += 2;
+  }
   for (int i = 0; i < length; ++i) {
     const uint16_t unit = FData.at(i).unicode();
     if (wide)
-      qToLittleEndian(unit, chars.data() + 2 * i);
+      qToLittleEndian(unit, at + 2 * i);
     else
-      chars[i] = char(unit);
+      at[i] = char(unit);
   }
-  record.Write(chars.constData(), charSize);
+  // Most strings fit in the record whole.
+  if (record.Size() + bytes.size() + FRuns.size() <= biffMaxRecordSize) {
+    record.Write(bytes.constData(), bytes.size());
+    if (runs > 0) record.Write(FRuns);
+    return;
+  }
+  record.Write(bytes.constData(), headerSize);
+  if (length == 0) return;
+
+  const char* chars = at;
+  record.Write(chars, charSize);
   int done = 1;
   // Whole characters fill the last record; the rest go on in CONTINUE
   // records that repeat the storage flag.
   const int fit = std::min(length - done, (biffMaxRecordSize - record.Size()) / charSize);
   if (fit > 0) {
-    record.Write(chars.constData() + done * charSize, int64_t(fit) * charSize);
+    record.Write(chars + done * charSize, int64_t(fit) * charSize);
     done += fit;
   }
   while (done < length) {
     TBiffRecord next = Stream.Add(biffContinue);
     next.WriteConst(wide ? 0x01 : 0x00, 1);
     const int n = std::min(length - done, (biffMaxRecordSize - 1) / charSize);
-    next.Write(chars.constData() + done * charSize, int64_t(n) * charSize);
+    next.Write(chars + done * charSize, int64_t(n) * charSize);
     done += n;
   }
   if (runs > 0) Stream.Last().Write(FRuns);

@@ -293,6 +293,7 @@ int TBiffWorkbook::AddString(std::unique_ptr<TBiffUCS> Str)
   TBiffUCS* kept = FindOrAdd(shard.Hash, *Str);
   if (kept != Str.get()) return kept->SstIndex;
   Str->SstIndex = FSSTCount++;
+  shard.Indices.push_back(Str->SstIndex);
   shard.Strings.push_back(std::move(Str));
   return kept->SstIndex;
 }
@@ -548,8 +549,8 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
   if (FSSTCount > 0) {
     std::vector<TBiffUCS*> strings(size_t(FSSTCount.load()));
     for (const TStringShard& shard : FStringShards)
-      for (const auto& string : shard.Strings)
-        strings[size_t(string->SstIndex)] = string.get();
+      for (size_t i = 0; i < shard.Strings.size(); ++i)
+        strings[size_t(shard.Indices[i])] = shard.Strings[i].get();
     TBiffRecord sst = Stream.Add(SST);
     sst.WriteConst(uint32_t(StringsCount()), 4);
     sst.WriteConst(uint32_t(strings.size()), 4);

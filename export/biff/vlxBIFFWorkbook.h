@@ -238,6 +238,7 @@ class TBiffWorkbook : public TBiffObject {
     std::mutex Lock;
     THashIndex Hash;
     TOwned<TBiffUCS> Strings;
+    std::vector<int> Indices;  // each string's index, so ordering them touches no string
   };
   static constexpr size_t StringShards = 16;
   std::array<TStringShard, StringShards> FStringShards;
