@@ -1,6 +1,7 @@
 #include "export/biff/vlxBIFFWorkbook.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 #include "export/biff/vlxBIFFRC4.h"
 #include "export/biff/vlxBIFFSheet.h"
@@ -288,14 +289,45 @@ int TBiffWorkbook::AddString(const QString& Str)
 
 int TBiffWorkbook::AddString(std::unique_ptr<TBiffUCS> Str)
 {
-  TStringShard& shard = FStringShards[Str->GetHashCode() % StringShards];
+  const uint32_t hash = Str->GetHashCode();
+  TStringShard& shard = FStringShards[hash % StringShards];
   std::lock_guard lock(shard.Lock);
-  TBiffUCS* kept = FindOrAdd(shard.Hash, *Str);
-  if (kept != Str.get()) return kept->SstIndex;
-  Str->SstIndex = FSSTCount++;
-  shard.Indices.push_back(Str->SstIndex);
-  shard.Strings.push_back(std::move(Str));
-  return kept->SstIndex;
+  if (shard.Strings.size() * 2 >= shard.Table.size()) shard.Grow();
+  for (size_t step = 0;; ++step) {
+    TStringSlot& slot = shard.Probe(hash, step);
+    if (slot.Entry == 0) {
+      Str->SstIndex = FSSTCount++;
+      shard.Indices.push_back(Str->SstIndex);
+      shard.Strings.push_back(std::move(Str));
+      slot = {hash, uint32_t(shard.Strings.size())};
+      return shard.Indices.back();
+    }
+    if (slot.Hash != hash) continue;
+    TBiffUCS& kept = *shard.Strings[slot.Entry - 1];
+    if (Str->Equals(kept)) return kept.SstIndex;
+  }
+}
+
+void TBiffWorkbook::TStringShard::Grow()
+{
+  std::vector<TStringSlot> old(std::max<size_t>(64, Table.size() * 2));
+  old.swap(Table);
+  for (const TStringSlot& moved : old) {
+    if (moved.Entry == 0) continue;
+    for (size_t step = 0;; ++step) {
+      TStringSlot& slot = Probe(moved.Hash, step);
+      if (slot.Entry != 0) continue;
+      slot = moved;
+      break;
+    }
+  }
+}
+
+TBiffWorkbook::TStringSlot& TBiffWorkbook::TStringShard::Probe(uint32_t Hash, size_t Step)
+{
+  // The low bits chose the shard; the others spread the strings over the
+  // table. Linear probing.
+  return Table[(Hash / StringShards + Step) & (Table.size() - 1)];
 }
 
 int TBiffWorkbook::AddFont(std::unique_ptr<TBiffFont> Font)

@@ -233,12 +233,22 @@ class TBiffWorkbook : public TBiffObject {
 
   // The shared strings, filed by hash in shards of their own lock, so that
   // workers adding strings seldom wait for each other; each string takes
-  // the next index as it is added, and Flush writes them in index order.
+  // the next index as it is added, and Flush writes them in index order. A
+  // shard finds its strings by hash in a table of open addressing, whose
+  // slots hold the hash, so that a lookup seldom touches a string.
+  struct TStringSlot {
+    uint32_t Hash = 0;
+    uint32_t Entry = 0;  // the position in Strings plus one; 0: a free slot
+  };
   struct TStringShard {
     std::mutex Lock;
-    THashIndex Hash;
+    std::vector<TStringSlot> Table;  // a power of two, at most half full
     TOwned<TBiffUCS> Strings;
     std::vector<int> Indices;  // each string's index, so ordering them touches no string
+
+    // Doubles the table.
+    void Grow();
+    TStringSlot& Probe(uint32_t Hash, size_t Step);
   };
   static constexpr size_t StringShards = 16;
   std::array<TStringShard, StringShards> FStringShards;
