@@ -82,6 +82,17 @@ T* FindOrAdd(std::unordered_multimap<uint32_t, TBiffObject*>& Index, T& Candidat
   return &Candidate;
 }
 
+// The strings of a large table are cold by the time the table is written
+// or freed, and lie apart in memory: the string a few places ahead of
+// Index, and the characters of one nearer, are fetched while this one is
+// worked on.
+void PrefetchString(const std::vector<TBiffUCS*>& Strings, size_t Index)
+{
+  constexpr size_t Ahead = 8;
+  if (Index + 2 * Ahead < Strings.size()) __builtin_prefetch(Strings[Index + 2 * Ahead]);
+  if (Index + Ahead < Strings.size()) __builtin_prefetch(Strings[Index + Ahead]->Data().constData());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TBiffFont
@@ -280,7 +291,19 @@ TBiffWorkbook::TBiffWorkbook()
   }
 }
 
-TBiffWorkbook::~TBiffWorkbook() = default;
+TBiffWorkbook::~TBiffWorkbook()
+{
+  for (TStringShard& shard : FStringShards) {
+    std::vector<TBiffUCS*> strings;
+    strings.reserve(shard.Strings.size());
+    for (auto& string : shard.Strings)
+      strings.push_back(string.release());
+    for (size_t i = 0; i < strings.size(); ++i) {
+      PrefetchString(strings, i);
+      delete strings[i];
+    }
+  }
+}
 
 int TBiffWorkbook::AddString(const QString& Str)
 {
@@ -586,8 +609,10 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     TBiffRecord sst = Stream.Add(SST);
     sst.WriteConst(uint32_t(StringsCount()), 4);
     sst.WriteConst(uint32_t(strings.size()), 4);
-    for (TBiffUCS* string : strings)
-      string->Flush(Stream);
+    for (size_t i = 0; i < strings.size(); ++i) {
+      PrefetchString(strings, i);
+      strings[i]->Flush(Stream);
+    }
   }
   if (FLinkTable) {
     FLinkTable->SheetsCount = int(FSheets.size());
