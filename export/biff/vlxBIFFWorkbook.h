@@ -240,7 +240,9 @@ class TBiffWorkbook : public TBiffObject {
     uint32_t Hash = 0;
     uint32_t Entry = 0;  // the position in Strings plus one; 0: a free slot
   };
-  struct TStringShard {
+  // Each shard, and the count, on cache lines of their own: workers on
+  // different shards do not take each other's lines away.
+  struct alignas(64) TStringShard {
     std::mutex Lock;
     std::vector<TStringSlot> Table;  // a power of two, at most half full
     TOwned<TBiffUCS> Strings;
@@ -252,7 +254,7 @@ class TBiffWorkbook : public TBiffObject {
   };
   static constexpr size_t StringShards = 16;
   std::array<TStringShard, StringShards> FStringShards;
-  std::atomic<int> FSSTCount{0};
+  alignas(64) std::atomic<int> FSSTCount{0};
   TBiffWindow FWin;
   TOwned<TBiffSheet> FSheets;
   TOwned<TBiffStyle> FStyles;
