@@ -1,5 +1,7 @@
 #include "export/biff/vlxBIFFSheet.h"
 
+#include <QtEndian>
+
 #include "export/biff/vlxBIFFWorkbook.h"
 #include "export/biff/vlxEscher.h"
 #include "platform/base/Streams.h"
@@ -61,6 +63,33 @@ void WriteCellHeader(TBiffRecord& Record, const TBiffCell& Cell)
   Record.WriteConst(uint32_t(Cell.XF), 2);
 }
 
+// The body of a small record put together in memory and written at once,
+// as the cells and rows, which are most of a sheet, are.
+class TSmallBody {
+ public:
+  TSmallBody& Add(uint32_t Value, int Size)
+  {
+    for (int i = 0; i < Size; ++i)
+      FBytes[FSize++] = uint8_t(Value >> (8 * i));
+    return *this;
+  }
+  TSmallBody& AddDouble(double Value)
+  {
+    qToLittleEndian(Value, FBytes + FSize);
+    FSize += 8;
+    return *this;
+  }
+  TSmallBody& AddCellHeader(const TBiffCell& Cell)
+  {
+    return Add(uint32_t(Cell.Row), 2).Add(uint32_t(Cell.Col), 2).Add(uint32_t(Cell.XF), 2);
+  }
+  void WriteTo(TBiffStream& Stream, uint16_t Id) const { Stream.Add(Id).Write(FBytes, FSize); }
+
+ private:
+  uint8_t FBytes[16];
+  int FSize = 0;
+};
+
 QString CellName(int Row, int Col)
 {
   QString column;
@@ -75,22 +104,17 @@ QString CellName(int Row, int Col)
 
 void TBiffCell::Flush(TBiffStream& Stream)
 {
-  TBiffRecord record = Stream.Add(Blank);
-  WriteCellHeader(record, *this);
+  TSmallBody().AddCellHeader(*this).WriteTo(Stream, Blank);
 }
 
 void TBiffTextCell::Flush(TBiffStream& Stream)
 {
-  TBiffRecord record = Stream.Add(LabelSst);
-  WriteCellHeader(record, *this);
-  record.WriteConst(uint32_t(SST), 4);
+  TSmallBody().AddCellHeader(*this).Add(uint32_t(SST), 4).WriteTo(Stream, LabelSst);
 }
 
 void TBiffNumberCell::Flush(TBiffStream& Stream)
 {
-  TBiffRecord record = Stream.Add(Number);
-  WriteCellHeader(record, *this);
-  record.WriteDouble(Value);
+  TSmallBody().AddCellHeader(*this).AddDouble(Value).WriteTo(Stream, Number);
 }
 
 void TBiffFormulaCell::Flush(TBiffStream& Stream)
@@ -111,16 +135,17 @@ void TBiffFormulaCell::Flush(TBiffStream& Stream)
 
 void TBiffRow::Flush(TBiffStream& Stream)
 {
-  TBiffRecord record = Stream.Add(RowRecord);
-  record.WriteConst(uint32_t(Row), 2);
-  record.WriteConst(uint32_t(FirstCol), 2);
-  record.WriteConst(uint32_t(LastCol + 1), 2);
-  record.WriteConst(Height > 0 ? uint32_t(Height) & 0x7FFF : 0x8000, 2);
-  record.WriteConst(0, 4);
   uint32_t options = uint32_t(Outline & 7) | 0x100 | uint32_t(XF & 0xFFF) << 16;
   if (Hidden) options |= 0x20;
   if (Height > 0) options |= 0x40;
-  record.WriteConst(options, 4);
+  TSmallBody()
+      .Add(uint32_t(Row), 2)
+      .Add(uint32_t(FirstCol), 2)
+      .Add(uint32_t(LastCol + 1), 2)
+      .Add(Height > 0 ? uint32_t(Height) & 0x7FFF : 0x8000, 2)
+      .Add(0, 4)
+      .Add(options, 4)
+      .WriteTo(Stream, RowRecord);
 }
 
 void TBiffRow::FlushCells(TBiffStream& Stream)
