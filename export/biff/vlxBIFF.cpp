@@ -1,5 +1,6 @@
 #include "export/biff/vlxBIFF.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
@@ -436,7 +437,12 @@ void TBiffUCS::Flush(TBiffStream& Stream)
 
 uint32_t TBiffUCS::GetHashCode()
 {
-  if (FHash == 0 && !FData.isEmpty()) FHash = BiffHash(FData.constData(), FData.size() * 2);
+  // It only finds equal strings: Qt's string hash, much quicker than the
+  // workbook's own, folded to 32 bits.
+  if (FHash == 0 && !FData.isEmpty()) {
+    const uint64_t hash = qHash(FData);
+    FHash = uint32_t(hash ^ hash >> 32);
+  }
   return FHash;
 }
 
