@@ -167,50 +167,46 @@ void GlyphAlignment(QPainter& P, int Index)
   }
 }
 
-}  // namespace
-
-QImage vlxFormatGlyph(int Tag)
+// Draws the text or frame bar's picture for Tag; false for a tag without one.
+bool DrawFormatGlyph(QPainter& P, int Tag)
 {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
   switch (Tag) {
     case 2:
-      GlyphLetters(p, QStringLiteral("B"), true, false, false);
+      GlyphLetters(P, QStringLiteral("B"), true, false, false);
       break;
     case 3:
-      GlyphLetters(p, QStringLiteral("I"), false, true, false);
+      GlyphLetters(P, QStringLiteral("I"), false, true, false);
       break;
     case 4:
-      GlyphLetters(p, QStringLiteral("U"), false, false, true);
+      GlyphLetters(P, QStringLiteral("U"), false, false, true);
       break;
     case 5:  // font colour: a letter over a bar of colour
-      GlyphLetters(p, QStringLiteral("A"), true, false, false, QRect(0, 0, 16, 12));
-      p.fillRect(2, 12, 12, 3, QColor(192, 0, 0));
+      GlyphLetters(P, QStringLiteral("A"), true, false, false, QRect(0, 0, 16, 12));
+      P.fillRect(2, 12, 12, 3, QColor(192, 0, 0));
       break;
     case 100:  // highlight: letters on a marked ground
-      p.fillRect(1, 3, 14, 10, QColor(255, 230, 0));
-      GlyphLetters(p, QStringLiteral("ab"), false, false, false, QRect(0, 1, 16, 14));
+      P.fillRect(1, 3, 14, 10, QColor(255, 230, 0));
+      GlyphLetters(P, QStringLiteral("ab"), false, false, false, QRect(0, 1, 16, 14));
       break;
     case 30: {  // rotation: letters turned a quarter
-      p.translate(8, 8);
-      p.rotate(-90);
-      GlyphLetters(p, QStringLiteral("ab"), false, false, false, QRect(-8, -8, 16, 16));
+      P.translate(8, 8);
+      P.rotate(-90);
+      GlyphLetters(P, QStringLiteral("ab"), false, false, false, QRect(-8, -8, 16, 16));
       break;
     }
     case 7:
     case 8:
     case 9:
     case 10:
-      GlyphHorizontalAlign(p, Tag);
+      GlyphHorizontalAlign(P, Tag);
       break;
     case 11:
     case 12:
     case 13:
-      GlyphVerticalAlign(p, Tag);
+      GlyphVerticalAlign(P, Tag);
       break;
     case 43:  // the font dialog
-      GlyphLetters(p, QStringLiteral("Aa"), false, false, false);
+      GlyphLetters(P, QStringLiteral("Aa"), false, false, false);
       break;
     case 20:
     case 21:
@@ -218,139 +214,157 @@ QImage vlxFormatGlyph(int Tag)
     case 23:
     case 24:
     case 25:
-      GlyphFrameLines(p, Tag);
+      GlyphFrameLines(P, Tag);
       break;
     case 32:  // shadow: a box with a darker box behind it
-      p.fillRect(5, 5, 10, 10, GlyphGrey);
-      p.fillRect(1, 1, 10, 10, Qt::white);
-      p.setPen(GlyphInk);
-      p.drawRect(1, 1, 10, 10);
+      P.fillRect(5, 5, 10, 10, GlyphGrey);
+      P.fillRect(1, 1, 10, 10, Qt::white);
+      P.setPen(GlyphInk);
+      P.drawRect(1, 1, 10, 10);
       break;
     case 26:  // background colour: a filled box
-      p.fillRect(2, 2, 12, 12, QColor(255, 230, 0));
-      p.setPen(GlyphInk);
-      p.drawRect(2, 2, 11, 11);
+      P.fillRect(2, 2, 12, 12, QColor(255, 230, 0));
+      P.setPen(GlyphInk);
+      P.drawRect(2, 2, 11, 11);
       break;
     case 27:  // frame colour: a box drawn in colour
-      p.setPen(QPen(QColor(192, 0, 0), 2));
-      p.drawRect(3, 3, 10, 10);
+      P.setPen(QPen(QColor(192, 0, 0), 2));
+      P.drawRect(3, 3, 10, 10);
       break;
     case 28:  // frame style: solid, dashed and dotted lines
-      p.fillRect(1, 3, 14, 2, GlyphInk);
+      P.fillRect(1, 3, 14, 2, GlyphInk);
       for (int x = 1; x < 15; x += 5)
-        p.fillRect(x, 8, 3, 2, GlyphInk);
+        P.fillRect(x, 8, 3, 2, GlyphInk);
       for (int x = 1; x < 15; x += 3)
-        p.fillRect(x, 13, 1, 1, GlyphInk);
+        P.fillRect(x, 13, 1, 1, GlyphInk);
       break;
     default:
-      p.end();
-      return QImage();
+      return false;
   }
-  p.end();
-  return image;
+  return true;
 }
 
-QImage vlxCommandGlyph(int HintId)
+// Draws the standard or alignment bar's picture for HintId; false for a
+// hint without one.
+bool DrawCommandGlyph(QPainter& P, int HintId)
 {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
   // The alignment palette: horizontal commands, then the same six turned.
   static const int alignHorizontal[] = {2308, 2309, 2310, 2314, 2316, 2318};
   static const int alignVertical[] = {2311, 2312, 2313, 2315, 2317, 2319};
   for (int i = 0; i < 6; ++i) {
     if (HintId != alignHorizontal[i] && HintId != alignVertical[i]) continue;
-    if (HintId == alignVertical[i]) p.setTransform(QTransform(0, 1, 1, 0, 0, 0));
-    GlyphAlignment(p, i);
-    p.end();
-    return image;
+    if (HintId == alignVertical[i]) P.setTransform(QTransform(0, 1, 1, 0, 0, 0));
+    GlyphAlignment(P, i);
+    return true;
   }
   switch (HintId) {
     case 2350:  // new report
-      GlyphPage(p);
+      GlyphPage(P);
       break;
     case 2351:  // open: a folder
-      p.setPen(GlyphInk);
-      p.setBrush(QColor(240, 200, 0));
-      p.drawPolygon(
+      P.setPen(GlyphInk);
+      P.setBrush(QColor(240, 200, 0));
+      P.drawPolygon(
           QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 5), QPoint(14, 5), QPoint(14, 13), QPoint(1, 13)}));
-      p.setBrush(QColor(255, 230, 120));
-      p.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
+      P.setBrush(QColor(255, 230, 120));
+      P.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
       break;
     case 2352:  // save: a diskette
-      p.fillRect(1, 1, 14, 14, QColor(0, 64, 128));
-      p.fillRect(4, 1, 8, 5, Qt::white);
-      p.fillRect(9, 2, 2, 3, QColor(0, 64, 128));
-      p.fillRect(3, 9, 10, 6, QColor(192, 192, 192));
+      P.fillRect(1, 1, 14, 14, QColor(0, 64, 128));
+      P.fillRect(4, 1, 8, 5, Qt::white);
+      P.fillRect(9, 2, 2, 3, QColor(0, 64, 128));
+      P.fillRect(3, 9, 10, 6, QColor(192, 192, 192));
       break;
     case 2354:  // new report page
-      GlyphPage(p, 1, 1, 10, 13);
-      GlyphSign(p, true);
+      GlyphPage(P, 1, 1, 10, 13);
+      GlyphSign(P, true);
       break;
     case 2355:  // new dialog form: a small window
-      p.fillRect(1, 2, 11, 10, QColor(192, 192, 192));
-      p.fillRect(1, 2, 11, 3, QColor(0, 0, 160));
-      p.setPen(GlyphInk);
-      p.drawRect(1, 2, 10, 9);
-      GlyphSign(p, true);
+      P.fillRect(1, 2, 11, 10, QColor(192, 192, 192));
+      P.fillRect(1, 2, 11, 3, QColor(0, 0, 160));
+      P.setPen(GlyphInk);
+      P.drawRect(1, 2, 10, 9);
+      GlyphSign(P, true);
       break;
     case 2356:  // delete page
-      GlyphPage(p, 1, 1, 10, 13);
-      GlyphSign(p, false);
+      GlyphPage(P, 1, 1, 10, 13);
+      GlyphSign(P, false);
       break;
     case 2357:  // page settings: a page with its margins
-      GlyphPage(p);
-      p.setPen(QPen(GlyphGrey, 1, Qt::DotLine));
-      p.drawRect(5, 5, 5, 7);
+      GlyphPage(P);
+      P.setPen(QPen(GlyphGrey, 1, Qt::DotLine));
+      P.drawRect(5, 5, 5, 7);
       break;
     case 2358:  // variables
-      GlyphLetters(p, QStringLiteral("x="), false, true, false);
+      GlyphLetters(P, QStringLiteral("x="), false, true, false);
       break;
     case 2359:  // cut: scissors
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(QPen(GlyphInk, 1.5));
-      p.drawLine(QPointF(4, 1), QPointF(10, 10));
-      p.drawLine(QPointF(12, 1), QPointF(6, 10));
-      p.setPen(QPen(QColor(192, 0, 0), 1.5));
-      p.drawEllipse(QPointF(4.5, 12.5), 2.5, 2.5);
-      p.drawEllipse(QPointF(11.5, 12.5), 2.5, 2.5);
+      P.setRenderHint(QPainter::Antialiasing);
+      P.setPen(QPen(GlyphInk, 1.5));
+      P.drawLine(QPointF(4, 1), QPointF(10, 10));
+      P.drawLine(QPointF(12, 1), QPointF(6, 10));
+      P.setPen(QPen(QColor(192, 0, 0), 1.5));
+      P.drawEllipse(QPointF(4.5, 12.5), 2.5, 2.5);
+      P.drawEllipse(QPointF(11.5, 12.5), 2.5, 2.5);
       break;
     case 2360:  // copy: two pages
-      GlyphPage(p, 1, 1, 9, 11);
-      GlyphPage(p, 6, 4, 14, 14);
+      GlyphPage(P, 1, 1, 9, 11);
+      GlyphPage(P, 6, 4, 14, 14);
       break;
     case 2361:  // paste: a clipboard with a page
-      p.fillRect(2, 2, 10, 13, QColor(128, 64, 0));
-      p.fillRect(5, 1, 4, 3, QColor(192, 192, 192));
-      GlyphPage(p, 7, 6, 15, 15);
+      P.fillRect(2, 2, 10, 13, QColor(128, 64, 0));
+      P.fillRect(5, 1, 4, 3, QColor(192, 192, 192));
+      GlyphPage(P, 7, 6, 15, 15);
       break;
     case 2363:  // undo
     case 2364:  // redo
-      GlyphTurnArrow(p, HintId == 2364);
+      GlyphTurnArrow(P, HintId == 2364);
       break;
     case 2365:  // group
     case 2366:  // ungroup
-      GlyphTwoBoxes(p, HintId == 2365);
+      GlyphTwoBoxes(P, HintId == 2365);
       break;
     case 2367:  // show grid
-      GlyphGridDots(p);
+      GlyphGridDots(P);
       break;
     case 2368:  // align to grid: a box whose corners sit on grid dots
-      GlyphGridDots(p);
-      p.setPen(QColor(0, 0, 160));
-      p.drawRect(5, 5, 8, 8);
+      GlyphGridDots(P);
+      P.setPen(QColor(0, 0, 160));
+      P.drawRect(5, 5, 8, 8);
       break;
     case 2369:  // fit to grid: a box stretched out to the grid dots
-      GlyphGridDots(p);
-      p.fillRect(5, 5, 9, 9, QColor(0, 0, 160));
-      p.fillRect(7, 7, 5, 5, Qt::white);
+      GlyphGridDots(P);
+      P.fillRect(5, 5, 9, 9, QColor(0, 0, 160));
+      P.fillRect(7, 7, 5, 5, Qt::white);
       break;
     default:
-      p.end();
-      return QImage();
+      return false;
   }
+  return true;
+}
+
+// A 16 x 16 picture on a transparent ground drawn by Draw, or a null image
+// when Draw has none for Id.
+QImage GlyphImage(bool (*Draw)(QPainter&, int), int Id)
+{
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const bool drawn = Draw(p, Id);
   p.end();
-  return image;
+  return drawn ? image : QImage();
+}
+
+}  // namespace
+
+QImage vlxFormatGlyph(int Tag)
+{
+  return GlyphImage(DrawFormatGlyph, Tag);
+}
+
+QImage vlxCommandGlyph(int HintId)
+{
+  return GlyphImage(DrawCommandGlyph, HintId);
 }
 
 }  // namespace velmora

@@ -141,42 +141,6 @@ QStringList pageNames(int First, int Count)
   return names;
 }
 
-// The sheets without the cell formats' numbers (formats are registered in
-// the order threads reach them).
-QJsonArray sheetsWithoutFormats(const QJsonObject& Book)
-{
-  QJsonArray sheets;
-  for (const QJsonValue& value : Book["sheets"].toArray()) {
-    QJsonObject sheet = value.toObject();
-    QJsonArray cells;
-    for (const QJsonValue& cell : sheet["cells"].toArray()) {
-      QJsonArray c = cell.toArray();
-      c.removeLast();
-      cells.append(c);
-    }
-    sheet["cells"] = cells;
-    sheets.append(sheet);
-  }
-  return sheets;
-}
-
-// Stops the report after the page Index, as StopReport does from an event.
-class TStoppingExport : public TvlxBIFFExport {
- public:
-  TStoppingExport(int Index, bool Raise) : TvlxBIFFExport(nullptr), FIndex(Index), FRaise(Raise) {}
-  void FinishPage(TvlxComponent* Page, int Index) override
-  {
-    TvlxBIFFExport::FinishPage(Page, Index);
-    if (Index != FIndex) return;
-    if (FRaise) throw Exception(QStringLiteral("the page source failed"));
-    Report->SetTerminated(true);
-  }
-
- private:
-  int FIndex;
-  bool FRaise;
-};
-
 // Fails the conversion of one page on its worker.
 class TFailingPageExport : public TvlxBIFFExport {
  public:

@@ -90,40 +90,6 @@ struct TPreparedList {
   QTemporaryDir Dir;
 };
 
-// The sheets without the cell formats' numbers (formats are registered in
-// the order threads reach them).
-QJsonArray cellsWithoutFormats(const QJsonObject& Book)
-{
-  QJsonArray sheets;
-  for (const QJsonValue& value : Book["sheets"].toArray()) {
-    QJsonObject sheet = value.toObject();
-    QJsonArray cells;
-    for (const QJsonValue& cell : sheet["cells"].toArray()) {
-      QJsonArray c = cell.toArray();
-      c.removeLast();
-      cells.append(c);
-    }
-    sheet["cells"] = cells;
-    sheets.append(sheet);
-  }
-  return sheets;
-}
-
-// Stops the report once the page Index is handed on, as StopReport does
-// from an event.
-class TStopAfterPage : public TvlxBIFFExport {
- public:
-  explicit TStopAfterPage(int Index) : TvlxBIFFExport(nullptr), FIndex(Index) {}
-  void FinishPage(TvlxComponent* Page, int Index) override
-  {
-    TvlxBIFFExport::FinishPage(Page, Index);
-    if (Index == FIndex) Report->SetTerminated(true);
-  }
-
- private:
-  int FIndex;
-};
-
 }  // namespace
 
 // The workbooks are read only once every export ran: under ThreadSanitizer a
@@ -143,7 +109,7 @@ TEST(BiffPreparedParallel, FourWorkersRebuildThePagesAndGiveTheSerialWorkbook)
   EXPECT_EQ(parallel.PagesFilledByWorkers(), pages - 1);
   EXPECT_TRUE(list.Report.Errors()->Text().isEmpty()) << list.Report.Errors()->Text().toStdString();
   // Stopped once page 20 is handed on: the pages so far are written.
-  TStopAfterPage stopped(20);
+  TStoppingExport stopped(20, false);
   stopped.SetParallelPages(4);
   EXPECT_TRUE(list.Export(stopped, "stopped.xls"));
   EXPECT_EQ(stopped.PagesFilledByWorkers(), 21);
@@ -153,11 +119,11 @@ TEST(BiffPreparedParallel, FourWorkersRebuildThePagesAndGiveTheSerialWorkbook)
   const QJsonObject a = readJson("xls_read.py", {list.Path("serial.xls")});
   const QJsonObject b = readJson("xls_read.py", {list.Path("parallel.xls")});
   EXPECT_EQ(b["sheets"].toArray().size(), pages);
-  EXPECT_EQ(cellsWithoutFormats(a), cellsWithoutFormats(b));
+  EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
   const QJsonObject c = readJson("xls_read.py", {list.Path("stopped.xls")});
-  const QJsonArray all = cellsWithoutFormats(a);
+  const QJsonArray all = sheetsWithoutFormats(a);
   QJsonArray first;
   for (qsizetype i = 0; i < 21 && i < all.size(); ++i)
     first.append(all[i]);
-  EXPECT_EQ(cellsWithoutFormats(c), first);
+  EXPECT_EQ(sheetsWithoutFormats(c), first);
 }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include "core/vlxReport.h"
 #include "export/biff/vlxBIFFWorkbook.h"
 #include "export/biff/vlxCbff.h"
 #include "platform/base/Files.h"
@@ -75,6 +76,31 @@ std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id)
   for (const TRecordInfo& r : biffRecords(Stream))
     if (r.id == Id) found.push_back(r);
   return found;
+}
+
+QJsonArray sheetsWithoutFormats(const QJsonObject& Book)
+{
+  QJsonArray sheets;
+  for (const QJsonValue& value : Book["sheets"].toArray()) {
+    QJsonObject sheet = value.toObject();
+    QJsonArray cells;
+    for (const QJsonValue& cell : sheet["cells"].toArray()) {
+      QJsonArray c = cell.toArray();
+      c.removeLast();
+      cells.append(c);
+    }
+    sheet["cells"] = cells;
+    sheets.append(sheet);
+  }
+  return sheets;
+}
+
+void TStoppingExport::FinishPage(TvlxComponent* Page, int Index)
+{
+  TvlxBIFFExport::FinishPage(Page, Index);
+  if (Index != FIndex) return;
+  if (FRaise) throw Exception(QStringLiteral("the page source failed"));
+  Report->SetTerminated(true);
 }
 
 }  // namespace velmora::test

@@ -4,17 +4,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <vector>
 
+#include "export/biff/vlxExportBIFF.h"
 #include "support/TestSupport.h"
-
-namespace velmora {
-class TBiffWorkbook;
-}
 
 namespace velmora::test {
 
@@ -47,5 +45,21 @@ struct TRecordInfo {
 };
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream);
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id);
+
+// The sheets of a workbook read by xls_read.py without the cell formats'
+// numbers (formats are registered in the order worker threads reach them).
+QJsonArray sheetsWithoutFormats(const QJsonObject& Book);
+
+// Stops the report after the page Index, as StopReport does from an event,
+// or (Raise) fails there as a page source would.
+class TStoppingExport : public TvlxBIFFExport {
+ public:
+  TStoppingExport(int Index, bool Raise) : TvlxBIFFExport(nullptr), FIndex(Index), FRaise(Raise) {}
+  void FinishPage(TvlxComponent* Page, int Index) override;
+
+ private:
+  int FIndex;
+  bool FRaise;
+};
 
 }  // namespace velmora::test
