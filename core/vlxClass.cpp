@@ -149,21 +149,7 @@ QString TvlxFrameLine::Diff(const TvlxFrameLine* ALine, const QString& LineName,
 
 // ---------------------------------------------------------------- TvlxFrame
 
-TvlxFrame::TvlxFrame()
-    : FLeftLine(new TvlxFrameLine(this)),
-      FTopLine(new TvlxFrameLine(this)),
-      FRightLine(new TvlxFrameLine(this)),
-      FBottomLine(new TvlxFrameLine(this))
-{
-}
-
-TvlxFrame::~TvlxFrame()
-{
-  FLeftLine->Free();
-  FTopLine->Free();
-  FRightLine->Free();
-  FBottomLine->Free();
-}
+TvlxFrame::TvlxFrame() = default;
 
 void TvlxFrame::Assign(TPersistent* Source)
 {
@@ -175,10 +161,10 @@ void TvlxFrame::Assign(TPersistent* Source)
     FStyle = frame->FStyle;
     FTyp = frame->FTyp;
     FWidth = frame->FWidth;
-    FLeftLine->Assign(frame->FLeftLine);
-    FTopLine->Assign(frame->FTopLine);
-    FRightLine->Assign(frame->FRightLine);
-    FBottomLine->Assign(frame->FBottomLine);
+    FLeftLine.Assign(&frame->FLeftLine);
+    FTopLine.Assign(&frame->FTopLine);
+    FRightLine.Assign(&frame->FRightLine);
+    FBottomLine.Assign(&frame->FBottomLine);
     return;
   }
   inherited::Assign(Source);
@@ -187,21 +173,21 @@ void TvlxFrame::Assign(TPersistent* Source)
 void TvlxFrame::SetColor(TColor Value)
 {
   FColor = Value;
-  for (TvlxFrameLine* line : {FLeftLine, FTopLine, FRightLine, FBottomLine})
+  for (TvlxFrameLine* line : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine})
     line->SetColor(Value);
 }
 
 void TvlxFrame::SetStyle(TvlxFrameStyle Value)
 {
   FStyle = Value;
-  for (TvlxFrameLine* line : {FLeftLine, FTopLine, FRightLine, FBottomLine})
+  for (TvlxFrameLine* line : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine})
     line->SetStyle(Value);
 }
 
 void TvlxFrame::SetWidth(Extended Value)
 {
   FWidth = Value;
-  for (TvlxFrameLine* line : {FLeftLine, FTopLine, FRightLine, FBottomLine})
+  for (TvlxFrameLine* line : {&FLeftLine, &FTopLine, &FRightLine, &FBottomLine})
     line->SetWidth(Value);
 }
 
@@ -221,14 +207,14 @@ QString TvlxFrame::Diff(const TvlxFrame* AFrame) const
   if (styleChanged) result += Attr(QStringLiteral("Frame.Style"), IntToStr(int(FStyle)));
   if (FTyp != AFrame->FTyp) result += Attr(QStringLiteral("Frame.Typ"), IntToStr(FTyp.ToInt()));
   if (widthChanged) result += Attr(QStringLiteral("Frame.Width"), FloatToStr(FWidth));
-  result += FLeftLine->Diff(AFrame->FLeftLine, QStringLiteral("Frame.LeftLine"), colorChanged, styleChanged,
-                            widthChanged);
-  result += FTopLine->Diff(AFrame->FTopLine, QStringLiteral("Frame.TopLine"), colorChanged, styleChanged,
+  result += FLeftLine.Diff(&AFrame->FLeftLine, QStringLiteral("Frame.LeftLine"), colorChanged, styleChanged,
                            widthChanged);
-  result += FRightLine->Diff(AFrame->FRightLine, QStringLiteral("Frame.RightLine"), colorChanged,
+  result += FTopLine.Diff(&AFrame->FTopLine, QStringLiteral("Frame.TopLine"), colorChanged, styleChanged,
+                          widthChanged);
+  result += FRightLine.Diff(&AFrame->FRightLine, QStringLiteral("Frame.RightLine"), colorChanged,
+                            styleChanged, widthChanged);
+  result += FBottomLine.Diff(&AFrame->FBottomLine, QStringLiteral("Frame.BottomLine"), colorChanged,
                              styleChanged, widthChanged);
-  result += FBottomLine->Diff(AFrame->FBottomLine, QStringLiteral("Frame.BottomLine"), colorChanged,
-                              styleChanged, widthChanged);
   return result;
 }
 

@@ -127,7 +127,6 @@ class TvlxFrame : public TPersistent {
 
  public:
   TvlxFrame();
-  ~TvlxFrame() override;
 
   static void DeclareProperties(TPublisher& P)
   {
@@ -165,14 +164,14 @@ class TvlxFrame : public TPersistent {
   // Also sets the width of the four lines.
   void SetWidth(Extended Value);
   // The line setters copy the given line.
-  TvlxFrameLine* LeftLine() const { return FLeftLine; }
-  void SetLeftLine(TvlxFrameLine* Value) { FLeftLine->Assign(Value); }
-  TvlxFrameLine* TopLine() const { return FTopLine; }
-  void SetTopLine(TvlxFrameLine* Value) { FTopLine->Assign(Value); }
-  TvlxFrameLine* RightLine() const { return FRightLine; }
-  void SetRightLine(TvlxFrameLine* Value) { FRightLine->Assign(Value); }
-  TvlxFrameLine* BottomLine() const { return FBottomLine; }
-  void SetBottomLine(TvlxFrameLine* Value) { FBottomLine->Assign(Value); }
+  TvlxFrameLine* LeftLine() const { return &FLeftLine; }
+  void SetLeftLine(TvlxFrameLine* Value) { FLeftLine.Assign(Value); }
+  TvlxFrameLine* TopLine() const { return &FTopLine; }
+  void SetTopLine(TvlxFrameLine* Value) { FTopLine.Assign(Value); }
+  TvlxFrameLine* RightLine() const { return &FRightLine; }
+  void SetRightLine(TvlxFrameLine* Value) { FRightLine.Assign(Value); }
+  TvlxFrameLine* BottomLine() const { return &FBottomLine; }
+  void SetBottomLine(TvlxFrameLine* Value) { FBottomLine.Assign(Value); }
 
   // The Frame.* attributes of a difference text against AFrame.
   QString Diff(const TvlxFrame* AFrame) const;
@@ -182,10 +181,12 @@ class TvlxFrame : public TPersistent {
   bool IsTypStored() const { return !FTyp.IsEmpty(); }
   bool IsWidthStored() const { return FWidth != 1; }
 
-  TvlxFrameLine* FLeftLine;
-  TvlxFrameLine* FTopLine;
-  TvlxFrameLine* FRightLine;
-  TvlxFrameLine* FBottomLine;
+  // Parts of the frame, not separate allocations: every view has one.
+  // Mutable as the getters hand them out for editing, as the properties do.
+  mutable TvlxFrameLine FLeftLine{this};
+  mutable TvlxFrameLine FTopLine{this};
+  mutable TvlxFrameLine FRightLine{this};
+  mutable TvlxFrameLine FBottomLine{this};
   TColor FColor = clBlack;
   bool FDropShadow = false;
   Extended FShadowWidth = 4;
