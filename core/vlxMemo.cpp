@@ -57,11 +57,7 @@ class TLayoutScope {
 
 }  // namespace
 
-TvlxCustomMemoView::TvlxCustomMemoView(TComponent* AOwner)
-    : TvlxStretcheable(AOwner),
-      FDisplayFormat(std::make_unique<TvlxFormat>()),
-      FHighlight(std::make_unique<TvlxHighlight>()),
-      FMemo(std::make_unique<TvlxWideStrings>())
+TvlxCustomMemoView::TvlxCustomMemoView(TComponent* AOwner) : TvlxStretcheable(AOwner)
 {
   SetParentFont(true);
   TvlxComponentStyle style = vlComponentStyle();
@@ -142,10 +138,10 @@ void TvlxCustomMemoView::GetData()
   if (IsDataField()) {
     TvlxDataSet* dataSet = DataSet();
     if (dataSet->IsBlobField(DataField())) {
-      dataSet->AssignBlobTo(DataField(), FMemo.get());
+      dataSet->AssignBlobTo(DataField(), &FMemo);
     } else {
       FValue = dataSet->Value(DataField());
-      if (FDisplayFormat->Kind() != fkText)
+      if (FDisplayFormat.Kind() != fkText)
         SetText(FormatData(FValue));
       else
         SetText(dataSet->DisplayText(DataField()));
@@ -156,12 +152,12 @@ void TvlxCustomMemoView::GetData()
   }
   if (report) report->SetLocalValue(FValue);
 
-  FHighlight->SetActive(false);
-  if (!FHighlight->Condition().isEmpty() && report) {
+  FHighlight.SetActive(false);
+  if (!FHighlight.Condition().isEmpty() && report) {
     try {
-      FHighlight->SetActive(report->Calc(FHighlight->Condition()).AsBoolean());
+      FHighlight.SetActive(report->Calc(FHighlight.Condition()).AsBoolean());
     } catch (const Exception&) {
-      FHighlight->SetActive(false);
+      FHighlight.SetActive(false);
     }
   }
 
@@ -218,12 +214,12 @@ QString TvlxCustomMemoView::EvaluatePart(const TvlxMemoExpressions::TPart& Part)
   else
     FValue = Variant::Null();
   if (FHideZeros && IsZeroValue(FValue)) return QString();
-  return FormatData(FValue, Part.Format ? Part.Format.get() : FDisplayFormat.get());
+  return FormatData(FValue, Part.Format ? Part.Format.get() : &FDisplayFormat);
 }
 
 QString TvlxCustomMemoView::FormatData(const Variant& Value, TvlxFormat* AFormat)
 {
-  if (!AFormat) AFormat = FDisplayFormat.get();
+  if (!AFormat) AFormat = &FDisplayFormat;
   if (Value.IsNull()) return QString();
   // The plain text only where it is shown: numbers and dates in a format
   // never need it unless the format fails.
@@ -305,8 +301,8 @@ void TvlxCustomMemoView::ExtractMacros()
   // Both macros end in "#]": most texts have neither, and their lines are
   // searched without joining them first (the joint adds no "#]").
   bool macro = false;
-  for (int k = 0; k < FMemo->Count() && !macro; ++k)
-    macro = FMemo->Strings(k).contains(QLatin1String("#]"));
+  for (int k = 0; k < FMemo.Count() && !macro; ++k)
+    macro = FMemo.Strings(k).contains(QLatin1String("#]"));
   if (!macro) return;
   QString text = Text();
   bool found = false;
@@ -368,9 +364,9 @@ Extended TvlxCustomMemoView::HorizontalInset() const
 void TvlxCustomMemoView::SetupLayout(TvlxDrawText& Layout)
 {
   Layout.SetUseDefaultCharset(FUseDefaultCharset);
-  if (FHighlight->Active()) {
-    Layout.SetFont(FHighlight->Font());
-    SetColor(FHighlight->Color());
+  if (FHighlight.Active()) {
+    Layout.SetFont(FHighlight.Font());
+    SetColor(FHighlight.Color());
   } else {
     Layout.SetFont(Font());
   }
@@ -386,7 +382,7 @@ void TvlxCustomMemoView::PrepareLayout(TCanvas* Canvas, Extended ScaleX, Extende
   if (FAutoWidth && !IsDesigning()) {
     const TRect big{0, 0, 10000, 10000};
     layout.SetDimensions(1, 1, 1, big, big);
-    layout.SetText(*FMemo);
+    layout.SetText(FMemo);
     const Extended oldWidth = Width();
     const Extended newWidth = HorizontalInset() + layout.CalcWidth();
     SetWidth(newWidth);
@@ -402,7 +398,7 @@ void TvlxCustomMemoView::PrepareLayout(TCanvas* Canvas, Extended ScaleX, Extende
   const TRect original = FTextRect;
   if (!IsPrinting()) FPrintScale = 1;
   layout.SetDimensions(ScaleX, ScaleY, FPrintScale, original, scaled);
-  layout.SetText(*FMemo);
+  layout.SetText(FMemo);
   layout.SetParaBreaks(FFirstParaBreak, FLastParaBreak);
 }
 
@@ -415,10 +411,10 @@ void TvlxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
   } else if (IsDataField()) {
     // The designer shows the field reference instead of the lines.
     designLines = std::make_unique<TvlxWideStrings>();
-    designLines->Assign(FMemo.get());
-    FMemo->Clear();
-    FMemo->Add(QStringLiteral("[") + DataSetName() + QStringLiteral(".\"") + DataField() +
-               QStringLiteral("\"]"));
+    designLines->Assign(&FMemo);
+    FMemo.Clear();
+    FMemo.Add(QStringLiteral("[") + DataSetName() + QStringLiteral(".\"") + DataField() +
+              QStringLiteral("\"]"));
   }
   {
     TLayoutScope scope(this);
@@ -453,11 +449,11 @@ void TvlxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
       }
       layout.DrawText(Canvas, FHAlign, FVAlign);
     } catch (...) {
-      if (designLines) FMemo->Assign(designLines.get());
+      if (designLines) FMemo.Assign(designLines.get());
       throw;
     }
   }
-  if (designLines) FMemo->Assign(designLines.get());
+  if (designLines) FMemo.Assign(designLines.get());
 }
 
 Extended TvlxCustomMemoView::CalcHeight()
@@ -471,7 +467,7 @@ Extended TvlxCustomMemoView::CalcHeight()
     r = FTextRect;
   }
   layout.SetDimensions(1, 1, 1, r, r);
-  layout.SetText(*FMemo);
+  layout.SetText(FMemo);
   return vlxRound(VerticalInset() + layout.CalcHeight());
 }
 
@@ -482,7 +478,7 @@ Extended TvlxCustomMemoView::CalcWidth()
   SetupLayout(layout);
   const TRect r{0, 0, 10000, 10000};
   layout.SetDimensions(1, 1, 1, r, r);
-  layout.SetText(*FMemo);
+  layout.SetText(FMemo);
   return vlxRound(HorizontalInset() + layout.CalcWidth());
 }
 
@@ -535,14 +531,14 @@ QString TvlxCustomMemoView::Diff(TvlxComponent* AComponent)
   floatAttr("GapX", FGapX, other->FGapX);
   floatAttr("GapY", FGapY, other->FGapY);
   if (FHAlign != other->FHAlign) result += Attr(QStringLiteral("HAlign"), IntToStr(int(FHAlign)));
-  boolAttr("Highlight.Active", FHighlight->Active(), other->FHighlight->Active());
+  boolAttr("Highlight.Active", FHighlight.Active(), other->FHighlight.Active());
   floatAttr("LineSpacing", FLineSpacing, other->FLineSpacing);
   boolAttr("UseDefaultCharset", FUseDefaultCharset, other->FUseDefaultCharset);
   QString text;
-  if (FMemo->Count() == 1) {
-    text = FMemo->Strings(0);
-  } else if (FMemo->Count() > 1) {
-    text = FMemo->Text();
+  if (FMemo.Count() == 1) {
+    text = FMemo.Strings(0);
+  } else if (FMemo.Count() > 1) {
+    text = FMemo.Text();
     text.chop(2);
   }
   result += Attr(QStringLiteral("u"), vlxEscapeXMLText(text));
@@ -552,8 +548,8 @@ QString TvlxCustomMemoView::Diff(TvlxComponent* AComponent)
   boolAttr("Underlines", FUnderlines, other->FUnderlines);
   if (FVAlign != other->FVAlign) result += Attr(QStringLiteral("VAlign"), IntToStr(int(FVAlign)));
   boolAttr("WordWrap", FWordWrap, other->FWordWrap);
-  const TvlxFormat* mine = FDisplayFormat.get();
-  const TvlxFormat* theirs = other->FDisplayFormat.get();
+  const TvlxFormat* mine = &FDisplayFormat;
+  const TvlxFormat* theirs = &other->FDisplayFormat;
   if (mine->Kind() != theirs->Kind())
     result += Attr(QStringLiteral("DisplayFormat.Kind"), IntToStr(int(mine->Kind())));
   if (mine->DecimalSeparator() != theirs->DecimalSeparator())

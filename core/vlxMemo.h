@@ -83,8 +83,8 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   void SetCharSpacing(Extended Value) { FCharSpacing = Value; }
   bool Clipped() const { return FClipped; }
   void SetClipped(bool Value) { FClipped = Value; }
-  TvlxFormat* DisplayFormat() const { return FDisplayFormat.get(); }
-  void SetDisplayFormat(TvlxFormat* Value) { FDisplayFormat->Assign(Value); }
+  TvlxFormat* DisplayFormat() const { return &FDisplayFormat; }
+  void SetDisplayFormat(TvlxFormat* Value) { FDisplayFormat.Assign(Value); }
   const QString& ExpressionDelimiters() const { return FExpressionDelimiters; }
   void SetExpressionDelimiters(const QString& Value) { FExpressionDelimiters = Value; }
   TvlxCustomMemoView* FlowTo() const { return FFlowTo; }
@@ -101,17 +101,17 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   void SetHAlign(TvlxHAlign Value) { FHAlign = Value; }
   bool HideZeros() const { return FHideZeros; }
   void SetHideZeros(bool Value) { FHideZeros = Value; }
-  TvlxHighlight* Highlight() const { return FHighlight.get(); }
-  void SetHighlight(TvlxHighlight* Value) { FHighlight->Assign(Value); }
+  TvlxHighlight* Highlight() const { return &FHighlight; }
+  void SetHighlight(TvlxHighlight* Value) { FHighlight.Assign(Value); }
   Extended LineSpacing() const { return FLineSpacing; }
   void SetLineSpacing(Extended Value) { FLineSpacing = Value; }
-  TvlxWideStrings* Memo() const { return FMemo.get(); }
-  void SetMemo(TvlxWideStrings* Value) { FMemo->Assign(Value); }
-  TvlxWideStrings* Lines() const { return FMemo.get(); }
-  void SetLines(TStrings* Value) { FMemo->Assign(Value); }
+  TvlxWideStrings* Memo() const { return &FMemo; }
+  void SetMemo(TvlxWideStrings* Value) { FMemo.Assign(Value); }
+  TvlxWideStrings* Lines() const { return &FMemo; }
+  void SetLines(TStrings* Value) { FMemo.Assign(Value); }
   // All lines, each followed by CR LF.
-  QString Text() const { return FMemo->Text(); }
-  void SetText(const QString& Value) { FMemo->SetText(Value); }
+  QString Text() const { return FMemo.Text(); }
+  void SetText(const QString& Value) { FMemo.SetText(Value); }
   // The same text as bytes in the code page of the font's charset.
   QByteArray AnsiText() const { return vlxWideToAnsiCP(Text(), Font()->Charset()); }
   void SetAnsiText(const QByteArray& Value) { SetText(vlxAnsiToWideCP(Value, Font()->Charset())); }
@@ -159,7 +159,7 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   bool IsGapYStored() const { return FGapY != 1; }
   bool IsParagraphGapStored() const { return FParagraphGap != 0; }
   bool IsCharSpacingStored() const { return FCharSpacing != 0; }
-  bool IsHighlightStored() const { return !FHighlight->Condition().trimmed().isEmpty(); }
+  bool IsHighlightStored() const { return !FHighlight.Condition().trimmed().isEmpty(); }
 
  private:
   void ExpandExpressions();
@@ -172,7 +172,9 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   bool FAutoWidth = false;
   Extended FCharSpacing = 0;
   bool FClipped = true;
-  std::unique_ptr<TvlxFormat> FDisplayFormat;
+  // Parts of the memo, not separate allocations (many memos are built
+  // and freed for every page); mutable as the getters hand them out.
+  mutable TvlxFormat FDisplayFormat;
   QString FExpressionDelimiters = QStringLiteral("[,]");
   TvlxCustomMemoView* FFlowTo = nullptr;
   bool FFirstParaBreak = false;
@@ -180,10 +182,10 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   Extended FGapY = 1;
   TvlxHAlign FHAlign = haLeft;
   bool FHideZeros = false;
-  std::unique_ptr<TvlxHighlight> FHighlight;
+  mutable TvlxHighlight FHighlight;
   bool FLastParaBreak = false;
   Extended FLineSpacing = 2;
-  std::unique_ptr<TvlxWideStrings> FMemo;
+  mutable TvlxWideStrings FMemo;
   // The expressions of the text last expanded (made on first use).
   std::unique_ptr<TvlxMemoExpressions> FExpressions;
   Extended FParagraphGap = 0;
