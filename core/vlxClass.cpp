@@ -264,6 +264,8 @@ TvlxComponent::TvlxComponent(TComponent* AOwner) : TComponent(PlatformOwnerFor(A
 
 TvlxComponent::~TvlxComponent()
 {
+  // What is left of a report from here on is no longer one, as for its class.
+  FIsReport = false;
   SetParent(nullptr);
   // Children that Clear spares (they come from a parent template) would
   // outlive their parent: free them too.
@@ -424,11 +426,10 @@ TvlxComponent* TvlxComponent::Page() const
 
 TvlxReport* TvlxComponent::Report() const
 {
-  // By the class registry: this runs for every printed object, and
-  // dynamic_cast compares type names along the way.
+  // By the mark the report sets on itself: this runs several times for
+  // every printed object.
   for (const TvlxComponent* c = this; c; c = c->FParent)
-    if (c->InheritsFrom(TvlxReport::StaticClass()))
-      return static_cast<TvlxReport*>(const_cast<TvlxComponent*>(c));
+    if (c->FIsReport) return static_cast<TvlxReport*>(const_cast<TvlxComponent*>(c));
   return nullptr;
 }
 

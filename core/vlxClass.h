@@ -359,6 +359,9 @@ class TvlxComponent : public TComponent {
   std::vector<TvlxComponent*>& ObjectList() { return FObjects; }
   // The bounds fields themselves, without the setters' rules.
   void SetLeftField(Extended Value) { FLeft = Value; }
+  // Called by the report's constructor: Report() stops at the first
+  // component so marked, without asking the class of every parent.
+  void MarkAsReport() { FIsReport = true; }
   void SetBoundsFields(Extended ALeft, Extended ATop, Extended AWidth, Extended AHeight)
   {
     FLeft = ALeft;
@@ -389,6 +392,7 @@ class TvlxComponent : public TComponent {
   bool FVisible = true;
   QString FDescription;
   bool FAncestor = false;
+  bool FIsReport = false;
   TvlxComponentStyle FComponentStyle;
   QString FAliasName;
 };

@@ -118,6 +118,7 @@ TvlxReport::TvlxReport(TComponent* AOwner)
       FIniFile(QStringLiteral("\\Software\\Kavrin")),
       FScriptLanguage(QStringLiteral("PascalScript"))
 {
+  MarkAsReport();
   FErrors->SetSorted(true);
   FErrors->SetDuplicates(dupIgnore);
   FScript->SetExtendedCharset(true);
