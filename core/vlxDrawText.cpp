@@ -249,29 +249,40 @@ bool TvlxHTMLTagsList::TryTag(const QString& s, int i, int& length)
 void TvlxHTMLTagsList::ExpandHTMLTags(QString& s)
 {
   const int lineStart = FPosition;
-  QString plain;
-  plain.reserve(s.size());
-  int i = 0;
   const int n = int(s.size());
+  if (FItems.empty()) FItems.push_back(std::make_unique<TvlxHTMLTags>());
+  FItems.back()->Reserve(n);
+  // The text without its tags, made only once a tag is found: most lines
+  // have none and stay as they are.
+  QString plain;
+  bool tagged = false;
+  int i = 0;
   while (i < n) {
     int length = 0;
     if (FAllowTags && s.at(i) == u'<' && TryTag(s, i, length)) {
+      if (!tagged) {
+        plain = s.left(i);
+        plain.reserve(n);
+        tagged = true;
+      }
       FPosition += length;
       i += length;
       continue;
     }
     AddPlain(s.at(i));
-    plain.append(s.at(i));
+    if (tagged) plain.append(s.at(i));
     ++i;
   }
-  if (plain.isEmpty()) {
-    const int after = FPosition;
-    FPosition = lineStart;
-    AddPlain(u' ');
-    FPosition = after;
-    plain = QStringLiteral(" ");
+  if (!tagged && n > 0) return;
+  if (tagged && !plain.isEmpty()) {
+    s = plain;
+    return;
   }
-  s = plain;
+  const int after = FPosition;
+  FPosition = lineStart;
+  AddPlain(u' ');
+  FPosition = after;
+  s = QStringLiteral(" ");
 }
 
 int TvlxHTMLTagsList::MeasureLine(std::vector<int>& Advances, const QString& Line, bool Accumulate,

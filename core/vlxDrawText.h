@@ -56,6 +56,8 @@ class TvlxHTMLTags {
     FFirst = 0;
   }
   TvlxHTMLTag& Add() { return FItems.emplace_back(); }
+  // Room for `More` records beyond the present ones.
+  void Reserve(int More) { FItems.reserve(FItems.size() + size_t(More)); }
   // Keeps the first Index records and returns the rest as a new list. The
   // rest keeps this list's storage and only the kept records are copied, so
   // cutting a paragraph into lines one after another is linear in its length.
