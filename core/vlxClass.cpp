@@ -619,12 +619,14 @@ QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
   if (vlxValuesDiffer(FLeft, AComponent->FLeft)) result += Attr(QStringLiteral("l"), FloatToStr(FLeft));
   if (InheritsFrom(TvlxBand::StaticClass()) || vlxValuesDiffer(FTop, AComponent->FTop))
     result += Attr(QStringLiteral("t"), FloatToStr(FTop));
-  bool autoWidth = false;
-  if (HasClass(u"TvlxCustomMemoView")) {
+  // AutoWidth is looked up by name only for a width that differs: most
+  // objects keep their source's width.
+  const auto autoWidth = [this] {
+    if (!HasClass(u"TvlxCustomMemoView")) return false;
     const TPropInfo* prop = GetPropInfo(this, u"AutoWidth");
-    autoWidth = prop && prop->Kind() == tkEnumeration && GetOrdProp(this, prop) != 0;
-  }
-  if (!autoWidth && vlxValuesDiffer(FWidth, AComponent->FWidth))
+    return prop && prop->Kind() == tkEnumeration && GetOrdProp(this, prop) != 0;
+  };
+  if (vlxValuesDiffer(FWidth, AComponent->FWidth) && !autoWidth())
     result += Attr(QStringLiteral("w"), FloatToStr(FWidth));
   if (vlxValuesDiffer(FHeight, AComponent->FHeight)) result += Attr(QStringLiteral("h"), FloatToStr(FHeight));
   if (FVisible != AComponent->FVisible) result += Attr(QStringLiteral("Visible"), BoolText(FVisible));
