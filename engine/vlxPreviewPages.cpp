@@ -727,7 +727,8 @@ QString TvlxPreviewPages::DiffText(TvlxComponent* Obj, TvlxComponent* Source)
     text = Obj->AllDiff(Source);
   else
     text = Obj->Diff(Source);
-  return text.trimmed();
+  // Trimmed in place: the text is this function's own.
+  return std::move(text).trimmed();
 }
 
 void TvlxPreviewPages::AddToXMLSize(qsizetype NameSize, qsizetype TextSize)
