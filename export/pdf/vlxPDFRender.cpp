@@ -1,6 +1,7 @@
 // The page content of views: the dispatch by kind, memo text, pictures,
 // check boxes and link annotations.
 #include <QUrl>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 
@@ -37,6 +38,15 @@ class TContentOut {
     return *this;
   }
   TContentOut& operator<<(int) = delete;
+  // An integer in decimal, as QByteArray::number writes it, without a
+  // temporary array.
+  TContentOut& Int(int Value)
+  {
+    char buffer[16];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, Value).ptr;
+    FOut.append(buffer, end - buffer);
+    return *this;
+  }
   TContentOut& operator<<(const char* Text)
   {
     FOut.append(Text);
@@ -259,13 +269,11 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
     }
   }
 
-  const int n = layout.Lines().Count();
+  // The laid-out lines are read in place: the layout stays locked and
+  // unchanged until the memo is written.
+  const TvlxWideStrings& lines = layout.Lines();
+  const int n = lines.Count();
   if (n > 0) {
-    QStringList lines;
-    lines.reserve(n);
-    for (int k = 0; k < n; ++k)
-      lines.append(layout.Lines().Strings(k));
-
     const TFontStyles style = font->Style();
     const bool bold = style.Contains(fsBold), italic = style.Contains(fsItalic);
     const bool simulated = vlxPDFIsSimulatedStyleFace(font->Name());
@@ -273,7 +281,8 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
                                             style.Contains(fsStrikeOut));
     const bool fakeBold = simulated && bold, fakeItalic = simulated && italic;
     const int size = font->Size();
-    o << pdfFont.Name << " " << QByteArray::number(size) << " Tf\r\n";
+    o << pdfFont.Name << " ";
+    o.Int(size) << " Tf\r\n";
     const TColor textColor = font->Color() == clNone ? TColor(0) : font->Color();
     o << p.PdfColor(textColor) << " rg\r\n";
     const double cs = Memo.CharSpacing() * 0.75;
@@ -289,7 +298,7 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
     const TFontFallback& chain = TFontFallback::For(font->Name(), bold, italic);
     const TvlxPDFFont* selected = &pdfFont;
     for (int i = 0; i < n; ++i) {
-      const QString& line = lines[i];
+      const QString line = lines.Strings(i);
       // An empty paragraph is laid out as one blank: nothing to write.
       if (line.isEmpty() || line == QStringLiteral(" ")) continue;
       const double P = i == 0 ? Memo.ParagraphGap() : 0;
@@ -328,7 +337,8 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
       if (fakeBold) o << "2 Tr " << size / 35.0 << " w " << p.PdfColor(textColor) << " RG\r\n";
       for (const TvlxPDFGlyphRun& run : runs) {
         if (run.Font != selected) {
-          o << run.Font->Name << " " << QByteArray::number(size) << " Tf\r\n";
+          o << run.Font->Name << " ";
+          o.Int(size) << " Tf\r\n";
           selected = run.Font;
         }
         TvlxPDFFont::AppendHexGlyphs(out, run.Glyphs);
