@@ -69,7 +69,7 @@ void TvlxFormat::Assign(TPersistent* Source)
 
 // ---- TvlxView ----------------------------------------------------------------------------
 
-TvlxView::TvlxView(TComponent* AOwner) : TvlxReportComponent(AOwner), FFrame(std::make_unique<TvlxFrame>())
+TvlxView::TvlxView(TComponent* AOwner) : TvlxReportComponent(AOwner)
 {
   TvlxComponentStyle style = vlComponentStyle();
   style.Include(csDefaultDiff);
@@ -123,13 +123,13 @@ void TvlxView::BeginDraw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Exte
   FY = vlxRound(OffsetY + ScaleY * AbsTop());
   FX1 = vlxRound(OffsetX + ScaleX * (AbsLeft() + Width()));
   FY1 = vlxRound(OffsetY + ScaleY * (AbsTop() + Height()));
-  if (FFrame->DropShadow()) {
-    FX1 -= vlxRound(ScaleX * FFrame->ShadowWidth());
-    FY1 -= vlxRound(ScaleY * FFrame->ShadowWidth());
+  if (FFrame.DropShadow()) {
+    FX1 -= vlxRound(ScaleX * FFrame.ShadowWidth());
+    FY1 -= vlxRound(ScaleY * FFrame.ShadowWidth());
   }
   FDX = FX1 - FX;
   FDY = FY1 - FY;
-  FFrameWidth = vlxRound(ScaleX * FFrame->Width());
+  FFrameWidth = vlxRound(ScaleX * FFrame.Width());
 }
 
 void TvlxView::DrawBackground()
@@ -144,7 +144,7 @@ void TvlxView::DrawBackground()
   }
   if (FBrushStyle >= bsHorizontal && FBrushStyle <= bsDiagCross) {
     brush->SetStyle(FBrushStyle);
-    brush->SetColor(FFrame->Color());
+    brush->SetColor(FFrame.Color());
     FCanvas->FillRect({FX, FY, FX1 + 1, FY1 + 1});
     brush->SetStyle(bsSolid);
   }
@@ -178,26 +178,26 @@ void TvlxView::DrawFrame()
 {
   if (!FCanvas) return;
   TPen* pen = FCanvas->Pen();
-  if (FFrame->DropShadow()) {
+  if (FFrame.DropShadow()) {
     pen->SetStyle(psSolid);
     pen->SetWidth(1);
-    pen->SetColor(FFrame->ShadowColor());
-    const int sx = vlxRound(FFrame->ShadowWidth() * FScaleX);
+    pen->SetColor(FFrame.ShadowColor());
+    const int sx = vlxRound(FFrame.ShadowWidth() * FScaleX);
     DrawLine(FX1 + sx / 2, FY + sx, FX1 + sx / 2, FY1, sx);
-    const int sy = vlxRound(FFrame->ShadowWidth() * FScaleY);
+    const int sy = vlxRound(FFrame.ShadowWidth() * FScaleY);
     DrawLine(FX + sy, FY1 + sy / 2, FX1 + sy, FY1 + sy / 2, sy);
   }
-  if (FFrame->Typ().IsEmpty() || FFrame->Color() == clTransparent || FFrame->Width() == 0) return;
+  if (FFrame.Typ().IsEmpty() || FFrame.Color() == clTransparent || FFrame.Width() == 0) return;
   TBrush* brush = FCanvas->Brush();
   brush->SetStyle(bsSolid);
-  if (FFrame->Style() != fsSolid) {
+  if (FFrame.Style() != fsSolid) {
     if (FColor == clTransparent)
       brush->SetStyle(bsClear);
     else
       brush->SetColor(FColor);
   }
-  const bool drawn[4] = {FFrame->Typ().Contains(ftLeft), FFrame->Typ().Contains(ftRight),
-                         FFrame->Typ().Contains(ftTop), FFrame->Typ().Contains(ftBottom)};
+  const bool drawn[4] = {FFrame.Typ().Contains(ftLeft), FFrame.Typ().Contains(ftRight),
+                         FFrame.Typ().Contains(ftTop), FFrame.Typ().Contains(ftBottom)};
   for (int side = 0; side < 4; ++side)
     if (drawn[side]) DrawSide(side, drawn);
   pen->SetEndCap(pecRound);
@@ -210,10 +210,10 @@ void TvlxView::DrawFrame()
 void TvlxView::DrawSide(int Side, const bool Drawn[4])
 {
   // Sides: 0 left, 1 right, 2 top, 3 bottom.
-  TvlxFrameLine* line = Side == 0   ? FFrame->LeftLine()
-                        : Side == 1 ? FFrame->RightLine()
-                        : Side == 2 ? FFrame->TopLine()
-                                    : FFrame->BottomLine();
+  TvlxFrameLine* line = Side == 0   ? FFrame.LeftLine()
+                        : Side == 1 ? FFrame.RightLine()
+                        : Side == 2 ? FFrame.TopLine()
+                                    : FFrame.BottomLine();
   const TvlxFrameStyle style = line->Style();
   const int w = vlxRound(line->Width() * FScaleX);
   TPen* pen = FCanvas->Pen();
@@ -236,7 +236,7 @@ void TvlxView::DrawSide(int Side, const bool Drawn[4])
   switch (Side) {
     case 0:
       x1 = FX, y1 = FY, x2 = FX, y2 = FY1;
-      if (penWidth == 2 && FFrame->Style() != fsSolid) y1 -= 1;
+      if (penWidth == 2 && FFrame.Style() != fsSolid) y1 -= 1;
       break;
     case 1:
       x1 = FX1, y1 = FY, x2 = FX1, y2 = FY1;
@@ -246,7 +246,7 @@ void TvlxView::DrawSide(int Side, const bool Drawn[4])
       break;
     default:
       x1 = FX, y1 = FY1, x2 = FX1, y2 = FY1;
-      if (penWidth == 1 && FFrame->Style() != fsSolid) x2 += 1;
+      if (penWidth == 1 && FFrame.Style() != fsSolid) x2 += 1;
       break;
   }
   // The sides at the segment's start and end.
@@ -375,7 +375,7 @@ QString TvlxView::Diff(TvlxComponent* AComponent)
     result += Attr(QStringLiteral("BrushStyle"), IntToStr(int(FBrushStyle)));
   if (FAlign != other->FAlign) result += Attr(QStringLiteral("Align"), IntToStr(int(FAlign)));
   if (FColor != other->FColor) result += Attr(QStringLiteral("Color"), IntToStr(FColor));
-  result += FFrame->Diff(other->FFrame.get());
+  result += FFrame.Diff(&other->FFrame);
   if (FCursor != other->FCursor) result += Attr(QStringLiteral("Cursor"), IntToStr(FCursor));
   if (FPrintable != other->FPrintable) result += Attr(QStringLiteral("Printable"), BoolText(FPrintable));
   if (FTagStr != other->FTagStr) result += Attr(QStringLiteral("TagStr"), vlxEscapeXMLText(FTagStr));

@@ -181,8 +181,8 @@ class TvlxView : public TvlxReportComponent {
   QString DataSetName() const { return FDataSetLink.Name(); }
   // Stores the name and binds the dataset of that name (FindDataSet).
   void SetDataSetName(const QString& Value) { FDataSetLink.SetName(Value); }
-  TvlxFrame* Frame() const { return FFrame.get(); }
-  void SetFrame(TvlxFrame* Value) { FFrame->Assign(Value); }
+  TvlxFrame* Frame() const { return &FFrame; }
+  void SetFrame(TvlxFrame* Value) { FFrame.Assign(Value); }
   bool Printable() const { return FPrintable; }
   void SetPrintable(bool Value) { FPrintable = Value; }
   TvlxShiftMode ShiftMode() const { return FShiftMode; }
@@ -218,7 +218,9 @@ class TvlxView : public TvlxReportComponent {
   TCursor FCursor = 0;
   QString FDataField;
   TvlxDataSetLink FDataSetLink{this};
-  std::unique_ptr<TvlxFrame> FFrame;
+  // Part of the view, not a separate allocation; mutable as Frame() hands
+  // it out for editing.
+  mutable TvlxFrame FFrame;
   bool FPrintable = true;
   TvlxShiftMode FShiftMode = smAlways;
   QString FTagStr;
