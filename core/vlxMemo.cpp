@@ -122,12 +122,13 @@ void TvlxCustomMemoView::ApplyStyle(TvlxStyleItem* Item)
 void TvlxCustomMemoView::BeforePrint()
 {
   TvlxStretcheable::BeforePrint();
-  if (!IsDataField()) FTempMemo = Text();
+  if (!IsDataField()) FTempLines.CopyLines(FMemo);
 }
 
 void TvlxCustomMemoView::AfterPrint()
 {
-  if (!IsDataField()) SetText(FTempMemo);
+  // As setting back the text they had: the same lines, with tag 0.
+  if (!IsDataField()) FMemo.SetTextOf(FTempLines);
   TvlxStretcheable::AfterPrint();
 }
 

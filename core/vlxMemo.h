@@ -194,7 +194,8 @@ class TvlxCustomMemoView : public TvlxStretcheable {
   bool FRTLReading = false;
   QString FStyle;
   bool FSuppressRepeated = false;
-  QString FTempMemo;
+  // The lines before printing, put back after it.
+  TvlxWideStrings FTempLines;
   bool FUnderlines = false;
   TvlxVAlign FVAlign = vaTop;
   Variant FValue;

@@ -179,6 +179,30 @@ QString TvlxWideStrings::GetTextStr() const
   return text;
 }
 
+void TvlxWideStrings::CopyLines(const TvlxWideStrings& Source)
+{
+  FWideStringList = Source.FWideStringList;
+}
+
+void TvlxWideStrings::SetTextOf(const TvlxWideStrings& Source)
+{
+  const auto breaks = [](const QString& line) {
+    for (QChar c : line) {
+      const char16_t u = c.unicode();
+      if (u == u'\r' || u == u'\n' || u == kLineSeparator) return true;
+    }
+    return false;
+  };
+  for (const TWideLine& line : Source.FWideStringList)
+    if (breaks(line.Line)) {
+      SetTextStr(Source.GetTextStr());
+      return;
+    }
+  if (&Source != this) FWideStringList = Source.FWideStringList;
+  for (TWideLine& line : FWideStringList)
+    line.Tag = 0;
+}
+
 void TvlxWideStrings::SetTextStr(const QString& value)
 {
   Clear();

@@ -45,6 +45,12 @@ class TvlxWideStrings : public TWideStrings {
   int Add(const QString& s) override;
   int AddObject(const QString& s, TObject* object) override;
   void AddStrings(const TStrings& strings) override;
+  // The lines and tags of Source, as they are.
+  void CopyLines(const TvlxWideStrings& Source);
+  // The lines SetText(Source.Text()) gives, without joining and splitting
+  // the text when no line of Source holds a line break: the same lines,
+  // with tag 0.
+  void SetTextOf(const TvlxWideStrings& Source);
   // Raises EStringListError "Wide String Out of Bounds" when index is below
   // 0 or above Count; below Count the text of that line is replaced (the tag
   // stays); at Count the line is appended.
