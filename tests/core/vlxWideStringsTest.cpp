@@ -86,6 +86,46 @@ TEST_F(WideStringsTest, TextSplitsAtEveryLineBreak)
   EXPECT_EQ(list.Text(), QStringLiteral("a\r\nb\r\n"));
 }
 
+TEST_F(WideStringsTest, SetTextOfGivesTheLinesOfTheTextSetBack)
+{
+  const QString ls(QChar(0x2028));
+  // Lines as the line interface can hold them, breaks inside among them.
+  const QStringList cases[] = {
+      {},
+      {QString()},
+      {QStringLiteral("a"), QString(), QStringLiteral("b")},
+      {QStringLiteral("x") + QChar(0) + QStringLiteral("y")},
+      {QStringLiteral("a\rb"), QStringLiteral("c")},
+      {QStringLiteral("a\n"), QString()},
+      {QStringLiteral("a") + ls + QStringLiteral("b")},
+      {QStringLiteral("\r\n"), QStringLiteral("z")},
+  };
+  for (const QStringList& lines : cases) {
+    TvlxWideStrings source;
+    for (int i = 0; i < lines.size(); ++i)
+      source.AddTagged(lines[i], uint32_t(i + 5));
+    TvlxWideStrings saved;
+    saved.CopyLines(source);
+    ASSERT_EQ(Lines(saved), lines);
+    for (int i = 0; i < saved.Count(); ++i)
+      EXPECT_EQ(saved.Tag(i), uint32_t(i + 5));
+
+    TvlxWideStrings expected;
+    expected.SetText(source.Text());
+    TvlxWideStrings list;
+    list.AddTagged(QStringLiteral("old"), 3);
+    list.SetTextOf(saved);
+    EXPECT_EQ(Lines(list), Lines(expected)) << lines.join(u'|').toStdString();
+    for (int i = 0; i < list.Count(); ++i)
+      EXPECT_EQ(list.Tag(i), 0u);
+    // Onto itself alike.
+    saved.SetTextOf(saved);
+    EXPECT_EQ(Lines(saved), Lines(expected));
+    for (int i = 0; i < saved.Count(); ++i)
+      EXPECT_EQ(saved.Tag(i), 0u);
+  }
+}
+
 TEST_F(WideStringsTest, StreamsAndFiles)
 {
   const struct {
