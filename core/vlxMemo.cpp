@@ -1,5 +1,6 @@
 #include "core/vlxMemo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/vlxDataSet.h"
@@ -193,7 +194,16 @@ void TvlxCustomMemoView::ExpandExpressions()
     text += part.Before;
     text += EvaluatePart(part);
   }
-  text += FExpressions->After();
+  // One line (the usual case) is set as it is: what setting the text with
+  // its final CR LF gives, without copying it twice.
+  const QString& after = FExpressions->After();
+  const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == QChar(0x2028); };
+  if (after == QLatin1String("\r\n") && std::none_of(text.cbegin(), text.cend(), isBreak)) {
+    FMemo.Clear();
+    FMemo.AddTagged(text, 0);
+    return;
+  }
+  text += after;
   // The text ends with CR LF; setting it back gives the same lines.
   SetText(text);
 }
