@@ -600,6 +600,18 @@ Variant TvlxReport::Calc(const QString& Expr, TzsScript* AScript)
   if (FEvaluator) return FEvaluator->Calc(Expr);
   Variant value;
   if (ResolveValue(Expr, value)) return value;
+  // <Alias."Field"> alone (an aggregate's usual expression, evaluated for
+  // every record): the field's value, which is what the script's Get gives
+  // for it, read without running the script.
+  if (Expr.size() > 2 && Expr.front() == u'<' && Expr.back() == u'>') {
+    const QString inner = Expr.mid(1, Expr.size() - 2);
+    if (!inner.contains(u'<') && !inner.contains(u'>') && !inner.contains(u'\'')) {
+      TvlxDataSet* dataSet = nullptr;
+      QString field;
+      GetDatasetAndField(inner, dataSet, field);
+      if (dataSet && !field.isEmpty()) return FieldValue(dataSet, field);
+    }
+  }
   const bool scriptCall = AScript == vlxScriptCallMarker();
   QString error;
   value = FExpressionCache->Calc(Expr, error, scriptCall ? nullptr : AScript);
