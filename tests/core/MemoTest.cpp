@@ -225,6 +225,32 @@ TEST(MemoData, FieldReferencesSeeEachRecordAndEachChange)
   report.DataSets()->RemoveDataSet(&other);
 }
 
+TEST(MemoData, AFieldInAngleBracketsIsWhatTheScriptGetsForIt)
+{
+  MemoStartScriptEngine();
+  TvlxReport report;
+  MemoRecordValues values;
+  values.Prefix = QStringLiteral("a:");
+  TvlxUserDataSet rows(nullptr);
+  rows.SetUserName(QStringLiteral("Rows"));
+  rows.Fields()->SetText(QStringLiteral("NAME\r\nN"));
+  rows.SetOnGetValue(TvlxGetValueEvent(&values, &MemoRecordValues::DoGetValue));
+  report.DataSets()->Add(&rows);
+  ASSERT_TRUE(report.PrepareScript());
+  for (values.Record = 1; values.Record <= 3; ++values.Record)
+    for (const QString& field : {QStringLiteral("Rows.\"N\""), QStringLiteral("Rows.\"NAME\"")}) {
+      const Variant direct = report.Calc(QLatin1Char('<') + field + QLatin1Char('>'));
+      // The script's Get, as the bracketed form ran before it was read directly.
+      const Variant scripted = report.Calc(QStringLiteral("Get('%1')").arg(field));
+      EXPECT_EQ(VarType(direct), VarType(scripted)) << field.toStdString();
+      EXPECT_EQ(VarToStr(direct), VarToStr(scripted)) << field.toStdString();
+    }
+  EXPECT_EQ(VarToStr(report.Calc(QStringLiteral("<Rows.\"N\">"))), QStringLiteral("6"));
+  // Anything else still goes through the script.
+  EXPECT_EQ(VarToStr(report.Calc(QStringLiteral("<Rows.\"N\"> * 2"))), QStringLiteral("12"));
+  report.DataSets()->RemoveDataSet(&rows);
+}
+
 TEST(MemoData, DisplayFormatsAgreeWithFreePascal)
 {
   MemoFixture f;
