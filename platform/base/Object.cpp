@@ -9,12 +9,25 @@
 
 namespace velmora {
 
+namespace {
+
+// The capital of a name's character; names are mostly ASCII, which needs no
+// look-up in the Unicode tables.
+inline char16_t UpperOf(QChar c) noexcept
+{
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+  return c.toUpper().unicode();
+}
+
+}  // namespace
+
 QString NameKey(QStringView name)
 {
   QString key(name.size(), Qt::Uninitialized);
   QChar* out = key.data();
   for (qsizetype i = 0; i < name.size(); ++i)
-    out[i] = name[i].toUpper();
+    out[i] = QChar(UpperOf(name[i]));
   return key;
 }
 
@@ -22,7 +35,7 @@ bool SameName(QStringView a, QStringView b)
 {
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && a[i].toUpper() != b[i].toUpper()) return false;
+    if (a[i] != b[i] && UpperOf(a[i]) != UpperOf(b[i])) return false;
   }
   return true;
 }
@@ -31,7 +44,7 @@ size_t NameHash(QStringView name) noexcept
 {
   size_t h = 1469598103934665603ull;
   for (QChar c : name)
-    h = (h ^ c.toUpper().unicode()) * 1099511628211ull;
+    h = (h ^ UpperOf(c)) * 1099511628211ull;
   return h;
 }
 
