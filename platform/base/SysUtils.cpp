@@ -131,12 +131,15 @@ FloatRec FloatToDecimal(double value, int precision, int decimals)
   // 40 correctly rounded significant digits: far more than the 18 kept.
   char buf[96];
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 39);
-  const std::string text(buf, res.ptr);
-  const auto e = text.find('e');
-  for (size_t i = 0; i < e; ++i)
-    if (text[i] != '.') rec.Digits.push_back(text[i]);
+  // The digits on either side of the point, taken in two pieces.
+  const char* const begin = buf;
+  const char* e = std::find(begin, static_cast<const char*>(res.ptr), 'e');
+  const char* point = std::find(begin, e, '.');
+  rec.Digits.reserve(e - begin);
+  rec.Digits.append(begin, point);
+  if (point != e) rec.Digits.append(point + 1, e);
   int exp10 = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exp10);
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exp10);
   rec.Exponent = exp10 + 1;
   RoundDigits(rec.Digits, rec.Exponent, MaxPrecision);
   RoundRec(rec, precision, decimals);
