@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/base/Exceptions.h"
@@ -215,6 +216,7 @@ class DateFormatter {
 
   QString Run(const QString& format)
   {
+    Out.reserve(format.size() + 16);
     Append(format, 0);
     return Out;
   }
@@ -226,11 +228,14 @@ class DateFormatter {
            s.size() - at >= what.size();
   }
 
+  // The value in decimal, padded with zeros to `digits`, written in place.
   void Number(int value, int digits)
   {
-    QString s = QString::number(value);
-    if (s.size() < digits) s.prepend(QString(digits - s.size(), QLatin1Char('0')));
-    Out += s;
+    char text[16];
+    const int width = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
+    for (int k = width; k < digits; ++k)
+      Out += QLatin1Char('0');
+    Out += QLatin1String(text, width);
   }
 
   // Whether an am/pm marker follows before the next hour token.
