@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "core/vlxMemo.h"
@@ -28,38 +29,72 @@ QByteArray R(double v)
 }
 
 // Appends to a content stream without temporaries: reals in PDF syntax,
-// texts as they are. Integers must be formatted by the caller.
+// texts as they are. Integers must be formatted by the caller. The pieces
+// gather in a buffer of its own and go into the stream in one append when
+// it fills, at Flush and at the end; Flush before writing to the stream
+// directly.
 class TContentOut {
  public:
   explicit TContentOut(QByteArray& Out) : FOut(Out) {}
+  ~TContentOut() { Flush(); }
+  TContentOut(const TContentOut&) = delete;
+  TContentOut& operator=(const TContentOut&) = delete;
+
   TContentOut& operator<<(double Value)
   {
-    vlxPDFAppendReal(FOut, Value);
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    if (const char* p = vlxPDFRealText(Value, end)) {
+      Put(p, end - p);
+    } else {
+      Flush();
+      vlxPDFAppendReal(FOut, Value);
+    }
     return *this;
   }
   TContentOut& operator<<(int) = delete;
-  // An integer in decimal, as QByteArray::number writes it, without a
-  // temporary array.
+  // An integer in decimal, as QByteArray::number writes it.
   TContentOut& Int(int Value)
   {
     char buffer[16];
     const char* end = std::to_chars(buffer, buffer + sizeof buffer, Value).ptr;
-    FOut.append(buffer, end - buffer);
+    Put(buffer, end - buffer);
     return *this;
   }
   TContentOut& operator<<(const char* Text)
   {
-    FOut.append(Text);
+    Put(Text, qsizetype(std::strlen(Text)));
     return *this;
   }
   TContentOut& operator<<(const QByteArray& Text)
   {
-    FOut.append(Text);
+    Put(Text.constData(), Text.size());
     return *this;
+  }
+  void Flush()
+  {
+    if (FSize == 0) return;
+    FOut.append(FBuffer, FSize);
+    FSize = 0;
   }
 
  private:
+  void Put(const char* Text, qsizetype Size)
+  {
+    if (FSize + Size > qsizetype(sizeof FBuffer)) {
+      Flush();
+      if (Size > qsizetype(sizeof FBuffer)) {
+        FOut.append(Text, Size);
+        return;
+      }
+    }
+    std::memcpy(FBuffer + FSize, Text, size_t(Size));
+    FSize += Size;
+  }
+
   QByteArray& FOut;
+  qsizetype FSize = 0;
+  char FBuffer[512];
 };
 
 // Memo text takes the text-layout lock and then this one, and gives them
@@ -195,6 +230,7 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
 
   double areaW = W, areaH = H;
   if (frame.DropShadow()) {
+    o.Flush();
     areaW = C;
     areaH = D;
     const QByteArray s = p.PdfColor(frame.ShadowColor());
@@ -234,10 +270,11 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
   if (color != clNone)
     o << p.PdfColor(color) << " rg\r\n"
       << p.X(L) << " " << p.Y(T + areaH) << " " << areaW * 0.75 << " " << areaH * 0.75 << " re\r\nf\r\n";
-  out += p.Frame(frame, L, T, areaW, areaH);
+  o << p.Frame(frame, L, T, areaW, areaH);
 
   const int angle = ((Memo.Rotation() % 360) + 360) % 360;
   if (angle > 0) {
+    o.Flush();
     const double a = angle * M_PI / 180, c = std::cos(a), s = std::sin(a);
     double cx, cy;
     if (angle == 90 || angle == 180 || angle == 270) {
@@ -252,6 +289,7 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
   }
 
   if (Memo.Underlines() && lh > 0) {
+    o.Flush();
     // Only the rules that can meet the page: on it, or with a rotation
     // within the page's reach of the turning point.
     const double PW = FWriter->PageWidth(), PH = FWriter->PageHeight();
@@ -341,11 +379,13 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
           o.Int(size) << " Tf\r\n";
           selected = run.Font;
         }
+        o.Flush();
         TvlxPDFFont::AppendHexGlyphs(out, run.Glyphs);
-        out += " Tj\r\n";
+        o << " Tj\r\n";
       }
-      out += "ET\r\n";
-      if (fakeBold) out += "0 Tr\r\n";
+      o << "ET\r\n";
+      if (fakeBold) o << "0 Tr\r\n";
+      if (lined) o.Flush();
       if (style.Contains(fsUnderline)) {
         const QByteArray ly = R(y - size * 0.12);
         out += p.PdfColor(font->Color()) + " RG\r\n" + R(size * 0.08) + " w\r\n" + R(x) + " " + ly +
@@ -358,7 +398,8 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
       }
     }
   }
-  out += "Q\r\n";
+  o << "Q\r\n";
+  o.Flush();
 }
 
 void TvlxPDFExport::RenderPicture(TvlxView& View)

@@ -49,37 +49,40 @@ QByteArray vlxPDFReal(double Value)
   return out;
 }
 
-void vlxPDFAppendReal(QByteArray& Out, double Value)
+const char* vlxPDFRealText(double Value, char* End)
 {
   // Page content writes millions of these. Values clear of a rounding tie
   // are formatted here; ties (and huge, negative-zero or odd values) take
   // the general conversion, which rounds the exact binary value, halves
   // away from zero. The margin covers the error of the scaling by 100.
   const double a = std::fabs(Value);
-  if (a < 1e9) {
-    const double s = a * 100, f = std::floor(s), frac = s - f;
-    if (std::fabs(frac - 0.5) > 1e-9 + s * 1e-15) {
-      const long long n = (long long)f + (frac > 0.5 ? 1 : 0);
-      if (!(Value < 0 && n == 0)) {
-        char buffer[32];
-        char* end = buffer + sizeof buffer;
-        char* p = end;
-        long long whole = n / 100;
-        const int cents = int(n % 100);
-        *--p = char('0' + cents % 10);
-        *--p = char('0' + cents / 10);
-        *--p = '.';
-        do {
-          *--p = char('0' + whole % 10);
-          whole /= 10;
-        } while (whole);
-        if (Value < 0) *--p = '-';
-        Out.append(p, end - p);
-        return;
-      }
-    }
-  }
-  Out.append(QByteArray::number(Value, 'f', 2));
+  if (!(a < 1e9)) return nullptr;
+  const double s = a * 100, f = std::floor(s), frac = s - f;
+  if (!(std::fabs(frac - 0.5) > 1e-9 + s * 1e-15)) return nullptr;
+  const long long n = (long long)f + (frac > 0.5 ? 1 : 0);
+  if (Value < 0 && n == 0) return nullptr;
+  char* p = End;
+  long long whole = n / 100;
+  const int cents = int(n % 100);
+  *--p = char('0' + cents % 10);
+  *--p = char('0' + cents / 10);
+  *--p = '.';
+  do {
+    *--p = char('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  if (Value < 0) *--p = '-';
+  return p;
+}
+
+void vlxPDFAppendReal(QByteArray& Out, double Value)
+{
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  if (const char* p = vlxPDFRealText(Value, end))
+    Out.append(p, end - p);
+  else
+    Out.append(QByteArray::number(Value, 'f', 2));
 }
 
 namespace {

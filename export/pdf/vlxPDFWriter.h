@@ -84,6 +84,10 @@ int vlxPDFPermissionValue(TvlxPDFEncBits Flags);
 QByteArray vlxPDFReal(double Value);
 // The same appended to Out (no temporary for the common values).
 void vlxPDFAppendReal(QByteArray& Out, double Value);
+// Writes the real as vlxPDFAppendReal does into the 32 characters before
+// End and returns where it starts; nullptr for a value that needs the
+// general conversion (a rounding tie, a huge, negative-zero or odd value).
+const char* vlxPDFRealText(double Value, char* End);
 
 // zlib format (RFC 1950) at level 1.
 QByteArray vlxPDFDeflate(const QByteArray& Data);
