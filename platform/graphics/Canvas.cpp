@@ -424,14 +424,26 @@ void TCanvas::SetPixels(int X, int Y, TColor Color)
 
 // ---- text
 
+namespace {
+
+// The em size of a font height that is not a cell height: -Height, and the
+// platform's default for height 0.
+bool PlainEmPixels(int Height, double& EmPixels)
+{
+  if (Height > 0) return false;
+  EmPixels = Height < 0 ? -Height : 16;
+  return true;
+}
+
+}  // namespace
+
 TCanvas::TFontRun TCanvas::ResolveFont() const
 {
   TFontRun run;
   const bool bold = FFont->HasStyle(fsBold), italic = FFont->HasStyle(fsItalic);
   const int height = FFont->Height();
-  double em = height < 0 ? -height : 0;
-  if (height == 0) em = 16;  // the platform's default height for height 0
-  if (height > 0) {
+  double em = 0;
+  if (!PlainEmPixels(height, em)) {
     // A positive height is the cell height: find the em size that gives it.
     const QRawFont unit = RawFontFor(FFont->Name(), bold, italic, 100);
     const double cell = unit.isValid() ? unit.ascent() + unit.descent() : 100;
@@ -461,17 +473,29 @@ struct TLatinAdvances {
   std::array<int, 256> Advance;
 };
 
-TLatinAdvances& LatinAdvancesFor(const QString& Name, bool Bold, bool Italic, double EmPixels)
+// Per thread, as the raw fonts are.
+thread_local std::vector<std::unique_ptr<TLatinAdvances>> KnownLatinAdvances;
+thread_local TLatinAdvances* LastLatinAdvances = nullptr;
+
+// The advances of a font and size met before, the last one asked for first;
+// nullptr for one not met.
+TLatinAdvances* FindLatinAdvances(const QString& Name, bool Bold, bool Italic, double EmPixels)
 {
-  // Per thread, as the raw fonts are; the last one asked for first.
-  thread_local std::vector<std::unique_ptr<TLatinAdvances>> known;
-  thread_local TLatinAdvances* last = nullptr;
   const auto same = [&](const TLatinAdvances* a) {
     return a->EmPixels == EmPixels && a->Bold == Bold && a->Italic == Italic && a->Name == Name;
   };
-  if (last && same(last)) return *last;
-  for (const auto& a : known)
-    if (same(a.get())) return *(last = a.get());
+  TLatinAdvances*& last = LastLatinAdvances;
+  if (last && same(last)) return last;
+  for (const auto& a : KnownLatinAdvances)
+    if (same(a.get())) return last = a.get();
+  return nullptr;
+}
+
+TLatinAdvances& LatinAdvancesFor(const QString& Name, bool Bold, bool Italic, double EmPixels)
+{
+  if (TLatinAdvances* found = FindLatinAdvances(Name, Bold, Italic, EmPixels)) return *found;
+  auto& known = KnownLatinAdvances;
+  TLatinAdvances*& last = LastLatinAdvances;
   if (known.size() >= 64) known.clear();
   auto entry = std::make_unique<TLatinAdvances>();
   entry->Name = Name;
@@ -513,12 +537,26 @@ std::vector<int> TCanvas::CharAdvances(const QString& Text)
 {
   std::vector<int> advances(Text.size(), 0);
   if (Text.isEmpty()) return advances;
+  const bool bold = FFont->HasStyle(fsBold), italic = FFont->HasStyle(fsItalic);
+  const bool latin = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
+  // Characters all measured before in this font and size need neither its
+  // raw font nor its fallback chain (the advances were kept only for a
+  // valid raw font).
+  if (double em = 0; latin && PlainEmPixels(FFont->Height(), em)) {
+    if (const TLatinAdvances* cache = FindLatinAdvances(FFont->Name(), bold, italic, em)) {
+      qsizetype i = 0;
+      for (; i < Text.size(); ++i) {
+        const int advance = cache->Advance[Text.at(i).unicode()];
+        if (advance < 0) break;
+        advances[size_t(i)] = advance;
+      }
+      if (i == Text.size()) return advances;
+    }
+  }
   const TFontRun font = ResolveFont();
   if (!font.Raw.isValid()) return advances;
-  const bool bold = FFont->HasStyle(fsBold), italic = FFont->HasStyle(fsItalic);
   // Characters the font lacks are measured in the faces that draw them.
   const TFontFallback& fallback = TFontFallback::For(FFont->Name(), bold, italic);
-  const bool latin = std::all_of(Text.cbegin(), Text.cend(), [](QChar c) { return c.unicode() < 256; });
   if (latin) {
     TLatinAdvances& cache = LatinAdvancesFor(FFont->Name(), bold, italic, font.EmPixels);
     for (qsizetype i = 0; i < Text.size(); ++i) {
