@@ -529,7 +529,10 @@ QString TvlxCustomMemoView::WrapText(bool WrapWords)
 QString TvlxCustomMemoView::Diff(TvlxComponent* AComponent)
 {
   QString result = TvlxStretcheable::Diff(AComponent);
-  auto* other = dynamic_cast<TvlxCustomMemoView*>(AComponent);
+  // Told by the class registry, as TvlxView::Diff does.
+  auto* other = AComponent && AComponent->InheritsFrom(TvlxCustomMemoView::StaticClass())
+                    ? static_cast<TvlxCustomMemoView*>(AComponent)
+                    : nullptr;
   if (!other) return result;
   auto floatAttr = [&](const char* name, Extended mine, Extended theirs) {
     if (vlxValuesDiffer(mine, theirs)) result += Attr(QString::fromLatin1(name), FloatToStr(mine));

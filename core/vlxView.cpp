@@ -369,7 +369,11 @@ void TvlxView::ExpandTextExpressions(QString& S)
 QString TvlxView::Diff(TvlxComponent* AComponent)
 {
   QString result = TvlxReportComponent::Diff(AComponent);
-  auto* other = dynamic_cast<TvlxView*>(AComponent);
+  // Told by the class registry: dynamic_cast compares type names along the
+  // class chain, and every prepared object is compared with its source.
+  auto* other = AComponent && AComponent->InheritsFrom(TvlxView::StaticClass())
+                    ? static_cast<TvlxView*>(AComponent)
+                    : nullptr;
   if (!other) return result;
   if (FBrushStyle != other->FBrushStyle)
     result += Attr(QStringLiteral("BrushStyle"), IntToStr(int(FBrushStyle)));

@@ -788,8 +788,8 @@ bool TvlxPreviewPages::BandExists(TvlxComponent* Band)
   const auto matches = [Band](TvlxComponent* source) {
     if (!source) return false;
     if (source->FOriginalComponent == Band) return true;
-    if (dynamic_cast<TvlxPageFooter*>(Band) && dynamic_cast<TvlxPageFooter*>(source)) return true;
-    return dynamic_cast<TvlxColumnFooter*>(Band) && dynamic_cast<TvlxColumnFooter*>(source);
+    if (vlxAs<TvlxPageFooter>(Band) && vlxAs<TvlxPageFooter>(source)) return true;
+    return vlxAs<TvlxColumnFooter>(Band) && vlxAs<TvlxColumnFooter>(source);
   };
   if (TvlxPageObjects* objects = CompactObjects(CurPage)) {
     bool found = false;
