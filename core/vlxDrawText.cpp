@@ -541,7 +541,8 @@ void TvlxDrawText::SetText(const TStrings& Text)
   for (int k = 0; k < Text.Count(); ++k) {
     QString line = Text.Strings(k);
     if (line.isEmpty()) line = QStringLiteral(" ");
-    FPlainText += line + kCrLf;
+    FPlainText += line;
+    FPlainText += kCrLf;
     const int before = FText->Count();
     WrapParagraph(line, vlxRound(width * kLayoutPerScreen), vlxRound(FCharSpacing * kLayoutPerScreen),
                   vlxRound((width - FParagraphGap) * kLayoutPerScreen));
