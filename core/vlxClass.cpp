@@ -30,7 +30,15 @@ namespace {
 
 QString Attr(const QString& Name, const QString& Value)
 {
-  return QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value + QLatin1Char('"');
+  // Built in one buffer: prepared pages write one for every band.
+  QString result;
+  result.reserve(Name.size() + Value.size() + 4);
+  result += QLatin1Char(' ');
+  result += Name;
+  result += QLatin1String("=\"");
+  result += Value;
+  result += QLatin1Char('"');
+  return result;
 }
 
 QString BoolText(bool Value)
