@@ -555,10 +555,7 @@ QString TvlxCustomMemoView::Diff(TvlxComponent* AComponent)
     text = FMemo.Text();
     text.chop(2);
   }
-  // The text, which every prepared memo has, is written in place.
-  result += QLatin1String(" u=\"");
-  result += vlxEscapeXMLText(text);
-  result += QLatin1Char('"');
+  result += Attr(QStringLiteral("u"), vlxEscapeXMLText(text));
   floatAttr("ParagraphGap", FParagraphGap, other->FParagraphGap);
   if (FRotation != other->FRotation) result += Attr(QStringLiteral("Rotation"), IntToStr(FRotation));
   boolAttr("RTLReading", FRTLReading, other->FRTLReading);

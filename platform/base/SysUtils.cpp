@@ -841,6 +841,8 @@ QString ApplyPicture(const QString& s, qsizetype begin, qsizetype end, const Flo
     fraction += QString(forcedFraction - fraction.size(), QLatin1Char('0'));
 
   QString out;
+  // Room for the picture's text, the digits and their separators at once.
+  out.reserve((end - begin) + 2 * integer.size() + fraction.size() + 8);
   int placeholder = 0;  // index of the next digit placeholder
   const int intCount = static_cast<int>(integer.size());
   int intEmitted = 0;  // integer digits written so far
