@@ -188,7 +188,7 @@ void TvlxCustomMemoView::GetData()
 void TvlxCustomMemoView::ExpandExpressions()
 {
   if (!FExpressions) FExpressions = std::make_unique<TvlxMemoExpressions>();
-  if (!FExpressions->Update(Text(), FExpressionDelimiters)) return;
+  if (!FExpressions->Update(FMemo, FExpressionDelimiters)) return;
   QString text;
   for (const TvlxMemoExpressions::TPart& part : FExpressions->Parts()) {
     text += part.Before;

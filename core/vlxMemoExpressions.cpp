@@ -4,6 +4,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxUtils.h"
 #include "core/vlxView.h"
+#include "core/vlxWideStrings.h"
 
 namespace velmora {
 
@@ -52,6 +53,31 @@ Variant TvlxMemoExpressions::Calc(TvlxReport& Report, const TPart& Part)
   if (!Report.Evaluator() && !Part.Field.isEmpty())
     if (TvlxDataSet* ds = Report.GetDataset(Part.Alias)) return Report.FieldValue(ds, Part.Field);
   return Report.Calc(Part.Expression);
+}
+
+namespace {
+
+// Whether Text is the text of Lines: each line followed by CR LF.
+bool IsTextOf(const TvlxWideStrings& Lines, const QString& Text)
+{
+  qsizetype at = 0;
+  for (int i = 0; i < Lines.Count(); ++i) {
+    const QString line = Lines.Strings(i);
+    if (Text.size() - at < line.size() + 2) return false;
+    if (QStringView(Text).sliced(at, line.size()) != QStringView(line)) return false;
+    at += line.size();
+    if (Text.at(at) != u'\r' || Text.at(at + 1) != u'\n') return false;
+    at += 2;
+  }
+  return at == Text.size();
+}
+
+}  // namespace
+
+bool TvlxMemoExpressions::Update(const TvlxWideStrings& Lines, const QString& Delimiters)
+{
+  if (FScanned && Delimiters == FDelimiters && IsTextOf(Lines, FText)) return FHasOpen;
+  return Update(Lines.Text(), Delimiters);
 }
 
 bool TvlxMemoExpressions::Update(const QString& Text, const QString& Delimiters)

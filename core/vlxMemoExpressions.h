@@ -15,6 +15,7 @@ namespace velmora {
 class TvlxDataSet;
 class TvlxFormat;
 class TvlxReport;
+class TvlxWideStrings;
 
 class TvlxMemoExpressions {
  public:
@@ -43,6 +44,9 @@ class TvlxMemoExpressions {
   // Scans Text again when it or Delimiters ("open,close") differ from the
   // last ones. False when the text holds no opening delimiter.
   bool Update(const QString& Text, const QString& Delimiters);
+  // The same for the text of Lines, which is joined only when it differs
+  // from the last text (a memo printed again keeps its template's lines).
+  bool Update(const TvlxWideStrings& Lines, const QString& Delimiters);
   const std::vector<TPart>& Parts() const { return FParts; }
   // The text after the last expression.
   const QString& After() const { return FAfter; }
