@@ -144,7 +144,6 @@ void TvlxIEMatrix::Clear()
   FYPos.clear();
   FPages.clear();
   FCells.clear();
-  FCharsets.clear();
   FDeltaY = 0;
 }
 
@@ -932,12 +931,9 @@ TvlxIEMStyle* TvlxIEMatrix::GetStyle(int x, int y) const
 int TvlxIEMatrix::GetFontCharset(TFont* Font)
 {
   // No font on this platform reports a character set of its own: the
-  // font's explicit set counts, and the default set means ANSI.
-  const auto cached = FCharsets.constFind(Font->Name());
-  if (cached != FCharsets.constEnd()) return *cached;
-  const int charset = Font->Charset() == DEFAULT_CHARSET_ID ? 0 : Font->Charset();
-  FCharsets.insert(Font->Name(), charset);
-  return charset;
+  // font's explicit set counts, and the default set means ANSI. That needs
+  // no cache by font name (looking one up cost more than the answer).
+  return Font->Charset() == DEFAULT_CHARSET_ID ? 0 : Font->Charset();
 }
 
 }  // namespace velmora

@@ -276,8 +276,8 @@ class TvlxIEMatrix {
   bool GetPageMirrorMargin(int Page) const;
   TvlxIEMPage* GetPage(int Index) const;
 
-  // The real character set of a font, cached by font name.
-  int GetFontCharset(TFont* Font);
+  // The real character set of a font: its own explicit set, else ANSI (0).
+  static int GetFontCharset(TFont* Font);
 
  private:
   void BuildLines(const std::function<void()>& tick);
@@ -315,7 +315,6 @@ class TvlxIEMatrix {
   std::vector<Extended> FYPos;
   std::vector<std::unique_ptr<TvlxIEMPage>> FPages;
   std::vector<int> FCells;
-  QHash<QString, int> FCharsets;
   TvlxBand* FPageHeader = nullptr;
   TvlxBand* FPageFooter = nullptr;
   Extended FDeltaY = 0;
