@@ -28,19 +28,6 @@ namespace velmora {
 
 namespace {
 
-QString Attr(const QString& Name, const QString& Value)
-{
-  // Built in one buffer: prepared pages write one for every band.
-  QString result;
-  result.reserve(Name.size() + Value.size() + 4);
-  result += QLatin1Char(' ');
-  result += Name;
-  result += QLatin1String("=\"");
-  result += Value;
-  result += QLatin1Char('"');
-  return result;
-}
-
 QString BoolText(bool Value)
 {
   return Value ? QStringLiteral("1") : QStringLiteral("0");
@@ -87,6 +74,19 @@ int AlignOf(TvlxComponent* Obj)
 
 }  // namespace
 
+QString vlxDiffAttr(const QString& Name, const QString& Value)
+{
+  // Built in one buffer: prepared pages write one for every changed value.
+  QString result;
+  result.reserve(Name.size() + Value.size() + 4);
+  result += QLatin1Char(' ');
+  result += Name;
+  result += QLatin1String("=\"");
+  result += Value;
+  result += QLatin1Char('"');
+  return result;
+}
+
 bool vlxValuesDiffer(Extended A, Extended B)
 {
   return std::fabs(A - B) > 0.0001;
@@ -101,13 +101,15 @@ QString vlxFontAttributesDiff(const TFont* Font, const TFont* Other)
 {
   QString result;
   if (Font->Name() != Other->Name())
-    result += Attr(QStringLiteral("Font.Name"), vlxEscapeXMLText(Font->Name()));
-  if (Font->Size() != Other->Size()) result += Attr(QStringLiteral("Font.Size"), IntToStr(Font->Size()));
-  if (Font->Color() != Other->Color()) result += Attr(QStringLiteral("Font.Color"), IntToStr(Font->Color()));
+    result += vlxDiffAttr(QStringLiteral("Font.Name"), vlxEscapeXMLText(Font->Name()));
+  if (Font->Size() != Other->Size())
+    result += vlxDiffAttr(QStringLiteral("Font.Size"), IntToStr(Font->Size()));
+  if (Font->Color() != Other->Color())
+    result += vlxDiffAttr(QStringLiteral("Font.Color"), IntToStr(Font->Color()));
   if (Font->Style() != Other->Style())
-    result += Attr(QStringLiteral("Font.Style"), IntToStr(Font->Style().ToInt()));
+    result += vlxDiffAttr(QStringLiteral("Font.Style"), IntToStr(Font->Style().ToInt()));
   if (Font->Charset() != Other->Charset())
-    result += Attr(QStringLiteral("Font.Charset"), IntToStr(Font->Charset()));
+    result += vlxDiffAttr(QStringLiteral("Font.Charset"), IntToStr(Font->Charset()));
   return result;
 }
 
@@ -146,12 +148,12 @@ QString TvlxFrameLine::Diff(const TvlxFrameLine* ALine, const QString& LineName,
 {
   QString result;
   const bool colorDiffers = ColorChanged ? IsColorStored() : FColor != ALine->FColor;
-  if (colorDiffers) result += Attr(LineName + QStringLiteral(".Color"), IntToStr(FColor));
+  if (colorDiffers) result += vlxDiffAttr(LineName + QStringLiteral(".Color"), IntToStr(FColor));
   const bool styleDiffers = StyleChanged ? IsStyleStored() : FStyle != ALine->FStyle;
-  if (styleDiffers) result += Attr(LineName + QStringLiteral(".Style"), IntToStr(int(FStyle)));
+  if (styleDiffers) result += vlxDiffAttr(LineName + QStringLiteral(".Style"), IntToStr(int(FStyle)));
   const bool widthDiffers = WidthChanged ? (FFrame && vlxValuesDiffer(FWidth, FFrame->Width()))
                                          : vlxValuesDiffer(FWidth, ALine->FWidth);
-  if (widthDiffers) result += Attr(LineName + QStringLiteral(".Width"), FloatToStr(FWidth));
+  if (widthDiffers) result += vlxDiffAttr(LineName + QStringLiteral(".Width"), FloatToStr(FWidth));
   return result;
 }
 
@@ -205,16 +207,16 @@ QString TvlxFrame::Diff(const TvlxFrame* AFrame) const
   const bool colorChanged = FColor != AFrame->FColor;
   const bool styleChanged = FStyle != AFrame->FStyle;
   const bool widthChanged = vlxValuesDiffer(FWidth, AFrame->FWidth);
-  if (colorChanged) result += Attr(QStringLiteral("Frame.Color"), IntToStr(FColor));
+  if (colorChanged) result += vlxDiffAttr(QStringLiteral("Frame.Color"), IntToStr(FColor));
   if (FDropShadow != AFrame->FDropShadow)
-    result += Attr(QStringLiteral("Frame.DropShadow"), BoolText(FDropShadow));
+    result += vlxDiffAttr(QStringLiteral("Frame.DropShadow"), BoolText(FDropShadow));
   if (FShadowColor != AFrame->FShadowColor)
-    result += Attr(QStringLiteral("Frame.ShadowColor"), IntToStr(FShadowColor));
+    result += vlxDiffAttr(QStringLiteral("Frame.ShadowColor"), IntToStr(FShadowColor));
   if (vlxValuesDiffer(FShadowWidth, AFrame->FShadowWidth))
-    result += Attr(QStringLiteral("Frame.ShadowWidth"), FloatToStr(FShadowWidth));
-  if (styleChanged) result += Attr(QStringLiteral("Frame.Style"), IntToStr(int(FStyle)));
-  if (FTyp != AFrame->FTyp) result += Attr(QStringLiteral("Frame.Typ"), IntToStr(FTyp.ToInt()));
-  if (widthChanged) result += Attr(QStringLiteral("Frame.Width"), FloatToStr(FWidth));
+    result += vlxDiffAttr(QStringLiteral("Frame.ShadowWidth"), FloatToStr(FShadowWidth));
+  if (styleChanged) result += vlxDiffAttr(QStringLiteral("Frame.Style"), IntToStr(int(FStyle)));
+  if (FTyp != AFrame->FTyp) result += vlxDiffAttr(QStringLiteral("Frame.Typ"), IntToStr(FTyp.ToInt()));
+  if (widthChanged) result += vlxDiffAttr(QStringLiteral("Frame.Width"), FloatToStr(FWidth));
   result += FLeftLine.Diff(&AFrame->FLeftLine, QStringLiteral("Frame.LeftLine"), colorChanged, styleChanged,
                            widthChanged);
   result += FTopLine.Diff(&AFrame->FTopLine, QStringLiteral("Frame.TopLine"), colorChanged, styleChanged,
@@ -624,9 +626,10 @@ QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
 {
   if (!AComponent) return QString();
   QString result;
-  if (vlxValuesDiffer(FLeft, AComponent->FLeft)) result += Attr(QStringLiteral("l"), FloatToStr(FLeft));
+  if (vlxValuesDiffer(FLeft, AComponent->FLeft))
+    result += vlxDiffAttr(QStringLiteral("l"), FloatToStr(FLeft));
   if (InheritsFrom(TvlxBand::StaticClass()) || vlxValuesDiffer(FTop, AComponent->FTop))
-    result += Attr(QStringLiteral("t"), FloatToStr(FTop));
+    result += vlxDiffAttr(QStringLiteral("t"), FloatToStr(FTop));
   // AutoWidth is looked up by name only for a width that differs: most
   // objects keep their source's width.
   const auto autoWidth = [this] {
@@ -635,13 +638,14 @@ QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
     return prop && prop->Kind() == tkEnumeration && GetOrdProp(this, prop) != 0;
   };
   if (vlxValuesDiffer(FWidth, AComponent->FWidth) && !autoWidth())
-    result += Attr(QStringLiteral("w"), FloatToStr(FWidth));
-  if (vlxValuesDiffer(FHeight, AComponent->FHeight)) result += Attr(QStringLiteral("h"), FloatToStr(FHeight));
-  if (FVisible != AComponent->FVisible) result += Attr(QStringLiteral("Visible"), BoolText(FVisible));
+    result += vlxDiffAttr(QStringLiteral("w"), FloatToStr(FWidth));
+  if (vlxValuesDiffer(FHeight, AComponent->FHeight))
+    result += vlxDiffAttr(QStringLiteral("h"), FloatToStr(FHeight));
+  if (FVisible != AComponent->FVisible) result += vlxDiffAttr(QStringLiteral("Visible"), BoolText(FVisible));
   if (!FParentFont) result += vlxFontAttributesDiff(FFont, AComponent->FFont);
   if (FParentFont != AComponent->FParentFont)
-    result += Attr(QStringLiteral("ParentFont"), BoolText(FParentFont));
-  if (Tag() != AComponent->Tag()) result += Attr(QStringLiteral("Tag"), IntToStr(Tag()));
+    result += vlxDiffAttr(QStringLiteral("ParentFont"), BoolText(FParentFont));
+  if (Tag() != AComponent->Tag()) result += vlxDiffAttr(QStringLiteral("Tag"), IntToStr(Tag()));
   return result;
 }
 
@@ -663,7 +667,8 @@ QString TvlxComponent::AllDiff(TvlxComponent* AComponent)
   }
   if (AComponent) result += QLatin1Char(' ') + BaseDiff(AComponent);
   if (dynamic_cast<TvlxNullBand*>(this))
-    result += Attr(QStringLiteral("l"), FloatToStr(FLeft)) + Attr(QStringLiteral("t"), FloatToStr(FTop));
+    result += vlxDiffAttr(QStringLiteral("l"), FloatToStr(FLeft)) +
+              vlxDiffAttr(QStringLiteral("t"), FloatToStr(FTop));
   return result;
 }
 

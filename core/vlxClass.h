@@ -68,6 +68,9 @@ struct TvlxPoint {
 
 // True when the two values differ by more than 0.0001 (difference texts).
 bool vlxValuesDiffer(Extended A, Extended B);
+// One attribute of a prepared object's difference text, ` Name="Value"`
+// (Value already escaped).
+QString vlxDiffAttr(const QString& Name, const QString& Value);
 // X rounded to 8 decimal places, halves to even.
 Extended vlxRoundTo8Places(Extended X);
 

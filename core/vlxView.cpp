@@ -93,15 +93,7 @@ void TvlxView::Notification(TComponent* AComponent, TOperation Operation)
 
 QString TvlxView::Attr(const QString& Name, const QString& Value)
 {
-  // Built in one buffer: prepared pages write one for every changed value.
-  QString result;
-  result.reserve(Name.size() + Value.size() + 4);
-  result += QLatin1Char(' ');
-  result += Name;
-  result += QLatin1String("=\"");
-  result += Value;
-  result += QLatin1Char('"');
-  return result;
+  return vlxDiffAttr(Name, Value);
 }
 
 void TvlxView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY)
