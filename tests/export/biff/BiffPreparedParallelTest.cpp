@@ -10,42 +10,14 @@
 
 #include "BiffTestSupport.h"
 #include "bench/ListReport.h"
-#include "core/vlxStartup.h"
-#include "engine/vlxOutline.h"
-#include "engine/vlxPreparedStartup.h"
 #include "export/biff/vlxExportBIFF.h"
 #include "platform/graphics/Pictures.h"
+#include "support/LibraryRun.h"
 
 using namespace velmora;
 using namespace velmora::test;
 
 namespace {
-
-// Starts what preparing needs; undone when it goes.
-class TPreparingRun {
- public:
-  TPreparingRun()
-  {
-    zsRegisterStandardLanguages();
-    zsInstallProgramBuilder();
-    zsRegisterLibraryBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    FPages = vlxPreviewPagesFactory();
-    FOutline = vlxOutlineFactory();
-    vlxPreparedPagesStartup();
-  }
-  ~TPreparingRun()
-  {
-    vlxSetPreviewPagesFactory(FPages);
-    vlxSetOutlineFactory(FOutline);
-    zsUnregisterLibraryBindings();
-  }
-
- private:
-  TvlxPreviewPagesFactory FPages;
-  TvlxOutlineFactory FOutline;
-};
 
 // The benchmarks' list report over Records records, its pages moved out to
 // the file cache as preparing goes on; the summary (last page) shows a
@@ -83,7 +55,7 @@ struct TPreparedList {
   QString Path(const QString& Name) const { return Dir.filePath(Name); }
   int Pages() { return Report.PreviewPages()->Count(); }
 
-  TPreparingRun Run;
+  LibraryRun Run;
   TClientDataSet Data;
   TvlxReport Report;
   bool Prepared = false;

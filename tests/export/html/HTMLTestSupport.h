@@ -18,45 +18,13 @@
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
-#include "core/vlxStartup.h"
 #include "core/vlxView.h"
-#include "engine/vlxPreparedStartup.h"
-#include "export/vlxExportStrings.h"
 #include "platform/data/DBClient.h"
 #include "platform/graphics/Pictures.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
+#include "support/LibraryRun.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
-
-// Starts what preparing and exporting need; undone when it goes.
-class LibraryRun {
- public:
-  LibraryRun()
-  {
-    zsRegisterStandardLanguages();
-    zsInstallProgramBuilder();
-    zsRegisterLibraryBindings();
-    vlxObjectModelStartup();
-    vlxRegisterReportObjects();
-    FPages = vlxPreviewPagesFactory();
-    FOutline = vlxOutlineFactory();
-    vlxPreparedPagesStartup();
-    vlxExportStringsStartup();
-  }
-  ~LibraryRun()
-  {
-    vlxSetPreviewPagesFactory(FPages);
-    vlxSetOutlineFactory(FOutline);
-    zsUnregisterLibraryBindings();
-  }
-
- private:
-  TvlxPreviewPagesFactory FPages;
-  TvlxOutlineFactory FOutline;
-};
 
 // Records customers in groups of five on pages 120 mm high, with a header
 // (title, a link and a blue logo), group totals and page numbers.
