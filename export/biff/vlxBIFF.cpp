@@ -373,21 +373,20 @@ bool TBiffUCS::CanCompress() const
   return std::all_of(FData.begin(), FData.end(), [](QChar c) { return c.unicode() <= 255; });
 }
 
-void TBiffUCS::Flush(TBiffStream& Stream)
+void TBiffUCS::Encode(TBytes& Bytes) const
 {
-  const bool wide = !CanCompress();
-  const int runs = int(FRuns.size() / 4);
-  const int length = int(FData.size());
-  const int charSize = wide ? 2 : 1;
+  Encode(FData, Len16, Compress, FRuns, Bytes);
+}
 
-  // The header never parts from the first character.
-  const int space = 2 + (Len16 ? 1 : 0) + (runs > 0 ? 2 : 0) + (length > 0 ? charSize : 0);
-  if (Stream.Count() == 0 || Stream.Last().Size() + space > biffMaxRecordSize) Stream.Add(biffContinue);
-  TBiffRecord record = Stream.Last();
-  // The header and the characters in their storage form, in one piece.
+void TBiffUCS::Encode(const QString& Data, bool Len16, bool Compress, const QByteArray& Runs, TBytes& Bytes)
+{
+  const bool wide =
+      !Compress || !std::all_of(Data.begin(), Data.end(), [](QChar c) { return c.unicode() <= 255; });
+  const int runs = int(Runs.size() / 4);
+  const int length = int(Data.size());
   const int headerSize = 2 + (Len16 ? 1 : 0) + (runs > 0 ? 2 : 0);
-  QVarLengthArray<char, 512> bytes(qsizetype(headerSize) + qsizetype(length) * charSize);
-  char* at = bytes.data();
+  Bytes.resize(headerSize + qsizetype(length) * (wide ? 2 : 1) + Runs.size());
+  char* at = Bytes.data();
   if (Len16) {
     qToLittleEndian(uint16_t(length), at);
     at += 2;
@@ -399,23 +398,41 @@ void TBiffUCS::Flush(TBiffStream& Stream)
     qToLittleEndian(uint16_t(runs), at);
     at += 2;
   }
-  for (int i = 0; i < length; ++i) {
-    const uint16_t unit = FData.at(i).unicode();
-    if (wide)
-      qToLittleEndian(unit, at + 2 * i);
-    else
-      at[i] = char(unit);
+  const ushort* units = Data.utf16();
+  if (wide) {
+    for (int i = 0; i < length; ++i)
+      qToLittleEndian(uint16_t(units[i]), at + 2 * i);
+    at += 2 * length;
+  } else {
+    for (int i = 0; i < length; ++i)
+      at[i] = char(units[i]);
+    at += length;
   }
+  if (runs > 0) std::memcpy(at, Runs.constData(), size_t(Runs.size()));
+}
+
+void TBiffUCS::FlushEncoded(TBiffStream& Stream, const char* Bytes, int64_t Size, bool Len16)
+{
+  const int length = Len16 ? qFromLittleEndian<uint16_t>(Bytes) : uint8_t(Bytes[0]);
+  const uint8_t option = uint8_t(Bytes[Len16 ? 2 : 1]);
+  const bool wide = option & 0x01;
+  const bool hasRuns = option & 0x08;
+  const int charSize = wide ? 2 : 1;
+  const int headerSize = 2 + (Len16 ? 1 : 0) + (hasRuns ? 2 : 0);
+
+  // The header never parts from the first character.
+  const int space = headerSize + (length > 0 ? charSize : 0);
+  if (Stream.Count() == 0 || Stream.Last().Size() + space > biffMaxRecordSize) Stream.Add(biffContinue);
+  TBiffRecord record = Stream.Last();
   // Most strings fit in the record whole.
-  if (record.Size() + bytes.size() + FRuns.size() <= biffMaxRecordSize) {
-    record.Write(bytes.constData(), bytes.size());
-    if (runs > 0) record.Write(FRuns);
+  if (record.Size() + Size <= biffMaxRecordSize) {
+    record.Write(Bytes, Size);
     return;
   }
-  record.Write(bytes.constData(), headerSize);
+  record.Write(Bytes, headerSize);
   if (length == 0) return;
 
-  const char* chars = at;
+  const char* chars = Bytes + headerSize;
   record.Write(chars, charSize);
   int done = 1;
   // Whole characters fill the last record; the rest go on in CONTINUE
@@ -432,7 +449,15 @@ void TBiffUCS::Flush(TBiffStream& Stream)
     next.Write(chars + done * charSize, int64_t(n) * charSize);
     done += n;
   }
-  if (runs > 0) Stream.Last().Write(FRuns);
+  const int64_t runsOffset = headerSize + int64_t(length) * charSize;
+  if (hasRuns) Stream.Last().Write(Bytes + runsOffset, Size - runsOffset);
+}
+
+void TBiffUCS::Flush(TBiffStream& Stream)
+{
+  TBytes bytes;
+  Encode(bytes);
+  FlushEncoded(Stream, bytes.constData(), bytes.size(), Len16);
 }
 
 uint32_t TBiffUCS::GetHashCode()

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -158,6 +159,17 @@ class TBiffUCS : public TBiffObject {
   void AddFormat(uint16_t Position, uint16_t Font);
   // 8-bit storage is allowed and every code unit is at most 255.
   bool CanCompress() const;
+
+  // A string in its record form: the character count, the option byte,
+  // the number of runs (when there are runs), the characters in their
+  // storage form, then the runs.
+  using TBytes = QVarLengthArray<char, 256>;
+  void Encode(TBytes& Bytes) const;
+  static void Encode(const QString& Data, bool Len16, bool Compress, const QByteArray& Runs, TBytes& Bytes);
+  // Writes a string in its record form to the stream: the header never
+  // parts from the first character, characters that do not fit go on in
+  // CONTINUE records that repeat the storage flag.
+  static void FlushEncoded(TBiffStream& Stream, const char* Bytes, int64_t Size, bool Len16);
 
   void Flush(TBiffStream& Stream) override;
   uint32_t GetHashCode() override;

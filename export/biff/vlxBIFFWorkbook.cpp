@@ -1,7 +1,10 @@
 #include "export/biff/vlxBIFFWorkbook.h"
 
+#include <QHash>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 #include "export/biff/vlxBIFFRC4.h"
 #include "export/biff/vlxBIFFSheet.h"
@@ -80,17 +83,6 @@ T* FindOrAdd(std::unordered_multimap<uint32_t, TBiffObject*>& Index, T& Candidat
     if (Candidate.Equals(*it->second)) return static_cast<T*>(it->second);
   Index.emplace(hash, &Candidate);
   return &Candidate;
-}
-
-// The strings of a large table are cold by the time the table is written
-// or freed, and lie apart in memory: the string a few places ahead of
-// Index, and the characters of one nearer, are fetched while this one is
-// worked on.
-void PrefetchString(const std::vector<TBiffUCS*>& Strings, size_t Index)
-{
-  constexpr size_t Ahead = 8;
-  if (Index + 2 * Ahead < Strings.size()) __builtin_prefetch(Strings[Index + 2 * Ahead]);
-  if (Index + Ahead < Strings.size()) __builtin_prefetch(Strings[Index + Ahead]->Data().constData());
 }
 
 }  // namespace
@@ -291,43 +283,42 @@ TBiffWorkbook::TBiffWorkbook()
   }
 }
 
-TBiffWorkbook::~TBiffWorkbook()
-{
-  for (TStringShard& shard : FStringShards) {
-    std::vector<TBiffUCS*> strings;
-    strings.reserve(shard.Strings.size());
-    for (auto& string : shard.Strings)
-      strings.push_back(string.release());
-    for (size_t i = 0; i < strings.size(); ++i) {
-      PrefetchString(strings, i);
-      delete strings[i];
-    }
-  }
-}
+TBiffWorkbook::~TBiffWorkbook() = default;
 
 int TBiffWorkbook::AddString(const QString& Str)
 {
-  return AddString(std::make_unique<TBiffUCS>(Str, true));
+  TBiffUCS::TBytes bytes;
+  TBiffUCS::Encode(Str, true, true, QByteArray(), bytes);
+  return AddEncodedString(bytes);
 }
 
 int TBiffWorkbook::AddString(std::unique_ptr<TBiffUCS> Str)
 {
-  const uint32_t hash = Str->GetHashCode();
+  TBiffUCS::TBytes bytes;
+  Str->Encode(bytes);
+  return AddEncodedString(bytes);
+}
+
+int TBiffWorkbook::AddEncodedString(const TBiffUCS::TBytes& Bytes)
+{
+  const uint64_t wide = qHash(QByteArrayView(Bytes.constData(), Bytes.size()));
+  const uint32_t hash = uint32_t(wide ^ wide >> 32);
   TStringShard& shard = FStringShards[hash % StringShards];
   std::lock_guard lock(shard.Lock);
-  if (shard.Strings.size() * 2 >= shard.Table.size()) shard.Grow();
+  if (shard.Entries.size() * 2 >= shard.Table.size()) shard.Grow();
   for (size_t step = 0;; ++step) {
     TStringSlot& slot = shard.Probe(hash, step);
     if (slot.Entry == 0) {
-      Str->SstIndex = FSSTCount++;
-      shard.Indices.push_back(Str->SstIndex);
-      shard.Strings.push_back(std::move(Str));
-      slot = {hash, uint32_t(shard.Strings.size())};
-      return shard.Indices.back();
+      const int index = FSSTCount++;
+      shard.Entries.push_back(
+          {shard.Keep(Bytes.constData(), size_t(Bytes.size())), uint32_t(Bytes.size()), index});
+      slot = {hash, uint32_t(shard.Entries.size())};
+      return index;
     }
     if (slot.Hash != hash) continue;
-    TBiffUCS& kept = *shard.Strings[slot.Entry - 1];
-    if (Str->Equals(kept)) return kept.SstIndex;
+    const TStringEntry& kept = shard.Entries[slot.Entry - 1];
+    if (kept.Size == uint32_t(Bytes.size()) && std::memcmp(kept.Bytes, Bytes.constData(), kept.Size) == 0)
+      return kept.Index;
   }
 }
 
@@ -351,6 +342,23 @@ TBiffWorkbook::TStringSlot& TBiffWorkbook::TStringShard::Probe(uint32_t Hash, si
   // The low bits chose the shard; the others spread the strings over the
   // table. Linear probing.
   return Table[(Hash / StringShards + Step) & (Table.size() - 1)];
+}
+
+const char* TBiffWorkbook::TStringShard::Keep(const char* Bytes, size_t Size)
+{
+  constexpr size_t BlockSize = 64 * 1024;
+  if (Size > Free) {
+    // A string larger than a block gets a block of its own.
+    const size_t size = std::max(BlockSize, Size);
+    Blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    Next = Blocks.back().get();
+    Free = size;
+  }
+  char* kept = Next;
+  std::memcpy(kept, Bytes, Size);
+  Next += Size;
+  Free -= Size;
+  return kept;
 }
 
 int TBiffWorkbook::AddFont(std::unique_ptr<TBiffFont> Font)
@@ -602,17 +610,29 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     Stream.Add(MsoDrawingGroup).Write(drawing.Bytes());
   }
   if (FSSTCount > 0) {
-    std::vector<TBiffUCS*> strings(size_t(FSSTCount.load()));
+    std::vector<const TStringEntry*> strings(size_t(FSSTCount.load()));
     for (const TStringShard& shard : FStringShards)
-      for (size_t i = 0; i < shard.Strings.size(); ++i)
-        strings[size_t(shard.Indices[i])] = shard.Strings[i].get();
+      for (const TStringEntry& entry : shard.Entries)
+        strings[size_t(entry.Index)] = &entry;
     TBiffRecord sst = Stream.Add(SST);
     sst.WriteConst(uint32_t(StringsCount()), 4);
     sst.WriteConst(uint32_t(strings.size()), 4);
-    for (size_t i = 0; i < strings.size(); ++i) {
-      PrefetchString(strings, i);
-      strings[i]->Flush(Stream);
+    // Strings that fit whole in the record being filled are gathered and
+    // written in one piece; one that does not is split by FlushEncoded.
+    QVarLengthArray<char, biffMaxRecordSize> gathered;
+    int room = biffMaxRecordSize - Stream.Last().Size();
+    for (const TStringEntry* entry : strings) {
+      if (int(entry->Size) <= room) {
+        gathered.append(entry->Bytes, entry->Size);
+        room -= int(entry->Size);
+        continue;
+      }
+      if (!gathered.isEmpty()) Stream.Last().Write(gathered.constData(), gathered.size());
+      gathered.clear();
+      TBiffUCS::FlushEncoded(Stream, entry->Bytes, entry->Size, true);
+      room = biffMaxRecordSize - Stream.Last().Size();
     }
+    if (!gathered.isEmpty()) Stream.Last().Write(gathered.constData(), gathered.size());
   }
   if (FLinkTable) {
     FLinkTable->SheetsCount = int(FSheets.size());

@@ -178,7 +178,8 @@ class TBiffWorkbook : public TBiffObject {
   TBiffWorkbook();
   ~TBiffWorkbook() override;
 
-  // The string's index in the shared-string table.
+  // The string's index in the shared-string table; an equal string (the
+  // same characters and runs) already there keeps its index.
   int AddString(const QString& Str);
   int AddString(std::unique_ptr<TBiffUCS> Str);
   // The BIFF font number (there is no font 4).
@@ -226,6 +227,7 @@ class TBiffWorkbook : public TBiffObject {
 
  private:
   void WriteGlobals(TBiffStream& Stream);
+  int AddEncodedString(const TBiffUCS::TBytes& Bytes);
 
   template <class T>
   using TOwned = std::vector<std::unique_ptr<T>>;
@@ -234,23 +236,35 @@ class TBiffWorkbook : public TBiffObject {
   // The shared strings, filed by hash in shards of their own lock, so that
   // workers adding strings seldom wait for each other; each string takes
   // the next index as it is added, and Flush writes them in index order. A
-  // shard finds its strings by hash in a table of open addressing, whose
-  // slots hold the hash, so that a lookup seldom touches a string.
+  // string is kept in its record form (TBiffUCS::Encode), in blocks of its
+  // shard, so that writing the table copies bytes and freeing it frees a
+  // few blocks. A shard finds its strings by hash in a table of open
+  // addressing, whose slots hold the hash, so that a lookup seldom touches
+  // a string.
   struct TStringSlot {
     uint32_t Hash = 0;
-    uint32_t Entry = 0;  // the position in Strings plus one; 0: a free slot
+    uint32_t Entry = 0;  // the position in Entries plus one; 0: a free slot
+  };
+  struct TStringEntry {
+    const char* Bytes;
+    uint32_t Size;
+    int Index;
   };
   // Each shard, and the count, on cache lines of their own: workers on
   // different shards do not take each other's lines away.
   struct alignas(64) TStringShard {
     std::mutex Lock;
     std::vector<TStringSlot> Table;  // a power of two, at most half full
-    TOwned<TBiffUCS> Strings;
-    std::vector<int> Indices;  // each string's index, so ordering them touches no string
+    std::vector<TStringEntry> Entries;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    char* Next = nullptr;  // the free end of the last block
+    size_t Free = 0;       // bytes left there
 
     // Doubles the table.
     void Grow();
     TStringSlot& Probe(uint32_t Hash, size_t Step);
+    // A copy of the bytes in the shard's blocks.
+    const char* Keep(const char* Bytes, size_t Size);
   };
   static constexpr size_t StringShards = 16;
   std::array<TStringShard, StringShards> FStringShards;

@@ -78,6 +78,61 @@ TEST(BiffWorkbook, SharedStringsAreStoredOnce)
   EXPECT_EQ(cells[2][3].toString(), "abd");
 }
 
+// The table's records hold exactly what writing its strings one by one
+// gives, across many CONTINUE records (short strings gathered, long ones
+// split, 16-bit ones, runs), and xlrd reads every string back.
+TEST(BiffWorkbook, SharedStringTableAcrossContinueRecords)
+{
+  TBiffWorkbook book;
+  auto sheet = std::make_unique<TBiffSheet>(&book);
+  std::vector<std::unique_ptr<TBiffUCS>> expected;
+  QStringList texts;
+  // Runs of strings of one length, each length in turn, so that strings
+  // of every size meet the end of a record at every distance.
+  constexpr int Count = 12000;
+  for (int i = 0; i < Count; ++i) {
+    QString text = i == 1500 ? QString(10000, QChar('l'))
+                             : QString::number(i, 36).rightJustified(4 + i / 1000, QChar('0'));
+    if (i % 1001 == 0) text += QChar(0x0416);
+    auto string = std::make_unique<TBiffUCS>(text, true);
+    if (i % 997 == 0) string->AddFormat(1, 5);
+    auto copy = std::make_unique<TBiffUCS>(text, true);
+    if (i % 997 == 0) copy->AddFormat(1, 5);
+    EXPECT_EQ(book.AddString(std::move(string)), i);
+    sheet->AddCell(std::make_unique<TBiffTextCell>(i, 0, i));
+    expected.push_back(std::move(copy));
+    texts << text;
+  }
+  // The same characters with other runs are a string of their own.
+  auto rich = std::make_unique<TBiffUCS>(texts[1], true);
+  rich->AddFormat(0, 6);
+  EXPECT_EQ(book.AddString(std::move(rich)), Count);
+  expected.push_back(std::make_unique<TBiffUCS>(texts[1], true));
+  expected.back()->AddFormat(0, 6);
+  texts << texts[1];
+  book.AddSheet(std::move(sheet));
+
+  TBiffStream reference(false);
+  TBiffRecord sst = reference.Add(SstId);
+  sst.WriteConst(Count, 4);
+  sst.WriteConst(Count + 1, 4);
+  for (const auto& string : expected)
+    string->Flush(reference);
+  TMemoryStream out;
+  reference.SaveToStream(out);
+  const QByteArray bytes = out.Bytes();
+
+  const QByteArray stream = biffStream(book);
+  const int from = stream.indexOf(bytes.left(12));
+  ASSERT_GE(from, 0);
+  EXPECT_GT(biffRecords(bytes).size(), 10u);
+  EXPECT_EQ(stream.mid(from, bytes.size()), bytes);
+
+  QTemporaryDir dir;
+  const QJsonObject read = readJson("xls_read.py", {saveWorkbook(stream, dir)});
+  EXPECT_EQ(read["sst"].toArray(), QJsonArray::fromStringList(texts));
+}
+
 TEST(BiffWorkbook, FontsXFsFormatsAndColoursAsXlrdReadsThem)
 {
   TBiffWorkbook book;
