@@ -854,35 +854,41 @@ void TvlxPreviewPages::UpdatePageDimensions(TvlxComponent* Page, Extended Width,
 
 // ---- rebuilding pages
 
-struct TvlxPreviewPages::TSourceAttributes {
-  QString Text;
+struct TvlxSourceAttributes {
+  // Parses a source text: its class name, then its attributes. All strings
+  // are new, none shared with the text.
+  explicit TvlxSourceAttributes(QStringView Text)
+  {
+    const qsizetype blank = Text.indexOf(QLatin1Char(' '));
+    ClassName = (blank < 0 ? Text : Text.left(blank)).toString();
+    Class = GetClass(ClassName);
+    if (blank >= 0) Attributes = TvlxAttributeList(Text.mid(blank + 1));
+  }
+  QString Text;  // the text parsed, where the entry must notice a change
+  QString Name;  // the source's name, where a rebuilder keeps its own
   QString ClassName;
   TClass Class = nullptr;  // nullptr: not a registered class
   TvlxAttributeList Attributes;
 };
 
-TvlxPreviewPages::TSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComponent* Source,
-                                                                        const QString& Text, bool Shared)
+TvlxSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComponent* Source, const QString& Text,
+                                                         const TRebuild& Rebuild)
 {
-  // A shared rebuild finds every entry made beforehand (SharedRebuilder).
-  if (Shared) return FSourceAttributes.find(Source)->second.get();
-  std::unique_ptr<TSourceAttributes>& entry = FSourceAttributes[Source];
+  // A shared rebuild finds every entry made beforehand.
+  if (Rebuild.Shared) return Rebuild.Shared->FSourceAttributes.find(Source)->second.get();
+  std::unique_ptr<TvlxSourceAttributes>& entry = FSourceAttributes[Source];
   if (!entry || entry->Text != Text) {
-    entry = std::make_unique<TSourceAttributes>();
+    entry = std::make_unique<TvlxSourceAttributes>(Text);
     entry->Text = Text;
-    const qsizetype blank = Text.indexOf(QLatin1Char(' '));
-    entry->ClassName = blank < 0 ? Text : Text.left(blank);
-    entry->Class = GetClass(entry->ClassName);
-    if (blank >= 0) entry->Attributes = TvlxAttributeList(QStringView(Text).mid(blank + 1));
   }
   return entry.get();
 }
 
-void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source)
+void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, const QString* Name)
 {
-  if (Source) {
+  if (Name) {
     try {
-      Obj->SetName(Source->Name());
+      Obj->SetName(*Name);
     } catch (const Exception&) {
     }
   }
@@ -909,11 +915,12 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
       Rebuild.Shared ? FElementSources[size_t(Object.Element())] : ElementSource(Object.Element());
   const auto sourceText = source ? FSourceTexts.find(source) : FSourceTexts.end();
   TvlxComponent* obj = nullptr;
+  TvlxSourceAttributes* base = nullptr;
   try {
     if (sourceText != FSourceTexts.end() && !sourceText->second.isEmpty()) {
       // The source's attributes, parsed once for all its copies, then the
       // object's own, each applied as read when it was written.
-      TSourceAttributes* base = SourceAttributes(source, sourceText->second, Rebuild.Shared);
+      base = SourceAttributes(source, sourceText->second, Rebuild);
       TClass cls = base->Class ? base->Class : FindClass(base->ClassName);
       if (Object.Raw()) {
         obj = Serializer.ReadComponentStr(Parent, cls, &base->Attributes, Object.Text(FAttributeNames), true);
@@ -942,7 +949,7 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
     return;
   }
   if (!obj) return;
-  FinishRebuilt(obj, source);
+  FinishRebuilt(obj, !source ? nullptr : Rebuild.Shared && base ? &base->Name : &source->Name());
   Object.ForEachChild(
       [&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer, Rebuild); });
 }
@@ -960,10 +967,10 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, 
     // An object of a source object starts from the source's attributes,
     // parsed once for all its copies; its own follow.
     const auto sourceText = source ? FSourceTexts.find(source) : FSourceTexts.end();
-    TSourceAttributes* base = nullptr;
+    TvlxSourceAttributes* base = nullptr;
     QString element;
     if (sourceText != FSourceTexts.end() && !sourceText->second.isEmpty()) {
-      base = SourceAttributes(source, sourceText->second, Rebuild.Shared);
+      base = SourceAttributes(source, sourceText->second, Rebuild);
     } else if (sourceText != FSourceTexts.end()) {
       element = text;
     } else if (isPreparedObjectClass(GetClass(child->Name()))) {
@@ -988,7 +995,7 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, 
       continue;
     }
     if (!obj) continue;
-    FinishRebuilt(obj, source);
+    FinishRebuilt(obj, !source ? nullptr : Rebuild.Shared && base ? &base->Name : &source->Name());
     RebuildObjects(child, obj, Rebuild);
   }
   copyErrors(serializer, Rebuild.Errors);
@@ -1025,7 +1032,7 @@ void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* Sour
 
 TvlxPreviewPages::TRebuild TvlxPreviewPages::OwnRebuild()
 {
-  return TRebuild{Report() ? Report()->Errors() : nullptr, false};
+  return TRebuild{Report() ? Report()->Errors() : nullptr, nullptr};
 }
 
 TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects,
@@ -1047,7 +1054,7 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects*
     if (ok && source >= 0 && source < int(FSourcePages.size())) {
       TvlxComponent* sourcePage = FSourcePages[size_t(source)];
       page = static_cast<TvlxComponent*>(sourcePage->ClassType()->Create(nullptr));
-      AssignSourcePage(page, sourcePage, Rebuild.Shared);
+      AssignSourcePage(page, sourcePage, Rebuild.Shared != nullptr);
       try {
         page->SetName(sourcePage->Name());
       } catch (const Exception&) {
@@ -1111,25 +1118,28 @@ std::unique_ptr<TvlxPageRebuilder> TvlxPreviewPages::SharedRebuilder()
   // Everything a rebuild looks up on first use, looked up now.
   for (int e = 0; e < FElementNames.Count(); ++e)
     ElementSource(e);
-  for (const auto& [source, text] : FSourceTexts)
-    if (!text.isEmpty()) SourceAttributes(source, text, false);
   for (TvlxComponent* page : FSourcePages)
     ParsedSourcePage(page);
-  // A source's parsed attributes learn on first use how each applies to an
-  // object of its class (and keep the values converted): one object of each
-  // read now leaves nothing to learn while the pages are rebuilt.
-  TvlxReportPage scratch(nullptr);
-  TMemoryStream unused;
-  TvlxXMLSerializer serializer(unused);
-  for (const auto& [source, entry] : FSourceAttributes) {
-    if (!entry) continue;
-    try {
-      serializer.ReadComponentStr(&scratch, entry->Class ? entry->Class : FindClass(entry->ClassName),
-                                  &entry->Attributes, QStringView(), true);
-    } catch (const Exception&) {
-    }
-  }
   return std::unique_ptr<TvlxPageRebuilder>(new TvlxPageRebuilder(*this));
+}
+
+TvlxPageRebuilder::TvlxPageRebuilder(TvlxPreviewPages& Pages) : FPages(Pages)
+{
+  // The attributes (and each attribute's route, learnt on first use) and
+  // the names are this rebuilder's own.
+  for (const auto& [source, text] : FPages.FSourceTexts) {
+    if (text.isEmpty()) continue;
+    auto entry = std::make_unique<TvlxSourceAttributes>(text);
+    entry->Name = QStringView(source->Name()).toString();
+    FSourceAttributes.emplace(source, std::move(entry));
+  }
+}
+
+TvlxPageRebuilder::~TvlxPageRebuilder() = default;
+
+std::unique_ptr<TvlxPageRebuilder> TvlxPageRebuilder::Sibling() const
+{
+  return std::unique_ptr<TvlxPageRebuilder>(new TvlxPageRebuilder(FPages));
 }
 
 std::unique_ptr<TvlxComponent> TvlxPageRebuilder::Rebuild(int Index, TStringList& Errors)
@@ -1147,7 +1157,7 @@ std::unique_ptr<TvlxComponent> TvlxPageRebuilder::Rebuild(int Index, TStringList
     objects = &read;
   }
   return std::unique_ptr<TvlxComponent>(
-      FPages.RebuildPage(item, objects, TvlxPreviewPages::TRebuild{&Errors, true}));
+      FPages.RebuildPage(item, objects, TvlxPreviewPages::TRebuild{&Errors, this}));
 }
 
 TPoint TvlxPreviewPages::GetPageSize(int Index)

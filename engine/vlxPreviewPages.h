@@ -50,20 +50,32 @@ class TvlxPageExportTarget {
   TCanvas* WorkCanvas = nullptr;
 };
 
+// A source object's attributes, parsed once for rebuilding all its copies.
+struct TvlxSourceAttributes;
+
 // Rebuilds the pages of a store that does not change meanwhile (an export
 // without a preview), on any thread at once: what rebuilding looks up on
 // first use was looked up beforehand, and the file cache is read under the
 // store's lock without marking anything loaded. The store must outlive it.
+// One rebuilder serves one thread at a time; each keeps its own copies of
+// the source objects' attributes and names, so that threads rebuilding at
+// once never change the count of the same string (its cache line would go
+// back and forth between them).
 class TvlxPageRebuilder {
  public:
+  ~TvlxPageRebuilder();
   // The page object of Index, which the caller owns; what could not be
   // rebuilt is listed in Errors.
   std::unique_ptr<TvlxComponent> Rebuild(int Index, TStringList& Errors);
+  // Another rebuilder of the same store, for another thread; may be called
+  // on any thread.
+  std::unique_ptr<TvlxPageRebuilder> Sibling() const;
 
  private:
   friend class TvlxPreviewPages;
-  explicit TvlxPageRebuilder(TvlxPreviewPages& Pages) : FPages(Pages) {}
+  explicit TvlxPageRebuilder(TvlxPreviewPages& Pages);
   TvlxPreviewPages& FPages;
+  std::map<TvlxComponent*, std::unique_ptr<TvlxSourceAttributes>> FSourceAttributes;
 };
 
 // An integer attribute of an item; Default when absent or not a number.
@@ -231,19 +243,21 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   TvlxComponent* PreparedSource(TvlxComponent* Obj);
   QString DiffText(TvlxComponent* Obj, TvlxComponent* Source);
   void AddToXMLSize(qsizetype NameSize, qsizetype TextSize);
-  // Where a rebuild sends its errors (nullptr: nowhere), and whether it may
-  // only read what was looked up beforehand (SharedRebuilder).
+  // Where a rebuild sends its errors (nullptr: nowhere), and the rebuilder
+  // of a rebuild that may only read what was looked up beforehand
+  // (SharedRebuilder; nullptr: the store's own rebuild).
   struct TRebuild {
     TStringList* Errors = nullptr;
-    bool Shared = false;
+    const TvlxPageRebuilder* Shared = nullptr;
   };
   TRebuild OwnRebuild();
   TvlxComponent* RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects, const TRebuild& Rebuild);
   void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, const TRebuild& Rebuild);
   void RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent, TvlxXMLSerializer& Serializer,
                       const TRebuild& Rebuild);
-  // A rebuilt object takes its source's name and its picture from the cache.
-  void FinishRebuilt(TvlxComponent* Obj, TvlxComponent* Source);
+  // A rebuilt object takes its source's name (Name) and its picture from
+  // the cache.
+  void FinishRebuilt(TvlxComponent* Obj, const QString* Name);
   void ReadSourcePages(TvlxXMLItem* Section);
   void ReadDictionary(TvlxXMLItem* Section);
 
@@ -254,10 +268,10 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   std::vector<TCachedPage> FPageCache;  // newest first, pages owned
   std::map<TvlxComponent*, QString> FSourceTexts;
   // The source texts parsed once for rebuilding, by source object; an
-  // entry serves while its text is the object's source text.
-  struct TSourceAttributes;
-  TSourceAttributes* SourceAttributes(TvlxComponent* Source, const QString& Text, bool Shared);
-  std::map<TvlxComponent*, std::unique_ptr<TSourceAttributes>> FSourceAttributes;
+  // entry serves while its text is the object's source text. A shared
+  // rebuild reads its rebuilder's own entries.
+  TvlxSourceAttributes* SourceAttributes(TvlxComponent* Source, const QString& Text, const TRebuild& Rebuild);
+  std::map<TvlxComponent*, std::unique_ptr<TvlxSourceAttributes>> FSourceAttributes;
   // Set while the document comes from a file: its texts are data and pass
   // through the filter of prepared-report attributes.
   bool FFromFile = false;

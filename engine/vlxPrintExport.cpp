@@ -2,6 +2,7 @@
 // the current printer, and the preview's mouse over a page.
 #include "engine/vlxPrintExport.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -279,6 +280,10 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
         // threads of its own) while no preview shows them.
         const bool byIndex = !preview && filter->ExportsPagesByIndex(this);
         TFilterTarget target(filter, Count(), work.Canvas());
+        // Handing out a page by its index takes microseconds: messages are
+        // then processed every 10 ms, not after each page.
+        QElapsedTimer sincePump;
+        sincePump.start();
         for (int i = 0; i < Count(); ++i) {
           if (!wanted.isEmpty() && !wanted.contains(i + 1)) continue;
           if (byIndex) {
@@ -286,7 +291,10 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
             filter->StartPage(nullptr, i);
             filter->FinishPage(nullptr, i);
             target.CheckTerminated();
-            pumpMessages();
+            if (sincePump.elapsed() >= 10) {
+              pumpMessages();
+              sincePump.restart();
+            }
             continue;
           }
           TvlxComponent* page = GetPage(i);

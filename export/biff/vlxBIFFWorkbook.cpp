@@ -643,6 +643,17 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
   Stream.AddEOF();
 }
 
+// --------------------------------------------------------- TBiffStringCache
+
+int TBiffStringCache::AddString(const QString& Str)
+{
+  TSlot& slot = FSlots[qHash(Str) % Slots];
+  if (slot.Index >= 0 && slot.Text == Str) return slot.Index;
+  slot.Index = FBook.AddString(Str);
+  slot.Text = Str;
+  return slot.Index;
+}
+
 // ---------------------------------------------------------- TBiffBookStream
 
 TBiffBookStream::TBiffBookStream(TBiffWorkbook& Book, bool Cached)

@@ -287,6 +287,26 @@ class TBiffWorkbook : public TBiffObject {
       FFormatsLock, FLinkLock;
 };
 
+// A worker's memory of the strings it added lately, so that a string that
+// comes back row after row (a city, a currency) is found without taking a
+// shard's lock, which the workers would otherwise all want for the same
+// few strings: a direct-mapped table holding the last string of each slot.
+class TBiffStringCache {
+ public:
+  explicit TBiffStringCache(TBiffWorkbook& Book) : FBook(Book) {}
+  // As TBiffWorkbook::AddString.
+  int AddString(const QString& Str);
+
+ private:
+  struct TSlot {
+    QString Text;
+    int Index = -1;
+  };
+  static constexpr size_t Slots = 1024;
+  TBiffWorkbook& FBook;
+  std::array<TSlot, Slots> FSlots;
+};
+
 // The workbook stream laid out but not gathered: the globals in a stream of
 // their own and every sheet's serialized records, so that its size is known
 // before a byte is written and the sheets' records go out without a copy.

@@ -417,7 +417,8 @@ std::unique_ptr<TBiffCell> TvlxBiffConverter::MakeCell(TvlxIEMObject& Obj, int R
   }
   if (text.isEmpty()) return std::make_unique<TBiffCell>(Row, Col, xf);
   BiffStripCR(text);
-  return std::make_unique<TBiffTextCell>(Row, Col, Options.WorkBook->AddString(text), xf);
+  const int index = Options.Strings ? Options.Strings->AddString(text) : Options.WorkBook->AddString(text);
+  return std::make_unique<TBiffTextCell>(Row, Col, index, xf);
 }
 
 int TvlxBiffConverter::RichString(TvlxIEMObject& Obj, TvlxBiffStyles& Styles)

@@ -19,6 +19,7 @@
 namespace velmora {
 
 class TBiffSheet;
+class TBiffStringCache;
 class TBiffWorkbook;
 class TBiffCell;
 class TFont;
@@ -64,6 +65,8 @@ struct TvlxBiffPageOptions {
   bool Pictures = false;
   bool PageBreaks = false;
   TBiffWorkbook* WorkBook = nullptr;
+  // The converting thread's string cache (nullptr: none); not owned.
+  TBiffStringCache* Strings = nullptr;
   bool FitPages = false;
   int TSW = 0;  // pixel width of three blanks in the workbook's first font
   int ZCW = 0;  // pixel width of "0" in that font

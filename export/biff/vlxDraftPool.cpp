@@ -96,7 +96,7 @@ void TDpDraftPool::AddDraft(std::unique_ptr<TDpDraft> Draft)
   TDpDraft* draft = Draft.get();
   {
     std::unique_lock lock(FCsDraftSheets);
-    FEvRoom.wait(lock, [this] { return FDraftSheets < MaxPending(); });
+    if (FDraftSheets >= MaxPending()) FEvRoom.wait(lock, [this] { return FDraftSheets <= MaxPending() / 2; });
     ++FDraftSheets;
   }
   {
@@ -119,13 +119,13 @@ void TDpDraftPool::WaitForThreads()
 
 void TDpDraftPool::DraftProcessed()
 {
-  bool none = false;
+  int left = 0;
   {
     std::lock_guard lock(FCsDraftSheets);
-    none = --FDraftSheets <= 0;
+    left = --FDraftSheets;
   }
-  FEvRoom.notify_one();
-  if (none) FEvNoDraftSheets.notify_all();
+  if (left == MaxPending() / 2) FEvRoom.notify_one();
+  if (left <= 0) FEvNoDraftSheets.notify_all();
 }
 
 }  // namespace velmora

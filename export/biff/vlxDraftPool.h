@@ -8,7 +8,9 @@
 // The pool waits for the drafts actually added, never for a number announced
 // in advance, so an export that stops early (the user stopped it, a page
 // failed) still ends. Adding blocks while too many drafts wait unprocessed,
-// so the memory they hold stays bounded when the workers fall behind.
+// so the memory they hold stays bounded when the workers fall behind; once
+// full, the export thread waits until half of them are processed, so that
+// it is woken once for many drafts, not for each.
 #pragma once
 
 #include <atomic>
@@ -78,7 +80,8 @@ class TDpDraftPool {
   TDpDraftPool& operator=(const TDpDraftPool&) = delete;
 
   // Keeps the draft and hands it to the least busy worker (the first one on
-  // a tie). Waits first while MaxPending() drafts are unprocessed.
+  // a tie). When MaxPending() drafts are unprocessed, waits first until no
+  // more than half of them are.
   void AddDraft(std::unique_ptr<TDpDraft> Draft);
   // The most drafts added and not yet processed: two batches per worker,
   // so every worker can fill a batch and start while the others work.
@@ -99,7 +102,7 @@ class TDpDraftPool {
   std::vector<std::unique_ptr<TDpDraft>> FSheets;
   std::mutex FCsDraftSheets;
   std::condition_variable FEvNoDraftSheets;
-  std::condition_variable FEvRoom;  // a draft was processed
+  std::condition_variable FEvRoom;  // half of MaxPending() are left
   int FDraftSheets = 0;             // added and not yet processed
   TDpProcessRoutine FDraftProcess;
   std::vector<std::unique_ptr<TDpThread>> FThreads;

@@ -367,9 +367,18 @@ TvlxView* TvlxBIFFExport::ExportedView(TvlxComponent* Obj, Extended Inaccuracy)
   return view;
 }
 
-bool TvlxBIFFExport::FillFromStore(TvlxDraftSheet& Draft, TCanvas* WorkCanvas)
+TvlxBIFFExport::TWorker& TvlxBIFFExport::Worker()
 {
-  std::unique_ptr<TvlxComponent> page = FRebuilder->Rebuild(Draft.PageIndex, Draft.Errors);
+  std::lock_guard lock(FWorkersLock);
+  TWorker& worker = FWorkers[std::this_thread::get_id()];
+  if (!worker.Strings) worker.Strings = std::make_unique<TBiffStringCache>(*FWorkbook);
+  if (!worker.Rebuilder && FRebuilder) worker.Rebuilder = FRebuilder->Sibling();
+  return worker;
+}
+
+bool TvlxBIFFExport::FillFromStore(TvlxDraftSheet& Draft, TvlxPageRebuilder& Rebuilder, TCanvas* WorkCanvas)
+{
+  std::unique_ptr<TvlxComponent> page = Rebuilder.Rebuild(Draft.PageIndex, Draft.Errors);
   std::unique_ptr<TvlxIEMatrix> matrix = CreateMatrix();
   matrix->ShowProgress = false;
   const Extended inaccuracy = matrix->Inaccuracy;
@@ -497,8 +506,9 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
 void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
 {
   auto& draft = static_cast<TvlxDraftSheet&>(Draft);
+  TWorker& worker = Worker();
   // The matrix goes whatever happens; a failure stays in the draft.
-  if (draft.PageIndex >= 0 && !FillFromStore(draft, nullptr)) {
+  if (draft.PageIndex >= 0 && !FillFromStore(draft, *worker.Rebuilder, nullptr)) {
     // The page is done again on the export thread, with all its objects.
     draft.Returned = true;
     return;
@@ -513,6 +523,7 @@ void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
     FDonePages.push_back(std::move(draft.Page));
   }
   matrix->Prepare();
+  draft.Options.Strings = worker.Strings.get();
   draft.Sheet = vlxConvertPage(draft.Options, false);
   // Its records are written here too: the export thread only copies them.
   // A sheet that cannot be written is a failed page.
@@ -545,7 +556,7 @@ void TvlxBIFFExport::ConvertRemaining()
       if (draft.Returned) {
         draft.Errors.Clear();
         try {
-          FillFromStore(draft, work.Canvas());
+          FillFromStore(draft, *FRebuilder, work.Canvas());
           draft.Matrix->Prepare();
           draft.Sheet = vlxConvertPage(draft.Options, false);
         } catch (...) {
@@ -676,6 +687,7 @@ void TvlxBIFFExport::FreeWorkingObjects()
 {
   // Workers first: they may still work on the workbook.
   FPool.reset();
+  FWorkers.clear();
   FRebuilder.reset();
   FreeDonePages();
   FViews.clear();

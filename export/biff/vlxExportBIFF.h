@@ -8,8 +8,10 @@
 
 #include <QSet>
 #include <QString>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/vlxContracts.h"
@@ -22,6 +24,7 @@ namespace velmora {
 class TBiffWorkbook;
 class TCanvas;
 class TvlxIEMatrix;
+class TBiffStringCache;
 class TvlxPageRebuilder;
 class TvlxReportPage;
 class TvlxView;
@@ -127,9 +130,16 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
                                   const TvlxPageInfo& Page);
   // The object as the matrix takes it: nullptr for objects left out.
   TvlxView* ExportedView(TvlxComponent* Obj, Extended Inaccuracy);
-  // Rebuilds the draft's page and fills a matrix of its own; on a worker
-  // (no WorkCanvas) false when an object needs the export thread.
-  bool FillFromStore(TvlxDraftSheet& Draft, TCanvas* WorkCanvas);
+  // Rebuilds the draft's page with Rebuilder and fills a matrix of its own;
+  // on a worker (no WorkCanvas) false when an object needs the export thread.
+  bool FillFromStore(TvlxDraftSheet& Draft, TvlxPageRebuilder& Rebuilder, TCanvas* WorkCanvas);
+  // What each worker keeps for itself: its string cache and, while pages
+  // are taken by their index, its own rebuilder; made on its first page.
+  struct TWorker {
+    std::unique_ptr<TBiffStringCache> Strings;
+    std::unique_ptr<TvlxPageRebuilder> Rebuilder;
+  };
+  TWorker& Worker();
   // Adds a converted sheet under a name no other sheet has.
   void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
   void ConvertRemaining();
@@ -163,8 +173,10 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   std::mutex FDoneLock;
   std::vector<std::unique_ptr<TvlxComponent>> FDonePages;
   int FPagesFilledByWorkers = 0;
-  // While the pages are taken by their index.
+  // While the pages are taken by their index: the export thread's rebuilder.
   std::unique_ptr<TvlxPageRebuilder> FRebuilder;
+  std::mutex FWorkersLock;
+  std::map<std::thread::id, TWorker> FWorkers;
   int FPageCount = 0;
 };
 

@@ -78,6 +78,20 @@ TEST(BiffWorkbook, SharedStringsAreStoredOnce)
   EXPECT_EQ(cells[2][3].toString(), "abd");
 }
 
+// A worker's string cache answers what the workbook answers, also for
+// strings that displaced each other in its slots.
+TEST(BiffWorkbook, StringCacheGivesTheWorkbooksIndices)
+{
+  TBiffWorkbook book;
+  TBiffStringCache cache(book);
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 5000; ++i) {
+      const QString text = QStringLiteral("text %1").arg(i % 3000);
+      EXPECT_EQ(cache.AddString(text), book.AddString(text)) << qPrintable(text);
+    }
+  EXPECT_EQ(book.AddString(QStringLiteral("new")), 3000);
+}
+
 // The table's records hold exactly what writing its strings one by one
 // gives, across many CONTINUE records (short strings gathered, long ones
 // split, 16-bit ones, runs), and xlrd reads every string back.
