@@ -539,14 +539,25 @@ void TBiffWorkbook::Flush(TBiffStream& Stream)
 int64_t TBiffWorkbook::Layout(TBiffStream& Stream)
 {
   WriteGlobals(Stream);
-  // A sheet with pictures serializes only now that the drawing layer is
-  // written.
   int64_t at = Stream.Size();
+  if (FSheets.empty()) return at;
+  // The sheets' positions go into their BOUNDSHEET records, which follow
+  // one another up to the COUNTRY record: they are patched in one piece,
+  // so that a cached stream is read and written once, not for each sheet.
+  const int64_t from = Stream.GetRecord(FSheets.front()->RecIndex).Offset();
+  const int64_t to = Stream.GetRecord(FSheets.back()->RecIndex + 1).Offset();
+  QByteArray bounds(to - from, Qt::Uninitialized);
+  Stream.ReadBuffer(from, bounds.data(), bounds.size());
+  qsizetype record = 0;
   for (const auto& sheet : FSheets) {
+    // A sheet with pictures serializes only now that the drawing layer is
+    // written.
     sheet->SerializeAll();
-    Stream.GetRecord(sheet->RecIndex).WriteBytes(0, uint32_t(at), 4);
+    qToLittleEndian(uint32_t(at), bounds.data() + record + 4);
     at += sheet->Records().size();
+    record += 4 + qFromLittleEndian<uint16_t>(bounds.constData() + record + 2);
   }
+  Stream.WriteBuffer(from, bounds.constData(), bounds.size());
   return at;
 }
 

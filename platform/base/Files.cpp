@@ -415,6 +415,11 @@ void TAtomicFileWriter::Write(const void* data, qint64 size)
     size -= written;
     FSize += written;
   }
+  if (FFlushToDisk && FSize - FWrittenBack >= WritebackStep) {
+    // Only a start: a failure shows when Commit flushes.
+    ::sync_file_range(FFd, FWrittenBack, FSize - FWrittenBack, SYNC_FILE_RANGE_WRITE);
+    FWrittenBack = FSize;
+  }
 }
 
 void TAtomicFileWriter::Commit()

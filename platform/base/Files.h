@@ -215,6 +215,11 @@ class TAtomicFileWriter {
   int FMode;
   int FFd = -1;
   qint64 FSize = 0;
+  // With flushToDisk, each WritebackStep bytes written are handed to the
+  // disk at once, without waiting, so that Commit's flush waits only for
+  // the last of them rather than for the whole file.
+  static constexpr qint64 WritebackStep = 1 << 20;
+  qint64 FWrittenBack = 0;
   bool FCommitted = false;
   bool FFlushToDisk = true;
 };
