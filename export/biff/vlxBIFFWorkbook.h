@@ -17,6 +17,7 @@
 
 #include "export/biff/vlxBIFF.h"
 #include "export/biff/vlxEscher.h"
+#include "platform/base/CriticalSection.h"
 
 namespace velmora {
 
@@ -253,7 +254,7 @@ class TBiffWorkbook : public TBiffObject {
   // Each shard, and the count, on cache lines of their own: workers on
   // different shards do not take each other's lines away.
   struct alignas(64) TStringShard {
-    std::mutex Lock;
+    TCriticalSection Lock;
     std::vector<TStringSlot> Table;  // a power of two, at most half full
     std::vector<TStringEntry> Entries;
     std::vector<std::unique_ptr<char[]>> Blocks;
@@ -266,7 +267,7 @@ class TBiffWorkbook : public TBiffObject {
     // A copy of the bytes in the shard's blocks.
     const char* Keep(const char* Bytes, size_t Size);
   };
-  static constexpr size_t StringShards = 16;
+  static constexpr size_t StringShards = 64;
   std::array<TStringShard, StringShards> FStringShards;
   alignas(64) std::atomic<int> FSSTCount{0};
   TBiffWindow FWin;
