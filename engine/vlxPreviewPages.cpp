@@ -884,6 +884,13 @@ TvlxSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComponent* Source, 
   return entry.get();
 }
 
+const QString* TvlxPreviewPages::RebuiltName(TvlxComponent* Source, const TvlxSourceAttributes* Base,
+                                             const TRebuild& Rebuild)
+{
+  if (!Source) return nullptr;
+  return Rebuild.Shared && Base ? &Base->Name : &Source->Name();
+}
+
 void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, const QString* Name)
 {
   if (Name) {
@@ -949,7 +956,7 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
     return;
   }
   if (!obj) return;
-  FinishRebuilt(obj, !source ? nullptr : Rebuild.Shared && base ? &base->Name : &source->Name());
+  FinishRebuilt(obj, RebuiltName(source, base, Rebuild));
   Object.ForEachChild(
       [&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer, Rebuild); });
 }
@@ -995,7 +1002,7 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, 
       continue;
     }
     if (!obj) continue;
-    FinishRebuilt(obj, !source ? nullptr : Rebuild.Shared && base ? &base->Name : &source->Name());
+    FinishRebuilt(obj, RebuiltName(source, base, Rebuild));
     RebuildObjects(child, obj, Rebuild);
   }
   copyErrors(serializer, Rebuild.Errors);

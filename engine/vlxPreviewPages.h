@@ -258,6 +258,10 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // A rebuilt object takes its source's name (Name) and its picture from
   // the cache.
   void FinishRebuilt(TvlxComponent* Obj, const QString* Name);
+  // The name a copy of Source takes (nullptr: none): a shared rebuild
+  // reads its rebuilder's own copy.
+  static const QString* RebuiltName(TvlxComponent* Source, const TvlxSourceAttributes* Base,
+                                    const TRebuild& Rebuild);
   void ReadSourcePages(TvlxXMLItem* Section);
   void ReadDictionary(TvlxXMLItem* Section);
 
