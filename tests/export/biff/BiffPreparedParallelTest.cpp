@@ -4,15 +4,14 @@
 // so far. The ThreadSanitizer build runs this test too.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "BiffTestSupport.h"
 #include "bench/ListReport.h"
 #include "export/biff/vlxExportBIFF.h"
-#include "platform/graphics/Pictures.h"
 #include "support/LibraryRun.h"
+#include "support/SolidPicture.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -34,14 +33,7 @@ struct TPreparedList {
     auto* header = dynamic_cast<TvlxBand*>(Report.FindObject(QStringLiteral("PageHeader1")));
     bench::ListMemo(header, QStringLiteral("Total"), QStringLiteral("of [TOTALPAGES#]"), 320, 200);
     auto* summary = dynamic_cast<TvlxBand*>(Report.FindObject(QStringLiteral("ReportSummary1")));
-    auto* logo = new TvlxPictureView(summary);
-    logo->SetName(QStringLiteral("Logo"));
-    logo->SetBounds(400, 0, 40, 18);
-    QImage image(40, 18, QImage::Format_RGB32);
-    image.fill(QColor(0, 0, 200));
-    TBitmap bitmap;
-    bitmap.SetImage(image);
-    logo->Picture()->Assign(&bitmap);
+    addSolidPicture(summary, QStringLiteral("Logo"), 400, 0, 40, 18, QColor(0, 0, 200));
     Prepared = Report.PrepareReport();
   }
 

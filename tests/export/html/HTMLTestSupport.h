@@ -20,8 +20,8 @@
 #include "core/vlxReport.h"
 #include "core/vlxView.h"
 #include "platform/data/DBClient.h"
-#include "platform/graphics/Pictures.h"
 #include "support/LibraryRun.h"
+#include "support/SolidPicture.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -67,14 +67,7 @@ struct ListReport {
     TvlxMemoView* link =
         bench::ListMemo(header, QStringLiteral("Link"), QStringLiteral("Our site"), 320, 200);
     link->SetURL(QStringLiteral("https://example.com/list?a=1&b=2"));
-    Logo = new TvlxPictureView(header);
-    Logo->SetName(QStringLiteral("Logo"));
-    Logo->SetBounds(600, 0, 40, 30);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(0, 0, 200));
-    TBitmap bitmap;
-    bitmap.SetImage(image);
-    Logo->Picture()->Assign(&bitmap);
+    Logo = addSolidPicture(header, QStringLiteral("Logo"), 600, 0, 40, 30, QColor(0, 0, 200));
 
     auto* group = bench::ListBand<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
     group->SetCondition(QStringLiteral("<Data.\"GRP\">"));

@@ -7,7 +7,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMap>
 #include <QSet>
 
@@ -19,10 +18,10 @@
 #include "export/vlxExportStrings.h"
 #include "platform/base/StringList.h"
 #include "platform/base/SysUtils.h"
-#include "platform/graphics/Pictures.h"
 #include "platform/widgets/StdCtrls.h"
 #include "support/ModalDialog.h"
 #include "support/ScriptedUI.h"
+#include "support/SolidPicture.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -425,16 +424,7 @@ TOfficeReport Sample(bool Picture = false)
     number->DisplayFormat()->SetThousandSeparator(QStringLiteral(" "));
     number->DisplayFormat()->SetFormatStr(QStringLiteral("%2.1n"));
     AddMemo(Band, "Turned", 200, 20, 100, 20, QStringLiteral("Turned"))->SetRotation(270);
-    if (Picture) {
-      auto* picture = new TvlxPictureView(Band);
-      picture->SetName(QStringLiteral("Picture"));
-      picture->SetBounds(0, 40, 138, 69);
-      QImage image(138, 69, QImage::Format_RGB32);
-      image.fill(QColor(0, 160, 0));
-      TBitmap bitmap;
-      bitmap.SetImage(image);
-      picture->Picture()->Assign(&bitmap);
-    }
+    if (Picture) addSolidPicture(Band, QStringLiteral("Picture"), 0, 40, 138, 69, QColor(0, 160, 0));
   });
 }
 

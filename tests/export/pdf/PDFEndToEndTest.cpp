@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -23,13 +22,14 @@
 #include "export/pdf/vlxExportPDF.h"
 #include "platform/base/Files.h"
 #include "platform/data/DBClient.h"
-#include "platform/graphics/Pictures.h"
 #include "script/zs_bindings.h"
 #include "script/zs_builder.h"
 #include "script/zs_languages.h"
+#include "support/SolidPicture.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
+using velmora::test::addSolidPicture;
 using velmora::test::runTool;
 
 namespace {
@@ -112,14 +112,7 @@ TEST(PDFEndToEnd, ListReportWithGroupsTotalsPictureAndOutline)
     page->SetPaperHeight(120);  // millimetres: a few groups per page
     auto* header = band<TvlxPageHeader>(page, QStringLiteral("PageHeader1"), 0, 40);
     memo(header, QStringLiteral("Title"), QStringLiteral("Customer list"), 0, 300);
-    auto* logo = new TvlxPictureView(header);
-    logo->SetName(QStringLiteral("Logo"));
-    logo->SetBounds(600, 0, 40, 30);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(0, 0, 200));
-    TBitmap bitmap;
-    bitmap.SetImage(image);
-    logo->Picture()->Assign(&bitmap);
+    addSolidPicture(header, QStringLiteral("Logo"), 600, 0, 40, 30, QColor(0, 0, 200));
 
     auto* group = band<TvlxGroupHeader>(page, QStringLiteral("GroupHeader1"), 60, 20);
     group->SetCondition(QStringLiteral("<Data.\"GRP\">"));

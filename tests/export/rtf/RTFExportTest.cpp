@@ -6,8 +6,8 @@
 #include "core/vlxMemo.h"
 #include "core/vlxView.h"
 #include "engine/vlxPreviewPages.h"
-#include "platform/graphics/Pictures.h"
 #include "support/ScriptedUI.h"
+#include "support/SolidPicture.h"
 #include "tests/export/rtf/RTFTestSupport.h"
 
 using namespace velmora;
@@ -147,14 +147,7 @@ TEST_F(RTFExportTest, RealReaders)
   edge->SetName(QStringLiteral("Edge"));
   edge->SetBounds(0, 0, 200, 20);
   edge->SetText(QStringLiteral("Edge \uff21\u6f22 text"));
-  auto* picture = new TvlxPictureView(band);
-  picture->SetName(QStringLiteral("Picture"));
-  picture->SetBounds(0, 30, 100, 50);
-  QImage image(100, 50, QImage::Format_RGB32);
-  image.fill(QColor(0, 160, 0));
-  TBitmap bitmap;
-  bitmap.SetImage(image);
-  picture->Picture()->Assign(&bitmap);
+  addSolidPicture(band, QStringLiteral("Picture"), 0, 30, 100, 50, QColor(0, 160, 0));
   auto* rich = new TvlxRichView(band);
   rich->SetName(QStringLiteral("Rich"));
   rich->SetBounds(0, 100, 300, 30);
@@ -200,6 +193,7 @@ TEST_F(RTFExportTest, RealReaders)
   EXPECT_TRUE(office.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\">(<[^>]*>)*\\s*crimson"))))
       << office.toStdString();
   const QString unrtfHtml = Unrtf(Path("page.rtf"), "--html").toLower();
-  EXPECT_TRUE(unrtfHtml.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\">(<[^>]*>)*\\s*crimson"))))
+  EXPECT_TRUE(
+      unrtfHtml.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\">(<[^>]*>)*\\s*crimson"))))
       << unrtfHtml.toStdString();
 }
