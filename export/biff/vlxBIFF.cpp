@@ -369,8 +369,13 @@ void TBiffUCS::AddFormat(uint16_t Position, uint16_t Font)
 
 bool TBiffUCS::CanCompress() const
 {
+  return CanCompress(FData, Compress);
+}
+
+bool TBiffUCS::CanCompress(const QString& Data, bool Compress)
+{
   if (!Compress) return false;
-  return std::all_of(FData.begin(), FData.end(), [](QChar c) { return c.unicode() <= 255; });
+  return std::all_of(Data.begin(), Data.end(), [](QChar c) { return c.unicode() <= 255; });
 }
 
 void TBiffUCS::Encode(TBytes& Bytes) const
@@ -380,8 +385,7 @@ void TBiffUCS::Encode(TBytes& Bytes) const
 
 void TBiffUCS::Encode(const QString& Data, bool Len16, bool Compress, const QByteArray& Runs, TBytes& Bytes)
 {
-  const bool wide =
-      !Compress || !std::all_of(Data.begin(), Data.end(), [](QChar c) { return c.unicode() <= 255; });
+  const bool wide = !CanCompress(Data, Compress);
   const int runs = int(Runs.size() / 4);
   const int length = int(Data.size());
   const int headerSize = 2 + (Len16 ? 1 : 0) + (runs > 0 ? 2 : 0);

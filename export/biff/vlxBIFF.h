@@ -159,6 +159,7 @@ class TBiffUCS : public TBiffObject {
   void AddFormat(uint16_t Position, uint16_t Font);
   // 8-bit storage is allowed and every code unit is at most 255.
   bool CanCompress() const;
+  static bool CanCompress(const QString& Data, bool Compress);
 
   // A string in its record form: the character count, the option byte,
   // the number of runs (when there are runs), the characters in their
