@@ -199,6 +199,13 @@ namespace {
 
 TPropAccess::~TPropAccess() = default;
 
+namespace typinfo_detail {
+void ReadOnlyProperty()
+{
+  throw EPropertyError(QStringLiteral("Property is read-only"));
+}
+}  // namespace typinfo_detail
+
 // The base versions are reached only for a kind the property does not have;
 // the public routines check the kind first.
 qint64 TPropAccess::GetOrd(const TObject*) const
@@ -313,9 +320,10 @@ TPropBuilder& TPropBuilder::SetStored(std::function<bool(const TObject*)> Predic
 }
 
 TPropBuilder TPublisher::Add(const QString& name, const TTypeInfo* type,
-                             std::shared_ptr<const TPropAccess> access)
+                             std::unique_ptr<const TPropAccess> access)
 {
-  auto prop = std::make_shared<TPropInfo>(name, type, FOwner, std::move(access));
+  auto prop =
+      std::make_shared<TPropInfo>(name, type, FOwner, std::shared_ptr<const TPropAccess>(std::move(access)));
   const int existing = FList.FIndex.Value(name, -1);
   if (existing >= 0) {
     // Republished: keeps the base class's place under the base's spelling.

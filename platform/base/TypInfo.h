@@ -333,8 +333,9 @@ const TTypeInfo* TypeInfo_TNotifyEvent();
 // Typed access to one property; TPublisher makes them from member functions.
 class TPropAccess {
  public:
+  explicit TPropAccess(bool canWrite) : FCanWrite(canWrite) {}
   virtual ~TPropAccess();
-  virtual bool CanWrite() const = 0;
+  bool CanWrite() const { return FCanWrite; }
   // Integer, Int64, character, enumeration (Boolean) and set (its bits).
   virtual qint64 GetOrd(const TObject* Instance) const;
   virtual void SetOrd(TObject* Instance, qint64 Value) const;
@@ -348,6 +349,9 @@ class TPropAccess {
   virtual void SetObject(TObject* Instance, TObject* Value) const;
   virtual TMethod GetMethod(const TObject* Instance) const;
   virtual void SetMethod(TObject* Instance, const TMethod& Value) const;
+
+ private:
+  bool FCanWrite;
 };
 
 // One published property.
@@ -488,101 +492,104 @@ V FromOrd(qint64 v)
   }
 }
 
+// Raises EPropertyError "Property is read-only" (a write without setter).
+[[noreturn]] void ReadOnlyProperty();
+
+// Which pair of TPropAccess's typed routines a value type is read and
+// written through.
+enum class TAccessKind { Ordinal, Float, String, Variant, Object, Method, Other };
+template <class V>
+constexpr TAccessKind AccessKindOf = IsOrdinalValue<V>            ? TAccessKind::Ordinal
+                                     : std::is_same_v<V, double>  ? TAccessKind::Float
+                                     : std::is_same_v<V, QString> ? TAccessKind::String
+                                     : std::is_same_v<V, Variant> ? TAccessKind::Variant
+                                     : std::is_pointer_v<V>       ? TAccessKind::Object
+                                     : IsMethodPtr<V>::value      ? TAccessKind::Method
+                                                                  : TAccessKind::Other;
+
 // Access through a const getter `R (CG::*)() const` and an optional setter
-// `void (CS::*)(A)`; V is the value type.
+// `void (CS::*)(A)`; V is the value type. Each property class instantiates
+// one of these, so each overrides only the two routines of its value's kind
+// (every class's properties are compiled wherever its class information is).
+template <class V, class CG, class R, class CS, class A, TAccessKind = AccessKindOf<V>>
+class TMemberAccess;
+
 template <class V, class CG, class R, class CS, class A>
-class TMemberAccess final : public TPropAccess {
+class TMemberAccessBase : public TPropAccess {
  public:
   using Getter = R (CG::*)() const;
   using Setter = void (CS::*)(A);
-  TMemberAccess(Getter g, Setter s) : FGet(g), FSet(s) {}
+  TMemberAccessBase(Getter g, Setter s) : TPropAccess(s != nullptr), FGet(g), FSet(s) {}
 
-  bool CanWrite() const override { return FSet != nullptr; }
-
-  qint64 GetOrd(const TObject* i) const override
-  {
-    if constexpr (IsOrdinalValue<V>) return ToOrd<V>(Get(i));
-    return TPropAccess::GetOrd(i);
-  }
-  void SetOrd(TObject* i, qint64 v) const override
-  {
-    if constexpr (IsOrdinalValue<V>)
-      Set(i, FromOrd<V>(v));
-    else
-      TPropAccess::SetOrd(i, v);
-  }
-  double GetFloat(const TObject* i) const override
-  {
-    if constexpr (std::is_same_v<V, double>) return Get(i);
-    return TPropAccess::GetFloat(i);
-  }
-  void SetFloat(TObject* i, double v) const override
-  {
-    if constexpr (std::is_same_v<V, double>)
-      Set(i, v);
-    else
-      TPropAccess::SetFloat(i, v);
-  }
-  QString GetStr(const TObject* i) const override
-  {
-    if constexpr (std::is_same_v<V, QString>) return Get(i);
-    return TPropAccess::GetStr(i);
-  }
-  void SetStr(TObject* i, const QString& v) const override
-  {
-    if constexpr (std::is_same_v<V, QString>)
-      Set(i, v);
-    else
-      TPropAccess::SetStr(i, v);
-  }
-  Variant GetVariant(const TObject* i) const override
-  {
-    if constexpr (std::is_same_v<V, Variant>) return Get(i);
-    return TPropAccess::GetVariant(i);
-  }
-  void SetVariant(TObject* i, const Variant& v) const override
-  {
-    if constexpr (std::is_same_v<V, Variant>)
-      Set(i, v);
-    else
-      TPropAccess::SetVariant(i, v);
-  }
-  TObject* GetObject(const TObject* i) const override
-  {
-    if constexpr (std::is_pointer_v<V>)
-      return const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(Get(i));
-    return TPropAccess::GetObject(i);
-  }
-  void SetObject(TObject* i, TObject* v) const override
-  {
-    if constexpr (std::is_pointer_v<V>)
-      Set(i, static_cast<V>(v));
-    else
-      TPropAccess::SetObject(i, v);
-  }
-  TMethod GetMethod(const TObject* i) const override
-  {
-    if constexpr (IsMethodPtr<V>::value) return Get(i).Method();
-    return TPropAccess::GetMethod(i);
-  }
-  void SetMethod(TObject* i, const TMethod& v) const override
-  {
-    if constexpr (IsMethodPtr<V>::value)
-      Set(i, V::FromMethod(v));
-    else
-      TPropAccess::SetMethod(i, v);
-  }
-
- private:
+ protected:
   V Get(const TObject* i) const { return (static_cast<const CG*>(i)->*FGet)(); }
   void Set(TObject* i, const V& v) const
   {
-    if (!FSet) throw EPropertyError(QStringLiteral("Property is read-only"));
+    if (!FSet) ReadOnlyProperty();
     (static_cast<CS*>(i)->*FSet)(v);
   }
 
+ private:
   Getter FGet;
   Setter FSet;
+};
+
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::Ordinal> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  qint64 GetOrd(const TObject* i) const override { return ToOrd<V>(this->Get(i)); }
+  void SetOrd(TObject* i, qint64 v) const override { this->Set(i, FromOrd<V>(v)); }
+};
+
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::Float> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  double GetFloat(const TObject* i) const override { return this->Get(i); }
+  void SetFloat(TObject* i, double v) const override { this->Set(i, v); }
+};
+
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::String> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  QString GetStr(const TObject* i) const override { return this->Get(i); }
+  void SetStr(TObject* i, const QString& v) const override { this->Set(i, v); }
+};
+
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::Variant> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  Variant GetVariant(const TObject* i) const override { return this->Get(i); }
+  void SetVariant(TObject* i, const Variant& v) const override { this->Set(i, v); }
+};
+
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::Object> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  TObject* GetObject(const TObject* i) const override
+  {
+    return const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(this->Get(i));
+  }
+  void SetObject(TObject* i, TObject* v) const override { this->Set(i, static_cast<V>(v)); }
+};
+
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::Method> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  TMethod GetMethod(const TObject* i) const override { return this->Get(i).Method(); }
+  void SetMethod(TObject* i, const TMethod& v) const override { this->Set(i, V::FromMethod(v)); }
+};
+
+// A value of no kind above is reached through none of the typed routines.
+template <class V, class CG, class R, class CS, class A>
+class TMemberAccess<V, CG, R, CS, A, TAccessKind::Other> final : public TMemberAccessBase<V, CG, R, CS, A> {
+ public:
+  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
 };
 
 // Access to an event that a class keeps as a public field of a method
@@ -590,8 +597,7 @@ class TMemberAccess final : public TPropAccess {
 template <class C, class V>
 class TEventFieldAccess final : public TPropAccess {
  public:
-  explicit TEventFieldAccess(V C::*field) : FField(field) {}
-  bool CanWrite() const override { return true; }
+  explicit TEventFieldAccess(V C::*field) : TPropAccess(true), FField(field) {}
   TMethod GetMethod(const TObject* i) const override { return (static_cast<const C*>(i)->*FField).Method(); }
   void SetMethod(TObject* i, const TMethod& v) const override { static_cast<C*>(i)->*FField = V::FromMethod(v); }
 
@@ -613,25 +619,30 @@ class TPublisher {
     using V = std::remove_cvref_t<R>;
     static_assert(std::is_convertible_v<const V&, A>, "the setter does not take the getter's type");
     return Add(name, TypeInfoOf<V>(),
-               std::make_shared<typinfo_detail::TMemberAccess<V, CG, R, CS, A>>(getter, setter));
+               std::unique_ptr<const TPropAccess>(
+                   new typinfo_detail::TMemberAccess<V, CG, R, CS, A>(getter, setter)));
   }
   template <class CG, class R>
   TPropBuilder Prop(const QString& name, R (CG::*getter)() const)
   {
     using V = std::remove_cvref_t<R>;
     return Add(name, TypeInfoOf<V>(),
-               std::make_shared<typinfo_detail::TMemberAccess<V, CG, R, CG, const V&>>(getter, nullptr));
+               std::unique_ptr<const TPropAccess>(
+                   new typinfo_detail::TMemberAccess<V, CG, R, CG, const V&>(getter, nullptr)));
   }
   // An event kept in a public field of a method pointer type.
   template <class C, class V>
   TPropBuilder Event(const QString& name, V C::*field)
   {
     static_assert(typinfo_detail::IsMethodPtr<V>::value, "an event field holds a method pointer");
-    return Add(name, TypeInfoOf<V>(), std::make_shared<typinfo_detail::TEventFieldAccess<C, V>>(field));
+    return Add(name, TypeInfoOf<V>(),
+               std::unique_ptr<const TPropAccess>(new typinfo_detail::TEventFieldAccess<C, V>(field)));
   }
 
  private:
-  TPropBuilder Add(const QString& name, const TTypeInfo* type, std::shared_ptr<const TPropAccess> access);
+  // Takes the access object as a plain owner: the shared ownership a
+  // property keeps is made here once, not in every class's declarations.
+  TPropBuilder Add(const QString& name, const TTypeInfo* type, std::unique_ptr<const TPropAccess> access);
 
   TClass FOwner;
   TPropList& FList;
