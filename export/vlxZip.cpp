@@ -174,6 +174,7 @@ void TvlxZipArchive::Clear()
 {
   FErrors->Clear();
   FFiles.clear();
+  FListed.clear();
   RootFolder.clear();
 }
 
@@ -185,7 +186,8 @@ void TvlxZipArchive::AddFile(const QString& FileName)
     return;
   }
   // Two members of one name would make an archive readers disagree on.
-  if (FFiles.contains(path)) return;
+  if (FListed.contains(path)) return;
+  FListed.insert(path);
   FFiles.append(path);
   if (RootFolder.isEmpty()) RootFolder = ExtractFilePath(path);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -173,6 +174,8 @@ class TvlxZipArchive : public TObject {
   std::unique_ptr<TvlxZipLocalFile> ReadMember(const QString& Path, int64_t Offset);
 
   QStringList FFiles;
+  // The listed paths, to find a second listing without a walk of the list.
+  QSet<QString> FListed;
   std::unique_ptr<TStringList> FErrors;
 };
 
