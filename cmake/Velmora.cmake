@@ -63,7 +63,9 @@ endfunction()
 # process per test case would cost more than the tests themselves.
 # REAL_WINDOWS: the tests show real windows and drive them with real input;
 # each process runs on an Xvfb server of its own (tests/support/RealWindow.h),
-# so they run in two shards only and carry the label "real-window".
+# so they run in two shards only and carry the label "real-window". They run
+# twice: on a bare display and under a window manager (openbox), as people
+# have one.
 set(VELMORA_TEST_SHARDS 8 CACHE STRING "CTest shards per test executable")
 # A test unit under the sanitizers spends most of its compile time on the
 # same inline Qt and GoogleTest code, so test sources are compiled in
@@ -106,6 +108,10 @@ function(velmora_test folder library)
       ENVIRONMENT_MODIFICATION "${platform}")
     if(arg_REAL_WINDOWS)
       set_tests_properties(${name}/${shard} PROPERTIES LABELS real-window)
+      add_test(NAME ${name}/openbox/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${name}/openbox/${shard} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}${windows};VELMORA_WINDOW_MANAGER=openbox"
+        ENVIRONMENT_MODIFICATION "${platform}" LABELS real-window)
     endif()
   endforeach()
 endfunction()

@@ -38,6 +38,17 @@ namespace {
 
 // Menu text ids and tool-button hint ids of the dialog commands.
 constexpr int kNewItemMI = 2418;
+constexpr int kNewReportMI = 2419;
+constexpr int kNewReportB = 2350;
+constexpr int kNewPageMI = 2420;
+constexpr int kNewPageB = 2354;
+constexpr int kNewDialogMI = 2421;
+constexpr int kNewDialogB = 2355;
+constexpr int kOpenMI = 2422;
+constexpr int kOpenB = 2351;
+constexpr int kSaveAsMI = 2424;
+constexpr int kPreviewMI = 2427;
+constexpr int kPreviewB = 2353;
 constexpr int kPageSettingsMI = 2426;
 constexpr int kPageSettingsB = 2357;
 constexpr int kVariablesMI = 2425;
@@ -82,6 +93,12 @@ void TvlxDesignerForm::UpdateDialogCommands()
       button->SetEnabled(Enabled);
   };
   enable(kNewItemMI, 0, CheckOp(drDontCreateReport));
+  enable(kNewReportMI, kNewReportB, CheckOp(drDontCreateReport));
+  enable(kNewPageMI, kNewPageB, CheckOp(drDontCreatePage));
+  enable(kNewDialogMI, kNewDialogB, CheckOp(drDontCreatePage));
+  enable(kOpenMI, kOpenB, CheckOp(drDontLoadReport));
+  enable(kSaveAsMI, 0, CheckOp(drDontSaveReport));
+  enable(kPreviewMI, kPreviewB, CheckOp(drDontPreviewReport));
   enable(kPageSettingsMI, kPageSettingsB, OwnReportPage(Page()) && CheckOp(drDontChangePageOptions));
   enable(kVariablesMI, kVariablesB, CheckOp(drDontEditVariables));
   enable(kReportDataMI, 0, CheckOp(drDontEditReportData));

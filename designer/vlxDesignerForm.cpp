@@ -39,6 +39,7 @@
 #include "designer/vlxObjectBar.h"
 #include "designer/vlxReportTree.h"
 #include "designer/vlxSampleFormat.h"
+#include "designer/vlxScriptSyntax.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxToolGlyphs.h"
 #include "designer/vlxUndoBuffer.h"
@@ -315,6 +316,7 @@ void TvlxDesignerForm::CreateControls()
   AddButton(FStandardTB, 2350, &TvlxDesignerForm::NewReportCmd);
   AddButton(FStandardTB, 2351, &TvlxDesignerForm::OpenCmd);
   FSaveB = AddButton(FStandardTB, 2352, &TvlxDesignerForm::SaveCmd);
+  AddButton(FStandardTB, 2353, &TvlxDesignerForm::PreviewCmd);
   AddButton(FStandardTB, 2354, &TvlxDesignerForm::NewPageCmd);
   AddButton(FStandardTB, 2355, &TvlxDesignerForm::NewDialogCmd);
   FDeletePageB = AddButton(FStandardTB, 2356, &TvlxDesignerForm::DeletePageCmd);
@@ -679,7 +681,8 @@ void TvlxDesignerForm::SetModifiedFlag(bool Value)
 
 bool TvlxDesignerForm::AskToSave(bool UseOnSaveEvent)
 {
-  if (!Modified()) return true;
+  // Nothing to offer when saving is not allowed (as on closing).
+  if (!Modified() || !CheckOp(drDontSaveReport)) return true;
   const TModalResult answer =
       MessageDlg(Res("dsSaveChangesTo") + QLatin1Char(' ') + FileTitle() + QLatin1Char('?'), mtConfirmation,
                  mbYesNoCancel);
@@ -779,6 +782,14 @@ void TvlxDesignerForm::KeyDown(quint16& Key, TShiftState Shift)
   }
   if (Shift.Contains(ssCtrl) && Key == 'P') {
     PreviewCmd();
+    Key = 0;
+  }
+  if (Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && Key == 'O') {
+    OpenCmd();
+    Key = 0;
+  }
+  if (Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) && Key == 'X') {
+    ExitCmd();
     Key = 0;
   }
   if (Key != 0 && FCodePage->KeyDown(Key, Shift)) Key = 0;
@@ -1009,7 +1020,11 @@ void TvlxDesignerForm::SetModified(bool Value)
   FUndoBuffer->ClearRedo();
   TObject* cause = FModifiedBy;
   FModifiedBy = nullptr;
-  if (cause != this) UpdateControls();
+  // Save and Undo follow every change, whoever made it.
+  if (cause != this)
+    UpdateControls();
+  else
+    UpdateSaveAndUndo();
   if (FInspector && cause == FInspector->InspectorWindow() && SelectedObjects()->Count() > 0 &&
       SelectedObjects()->Items(0) == Page()) {
     FLockSelection = true;
@@ -1030,16 +1045,11 @@ void TvlxDesignerForm::WorkspaceModify(TObject*)
   SetModified(true);
 }
 
+// Every object, memos included, opens its component editor; text is
+// edited on the page with Alt held or with the text tool.
 void TvlxDesignerForm::WorkspaceEdit(TObject*)
 {
-  if (SelectedObjects()->Count() != 1) return;
-  auto* memo = dynamic_cast<TvlxCustomMemoView*>(static_cast<TvlxComponent*>(SelectedObjects()->Items(0)));
-  if (!memo) {
-    EditObjectCmd();
-  } else if (!memo->Restrictions().Contains(rfDontModify)) {
-    FWorkspace->Controller()->SetInplaceObject(memo);
-    FWorkspace->InplaceEdit(memo);
-  }
+  if (SelectedObjects()->Count() == 1) EditObjectCmd();
 }
 
 void TvlxDesignerForm::InspectorModify(TObject* Sender)
@@ -1075,16 +1085,21 @@ void TvlxDesignerForm::UpdatePage()
   FWorkspace->Invalidate();
 }
 
-void TvlxDesignerForm::UpdateControls()
+void TvlxDesignerForm::UpdateSaveAndUndo()
 {
-  const bool modified = Modified();
-  FSaveB->SetEnabled(modified);
-  FSaveMI->SetEnabled(modified);
+  const bool canSave = Modified() && CheckOp(drDontSaveReport);
+  FSaveB->SetEnabled(canSave);
+  FSaveMI->SetEnabled(canSave);
   const bool canUndo = FUndoBuffer->UndoCount() > 1;
   FUndoB->SetEnabled(canUndo);
   FUndoMI->SetEnabled(canUndo);
-  FRedoB->SetEnabled(FUndoBuffer->RedoCount() > 0);
-  FRedoMI->SetEnabled(FUndoBuffer->RedoCount() > 0);
+  FRedoB->SetEnabled(FUndoBuffer->RedoCount() > 0 && Page());
+  FRedoMI->SetEnabled(FRedoB->Enabled());
+}
+
+void TvlxDesignerForm::UpdateControls()
+{
+  UpdateSaveAndUndo();
   FDeletePageB->SetEnabled(CanDeletePage());
   FDeletePageMI->SetEnabled(CanDeletePage());
   UpdateDialogCommands();
@@ -1120,8 +1135,6 @@ void TvlxDesignerForm::UpdateControls()
     SetCommandEnabled(id, !Page() || (first && first != Page()));
   SetCommandEnabled(2414, !Page() || !Page()->Objects().empty());
   SetCommandEnabled(2415, SelectedObjects()->Count() == 1 && Page());
-  FRedoB->SetEnabled(FUndoBuffer->RedoCount() > 0 && Page());
-  FRedoMI->SetEnabled(FRedoB->Enabled());
   SetCommandEnabled(2381, FSearch->Started());
   SetCommandEnabled(2399, dynamic_cast<TvlxReportPage*>(Page()) != nullptr);
   FScaleCB->SetEnabled(dynamic_cast<TvlxReportPage*>(Page()) != nullptr);
@@ -1282,6 +1295,7 @@ bool TvlxDesignerForm::LoadFile(const QString& FileName, bool UseOnLoadEvent)
 
 bool TvlxDesignerForm::SaveFile(bool SaveAs, bool UseOnSaveEvent)
 {
+  if (!CheckOp(drDontSaveReport)) return false;
   TvlxReport* report = Report();
   if (FInspector) FInspector->CommitEdit();
   TStringList code;
@@ -1328,6 +1342,9 @@ void TvlxDesignerForm::SetReportDefaults()
 {
   TvlxDesigner* d = vlxDesignerFor(Report());
   Report()->SetScriptLanguage(d ? d->DefaultScriptLanguage : QStringLiteral("PascalScript"));
+  TStringList empty;
+  vlxEmptyScript(empty, Report()->ScriptLanguage());
+  FCodeWindow->Lines()->Assign(&empty);
   FCodePage->LanguageChanged();
   if (Report()->PagesCount() > 1) {
     if (auto* page = dynamic_cast<TvlxReportPage*>(Report()->Pages(1)); page && d) {
@@ -1486,10 +1503,12 @@ void TvlxDesignerForm::CutCmd()
     FCodeWindow->CutToClipboard();
     return;
   }
+  // With only the page selected there is nothing to cut. The deletion
+  // reports its own change: one undo step.
+  if (FWorkspace->Controller()->SelectedCount() == 0) return;
   FClipboard->Copy();
   FWorkspace->Controller()->DeleteObjects();
   if (FInspector) FInspector->SetObjects(Objects(), SelectedObjects());
-  SetModified(true);
 }
 
 void TvlxDesignerForm::PasteCmd()

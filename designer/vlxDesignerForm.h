@@ -142,7 +142,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   bool CanDeletePage() const;
   // The tag of the recent-file entries of the File menu.
   static constexpr int RecentFileTag = 100;
-  void OpenCmd() { LoadFile(QString(), true); }
+  void OpenCmd()
+  {
+    if (CheckOp(drDontLoadReport)) LoadFile(QString(), true);
+  }
   // Prepares and shows the report; the template is restored afterwards.
   void PreviewCmd();
   void SaveCmd() { SaveFile(false, true); }
@@ -313,6 +316,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TMenuItem* AddItem(TMenuItem* Menu, int TextId, void (TvlxDesignerForm::*Command)());
   void ApplyTexts();
   void UpdateControls();
+  // The Save, Undo and Redo commands' states.
+  void UpdateSaveAndUndo();
   void UpdateCaption();
   void AddRecentFile(const QString& FileName);
   void UpdateRecentFilesMenu();

@@ -275,6 +275,13 @@ bool DrawCommandGlyph(QPainter& P, int HintId)
       P.fillRect(9, 2, 2, 3, QColor(0, 64, 128));
       P.fillRect(3, 9, 10, 6, QColor(192, 192, 192));
       break;
+    case 2353:  // preview: a page under a magnifying glass
+      GlyphPage(P, 1, 1, 10, 13);
+      P.setPen(QPen(GlyphInk, 2));
+      P.setBrush(QColor(200, 230, 255));
+      P.drawEllipse(7, 6, 6, 6);
+      P.drawLine(12, 11, 15, 14);
+      break;
     case 2354:  // new report page
       GlyphPage(P, 1, 1, 10, 13);
       GlyphSign(P, true);

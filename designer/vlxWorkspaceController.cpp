@@ -811,8 +811,10 @@ void TvlxWorkspaceController::MouseDown(TMouseButton Button, TShiftState Shift, 
   }
 
   if (FMode1 == dmMove && FSelectedObjects->Count() == 1 && dynamic_cast<TvlxBand*>(SelectedAt(0)) &&
-      Shift.Contains(ssAlt))
+      Shift.Contains(ssAlt)) {
+    ReleaseBandObjects(static_cast<TvlxBand*>(SelectedAt(0)));
     AdjustBands(false);
+  }
   if (FMode1 == dmScale) {
     const TvlxRect b = SelectionBounds();
     FScaleRect = {b.Left, b.Top, b.Left + b.Right, b.Top + b.Bottom};

@@ -246,9 +246,13 @@ class TvlxWorkspaceController : public TObject {
   void UngroupObjects();
 
   // ---- band layout
-  // Stacks the bands from top to bottom and, with AttachObjects, makes
-  // every view a child of the band under it.
+  // Stacks the bands from top to bottom, each band's objects moving with
+  // it, and, with AttachObjects, makes every view under a band (or on its
+  // caption strip) a child of that band.
   void AdjustBands(bool AttachObjects);
+  // Lets a band's objects go onto the page where they are, so that the
+  // band moves without them.
+  void ReleaseBandObjects(TvlxBand* Band);
   // Makes a band at least as high as its children need.
   static void FitBandToChildren(TvlxBand* Band);
 

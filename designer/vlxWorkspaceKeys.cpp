@@ -252,12 +252,14 @@ void TvlxWorkspaceController::DeleteObjects()
 {
   if (SelectedCount() == 0) return;
   const std::vector<TvlxComponent*> selection = SelectionCopy();
+  // Refused before anything goes, so a refusal deletes nothing.
+  for (TvlxComponent* c : selection)
+    if (c->IsAncestor() && !c->Restrictions().Contains(rfDontDelete))
+      throw Exception(QStringLiteral("Could not delete ") + c->Name() +
+                      QStringLiteral(", it was introduced in the ancestor report"));
   std::set<TvlxComponent*> gone;
   for (TvlxComponent* c : selection) {
     if (gone.count(c) || c->Restrictions().Contains(rfDontDelete)) continue;
-    if (c->IsAncestor())
-      throw Exception(QStringLiteral("Could not delete ") + c->Name() +
-                      QStringLiteral(", it was introduced in the ancestor report"));
     const std::vector<TvlxComponent*> children = c->AllObjects();
     for (TvlxComponent* doomed : children) {
       FObjects->Remove(doomed);
@@ -273,7 +275,8 @@ void TvlxWorkspaceController::DeleteObjects()
   }
   if (FSelectedObjects->Count() == 0) SelectOnly(nullptr);
   AdjustBands(true);
-  FModifyFlag = true;
+  // Only a deletion is a change (restricted objects stay).
+  if (!gone.empty()) FModifyFlag = true;
   NotifyModified();
   SelectionChanged();
 }

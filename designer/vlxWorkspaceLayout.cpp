@@ -97,6 +97,43 @@ void ForceTop(TvlxComponent* Obj, Extended Top)
   Obj->SetRestrictions(restrictions);
 }
 
+// Moves a view into another parent, keeping its place on the page.
+void Reparent(TvlxComponent* View, TvlxComponent* Parent, Extended AbsTop)
+{
+  View->SetParent(Parent);
+  ForceTop(View, AbsTop - Parent->AbsTop());
+}
+
+// Gives every view of the page or of a horizontal band the band under its
+// top edge (a later band takes what lies under two); one whose top lies on
+// a band's caption strip goes onto that band. A band's child that lies
+// under no band stays in its band, and a page object under no band on the
+// page, so opening and saving a template never moves an object elsewhere.
+void AttachViews(const std::vector<TLaidBand>& Bands, const TList& Objects, TvlxComponent* Page,
+                 Extended BandHeader)
+{
+  std::set<const TvlxComponent*> parents{Page};
+  for (const TLaidBand& b : Bands)
+    parents.insert(b.Band);
+  for (int i = 0; i < Objects.Count(); ++i) {
+    auto* view = dynamic_cast<TvlxView*>(static_cast<TvlxComponent*>(Objects.Items(i)));
+    if (!view || !parents.count(view->Parent())) continue;
+    Extended top = view->AbsTop();
+    TvlxBand* owner = nullptr;
+    for (const TLaidBand& b : Bands) {
+      const Extended from = b.Band->Top() - 0.0001, to = b.Band->Top() + b.Band->Height() + 0.0001;
+      if (top >= from && top < to) owner = b.Band;
+    }
+    if (!owner && BandHeader > 0) {
+      for (const TLaidBand& b : Bands)
+        if (top >= b.Band->Top() - BandHeader && top < b.Band->Top()) owner = b.Band;
+      if (owner) top = owner->Top();
+    }
+    if (!owner) continue;
+    if (owner != view->Parent() || top != view->AbsTop()) Reparent(view, owner, top);
+  }
+}
+
 }  // namespace
 
 void TvlxWorkspaceController::AdjustBands(bool AttachObjects)
@@ -144,27 +181,9 @@ void TvlxWorkspaceController::AdjustBands(bool AttachObjects)
     }
   }
 
-  // Each band lets its children go and takes the views under it; a later
-  // band takes what lies under two.
-  for (const TLaidBand& b : bands) {
-    TvlxBand* band = b.Band;
-    const std::vector<TvlxComponent*> children = band->Objects();
-    for (TvlxComponent* child : children) {
-      const Extended top = child->AbsTop();
-      child->SetParent(band->Parent());
-      ForceTop(child, top);
-    }
-    if (!AttachObjects) continue;
-    const Extended from = band->Top() - 0.0001, to = band->Top() + band->Height() + 0.0001;
-    for (int i = 0; i < FObjects->Count(); ++i) {
-      auto* view = dynamic_cast<TvlxView*>(ObjectAt(i));
-      if (!view) continue;
-      const Extended top = view->AbsTop();
-      if (top < from || top >= to) continue;
-      view->SetParent(band);
-      ForceTop(view, top - band->Top());
-    }
-  }
+  // Children keep their place inside their band, so they have moved with
+  // it. Attaching then gives each view the band under it.
+  if (AttachObjects) AttachViews(bands, *FObjects, FPage, FBandHeader);
 
   // Dialog controls go into the container under their top-left corner.
   for (int i = 0; i < FObjects->Count(); ++i) {
@@ -200,6 +219,12 @@ void TvlxWorkspaceController::AdjustBands(bool AttachObjects)
     if (!dynamic_cast<TvlxBand*>(ObjectAt(i))) ordered.push_back(ObjectAt(i));
   for (size_t i = 0; i < ordered.size(); ++i)
     FObjects->SetItems(int(i), ordered[i]);
+}
+
+void TvlxWorkspaceController::ReleaseBandObjects(TvlxBand* Band)
+{
+  for (TvlxComponent* child : std::vector<TvlxComponent*>(Band->Objects()))
+    Reparent(child, Band->Parent(), child->AbsTop());
 }
 
 void TvlxWorkspaceController::FitBandToChildren(TvlxBand* Band)

@@ -19,7 +19,7 @@ PACKAGES=(
   libqt6sql6-odbc unixodbc odbc-postgresql libsqliteodbc
   python3-fonttools python3-pypdf
   python3-olefile python3-xlrd python3-msoffcrypto-tool libreoffice-calc-nogui tzdata
-  xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev xclip
+  xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev xclip openbox
   zbar-tools python3-zxing-cpp python3-pil
   giflib-tools pngcheck tidy chromium libreoffice-draw-nogui
   libssl-dev python3-aiosmtpd

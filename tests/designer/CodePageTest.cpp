@@ -381,6 +381,34 @@ TEST_F(CodePageDesigner, AScriptThatDoesNotCompileShowsItsErrorOnTheCodePage)
   EXPECT_EQ(CodePageXml(*Report), before);
 }
 
+TEST_F(CodePageDesigner, AfterAPreviewThatRanOrFailedSaveKeepsEveryObjectInItsBand)
+{
+  ScriptedUI ui;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Open();
+  Form->ReloadPages(1);
+  for (const char* script : {"begin\nend.", "begin\n  a := ;\nend."}) {
+    SCOPED_TRACE(script);
+    Code()->Lines()->SetText(QString::fromLatin1(script));
+    TCodePageDriver driver(Report.get(), Form, {});
+    Form->PreviewCmd();
+    // The template in the designer and the one on disk keep their bands.
+    TvlxComponent* memo = Report->FindObject(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Parent(), Report->FindObject(QStringLiteral("ReportTitle1")));
+    const QString file = dir.filePath(QStringLiteral("saved.vl3"));
+    Report->SetFileName(file);
+    ASSERT_TRUE(Form->SaveFile(false, false));
+    TvlxReport saved(nullptr);
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    TvlxComponent* savedMemo = saved.FindObject(QStringLiteral("Memo1"));
+    ASSERT_NE(savedMemo, nullptr);
+    EXPECT_EQ(savedMemo->Parent(), saved.FindObject(QStringLiteral("ReportTitle1")));
+    EXPECT_DOUBLE_EQ(savedMemo->Top(), 10);
+  }
+}
+
 // ---- language, files, completion --------------------------------------------------------------
 
 TEST(CodePageFiles, FilterIndexAndExtensionFollowTheLanguage)

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "DesignerWindowFixture.h"
 #include "core/vlxBands.h"
@@ -25,6 +26,7 @@
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxFormatToolbars.h"
 #include "designer/vlxReportWorkspace.h"
+#include "designer/vlxScriptSyntax.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Streams.h"
@@ -88,8 +90,8 @@ TEST_F(DesignerCommands, NewReportSavesItsBandsAndThePageNumberMemoInCentimetres
       return XPath(file, QStringLiteral("number(") + Expr + ")").toDouble();
     };
     const QString page = QStringLiteral("//TvlxReportPage[@Name='Page1']");
-    // The template lists the page's objects flat, at their places on the page.
-    EXPECT_EQ(XPath(file, "count(" + page + "/*)"), QStringLiteral("4"));
+    // Three bands, the page number on the page footer.
+    EXPECT_EQ(XPath(file, "count(" + page + "/*)"), QStringLiteral("3"));
     // The bands in this order, a band header apart at least (the workspace
     // then places them).
     const double title = number(page + "/TvlxReportTitle[@Name='ReportTitle1']/@Top");
@@ -100,15 +102,15 @@ TEST_F(DesignerCommands, NewReportSavesItsBandsAndThePageNumberMemoInCentimetres
     EXPECT_GE(footer, data + c.BandHeight + b - 1e-3);
     for (const char* band : {"TvlxReportTitle", "TvlxMasterData", "TvlxPageFooter"})
       EXPECT_NEAR(number(page + "/" + band + "/@Height"), c.BandHeight, 1e-3) << band;
-    const QString memo = page + "/TvlxMemoView[@Name='Memo1']";
+    const QString memo = page + "/TvlxPageFooter/TvlxMemoView[@Name='Memo1']";
     EXPECT_EQ(XPath(file, "string(" + memo + "/@HAlign)"), QStringLiteral("haRight"));
     EXPECT_EQ(XPath(file, "string(" + memo + "/@Text)"), QStringLiteral("[Page#]"));
     // A4 with 10 mm margins: 2 cm wide, ending at the printable width (190 mm).
     EXPECT_NEAR(number(memo + "/@Left"), 170 * 3.77953, 1e-3);
     EXPECT_NEAR(number(memo + "/@Left") + number(memo + "/@Width"), 190 * 3.77953, 1e-3);
     EXPECT_NEAR(number(memo + "/@Height"), 5 * 3.77953, 1e-3);
-    // On the footer, at its top.
-    EXPECT_NEAR(number(memo + "/@Top"), footer, 1e-3);
+    // At the footer's top.
+    EXPECT_NEAR(number(memo + "/@Top"), 0, 1e-3);
   }
 }
 
@@ -174,6 +176,61 @@ TEST_F(DesignerCommands, WithoutRecentFilesShownTheListIsStillKept)
   ASSERT_TRUE(Form->LoadFile(file, false));
   EXPECT_TRUE(RecentMenu().isEmpty());
   EXPECT_EQ(Form->RecentFiles()->Count(), 1);
+}
+
+TEST_F(DesignerCommands, ARestrictedCommandIsDisabledAndDoesNothingWhenCalled)
+{
+  ScriptedUI ui;
+  const QString file = SaveCopy(QStringLiteral("r.vl3"));
+  ASSERT_TRUE(Form->LoadFile(file, false));
+  TvlxDesigner designer(nullptr);
+  designer.SetReport(Report.get());
+  struct Case {
+    TvlxDesignerRestriction Op;
+    std::vector<int> Ids;  // menu entries and tool buttons by text id
+    std::function<void()> Call;
+  };
+  const Case cases[] = {
+      {drDontCreateReport, {2418, 2419, 2350}, [&] { Form->NewReportCmd(); }},
+      {drDontCreatePage, {2420, 2354}, [&] { Form->NewPageCmd(); }},
+      {drDontCreatePage, {2421, 2355}, [&] { Form->NewDialogCmd(); }},
+      {drDontLoadReport, {2422, 2351}, [&] { Form->OpenCmd(); }},
+      {drDontSaveReport, {2423, 2352}, [&] { Form->SaveCmd(); }},
+      {drDontSaveReport, {2424}, [&] { Form->SaveAsCmd(); }},
+      {drDontPreviewReport, {2427, 2353}, [&] { Form->PreviewCmd(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Ids.front());
+    designer.Restrictions = {c.Op};
+    Form->SetModified(true);
+    for (int id : c.Ids)
+      EXPECT_FALSE(Form->CommandEnabled(id)) << id;
+    const QByteArray before = Xml();
+    const int pages = Report->PagesCount(), undo = Form->UndoBuffer()->UndoCount();
+    const qsizetype asked = ui->Requests().size();
+    c.Call();
+    // No dialog, no question, no change.
+    EXPECT_EQ(ui->Requests().size(), asked);
+    EXPECT_EQ(Xml(), before);
+    EXPECT_EQ(Report->PagesCount(), pages);
+    EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo);
+    EXPECT_TRUE(Form->Modified());
+    designer.Restrictions = {};
+    Form->SetModified(true);
+    for (int id : c.Ids)
+      EXPECT_TRUE(Form->CommandEnabled(id)) << id;
+  }
+}
+
+TEST_F(DesignerCommands, NewReportStartsWithTheEmptyScriptOfItsLanguage)
+{
+  Form->CodeWindow()->Lines()->SetText(QStringLiteral("begin\n  ShowMessage('old');\nend."));
+  Form->SetModified(false);
+  Form->NewReportCmd();
+  TStringList empty;
+  vlxEmptyScript(empty, QStringLiteral("PascalScript"));
+  EXPECT_EQ(Form->CodeWindow()->Lines()->Text(), empty.Text());
+  EXPECT_EQ(Report->ScriptText()->Text(), empty.Text());
 }
 
 TEST_F(DesignerCommands, DeletePageNeedsAThirdPageAndEachPageCommandIsOneUndoStep)
@@ -270,6 +327,36 @@ TEST_F(DesignerFormatting, BoldReachesTheMemosThatMayBeModifiedInOneUndoStep)
   EXPECT_EQ(M(1)->Style(), QStringLiteral("Title"));
   Form->UndoCmd();
   EXPECT_EQ(Xml(), before);
+}
+
+TEST_F(DesignerFormatting, SaveAndUndoFollowAFormattingCommandAtOnce)
+{
+  Report->SetFileName(Dir.filePath(QStringLiteral("f.vl3")));
+  ASSERT_TRUE(Form->SaveFile(false, false));
+  EXPECT_FALSE(Form->SaveEnabled());
+  TvlxFormatValue bold;
+  bold.Down = true;
+  ASSERT_TRUE(Form->FormatCmd(2, bold));
+  EXPECT_TRUE(Form->SaveEnabled());
+  EXPECT_TRUE(Form->CommandEnabled(2405));
+}
+
+TEST_F(DesignerFormatting, CutWithOnlyThePageSelectedIsNoStepAndCutIsOneStep)
+{
+  Form->SetModified(true);
+  const int undo = Form->UndoBuffer()->UndoCount();
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(Form->Page());
+  Form->CutCmd();
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo);
+  EXPECT_NE(M(0), nullptr);
+  Form->SelectedObjects()->Clear();
+  Form->SelectedObjects()->Add(M(0));
+  Form->CutCmd();
+  EXPECT_EQ(M(0), nullptr);
+  EXPECT_EQ(Form->UndoBuffer()->UndoCount(), undo + 1);
+  Form->UndoCmd();
+  EXPECT_NE(M(0), nullptr);
 }
 
 TEST_F(DesignerFormatting, ABadSizeOrWidthChangesNothingAndIsNoModification)
@@ -428,7 +515,7 @@ TEST_F(DesignerToolbars, StandardAndAlignmentButtonsShowPicturesOfTheirOwn)
       seen.push_back(b->Image());
     }
   }
-  EXPECT_EQ(seen.size(), 30u);
+  EXPECT_EQ(seen.size(), 31u);
   int right = 0;
   for (int i = 0; i < Form->StandardTB()->ControlCount(); ++i) {
     TControl* c = Form->StandardTB()->Controls(i);

@@ -364,10 +364,59 @@ TEST_F(BandLayout, FreePlacementKeepsBandsButAttachesObjects)
   EXPECT_DOUBLE_EQ(band->Top(), 333);
   EXPECT_EQ(memo->Parent(), band);
   EXPECT_DOUBLE_EQ(memo->Top(), 7);
-  // Without attaching, the band lets its objects go.
+  // Without attaching, the band keeps its objects; released, they stay
+  // where they are on the page.
   Ws.AdjustBands(false);
+  EXPECT_EQ(memo->Parent(), band);
+  Ws.ReleaseBandObjects(band);
   EXPECT_EQ(memo->Parent(), Page);
   EXPECT_DOUBLE_EQ(memo->Top(), 340);
+}
+
+TEST_F(BandLayout, BandsCarryTheirObjectsWhereverTheLayoutMovesThem)
+{
+  // A band grows: the bands below move down and take their objects along;
+  // laying out without attaching (as loading does) moves them too.
+  Ws.SetFreeBandsPlacement(false);
+  Ws.SetGridY(vl01cm);
+  Ws.SetShowBandCaptions(true);
+  auto* data = Add<TvlxMasterData>(Page, 0, 0, 700, 40);
+  auto* summary = Add<TvlxReportSummary>(Page, 0, 100, 700, 30);
+  auto* footer = Add<TvlxPageFooter>(Page, 0, 200, 700, 25);
+  auto* total = Add<TvlxMemoView>(summary, 300, 6, 100, 20);
+  auto* number = Add<TvlxMemoView>(footer, 500, 4, 100, 18);
+  auto* row = Add<TvlxMemoView>(data, 10, 1, 100, 18);
+  for (bool attach : {false, true}) {
+    SCOPED_TRACE(attach);
+    data->SetHeight(data->Height() + 40);
+    Ws.AdjustBands(attach);
+    EXPECT_EQ(row->Parent(), data);
+    EXPECT_EQ(total->Parent(), summary);
+    EXPECT_EQ(number->Parent(), footer);
+    EXPECT_DOUBLE_EQ(total->Top(), 6);
+    EXPECT_DOUBLE_EQ(number->Top(), 4);
+    EXPECT_GT(summary->Top(), data->Top() + data->Height());
+  }
+  // A child lying below its band, under no other band, stays in its band.
+  number->SetTop(60);
+  Ws.AdjustBands(true);
+  EXPECT_EQ(number->Parent(), footer);
+  EXPECT_DOUBLE_EQ(number->Top(), 60);
+}
+
+TEST_F(BandLayout, AnObjectOnACaptionStripGoesOntoThatBand)
+{
+  Ws.SetFreeBandsPlacement(false);
+  Ws.SetGridY(vl01cm);
+  Ws.SetShowBandCaptions(true);
+  auto* title = Add<TvlxReportTitle>(Page, 0, 0, 700, 40);
+  auto* footer = Add<TvlxPageFooter>(Page, 0, 200, 700, 25);
+  Ws.AdjustBands(true);
+  auto* memo = Add<TvlxMemoView>(Page, 20, footer->Top() - Ws.BandHeader() / 2, 100, 18);
+  Ws.AdjustBands(true);
+  EXPECT_EQ(memo->Parent(), footer);
+  EXPECT_DOUBLE_EQ(memo->Top(), 0);
+  EXPECT_EQ(title->Objects().size(), 0u);
 }
 
 }  // namespace

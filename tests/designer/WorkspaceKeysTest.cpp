@@ -182,8 +182,10 @@ TEST_F(WorkspaceKeys, DeletingStopsAtAnInheritedObject)
     EXPECT_EQ(e.Message(), QStringLiteral("Could not delete ") + inherited->Name() +
                                QStringLiteral(", it was introduced in the ancestor report"));
   }
-  EXPECT_EQ(Page->Objects(), (std::vector<TvlxComponent*>{inherited, kept}));
-  EXPECT_EQ(Selection(), (std::vector<TvlxComponent*>{kept, inherited}));
+  // The refusal deletes nothing, so the command is no undo step at all.
+  EXPECT_EQ(Page->Objects(), (std::vector<TvlxComponent*>{plain, inherited, kept}));
+  EXPECT_EQ(Selection(), (std::vector<TvlxComponent*>{kept, plain, inherited}));
+  EXPECT_EQ(Modified, 0);
 }
 
 TEST_F(WorkspaceKeys, GroupingTakesTheFirstFreeNumberAndSelectsTheGroup)

@@ -109,15 +109,54 @@ std::unique_ptr<XvfbDisplay> XvfbDisplay::Start(int Width, int Height, QString& 
   return display;
 }
 
+bool XvfbDisplay::StartWindowManager(const QString& Program, QString& Error)
+{
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), FName);
+  FWindowManager = std::make_unique<QProcess>();
+  FWindowManager->setProcessEnvironment(env);
+  FWindowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  FWindowManager->start(Program, {});
+  if (!FWindowManager->waitForStarted(10000)) {
+    Error = Program + QStringLiteral(" does not start: ") + FWindowManager->errorString();
+    return false;
+  }
+  // A window manager announces itself on the root window.
+  QDeadlineTimer deadline(20000);
+  while (!deadline.hasExpired()) {
+    QProcess check;
+    check.setProcessEnvironment(env);
+    check.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (check.waitForFinished(5000) && check.exitCode() == 0 &&
+        check.readAllStandardOutput().contains("window id"))
+      return true;
+    if (FWindowManager->state() != QProcess::Running) break;
+    QThread::msleep(100);
+  }
+  Error = Program + QStringLiteral(" does not manage the display");
+  return false;
+}
+
+namespace {
+
+void Stop(QProcess* Process)
+{
+  if (!Process || Process->state() == QProcess::NotRunning) return;
+  Process->terminate();
+  if (!Process->waitForFinished(10000)) {
+    Process->kill();
+    Process->waitForFinished(5000);
+  }
+}
+
+}  // namespace
+
 XvfbDisplay::~XvfbDisplay()
 {
   if (Current == this) Current = nullptr;
-  if (!FServer || FServer->state() == QProcess::NotRunning) return;
-  FServer->terminate();
-  if (!FServer->waitForFinished(10000)) {
-    FServer->kill();
-    FServer->waitForFinished(5000);
-  }
+  Stop(FWindowManager.get());
+  Stop(FServer.get());
 }
 
 std::unique_ptr<XvfbDisplay> StartRealDisplayIfAsked()
@@ -127,6 +166,12 @@ std::unique_ptr<XvfbDisplay> StartRealDisplayIfAsked()
   std::unique_ptr<XvfbDisplay> display = XvfbDisplay::Start(1280, 1024, error);
   if (!display) {
     std::fprintf(stderr, "Real-window tests cannot run: %s\n", qPrintable(error));
+    std::exit(1);
+  }
+  const QString manager = qEnvironmentVariable("VELMORA_WINDOW_MANAGER");
+  if (!manager.isEmpty() && !display->StartWindowManager(manager, error)) {
+    std::fprintf(stderr, "Real-window tests cannot run: %s\n", qPrintable(error));
+    display.reset();
     std::exit(1);
   }
   qputenv("DISPLAY", display->Name().toLocal8Bit());
@@ -291,7 +336,10 @@ QColor ScreenPixel(QPoint Global)
 
 QString Screenshot(const QString& Name)
 {
-  const QString folder = QDir::current().filePath(QStringLiteral("artefacts/screens"));
+  // Runs under a window manager keep their pictures apart.
+  const QString manager = qEnvironmentVariable("VELMORA_WINDOW_MANAGER");
+  const QString folder = QDir::current().filePath(
+      QStringLiteral("artefacts/screens") + (manager.isEmpty() ? QString() : QLatin1Char('/') + manager));
   QDir().mkpath(folder);
   const QString path = folder + QLatin1Char('/') + Name + QStringLiteral(".png");
   Pump(100);

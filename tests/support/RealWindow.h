@@ -42,17 +42,24 @@ class XvfbDisplay {
   // ":N".
   const QString& Name() const { return FName; }
 
+  // Starts a window manager (a program such as "openbox") on the display
+  // and waits until it manages the screen. False, with the reason in
+  // Error, when it does not.
+  bool StartWindowManager(const QString& Program, QString& Error);
+
  private:
   XvfbDisplay() = default;
   std::unique_ptr<QProcess> FServer;
+  std::unique_ptr<QProcess> FWindowManager;
   QString FName;
 };
 
 // For the test main: when the environment asks for real windows
 // (VELMORA_REAL_WINDOWS=1), starts the display, points DISPLAY at it and
-// selects Qt's xcb platform. Returns the display (null when the program
-// runs offscreen); a display that cannot start ends the program with the
-// reason.
+// selects Qt's xcb platform; with VELMORA_WINDOW_MANAGER set it also
+// starts that window manager, since people's desktops have one. Returns
+// the display (null when the program runs offscreen); a display that
+// cannot start ends the program with the reason.
 std::unique_ptr<XvfbDisplay> StartRealDisplayIfAsked();
 
 // The display the program's windows appear on; null offscreen.
@@ -98,8 +105,9 @@ QPoint ScreenPoint(const QWidget* Widget, QPoint Local);
 QColor ScreenPixel(QPoint Global);
 
 // Photographs the whole screen into artefacts/screens/<Name>.png below the
-// build folder (the test's working folder); returns the file's path, empty
-// when `import` failed.
+// build folder (the test's working folder; artefacts/screens/<manager>/
+// under a window manager); returns the file's path, empty when `import`
+// failed.
 QString Screenshot(const QString& Name);
 
 }  // namespace velmora::test

@@ -1,10 +1,11 @@
 // A person's first use of the designer window on an X server of the
 // test's own: the sample template opens, a memo is dragged to another
-// place and its text changed on the page with real mouse and keyboard
-// input, the template is saved with Ctrl+S and the window closed; the
-// sample host then prepares the saved template into a PDF, in which
-// poppler reads the new text. Undo, Redo and the system clipboard (read by
-// xclip) are checked on the way. Screenshots in artefacts/screens/.
+// place and its text changed on the page with the text tool, by real
+// mouse and keyboard input, the template is saved with Ctrl+S and the
+// window closed; the sample host then prepares the saved template into a
+// PDF, in which poppler reads the new text. Undo, Redo and the system
+// clipboard (read by xclip) are checked on the way. Screenshots in
+// artefacts/screens/.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include "designer/DesignerWindowFixture.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
+#include "designer/vlxObjectBar.h"
+#include "designer/vlxReportWorkspace.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Streams.h"
 #include "support/RealWindow.h"
@@ -81,9 +84,12 @@ TEST_F(RealDesigner, OpenMoveEditSaveCloseAndThePdfShowsTheChange)
     movedLeft = memo->Left();
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), 2);
 
-    // Double-click it and type the new text; a click beside it ends the edit.
+    // The text tool, a click on it, and the new text typed on the page; a
+    // click beside it ends the edit.
+    ASSERT_TRUE(RealInput::Click(ScreenCentre(form->ObjectBar()->ToolButton(dtText)->Widget())));
+    ASSERT_TRUE(WaitFor([&] { return form->Workspace()->Tool() == dtText; }));
     const QPoint text = OnScreen(form, memo->AbsLeft() + 40, memo->AbsTop() + 12);
-    ASSERT_TRUE(RealInput::DoubleClick(text));
+    ASSERT_TRUE(RealInput::Click(text));
     ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Visible(); }));
     ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(RealInput::Type(edited));
@@ -93,6 +99,7 @@ TEST_F(RealDesigner, OpenMoveEditSaveCloseAndThePdfShowsTheChange)
     form->Workspace()->InplaceEditDone();
     ASSERT_TRUE(WaitFor([&] { return memo->Text().trimmed() == edited; })) << memo->Text().toStdString();
     ASSERT_EQ(form->UndoBuffer()->UndoCount(), 3);
+    ASSERT_TRUE(RealInput::Click(ScreenCentre(form->ObjectBar()->ToolButton(dtSelect)->Widget())));
 
     // Undo twice gives the loaded template, Redo twice the last change.
     form->UndoCmd();

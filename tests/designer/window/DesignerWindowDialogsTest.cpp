@@ -1,8 +1,7 @@
 // The real designer window on an X server of the test's own, driven with
 // real mouse and keyboard input: a double click on a data band or a
-// picture runs the object's component editor, a double click on a memo
-// edits its text on the page, and the Report menu's Variables entry opens
-// the variables editor. Each confirmed change is one undo state.
+// picture or a memo runs the object's component editor, and the Report
+// menu's Variables entry opens the variables editor. Each confirmed change is one undo state.
 // Screenshots in artefacts/screens/.
 #include <gtest/gtest.h>
 
@@ -28,8 +27,10 @@
 #include "designer/vlxDesignerCompEditors.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
+#include "designer/vlxMemoEditors.h"
 #include "designer/vlxPageEditor.h"
 #include "designer/vlxPictureEditor.h"
+#include "designer/vlxReportWorkspace.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/widgets/ComCtrls.h"
@@ -167,22 +168,29 @@ TEST_F(RealDesignerDialogs, DoubleClickOnAPictureRunsThePictureEditorAndUndoRedo
   });
 }
 
-TEST_F(RealDesignerDialogs, DoubleClickOnAMemoEditsItsTextOnThePage)
+TEST_F(RealDesignerDialogs, DoubleClickOnAMemoRunsTheMemoEditor)
 {
   const QString edited = QStringLiteral("Company");
   Design([&](TvlxDesignerForm* form) {
     const int states = form->UndoBuffer()->UndoCount();
+    QTimer watcher;
+    bool ran = false;
+    WhenShown<TvlxMemoEditorForm>(
+        watcher,
+        [&](TvlxMemoEditorForm& f) {
+          RealInput::Click(ScreenCentre(f.Memo->Widget()));
+          WaitFor([&] { return f.Memo->Focused(); });
+          RealInput::Key(QStringLiteral("ctrl+a"));
+          RealInput::Type(edited);
+          Screenshot(QStringLiteral("designer-window-memo-editor"));
+          RealInput::Click(ScreenCentre(f.OkB->Widget()));
+        },
+        ran);
     ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, Memo->AbsLeft() + 40, Memo->AbsTop() + 12)));
-    ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Visible(); }));
-    // No dialog: the text is edited where it stands.
-    EXPECT_EQ(QApplication::activeModalWidget(), form->Widget());
-    ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(RealInput::Type(edited));
-    ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Text().contains(edited); }));
-    Screenshot(QStringLiteral("designer-window-inplace"));
-    form->Workspace()->InplaceEditDone();
+    ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }, 15000));
     auto* memo = static_cast<TvlxMemoView*>(Find("Memo1"));
-    ASSERT_TRUE(WaitFor([&] { return memo->Text().trimmed() == edited; })) << memo->Text().toStdString();
+    EXPECT_EQ(memo->Text().trimmed(), edited);
+    EXPECT_FALSE(form->Workspace()->InplaceMemo()->Visible());
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
   });
 }

@@ -172,13 +172,15 @@ TEST_F(ObjectBarWindow, BandAndThreeMemosFromTheObjectBarAlignedBoldAndSaved)
     ASSERT_TRUE(WaitFor([&] { return !form->Modified(); }));
   });
 
-  // The saved template: one data band and three bold memos on one top.
+  // The saved template: one data band holding three bold memos on one top.
   ASSERT_TRUE(haveTool(QStringLiteral("xmllint")));
   const QString page = QStringLiteral("//TvlxReportPage[@Name='Page1']");
   EXPECT_EQ(XPath(Template, "count(" + page + "/TvlxMasterData)"), QStringLiteral("1"));
-  EXPECT_EQ(XPath(Template, "count(" + page + "/TvlxMemoView)"), QStringLiteral("3"));
-  const QString tops = XPath(Template, "string(" + page + "/TvlxMemoView[1]/@Top)");
-  EXPECT_EQ(XPath(Template, "count(" + page + "/TvlxMemoView[@Top='" + tops + "'])"), QStringLiteral("3"));
+  EXPECT_EQ(XPath(Template, "count(" + page + "/TvlxMemoView)"), QStringLiteral("0"));
+  const QString band = page + "/TvlxMasterData";
+  EXPECT_EQ(XPath(Template, "count(" + band + "/TvlxMemoView)"), QStringLiteral("3"));
+  const QString tops = XPath(Template, "string(" + band + "/TvlxMemoView[1]/@Top)");
+  EXPECT_EQ(XPath(Template, "count(" + band + "/TvlxMemoView[@Top='" + tops + "'])"), QStringLiteral("3"));
   TvlxReport saved(nullptr);
   ASSERT_TRUE(saved.LoadFromFile(Template));
   int bold = 0;

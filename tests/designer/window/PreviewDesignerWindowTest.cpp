@@ -18,6 +18,8 @@
 #include "core/vlxStartup.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
+#include "designer/vlxObjectBar.h"
+#include "designer/vlxReportWorkspace.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/UIServices.h"
 #include "preview/PreviewTestSupport.h"
@@ -111,8 +113,10 @@ TEST_F(RealPreviewDesigner, EditChangesThePreparedPageThroughTheDesignersWindow)
         ASSERT_NE(memo, nullptr);
         EXPECT_EQ(memo->Text().trimmed(), QStringLiteral("two"));
         EXPECT_FALSE(Screenshot(QStringLiteral("preview-edit-opened")).isEmpty());
-        // The text typed on the page in place.
-        ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, memo->AbsLeft() + 20, memo->AbsTop() + 10)));
+        // The text typed on the page in place, with the text tool.
+        ASSERT_TRUE(RealInput::Click(ScreenCentre(form->ObjectBar()->ToolButton(dtText)->Widget())));
+        ASSERT_TRUE(WaitFor([&] { return form->Workspace()->Tool() == dtText; }));
+        ASSERT_TRUE(RealInput::Click(OnScreen(form, memo->AbsLeft() + 20, memo->AbsTop() + 10)));
         ASSERT_TRUE(WaitFor([&] { return form->Workspace()->InplaceMemo()->Visible(); }));
         ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+a")));
         ASSERT_TRUE(RealInput::Type(QStringLiteral("edited")));
