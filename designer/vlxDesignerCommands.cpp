@@ -7,6 +7,8 @@
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
+#include "core/vlxReportOptions.h"
+#include "platform/base/Finally.h"
 
 namespace velmora {
 
@@ -23,6 +25,24 @@ Extended vlxNewReportBandHeight(TvlxDesignerUnits Units)
       return 17;
   }
   return 6 * vl01mm;
+}
+
+TvlxReportSnapshot::TvlxReportSnapshot(TvlxReport* Report)
+    : FReport(Report), FFileName(Report->FileName()), FPassword(Report->ReportOptions()->Password())
+{
+  Report->SaveToStream(FStream, true, false);
+}
+
+void TvlxReportSnapshot::Restore()
+{
+  FStream.SetPosition(0);
+  // The stream holds the template as saved under its password.
+  TvlxReportOptions* options = FReport->ReportOptions();
+  const QString hidden = options->HiddenPassword();
+  options->SetHiddenPassword(FPassword);
+  TFinally unmark([options, hidden] { options->SetHiddenPassword(hidden); });
+  FReport->LoadFromStream(FStream);
+  FReport->SetFileName(FFileName);
 }
 
 void vlxBuildNewReportPage(TvlxReportPage* Page, Extended BandHeight, Extended BandHeader)

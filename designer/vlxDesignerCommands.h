@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/vlxPageSettings.h"
+#include "platform/base/Streams.h"
 
 namespace velmora {
 
@@ -23,6 +24,20 @@ Extended vlxNewReportBandHeight(TvlxDesignerUnits Units);
 // and on the footer a right-aligned "[Page#]" memo 2 cm wide that ends at
 // the end of the printable width.
 void vlxBuildNewReportPage(TvlxReportPage* Page, Extended BandHeight, Extended BandHeader);
+
+// A report as it is, taken before a command that may fail or be cancelled
+// replaces it, so that the report can be given back exactly.
+class TvlxReportSnapshot {
+ public:
+  explicit TvlxReportSnapshot(TvlxReport* Report);
+  // Loads the report as it was, with its file name and password.
+  void Restore();
+
+ private:
+  TvlxReport* FReport;
+  TMemoryStream FStream;
+  QString FFileName, FPassword;
+};
 
 // Bring to Front (Front) and Send to Back: every selected report component
 // that has a parent and may be moved goes to the end (front) or the start

@@ -631,6 +631,15 @@ void TvlxDesignerForm::CommandClick(TObject* Sender)
 void TvlxDesignerForm::ApplyTexts()
 {
   vlxApplyInterfaceTexts(this);
+  FFormatBars->ApplyTexts();
+  for (int i = 0; i < FAlignTB->ButtonCount(); ++i) {
+    TToolButton* b = FAlignTB->Buttons(i);
+    b->SetHint(vlxTextById(2308 + i));
+    b->SetCaption(b->Hint());
+  }
+  // The zoom box's last two entries are texts of the language.
+  FScaleCB->Items()->SetStrings(6, Res("zmPageWidth"));
+  FScaleCB->Items()->SetStrings(7, Res("zmWholePage"));
   FMenuBar->UpdateCaptions();
   FStatusBar->Panels(0)->SetText(Res(vlxUnitsKey(FUnits).toLatin1().constData()));
   UpdateCaption();
@@ -866,6 +875,14 @@ void TvlxDesignerForm::LoadCurrentScript()
 
 void TvlxDesignerForm::ReloadReport()
 {
+  FPictureCache->Clear();
+  ShowRebuiltReport();
+  FUndoBuffer->ClearUndo();
+  SetModified(false);
+}
+
+void TvlxDesignerForm::ShowRebuiltReport()
+{
   TvlxReport* report = Report();
   if (report->PagesCount() == 0) {
     auto* data = new TvlxDataPage(report);
@@ -879,12 +896,10 @@ void TvlxDesignerForm::ReloadReport()
   ReloadPages(-2);
   AddRecentFile(report->FileName());
   UpdateCaption();
-  FPictureCache->Clear();
+  // The cache keeps what earlier undo states refer to.
   for (TvlxComponent* c : std::vector<TvlxComponent*>(report->AllObjects()))
     if (auto* p = dynamic_cast<TvlxPictureView*>(c))
       p->SetImageIndex(FPictureCache->AddPicture(p->Picture()));
-  FUndoBuffer->ClearUndo();
-  SetModified(false);
 }
 
 int TvlxDesignerForm::PageIndex(TvlxComponent* APage) const
@@ -1257,10 +1272,7 @@ bool TvlxDesignerForm::LoadFile(const QString& FileName, bool UseOnLoadEvent)
   if (!AskToSave(UseOnLoadEvent)) return false;
 
   // The report as it is, so that a load that fails loses nothing.
-  TMemoryStream before;
-  report->SaveToStream(before, true, false);
-  const QString beforeName = report->FileName();
-  const QString beforePassword = report->ReportOptions()->Password();
+  TvlxReportSnapshot before(report);
   Lock();
   bool loaded = false;
   QString failure;
@@ -1276,15 +1288,7 @@ bool TvlxDesignerForm::LoadFile(const QString& FileName, bool UseOnLoadEvent)
     if (!loaded && failure.isEmpty()) failure = report->Errors()->Text();
   }
   if (!loaded) {
-    if (!failure.isEmpty()) {
-      before.SetPosition(0);
-      TvlxReportOptions* options = report->ReportOptions();
-      const QString hidden = options->HiddenPassword();
-      options->SetHiddenPassword(beforePassword);
-      TFinally unmark([options, hidden] { options->SetHiddenPassword(hidden); });
-      report->LoadFromStream(before);
-      report->SetFileName(beforeName);
-    }
+    if (!failure.isEmpty()) before.Restore();
     ReloadPages(-2);
     if (!failure.isEmpty()) MessageDlg(failure, mtError, MsgDlgButtons({mbOK}));
     return false;

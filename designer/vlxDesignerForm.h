@@ -107,6 +107,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void Lock() override;
   void ReloadPages(int Index) override;
   void ReloadReport() override;
+  // Shows a report rebuilt in place (by a wizard, or given back after a
+  // cancelled one) as ReloadReport does, keeping the undo history and the
+  // Modified state.
+  void ShowRebuiltReport();
   void UpdateDataTree() override;
   void UpdatePage() override;
 

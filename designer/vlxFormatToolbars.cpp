@@ -130,7 +130,7 @@ TvlxFormatToolbars::TvlxFormatToolbars(TvlxDesignerForm* Form, TToolBar* TextTB,
   FFontNameCB->SetParent(TextTB);
   FFontNameCB->SetWidth(130);
   FFontNameCB->SetTag(0);
-  FFontNameCB->SetHint(vlxTextById(2322));
+  SetTextHint(FFontNameCB, 2322);
   FFontNameCB->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::FontNameClick));
   FFontNameCB->SetOnKeyDown(TKeyEvent(this, &TvlxFormatToolbars::BoxKeyDown));
   FFontSizeCB = AddBox(TextTB, 1, 2323, 50, vlxFontSizeItems());
@@ -144,24 +144,14 @@ TvlxFormatToolbars::TvlxFormatToolbars(TvlxDesignerForm* Form, TToolBar* TextTB,
   FRotationB->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::RotationButtonClick));
   FRotationMenu = new TPopupMenu(Form);
   const int angles[] = {0, 45, 90, 180, 270};
-  for (int i = 0; i < 5; ++i) {
-    auto* item = new TMenuItem(Form);
-    item->SetCaption(vlxTextById(2456 + i));
-    item->SetTag(angles[i]);
-    item->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::RotationClick));
-    FRotationMenu->Items()->Add(item);
-  }
+  for (int i = 0; i < 5; ++i)
+    AddMenuItem(FRotationMenu, 2456 + i, angles[i], &TvlxFormatToolbars::RotationClick);
   for (int tag = 7; tag <= 13; ++tag)
     AddButton(TextTB, tag, 2330 + tag - 7, true);
   AddButton(TextTB, 43, 2461, false)->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::FontButtonClick));
   FDMPFontMenu = new TPopupMenu(Form);
-  for (int tag = vlxFirstDMPStyleTag; tag <= vlxLastDMPStyleTag; ++tag) {
-    auto* item = new TMenuItem(Form);
-    item->SetCaption(vlxTextById(2462 + tag - vlxFirstDMPStyleTag));
-    item->SetTag(tag);
-    item->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::DMPFontClick));
-    FDMPFontMenu->Items()->Add(item);
-  }
+  for (int tag = vlxFirstDMPStyleTag; tag <= vlxLastDMPStyleTag; ++tag)
+    AddMenuItem(FDMPFontMenu, 2462 + tag - vlxFirstDMPStyleTag, tag, &TvlxFormatToolbars::DMPFontClick);
 
   for (int tag = 20; tag <= 25; ++tag)
     AddButton(FrameTB, tag, 2338 + tag - 20, tag <= 23);
@@ -172,12 +162,40 @@ TvlxFormatToolbars::TvlxFormatToolbars(TvlxDesignerForm* Form, TToolBar* TextTB,
   FFrameWidthCB = AddBox(FrameTB, 29, 2348, 50, vlxFrameWidthItems());
 }
 
+void TvlxFormatToolbars::SetTextHint(TControl* Control, int HintId)
+{
+  Control->SetHint(vlxTextById(HintId));
+  FHints.emplace_back(Control, HintId);
+}
+
+TMenuItem* TvlxFormatToolbars::AddMenuItem(TPopupMenu* Menu, int TextId, int Tag,
+                                           void (TvlxFormatToolbars::*Click)(TObject*))
+{
+  auto* item = new TMenuItem(FForm);
+  item->SetCaption(vlxTextById(TextId));
+  item->SetTag(Tag);
+  item->SetOnClick(TNotifyEvent(this, Click));
+  Menu->Items()->Add(item);
+  FMenuTexts.emplace_back(item, TextId);
+  return item;
+}
+
+void TvlxFormatToolbars::ApplyTexts()
+{
+  for (const auto& [control, id] : FHints) {
+    control->SetHint(vlxTextById(id));
+    if (auto* b = dynamic_cast<TToolButton*>(control)) b->SetCaption(b->Hint());
+  }
+  for (const auto& [item, id] : FMenuTexts)
+    item->SetCaption(vlxTextById(id));
+}
+
 TToolButton* TvlxFormatToolbars::AddButton(TToolBar* Bar, int Tag, int HintId, bool Check)
 {
   auto* b = new TToolButton(FForm);
   b->SetParent(Bar);
   b->SetTag(Tag);
-  b->SetHint(vlxTextById(HintId));
+  SetTextHint(b, HintId);
   b->SetCaption(b->Hint());
   // The picture shows what the button does; a button without one shows its text.
   const QImage glyph = vlxFormatGlyph(Tag);
@@ -196,7 +214,7 @@ TvlxComboBox* TvlxFormatToolbars::AddBox(TToolBar* Bar, int Tag, int HintId, int
   box->SetParent(Bar);
   box->SetTag(Tag);
   box->SetWidth(Width);
-  box->SetHint(vlxTextById(HintId));
+  SetTextHint(box, HintId);
   for (const QString& item : Items)
     box->Items()->Add(item);
   box->SetOnClick(TNotifyEvent(this, &TvlxFormatToolbars::BoxClick));

@@ -14,6 +14,7 @@
 namespace velmora {
 
 class TComponent;
+class TControl;
 class TMenuItem;
 class TPopupMenu;
 class TToolBar;
@@ -66,6 +67,8 @@ class TvlxFormatToolbars : public TObject {
   // Shows the state of the window's selection; the controls' own handlers
   // do nothing meanwhile.
   void Update();
+  // Takes the hints and menu texts of the interface language in force.
+  void ApplyTexts();
   bool Updating() const { return FUpdating; }
 
   // The control of a tag (tags 0-5, 7-13, 20-29, 32, 33, 43 and the
@@ -90,6 +93,9 @@ class TvlxFormatToolbars : public TObject {
   void FontButtonClick(TObject* Sender);
 
  private:
+  // Gives Control the hint of HintId now and after a language switch.
+  void SetTextHint(TControl* Control, int HintId);
+  TMenuItem* AddMenuItem(TPopupMenu* Menu, int TextId, int Tag, void (TvlxFormatToolbars::*Click)(TObject*));
   TToolButton* AddButton(TToolBar* Bar, int Tag, int HintId, bool Check);
   TvlxComboBox* AddBox(TToolBar* Bar, int Tag, int HintId, int Width, const QStringList& Items);
   void ButtonClick(TObject* Sender);
@@ -112,6 +118,9 @@ class TvlxFormatToolbars : public TObject {
 
   TvlxDesignerForm* FForm;
   std::vector<TToolButton*> FButtons;
+  // The controls and menu entries with a text of the language table.
+  std::vector<std::pair<TControl*, int>> FHints;
+  std::vector<std::pair<TMenuItem*, int>> FMenuTexts;
   TToolButton* FHighlightB = nullptr;
   TToolButton* FRotationB = nullptr;
   TvlxComboBox* FStyleCB = nullptr;

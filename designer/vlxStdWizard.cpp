@@ -13,8 +13,11 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxStyles.h"
+#include "designer/vlxDesignerCommands.h"
+#include "designer/vlxDesignerForm.h"
 #include "designer/vlxEditorForms.h"
 #include "designer/vlxPageEditor.h"
+#include "designer/vlxSyntaxMemo.h"
 #include "engine/vlxDialogLayout.h"
 #include "platform/base/Files.h"
 #include "platform/base/Finally.h"
@@ -463,13 +466,20 @@ TButton* TvlxStdWizardForm::AddButton(TWinControl* Parent, int Left, int Top, in
 
 void TvlxStdWizardForm::DoShow()
 {
-  // 1. A new report with its two pages.
+  // 1. A new report with its two pages; the open one is kept until Finish,
+  // so that Cancel gives it back as it was.
+  auto* form = dynamic_cast<TvlxDesignerForm*>(FDesigner);
+  if (form) {
+    TStringList code;
+    code.SetText(form->CodeWindow()->Lines()->Text());
+    FReport->SetScriptText(&code);
+  }
+  FBefore = std::make_unique<TvlxReportSnapshot>(FReport);
   if (FDesigner) FDesigner->Lock();
   {
-    const TFinally reload([&] {
-      if (FDesigner) FDesigner->ReloadReport();
-    });
+    const TFinally reload([&] { ShowReport(); });
     vlxWizardNewReport(FReport, FDotMatrix);
+    if (form) form->SetReportDefaults();
   }
   // 2. The database datasets.
   FillDatasets();
@@ -483,6 +493,24 @@ void TvlxStdWizardForm::DoShow()
   Pages->SetActivePageIndex(0);
   UpdateButtons();
   TForm::DoShow();
+}
+
+void TvlxStdWizardForm::DoHide()
+{
+  TForm::DoHide();
+  if (!FBefore) return;
+  if (FDesigner) FDesigner->Lock();
+  const TFinally reload([&] { ShowReport(); });
+  const std::unique_ptr<TvlxReportSnapshot> before = std::move(FBefore);
+  before->Restore();
+}
+
+void TvlxStdWizardForm::ShowReport()
+{
+  if (auto* form = dynamic_cast<TvlxDesignerForm*>(FDesigner))
+    form->ShowRebuiltReport();
+  else if (FDesigner)
+    FDesigner->ReloadReport();
 }
 
 void TvlxStdWizardForm::FillDatasets()
@@ -699,7 +727,7 @@ void TvlxStdWizardForm::RunDatabaseWizard(const char* ClassName)
     ListFields();
   }
   FReport->DataSets()->Clear();
-  if (FDesigner) FDesigner->ReloadReport();
+  ShowReport();
 }
 
 void TvlxStdWizardForm::NewTableBClick(TObject*)
@@ -716,11 +744,11 @@ void TvlxStdWizardForm::FinishBClick(TObject*)
 {
   if (FDesigner) FDesigner->Lock();
   {
-    const TFinally reload([&] {
-      if (FDesigner) FDesigner->ReloadReport();
-    });
+    const TFinally reload([&] { ShowReport(); });
     vlxBuildWizardReport(FReport, Choice());
   }
+  // The caller records the new report as one undo step.
+  FBefore.reset();
   SetModalResult(mrOk);
 }
 

@@ -27,6 +27,7 @@ class TRadioButton;
 class TTabSheet;
 class TvlxCustomDBDataSet;
 class TvlxReport;
+class TvlxReportSnapshot;
 class TvlxStyleSheet;
 class TvlxStyles;
 
@@ -111,8 +112,11 @@ class TvlxStdWizardForm : public TForm {
 
  protected:
   void DoShow() override;
+  void DoHide() override;
 
  private:
+  // The designer shows the report as the wizard has made it.
+  void ShowReport();
   TTabSheet* AddTab(int TextId);
   TButton* AddButton(TWinControl* Parent, int Left, int Top, int Width, int TextId,
                      void (TvlxStdWizardForm::*Click)(TObject*));
@@ -154,6 +158,8 @@ class TvlxStdWizardForm : public TForm {
   TvlxCustomDesigner* FDesigner;
   TvlxReport* FReport;
   bool FDotMatrix;
+  // The report as it was when the wizard opened, until Finish.
+  std::unique_ptr<TvlxReportSnapshot> FBefore;
   std::unique_ptr<TvlxReport, TObjectFree> FStyleReport;
   std::unique_ptr<TvlxReport, TObjectFree> FLayoutReport;
   std::unique_ptr<TvlxStyleSheet> FStyleSheet;

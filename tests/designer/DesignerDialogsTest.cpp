@@ -321,6 +321,55 @@ TEST_F(DesignerDialogs, NewRunsTheChosenWizardAsOneModification)
   EXPECT_EQ(Form->UndoBuffer()->UndoCount(), 2);
 }
 
+TEST_F(DesignerDialogs, TheReportWizardChangesTheReportOnlyOnFinishAsOneUndoStep)
+{
+  ScriptedUI ui;
+  Open();
+  QApplication::processEvents();
+  const QByteArray before = DesignerDialogsXml(*Report);
+  const int states = Form->UndoBuffer()->UndoCount();
+  for (int result : {int(mrCancel), int(mrOk)}) {
+    SCOPED_TRACE(result);
+    // The gallery's first item, then the wizard's Cancel or Finish.
+    QTimer watcher;
+    bool finished = false;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* wizard =
+          dynamic_cast<TvlxStdWizardForm*>(TControl::FromWidget(QApplication::activeModalWidget()));
+      if (!wizard) return;
+      watcher.stop();
+      finished = true;
+      (result == mrOk ? wizard->FinishB : wizard->CancelB)->Click();
+    });
+    watcher.start();
+    ASSERT_TRUE(Run<TvlxNewItemForm>(&TvlxDesignerForm::NewItemCmd, mrOk, [](TvlxNewItemForm& f) {
+      EXPECT_EQ(f.ItemsLV->Items()->Strings(0), QStringLiteral("Standard Report Wizard"));
+      f.ItemsLV->SetItemIndex(0);
+    }));
+    ASSERT_TRUE(finished);
+    if (result == mrCancel) {
+      // Cancel gives the report back as it was: no change, no undo step.
+      EXPECT_EQ(DesignerDialogsXml(*Report), before);
+      EXPECT_NE(Report->FindObject(QStringLiteral("Memo1")), nullptr);
+      EXPECT_FALSE(Form->Modified());
+      EXPECT_EQ(Form->UndoBuffer()->UndoCount(), states);
+    } else {
+      EXPECT_NE(DesignerDialogsXml(*Report), before);
+      EXPECT_NE(Report->FindObject(QStringLiteral("ReportTitle1")), nullptr);
+      EXPECT_TRUE(Form->Modified());
+      EXPECT_TRUE(Form->SaveEnabled());
+      EXPECT_EQ(Form->UndoBuffer()->UndoCount(), states + 1);
+      // Undo brings the report back.
+      Form->UndoCmd();
+      EXPECT_EQ(Report->FindObject(QStringLiteral("ReportTitle1")), nullptr);
+      TvlxComponent* memo = Report->FindObject(QStringLiteral("Memo1"));
+      ASSERT_NE(memo, nullptr);
+      EXPECT_EQ(memo->Parent(), Report->FindObject(QStringLiteral("MasterData1")));
+    }
+  }
+}
+
 TEST_F(DesignerDialogs, ConnectionsOpenOnTheReportAndChangeNoTemplate)
 {
   Open();
