@@ -13,9 +13,7 @@ add_executable(test_export_biff_parallel_tsan
   ${support_sources})
 target_include_directories(test_export_biff_parallel_tsan PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(test_export_biff_parallel_tsan PRIVATE velmora_biff Qt6::Network GTest::gtest GTest::gmock)
-target_compile_definitions(test_export_biff_parallel_tsan PRIVATE
-  VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  VELMORA_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/export/biff")
+velmora_test_paths(test_export_biff_parallel_tsan ${CMAKE_SOURCE_DIR}/tests/export/biff)
 
 # Reports in third-party code only are suppressed (tests/tsan.supp); the
 # run stops at the first report of ours.

@@ -71,6 +71,21 @@ set(VELMORA_TEST_SHARDS 8 CACHE STRING "CTest shards per test executable")
 # same inline Qt and GoogleTest code, so test sources are compiled in
 # batches of one translation unit each (0 compiles them one by one).
 set(VELMORA_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity translation unit (0: no unity build)")
+# The folders a test program finds its fixtures in, and the sample host,
+# written into one small generated unit of the program
+# (cmake/TestPaths.cpp.in) rather than into compile definitions: no other
+# unit carries the checkout's path, so a compiler cache serves every checkout.
+function(velmora_test_paths target test_dir)
+  set(VELMORA_TEST_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+  set(VELMORA_TEST_FOLDER_DIR ${test_dir})
+  set(VELMORA_TEST_SAMPLE_PROGRAM "$<$<TARGET_EXISTS:velmora_sample>:$<TARGET_FILE:velmora_sample>>")
+  set(paths ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/TestPaths.cpp.in ${paths}.in @ONLY)
+  file(GENERATE OUTPUT ${paths} INPUT ${paths}.in)
+  target_sources(${target} PRIVATE ${paths})
+  set_source_files_properties(${paths} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(velmora_test folder library)
   cmake_parse_arguments(PARSE_ARGV 2 arg "REAL_WINDOWS" "" "")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -89,9 +104,7 @@ function(velmora_test folder library)
   if(VELMORA_PCH)
     target_precompile_headers(${name} REUSE_FROM velmora_pch_tests)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VELMORA_TEST_DIR="${CMAKE_SOURCE_DIR}/tests/${folder}")
+  velmora_test_paths(${name} ${CMAKE_SOURCE_DIR}/tests/${folder})
   set(shards ${VELMORA_TEST_SHARDS})
   set(platform "QT_QPA_PLATFORM=set:offscreen")
   set(windows "")

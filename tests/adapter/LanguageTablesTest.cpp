@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/vlxResources.h"
+#include "support/TestSupport.h"
 #include "preview/vlxPreviewForm.h"
 #include "velmora.h"
 
@@ -16,7 +17,7 @@ namespace {
 struct LanguageTables : ::testing::Test {
   void SetUp() override
   {
-    qputenv("VELMORA_LANG_DIR", VELMORA_TEST_DIR "/lang");
+    qputenv("VELMORA_LANG_DIR", velmora::test::testDirPath(QStringLiteral("lang")).toUtf8());
     vl = Init(nullptr, 40, 1);
     ASSERT_NE(vl, nullptr);
   }
@@ -114,7 +115,7 @@ TEST_F(LanguageTables, TheLanguageListShowsTheSuppliedFiles)
 
 TEST_F(LanguageTables, ALanguageFileByItsPath)
 {
-  EXPECT_EQ(LoadLangFile(vl, VELMORA_TEST_DIR "/lang/Dutch.vlc"), 1);
+  EXPECT_EQ(LoadLangFile(vl, velmora::test::testDirPath(QStringLiteral("lang/Dutch.vlc")).toUtf8().constData()), 1);
   EXPECT_EQ(vlxTextById(101), QStringLiteral("Afdrukken"));
 }
 

@@ -20,7 +20,7 @@ TEST_P(CorpusReplay, EverySeedIsHandled)
 {
   const TFuzzTarget* target = FindFuzzTarget(GetParam());
   ASSERT_NE(target, nullptr);
-  const QDir folder(QStringLiteral(VELMORA_SOURCE_DIR "/fuzz/corpus/") + QLatin1String(GetParam()));
+  const QDir folder(velmora::test::sourcePath(QStringLiteral("fuzz/corpus/")) + QLatin1String(GetParam()));
   const QStringList seeds = folder.entryList(QDir::Files, QDir::Name);
   EXPECT_FALSE(seeds.isEmpty()) << "no seeds in " << folder.path().toStdString();
   for (const QString& name : seeds) {

@@ -12,7 +12,7 @@ namespace {
 
 QString SamplesDir()
 {
-  return QStringLiteral(VELMORA_TEST_DIR "/samples");
+  return testDirPath(QStringLiteral("samples"));
 }
 
 QString ReadSample(const QString& name)

@@ -22,7 +22,7 @@ constexpr Sample kSamples[] = {{"PascalScript", "sample.pas"},
 
 QString ReadSample(const char* file)
 {
-  QFile f(QStringLiteral(VELMORA_TEST_DIR "/samples/") + QLatin1String(file));
+  QFile f(testDirPath(QStringLiteral("samples/")) + QLatin1String(file));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
   return QString::fromUtf8(f.readAll());
 }
@@ -32,7 +32,7 @@ QString ReadSample(const char* file)
 void CompileDamaged(const Sample& sample, const QString& text)
 {
   TzsCompileState state;
-  state.SetIncludePath({QStringLiteral(VELMORA_TEST_DIR "/samples")});
+  state.SetIncludePath({testDirPath(QStringLiteral("samples"))});
   try {
     const ILResult result = CompileIL(QString::fromLatin1(sample.Language), text, &state);
     if (!result.Ok && !result.ErrorMsg.isEmpty()) {
@@ -79,7 +79,7 @@ TEST(MalformedInput, TruncatedIntermediateForms)
   for (const Sample& sample : kSamples) {
     SCOPED_TRACE(sample.File);
     TzsCompileState state;
-    state.SetIncludePath({QStringLiteral(VELMORA_TEST_DIR "/samples")});
+    state.SetIncludePath({testDirPath(QStringLiteral("samples"))});
     const ILResult result = CompileIL(QString::fromLatin1(sample.Language), ReadSample(sample.File), &state);
     ASSERT_TRUE(result.Ok);
     for (int round = 0; round < 80; ++round) {

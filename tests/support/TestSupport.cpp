@@ -21,6 +21,11 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace velmora::test {
 
+// Defined in the unit the build generates for each test program.
+extern const char* const SourceDir;
+extern const char* const TestDir;
+extern const char* const SampleProgram;
+
 std::size_t heapBytesInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,7 +38,22 @@ std::size_t heapBytesInUse()
 
 QString fixturePath(const QString& relative)
 {
-  return QStringLiteral(VELMORA_SOURCE_DIR "/tests/") + relative;
+  return sourcePath(QStringLiteral("tests/") + relative);
+}
+
+QString sourcePath(const QString& relative)
+{
+  return QString::fromUtf8(SourceDir) + u'/' + relative;
+}
+
+QString testDirPath(const QString& relative)
+{
+  return QString::fromUtf8(TestDir) + u'/' + relative;
+}
+
+QString sampleProgram()
+{
+  return QString::fromUtf8(SampleProgram);
 }
 
 ToolResult runTool(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs)

@@ -21,6 +21,17 @@ namespace velmora::test {
 // Path of a fixture file below tests/.
 QString fixturePath(const QString& relative);
 
+// Path below the source tree, and below this test program's own folder of
+// tests (tests/<folder>/). The folders come from a small unit the build
+// generates for each test program (cmake/TestPaths.cpp.in), so that no other
+// unit carries the checkout's path and a compiler cache serves every checkout.
+QString sourcePath(const QString& relative);
+QString testDirPath(const QString& relative);
+
+// The sample host program, or an empty string where the test program is not
+// given one.
+QString sampleProgram();
+
 // Result of an external program run to completion.
 struct ToolResult {
   int exitCode = -1;

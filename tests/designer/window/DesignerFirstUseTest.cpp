@@ -44,7 +44,7 @@ class RealDesigner : public ::testing::Test {
     Config = std::make_unique<ScopedEnv>("VELMORA_CONFIG_DIR", Dir.filePath("config").toUtf8().constData());
     Template = Dir.filePath(QStringLiteral("customers.vl3"));
     ASSERT_TRUE(
-        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/examples/customers/customers.vl3"), Template));
+        QFile::copy(sourcePath(QStringLiteral("examples/customers/customers.vl3")), Template));
     QFile::setPermissions(Template, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(Report.LoadFromFile(Template));
   }
@@ -151,8 +151,8 @@ TEST_F(RealDesigner, OpenMoveEditSaveCloseAndThePdfShowsTheChange)
   // The sample host prepares it into a PDF that shows the change.
   const QString pdf = Dir.filePath(QStringLiteral("customers.pdf"));
   const ToolResult run =
-      runTool(QStringLiteral(VELMORA_SAMPLE_PROGRAM),
-              {pdf, Template, QStringLiteral(VELMORA_SOURCE_DIR "/examples/customers/customers.db")});
+      runTool(sampleProgram(),
+              {pdf, Template, sourcePath(QStringLiteral("examples/customers/customers.db"))});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   const ToolResult text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
   ASSERT_EQ(text.exitCode, 0);

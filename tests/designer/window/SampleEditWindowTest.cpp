@@ -41,7 +41,7 @@ using namespace velmora::test;
 
 namespace {
 
-const QString SampleTemplate = QStringLiteral(VELMORA_SOURCE_DIR "/examples/customers/customers.vl3");
+const QString SampleTemplate = sourcePath(QStringLiteral("examples/customers/customers.vl3"));
 
 class SampleEditWindow : public ::testing::Test {
  protected:
@@ -100,8 +100,8 @@ class SampleEditWindow : public ::testing::Test {
 #ifdef VELMORA_SAMPLE_PROGRAM
     const QString pdf = Dir.filePath(Name + QStringLiteral(".pdf"));
     const ToolResult run =
-        runTool(QStringLiteral(VELMORA_SAMPLE_PROGRAM),
-                {pdf, File, QStringLiteral(VELMORA_SOURCE_DIR "/examples/customers/customers.db")});
+        runTool(sampleProgram(),
+                {pdf, File, sourcePath(QStringLiteral("examples/customers/customers.db"))});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const ToolResult text =
         runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

@@ -17,7 +17,7 @@ namespace velmora::test {
 
 ToolResult runBiffScript(const QString& Script, const QStringList& Args)
 {
-  return runTool(SystemPython, QStringList{QStringLiteral(VELMORA_TEST_DIR "/") + Script} + Args);
+  return runTool(SystemPython, QStringList{testDirPath({}) + Script} + Args);
 }
 
 QJsonObject readJson(const QString& Script, const QStringList& Args)

@@ -6,6 +6,7 @@
 
 #include "FontToolsSupport.h"
 #include "export/pdf/vlxTrueType.h"
+#include "support/TestSupport.h"
 
 using namespace velmora;
 
@@ -13,7 +14,7 @@ namespace {
 
 QString fontFixture(const QString& name)
 {
-  return QStringLiteral(VELMORA_TEST_DIR "/fonts/") + name;
+  return velmora::test::testDirPath(QStringLiteral("fonts/")) + name;
 }
 
 enum class Outcome { Packed, Refused };

@@ -280,7 +280,7 @@ text
 QString CompileOracle(const QString& folder)
 {
   const QString source = folder + QStringLiteral("/oracle.pas");
-  QFile::copy(QStringLiteral(VELMORA_TEST_DIR "/StringListOracle.pas"), source);
+  QFile::copy(velmora::test::testDirPath(QStringLiteral("StringListOracle.pas")), source);
   const auto result =
       test::runTool(QStringLiteral("fpc"), {QStringLiteral("-v0"), QStringLiteral("-FE") + folder, source});
   if (result.exitCode != 0) return QString();

@@ -162,7 +162,7 @@ TEST(TypInfoOracle, AgreesWithReferenceProgram)
   if (!test::haveTool(QStringLiteral("fpc"))) GTEST_SKIP() << "fpc missing";
   QTemporaryDir dir;
   const QString source = dir.filePath(QStringLiteral("oracle.pas"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_TEST_DIR "/TypInfoOracle.pas"), source));
+  ASSERT_TRUE(QFile::copy(velmora::test::testDirPath(QStringLiteral("TypInfoOracle.pas")), source));
   const auto built = test::runTool(QStringLiteral("fpc"),
                                    {QStringLiteral("-v0"), QStringLiteral("-FE") + dir.path(), source});
   ASSERT_EQ(built.exitCode, 0) << built.out.constData() << built.err.constData();
