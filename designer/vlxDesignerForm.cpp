@@ -841,10 +841,10 @@ QString TvlxDesignerForm::ScriptLanguage() const
 void TvlxDesignerForm::ShowCodeAt(int Line, int Column)
 {
   SwitchToCodeWindow();
-  const QStringList lines = Code();
-  const int line = std::clamp(Line, 1, std::max<int>(lines.size(), 1)) - 1;
-  const int lineLength = line < lines.size() ? lines[line].size() : 0;
-  FCodeWindow->SetPos(std::clamp(Column, 1, lineLength + 1), line + 1);
+  const int lines = FCodeWindow->Lines()->Count();
+  // The caret may stand right of a line's end (in the body of a new
+  // handler, say): typing there fills the gap with blanks.
+  FCodeWindow->SetPos(std::max(Column, 1), std::clamp(Line, 1, std::max(lines, 1)));
   if (FCodeWindow->CanFocus()) FCodeWindow->SetFocus();
 }
 

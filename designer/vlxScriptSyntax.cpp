@@ -14,10 +14,12 @@ struct SyntaxEntry {
   const char* Text;
 };
 
-// Six pairs each: proc, begin, end, lastend, openquote, closequote.
+// Six pairs each: proc, begin, end, lastend, openquote, closequote; a
+// language whose handler header ends with a mark of its own (the ";" after
+// a Pascal procedure header) has a seventh, procend.
 const SyntaxEntry SyntaxEntries[] = {
     {"PascalScript",
-     R"(proc="procedure" begin="begin" end="end;" lastend="end." openquote="{" closequote="}")"},
+     R"(proc="procedure" begin="begin" end="end;" lastend="end." openquote="{" closequote="}" procend=";")"},
     {"C++Script", R"(proc="void" begin="{" end="}" lastend="}" openquote="/*" closequote="*/")"},
     {"BasicScript", R"(proc="sub" begin="" end="end sub" lastend="" openquote="/\" closequote="/\")"},
     {"JScript", R"(proc="function" begin="{" end="}" lastend="" openquote="/*" closequote="*/")"},
@@ -53,10 +55,11 @@ const EventSignature EventSignatures[] = {
 
 // The syntax words of one language, as the routines use them.
 struct Syntax {
-  QString Proc, Begin, End, LastEnd, OpenQuote, CloseQuote;
+  QString Proc, ProcEnd, Begin, End, LastEnd, OpenQuote, CloseQuote;
 
   explicit Syntax(const QString& Language)
       : Proc(vlxGetSyntaxValue(Language, QStringLiteral("proc"))),
+        ProcEnd(vlxGetSyntaxValue(Language, QStringLiteral("procend"))),
         Begin(vlxGetSyntaxValue(Language, QStringLiteral("begin"))),
         End(vlxGetSyntaxValue(Language, QStringLiteral("end"))),
         LastEnd(vlxGetSyntaxValue(Language, QStringLiteral("lastend"))),
@@ -157,7 +160,11 @@ void vlxListEventHandlers(const TStrings& Code, const QString& Language, const T
     const qsizetype open = header.indexOf(u'(');
     // A header without a parameter list fits an event type without one.
     const QString name = (open < 0 ? header : header.left(open)).trimmed();
-    const QString found = open < 0 ? QString() : header.mid(open, 255).trimmed();
+    QString found = open < 0 ? QString() : header.mid(open, 255).trimmed();
+    // The header's own end mark (the ";" of a Pascal header) is no part of
+    // the parameter list.
+    if (!syntax.ProcEnd.isEmpty() && found.endsWith(syntax.ProcEnd))
+      found = found.chopped(syntax.ProcEnd.size()).trimmed();
     if (AnsiSameText(found, params)) List.Add(name);
   }
 }
@@ -209,8 +216,8 @@ int vlxAddEventHandler(TStrings& Code, const QString& Language, const TTypeInfo*
   const int at = vlxLocateMainBlock(Code, Language);
   if (at < 0) return -1;
   const Syntax syntax(Language);
-  const QString stub[] = {syntax.Proc + u' ' + Name + vlxGetEventParams(EventType, Language), syntax.Begin,
-                          QString(), syntax.End, QString()};
+  const QString stub[] = {syntax.Proc + u' ' + Name + vlxGetEventParams(EventType, Language) + syntax.ProcEnd,
+                          syntax.Begin, QString(), syntax.End, QString()};
   for (int i = 0; i < 5; ++i)
     Code.Insert(at + i, stub[i]);
   return at + 3;

@@ -2,7 +2,8 @@
 // handlers into a report's script for the user.
 //
 // The language table holds, under each script language's name, its syntax
-// words (proc, begin, end, lastend and the two comment quotes) and, under
+// words (proc, begin, end, lastend, the two comment quotes and, where a
+// handler header ends with a mark of its own, procend) and, under
 // each script event type's name, the parameter list of a handler in every
 // language. The routines work on plain lines of text: keyword tests on
 // upper-cased lines and a count of comment depth, no parsing.
@@ -20,8 +21,8 @@ class TTypeInfo;
 void vlxRegisterScriptSyntax();
 
 // The value of one syntax word ("proc", "begin", "end", "lastend",
-// "openquote", "closequote") of a language; empty when the language or the
-// word has no entry.
+// "openquote", "closequote", "procend") of a language; empty when the
+// language or the word has no entry.
 QString vlxGetSyntaxValue(const QString& Language, const QString& Key);
 
 // The parameter list of a handler of the event type in the language

@@ -16,13 +16,16 @@
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
+#include "core/vlxPropertyEditor.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "designer/DesignerReportFixture.h"
 #include "designer/ScriptedReportSupport.h"
 #include "designer/vlxCodePage.h"
 #include "designer/vlxDesignerForm.h"
+#include "designer/vlxDesignerPropEditors.h"
 #include "designer/vlxScriptDebugger.h"
+#include "designer/vlxScriptSyntax.h"
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "designer/vlxWatchForm.h"
@@ -69,6 +72,8 @@ class TCodePageDriver {
   ~TCodePageDriver() { FReport->OnEndDoc = {}; }
 
   std::vector<int> Lines;
+  // The texts of the memos on the prepared pages of the last run.
+  QStringList Texts;
   // The memo's active line at each pause (counted from 0).
   std::vector<int> ActiveLines;
   QStringList Watches;
@@ -99,6 +104,12 @@ class TCodePageDriver {
   void EndDoc(TObject*)
   {
     ++Prepared;
+    Texts.clear();
+    TvlxCustomPreviewPages* pages = FReport->PreviewPages();
+    for (int i = 0; pages && i < pages->Count(); ++i)
+      for (TvlxComponent* band : pages->GetPage(i)->Objects())
+        for (TvlxComponent* obj : band->Objects())
+          if (auto* memo = dynamic_cast<TvlxCustomMemoView*>(obj)) Texts << memo->Text().trimmed();
     QTimer::singleShot(0, &FTimer, [report = FReport] {
       if (report->PreviewForm()) report->PreviewForm()->Close();
     });
@@ -362,6 +373,58 @@ TEST_F(CodePageDesigner, APreviewLeavesTheTemplateAsItWasEvenWhenTheScriptChange
   EXPECT_EQ(Form->Page(), Report->Pages(1));
   EXPECT_EQ(static_cast<TvlxMemoView*>(Report->FindObject(QStringLiteral("Memo1")))->Text().trimmed(),
             QStringLiteral("Hello"));
+}
+
+// What a script user does first: a double click on an empty event of a
+// memo writes a handler, the caret waits in its body, a typed line sets
+// the memo's text and the preview shows it, in each of the four languages.
+TEST_F(CodePageDesigner, AHandlerStubInEveryLanguageRunsTheLineTypedInItsBody)
+{
+  ScriptedUI ui;
+  vlxRegisterBasePropertyEditors();
+  vlxRegisterDesignerPropertyEditors();
+  const struct {
+    const char* Language;
+    const char* Line;
+  } cases[] = {
+      {"PascalScript", "Memo1.Text := 'Set by the handler';"},
+      {"C++Script", "Memo1.Text = \"Set by the handler\";"},
+      {"BasicScript", "Memo1.Text = \"Set by the handler\""},
+      {"JScript", "Memo1.Text = \"Set by the handler\";"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    const QString language = QString::fromLatin1(c.Language);
+    Report->SetScriptLanguage(language);
+    TStringList empty;
+    vlxEmptyScript(empty, language);
+    Report->SetScriptText(&empty);
+    // The preview restored the template: the memo is a new object.
+    Memo = static_cast<TvlxMemoView*>(Report->FindObject(QStringLiteral("Memo1")));
+    Memo->SetOnBeforePrint(QString());
+    Open();
+    TvlxPropertyList rows(Form);
+    rows.SetComponent(Memo);
+    TvlxPropertyItem* event = rows.Find(QStringLiteral("OnBeforePrint"));
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->Editor()->Edit());
+    EXPECT_EQ(Memo->OnBeforePrint(), QStringLiteral("Memo1OnBeforePrint"));
+    EXPECT_EQ(Form->Page(), nullptr);
+    // The caret inside the body, two columns in.
+    EXPECT_EQ(Code()->GetPos().X, 3);
+    const int body = Code()->GetPos().Y;
+    Code()->SetSelText(QString::fromLatin1(c.Line));
+    EXPECT_EQ(Code()->Lines()->Strings(body - 1), QStringLiteral("  ") + QString::fromLatin1(c.Line));
+
+    TCodePageDriver driver(Report.get(), Form, {});
+    Form->PreviewCmd();
+    EXPECT_EQ(driver.Prepared, 1) << Code()->Message().toStdString() << "\n"
+                                  << Code()->Lines()->Text().toStdString();
+    EXPECT_TRUE(driver.Texts.contains(QStringLiteral("Set by the handler")))
+        << driver.Texts.join(u'|').toStdString();
+    Form->SetModified(false);
+    Close();
+  }
 }
 
 TEST_F(CodePageDesigner, AScriptThatDoesNotCompileShowsItsErrorOnTheCodePage)

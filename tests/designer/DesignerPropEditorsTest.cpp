@@ -96,7 +96,7 @@ TEST_F(DesignerPropEditors, AnEmptyEventGetsAStubAndTheCaretInItsBody)
   EXPECT_TRUE(event->Edit());
   EXPECT_EQ(memo->OnBeforePrint(), QStringLiteral("Memo1OnBeforePrint"));
   EXPECT_EQ(Report.ScriptText()->Strings(0),
-            QStringLiteral("procedure Memo1OnBeforePrint(Sender: TvlxComponent)"));
+            QStringLiteral("procedure Memo1OnBeforePrint(Sender: TvlxComponent);"));
   EXPECT_EQ(Report.ScriptText()->Strings(2), QString());
   EXPECT_EQ(Designer->CaretLine(), 3);
   EXPECT_EQ(Designer->CaretColumn(), 3);

@@ -95,13 +95,18 @@ TEST(ScriptSyntax, PascalScript)
           {"empty script", "x := 1;", EmptyScript, "", "", "begin\n\nend."},
           {"a handler goes above the only main block", "begin\n\nend.", AddHandler,
            "TvlxNotifyEvent|Memo1OnClick", "3",
-           "procedure Memo1OnClick(Sender: TvlxComponent)\nbegin\n\nend;\n\nbegin\n\nend."},
+           "procedure Memo1OnClick(Sender: TvlxComponent);\nbegin\n\nend;\n\nbegin\n\nend."},
           {"the main block moved down by five lines",
-           "procedure Memo1OnClick(Sender: TvlxComponent)\nbegin\n\nend;\n\nbegin\n\nend.", MainBlock, "",
+           "procedure Memo1OnClick(Sender: TvlxComponent);\nbegin\n\nend;\n\nbegin\n\nend.", MainBlock, "",
            "5"},
           {"a key handler", "begin\nend.", AddHandler, "TvlxKeyEvent|Edit1OnKeyDown", "3",
-           "procedure Edit1OnKeyDown(Sender: TvlxComponent; var Key: Word; Shift: Integer)\nbegin\n\nend;\n\n"
+           "procedure Edit1OnKeyDown(Sender: TvlxComponent; var Key: Word; Shift: "
+           "Integer);\nbegin\n\nend;\n\n"
            "begin\nend."},
+          {"the stub the designer writes is offered",
+           "procedure Memo1OnClick(Sender: TvlxComponent);\nbegin\n\n"
+           "end;\n\nbegin\n\nend.",
+           ListHandlers, "TvlxNotifyEvent", "Memo1OnClick"},
           {"handlers that fit the event type",
            "procedure A(Sender: TvlxComponent)\nbegin\nend;\n"
            "procedure K(Sender: TvlxComponent; var Key: Char)\nbegin\nend;\nPROCEDURE B(SENDER: "
@@ -116,8 +121,8 @@ TEST(ScriptSyntax, PascalScript)
            ""},
           {"an indented header is not located",
            " procedure A(Sender: TvlxComponent)\nbegin\nend;\nbegin\nend.", LocateHandler, "A", "-1"},
-          {"a header with a trailing semicolon is not offered",
-           "procedure A(Sender: TvlxComponent);\nbegin\nend;\nbegin\nend.", ListHandlers, "TvlxNotifyEvent",
+          {"a header with its semicolon fits a key-press event only with that event's parameters",
+           "procedure A(Sender: TvlxComponent);\nbegin\nend;\nbegin\nend.", ListHandlers, "TvlxKeyPressEvent",
            ""},
           {"a commented-out block hides its handlers",
            "{\nprocedure A(Sender: TvlxComponent)\nbegin\nend;\n}\nprocedure B(Sender: TvlxComponent)\n"
@@ -219,6 +224,8 @@ TEST(ScriptSyntax, SyntaxWordsAndEventSignatures)
       {"JScript", "proc", "function"},
       {"NoSuchScript", "proc", ""},
       {"PascalScript", "nosuchword", ""},
+      {"PascalScript", "procend", ";"},
+      {"C++Script", "procend", ""},
   };
   for (const Word& w : words)
     EXPECT_EQ(vlxGetSyntaxValue(QString::fromLatin1(w.Language), QString::fromLatin1(w.Key)),

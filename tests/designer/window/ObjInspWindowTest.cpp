@@ -211,7 +211,7 @@ TEST_F(RealInspector, TypedValuesMoveTheMemoBadOnesComeBackAndEventsLandInTheirH
   ASSERT_TRUE(RealInput::DoubleClick(ScreenCentre(Host->Inspector->Edit1->Widget())));
   ASSERT_TRUE(WaitFor([&] { return memo->OnBeforePrint() == QStringLiteral("Memo1OnBeforePrint"); }));
   EXPECT_TRUE(Host->CodePage->Text().startsWith(
-      QStringLiteral("procedure Memo1OnBeforePrint(Sender: TvlxComponent)")));
+      QStringLiteral("procedure Memo1OnBeforePrint(Sender: TvlxComponent);")));
   EXPECT_EQ(Host->CaretLine(), 3);
   EXPECT_EQ(Host->Inspector->Edit1->Text(), QStringLiteral("Memo1OnBeforePrint"));
   Screenshot(QStringLiteral("inspector-event"));
