@@ -279,6 +279,10 @@ class TvlxCustomDatabase : public TvlxDialogComponent {
   virtual QString ToString() const { return QString(); }
   virtual void FromString(const QString& Connection) { (void)Connection; }
   virtual void SetLogin(const QString& Login, const QString& Password) { (void)Login, (void)Password; }
+  // The database a person names when connecting (the connection wizard's
+  // field): DatabaseName, unless the family reads it another way.
+  virtual QString DatabaseChoice() const { return DatabaseName(); }
+  virtual void SetDatabaseChoice(const QString& Value) { SetDatabaseName(Value); }
 
   // The report's OnBeforeConnect / OnAfterDisconnect, when the connection
   // belongs to a report that has them.

@@ -1,6 +1,7 @@
 #include "data/vlxDBXComponents.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "platform/base/IniFiles.h"
 #include "platform/base/Registry.h"
@@ -62,6 +63,24 @@ void TvlxDBXDatabase::SetDatabaseName(const QString& Value)
     settings.Delete(driver);
   }
   SetParams(&settings);
+}
+
+QString TvlxDBXDatabase::DatabaseChoice() const
+{
+  return FConnectionName.isEmpty() ? Params()->Values(QStringLiteral("Database")) : FConnectionName;
+}
+
+void TvlxDBXDatabase::SetDatabaseChoice(const QString& Value)
+{
+  if (!Value.isEmpty() && TMemIniFile(SettingsFile("dbx-connections.ini")).SectionExists(Value)) {
+    SetDatabaseName(Value);
+    return;
+  }
+  if (Database()->DriverName() == QLatin1String("QSQLITE") && !Value.isEmpty() &&
+      Value != QLatin1String(":memory:") && !QFileInfo(Value).isFile())
+    throw EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(Value));
+  FConnectionName.clear();
+  Params()->SetValues(QStringLiteral("Database"), Value);
 }
 
 void TvlxDBXDatabase::SetDriverName(const QString& Value)

@@ -102,6 +102,13 @@ class TvlxDBXDatabase : public TvlxFamilyDatabase<TvlxDBXFamily> {
   void SetConnectionName(const QString& Value) { SetDatabaseName(Value); }
   QString DatabaseName() const override { return FConnectionName; }
   void SetDatabaseName(const QString& Value) override;
+  // A person names either a connection of the connections file or the
+  // database itself (a SQLite file, a server's database): the first
+  // becomes the ConnectionName, the other the "Database" parameter. A
+  // SQLite file that does not exist is refused (opening it would make an
+  // empty one).
+  QString DatabaseChoice() const override;
+  void SetDatabaseChoice(const QString& Value) override;
   // The driver: a QtSql driver ("QSQLITE", "QPSQL", "QIBASE", "QODBC") or a
   // name of the drivers file.
   const QString& DriverName() const { return FDriverName; }

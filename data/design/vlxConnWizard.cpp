@@ -1,5 +1,6 @@
 #include "data/design/vlxConnWizard.h"
 
+#include <QFileInfo>
 #include <memory>
 
 #include "core/vlxPropertyEditor.h"
@@ -11,6 +12,7 @@
 #include "data/querybuilder/tvkSynmemo.h"
 #include "data/vlxCustomDB.h"
 #include "engine/vlxDialogLayout.h"
+#include "platform/base/Streams.h"
 #include "platform/base/UIServices.h"
 
 namespace velmora {
@@ -118,6 +120,10 @@ TvlxConnectionWizardForm::TvlxConnectionWizardForm(TComponent* AOwner, TvlxCusto
   vlxPlaceControl<TLabel>(this, ConnTS, 32, 184, 80, 16, 5705);
   PasswordE = vlxPlaceControl<TEdit>(this, ConnTS, 120, 180, 161, 21);
   PasswordE->SetPasswordChar(u'*');
+  ErrorL = vlxPlaceControl<TLabel>(this, ConnTS, 16, 206, 365, 30);
+  ErrorL->SetAutoSize(false);
+  ErrorL->SetWordWrap(true);
+  ErrorL->Font()->SetColor(clRed);
 
   ConnCB1 = AddKinds(this, TableTS);
   AddLabel(this, TableTS, 60, 5709);
@@ -189,7 +195,7 @@ void TvlxConnectionWizardForm::FormShow()
       for (int i = 0; i < ConnCB->Items()->Count(); ++i)
         if (KindAt(ConnCB, i) == FDatabase->ClassType()) ConnCB->SetItemIndex(i);
       ConnCB->SetEnabled(false);
-      DatabaseE->SetText(FDatabase->DatabaseName());
+      DatabaseE->SetText(FDatabase->DatabaseChoice());
       PromptRB->SetChecked(FDatabase->LoginPrompt());
       LoginRB->SetChecked(!FDatabase->LoginPrompt());
     } else {
@@ -313,12 +319,63 @@ void TvlxConnectionWizardForm::ConnCB2Change(TObject*)
 void TvlxConnectionWizardForm::ChooseBClick(TObject*)
 {
   if (!FDatabase) return;
+  // The editor works on the database; what it chose only reaches the
+  // field, so that Cancel still leaves an edited database as it was.
+  const QString before = FDatabase->DatabaseName();
   TvlxPropertyList list(FDesigner);
   TvlxPropertyEditor* editor = EditorOf(list, FDatabase, {"DatabaseName", "ConnectionName"});
-  if (!editor) return;
-  editor->Edit();
-  DatabaseE->SetText(FDatabase->DatabaseName());
+  if (editor && editor->Edit()) {
+    DatabaseE->SetText(FDatabase->DatabaseChoice());
+    if (FEditing) FDatabase->SetDatabaseName(before);
+  } else {
+    ChooseDatabaseFile();
+  }
   DatabaseE->SetFocus();
+}
+
+void TvlxConnectionWizardForm::ChooseDatabaseFile()
+{
+  TFileDialogParams params;
+  params.Filter = vlxResourceText(QStringLiteral("ftDB"), QStringLiteral("Databases")) +
+                  QStringLiteral(" (*.db;*.sqlite;*.sqlite3;*.db3)|*.db;*.sqlite;*.sqlite3;*.db3|") +
+                  vlxResourceText(QStringLiteral("ftAllFiles"), QStringLiteral("All Files")) +
+                  QStringLiteral(" (*.*)|*.*");
+  const QFileInfo current(DatabaseE->Text());
+  if (current.isFile()) {
+    params.InitialDir = current.absolutePath();
+    params.FileName = current.fileName();
+  }
+  TFileDialogResult result;
+  if (GetUIServices().FileDialog(params, result) && !result.Files.isEmpty())
+    DatabaseE->SetText(result.Files.first());
+}
+
+bool TvlxConnectionWizardForm::ConnectDatabase()
+{
+  ErrorL->SetCaption(QString());
+  const bool wasConnected = FDatabase->Connected();
+  // An edited database that cannot connect gets its settings back, so that
+  // Cancel leaves it as it was.
+  TMemoryStream before;
+  if (FEditing) FDatabase->SaveToStream(before, false, true);
+  try {
+    FDatabase->SetDatabaseChoice(DatabaseE->Text());
+    FDatabase->SetLoginPrompt(PromptRB->Checked());
+    if (!PromptRB->Checked()) FDatabase->SetLogin(LoginE->Text(), PasswordE->Text());
+    // A connection that cannot open would leave the next page without
+    // tables and the report without data: it is tried here.
+    FDatabase->SetConnected(true);
+    if (!wasConnected) FDatabase->SetConnected(false);
+  } catch (const Exception& e) {
+    ErrorL->SetCaption(e.Message());
+    if (FEditing) {
+      before.SetPosition(0);
+      FDatabase->LoadFromStream(before);
+    }
+    DatabaseE->SetFocus();
+    return false;
+  }
+  return true;
 }
 
 void TvlxConnectionWizardForm::BuildSQLBClick(TObject*)
@@ -336,9 +393,7 @@ void TvlxConnectionWizardForm::ParamsBClick(TObject*)
 void TvlxConnectionWizardForm::OKBClick(TObject*)
 {
   if (FItem == 0 && FDatabase) {
-    FDatabase->SetDatabaseName(DatabaseE->Text());
-    FDatabase->SetLoginPrompt(PromptRB->Checked());
-    if (!PromptRB->Checked()) FDatabase->SetLogin(LoginE->Text(), PasswordE->Text());
+    if (!ConnectDatabase()) return;
     const int index = ConnCB->ItemIndex();
     if (index < ConnCB->Items()->Count() - 1) FItemIndex = index + 1;
   } else if (FItem == 1 && FTable) {

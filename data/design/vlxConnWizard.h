@@ -56,6 +56,8 @@ class TvlxConnectionWizardForm : public TForm {
   TRadioButton* LoginRB;
   TEdit* LoginE;
   TEdit* PasswordE;
+  // Why the last connection failed (empty while none failed).
+  TLabel* ErrorL;
   TComboBox* ConnCB1;
   TComboBox* TableCB;
   TCheckBox* FilterCB;
@@ -77,6 +79,12 @@ class TvlxConnectionWizardForm : public TForm {
   void ConnCB1Change(TObject* Sender);
   void ConnCB2Change(TObject* Sender);
   void CreateDatabase();
+  // Takes the Connection page's entries into the database and tries the
+  // connection; false, with the reason shown, when it cannot connect.
+  bool ConnectDatabase();
+  // A database file chosen in the file dialog (families whose name editor
+  // has no dialog and lists no names: a SQLite file for dbExpress).
+  void ChooseDatabaseFile();
   // Creates the table (Query false) or query of the chosen entry; one that
   // finds no database of its family switches to the Connection page.
   void CreateDataset(bool Query);

@@ -23,6 +23,7 @@
 #include "data/querybuilder/tvkCore.h"
 #include "data/querybuilder/tvkDesign.h"
 #include "data/querybuilder/tvkSynmemo.h"
+#include "data/vlxADOComponents.h"
 #include "data/vlxCustomDB.h"
 #include "designer/vlxDataEditors.h"
 #include "designer/vlxStdWizard.h"
@@ -526,11 +527,14 @@ TEST_F(DatabaseWizard, TheQueryWizardMakesAQueryOnTheDatabase)
 // never stands in clear in the template.
 TEST_F(DatabaseWizard, TheWizardsLoginKeepsThePasswordOutOfTheTemplate)
 {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("ODBCSYSINI"))
+      << "no ODBC configuration: run the tests through scripts/test.sh";
+  const QString shop = MakeShop();
   auto* page = new TvlxDataPage(Report.get());
   page->SetName(QStringLiteral("Data"));
-  DBWizardWhenShown<TvlxConnectionWizardForm>([](TvlxConnectionWizardForm& f) {
+  DBWizardWhenShown<TvlxConnectionWizardForm>([&](TvlxConnectionWizardForm& f) {
     DBWizardChoose(f.ConnCB, DBWizardEntry(f.ConnCB, QStringLiteral("ADO Database")));
-    f.DatabaseE->SetText(QStringLiteral("Provider=MSDASQL;DSN=shop"));
+    f.DatabaseE->SetText(QStringLiteral("Provider=MSDASQL;Driver=SQLite3;Database=") + shop);
     f.LoginRB->SetChecked(true);
     f.LoginE->SetText(QStringLiteral("ann"));
     f.PasswordE->SetText(QStringLiteral("s3cret-pw"));
@@ -547,6 +551,120 @@ TEST_F(DatabaseWizard, TheWizardsLoginKeepsThePasswordOutOfTheTemplate)
   Report->SaveToStream(stream);
   EXPECT_FALSE(
       QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size())).contains("s3cret-pw"));
+}
+
+// A connection that cannot open keeps the wizard on the Connection page
+// with the reason shown (the Table page would list no tables, and the
+// report would find none); corrected, it goes on to the Table page, whose
+// list now holds the database's tables. A dbExpress database named by its
+// SQLite file takes the file as its "Database" parameter, not as a
+// connection name.
+TEST_F(DatabaseWizard, AFailedConnectionKeepsTheConnectionPageWithTheReason)
+{
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("ODBCSYSINI"))
+      << "no ODBC configuration: run the tests through scripts/test.sh";
+  const QString shop = MakeShop();
+  const struct {
+    const char* Kind;
+    QString Bad, Good;
+  } families[] = {
+      {"ADO Database", QStringLiteral("Driver=No Such Driver;Database=") + shop,
+       QStringLiteral("Driver=SQLite3;Database=") + shop},
+      {"DBX Database", Dir.filePath(QStringLiteral("missing.db")), shop},
+  };
+  for (const auto& family : families) {
+    SCOPED_TRACE(family.Kind);
+    FreshReport();
+    auto* page = new TvlxDataPage(Report.get());
+    page->SetName(QStringLiteral("Data"));
+    QStringList tables;
+    DBWizardWhenShown<TvlxConnectionWizardForm>([&](TvlxConnectionWizardForm& f) {
+      DBWizardChoose(f.ConnCB, DBWizardEntry(f.ConnCB, QLatin1String(family.Kind)));
+      f.DatabaseE->SetText(family.Bad);
+      f.OKB->Click();
+      EXPECT_EQ(f.Item(), 0);
+      EXPECT_EQ(f.PageControl1->ActivePage(), f.ConnTS);
+      EXPECT_EQ(f.TableTS->PageControl(), nullptr);
+      EXPECT_FALSE(f.ErrorL->Caption().isEmpty());
+      EXPECT_EQ(f.ModalResult(), mrNone);
+      f.DatabaseE->SetText(family.Good);
+      f.OKB->Click();
+      EXPECT_TRUE(f.ErrorL->Caption().isEmpty()) << f.ErrorL->Caption().toStdString();
+      EXPECT_EQ(f.Item(), 1);
+      EXPECT_EQ(f.PageControl1->ActivePage(), f.TableTS);
+      for (int i = 0; i < f.TableCB->Items()->Count(); ++i)
+        tables << f.TableCB->Items()->Strings(i);
+      f.TableCB->SetText(QStringLiteral("customers"));
+      f.OKB->Click();
+    });
+    EXPECT_TRUE(RunWizard(TvlxDBTableWizard::StaticClass()));
+    EXPECT_EQ(tables, (QStringList{"customers", "orders"}));
+    const std::vector<TvlxCustomDatabase*> databases = ObjectsOf<TvlxCustomDatabase>();
+    ASSERT_EQ(databases.size(), 1u);
+    EXPECT_EQ(databases.front()->DatabaseChoice(), family.Good);
+    if (auto* dbx = dynamic_cast<TvlxDBXDatabase*>(databases.front())) {
+      EXPECT_EQ(dbx->ConnectionName(), QString());
+      EXPECT_EQ(dbx->Params()->Values(QStringLiteral("Database")), shop);
+    }
+    const std::vector<TvlxCustomTable*> tableObjects = ObjectsOf<TvlxCustomTable>();
+    ASSERT_EQ(tableObjects.size(), 1u);
+    tableObjects.front()->SetActive(true);
+    int rows = 0;
+    for (tableObjects.front()->First(); !tableObjects.front()->Eof(); tableObjects.front()->Next())
+      ++rows;
+    EXPECT_EQ(rows, 2);
+  }
+}
+
+// An edited database whose new settings cannot connect keeps its old ones
+// when the person then cancels.
+TEST_F(DatabaseWizard, CancelAfterAFailedConnectionLeavesAnEditedDatabaseAsItWas)
+{
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("ODBCSYSINI"))
+      << "no ODBC configuration: run the tests through scripts/test.sh";
+  const QString good = QStringLiteral("Driver=SQLite3;Database=") + MakeShop();
+  auto* page = new TvlxDataPage(Report.get());
+  page->SetName(QStringLiteral("Data"));
+  auto* database = new TvlxADODatabase(page);
+  database->SetName(QStringLiteral("ADODatabase1"));
+  database->SetDatabaseName(good);
+  database->SetLoginPrompt(true);
+  std::unique_ptr<TvlxComponentEditor, TObjectFree> editor(
+      vlxComponentEditorRegistry()->GetComponentEditor(database, Designer, nullptr));
+  DBWizardWhenShown<TvlxConnectionWizardForm>([](TvlxConnectionWizardForm& f) {
+    f.DatabaseE->SetText(QStringLiteral("Driver=No Such Driver;Database=nowhere"));
+    f.LoginRB->SetChecked(true);
+    f.OKB->Click();
+    EXPECT_FALSE(f.ErrorL->Caption().isEmpty());
+    f.CancelB->Click();
+  });
+  EXPECT_FALSE(editor->Edit());
+  EXPECT_EQ(database->DatabaseName(), good);
+  EXPECT_TRUE(database->LoginPrompt());
+  EXPECT_EQ(Designer->Reloads, 0);
+}
+
+// Without named connections, "..." of a dbExpress database browses for the
+// database file.
+TEST_F(DatabaseWizard, ChooseBrowsesForTheFileWhenThereAreNoNamedConnections)
+{
+  const QString shop = MakeShop();
+  auto* page = new TvlxDataPage(Report.get());
+  page->SetName(QStringLiteral("Data"));
+  ScriptedUI ui;
+  ui->PushFiles({shop});
+  DBWizardWhenShown<TvlxConnectionWizardForm>([&](TvlxConnectionWizardForm& f) {
+    DBWizardChoose(f.ConnCB, DBWizardEntry(f.ConnCB, QStringLiteral("DBX Database")));
+    f.ChooseB->Click();
+    EXPECT_EQ(f.DatabaseE->Text(), shop);
+    f.OKB->Click();
+  });
+  EXPECT_TRUE(RunWizard(TvlxDBConnWizard::StaticClass()));
+  ASSERT_EQ(ui->Requests().size(), 1);
+  EXPECT_EQ(ui->Requests()[0].Kind, ScriptedUIServices::ukFileDialog);
+  const std::vector<TvlxDBXDatabase*> databases = ObjectsOf<TvlxDBXDatabase>();
+  ASSERT_EQ(databases.size(), 1u);
+  EXPECT_EQ(databases.front()->Params()->Values(QStringLiteral("Database")), shop);
 }
 
 // The report wizard's "New table" button runs the table wizard; the table
