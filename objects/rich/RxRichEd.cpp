@@ -19,7 +19,9 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 
@@ -603,6 +605,97 @@ void TRxTextAttributes::SetUnderlineType(TUnderlineType Value)
   Change(f);
 }
 
+TFontCharset TRxTextAttributes::Charset() const
+{
+  const QTextCharFormat f = Format();
+  return f.hasProperty(RxCharsetProperty) ? f.intProperty(RxCharsetProperty) : TFontCharset(ANSI_CHARSET);
+}
+
+void TRxTextAttributes::SetCharset(TFontCharset Value)
+{
+  QTextCharFormat f;
+  f.setProperty(RxCharsetProperty, std::clamp(int(Value), 0, 255));
+  Change(f);
+}
+
+bool TRxTextAttributes::Disabled() const
+{
+  return Format().boolProperty(RxDisabledProperty);
+}
+
+void TRxTextAttributes::SetDisabled(bool Value)
+{
+  QTextCharFormat f;
+  f.setProperty(RxDisabledProperty, Value);
+  Change(f);
+}
+
+int TRxTextAttributes::RevAuthorIndex() const
+{
+  return Format().intProperty(RxRevAuthorProperty);
+}
+
+void TRxTextAttributes::SetRevAuthorIndex(int Value)
+{
+  QTextCharFormat f;
+  f.setProperty(RxRevAuthorProperty, std::clamp(Value, 0, 255));
+  Change(f);
+}
+
+namespace {
+
+// What each consistent attribute compares of a run's format.
+std::array<QVariant, 16> RxAttributeValues(const QTextCharFormat& F)
+{
+  std::array<QVariant, 16> v;
+  v[caBold] = F.fontWeight() >= QFont::DemiBold;
+  v[caColor] = F.foreground().style() == Qt::NoBrush ? QVariant() : QVariant(F.foreground().color().rgba());
+  v[caFace] = F.fontFamilies();
+  v[caItalic] = F.fontItalic();
+  v[caSize] = F.fontPointSize();
+  v[caStrikeOut] = F.fontStrikeOut();
+  v[caUnderline] = F.fontUnderline() || F.underlineStyle() != QTextCharFormat::NoUnderline;
+  v[caProtected] = F.boolProperty(RxProtectedProperty);
+  v[caOffset] = int(F.verticalAlignment());
+  v[caHidden] = F.boolProperty(RxHiddenProperty);
+  v[caLink] = F.isAnchor();
+  v[caBackColor] =
+      F.background().style() == Qt::NoBrush ? QVariant() : QVariant(F.background().color().rgba());
+  v[caDisabled] = F.boolProperty(RxDisabledProperty);
+  v[caWeight] = F.fontWeight();
+  v[caSubscript] = int(F.verticalAlignment());
+  v[caRevAuthor] = F.intProperty(RxRevAuthorProperty);
+  return v;
+}
+
+}  // namespace
+
+TRxConsistentAttributes TRxTextAttributes::ConsistentAttributes() const
+{
+  TRxConsistentAttributes result;
+  if (FType == atDefaultText) return result;
+  QTextCursor c = FRichEdit->Cursor();
+  if (FType == atWord && !c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
+  const auto first = RxAttributeValues(Format());
+  std::array<bool, 16> same;
+  same.fill(true);
+  if (c.hasSelection()) {
+    const int from = c.selectionStart(), to = c.selectionEnd();
+    QTextDocument* doc = FRichEdit->Document();
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() + fragment.length() <= from || fragment.position() >= to) continue;
+        const auto values = RxAttributeValues(fragment.charFormat());
+        for (size_t i = 0; i < values.size(); ++i)
+          if (values[i] != first[i]) same[i] = false;
+      }
+  }
+  for (int i = caBold; i <= caRevAuthor; ++i)
+    if (same[size_t(i)]) result.Include(TRxConsistentAttribute(i));
+  return result;
+}
+
 void TRxTextAttributes::Assign(TPersistent* Source)
 {
   if (auto* font = dynamic_cast<TFont*>(Source)) {
@@ -615,6 +708,7 @@ void TRxTextAttributes::Assign(TPersistent* Source)
     f.setFontUnderline(s.Contains(fsUnderline));
     f.setFontStrikeOut(s.Contains(fsStrikeOut));
     f.setFontFixedPitch(font->Pitch() == fpFixed);
+    f.setProperty(RxCharsetProperty, std::clamp(int(font->Charset()), 0, 255));
     if (font->Color() == clWindowText || font->Color() == clDefault)
       f.setForeground(QBrush());
     else
@@ -637,6 +731,7 @@ void TRxTextAttributes::AssignTo(TPersistent* Dest)
     font->SetStyle(Style());
     font->SetSize(Size());
     font->SetPitch(Pitch());
+    font->SetCharset(Charset());
     return;
   }
   TPersistent::AssignTo(Dest);
@@ -721,21 +816,7 @@ void TRxParaAttributes::SetRightIndent(int Value)
 TRxNumbering TRxParaAttributes::Numbering() const
 {
   const QTextList* list = FRichEdit->Cursor().currentList();
-  if (!list) return nsNone;
-  switch (list->format().style()) {
-    case QTextListFormat::ListDecimal:
-      return nsArabicNumbers;
-    case QTextListFormat::ListLowerAlpha:
-      return nsLoCaseLetter;
-    case QTextListFormat::ListUpperAlpha:
-      return nsUpCaseLetter;
-    case QTextListFormat::ListLowerRoman:
-      return nsLoCaseRoman;
-    case QTextListFormat::ListUpperRoman:
-      return nsUpCaseRoman;
-    default:
-      return nsBullet;
-  }
+  return list ? vlxRxListSpec(list->format()).Kind : nsNone;
 }
 
 void TRxParaAttributes::SetNumbering(TRxNumbering Value)
@@ -749,34 +830,92 @@ void TRxParaAttributes::SetNumbering(TRxNumbering Value)
     SetLeftIndent(0);
     return;
   }
-  QTextListFormat::Style style = QTextListFormat::ListDisc;
-  switch (Value) {
-    case nsArabicNumbers:
-      style = QTextListFormat::ListDecimal;
-      break;
-    case nsLoCaseLetter:
-      style = QTextListFormat::ListLowerAlpha;
-      break;
-    case nsUpCaseLetter:
-      style = QTextListFormat::ListUpperAlpha;
-      break;
-    case nsLoCaseRoman:
-      style = QTextListFormat::ListLowerRoman;
-      break;
-    case nsUpCaseRoman:
-      style = QTextListFormat::ListUpperRoman;
-      break;
-    default:
-      break;
-  }
-  if (QTextList* list = c.currentList()) {
-    QTextListFormat f = list->format();
-    f.setStyle(style);
-    list->setFormat(f);
+  if (c.currentList()) {
+    ChangeList([&](TRxListSpec& Spec) { Spec.Kind = Value; });
   } else {
-    c.createList(style);
+    TRxListSpec spec;
+    spec.Kind = Value;
+    c.createList(vlxRxListFormat(spec));
   }
   if (LeftIndent() < 10) SetLeftIndent(10);
+}
+
+void TRxParaAttributes::ChangeList(const std::function<void(TRxListSpec&)>& Apply)
+{
+  QTextList* list = FRichEdit->Cursor().currentList();
+  if (!list) return;
+  TRxListSpec spec = vlxRxListSpec(list->format());
+  Apply(spec);
+  QTextListFormat f = vlxRxListFormat(spec);
+  f.setIndent(list->format().indent());
+  list->setFormat(f);
+}
+
+TRxNumberingStyle TRxParaAttributes::NumberingStyle() const
+{
+  const QTextList* list = FRichEdit->Cursor().currentList();
+  return list ? vlxRxListSpec(list->format()).Style : nsPeriod;
+}
+
+void TRxParaAttributes::SetNumberingStyle(TRxNumberingStyle Value)
+{
+  ChangeList([&](TRxListSpec& Spec) { Spec.Style = Value; });
+}
+
+int TRxParaAttributes::NumberingTab() const
+{
+  const QTextList* list = FRichEdit->Cursor().currentList();
+  return list ? vlxRxListSpec(list->format()).TabTwips / 20 : 0;
+}
+
+void TRxParaAttributes::SetNumberingTab(int Value)
+{
+  ChangeList([&](TRxListSpec& Spec) { Spec.TabTwips = std::clamp(Value, 0, 1584) * 20; });
+}
+
+int TRxParaAttributes::LineSpacing() const
+{
+  return vlxRxLineSpacing(Format()).Value / 20;
+}
+
+void TRxParaAttributes::SetLineSpacing(int Value)
+{
+  SetSpacing(TRxLineSpacing{LineSpacingRule(), std::clamp(Value, 0, 1584) * 20});
+}
+
+TLineSpacingRule TRxParaAttributes::LineSpacingRule() const
+{
+  return vlxRxLineSpacing(Format()).Rule;
+}
+
+void TRxParaAttributes::SetLineSpacingRule(TLineSpacingRule Value)
+{
+  SetSpacing(TRxLineSpacing{Value, vlxRxLineSpacing(Format()).Value});
+}
+
+void TRxParaAttributes::SetSpacing(const TRxLineSpacing& Value)
+{
+  Change([&](QTextBlockFormat& f) { vlxRxSetLineSpacing(f, Value); });
+}
+
+THeadingStyle TRxParaAttributes::HeadingStyle() const
+{
+  return Format().headingLevel();
+}
+
+void TRxParaAttributes::SetHeadingStyle(THeadingStyle Value)
+{
+  Change([&](QTextBlockFormat& f) { f.setHeadingLevel(std::clamp(Value, 0, 9)); });
+}
+
+TParaTableStyle TRxParaAttributes::TableStyle() const
+{
+  const QTextCursor c = FRichEdit->Cursor();
+  const QTextTable* table = c.currentTable();
+  if (!table) return tsNone;
+  const QTextTableCell cell = table->cellAt(c.position());
+  if (c.block().position() + c.block().length() <= cell.lastPosition()) return tsTableCell;
+  return cell.column() + cell.columnSpan() >= table->columns() ? tsTableRow : tsTableCellEnd;
 }
 
 int TRxParaAttributes::SpaceBefore() const

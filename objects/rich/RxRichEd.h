@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "objects/rich/RxRichPara.h"
 #include "platform/base/Streams.h"
 #include "platform/base/StringList.h"
 #include "platform/graphics/Graphics.h"
@@ -51,9 +52,18 @@ VELMORA_ENUM(TRxAttributeType, atDefaultText, atSelected, atWord)
 // is ssNoScript here.
 VELMORA_ENUM(TSubscriptStyle, ssNoScript, ssSubscript, ssSuperscript)
 VELMORA_ENUM(TUnderlineType, utNone, utSolid, utWord, utDouble, utDotted, utWave)
-VELMORA_ENUM(TRxNumbering, nsNone, nsBullet, nsArabicNumbers, nsLoCaseLetter, nsUpCaseLetter, nsLoCaseRoman,
-             nsUpCaseRoman)
 VELMORA_ENUM(TParaAlignment, paLeftJustify, paRightJustify, paCenter, paJustify)
+// tsTableRow: the last paragraph of a row's last cell; tsTableCellEnd: the
+// last paragraph of another cell; tsTableCell: any other paragraph of a
+// cell.
+VELMORA_ENUM(TParaTableStyle, tsNone, tsTableRow, tsTableCellEnd, tsTableCell)
+// The heading level of a paragraph: 1 to 9, 0 for body text.
+using THeadingStyle = int;
+// The run attributes that are the same over a whole selection.
+VELMORA_ENUM(TRxConsistentAttribute, caBold, caColor, caFace, caItalic, caSize, caStrikeOut, caUnderline,
+             caProtected, caOffset, caHidden, caLink, caBackColor, caDisabled, caWeight, caSubscript,
+             caRevAuthor)
+VELMORA_SET(TRxConsistentAttributes, TRxConsistentAttribute)
 
 // ---- conversions --------------------------------------------------------------------
 
@@ -174,6 +184,19 @@ class TRxTextAttributes : public TPersistent {
   void SetSubscriptStyle(TSubscriptStyle Value);
   TUnderlineType UnderlineType() const;
   void SetUnderlineType(TUnderlineType Value);
+  // The character set of the run's font (ANSI_CHARSET when none was
+  // given); written as the font's \fcharset.
+  TFontCharset Charset() const;
+  void SetCharset(TFontCharset Value);
+  // Shown and kept only; the text is not greyed.
+  bool Disabled() const;
+  void SetDisabled(bool Value);
+  // The index of the revision's author (0: none), 0 to 255.
+  int RevAuthorIndex() const;
+  void SetRevAuthorIndex(int Value);
+  // The attributes that are the same over the whole selection (all of them
+  // without a selection); empty for the default text.
+  TRxConsistentAttributes ConsistentAttributes() const;
 
   // A platform font or another attribute object.
   void Assign(TPersistent* Source) override;
@@ -210,6 +233,23 @@ class TRxParaAttributes : public TPersistent {
   void SetSpaceBefore(int Value);
   int SpaceAfter() const;
   void SetSpaceAfter(int Value);
+  // The punctuation and the least space (points) between a number and its
+  // text, of the list the selection is in (nsPeriod and 0 outside a list,
+  // where setting them changes nothing).
+  TRxNumberingStyle NumberingStyle() const;
+  void SetNumberingStyle(TRxNumberingStyle Value);
+  int NumberingTab() const;
+  void SetNumberingTab(int Value);
+  // The line spacing in points (twips ÷ 20), or in lines for lsMultiple
+  // (twentieths ÷ 20), and its rule; setting one keeps the other.
+  int LineSpacing() const;
+  void SetLineSpacing(int Value);
+  TLineSpacingRule LineSpacingRule() const;
+  void SetLineSpacingRule(TLineSpacingRule Value);
+  THeadingStyle HeadingStyle() const;
+  void SetHeadingStyle(THeadingStyle Value);
+  // Where the paragraph is in a table.
+  TParaTableStyle TableStyle() const;
   int TabCount() const;
   // Tab position in points, Index 0 to 31.
   int Tab(int Index) const;
@@ -220,6 +260,9 @@ class TRxParaAttributes : public TPersistent {
  private:
   QTextBlockFormat Format() const;
   void Change(const std::function<void(QTextBlockFormat&)>& Apply);
+  // Changes the format of the list the selection is in.
+  void ChangeList(const std::function<void(TRxListSpec&)>& Apply);
+  void SetSpacing(const TRxLineSpacing& Value);
   TRxCustomRichEdit* FRichEdit;
 };
 

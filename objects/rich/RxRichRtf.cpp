@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextObjectInterface>
 #include <QTextTable>
 #include <QUrl>
@@ -18,6 +20,8 @@
 #include <set>
 
 #include "core/vlxGML.h"
+#include "objects/rich/RxRichLists.h"
+#include "objects/rich/RxRichPara.h"
 #include "platform/base/CodePages.h"
 
 namespace velmora {
@@ -43,19 +47,34 @@ void ForFragments(const QTextBlock& Block, int From, int To, F&& Visit)
 struct TRtfFontEntry {
   QString Name;
   int CodePage = 0;
+  int Charset = 0;
+};
+
+// The paragraph properties of the state (\pard resets them).
+struct TRtfPara {
+  Qt::Alignment Align = Qt::AlignLeft;
+  int LeftIndent = 0, FirstIndent = 0, RightIndent = 0, SpaceBefore = 0, SpaceAfter = 0;
+  // \sl and \slmult.
+  int LineSpacing = 0;
+  bool LineSpacingMultiple = false;
+  // Heading 1 to 9, 0 for body text (\outlinelevel, or the style's).
+  int Heading = 0;
+  // The numbering of a \pn group, and the list \ls and \ilvl name.
+  TRxListSpec Numbering;
+  int ListOverride = 0, ListLevel = 0;
 };
 
 struct TRtfState {
-  bool Bold = false, Italic = false, Strike = false, Hidden = false, Protected = false;
+  bool Bold = false, Italic = false, Strike = false, Hidden = false, Protected = false, Disabled = false;
   // A paragraph of a table row (\intbl).
   bool InTable = false;
   QTextCharFormat::UnderlineStyle Underline = QTextCharFormat::NoUnderline;
   int Font = -1;
   int HalfPoints = 24;
   int Fore = 0, Back = 0;
+  int RevAuthor = 0;
   QTextCharFormat::VerticalAlignment Vertical = QTextCharFormat::AlignNormal;
-  Qt::Alignment Align = Qt::AlignLeft;
-  int LeftIndent = 0, FirstIndent = 0, RightIndent = 0, SpaceBefore = 0, SpaceAfter = 0;
+  TRtfPara Para;
   int UnicodeSkip = 1;
 };
 
@@ -107,7 +126,10 @@ const std::set<QByteArray>& SkippedDestinations()
                                           "objclass",
                                           "objname",
                                           "xe",
-                                          "tc"};
+                                          "tc",
+                                          // The number of a numbered paragraph as text.
+                                          "pntext",
+                                          "listtext"};
   return names;
 }
 
@@ -155,17 +177,28 @@ class TRtfReader {
  private:
   void ReadTables(TGmlRtfGroup* Top)
   {
+    const TGmlRtfNode* lists = nullptr;
+    const TGmlRtfNode* overrides = nullptr;
     for (int i = 0; i < Top->NodesCount(); ++i) {
+      if (auto* group = dynamic_cast<TGmlRtfGroup*>(Top->Node(i))) {
+        const QByteArray word = DestinationOf(group);
+        if (word == "listtable") lists = group;
+        if (word == "listoverridetable") overrides = group;
+        if (word == "stylesheet") ReadHeadingStyles(*group);
+        continue;
+      }
       auto* c = dynamic_cast<TGmlRtfControl*>(Top->Node(i));
       if (!c || !c->HasValue()) continue;
       if (c->Header() == "ansicpg" && IsCodePageSupported(c->Value())) FAnsiCodePage = c->Value();
       if (c->Header() == "deff") FDefaultFont = c->Value();
     }
+    FLists.Read(lists, overrides);
     for (int i = 0; i < FDoc.FontsCount(); ++i) {
       TGmlRtfFont* font = FDoc.Font(i);
       TRtfFontEntry entry;
       entry.Name = QString::fromLatin1(font->Name()).trimmed();
       const int charset = font->Charset();
+      entry.Charset = Clamp(charset, 0, 255);
       if (charset != 0 && charset != 1) {
         try {
           entry.CodePage = CharsetToCodePage(charset);
@@ -177,6 +210,43 @@ class TRtfReader {
       FFonts[font->Index()] = entry;
     }
     if (TGmlRtfNode* table = FDoc.Root()->Find("colortbl")) ReadColors(table);
+  }
+
+  // The word that opens a group, past a "\*"; empty when none does.
+  static QByteArray DestinationOf(const TGmlRtfNode* Group)
+  {
+    const TGmlRtfNode* first = Group->Node(0);
+    if (auto* star = dynamic_cast<const TGmlRtfSymbol*>(first); star && star->Symbol == '*')
+      first = Group->Node(1);
+    auto* word = dynamic_cast<const TGmlRtfControl*>(first);
+    return word ? word->Header() : QByteArray();
+  }
+
+  // The paragraph styles that are headings: those with an outline level,
+  // or named "heading 1" to "heading 9".
+  void ReadHeadingStyles(const TGmlRtfNode& Sheet)
+  {
+    for (int i = 0; i < Sheet.NodesCount(); ++i) {
+      const TGmlRtfNode* style = Sheet.Node(i);
+      if (!dynamic_cast<const TGmlRtfGroup*>(style) || dynamic_cast<const TGmlRtfSymbol*>(style->Node(0)))
+        continue;
+      int number = 0, heading = 0;
+      QByteArray name;
+      for (int k = 0; k < style->NodesCount(); ++k) {
+        const TGmlRtfNode* node = style->Node(k);
+        if (auto* c = dynamic_cast<const TGmlRtfControl*>(node); c && c->HasValue()) {
+          if (c->Header() == "s") number = c->Value();
+          if (c->Header() == "outlinelevel" && c->Value() >= 0 && c->Value() < 9) heading = c->Value() + 1;
+        } else if (dynamic_cast<const TGmlRtfText*>(node)) {
+          name += node->Body();
+        }
+      }
+      name = name.trimmed().toLower();
+      if (name.endsWith(';')) name.chop(1);
+      if (heading == 0 && name.size() == 9 && name.startsWith("heading ") && name[8] >= '1' && name[8] <= '9')
+        heading = name[8] - '0';
+      if (heading > 0) FHeadingStyles[number] = heading;
+    }
   }
 
   void ReadColors(TGmlRtfNode* Table)
@@ -221,6 +291,9 @@ class TRtfReader {
     f.setUnderlineStyle(State.Underline);
     f.setVerticalAlignment(State.Vertical);
     if (State.Protected) f.setProperty(RxProtectedProperty, true);
+    if (State.Disabled) f.setProperty(RxDisabledProperty, true);
+    if (State.RevAuthor > 0) f.setProperty(RxRevAuthorProperty, State.RevAuthor);
+    if (it != FFonts.end()) f.setProperty(RxCharsetProperty, it->second.Charset);
     if (State.Fore > 0 && State.Fore < int(FColors.size()) && FColors[size_t(State.Fore)].isValid())
       f.setForeground(FColors[size_t(State.Fore)]);
     if (State.Back > 0 && State.Back < int(FColors.size()) && FColors[size_t(State.Back)].isValid())
@@ -272,16 +345,46 @@ class TRtfReader {
   QTextBlockFormat BlockFormat(const TRtfState& State) const
   {
     QTextBlockFormat f;
-    f.setAlignment(State.Align);
-    f.setLeftMargin(State.LeftIndent / 15.0);
-    f.setTextIndent(State.FirstIndent / 15.0);
-    f.setRightMargin(State.RightIndent / 15.0);
-    f.setTopMargin(State.SpaceBefore / 15.0);
-    f.setBottomMargin(State.SpaceAfter / 15.0);
+    const TRtfPara& para = State.Para;
+    f.setAlignment(para.Align);
+    f.setLeftMargin(para.LeftIndent / 15.0);
+    f.setTextIndent(para.FirstIndent / 15.0);
+    f.setRightMargin(para.RightIndent / 15.0);
+    f.setTopMargin(para.SpaceBefore / 15.0);
+    f.setBottomMargin(para.SpaceAfter / 15.0);
+    const TRxLineSpacing spacing = vlxRxRtfLineSpacingOf(para.LineSpacing, para.LineSpacingMultiple);
+    if (spacing != TRxLineSpacing()) vlxRxSetLineSpacing(f, spacing);
+    if (para.Heading > 0) f.setHeadingLevel(para.Heading);
     return f;
   }
 
-  void ApplyBlock(const TRtfState& State) { FCursor.setBlockFormat(BlockFormat(State)); }
+  // The block's format, and its place in a list when it is numbered: a
+  // paragraph joins the list of the paragraph before it when both have the
+  // same numbering (and \ls), or any earlier paragraph of its \ls.
+  void ApplyBlock(const TRtfState& State)
+  {
+    QTextBlockFormat format = BlockFormat(State);
+    const TRtfPara& para = State.Para;
+    const TRxListSpec spec =
+        para.ListOverride != 0 ? FLists.Spec(para.ListOverride, para.ListLevel) : para.Numbering;
+    const int block = FCursor.blockNumber();
+    if (spec.Kind == nsNone) {
+      FCursor.setBlockFormat(format);
+      return;
+    }
+    const bool join = FList && FListSpec == spec && FListOverride == para.ListOverride &&
+                      (para.ListOverride != 0 || block <= FListBlock + 1);
+    if (join) {
+      format.setObjectIndex(FList->objectIndex());
+      FCursor.setBlockFormat(format);
+    } else {
+      FCursor.setBlockFormat(format);
+      FList = FCursor.createList(vlxRxListFormat(spec));
+      FListSpec = spec;
+      FListOverride = para.ListOverride;
+    }
+    FListBlock = block;
+  }
 
   void Paragraph(const TRtfState& State)
   {
@@ -332,20 +435,14 @@ class TRtfReader {
         const TRtfState para = State;
         State = TRtfState();
         State.Font = FDefaultFont;
-        State.Align = para.Align;
-        State.LeftIndent = para.LeftIndent;
-        State.FirstIndent = para.FirstIndent;
-        State.RightIndent = para.RightIndent;
-        State.SpaceBefore = para.SpaceBefore;
-        State.SpaceAfter = para.SpaceAfter;
+        State.Para = para.Para;
         State.UnicodeSkip = para.UnicodeSkip;
         State.InTable = para.InTable;
       });
     } else if (Word == "pard") {
       change([&] {
-        State.Align = Qt::AlignLeft;
+        State.Para = TRtfPara();
         State.InTable = false;
-        State.LeftIndent = State.FirstIndent = State.RightIndent = State.SpaceBefore = State.SpaceAfter = 0;
       });
     } else if (Word == "b") {
       change([&] { State.Bold = v != 0; });
@@ -382,23 +479,40 @@ class TRtfReader {
     } else if (Word == "nosupersub") {
       change([&] { State.Vertical = QTextCharFormat::AlignNormal; });
     } else if (Word == "ql") {
-      State.Align = Qt::AlignLeft;
+      State.Para.Align = Qt::AlignLeft;
     } else if (Word == "qr") {
-      State.Align = Qt::AlignRight;
+      State.Para.Align = Qt::AlignRight;
     } else if (Word == "qc") {
-      State.Align = Qt::AlignHCenter;
+      State.Para.Align = Qt::AlignHCenter;
     } else if (Word == "qj") {
-      State.Align = Qt::AlignJustify;
+      State.Para.Align = Qt::AlignJustify;
     } else if (Word == "li" && has) {
-      State.LeftIndent = Clamp(v, -31680, 31680);
+      State.Para.LeftIndent = Clamp(v, -31680, 31680);
     } else if (Word == "ri" && has) {
-      State.RightIndent = Clamp(v, -31680, 31680);
+      State.Para.RightIndent = Clamp(v, -31680, 31680);
     } else if (Word == "fi" && has) {
-      State.FirstIndent = Clamp(v, -31680, 31680);
+      State.Para.FirstIndent = Clamp(v, -31680, 31680);
     } else if (Word == "sb" && has) {
-      State.SpaceBefore = Clamp(v, 0, 31680);
+      State.Para.SpaceBefore = Clamp(v, 0, 31680);
     } else if (Word == "sa" && has) {
-      State.SpaceAfter = Clamp(v, 0, 31680);
+      State.Para.SpaceAfter = Clamp(v, 0, 31680);
+    } else if (Word == "sl" && has) {
+      State.Para.LineSpacing = Clamp(v, -31680, 31680);
+    } else if (Word == "slmult") {
+      State.Para.LineSpacingMultiple = v != 0;
+    } else if (Word == "outlinelevel" && has) {
+      State.Para.Heading = v >= 0 && v < 9 ? v + 1 : 0;
+    } else if (Word == "s" && has) {
+      const auto style = FHeadingStyles.find(v);
+      State.Para.Heading = style != FHeadingStyles.end() ? style->second : 0;
+    } else if (Word == "ls" && has) {
+      State.Para.ListOverride = v;
+    } else if (Word == "ilvl" && has) {
+      State.Para.ListLevel = Clamp(v, 0, 8);
+    } else if (Word == "disabled") {
+      change([&] { State.Disabled = v != 0; });
+    } else if (Word == "revauth" && has) {
+      change([&] { State.RevAuthor = Clamp(v, 0, 255); });
     }
   }
 
@@ -658,6 +772,10 @@ class TRtfReader {
           Picture(picture, State);
           continue;
         }
+        if (DestinationOf(group) == "pn") {
+          State.Para.Numbering = vlxRxRtfNumberingOf(*group);
+          continue;
+        }
         if (Skipped(group)) continue;
         auto* first = dynamic_cast<TGmlRtfControl*>(group->Node(0));
         if (first && first->Header() == "object") {
@@ -670,12 +788,7 @@ class TRtfReader {
         // Paragraph properties set inside a group still hold for the
         // paragraph the group ends in.
         FLastPara = inner;
-        State.Align = inner.Align;
-        State.LeftIndent = inner.LeftIndent;
-        State.FirstIndent = inner.FirstIndent;
-        State.RightIndent = inner.RightIndent;
-        State.SpaceBefore = inner.SpaceBefore;
-        State.SpaceAfter = inner.SpaceAfter;
+        State.Para = inner.Para;
       }
     }
     FLastPara = State;
@@ -721,6 +834,15 @@ class TRtfReader {
   QString FChars;
   bool FTrailingPar = false;
   TRtfState FLastPara;
+  TRxRtfLists FLists;
+  // Style number to heading level.
+  std::map<int, int> FHeadingStyles;
+  // The list the last numbered paragraph joined, its numbering, \ls and
+  // block number.
+  QPointer<QTextList> FList;
+  TRxListSpec FListSpec;
+  int FListOverride = 0;
+  int FListBlock = -1;
   static constexpr int kMaxColumns = 63;
   static constexpr int kMaxTwips = 31680 * 4;
   QTextTable* FTable = nullptr;
@@ -781,27 +903,64 @@ class TRtfWriter {
       // A row's end (\row) ends the paragraph before the one after a table.
       if (!firstBlock && !afterTable) body += "\\par\r\n";
       firstBlock = afterTable = false;
-      body += ParagraphFormat(block.blockFormat(), false) + Runs(block, From, To);
+      body += Paragraph(block, false, From, To);
       block = block.next();
     }
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
     for (int i = 0; i < int(FFonts.size()); ++i)
-      out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + EscapedText(FFonts[size_t(i)]) + ";}";
+      out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" +
+             QByteArray::number(FFonts[size_t(i)].second) + ' ' + EscapedText(FFonts[size_t(i)].first) + ";}";
     out += "}\r\n{\\colortbl ;";
     for (const QColor& c : FColors)
       out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
              QByteArray::number(c.blue()) + ';';
-    out += "}\r\n\\viewkind4\\uc1 " + body + "}\r\n";
+    out += "}\r\n";
+    // The heading styles the paragraphs name (\sN is "heading N").
+    if (!FHeadings.empty()) {
+      out += "{\\stylesheet{\\s0 Normal;}";
+      for (const int level : FHeadings)
+        out += "{\\s" + QByteArray::number(level) + "\\outlinelevel" + QByteArray::number(level - 1) +
+               " heading " + QByteArray::number(level) + ";}";
+      out += "}\r\n";
+    }
+    out += FLists.Tables() + "\\viewkind4\\uc1 " + body + "}\r\n";
     return out;
   }
 
  private:
-  int FontIndex(const QString& Name)
+  int FontIndex(const QString& Name, int Charset)
   {
-    auto it = std::find(FFonts.begin(), FFonts.end(), Name);
+    const std::pair<QString, int> font(Name, Charset);
+    auto it = std::find(FFonts.begin(), FFonts.end(), font);
     if (it != FFonts.end()) return int(it - FFonts.begin());
-    FFonts.push_back(Name);
+    FFonts.push_back(font);
     return int(FFonts.size()) - 1;
+  }
+
+  // The font (its table index) a run of the format is written in.
+  int FontOf(const QTextCharFormat& F)
+  {
+    const QStringList families = F.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? FDoc.defaultFont().family() : families.first();
+    return FontIndex(family, F.hasProperty(RxCharsetProperty) ? F.intProperty(RxCharsetProperty) : 0);
+  }
+
+  // A paragraph: its format, its number when it is an item of a list, and
+  // its runs.
+  QByteArray Paragraph(const QTextBlock& Block, bool InTable, int From, int To)
+  {
+    QByteArray out = ParagraphFormat(Block.blockFormat(), InTable);
+    if (QTextList* list = Block.textList()) {
+      auto ls = FListNumbers.find(list);
+      if (ls == FListNumbers.end())
+        ls = FListNumbers.emplace(list, FLists.Add(vlxRxListSpec(list->format()))).first;
+      out += "\\ls" + QByteArray::number(ls->second) + "\\ilvl0 ";
+      if (vlxRxListSpec(list->format()).Kind == nsBullet)
+        out += vlxRxRtfListText("\\'b7", FontIndex(QStringLiteral("Symbol"), 2));
+      else
+        out += vlxRxRtfListText(EscapedText(list->itemText(Block)), FontOf(QTextCursor(Block).charFormat()));
+    }
+    return out + Runs(Block, From, To);
   }
 
   int ColorIndex(const QColor& Color)
@@ -911,7 +1070,7 @@ class TRtfWriter {
                b.isValid() && b.position() <= cell.lastPosition(); b = b.next()) {
             if (!first) out += "\\par\r\n";
             first = false;
-            out += ParagraphFormat(b.blockFormat(), true) + Runs(b, From, To);
+            out += Paragraph(b, true, From, To);
           }
         } else {
           out += "\\pard\\intbl ";
@@ -938,15 +1097,17 @@ class TRtfWriter {
     if (F.rightMargin() != 0) out += "\\ri" + Twips(F.rightMargin());
     if (F.topMargin() != 0) out += "\\sb" + Twips(F.topMargin());
     if (F.bottomMargin() != 0) out += "\\sa" + Twips(F.bottomMargin());
+    out += vlxRxRtfLineSpacing(vlxRxLineSpacing(F));
+    if (const int level = F.headingLevel(); level >= 1 && level <= 9) {
+      out += "\\s" + QByteArray::number(level) + "\\outlinelevel" + QByteArray::number(level - 1);
+      FHeadings.insert(level);
+    }
     return out + ' ';
   }
 
   QByteArray CharFormat(const QTextCharFormat& F)
   {
-    QByteArray out;
-    const QStringList families = F.fontFamilies().toStringList();
-    QString family = families.isEmpty() ? FDoc.defaultFont().family() : families.first();
-    out += "\\f" + QByteArray::number(FontIndex(family));
+    QByteArray out = "\\f" + QByteArray::number(FontOf(F));
     double points = F.fontPointSize();
     if (points <= 0) points = FDoc.defaultFont().pointSizeF();
     if (points <= 0) points = 10;
@@ -969,6 +1130,9 @@ class TRtfWriter {
         break;
     }
     if (F.boolProperty(RxProtectedProperty)) out += "\\protect";
+    if (F.boolProperty(RxDisabledProperty)) out += "\\disabled";
+    if (const int author = F.intProperty(RxRevAuthorProperty); author > 0)
+      out += "\\revauth" + QByteArray::number(author);
     if (F.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
     if (F.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
     if (F.hasProperty(QTextFormat::ForegroundBrush) && F.foreground().style() != Qt::NoBrush)
@@ -979,8 +1143,12 @@ class TRtfWriter {
   }
 
   const QTextDocument& FDoc;
-  std::vector<QString> FFonts;
+  // Name and character set.
+  std::vector<std::pair<QString, int>> FFonts;
   std::vector<QColor> FColors;
+  std::set<int> FHeadings;
+  TRxRtfLists FLists;
+  std::map<const QTextList*, int> FListNumbers;
 };
 
 // ---------------------------------------------------------------- kept objects

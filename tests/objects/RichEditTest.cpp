@@ -25,36 +25,6 @@ using namespace velmora::test;
 
 namespace {
 
-struct TEditOwner {
-  TEditOwner() : Edit(new TRxRichEdit(nullptr)) {}
-  ~TEditOwner() { Edit->Free(); }
-  TRxRichEdit* operator->() const { return Edit; }
-  TRxRichEdit* Edit;
-};
-
-void LoadRtf(TRxRichEdit* Edit, const QByteArray& Rtf)
-{
-  TMemoryStream stream;
-  stream.WriteBytes(Rtf);
-  stream.SetPosition(0);
-  Edit->Lines()->LoadFromStream(stream);
-}
-
-QByteArray SaveLines(TRxRichEdit* Edit)
-{
-  TMemoryStream stream;
-  Edit->Lines()->SaveToStream(stream);
-  return stream.Bytes();
-}
-
-// Selects the first occurrence of Text.
-void Select(TRxRichEdit* Edit, const QString& Text)
-{
-  const int at = int(Edit->Document()->toRawText().indexOf(Text));
-  ASSERT_GE(at, 0) << Text.toStdString();
-  Edit->SetSelection(at, at + int(Text.size()), false);
-}
-
 // "Plain bold italic both", a second paragraph with Greek and Cyrillic,
 // formatted through the attribute objects.
 void FillSample(TRxRichEdit* Edit)

@@ -3,11 +3,15 @@
 // writes the pictures it meets into the current folder) and pdftotext.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "objects/rich/RxRichEd.h"
+#include "platform/base/Streams.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -61,6 +65,37 @@ inline QString Unrtf(const QString& File, const char* Mode = "--html")
               {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && unrtf $2 \"$3\""), QStringLiteral("sh"),
                work.path(), QString::fromLatin1(Mode), QFileInfo(File).absoluteFilePath()});
   return QString::fromUtf8(run.out);
+}
+
+// A rich-edit control of its own, freed at the end.
+struct TEditOwner {
+  TEditOwner() : Edit(new TRxRichEdit(nullptr)) {}
+  ~TEditOwner() { Edit->Free(); }
+  TRxRichEdit* operator->() const { return Edit; }
+  TRxRichEdit* Edit;
+};
+
+inline void LoadRtf(TRxRichEdit* Edit, const QByteArray& Rtf)
+{
+  TMemoryStream stream;
+  stream.WriteBytes(Rtf);
+  stream.SetPosition(0);
+  Edit->Lines()->LoadFromStream(stream);
+}
+
+inline QByteArray SaveLines(TRxRichEdit* Edit)
+{
+  TMemoryStream stream;
+  Edit->Lines()->SaveToStream(stream);
+  return stream.Bytes();
+}
+
+// Selects the first occurrence of Text.
+inline void Select(TRxRichEdit* Edit, const QString& Text)
+{
+  const int at = int(Edit->Document()->toRawText().indexOf(Text));
+  ASSERT_GE(at, 0) << Text.toStdString();
+  Edit->SetSelection(at, at + int(Text.size()), false);
 }
 
 // The text of a PDF file.
