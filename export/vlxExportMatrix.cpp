@@ -142,6 +142,8 @@ void TvlxIEMatrix::Clear()
   FOwnStyles.clear();
   FXPos.clear();
   FYPos.clear();
+  FXExtents.Clear();
+  FYExtents.Clear();
   FPages.clear();
   FCells.clear();
   FDeltaY = 0;
@@ -452,6 +454,8 @@ void TvlxIEMatrix::AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeft
   AddPos(FXPos, right);
   AddPos(FYPos, Item->Top);
   AddPos(FYPos, bottom);
+  FXExtents.Add(Item->Left, right);
+  FYExtents.Add(Item->Top, bottom);
   TvlxIEMObjectList record;
   record.Obj = std::move(Item);
   FObjects.push_back(std::move(record));
@@ -583,6 +587,44 @@ bool TvlxIEMatrix::GetPageMirrorMargin(int Page) const
 
 // ------------------------------------------------------------ grid building
 
+void TvlxIEMExtents::Add(Extended Start, Extended End)
+{
+  // An object without extent has no cells to keep.
+  if (!(End > Start)) return;
+  if (!FItems.empty() && FItems.back().first == End) {
+    FItems.back().second = std::max(FItems.back().second, Start);
+    return;
+  }
+  FItems.emplace_back(End, Start);
+  if (FItems.size() >= 2 * FCompacted + 1024) Compact();
+}
+
+void TvlxIEMExtents::Compact()
+{
+  std::sort(FItems.begin(), FItems.end());
+  // Sorted by end, then start: the last pair of each end has the latest
+  // start.
+  size_t out = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (i + 1 < FItems.size() && FItems[i + 1].first == FItems[i].first) continue;
+    FItems[out++] = FItems[i];
+  }
+  FItems.resize(out);
+  FCompacted = out;
+}
+
+const std::vector<std::pair<Extended, Extended>>& TvlxIEMExtents::Ends()
+{
+  Compact();
+  return FItems;
+}
+
+void TvlxIEMExtents::Clear()
+{
+  FItems.clear();
+  FCompacted = 0;
+}
+
 int TvlxIEMatrix::FindPos(const std::vector<Extended>& List, Extended Value)
 {
   int low = 0;
@@ -620,14 +662,28 @@ void TvlxIEMatrix::SortLines(std::vector<Extended>& List)
   std::sort(List.begin(), List.end());
 }
 
-void TvlxIEMatrix::MergeLines(std::vector<Extended>& List)
+void TvlxIEMatrix::MergeLines(std::vector<Extended>& List, TvlxIEMExtents& Extents)
 {
-  for (size_t i = 0; i + 1 < List.size();) {
-    if (Inaccuracy > List[i + 1] - List[i])
-      List.erase(List.begin() + ptrdiff_t(i));
-    else
-      ++i;
+  if (List.size() < 2 || !(Inaccuracy > 0)) return;
+  const std::vector<std::pair<Extended, Extended>>& ends = Extents.Ends();
+  size_t end = 0;
+  std::vector<Extended> kept;
+  kept.reserve(List.size());
+  for (size_t i = 0; i < List.size(); ++i) {
+    const Extended line = List[i];
+    if (i + 1 < List.size() && Inaccuracy > List[i + 1] - line) {
+      // The next line takes this one's place, unless an object ends there
+      // that has no other line left inside it: one kept since it began.
+      const Extended next = List[i + 1];
+      while (end < ends.size() && ends[end].first < next)
+        ++end;
+      const bool lastInside = next != line && end < ends.size() && ends[end].first == next &&
+                              (kept.empty() || ends[end].second > kept.back());
+      if (!lastInside) continue;
+    }
+    kept.push_back(line);
   }
+  List = std::move(kept);
 }
 
 bool TvlxIEMatrix::SplitLines(std::vector<Extended>& List, Extended MaxCell)
@@ -722,9 +778,11 @@ void TvlxIEMatrix::BuildLines(const std::function<void()>& tick)
   for (std::vector<Extended>* list : {&FXPos, &FYPos}) {
     SortLines(*list);
     tick();
-    MergeLines(*list);
-    tick();
   }
+  MergeLines(FXPos, FXExtents);
+  tick();
+  MergeLines(FYPos, FYExtents);
+  tick();
   bool split = SplitLines(FYPos, MaxCellHeight);
   tick();
   split = SplitLines(FXPos, MaxCellWidth) || split;

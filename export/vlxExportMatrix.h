@@ -138,6 +138,25 @@ struct TvlxIEMPage {
   QString PageName;
 };
 
+// The extents of the objects along one axis, as much of them as merging
+// grid lines needs: for each line where an object ends, the latest start of
+// an object ending there.
+class TvlxIEMExtents {
+ public:
+  void Add(Extended Start, Extended End);
+  // (end, latest start) pairs, ascending by end, one for each end.
+  const std::vector<std::pair<Extended, Extended>>& Ends();
+  void Clear();
+
+ private:
+  void Compact();
+
+  std::vector<std::pair<Extended, Extended>> FItems;
+  // How many items the last compaction left; the next one comes when the
+  // list has doubled, so adding stays linear.
+  size_t FCompacted = 0;
+};
+
 class TvlxIEMatrix {
  public:
   // The matrix keeps everything in memory; both arguments are accepted for
@@ -295,7 +314,10 @@ class TvlxIEMatrix {
   // The first line of an extent and the number of cells it spans.
   static void Span(const std::vector<Extended>& List, Extended Start, Extended Size, int& Index, int& Count);
   void SortLines(std::vector<Extended>& List);
-  void MergeLines(std::vector<Extended>& List);
+  // Lines closer than Inaccuracy to the next one give way to it, except a
+  // line that is the last one left inside an object: every object keeps at
+  // least one column and one row.
+  void MergeLines(std::vector<Extended>& List, TvlxIEMExtents& Extents);
   // Lines every MaxCell between lines further apart; true when any was added.
   bool SplitLines(std::vector<Extended>& List, Extended MaxCell);
   int AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrameTypes Sides);
@@ -313,6 +335,8 @@ class TvlxIEMatrix {
   const TvlxIEMObject* FAreaFill = nullptr;
   std::vector<Extended> FXPos;
   std::vector<Extended> FYPos;
+  TvlxIEMExtents FXExtents;
+  TvlxIEMExtents FYExtents;
   std::vector<std::unique_ptr<TvlxIEMPage>> FPages;
   std::vector<int> FCells;
   TvlxBand* FPageHeader = nullptr;

@@ -114,6 +114,30 @@ QByteArray TvlxSimpleTextExport::OutputBytes(const QString& Text) const
   return FOEMCodepage ? vlxAnsiToOEM(ansi) : ansi;
 }
 
+void TvlxSimpleTextExport::PlaceLine(const TvlxTextCells& Line, int x0, TvlxTextCells& Row)
+{
+  const size_t first = Line.find_first_not_of(U' ');
+  if (first == TvlxTextCells::npos) return;
+  // Where the line would cover characters already in the row, it starts a
+  // blank after them instead: each start is further right, so this ends.
+  int from = x0;
+  for (size_t k = first; k < Line.size(); ++k) {
+    const int64_t x = int64_t(from) + int64_t(k);
+    if (Line[k] == U' ' || x < 0 || x >= int64_t(Row.size()) || Row[size_t(x)] == U' ') continue;
+    size_t end = size_t(x);
+    while (end < Row.size() && Row[end] != U' ')
+      ++end;
+    from = int(end + 1 - first);
+    k = first - 1;
+  }
+  for (size_t k = first; k < Line.size(); ++k) {
+    const int64_t x = int64_t(from) + int64_t(k);
+    if (Line[k] == U' ' || x < 0) continue;
+    if (x >= int64_t(Row.size())) Row.resize(size_t(x) + 1, U' ');
+    Row[size_t(x)] = Line[k];
+  }
+}
+
 void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<TvlxTextCells>& Grid, Extended pX,
                                       Extended pY)
 {
@@ -126,10 +150,10 @@ void TvlxSimpleTextExport::DrawObject(const TvlxIEMObject& Obj, std::vector<Tvlx
   const int field = cw - 2;
   const TvlxHAlign align = Obj.Style ? Obj.Style->HAlign : haLeft;
   for (int i = 0; i < Obj.Memo().Count() && y0 + i < rows; ++i) {
+    if (y0 + i < 0) continue;
     const TvlxTextCells line =
         vlxAlignInField(vlxDisplayCells(OutputCharacters(Obj.Memo().Strings(i)), FClusters), field, align);
-    for (int k = 0; k < int(line.size()) && x0 + k < columns; ++k)
-      put(x0 + k, y0 + i, line[size_t(k)]);
+    PlaceLine(line, x0, Grid[size_t(y0 + i)]);
   }
   if (!FFrames) return;
   for (int y = y0; y <= y0 + ch - 1; ++y) {
@@ -201,8 +225,12 @@ QByteArray TvlxSimpleTextExport::PageText(Extended PageWidth, Extended PageHeigh
     }
 
   // Columns past the grid are blank and would be trimmed from every row, so
-  // squeezing the grid's columns writes what squeezing the page's would.
-  std::vector<bool> used(size_t(usedColumns), false);
+  // squeezing the grid's columns writes what squeezing the page's would
+  // (a row a line reached past the grid is longer).
+  size_t width = size_t(usedColumns);
+  for (const TvlxTextCells& row : grid)
+    width = std::max(width, row.size());
+  std::vector<bool> used(width, false);
   for (const TvlxTextCells& row : grid)
     for (size_t x = 0; x < row.size(); ++x)
       if (row[x] != U' ') used[x] = true;

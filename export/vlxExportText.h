@@ -57,6 +57,11 @@ class TvlxSimpleTextExport : public TvlxMatrixLinesExport {
 
  private:
   void DrawObject(const TvlxIEMObject& Obj, std::vector<TvlxTextCells>& Grid, Extended pX, Extended pY);
+  // Writes the characters of a text line into the row from column x0 on;
+  // its blanks erase nothing, and it never writes over the text of another
+  // object: where it would, it starts a blank after that text, and a row
+  // grows where a line reaches past it.
+  static void PlaceLine(const TvlxTextCells& Line, int x0, TvlxTextCells& Row);
   // A line as the characters the output holds (those the code page lacks
   // as it writes them), and the bytes of text in the output's code page.
   QString OutputCharacters(const QString& Line) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "core/vlxMemo.h"
 #include "core/vlxView.h"
 #include "export/vlxExportMatrix.h"
@@ -58,6 +60,55 @@ TEST(ExportMatrixGrid, InaccuracyMergesCloseLines)
   EXPECT_EQ(matrix.GetCell(2, 0), -1);  // the last column holds nothing
   EXPECT_EQ(matrix.GetCell(-1, 0), -1);
   EXPECT_EQ(matrix.GetCell(0, 5), -1);
+}
+
+// Merging close lines never takes its cells from an object: a chain of
+// gaps each below the tolerance keeps a line inside every object, and an
+// object narrower or lower than the tolerance still gets its own cell.
+TEST(ExportMatrixGrid, MergingKeepsACellForEveryObject)
+{
+  struct Memo {
+    Extended Left, Top, Width, Height;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Memo> Memos;
+  };
+  std::vector<Memo> narrow, chain;
+  for (int i = 0; i < 50; ++i)
+    narrow.push_back({Extended(3 * i), 0, 3, 18});
+  // Ten bands of 40 pixels, each with three memos (0/18, 0/36, 9/18), so
+  // the lines of the page lie 9, 9, 9, 9 and 4 pixels apart.
+  for (int band = 0; band < 10; ++band) {
+    const Extended top = 40 * band;
+    chain.push_back({0, top, 100, 18});
+    chain.push_back({100, top, 100, 36});
+    chain.push_back({200, top + 9, 100, 18});
+  }
+  const Case cases[] = {{"fifty memos 3 pixels wide", narrow}, {"three offset memos a band", chain}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TvlxIEMatrix matrix;
+    matrix.Inaccuracy = 10;
+    GridPage page;
+    for (size_t i = 0; i < c.Memos.size(); ++i) {
+      const Memo& m = c.Memos[i];
+      matrix.AddObject(page.Add(m.Left, m.Top, m.Width, m.Height, QStringLiteral("M%1").arg(i)));
+    }
+    matrix.Prepare();
+    QSet<QString> shown;
+    for (int r = 0; r + 1 < matrix.Height(); ++r)
+      for (int col = 0; col + 1 < matrix.Width(); ++col)
+        if (const TvlxIEMObject* obj = matrix.GetObject(col, r))
+          if (obj->Memo().Count() > 0) shown.insert(obj->Memo().Strings(0));
+    EXPECT_EQ(shown.size(), qsizetype(c.Memos.size()));
+    for (int i = 0; i < int(c.Memos.size()); ++i) {
+      int x, y, dx, dy;
+      matrix.GetObjectPos(i, x, y, dx, dy);
+      EXPECT_GE(dx, 1) << i;
+      EXPECT_GE(dy, 1) << i;
+    }
+  }
 }
 
 TEST(ExportMatrixGrid, MaxCellHeightSplitsTallRows)

@@ -101,6 +101,42 @@ TEST(TextExport, FieldsAlignByDisplayColumnsInTheOutputEncoding)
   }
 }
 
+// Regression: a text longer than its memo ran into its neighbours' and the
+// later one wrote over it. A line never writes over another memo's text: it
+// starts a blank after it (its own blanks erase nothing), and a line that
+// reaches past the page's last column is kept whole.
+TEST(TextExport, TextsNeverWriteOverEachOther)
+{
+  struct Memo {
+    Extended Left, Width;
+    const char* Text;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Memo> Memos;
+    QByteArray Text;
+  };
+  const Case cases[] = {
+      {"side by side, each longer than its memo",
+       {{0, 4, "first"}, {4, 4, "second"}, {8, 4, "third"}},
+       "first second third\r\n"},
+      {"a right-aligned neighbour's blanks", {{0, 4, "left-text"}, {4, 4, "r"}}, "left-text r\r\n"},
+      {"past the last column", {{0, 10, "a"}, {90, 10, "the end of it"}}, "a  the end of it\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TvlxSimpleTextExport filter(nullptr);
+    filter.SetPageBreaks(false);
+    TextPage page;
+    for (const Memo& m : c.Memos) {
+      TvlxMemoView* memo = page.Memo(m.Left, 0, m.Width, 20, QString::fromLatin1(m.Text));
+      memo->SetWordWrap(false);
+      if (QLatin1String(m.Text) == QLatin1String("r")) memo->SetHAlign(haRight);
+    }
+    EXPECT_EQ(exportPage(filter, page, 100, 20), c.Text);
+  }
+}
+
 TEST(TextExport, PageWithoutTextWritesOnlyTheFormFeed)
 {
   TvlxSimpleTextExport filter(nullptr);
