@@ -22,6 +22,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
+#include "platform/base/XmlText.h"
 #include "platform/graphics/Graphics.h"
 
 namespace velmora {
@@ -564,34 +565,8 @@ QString TvlxXMLExport::DataLine(const TvlxIEMObject& Obj) const
 
 QString TvlxXMLExport::EscapeText(const QString& Text)
 {
-  QString out;
-  out.reserve(Text.size());
-  for (const QChar c : Text) {
-    switch (c.unicode()) {
-      case '\r':
-        break;
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      default:
-        // Tab and line feed as references; other controls cannot stand in
-        // an XML 1.0 document at all and are left out.
-        if (c == u'\t' || c == u'\n')
-          out += QStringLiteral("&#%1;").arg(c.unicode());
-        else if (c.unicode() >= 32)
-          out += c;
-    }
-  }
-  return out;
+  // Tab and line feed as references, so a reader keeps them.
+  return XmlEscapeText(QString(Text).remove(u'\r'), {.TabReference = true, .LineFeedReference = true});
 }
 
 void TvlxXMLExport::ProgressStep()

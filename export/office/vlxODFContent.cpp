@@ -19,6 +19,7 @@
 #include "platform/base/StringList.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
+#include "platform/base/XmlText.h"
 #include "platform/graphics/Pictures.h"
 
 namespace velmora {
@@ -117,29 +118,7 @@ QString TvlxODFContentWriter::EscapeCellText(const QString& Text)
 {
   QString text = Text;
   if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '\n':
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return XmlEscapeText(text.remove(u'\n'));
 }
 
 bool TvlxODFContentWriter::IsText() const

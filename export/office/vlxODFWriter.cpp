@@ -1,6 +1,7 @@
 #include "export/office/vlxODFWriter.h"
 
 #include "platform/base/Streams.h"
+#include "platform/base/XmlText.h"
 
 namespace velmora {
 
@@ -30,32 +31,7 @@ void TvlxODFXMLWriter::Flush()
 
 QString TvlxODFXMLWriter::Escape(const QString& Text)
 {
-  QString out;
-  out.reserve(Text.size());
-  for (const QChar c : Text) {
-    switch (c.unicode()) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '\t':
-      case '\n':
-      case '\r':
-        out += QStringLiteral("&#%1;").arg(c.unicode());
-        break;
-      default:
-        if (c.unicode() >= 32 && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) out += c;
-    }
-  }
-  return out;
+  return XmlEscapeText(Text, {.TabReference = true, .LineFeedReference = true, .ReturnReference = true});
 }
 
 void TvlxODFXMLWriter::Declaration()
