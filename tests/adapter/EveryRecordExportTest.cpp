@@ -85,7 +85,9 @@ QSet<QString> Words(const QStringList& Texts)
 // A host instance with the fixture's records and template, prepared.
 class THostReport {
  public:
-  explicit THostReport(const TFixture& F, int Handle) : vl(Init(nullptr, Handle, 0))
+  // An instance without data or template.
+  explicit THostReport(int Handle) : vl(Init(nullptr, Handle, 0)) {}
+  THostReport(const TFixture& F, int Handle) : THostReport(Handle)
   {
     const int32_t ds = AddVlDataSet(vl, "ROWS");
     AddVlField(vl, ds, "N", 5, 10);
@@ -304,4 +306,57 @@ TEST(EveryRecordExport, LinesCloserThanTheToleranceKeepEveryText)
   int handle = 41;
   for (const TFixture& f : fixtures)
     ExpectEveryTextInEveryExport(f, handle++);
+}
+
+// Regression: U+FFFE and U+FFFF in report data passed into the Excel XML,
+// .ods and .odt files, which xmllint then refused ("Char 0xFFFE out of
+// allowed range"). Characters XML cannot hold are left out; the rest of
+// the text stays.
+TEST(EveryRecordExport, CharactersXmlCannotHoldAreLeftOut)
+{
+  THostReport report(44);
+  VlInstance* vl = report.vl;
+  const char* const Template = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxMasterData Name="MasterData1" Top="20" Width="700" Height="20" DataSetName="ITEMS">
+      <TvlxMemoView Name="Item" Width="400" Height="18" Text="[ITEMS.&#34;NAME&#34;]"/>
+    </TvlxMasterData>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+  const int32_t ds = AddVlDataSet(vl, "ITEMS");
+  AddVlField(vl, ds, "NAME", 5, 40);
+  AddVlRecord(vl, ds);
+  AddDataC(vl, ds, "NAME", "before\xEF\xBF\xBE" "middle\xEF\xBF\xBF\x01" "after");
+  SetDBComplete(vl, ds);
+  ASSERT_EQ(LoadFromString(vl, Template), 1) << Errors(vl);
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  QTemporaryDir dir;
+  const struct {
+    const char* Name;
+    const char* Object;
+    const char* File;
+    const char* Member;  // the XML inside the package; none: the file
+  } cases[] = {{"XMLEXPORT", "XMLExport", "data.xml", nullptr},
+               {"ODSEXPORT", "ODSExport", "data.ods", "content.xml"},
+               {"ODTEXPORT", "ODTExport", "data.odt", "content.xml"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(report.Export(c.Name, c.Object, dir.filePath(QLatin1String(c.File))), "");
+    QString xml = dir.filePath(QLatin1String(c.File));
+    if (c.Member) {
+      const ToolResult member = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xml, c.Member});
+      ASSERT_EQ(member.exitCode, 0);
+      xml = dir.filePath(QStringLiteral("content-%1.xml").arg(QLatin1String(c.Name)));
+      QFile out(xml);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(member.out);
+    }
+    const ToolResult lint = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("beforemiddleafter"));
+  }
 }
