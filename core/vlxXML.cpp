@@ -12,6 +12,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Variant.h"
+#include "platform/base/XmlText.h"
 
 namespace velmora {
 
@@ -124,6 +125,11 @@ class TAtomicWriteStream : public TStream {
 
 TvlxInvalidXMLException::TvlxInvalidXMLException() : Exception(QStringLiteral("Invalid file format")) {}
 
+TvlxInvalidXMLException::TvlxInvalidXMLException(const QString& Detail)
+    : Exception(QStringLiteral("Invalid file format: ") + Detail)
+{
+}
+
 bool TvlxInvalidXMLException::InheritsFrom(const QString& name) const
 {
   return name.compare(QLatin1String("TvlxInvalidXMLException"), Qt::CaseInsensitive) == 0 ||
@@ -132,49 +138,11 @@ bool TvlxInvalidXMLException::InheritsFrom(const QString& name) const
 
 QString vlxEscapeXMLText(const QString& Text)
 {
-  const QChar* p = Text.constData();
-  const qsizetype n = Text.size();
-  auto special = [](char16_t c) {
-    return c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>';
-  };
-  qsizetype i = 0;
-  while (i < n && !special(p[i].unicode()))
-    ++i;
-  if (i == n) return Text;
-  QString out;
-  out.reserve(n + 32);
-  out.append(p, i);
-  for (; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    switch (c) {
-      case 10:
-        out += u"&#10;";
-        break;
-      case 13:
-        out += u"&#13;";
-        break;
-      case '"':
-        out += u"&#34;";
-        break;
-      case '<':
-        out += u"&#60;";
-        break;
-      case '>':
-        out += u"&#62;";
-        break;
-      case '&':
-        if (QStringView(p + i, n - i).startsWith(u"&quot;")) {
-          out += u"&#34;";
-          i += 5;
-        } else {
-          out += u"&#38;";
-        }
-        break;
-      default:
-        out += QChar(c);
-    }
-  }
-  return out;
+  // "&quot;" in a value is taken whole as one '"'.
+  const QString text = Text.contains(QLatin1String("&quot;"))
+                           ? QString(Text).replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                           : Text;
+  return XmlEscapeText(text, {.NumericReferences = true, .LineFeedReference = true, .ReturnReference = true});
 }
 
 QString vlxUnescapeXMLText(const QString& Text)
@@ -236,6 +204,9 @@ QString vlxUnescapeXMLText(const QString& Text)
     } else if (rest.startsWith(u"&gt;")) {
       out += QLatin1Char('>');
       i += 4;
+    } else if (rest.startsWith(u"&apos;")) {
+      out += QLatin1Char('\'');
+      i += 6;
     } else {
       out += c;
       ++i;
@@ -604,13 +575,15 @@ bool TvlxXMLReader::ReadTagBytes()
       const void* lt = std::memchr(b + FBufPos, '<', std::size_t(FBufEnd - FBufPos));
       if (lt) {
         FBufPos = int(static_cast<const char*>(lt) - b) + 1;
+        FTagStart = FBufStart + FBufPos - 1;
         break;
       }
       FBufPos = FBufEnd;
     }
-    // Inside a tag: bytes up to the next ">"; a tag that begins "!--" is a
-    // comment, skipped up to "-->".
+    // Inside a tag: bytes up to the next ">" outside quotes; a tag that
+    // begins "!--" is a comment, skipped up to "-->".
     bool comment = false;
+    FQuote = 0;
     for (;;) {
       if (FBufPos >= FBufEnd && !Fill()) RaiseException();
       const char* b = FBuffer.get();
@@ -626,9 +599,20 @@ bool TvlxXMLReader::ReadTagBytes()
         }
         continue;
       }
+      // A quoted attribute value may hold '>' (XML allows it there, not
+      // '<').
       int i = FBufPos;
-      while (i < FBufEnd && b[i] != '>' && b[i] != '<')
-        ++i;
+      for (; i < FBufEnd; ++i) {
+        const char c = b[i];
+        if (FQuote) {
+          if (c == FQuote) FQuote = 0;
+          if (c == '<') break;
+        } else if (c == '>' || c == '<') {
+          break;
+        } else if (c == '"' || c == '\'') {
+          FQuote = c;
+        }
+      }
       FTag.append(b + FBufPos, std::size_t(i - FBufPos));
       if (i < FBufEnd) {
         FBufPos = i + 1;
@@ -641,23 +625,108 @@ bool TvlxXMLReader::ReadTagBytes()
   }
 }
 
+namespace {
+
+bool isXmlBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
 void TvlxXMLReader::SplitTag(const char*& name, qsizetype& nameLen, const char*& text,
                              qsizetype& textLen) const
 {
   const char* s = FTag.data();
   qsizetype len = qsizetype(FTag.size());
-  if (len > 0 && s[len - 1] == ' ') --len;
-  const void* blank = std::memchr(s, ' ', std::size_t(len));
+  while (len > 0 && isXmlBlank(s[len - 1]))
+    --len;
   name = s;
-  if (blank) {
-    nameLen = static_cast<const char*>(blank) - s;
-    text = s + nameLen + 1;
-    textLen = len - nameLen - 1;
-  } else {
-    nameLen = len;
-    text = s + len;
-    textLen = 0;
+  nameLen = 0;
+  while (nameLen < len && !isXmlBlank(s[nameLen]))
+    ++nameLen;
+  text = s + nameLen;
+  textLen = len - nameLen;
+  while (textLen > 0 && isXmlBlank(*text)) {
+    ++text;
+    --textLen;
   }
+}
+
+void TvlxXMLReader::CanonicalAttributes(const char*& text, qsizetype& textLen)
+{
+  // A text without '=' is no attribute list but an item's own text (the
+  // tree's lists of values keep theirs so): kept as it is.
+  if (!std::memchr(text, '=', std::size_t(textLen))) return;
+  // First as written by our own writer, which needs no copy; from the
+  // first difference on, the pairs are rewritten.
+  const char* const end = text + textLen;
+  const char* p = text;
+  bool copying = false;
+  const auto fail = [&](const char* What) {
+    throw TvlxInvalidXMLException(
+        QStringLiteral("line %1: %2").arg(LineAt(FTagStart)).arg(QLatin1String(What)));
+  };
+  while (p < end) {
+    const char* const pairStart = p;
+    const char* name = p;
+    while (p < end && !isXmlBlank(*p) && *p != '=' && *p != '"' && *p != '\'')
+      ++p;
+    const char* const nameEnd = p;
+    if (nameEnd == name) fail("an attribute without a name");
+    while (p < end && isXmlBlank(*p))
+      ++p;
+    if (p == end || *p != '=') fail("an attribute without a value");
+    ++p;
+    while (p < end && isXmlBlank(*p))
+      ++p;
+    if (p == end || (*p != '"' && *p != '\'')) fail("an attribute value without quotes");
+    const char quote = *p++;
+    const char* const value = p;
+    const void* close = std::memchr(p, quote, std::size_t(end - p));
+    if (!close) fail("an attribute value without its closing quote");
+    p = static_cast<const char*>(close) + 1;
+    const char* const valueEnd = p - 1;
+    if (p < end && !isXmlBlank(*p)) fail("attributes without a blank between them");
+    const bool plain = quote == '"' && nameEnd + 1 == value - 1 && *nameEnd == '=' &&
+                       (p == end || (*p == ' ' && p + 1 < end && !isXmlBlank(p[1])));
+    if (!plain && !copying) {
+      copying = true;
+      FAttributes.assign(text, std::size_t(pairStart - text));
+    }
+    if (copying) {
+      if (!FAttributes.empty()) FAttributes += ' ';
+      FAttributes.append(name, std::size_t(nameEnd - name));
+      FAttributes += "=\"";
+      for (const char* c = value; c < valueEnd; ++c) {
+        if (*c == '"')
+          FAttributes += "&#34;";
+        else
+          FAttributes += *c;
+      }
+      FAttributes += '"';
+    }
+    while (p < end && isXmlBlank(*p))
+      ++p;
+  }
+  if (copying) {
+    text = FAttributes.data();
+    textLen = qsizetype(FAttributes.size());
+  }
+}
+
+std::int64_t TvlxXMLReader::LineAt(std::int64_t Pos)
+{
+  std::int64_t line = 1;
+  char buffer[kBufferSize];
+  FStream.SetPosition(0);
+  for (std::int64_t at = 0; at < Pos;) {
+    const std::int64_t n = FStream.Read(buffer, std::min<std::int64_t>(kBufferSize, Pos - at));
+    if (n <= 0) break;
+    line += std::count(buffer, buffer + n, '\n');
+    at += n;
+  }
+  return line;
 }
 
 QString TvlxXMLReader::InternName(const char* name, qsizetype len)
@@ -729,6 +798,7 @@ void TvlxXMLReader::ReadRootItem(TvlxXMLItem* Item, bool ReadChildren)
       --textLen;
       complete = true;
     }
+    CanonicalAttributes(text, textLen);
     if (Item->FLevel + open.size() >= std::size_t(MaxDepth)) RaiseException();
     const QString elementName = InternName(name, nameLen);
     if (!open.empty() && !open.back().item) {

@@ -26,13 +26,16 @@ class Variant;
 class TvlxInvalidXMLException : public Exception {
  public:
   TvlxInvalidXMLException();
+  // "Invalid file format" followed by what was found where.
+  explicit TvlxInvalidXMLException(const QString& Detail);
   QString ClassName() const override { return QStringLiteral("TvlxInvalidXMLException"); }
   bool InheritsFrom(const QString& name) const override;
 };
 
 // Attribute values: "&#NN;" for LF, CR, '"', '&', '<' and '>' ("&quot;" is
-// taken whole as one '"'); unescaping decodes numeric references and the
-// four named entities quot, amp, lt and gt.
+// taken whole as one '"'), characters XML 1.0 cannot hold left out
+// (XmlEscapeText); unescaping decodes numeric references and the five
+// named entities quot, amp, lt, gt and apos.
 QString vlxEscapeXMLText(const QString& Text);
 QString vlxUnescapeXMLText(const QString& Text);
 // A value's attribute text: integers in decimal, floats with 15 significant
@@ -200,6 +203,17 @@ class TvlxXMLReader {
   bool ReadTagBytes();
   // Splits FTag into name and attribute bytes.
   void SplitTag(const char*& name, qsizetype& nameLen, const char*& text, qsizetype& textLen) const;
+  // The attribute bytes as an item keeps them: name="value" pairs with one
+  // blank between them. Values XML writes in single quotes are put in
+  // double quotes ('"' inside becomes "&#34;"); blanks, tabs and line breaks
+  // between the parts are dropped. The bytes are rewritten into FAttributes
+  // only where they differ (text and textLen then point there); a text
+  // without '=' (an item's own text, as in "<item 4/>") stays as it is;
+  // anything else that is no list of attributes raises an error naming the
+  // tag's line.
+  void CanonicalAttributes(const char*& text, qsizetype& textLen);
+  // The line (from 1) of a position of the stream.
+  std::int64_t LineAt(std::int64_t Pos);
   void SkipComment();
   QString InternName(const char* name, qsizetype len);
   QString DecodeText(const char* text, qsizetype len) const;
@@ -212,6 +226,9 @@ class TvlxXMLReader {
   std::int64_t FSize = 0;
   bool FOldFormat = false;
   std::string FTag;
+  char FQuote = 0;             // the quote of the value ReadTagBytes is inside
+  std::int64_t FTagStart = 0;  // stream position of the last tag's "<"
+  std::string FAttributes;
   struct NameCache;
   std::unique_ptr<NameCache> FNames;
 };

@@ -78,6 +78,9 @@ TEST(XMLText, EscapeAndUnescapeTable)
       {u"\r\n"_qs, u"&#13;&#10;"_qs},
       {u"<\">'"_qs, u"&#60;&#34;&#62;'"_qs},
       {u"\u0416\u00e9 \U0001F600"_qs, u"\u0416\u00e9 \U0001F600"_qs},
+      // Characters XML 1.0 cannot hold are left out; a tab stays.
+      {u"a\uFFFEb\uFFFFc\u0001d\te"_qs, u"abcd\te"_qs},
+      {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y"), u"xy"_qs},
   };
   for (const Case& c : escapes)
     EXPECT_EQ(vlxEscapeXMLText(c.plain), c.escaped) << c.plain.toStdString();
@@ -245,7 +248,7 @@ TEST(XMLReader, ElementsCommentsAndErrors)
       {R"(<a x="1"/>)", uR"(a[x="1"])"_qs},
       {"<a/>", u"a"_qs},
       {"<a></a>", u"a"_qs},
-      {"<a x=\"1\" />", u"a[x=\"1\" ]"_qs},
+      {"<a x=\"1\" />", u"a[x=\"1\"]"_qs},
       {"\r\n  <a>text<b/>more<!-- <c/> --><d></D></a>trailing", u"a(b,d)"_qs},
       // A comment ending with "--->" would swallow what follows up to the
       // next "-->": refused, never dropped silently.
@@ -276,6 +279,59 @@ TEST(XMLReader, ElementsCommentsAndErrors)
   EXPECT_TRUE(invalid(""));
 }
 
+// Regression: only name="value" was read, so Text='say "hello"' printed a
+// word of it without an error. Attributes are read as XML writes them:
+// either quote, blanks and line breaks between the parts, '>' inside a
+// value; what is no attribute is an error that names its line.
+TEST(XMLReader, AttributesAsXMLWritesThem)
+{
+  struct Case {
+    QByteArray Tag;
+    const char* Name;
+    QString Value;
+  };
+  const Case cases[] = {
+      {R"(<a Text='say "hello" to [1+1]'/>)", "Text", uR"(say "hello" to [1+1])"_qs},
+      {"<a\r\n  x = \"1\"\n\ty='2' />", "y", u"2"_qs},
+      {"<a\r\n  x = \"1\"\n\ty='2' />", "x", u"1"_qs},
+      {R"(<a x="a > b" y="c"/>)", "y", u"c"_qs},
+      {R"(<a x="a > b" y="c"/>)", "x", u"a > b"_qs},
+      {R"(<a x='it&apos;s'></a>)", "x", u"it's"_qs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Tag.constData());
+    TvlxXMLDocument doc;
+    load(doc, kHeader + "\n" + c.Tag);
+    EXPECT_EQ(doc.Root()->GetProp(QLatin1String(c.Name)), c.Value);
+  }
+  // Read back as written: the canonical form; a text without '=' is an
+  // item's own (lists of values keep theirs so).
+  TvlxXMLDocument doc;
+  load(doc, kHeader + R"(<a Text='"q"' n = "1"><item 4/></a>)");
+  EXPECT_EQ(doc.Root()->Text(), uR"(Text="&#34;q&#34;" n="1")"_qs);
+  EXPECT_EQ(doc.Root()->GetItem(0)->Text(), u"4"_qs);
+
+  const struct {
+    QByteArray Body;
+    const char* Message;
+  } errors[] = {
+      {"\n<a>\n  <b x=1/>\n</a>", "Invalid file format: line 3: an attribute value without quotes"},
+      {"\r\n<a x y=\"1\"/>", "Invalid file format: line 2: an attribute without a value"},
+      {"<a x=\"1\"y=\"2\"/>", "Invalid file format: line 1: attributes without a blank between them"},
+      {"<a x='1/>\n<b/>", "Invalid file format"},  // the quote runs to the end
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.Body.constData());
+    TvlxXMLDocument bad;
+    try {
+      load(bad, kHeader + e.Body);
+      ADD_FAILURE() << "read without an error";
+    } catch (const TvlxInvalidXMLException& error) {
+      EXPECT_EQ(error.Message(), QLatin1String(e.Message));
+    }
+  }
+}
+
 TEST(XMLReader, HeaderVersions)
 {
   struct Case {
@@ -287,13 +343,15 @@ TEST(XMLReader, HeaderVersions)
       {R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)", false},
       {R"(<?xml version="1.1" encoding="utf-8"?>)", false},
       {R"(<?xml version=>)", false},
-      {R"(<?xml version="1?>)", false},
+      {R"(<?xml version="1"?>)", false},
   };
   for (const Case& c : cases) {
     TvlxXMLDocument doc;
     load(doc, c.header + "<a/>");
     EXPECT_EQ(doc.OldVersion(), c.old) << c.header.constData();
   }
+  // A quote that is never closed runs to the end: no tag ends inside it.
+  EXPECT_TRUE(invalid(R"(<?xml version="1?><a/>)"));
 }
 
 TEST(XMLReader, DepthIsBounded)
