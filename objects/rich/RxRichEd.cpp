@@ -2,9 +2,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <list>
+#include <vector>
 
 #include "core/vlxPrinter.h"
 #include "engine/vlxDialogLayout.h"
@@ -73,6 +76,43 @@ std::vector<int> LineStarts(QTextDocument& Doc)
       starts.push_back(block.position() + layout->lineAt(i).textStart());
   }
   return starts;
+}
+
+// Visits every fragment of the document that overlaps From to To.
+template <class F>
+void RxForEachFragment(const QTextDocument& Doc, int From, int To, F&& Visit)
+{
+  for (QTextBlock block = Doc.findBlock(From); block.isValid() && block.position() < To; block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.position() + fragment.length() <= From || fragment.position() >= To) continue;
+      Visit(fragment);
+    }
+}
+
+// The clipboard's RTF; empty when it has none.
+QByteArray RxClipboardRtf()
+{
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime) return QByteArray();
+  for (const char* type : {"text/rtf", "application/rtf", "text/richtext"})
+    if (mime->hasFormat(QLatin1String(type))) {
+      const QByteArray rtf = mime->data(QLatin1String(type));
+      if (vlxIsRtf(rtf)) return rtf;
+    }
+  return QByteArray();
+}
+
+// The RTF with its kept objects left out.
+QByteArray RxRtfWithoutObjects(const QByteArray& Rtf)
+{
+  QTextDocument copy;
+  QTextCursor c(&copy);
+  vlxReadRtf(Rtf, c);
+  for (QTextCursor f = copy.find(QString(QChar::ObjectReplacementCharacter)); !f.isNull();
+       f = copy.find(QString(QChar::ObjectReplacementCharacter), f))
+    f.removeSelectedText();
+  return vlxWriteRtf(copy);
 }
 
 }  // namespace
@@ -221,10 +261,12 @@ bool TRichEditStrings::PlainFormat() const
   }
 }
 
-TConversion& TRichEditStrings::Converter() const
+TConversion& TRichEditStrings::Converter(std::unique_ptr<TConversion>& Made) const
 {
-  if (!FConverter) FConverter = std::make_unique<TConversion>();
-  return *FConverter;
+  if (FConverter) return *FConverter;
+  Made = FRichEdit->DefaultConverter()();
+  if (!Made) Made = std::make_unique<TConversion>();
+  return *Made;
 }
 
 void TRichEditStrings::LoadFromStream(TStream& Stream, const std::optional<TEncoding>&)
@@ -232,7 +274,8 @@ void TRichEditStrings::LoadFromStream(TStream& Stream, const std::optional<TEnco
   const int64_t start = Stream.Position();
   QByteArray bytes;
   try {
-    bytes = Converter().ConvertReadStream(Stream);
+    std::unique_ptr<TConversion> made;
+    bytes = Converter(made).ConvertReadStream(Stream);
   } catch (const Exception&) {
     Stream.SetPosition(start);
     throw ERxRichEditError(QStringLiteral("Failed to Load Stream"));
@@ -296,19 +339,11 @@ void TRichEditStrings::SaveToStream(TStream& Stream, const std::optional<TEncodi
       bytes = text.toUtf8();
   } else {
     bytes = vlxWriteRtf(*doc, from, to);
-    if (FMode.Contains(smNoObjects)) {
-      // Kept objects are left out: the document again without them.
-      QTextDocument copy;
-      QTextCursor c(&copy);
-      vlxReadRtf(bytes, c);
-      for (QTextCursor f = copy.find(QString(QChar::ObjectReplacementCharacter)); !f.isNull();
-           f = copy.find(QString(QChar::ObjectReplacementCharacter), f))
-        f.removeSelectedText();
-      bytes = vlxWriteRtf(copy);
-    }
+    if (FMode.Contains(smNoObjects)) bytes = RxRtfWithoutObjects(bytes);
   }
   try {
-    Converter().ConvertWriteStream(Stream, bytes);
+    std::unique_ptr<TConversion> made;
+    Converter(made).ConvertWriteStream(Stream, bytes);
   } catch (const Exception&) {
     throw ERxRichEditError(QStringLiteral("Failed to Save Stream"));
   }
@@ -679,18 +714,12 @@ TRxConsistentAttributes TRxTextAttributes::ConsistentAttributes() const
   const auto first = RxAttributeValues(Format());
   std::array<bool, 16> same;
   same.fill(true);
-  if (c.hasSelection()) {
-    const int from = c.selectionStart(), to = c.selectionEnd();
-    QTextDocument* doc = FRichEdit->Document();
-    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next())
-      for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.position() + fragment.length() <= from || fragment.position() >= to) continue;
-        const auto values = RxAttributeValues(fragment.charFormat());
-        for (size_t i = 0; i < values.size(); ++i)
-          if (values[i] != first[i]) same[i] = false;
-      }
-  }
+  RxForEachFragment(*FRichEdit->Document(), c.selectionStart(), c.selectionEnd(),
+                    [&](const QTextFragment& F) {
+                      const auto values = RxAttributeValues(F.charFormat());
+                      for (size_t i = 0; i < values.size(); ++i)
+                        if (values[i] != first[i]) same[i] = false;
+                    });
   for (int i = caBold; i <= caRevAuthor; ++i)
     if (same[size_t(i)]) result.Include(TRxConsistentAttribute(i));
   return result;
@@ -1146,6 +1175,7 @@ TRxCustomRichEdit::TRxCustomRichEdit(TComponent* AOwner)
       FWordAttributes(std::make_unique<TRxTextAttributes>(this, atWord)),
       FParagraph(std::make_unique<TRxParaAttributes>(this))
 {
+  SetDefaultConverter(nullptr);
   auto* edit = new QTextEdit;
   edit->setAcceptRichText(true);
   SetWidget(edit);
@@ -1155,9 +1185,16 @@ TRxCustomRichEdit::TRxCustomRichEdit(TComponent* AOwner)
   vlxRegisterRtfObjects(*doc);
   QObject::connect(edit, &QTextEdit::textChanged, edit, [this] {
     Guarded([this] {
+      // The edit's undo step (when it made one) has its name by now.
+      FEditName = unUnknown;
       if (!FLinesUpdating) SetModified(true);
       Change();
     });
+  });
+  QObject::connect(doc, &QTextDocument::undoCommandAdded, edit,
+                   [this] { Guarded([this] { UndoCommandAdded(); }); });
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, edit, [this] {
+    if (QGuiApplication::clipboard()->mimeData() != FClipboardData) FClipboardData = nullptr;
   });
   QObject::connect(edit, &QTextEdit::selectionChanged, edit,
                    [this] { Guarded([this] { SelectionChange(); }); });
@@ -1172,7 +1209,171 @@ TRxCustomRichEdit::TRxCustomRichEdit(TComponent* AOwner)
   SetBounds(0, 0, 185, 89);
 }
 
-TRxCustomRichEdit::~TRxCustomRichEdit() = default;
+TRxCustomRichEdit::~TRxCustomRichEdit()
+{
+  try {
+    SaveClipboard();
+  } catch (...) {
+    HandleEventException(this);
+  }
+}
+
+void TRxCustomRichEdit::SetDefaultConverter(TConversionClass Value)
+{
+  FDefaultConverter = Value ? std::move(Value) : [] { return std::make_unique<TConversion>(); };
+}
+
+void TRxCustomRichEdit::CopySelection(bool Cut)
+{
+  QTextCursor c = Cursor();
+  if (!c.hasSelection()) return;
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("text/rtf"), vlxWriteRtf(*Document(), c.selectionStart(), c.selectionEnd()));
+  const QTextDocumentFragment fragment(c);
+  mime->setHtml(fragment.toHtml());
+  mime->setText(fragment.toPlainText());
+  QGuiApplication::clipboard()->setMimeData(mime);
+  FClipboardData = mime;
+  if (Cut && !ReadOnly() && !TextEdit()->isReadOnly()) {
+    FEditName = unCut;
+    c.removeSelectedText();
+    SetCursor(c);
+  }
+}
+
+void TRxCustomRichEdit::CopyToClipboard()
+{
+  CopySelection(false);
+}
+
+void TRxCustomRichEdit::CutToClipboard()
+{
+  const QTextCursor c = Cursor();
+  if (ProtectChange(TMessage{WM_CUT, 0, 0}, c.selectionStart(), c.selectionEnd())) CopySelection(true);
+}
+
+void TRxCustomRichEdit::PasteFromClipboard()
+{
+  const QTextCursor c = Cursor();
+  if (ProtectChange(TMessage{WM_PASTE, 0, 0}, c.selectionStart(), c.selectionEnd())) PasteClipboard();
+}
+
+void TRxCustomRichEdit::PasteClipboard()
+{
+  if (!CanPaste()) return;
+  const QByteArray rtf = RxClipboardRtf();
+  FEditName = unPaste;
+  if (!rtf.isEmpty())
+    PasteRtf(rtf, false);
+  else
+    TextEdit()->paste();
+}
+
+void TRxCustomRichEdit::PasteRtf(const QByteArray& Rtf, bool WithoutObjects)
+{
+  QTextCursor c = Cursor();
+  FEditName = unPaste;
+  c.beginEditBlock();
+  TFinally end([&] { c.endEditBlock(); });
+  vlxReadRtf(WithoutObjects ? RxRtfWithoutObjects(Rtf) : Rtf, c);
+  SetCursor(c);
+}
+
+void TRxCustomRichEdit::PasteText(const QString& Text)
+{
+  QTextCursor c = Cursor();
+  QString text = Text;
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(u'\r', u'\n');
+  FEditName = unPaste;
+  c.insertText(text);
+  SetCursor(c);
+}
+
+namespace {
+
+// The formats of the paste-special dialog, in its order.
+enum TRxPasteFormat { pfRichText, pfRichTextWithoutObjects, pfText };
+
+// The paste-special dialog: the formats offered (by their clipboard
+// names) and OK and Cancel; a double click on a format is OK.
+class TRxPasteSpecialForm : public TForm {
+ public:
+  explicit TRxPasteSpecialForm(const std::vector<std::pair<TRxPasteFormat, QString>>& Entries)
+      : TForm(nullptr)
+  {
+    SetName(QStringLiteral("RxPasteSpecialDialog"));
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetCaption(vlxResourceText(QStringLiteral("rxPasteSpecial"), QStringLiteral("Paste Special")));
+    SetClientWidth(380);
+    SetClientHeight(132);
+    auto* as = vlxPlaceControl<TLabel>(this, this, 8, 8, 262, 17);
+    as->SetCaption(vlxResourceText(QStringLiteral("rxPasteAs"), QStringLiteral("As:")));
+    FormatsLB = vlxPlaceControl<TListBox>(this, this, 8, 28, 262, 96);
+    FormatsLB->SetName(QStringLiteral("FormatsLB"));
+    for (const auto& entry : Entries)
+      FormatsLB->Items()->Add(entry.second);
+    FormatsLB->SetItemIndex(0);
+    FormatsLB->SetOnDblClick(TNotifyEvent(this, &TRxPasteSpecialForm::FormatDblClick));
+    auto* ok = vlxPlaceControl<TButton>(this, this, 282, 28, 90, 25, 1);
+    ok->SetName(QStringLiteral("OkB"));
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = vlxPlaceControl<TButton>(this, this, 282, 60, 90, 25, 2);
+    cancel->SetName(QStringLiteral("CancelB"));
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+  }
+  TListBox* FormatsLB;
+
+ private:
+  void FormatDblClick(TObject*) { SetModalResult(mrOk); }
+};
+
+}  // namespace
+
+bool TRxCustomRichEdit::PasteSpecialDialog()
+{
+  if (!CanPaste()) return false;
+  const QByteArray rtf = RxClipboardRtf();
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  const QString text = mime && mime->hasText() ? mime->text() : QString();
+  std::vector<std::pair<TRxPasteFormat, QString>> entries;
+  if (!rtf.isEmpty()) {
+    entries.emplace_back(pfRichText, QStringLiteral("Rich Text Format"));
+    entries.emplace_back(pfRichTextWithoutObjects, QStringLiteral("Rich Text Format Without Objects"));
+  }
+  if (!text.isEmpty()) entries.emplace_back(pfText, QStringLiteral("Unformatted text"));
+  if (entries.empty()) return false;
+
+  auto* form = new TRxPasteSpecialForm(entries);
+  TFinally free([&] {
+    FPasteForm = nullptr;
+    form->Free();
+  });
+  FPasteForm = form;
+  if (form->ShowModal() != mrOk || form->FormatsLB->ItemIndex() < 0) return false;
+  const TRxPasteFormat chosen = entries[size_t(form->FormatsLB->ItemIndex())].first;
+  const QTextCursor c = Cursor();
+  if (!ProtectChange(TMessage{WM_PASTE, 0, 0}, c.selectionStart(), c.selectionEnd())) return true;
+  if (chosen == pfText)
+    PasteText(text);
+  else
+    PasteRtf(rtf, chosen == pfRichTextWithoutObjects);
+  return true;
+}
+
+void TRxCustomRichEdit::SaveClipboard()
+{
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!FClipboardData || !FOnSaveClipboard || clipboard->mimeData() != FClipboardData) return;
+  const QString text = FClipboardData->text();
+  const int objects = int(text.count(QChar::ObjectReplacementCharacter));
+  bool save = true;
+  FOnSaveClipboard(this, objects, int(text.size()) - objects, save);
+  if (!save) clipboard->clear();
+}
 
 QTextEdit* TRxCustomRichEdit::TextEdit() const
 {
@@ -1308,6 +1509,41 @@ int TRxCustomRichEdit::GetLineLength(int CharIndex) const
   return end - start;
 }
 
+TCharRange TRxCustomRichEdit::GetSelection() const
+{
+  const QTextCursor c = Cursor();
+  return TCharRange{c.selectionStart(), c.selectionEnd()};
+}
+
+int TRxCustomRichEdit::GetSelTextBuf(char16_t* Buffer, int BufSize) const
+{
+  if (!Buffer || BufSize <= 0) return 0;
+  const QString text = SelText();
+  const int count = std::min(int(text.size()), BufSize - 1);
+  std::copy_n(text.utf16(), count, Buffer);
+  Buffer[count] = 0;
+  return count;
+}
+
+TRichSelectionType TRxCustomRichEdit::SelectionType() const
+{
+  TRichSelectionType type;
+  const QTextCursor c = Cursor();
+  int objects = 0;
+  RxForEachFragment(*Document(), c.selectionStart(), c.selectionEnd(), [&](const QTextFragment& F) {
+    const QTextCharFormat f = F.charFormat();
+    if (f.objectType() == RxOleObjectType || f.isImageFormat())
+      objects +=
+          std::min(F.position() + F.length(), c.selectionEnd()) - std::max(F.position(), c.selectionStart());
+  });
+  const int chars = c.selectionEnd() - c.selectionStart() - objects;
+  if (chars > 0) type.Include(stText);
+  if (chars > 1) type.Include(stMultiChar);
+  if (objects > 0) type.Include(stObject);
+  if (objects > 1) type.Include(stMultiObject);
+  return type;
+}
+
 QString TRxCustomRichEdit::SelText() const
 {
   const QTextCursor c = Cursor();
@@ -1340,14 +1576,11 @@ bool TRxCustomRichEdit::IsProtectedRange(int StartPos, int EndPos) const
     return c.charFormat().boolProperty(RxProtectedProperty);
   };
   if (from == to) return from > 0 && from < len && isProtected(from - 1) && isProtected(from);
-  for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to;
-       block = block.next())
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (fragment.position() + fragment.length() <= from || fragment.position() >= to) continue;
-      if (fragment.charFormat().boolProperty(RxProtectedProperty)) return true;
-    }
-  return false;
+  bool found = false;
+  RxForEachFragment(*doc, from, to, [&](const QTextFragment& F) {
+    found = found || F.charFormat().boolProperty(RxProtectedProperty);
+  });
+  return found;
 }
 
 bool TRxCustomRichEdit::ProtectChange(const TMessage& Message, int StartPos, int EndPos)
@@ -1409,20 +1642,39 @@ bool TRxCustomRichEdit::WidgetEvent(QWidget* Source, QEvent* Event)
   const bool editable = !ReadOnly() && !TextEdit()->isReadOnly();
   switch (Event->type()) {
     case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(Event);
+      if (key->matches(QKeySequence::Copy)) {
+        CopySelection(false);
+        return true;
+      }
       TMessage message;
       int start = 0, end = 0;
-      if (editable && KeyChange(*static_cast<QKeyEvent*>(Event), message, start, end) &&
-          !ProtectChange(message, start, end))
-        return true;
+      if (editable && KeyChange(*key, message, start, end)) {
+        if (!ProtectChange(message, start, end)) return true;
+        if (message.Msg == WM_CUT) {
+          CopySelection(true);
+          return true;
+        }
+        if (message.Msg == WM_PASTE) {
+          PasteClipboard();
+          return true;
+        }
+        FEditName = message.Msg == WM_CHAR      ? unTyping
+                    : message.Msg == WM_KEYDOWN ? unDelete
+                    : message.Msg == WM_PASTE   ? unPaste
+                                                : unUnknown;
+      }
       break;
     }
     case QEvent::InputMethod: {
       const auto* im = static_cast<QInputMethodEvent*>(Event);
       const QTextCursor c = Cursor();
-      if (editable && !im->commitString().isEmpty() &&
-          !ProtectChange(TMessage{WM_IME_CHAR, quintptr(im->commitString().at(0).unicode()), 0},
-                         c.selectionStart(), c.selectionEnd()))
-        return true;
+      if (editable && !im->commitString().isEmpty()) {
+        if (!ProtectChange(TMessage{WM_IME_CHAR, quintptr(im->commitString().at(0).unicode()), 0},
+                           c.selectionStart(), c.selectionEnd()))
+          return true;
+        FEditName = unTyping;
+      }
       break;
     }
     case QEvent::Drop: {
@@ -1434,8 +1686,10 @@ bool TRxCustomRichEdit::WidgetEvent(QWidget* Source, QEvent* Event)
       const QTextCursor c = Cursor();
       const bool moving = drop->source() == TextEdit()->viewport() && drop->dropAction() == Qt::MoveAction;
       if (ProtectChange(TMessage{WM_PASTE, 0, 0}, at, at) &&
-          (!moving || ProtectChange(TMessage{WM_CUT, 0, 0}, c.selectionStart(), c.selectionEnd())))
+          (!moving || ProtectChange(TMessage{WM_CUT, 0, 0}, c.selectionStart(), c.selectionEnd()))) {
+        FEditName = unDragDrop;
         break;
+      }
       drop->ignore();
       return true;
     }
@@ -1460,13 +1714,20 @@ void TRxCustomRichEdit::ShowContextMenu(const QPoint& Local, const QPoint& Globa
     const char* Name;
     quint32 Msg;
     std::function<void()> Run;
-  } guarded[] = {{"edit-cut", WM_CUT, [this] { TextEdit()->cut(); }},
-                 {"edit-paste", WM_PASTE, [this] { TextEdit()->paste(); }},
+  } guarded[] = {{"edit-cut", WM_CUT, [this] { CopySelection(true); }},
+                 {"edit-paste", WM_PASTE, [this] { PasteClipboard(); }},
                  {"edit-delete", WM_CLEAR, [this] {
+                    FEditName = unDelete;
                     QTextCursor c = Cursor();
                     c.removeSelectedText();
                     SetCursor(c);
                   }}};
+  for (QAction* action : menu->actions())
+    if (action->objectName() == QLatin1String("edit-copy")) {
+      QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(action, &QAction::triggered, TextEdit(),
+                       [this] { Guarded([this] { CopySelection(false); }); });
+    }
   for (QAction* action : menu->actions())
     for (const auto& g : guarded) {
       if (action->objectName() != QLatin1String(g.Name)) continue;
@@ -1511,6 +1772,21 @@ TPoint TRxCustomRichEdit::GetCaretPos() const
   const int pos = Cursor().position();
   const int line = LineFromChar(pos);
   return TPoint{pos - GetLineIndex(line), line};
+}
+
+TPoint TRxCustomRichEdit::GetCharPos(int CharIndex) const
+{
+  QTextDocument* doc = Document();
+  const int pos = std::clamp(CharIndex, 0, GetTextLen());
+  const QTextBlock block = doc->findBlock(pos);
+  doc->documentLayout()->documentSize();  // lays the document out
+  const QRectF box = doc->documentLayout()->blockBoundingRect(block);
+  const QTextLine line = block.layout()->lineForTextPosition(pos - block.position());
+  QPointF at = box.topLeft();
+  if (line.isValid()) at += QPointF(line.cursorToX(pos - block.position()), line.y());
+  at -= QPointF(TextEdit()->horizontalScrollBar()->value(), TextEdit()->verticalScrollBar()->value());
+  const QPoint client = TextEdit()->viewport()->mapTo(TextEdit(), at.toPoint());
+  return TPoint{client.x(), client.y()};
 }
 
 bool TRxCustomRichEdit::FindNextMatch(const QString& SearchStr, TRichSearchTypes Options)
@@ -1730,6 +2006,40 @@ void TRxCustomRichEdit::Print(const QString& Caption)
 void TRxCustomRichEdit::ClearUndo()
 {
   Document()->clearUndoRedoStacks();
+  FUndoNames.clear();
+}
+
+void TRxCustomRichEdit::UndoCommandAdded()
+{
+  const int state = Document()->availableUndoSteps();
+  FUndoNames.erase(FUndoNames.lower_bound(state), FUndoNames.end());
+  FUndoNames[state] = FEditName;
+}
+
+TUndoName TRxCustomRichEdit::UndoName() const
+{
+  if (!CanUndo()) return unUnknown;
+  const auto it = FUndoNames.find(Document()->availableUndoSteps());
+  return it != FUndoNames.end() ? it->second : unUnknown;
+}
+
+TUndoName TRxCustomRichEdit::RedoName() const
+{
+  if (!CanRedo()) return unUnknown;
+  const auto it = FUndoNames.upper_bound(Document()->availableUndoSteps());
+  return it != FUndoNames.end() ? it->second : unUnknown;
+}
+
+void TRxCustomRichEdit::StopGroupTyping()
+{
+  // The document merges an insertion into the step before it only while
+  // it counts as modified; its own flag is not the control's Modified.
+  Document()->setModified(false);
+}
+
+bool TRxCustomRichEdit::CanPaste() const
+{
+  return !ReadOnly() && !TextEdit()->isReadOnly() && (TextEdit()->canPaste() || !RxClipboardRtf().isEmpty());
 }
 
 void TRxCustomRichEdit::Undo()

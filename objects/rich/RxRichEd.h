@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTextFormat>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "objects/rich/RxRichPara.h"
@@ -26,6 +27,7 @@
 #include "platform/widgets/StdCtrls.h"
 
 class QKeyEvent;
+class QMimeData;
 class QPoint;
 class QTextCursor;
 class QTextDocument;
@@ -48,6 +50,15 @@ VELMORA_SET(TRichStreamModes, TRichStreamMode)
 VELMORA_ENUM(TRichSearchType, stWholeWord, stMatchCase, stBackward, stSetSelection)
 VELMORA_SET(TRichSearchTypes, TRichSearchType)
 VELMORA_ENUM(TRxAttributeType, atDefaultText, atSelected, atWord)
+// What the selection holds: text, an object (a kept OLE object or a
+// picture), more than one character, more than one object; empty for no
+// selection.
+VELMORA_ENUM(TRichSelection, stText, stObject, stMultiChar, stMultiObject)
+VELMORA_SET(TRichSelectionType, TRichSelection)
+VELMORA_ENUM(TRichLangOption, rlAutoKeyboard, rlAutoFont, rlImeCancelComplete, rlImeAlwaysSendNotify)
+VELMORA_SET(TRichLangOptions, TRichLangOption)
+// The kind of edit an undo or redo step would take back or do again.
+VELMORA_ENUM(TUndoName, unUnknown, unTyping, unDelete, unDragDrop, unCut, unPaste)
 // ssNone of the scroll styles already names "no scroll bars": "no offset"
 // is ssNoScript here.
 VELMORA_ENUM(TSubscriptStyle, ssNoScript, ssSubscript, ssSuperscript)
@@ -139,7 +150,9 @@ class TRichEditStrings : public TStrings {
   friend class TRxCustomRichEdit;
   void SetTextStr(const QString& Value) override;
   bool PlainFormat() const;
-  TConversion& Converter() const;
+  // The converter a file's extension chose, else a new one (in Made) of
+  // the control's DefaultConverter.
+  TConversion& Converter(std::unique_ptr<TConversion>& Made) const;
   TRxCustomRichEdit* FRichEdit;
   TRichStreamFormat FFormat = sfDefault;
   TRichStreamModes FMode;
@@ -317,6 +330,17 @@ using TRichEditURLClickEvent = TMethodPtr<void(TObject* Sender, const QString& U
 using TRichEditResizeEvent = TMethodPtr<void(TObject* Sender, const TRect& Rect)>;
 using TRichEditFindErrorEvent = TMethodPtr<void(TObject* Sender, const QString& FindText)>;
 using TRichEditFindCloseEvent = TMethodPtr<void(TObject* Sender, TForm* Dialog)>;
+// Asked when a control that put text on the clipboard goes away: the
+// objects and characters on it; SaveClipboard false empties the clipboard.
+using TRichEditSaveClipboard =
+    TMethodPtr<void(TObject* Sender, int NumObjects, int NumChars, bool& SaveClipboard)>;
+
+// A range of characters.
+struct TCharRange {
+  int cpMin = 0;
+  int cpMax = 0;
+  bool operator==(const TCharRange&) const = default;
+};
 
 // The request that is about to change protected text, in the message
 // numbers a rich-edit control reports: typing (WM_CHAR, WParam the
@@ -360,6 +384,7 @@ class TRxCustomRichEdit : public TCustomEdit {
   // Characters, a paragraph end counting one.
   int GetTextLen() const;
   void SetSelection(int StartPos, int EndPos, bool ScrollCaret);
+  TCharRange GetSelection() const;
   int SelStart() const override;
   void SetSelStart(int Value) override;
   int SelLength() const override;
@@ -373,6 +398,10 @@ class TRxCustomRichEdit : public TCustomEdit {
   QString WordAtCursor() const;
   // The selected characters, paragraph ends as CR.
   QString SelText() const;
+  // Copies at most BufSize - 1 selected characters and a closing zero into
+  // Buffer; the count of characters copied.
+  int GetSelTextBuf(char16_t* Buffer, int BufSize) const;
+  TRichSelectionType SelectionType() const;
   // Replaces the selection with plain text in the selection's format; the
   // formatting around it stays. Refused (nothing changes) when it touches
   // protected text that the protect-change events do not free.
@@ -384,6 +413,9 @@ class TRxCustomRichEdit : public TCustomEdit {
   // The match's position or -1; stSetSelection selects it.
   int FindText(const QString& SearchStr, int StartPos, int Length, TRichSearchTypes Options);
   TPoint GetCaretPos() const;
+  // The top left of the character in the control's client pixels, in the
+  // layout of the shown control.
+  TPoint GetCharPos(int CharIndex) const;
 
   // Finds from the selection on (down from its end, or up from its start
   // with stBackward); a match is selected, none fires OnTextNotFound.
@@ -417,6 +449,30 @@ class TRxCustomRichEdit : public TCustomEdit {
   void Redo();
   bool CanRedo() const;
   bool CanUndo() const;
+  // The kind of the step Undo and Redo would take; unUnknown for none, or
+  // for a change made through the control's methods.
+  TUndoName UndoName() const;
+  TUndoName RedoName() const;
+  // The typing that follows becomes an undo step of its own.
+  void StopGroupTyping();
+  // True when the clipboard holds what the control pastes (RTF, HTML,
+  // text or a picture) and the text is not read-only.
+  bool CanPaste() const;
+  // Pastes the clipboard at the selection: its RTF when it has some, else
+  // what the text edit takes (HTML, text, a picture).
+  void PasteFromClipboard();
+  // Puts the selection on the clipboard as RTF, HTML and text; Cut removes
+  // it (after asking about protected text).
+  void CopyToClipboard();
+  void CutToClipboard();
+  // The paste-special dialog: the clipboard's formats the control can take
+  // without OLE ("Rich Text Format", "Rich Text Format Without Objects",
+  // "Unformatted text"), the chosen one pasted at the selection. False when
+  // the clipboard has none of them, or the dialog was cancelled.
+  bool PasteSpecialDialog();
+  // The dialog while it is open (nullptr otherwise); its controls are named
+  // FormatsLB, OkB and CancelB.
+  TForm* PasteSpecialForm() const { return FPasteForm; }
 
   TRichEditStrings* Lines() const { return FLines.get(); }
   void SetLines(TStrings* Value) { FLines->Assign(Value); }
@@ -457,6 +513,14 @@ class TRxCustomRichEdit : public TCustomEdit {
   void SetWantReturns(bool Value) { FWantReturns = Value; }
   TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);
+  // Kept and published; Qt's input handling does what they choose (it
+  // always falls back to a font that has the typed characters).
+  TRichLangOptions LangOptions() const { return FLangOptions; }
+  void SetLangOptions(TRichLangOptions Value) { FLangOptions = Value; }
+  // What reads and writes the bytes of Lines when no file extension chose
+  // a conversion.
+  TConversionClass DefaultConverter() const { return FDefaultConverter; }
+  void SetDefaultConverter(TConversionClass Value);
   int UndoLimit() const { return FUndoLimit; }
   void SetUndoLimit(int Value);
   QString Title() const { return FTitle; }
@@ -479,6 +543,8 @@ class TRxCustomRichEdit : public TCustomEdit {
   void SetOnProtectChange(const TRichEditProtectChange& Value) { FOnProtectChange = Value; }
   TRichEditProtectChangeEx OnProtectChangeEx() const { return FOnProtectChangeEx; }
   void SetOnProtectChangeEx(const TRichEditProtectChangeEx& Value) { FOnProtectChangeEx = Value; }
+  TRichEditSaveClipboard OnSaveClipboard() const { return FOnSaveClipboard; }
+  void SetOnSaveClipboard(const TRichEditSaveClipboard& Value) { FOnSaveClipboard = Value; }
 
   // Set while Lines writes into the control.
   bool LinesUpdating() const { return FLinesUpdating; }
@@ -514,6 +580,19 @@ class TRxCustomRichEdit : public TCustomEdit {
   // false when the key changes no text.
   bool KeyChange(const QKeyEvent& Event, TMessage& Message, int& StartPos, int& EndPos) const;
   void ShowContextMenu(const QPoint& Local, const QPoint& Global);
+  // Names the undo step the document has just added.
+  void UndoCommandAdded();
+  // Copies or cuts the selection, remembering what went on the clipboard.
+  void CopySelection(bool Cut);
+  // The clipboard's RTF pasted at the selection (objects left out when
+  // asked), or its text; nothing when protected text refuses the change.
+  void PasteRtf(const QByteArray& Rtf, bool WithoutObjects);
+  // PasteFromClipboard once protected text allowed it.
+  void PasteClipboard();
+  void PasteText(const QString& Text);
+  // Asks OnSaveClipboard whether what this control put on the clipboard
+  // stays there.
+  void SaveClipboard();
   std::unique_ptr<TRichEditStrings> FLines;
   std::unique_ptr<TRxTextAttributes> FSelAttributes, FDefAttributes, FWordAttributes;
   std::unique_ptr<TRxParaAttributes> FParagraph;
@@ -529,7 +608,15 @@ class TRxCustomRichEdit : public TCustomEdit {
   bool FWordWrap = true;
   bool FWantReturns = true;
   TScrollStyle FScrollBars = ssBoth;
+  TRichLangOptions FLangOptions{rlAutoFont};
+  TConversionClass FDefaultConverter;
   int FUndoLimit = 100;
+  // The kind of the edit under way, and the kind of each undo step by the
+  // document's undo count at its end.
+  TUndoName FEditName = unUnknown;
+  std::map<int, TUndoName> FUndoNames;
+  // What this control last put on the clipboard.
+  const QMimeData* FClipboardData = nullptr;
   QString FTitle;
   TRect FPageRect;
   bool FLinesUpdating = false;
@@ -538,6 +625,7 @@ class TRxCustomRichEdit : public TCustomEdit {
   QSizeF FLastDocSize;
   TForm* FFindForm = nullptr;
   TForm* FReplaceForm = nullptr;
+  TForm* FPasteForm = nullptr;
   QString FLastFindText;
   TRichSearchTypes FLastFindOptions;
   TNotifyEvent FOnSelChange;
@@ -547,6 +635,7 @@ class TRxCustomRichEdit : public TCustomEdit {
   TRichEditFindCloseEvent FOnCloseFindDialog;
   TRichEditProtectChange FOnProtectChange;
   TRichEditProtectChangeEx FOnProtectChangeEx;
+  TRichEditSaveClipboard FOnSaveClipboard;
 };
 
 class TRxRichEdit : public TRxCustomRichEdit {
@@ -563,6 +652,7 @@ class TRxRichEdit : public TRxCustomRichEdit {
     VELMORA_PROP(AutoVerbMenu).Default(true);
     VELMORA_PROP(HideScrollBars).Default(true);
     VELMORA_PROP(HideSelection).Default(true);
+    VELMORA_PROP(LangOptions).Default(TRichLangOptions{rlAutoFont});
     VELMORA_PROP(PlainText).Default(false);
     VELMORA_PROP(ScrollBars).Default(ssBoth);
     VELMORA_PROP(SelectionBar).Default(true);

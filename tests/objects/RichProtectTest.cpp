@@ -12,11 +12,13 @@
 #include <QTextEdit>
 #include <functional>
 
+#include "RichTestSupport.h"
 #include "objects/rich/RxRichEd.h"
 #include "objects/rich/RxRichRtf.h"
 #include "platform/base/Streams.h"
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
 
@@ -70,26 +72,6 @@ struct ProtectCase {
 QTextEdit* ProtectWidget(TRxRichEdit* Edit)
 {
   return Edit->TextEdit();
-}
-
-void DropText(TRxRichEdit* Edit, int Position, const QString& Text)
-{
-  QTextEdit* widget = ProtectWidget(Edit);
-  // A drop finds its place in the laid-out text of a shown window.
-  widget->resize(400, 100);
-  widget->show();
-  QApplication::processEvents();
-  QTextCursor at(Edit->Document());
-  at.setPosition(Position);
-  const QPoint point = widget->cursorRect(at).center();
-  QMimeData mime;
-  mime.setText(Text);
-  QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget->viewport(), &enter);
-  QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget->viewport(), &move);
-  QDropEvent drop(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget->viewport(), &drop);
 }
 
 const ProtectCase kProtectCases[] = {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
 
 #include "objects/rich/RxRichEd.h"
 #include "platform/base/Streams.h"
@@ -96,6 +101,28 @@ inline void Select(TRxRichEdit* Edit, const QString& Text)
   const int at = int(Edit->Document()->toRawText().indexOf(Text));
   ASSERT_GE(at, 0) << Text.toStdString();
   Edit->SetSelection(at, at + int(Text.size()), false);
+}
+
+// Drops Text at the character Position of the control's shown window, as a
+// drag from elsewhere would.
+inline void DropText(TRxRichEdit* Edit, int Position, const QString& Text)
+{
+  QTextEdit* widget = Edit->TextEdit();
+  // A drop finds its place in the laid-out text of a shown window.
+  widget->resize(400, 100);
+  widget->show();
+  QApplication::processEvents();
+  QTextCursor at(Edit->Document());
+  at.setPosition(Position);
+  const QPoint point = widget->cursorRect(at).center();
+  QMimeData mime;
+  mime.setText(Text);
+  QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget->viewport(), &enter);
+  QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget->viewport(), &move);
+  QDropEvent drop(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget->viewport(), &drop);
 }
 
 // The text of a PDF file.
