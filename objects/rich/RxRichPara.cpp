@@ -38,10 +38,15 @@ QTextListFormat vlxRxListFormat(const TRxListSpec& Spec)
       break;
   }
   f.setIndent(1);
-  f.setNumberPrefix(Spec.Style == nsEnclosed ? QStringLiteral("(") : QString());
-  f.setNumberSuffix(Spec.Style == nsPeriod   ? QStringLiteral(".")
-                    : Spec.Style == nsSimple ? QString()
-                                             : QStringLiteral(")"));
+  // A bullet has no punctuation (Qt gives every list format a period).
+  if (Spec.Kind == nsBullet) {
+    f.setNumberSuffix(QString());
+  } else {
+    f.setNumberPrefix(Spec.Style == nsEnclosed ? QStringLiteral("(") : QString());
+    f.setNumberSuffix(Spec.Style == nsPeriod   ? QStringLiteral(".")
+                      : Spec.Style == nsSimple ? QString()
+                                               : QStringLiteral(")"));
+  }
   if (Spec.TabTwips > 0) f.setProperty(RxNumberingTabProperty, std::min(Spec.TabTwips, kRxMaxSpacingTwips));
   return f;
 }
@@ -69,6 +74,8 @@ TRxListSpec vlxRxListSpec(const QTextListFormat& Format)
       spec.Kind = nsBullet;
       break;
   }
+  spec.TabTwips = Format.intProperty(RxNumberingTabProperty);
+  if (spec.Kind == nsBullet) return spec;
   // Qt's own default suffix is a period.
   const QString suffix =
       Format.hasProperty(QTextFormat::ListNumberSuffix) ? Format.numberSuffix() : QStringLiteral(".");
@@ -78,7 +85,6 @@ TRxListSpec vlxRxListSpec(const QTextListFormat& Format)
     spec.Style = nsSimple;
   else
     spec.Style = nsPeriod;
-  spec.TabTwips = Format.intProperty(RxNumberingTabProperty);
   return spec;
 }
 

@@ -31,7 +31,7 @@ inline constexpr int RxCharsetProperty = QTextFormat::UserProperty + 6;
 inline constexpr int RxDisabledProperty = QTextFormat::UserProperty + 7;
 inline constexpr int RxRevAuthorProperty = QTextFormat::UserProperty + 8;
 
-// The numbering of a paragraph.
+// The numbering of a paragraph (a bullet's Style is always nsPeriod).
 struct TRxListSpec {
   TRxNumbering Kind = nsNone;
   TRxNumberingStyle Style = nsPeriod;

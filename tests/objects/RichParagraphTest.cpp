@@ -290,3 +290,47 @@ TEST(RichParagraph, ConsistentAttributesOverASelection)
   EXPECT_TRUE(mixed.Contains(caSize));
   EXPECT_EQ(edit->DefAttributes()->ConsistentAttributes(), TRxConsistentAttributes());
 }
+
+TEST(RichParagraph, OldParagraphNumberingReadsAsLists)
+{
+  // Numbering as older writers give it: a {\*\pn} group per paragraph, the
+  // number as {\pntext} for readers without numbering.
+  TEditOwner edit;
+  LoadRtf(edit.Edit,
+          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+          "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-200\\li200 "
+          "dot one\\par"
+          "{\\pntext\\f1\\'b7\\tab}dot two\\par"
+          "\\pard{\\pntext\\f0 (a)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr"
+          "{\\pntxtb (}{\\pntxta )}}\\fi-200\\li200 letter one\\par"
+          "{\\pntext\\f0 (b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr"
+          "{\\pntxtb (}{\\pntxta )}}letter two\\par"
+          "\\pard{\\*\\pn\\pnlvlcont}continued\\par"
+          "\\pard plain\\par}");
+  const struct {
+    const char* Text;
+    TRxNumbering Kind;
+    TRxNumberingStyle Style;
+    const char* Number;
+  } cases[] = {{"dot one", nsBullet, nsPeriod, ""},
+               {"dot two", nsBullet, nsPeriod, ""},
+               {"letter one", nsLoCaseLetter, nsEnclosed, "(a)"},
+               {"letter two", nsLoCaseLetter, nsEnclosed, "(b)"},
+               {"continued", nsNone, nsPeriod, nullptr},
+               {"plain", nsNone, nsPeriod, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Select(edit.Edit, QString::fromLatin1(c.Text));
+    EXPECT_EQ(edit->Paragraph()->Numbering(), c.Kind);
+    EXPECT_EQ(edit->Paragraph()->NumberingStyle(), c.Style);
+    const QTextList* list = edit->Cursor().currentList();
+    ASSERT_EQ(list != nullptr, c.Number != nullptr);
+    if (list) {
+      EXPECT_EQ(list->itemText(edit->Cursor().block()), QString::fromLatin1(c.Number));
+      EXPECT_EQ(list->count(), 2);
+    }
+  }
+  // The number text is not part of the paragraphs.
+  EXPECT_EQ(edit->Lines()->Strings(0), QStringLiteral("dot one"));
+  EXPECT_EQ(edit->Lines()->Strings(2), QStringLiteral("letter one"));
+}
