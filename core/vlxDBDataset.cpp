@@ -346,18 +346,28 @@ QString TvlxDBDataset::DisplayText(const QString& FieldName)
   return field->DisplayText();
 }
 
-int TvlxDBDataset::DisplayWidth(const QString& FieldName)
+TFieldDef* TvlxDBDataset::FindFieldDef(const QString& FieldName)
 {
   TDataSet* ds = FDS ? FDS : GetDataSet();
-  if (!ds) return TvlxCustomDBDataSet::DisplayWidth(FieldName);
+  if (!ds) return nullptr;
   const QString name = ConvertAlias(FieldName);
-  if (TField* field = ds->FindField(name)) return field->DisplayWidth();
+  if (TFieldDef* def = ds->FieldDefs().FindDef(name)) return def;
   try {
     ds->FieldDefs().Update();
   } catch (const Exception&) {
     // The definitions already known decide.
   }
-  TFieldDef* def = ds->FieldDefs().Find(name);
+  return ds->FieldDefs().FindDef(name);
+}
+
+int TvlxDBDataset::DisplayWidth(const QString& FieldName)
+{
+  TDataSet* ds = FDS ? FDS : GetDataSet();
+  if (!ds) return TvlxCustomDBDataSet::DisplayWidth(FieldName);
+  if (TField* field = ds->FindField(ConvertAlias(FieldName))) return field->DisplayWidth();
+  TFieldDef* def = FindFieldDef(FieldName);
+  // A field the definitions do not know raises "Field ... not found".
+  if (!def) def = ds->FieldDefs().Find(ConvertAlias(FieldName));
   switch (def->DataType()) {
     case ftString:
     case ftWideString:
@@ -369,6 +379,21 @@ int TvlxDBDataset::DisplayWidth(const QString& FieldName)
     default:
       return 10;
   }
+}
+
+TFieldType TvlxDBDataset::FieldDataType(const QString& FieldName)
+{
+  TDataSet* ds = FDS ? FDS : GetDataSet();
+  if (TField* field = ds ? ds->FindField(ConvertAlias(FieldName)) : nullptr) return field->DataType();
+  TFieldDef* def = FindFieldDef(FieldName);
+  return def ? def->DataType() : ftUnknown;
+}
+
+QString TvlxDBDataset::FieldDisplayFormat(const QString& FieldName) const
+{
+  TDataSet* ds = FDS ? FDS : GetDataSet();
+  TField* field = ds ? ds->FindField(ConvertAlias(FieldName)) : nullptr;
+  return field ? field->DisplayFormat() : QString();
 }
 
 TvlxFieldType TvlxDBDataset::FieldType(const QString& FieldName)

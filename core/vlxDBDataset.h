@@ -58,6 +58,21 @@ class TvlxDBDataset : public TvlxCustomDBDataSet {
   void RestorePosition(const TvlxDataSetPosition& Position) override;
   QString DisplayText(const QString& FieldName) override;
   int DisplayWidth(const QString& FieldName) override;
+  // The kind of a field's values (by report name): the field's when it
+  // exists, else its definition's, read from the database when not known
+  // yet; ftUnknown without either.
+  TFieldType FieldDataType(const QString& FieldName);
+  // The display format of an existing field (by report name); empty
+  // without one.
+  QString FieldDisplayFormat(const QString& FieldName) const;
+  // Orders the records by these fields (report names) ahead of any order
+  // of their own, in a way the template keeps; false when the dataset
+  // cannot (a host's dataset comes in the host's order).
+  virtual bool OrderBy(const QStringList& Fields)
+  {
+    (void)Fields;
+    return false;
+  }
   TvlxFieldType FieldType(const QString& FieldName) override;
   Variant Value(const QString& FieldName) override;
   bool IsBlobField(const QString& FieldName) override;
@@ -74,6 +89,9 @@ class TvlxDBDataset : public TvlxCustomDBDataSet {
 
  private:
   bool IsBindingStored() const;
+  // The definition of a field (by report name), read from the database when
+  // not known yet; nullptr without one.
+  TFieldDef* FindFieldDef(const QString& FieldName);
   // The platform dataset's AfterOpen / BeforeClose while hooked.
   void DataSetAfterOpen(TDataSet* DataSet);
   void DataSetBeforeClose(TDataSet* DataSet);

@@ -1,5 +1,7 @@
 #include "data/vlxCustomDB.h"
 
+#include <QRegularExpression>
+
 #include "core/vlxContracts.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
@@ -267,7 +269,74 @@ void TvlxCustomDataset::OnPaste()
   UpdateDataTree();
 }
 
+// ---- tables ----------------------------------------------------------------------------
+
+bool TvlxCustomTable::OrderBy(const QStringList& Fields)
+{
+  QStringList index = IndexFieldNames().split(u';', Qt::SkipEmptyParts);
+  QStringList names;
+  for (const QString& field : Fields)
+    names << ConvertAlias(field);
+  if (MasterFields().isEmpty()) {
+    for (const QString& name : names)
+      index.removeAll(name);
+    index = names + index;
+  } else {
+    for (const QString& name : names)
+      if (!index.contains(name)) index << name;
+  }
+  SetIndexFieldNames(index.join(u';'));
+  return true;
+}
+
 // ---- queries ---------------------------------------------------------------------------
+
+namespace {
+
+// A field name as SQL names it: plain names as they are (the server folds
+// them as it folded the column), others in double quotes.
+QString SqlFieldName(const QString& Name)
+{
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  if (plain.match(Name).hasMatch()) return Name;
+  return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+         QLatin1Char('"');
+}
+
+}  // namespace
+
+bool TvlxCustomQuery::OrderBy(const QStringList& Fields)
+{
+  TStrings* sql = SQL();
+  if (!sql || Fields.isEmpty()) return false;
+  QStringList names;
+  for (const QString& field : Fields)
+    names << SqlFieldName(ConvertAlias(field));
+  const QString list = names.join(QStringLiteral(", "));
+  QString text = sql->Text();
+  static const QRegularExpression end(QStringLiteral("[\\s;]*$"));
+  text.remove(end);
+  static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QRegularExpressionMatch last;
+  for (QRegularExpressionMatchIterator it = orderBy.globalMatch(text); it.hasNext();)
+    last = it.next();
+  if (last.hasMatch()) {
+    const QString tail = text.mid(last.capturedEnd());
+    if (tail.count(u')') > tail.count(u'(')) return false;
+    if (!tail.trimmed().startsWith(list, Qt::CaseInsensitive))
+      text.insert(last.capturedEnd(), QLatin1Char(' ') + list + QLatin1Char(','));
+  } else {
+    static const QRegularExpression limit(QStringLiteral("\\b(limit|offset|fetch|rows|top)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (limit.match(text).hasMatch()) return false;
+    text += QStringLiteral("\nORDER BY ") + list;
+  }
+  TStringList lines;
+  lines.SetText(text);
+  SetSQL(&lines);
+  return true;
+}
 
 TvlxCustomQuery::TvlxCustomQuery(TComponent* AOwner, TDataSet* ADataSet, TStringList* ASQL)
     : TvlxCustomDataset(AOwner, ADataSet), FParams(new TvlxParams())

@@ -190,6 +190,9 @@ class TvlxCustomTable : public TvlxCustomDataset {
   virtual void SetIndexFieldNames(const QString& Value) { (void)Value; }
   virtual void SetIndexName(const QString& Value) { (void)Value; }
   virtual void SetTableName(const QString& Value) { (void)Value; }
+  // Through IndexFieldNames; a detail table keeps its master's range fields
+  // first.
+  bool OrderBy(const QStringList& Fields) override;
 
  protected:
   void BindDetailFields(const QString& Fields) override { SetIndexFieldNames(Fields); }
@@ -232,6 +235,11 @@ class TvlxCustomQuery : public TvlxCustomDataset {
 
   virtual TStrings* SQL() const { return nullptr; }
   virtual void SetSQL(TStrings* Value) { (void)Value; }
+  // Through the SQL's ORDER BY: the fields go first in the statement's own
+  // ORDER BY, or one is added; false (the SQL unchanged) where the
+  // statement ends in a row limit or its last ORDER BY belongs to a
+  // subquery, which no plain addition could order.
+  bool OrderBy(const QStringList& Fields) override;
   // Copies the report parameters into the platform component's.
   virtual void UpdateParams() {}
   // A new query-builder engine on the query's database, owned by the

@@ -88,6 +88,59 @@ B* AddBand(TvlxComponent* Page, Extended Top, Extended Height)
   return band;
 }
 
+// Numbers stand right-aligned in their column.
+bool IsNumberField(TvlxDBDataset* DataSet, const QString& Field)
+{
+  if (!DataSet) return false;
+  switch (DataSet->FieldDataType(Field)) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A data memo shows its field's values the way the field reads: numbers
+// right-aligned, in the field's display format or, for fractions, with two
+// decimals; dates and times as dates and times only.
+void ShowValuesOf(TvlxCustomMemoView* Memo, TvlxDBDataset* DataSet, const QString& Field)
+{
+  if (!DataSet) return;
+  if (IsNumberField(DataSet, Field)) Memo->SetHAlign(haRight);
+  const TFieldType type = DataSet->FieldDataType(Field);
+  QString format = DataSet->FieldDisplayFormat(Field);
+  TvlxFormat* display = Memo->DisplayFormat();
+  switch (type) {
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+      display->SetKind(fkNumeric);
+      display->SetFormatStr(format.isEmpty() ? QStringLiteral("%2.2n") : format);
+      break;
+    case ftDate:
+    case ftTime:
+      display->SetKind(fkDateTime);
+      display->SetFormatStr(!format.isEmpty() ? format
+                            : type == ftDate  ? QStringLiteral("ddddd")
+                                              : QStringLiteral("tt"));
+      break;
+    default:
+      if (format.isEmpty() || type == ftString || type == ftWideString) break;
+      display->SetKind(IsNumberField(DataSet, Field) ? fkNumeric : fkDateTime);
+      display->SetFormatStr(format);
+      break;
+  }
+}
+
 void StyleMemos(TvlxReport* Sample, TvlxStyles* Set)
 {
   if (!Set) return;
@@ -198,6 +251,10 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
   Report->SetDotMatrixReport(dmp);
   Report->DataSets()->Clear();
   if (ds) Report->DataSets()->Add(ds);
+  // A group header prints wherever its value changes: the records come
+  // ordered by the group fields, or each group would be split up.
+  auto* dbDataset = dynamic_cast<TvlxDBDataset*>(ds);
+  if (dbDataset && !Choice.Groups.isEmpty()) dbDataset->OrderBy(Choice.Groups);
 
   // 2. The page and its printable width in pixels.
   auto* page = static_cast<TvlxReportPage*>(Report->Pages(1));
@@ -218,18 +275,13 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
     data->ApplyStyle(Choice.Style->Find(QStringLiteral("Data")));
   }
   QList<Extended> hw, dw, w;
-  Extended excess = 0, sw = 0, sh = 0, mh = 0;
+  Extended sw = 0, sh = 0, mh = 0;
   for (const QString& field : columns) {
     header->SetText(field);
     data->SetText(QString(ds ? std::max(0, ds->DisplayWidth(field)) : 0, QLatin1Char('0')));
     hw.append(header->CalcWidth());
     dw.append(data->CalcWidth());
-    if (dw.last() < hw.last()) {
-      w.append(hw.last());
-    } else {
-      w.append(dw.last());
-      excess += dw.last() - hw.last();
-    }
+    w.append(std::max(hw.last(), dw.last()));
     sw += w.last();
     sh += hw.last();
     mh = std::max(mh, hw.last());
@@ -237,11 +289,24 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
 
   // 4. Fit to the printable width.
   if (Choice.FitWidth && sw > pw) {
-    for (int i = 0; i < w.size(); ++i) {
-      if (sh > pw)
+    if (sh > pw) {
+      for (int i = 0; i < w.size(); ++i)
         w[i] = hw[i] * pw / sh;
-      else if (dw[i] > hw[i])
-        w[i] -= (dw[i] - hw[i]) / excess * (sw - pw);
+    } else {
+      // The widest columns give way first, down to a common width C, so
+      // that a long text column does not squeeze numbers and dates narrower
+      // than their values; none goes below its caption.
+      const auto fitted = [&](int i, Extended C) { return std::max(hw[i], std::min(w[i], C)); };
+      Extended low = 0, high = *std::max_element(w.begin(), w.end());
+      for (int step = 0; step < 60; ++step) {
+        const Extended c = (low + high) / 2;
+        Extended sum = 0;
+        for (int i = 0; i < w.size(); ++i)
+          sum += fitted(i, c);
+        (sum > pw ? high : low) = c;
+      }
+      for (int i = 0; i < w.size(); ++i)
+        w[i] = fitted(i, low);
     }
   }
 
@@ -265,7 +330,9 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
         x = 0;
         y += 0.6 * Cm;
       }
-      AddMemo(pageHeader, dmp, x, y, w[i], 0.6 * Cm, columns[i], QStringLiteral("Header"));
+      TvlxCustomMemoView* caption =
+          AddMemo(pageHeader, dmp, x, y, w[i], 0.6 * Cm, columns[i], QStringLiteral("Header"));
+      if (IsNumberField(dbDataset, columns[i])) caption->SetHAlign(haRight);
       x += w[i];
     }
     pageHeader->SetHeight(y + 0.6 * Cm);
@@ -301,6 +368,7 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
           AddMemo(master, dmp, mh + 0.5 * Cm, y, dw[i], 0.5 * Cm, QString(), QStringLiteral("Data"));
       memo->SetDataSet(ds);
       memo->SetDataField(columns[i]);
+      ShowValuesOf(memo, dbDataset, columns[i]);
       y += 0.5 * Cm;
       continue;
     }
@@ -311,6 +379,7 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
     TvlxCustomMemoView* memo = AddMemo(master, dmp, x, y, w[i], 0.5 * Cm, QString(), QStringLiteral("Data"));
     memo->SetDataSet(ds);
     memo->SetDataField(columns[i]);
+    ShowValuesOf(memo, dbDataset, columns[i]);
     x += w[i];
   }
   master->SetHeight(y + 0.5 * Cm);
@@ -326,7 +395,8 @@ void vlxBuildWizardReport(TvlxReport* Report, const TvlxWizardChoice& Choice)
   rule->SetAlign(baWidth);
   rule->Frame()->SetTyp({ftTop});
   rule->Frame()->SetWidth(2);
-  AddMemo(footer, dmp, 0, 1, 0, 0.6 * Cm, QStringLiteral("[Date] [Time]"), QString())->SetAutoWidth(true);
+  AddMemo(footer, dmp, 0, 1, 0, 0.6 * Cm, QStringLiteral("[Date] [Time #Ttt]"), QString())
+      ->SetAutoWidth(true);
   TvlxCustomMemoView* pageNo =
       AddMemo(footer, dmp, 100, 1, 2 * Cm, 0.6 * Cm, QStringLiteral("Page [Page#]"), QString());
   pageNo->SetAlign(baRight);

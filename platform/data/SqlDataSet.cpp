@@ -3,6 +3,7 @@
 #include <QAtomicInteger>
 #include <QDateTime>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -702,25 +703,39 @@ QString TSQLTable::CommandText() const
   if (FTableName.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No table name given"));
   if (!SQLConnection()) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
   const QSqlDatabase db = QSqlDatabase::database(SQLConnection()->ConnectionName(), false);
-  QString quoted;
-  // A schema-qualified name quotes each part. Quotes written around a part
-  // are dropped; a quote character inside a name is refused, so the name
-  // can never end its quoting.
-  const QStringList parts = FTableName.split(QLatin1Char('.'));
-  for (const QString& part : parts) {
-    QString name = part.trimmed();
+  // Names are quoted as identifiers. Quotes written around a name are
+  // dropped; a quote character inside one is refused, so a name can never
+  // end its quoting.
+  const auto identifier = [&db](const QString& Part, QSqlDriver::IdentifierType Type, const QString& Whole) {
+    QString name = Part.trimmed();
     if (name.size() >= 2 && ((name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) ||
                              (name.startsWith(QLatin1Char('`')) && name.endsWith(QLatin1Char('`'))) ||
                              (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))))
       name = name.mid(1, name.size() - 2);
     if (name.isEmpty() || name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('`')) ||
         name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) || name.contains(QChar(0)))
-      throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(FTableName));
-    if (!quoted.isEmpty()) quoted += QLatin1Char('.');
-    quoted += db.driver() ? db.driver()->escapeIdentifier(name, QSqlDriver::TableName)
-                          : QLatin1Char('"') + name + QLatin1Char('"');
-  }
-  return QStringLiteral("SELECT * FROM ") + quoted;
+      throw EDatabaseError(
+          QStringLiteral("Invalid %1 name \"%2\"")
+              .arg(Type == QSqlDriver::TableName ? QStringLiteral("table") : QStringLiteral("field"), Whole));
+    return db.driver() ? db.driver()->escapeIdentifier(name, Type)
+                       : QLatin1Char('"') + name + QLatin1Char('"');
+  };
+  // A schema-qualified name quotes each part.
+  QStringList parts;
+  for (const QString& part : FTableName.split(QLatin1Char('.')))
+    parts << identifier(part, QSqlDriver::TableName, FTableName);
+  QString text = QStringLiteral("SELECT * FROM ") + parts.join(QLatin1Char('.'));
+  // The index fields order the rows where they are read: a unidirectional
+  // table cannot sort rows it has not read yet. A plain name stays
+  // unquoted, so that the server folds its case as it folds the columns'.
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  QStringList order;
+  for (const QString& field : IndexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    order << (plain.match(field.trimmed()).hasMatch()
+                  ? field.trimmed()
+                  : identifier(field, QSqlDriver::FieldName, IndexFieldNames()));
+  if (!order.isEmpty()) text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+  return text;
 }
 
 }  // namespace velmora

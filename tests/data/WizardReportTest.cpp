@@ -15,6 +15,7 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStyles.h"
+#include "data/vlxADOComponents.h"
 #include "data/vlxDBXComponents.h"
 #include "designer/vlxStdWizard.h"
 #include "export/pdf/vlxExportPDF.h"
@@ -192,6 +193,145 @@ TEST_F(WizardReportTest, GroupsColumnarAndNoDataset)
   EXPECT_EQ(Report.DataSets()->Count(), 0);
   EXPECT_TRUE(Memos(Band(TvlxMasterData::StaticClass())).empty());
   EXPECT_EQ(Memos(Band(TvlxPageFooter::StaticClass())).size(), 3u);
+}
+
+// The sample's customers grouped by city, from a table and from a query in
+// the database's own order: each city heads its customers once, every
+// value is shown whole, the balances stand right-aligned with two
+// decimals, and the footer's time is a time (no 1899 date).
+TEST_F(WizardReportTest, GroupedSampleDataIsOrderedAlignedAndWhole)
+{
+  const QString sample = sourcePath(QStringLiteral("examples/customers/customers.db"));
+  TStringList params;
+  params.Add(QStringLiteral("Database=") + sample);
+  Database->SetParams(&params);
+  auto* table = new TvlxDBXTable(&Holder);
+  table->SetUserName(QStringLiteral("Customers"));
+  table->SetDatabase(Database);
+  table->SetTableName(QStringLiteral("customers"));
+  TStringList sql;
+  sql.SetText(QStringLiteral("select * from customers"));
+  Query->SetSQL(&sql);
+  // The same table through ODBC's SQLite driver.
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("ODBCSYSINI"))
+      << "no ODBC configuration: run the tests through scripts/test.sh";
+  auto* ado = new TvlxADODatabase(&Holder);
+  ado->SetDatabaseName(QStringLiteral("Driver=SQLite3;Database=") + sample);
+  ado->SetLoginPrompt(false);
+  auto* adoTable = new TvlxADOTable(&Holder);
+  adoTable->SetUserName(QStringLiteral("Customers"));
+  adoTable->SetDatabase(ado);
+  adoTable->SetTableName(QStringLiteral("customers"));
+  vlxBuiltInWizardStyleSheet(Sheet);
+  const QStringList cities{"Berlin", "Lisbon", "Oslo", "Valencia"};
+  for (TvlxCustomDBDataSet* dataset : std::initializer_list<TvlxCustomDBDataSet*>{table, Query, adoTable}) {
+    SCOPED_TRACE(dataset->ClassName().toStdString());
+    vlxWizardNewReport(&Report, false);
+    TvlxWizardChoice choice;
+    choice.DataSet = dataset;
+    choice.Fields = {QStringLiteral("name"), QStringLiteral("city"), QStringLiteral("balance"),
+                     QStringLiteral("since")};
+    choice.Groups = {QStringLiteral("city")};
+    choice.Style = Sheet.GetItem(0);
+    vlxBuildWizardReport(&Report, choice);
+    // Every value fits its column.
+    for (TvlxCustomMemoView* memo : Memos(Band(TvlxMasterData::StaticClass()))) {
+      const ToolResult values =
+          runTool(QStringLiteral("sqlite3"),
+                  {sample, QStringLiteral("select %1 from customers").arg(memo->DataField())});
+      for (const QString& value :
+           QString::fromUtf8(values.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        memo->SetText(memo->DisplayFormat()->Kind() == fkNumeric ? QString::number(value.toDouble(), 'f', 2)
+                                                                 : value);
+        EXPECT_LE(memo->CalcWidth(), memo->Width()) << value.toStdString();
+      }
+      memo->SetText(QString());
+    }
+    const QString text = ExportText();
+    EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}:\\d\\d:\\d\\d\\b"))))
+        << text.toStdString();
+    QStringList headers;
+    QString group;
+    int rows = 0;
+    qsizetype amountEnd = -1;
+    const QRegularExpression row(
+        QStringLiteral("^\\s*(\\S.*\\S)\\s{2,}(\\d+\\.\\d\\d)\\s+(\\d{4}-\\d\\d-\\d\\d)\\s*$"));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+      if (cities.contains(line.trimmed())) {
+        headers << line.trimmed();
+        group = line.trimmed();
+        continue;
+      }
+      const QRegularExpressionMatch m = row.match(line);
+      if (!m.hasMatch()) continue;
+      ++rows;
+      // The row's customer lives in the city of the header above it.
+      const ToolResult city = runTool(
+          QStringLiteral("sqlite3"),
+          {sample, QStringLiteral("select city from customers where name = '%1'").arg(m.captured(1))});
+      EXPECT_EQ(QString::fromUtf8(city.out).trimmed(), group) << m.captured(1).toStdString();
+      if (amountEnd < 0) amountEnd = m.capturedEnd(2);
+      EXPECT_EQ(m.capturedEnd(2), amountEnd) << line.toStdString();
+    }
+    EXPECT_EQ(headers, cities) << text.toStdString();
+    EXPECT_EQ(rows, 40) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Farid Silva\\s+855\\.00\\s+2024-10-13"))))
+        << text.toStdString();
+  }
+}
+
+// Grouping a query puts the group fields first in its ORDER BY; a statement
+// whose order no addition can change is left as it is.
+TEST_F(WizardReportTest, QueriesAreOrderedByTheirGroupFields)
+{
+  const struct {
+    const char* Sql;
+    QStringList Fields;
+    bool Ordered;
+    const char* Result;
+  } cases[] = {
+      {"select * from customers", {"City"}, true, "select * from customers\nORDER BY City"},
+      {"select * from customers order by Company;\n",
+       {"City", "Address"},
+       true,
+       "select * from customers order by City, Address, Company"},
+      {"select * from customers ORDER BY City, Company",
+       {"City"},
+       true,
+       "select * from customers ORDER BY City, Company"},
+      {"select * from customers -- all\n",
+       {"my city"},
+       true,
+       "select * from customers -- all\nORDER BY \"my city\""},
+      {"select * from customers limit 5", {"City"}, false, "select * from customers limit 5"},
+      {"select * from (select * from customers order by Company) c",
+       {"City"},
+       false,
+       "select * from (select * from customers order by Company) c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TStringList sql;
+    sql.SetText(QString::fromUtf8(c.Sql));
+    Query->SetSQL(&sql);
+    EXPECT_EQ(Query->OrderBy(c.Fields), c.Ordered);
+    EXPECT_EQ(Query->SQL()->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
+              QString::fromUtf8(c.Result));
+  }
+  // Ordered by the group, the query still runs.
+  TStringList sql;
+  sql.SetText(QStringLiteral("select * from customers order by Company"));
+  Query->SetSQL(&sql);
+  ASSERT_TRUE(Query->OrderBy({QStringLiteral("City")}));
+  Query->SetActive(true);
+  QStringList cities;
+  for (Query->First(); !Query->Eof(); Query->Next())
+    cities << Query->Value(QStringLiteral("City")).AsString();
+  QStringList sorted = cities;
+  std::stable_sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(cities.size(), 12);
+  EXPECT_EQ(cities, sorted);
 }
 
 TEST_F(WizardReportTest, DotMatrixHasNoStyles)

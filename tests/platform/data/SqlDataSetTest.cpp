@@ -150,6 +150,32 @@ TEST_F(SqlFixture, TableNamesAreQuotedAsIdentifiers)
   EXPECT_EQ(fields.CommaText(), QStringLiteral("ORDER_NO,CUST_NO,ITEM"));
 }
 
+// A table read forward cannot sort what it has not read: its index fields
+// order the rows at the source, and a field name cannot leave its quoting.
+TEST_F(SqlFixture, TableRowsComeInIndexOrder)
+{
+  for (const bool uniDirectional : {false, true}) {
+    SCOPED_TRACE(uniDirectional ? "unidirectional" : "kept");
+    Owned<TSQLTable> t(new TSQLTable());
+    t->SetSQLConnection(FConnection.get());
+    t->SetTableName(QStringLiteral("orders"));
+    t->SetUniDirectional(uniDirectional);
+    t->SetIndexFieldNames(QStringLiteral("ITEM;ORDER_NO"));
+    t->Open();
+    QStringList items;
+    for (; !t->Eof(); t->Next())
+      items << t->FieldByName(QStringLiteral("ITEM"))->AsString();
+    QStringList sorted = items;
+    sorted.sort();
+    EXPECT_EQ(items.size(), 4);
+    EXPECT_EQ(items, sorted);
+    t->Close();
+    t->SetIndexFieldNames(QStringLiteral("ITEM\"; DROP TABLE orders; --"));
+    EXPECT_THROW(t->Open(), EDatabaseError);
+    EXPECT_EQ(Sqlite(QStringLiteral("SELECT count(*) FROM orders")), QStringLiteral("4"));
+  }
+}
+
 TEST_F(SqlFixture, DetailQueryFollowsItsMaster)
 {
   auto master = Query(QStringLiteral("SELECT CUST_NO FROM customer ORDER BY CUST_NO"));
