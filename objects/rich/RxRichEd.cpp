@@ -852,10 +852,7 @@ void TRxParaAttributes::SetNumbering(TRxNumbering Value)
 {
   QTextCursor c = FRichEdit->Cursor();
   if (Value == nsNone) {
-    if (QTextList* list = c.currentList())
-      for (QTextBlock b = FRichEdit->Document()->findBlock(c.selectionStart());
-           b.isValid() && b.position() <= c.selectionEnd(); b = b.next())
-        list->remove(b);
+    RemoveFromList();
     SetLeftIndent(0);
     return;
   }
@@ -867,6 +864,16 @@ void TRxParaAttributes::SetNumbering(TRxNumbering Value)
     c.createList(vlxRxListFormat(spec));
   }
   if (LeftIndent() < 10) SetLeftIndent(10);
+}
+
+void TRxParaAttributes::RemoveFromList()
+{
+  const QTextCursor c = FRichEdit->Cursor();
+  QTextList* list = c.currentList();
+  if (!list) return;
+  for (QTextBlock b = FRichEdit->Document()->findBlock(c.selectionStart());
+       b.isValid() && b.position() <= c.selectionEnd(); b = b.next())
+    list->remove(b);
 }
 
 void TRxParaAttributes::ChangeList(const std::function<void(TRxListSpec&)>& Apply)
@@ -994,8 +1001,24 @@ void TRxParaAttributes::SetTab(int Index, int Value)
 void TRxParaAttributes::Assign(TPersistent* Source)
 {
   if (auto* other = dynamic_cast<TRxParaAttributes*>(Source)) {
+    // The format's list is an object of the other document: the paragraphs
+    // keep their own place, and take the other's numbering as a list here.
     const QTextBlockFormat source = other->Format();
-    Change([&](QTextBlockFormat& f) { f = source; });
+    Change([&](QTextBlockFormat& f) {
+      const int own = f.objectIndex();
+      f = source;
+      f.setObjectIndex(own);
+    });
+    const QTextList* theirs = other->FRichEdit->Cursor().currentList();
+    const TRxListSpec spec = theirs ? vlxRxListSpec(theirs->format()) : TRxListSpec();
+    QTextCursor c = FRichEdit->Cursor();
+    if (QTextList* mine = c.currentList(); mine && !theirs) {
+      RemoveFromList();
+    } else if (mine) {
+      ChangeList([&](TRxListSpec& Spec) { Spec = spec; });
+    } else if (theirs) {
+      c.createList(vlxRxListFormat(spec));
+    }
     return;
   }
   TPersistent::Assign(Source);

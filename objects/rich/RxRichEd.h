@@ -273,6 +273,8 @@ class TRxParaAttributes : public TPersistent {
  private:
   QTextBlockFormat Format() const;
   void Change(const std::function<void(QTextBlockFormat&)>& Apply);
+  // Takes the selected paragraphs out of the list the selection is in.
+  void RemoveFromList();
   // Changes the format of the list the selection is in.
   void ChangeList(const std::function<void(TRxListSpec&)>& Apply);
   void SetSpacing(const TRxLineSpacing& Value);

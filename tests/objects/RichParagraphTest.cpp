@@ -334,3 +334,42 @@ TEST(RichParagraph, OldParagraphNumberingReadsAsLists)
   EXPECT_EQ(edit->Lines()->Strings(0), QStringLiteral("dot one"));
   EXPECT_EQ(edit->Lines()->Strings(2), QStringLiteral("letter one"));
 }
+
+TEST(RichParagraph, AssigningAnotherControlsParagraphCopiesItsNumberingAndSpacing)
+{
+  // The source has a table and two lists before its paragraph, so its
+  // list's object is one the other document does not have.
+  TEditOwner source;
+  LoadRtf(source.Edit,
+          "{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl cell\\cell\\row"
+          "\\pard{\\*\\pn\\pnlvlblt}dot\\par\\pard{\\*\\pn\\pnlvlbody\\pndec{\\pntxta )}}\\sl360\\slmult1 "
+          "numbered\\par"
+          "\\pard{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}\\li400\\fi-200 roman\\par}");
+  Select(source.Edit, QStringLiteral("roman"));
+  ASSERT_EQ(source->Paragraph()->Numbering(), nsUpCaseRoman);
+
+  TEditOwner target;
+  FillThree(target.Edit);
+  target->Paragraph()->Assign(source->Paragraph());
+  EXPECT_EQ(target->Paragraph()->Numbering(), nsUpCaseRoman);
+  EXPECT_EQ(target->Paragraph()->NumberingStyle(), nsPeriod);
+  EXPECT_EQ(target->Paragraph()->FirstIndent(), source->Paragraph()->FirstIndent());
+  EXPECT_EQ(target->Paragraph()->LeftIndent(), source->Paragraph()->LeftIndent());
+  ASSERT_NE(target->Cursor().currentList(), nullptr);
+  EXPECT_EQ(target->Cursor().currentList()->itemText(target->Cursor().block()), QStringLiteral("I."));
+
+  Select(source.Edit, QStringLiteral("numbered"));
+  target->Paragraph()->Assign(source->Paragraph());
+  EXPECT_EQ(target->Paragraph()->Numbering(), nsArabicNumbers);
+  EXPECT_EQ(target->Paragraph()->NumberingStyle(), nsParenthesis);
+  EXPECT_EQ(target->Paragraph()->LineSpacingRule(), lsOneAndHalf);
+
+  // A paragraph without numbering takes the numbering away.
+  TEditOwner plain;
+  plain->Lines()->SetText(QStringLiteral("x\r\n"));
+  target->Paragraph()->Assign(plain->Paragraph());
+  EXPECT_EQ(target->Paragraph()->Numbering(), nsNone);
+  EXPECT_EQ(target->Cursor().currentList(), nullptr);
+  Select(target.Edit, QStringLiteral("before"));
+  EXPECT_EQ(target->Paragraph()->Numbering(), nsNone);
+}
