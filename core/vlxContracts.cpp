@@ -11,6 +11,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Finally.h"
 #include "platform/base/Lists.h"
+#include "platform/base/UIServices.h"
 #include "script/zs_iinterpreter.h"
 
 namespace velmora {
@@ -142,6 +143,16 @@ TvlxCustomExportFilter::TvlxCustomExportFilter(TNoRegisterTag) : TComponent(null
 TvlxCustomExportFilter* TvlxCustomExportFilter::CreateNoRegister()
 {
   return new TvlxCustomExportFilter(TNoRegisterTag{});
+}
+
+bool TvlxCustomExportFilter::ProgressWindows() const
+{
+  return FShowProgress && (!Report || Report->ShowProgress()) && GetUIServices().ModalWindowsAllowed();
+}
+
+TvlxCustomProgress* TvlxCustomExportFilter::NewProgressWindow() const
+{
+  return ProgressWindows() && vlxProgressFactory() ? vlxProgressFactory()(nullptr) : nullptr;
 }
 
 TvlxCustomExportFilter::~TvlxCustomExportFilter()

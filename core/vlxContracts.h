@@ -443,6 +443,13 @@ class TvlxCustomExportFilter : public TComponent {
   bool SlaveExport = false;
   bool ShowProgress() const { return FShowProgress; }
   void SetShowProgress(bool Value) { FShowProgress = Value; }
+  // Whether the filter shows progress windows: its ShowProgress, its
+  // report's ShowProgress, and a host that shows windows (a console host
+  // never gets one).
+  bool ProgressWindows() const;
+  // A new progress window of the registered kind; nullptr where
+  // ProgressWindows is false or no kind is registered.
+  TvlxCustomProgress* NewProgressWindow() const;
   QString DefaultExt;
   QString FilterDesc;
   bool SuppressPageHeadersFooters = false;

@@ -1007,7 +1007,9 @@ bool TvlxReport::Export(TComponent* Filter)
 
 bool TvlxReport::ProgressWindowWanted(TvlxProgressType ProgressType) const
 {
-  return (FOldStyleProgress || ProgressType != ptRunning) && FShowProgress;
+  // A host without windows (a console program) never gets one.
+  return (FOldStyleProgress || ProgressType != ptRunning) && FShowProgress &&
+         GetUIServices().ModalWindowsAllowed();
 }
 
 void TvlxReport::FreeProgress()

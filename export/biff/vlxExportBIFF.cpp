@@ -325,7 +325,7 @@ std::unique_ptr<TvlxIEMatrix> TvlxBIFFExport::CreateMatrix()
   matrix->MaxCellWidth = 2000;
   matrix->MaxCellHeight = MaxRowPixels / FRowHeightScale;
   matrix->DotMatrix = Report && Report->DotMatrixReport();
-  matrix->ShowProgress = ShowProgress();
+  matrix->ShowProgress = ProgressWindows();
   matrix->Report = Report;
   return matrix;
 }
@@ -590,7 +590,7 @@ void TvlxBIFFExport::ConvertRemaining()
   if (!FMatrix) return;
   if (FSingleSheet) {
     FMatrix->Prepare();
-    AddSheet(vlxConvertPage(PageOptions(0, true), ShowProgress()));
+    AddSheet(vlxConvertPage(PageOptions(0, true), ProgressWindows()));
   } else if (FChunkSize > 0) {
     FMatrix->Prepare();
     TvlxBiffPageOptions o = PageOptions(0, false);
@@ -604,7 +604,7 @@ void TvlxBIFFExport::ConvertRemaining()
       o.Images = std::move(images);
     }
     for (o.Source.Y = 0; o.Source.Y < FMatrix->Height() - 1; o.Source.Y += FChunkSize) {
-      AddSheet(vlxConvertPage(o, ShowProgress()));
+      AddSheet(vlxConvertPage(o, ProgressWindows()));
       ++o.PageId;
     }
   }
@@ -646,7 +646,7 @@ void TvlxBIFFExport::Finish()
 
 void TvlxBIFFExport::WriteFile()
 {
-  std::unique_ptr<TvlxCustomProgress, TObjectFree> progress = WriteProgress(ShowProgress());
+  std::unique_ptr<TvlxCustomProgress, TObjectFree> progress = WriteProgress(ProgressWindows());
   TCbffDocument document;
   if (!FPassword.isEmpty()) FWorkbook->SetPassword(FPassword);
   // The sheets' records go from the sheets to the file as it is written.

@@ -381,8 +381,8 @@ void TvlxHTMLExport::Finish()
       std::unique_ptr<TvlxCustomProgress, TObjectFree>& Progress;
       ~TClose() { Progress.reset(); }
     } close{FProgress};
-    if (ShowProgress() && vlxProgressFactory()) {
-      FProgress.reset(vlxProgressFactory()(nullptr));
+    FProgress.reset(NewProgressWindow());
+    if (FProgress) {
       FProgress->Execute(std::max(0, FCurrentPage - 1),
                          vlxResourceText(QStringLiteral("ProgressWait"), QStringLiteral("Please wait")), true,
                          true);

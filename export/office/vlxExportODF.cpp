@@ -282,7 +282,7 @@ void TvlxODFExport::Finish()
   }
   bool written = false;
   try {
-    if (ShowProgress() && vlxProgressFactory()) FProgress.reset(vlxProgressFactory()(nullptr));
+    FProgress.reset(NewProgressWindow());
     FMatrix->Prepare();
     vlxWriteOfficeTarget(*this, [this](TStream& Target) { WritePackage(Target); });
     written = true;

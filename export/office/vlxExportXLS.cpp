@@ -503,7 +503,7 @@ bool TvlxXLSExport::Start()
   TvlxIEMatrix& matrix = *FMatrix;
   matrix.Report = Report;
   matrix.DotMatrix = Report && Report->DotMatrixReport();
-  matrix.ShowProgress = ShowProgress();
+  matrix.ShowProgress = ProgressWindows();
   matrix.MaxCellHeight = 537.835;
   matrix.BackgroundImage = false;
   matrix.Background = FBackground && FEmptyLines;
@@ -567,7 +567,7 @@ void TvlxXLSExport::Finish()
     FExcel->OpenExcel();
     FExcel->Excel->Object(QStringLiteral("ActiveWindow"))
         ->Set(QStringLiteral("DisplayGridlines"), FGridLines);
-    if (ShowProgress() && vlxProgressFactory()) FProgress.reset(vlxProgressFactory()(nullptr));
+    FProgress.reset(NewProgressWindow());
     FMatrix->Prepare();
     if (FFastExport)
       ExportMatrixFast();

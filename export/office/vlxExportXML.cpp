@@ -251,8 +251,8 @@ void TvlxXMLExport::Finish()
   }
   bool written = false;
   try {
-    if (ShowProgress() && vlxProgressFactory()) {
-      FProgress.reset(vlxProgressFactory()(nullptr));
+    FProgress.reset(NewProgressWindow());
+    if (FProgress) {
       FProgress->Execute(FMatrix->Matrix().PagesCount(),
                          vlxResourceText(QStringLiteral("ProgressPages"), QStringLiteral("Exporting pages")),
                          true, true);

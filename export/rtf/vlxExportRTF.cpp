@@ -246,8 +246,8 @@ void TvlxRTFExport::WriteDocument(const std::function<void(const QByteArray&)>& 
   const TvlxIEMatrix& whole = FMatrix->Matrix();
   const int pages = whole.PagesCount();
   const QString tempDir = Report ? Report->EngineOptions()->TempDir() : QString();
-  if (ShowProgress() && vlxProgressFactory()) {
-    FProgress.reset(vlxProgressFactory()(nullptr));
+  FProgress.reset(NewProgressWindow());
+  if (FProgress) {
     FProgress->Execute(std::max(0, FMatrix->Height() - 1),
                        vlxResourceText(QStringLiteral("ProgressWait"), QStringLiteral("Please wait")), true,
                        true);

@@ -24,6 +24,7 @@
 #include "export/mail/vlxMailUtils.h"
 #include "platform/graphics/Pictures.h"
 #include "preview/vlxPreviewForm.h"
+#include "support/RecordingProgress.h"
 #include "support/ScriptedUI.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"
@@ -195,30 +196,6 @@ TEST_F(MailHostTest, TheEmailButtonAsksTheHostFirst)
   EXPECT_EQ(server.Count(), 1);
 }
 
-namespace {
-
-// A progress window that only records what it was asked to show.
-class TRecordingProgress : public TvlxCustomProgress {
- public:
-  TRecordingProgress(TComponent* AOwner, QStringList& Shown) : TvlxCustomProgress(AOwner), FShown(Shown) {}
-  void Execute(int, const QString& Msg, bool, bool) override { FShown << Msg; }
-  bool Terminated() const override { return false; }
-  void SetTerminated(bool) override {}
-  QString Message() const override { return QString(); }
-  void SetMessage(const QString&) override {}
-  int Position() const override { return 0; }
-  void SetPosition(int) override {}
-  bool ShowProgress() const override { return true; }
-  void SetShowProgress(bool) override {}
-  void Tick() override {}
-  void Reset() override {}
-
- private:
-  QStringList& FShown;
-};
-
-}  // namespace
-
 // A progress window while the message is sent, where the user interface
 // can show one; none in silent mode, none for a host without a user
 // interface.
@@ -229,8 +206,8 @@ TEST_F(MailHostTest, AProgressWindowWhileSendingButNotInSilentMode)
   UsePort(server.Port());
   Set("ShowProgress", "True");
   QStringList shown;
-  const TvlxProgressFactory previous =
-      vlxSetProgressFactory([&shown](TComponent* AOwner) { return new TRecordingProgress(AOwner, shown); });
+  const TvlxProgressFactory previous = vlxSetProgressFactory(
+      [&shown](TComponent* AOwner) { return new test::TRecordingProgress(AOwner, shown); });
   const struct {
     bool Interface;
     TvlxSilentMode Mode;
