@@ -98,6 +98,25 @@ int TvlxBiffStyles::AddStyle(int StyleIndex, const TvlxIEMStyle* Style, bool Bac
   return FCache[key] = FWorkbook->AddXF(std::move(xf));
 }
 
+int TvlxBiffStyles::AddValueStyle(int StyleIndex, const TvlxIEMStyle* Style, bool Background, bool RTL,
+                                  const QString& Code)
+{
+  if (!Style) return AddStyle(StyleIndex, Style, Background, RTL);
+  const QString key = QString::number(Key(StyleIndex, Background, RTL)) + u' ' + Code;
+  if (const auto found = FValueCache.constFind(key); found != FValueCache.cend()) return *found;
+  auto xf = std::make_unique<TBiffXF>();
+  MakeFormat(*Style, Background, RTL, xf->Data);
+  xf->Data.Format = uint16_t(FWorkbook->AddFormat(Code));
+  // A value is one line; where its column is narrower than its object (the
+  // grid merges lines closer than the export's inaccuracy) it shrinks to
+  // fit instead of showing "###".
+  xf->Data.WordWrap = false;
+  xf->Data.Shrink = true;
+  const int index = FWorkbook->AddXF(std::move(xf));
+  FValueCache.insert(key, index);
+  return index;
+}
+
 uint8_t TvlxBiffStyles::Rotation(int Degrees)
 {
   if (Degrees == 0) return 0;
@@ -144,13 +163,9 @@ int TvlxBiffStyles::NumberFormat(const TvlxIEMStyle& Style)
     return 0;
   }
   if (!text.startsWith(u'%')) return FWorkbook->AddFormat(text);
-  int decimals = 0;
-  const int point = text.indexOf(u'.');
-  if (point >= 0) {
-    bool ok = false;
-    decimals = text.mid(point + 1, text.size() - point - 2).toInt(&ok);
-    if (!ok || decimals < 0 || decimals > 30) return FWorkbook->AddFormat(text);
-  }
+  const std::optional<int> places = vlxFormatStrDecimals(text);
+  if (!places || *places > 30) return FWorkbook->AddFormat(text);
+  const int decimals = *places;
   const QString zero = decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, u'0');
   const QString grouped = QStringLiteral("#,##") + zero;
   switch (text.back().unicode()) {
@@ -290,7 +305,7 @@ std::unique_ptr<TBiffSheet> TvlxBiffConverter::GetSheet()
   sheet->Name = vlxBiffSheetName(!o.Page.Name.isEmpty()
                                      ? o.Page.Name
                                      : vlxResourceText(QStringLiteral("9154"), QStringLiteral("Page")) +
-                                           u' ' + QString::number(o.PageId));
+                                           u' ' + QString::number(o.PageId + 1));
   if (!o.GridLines) sheet->View.Options &= uint16_t(~2);
   sheet->Margin = {o.Page.LeftMargin / 25.4, o.Page.TopMargin / 25.4, o.Page.RightMargin / 25.4,
                    o.Page.BottomMargin / 25.4};
@@ -406,15 +421,11 @@ std::unique_ptr<TBiffCell> TvlxBiffConverter::MakeCell(TvlxIEMObject& Obj, int R
     }
   }
   if (Obj.HTMLTags) return std::make_unique<TBiffTextCell>(Row, Col, RichString(Obj, Styles), xf);
-  if (Obj.Style && Obj.Style->DisplayFormat->Kind() == fkNumeric && !text.isEmpty()) {
-    const TvlxFormat& format = *Obj.Style->DisplayFormat;
-    const QChar decimal = format.DecimalSeparator().isEmpty() ? FormatSettings().DecimalSeparator
-                                                              : format.DecimalSeparator()[0];
-    const QChar thousand = format.ThousandSeparator().isEmpty() ? FormatSettings().ThousandSeparator
-                                                                : format.ThousandSeparator()[0];
-    if (const std::optional<double> value = vlxBiffNumber(text, decimal, thousand))
-      return std::make_unique<TBiffNumberCell>(Row, Col, *value, xf);
-  }
+  if (const std::optional<TvlxCellValue> value =
+          vlxCellValue(text, Obj.Style ? Obj.Style->DisplayFormat.get() : nullptr))
+    return std::make_unique<TBiffNumberCell>(Row, Col, value->Value,
+                                             Styles.AddValueStyle(Obj.StyleIndex, Obj.Style, !HasPicture(Obj),
+                                                                  Obj.RTL, vlxNumberFormatCode(*value)));
   if (text.isEmpty()) return std::make_unique<TBiffCell>(Row, Col, xf);
   BiffStripCR(text);
   const int index = Options.Strings ? Options.Strings->AddString(text) : Options.WorkBook->AddString(text);
@@ -555,16 +566,6 @@ std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, b
 {
   TvlxBiffConverter converter(Options, ShowProgress);
   return converter.GetSheet();
-}
-
-std::optional<double> vlxBiffNumber(const QString& Text, QChar DecimalSeparator, QChar ThousandSeparator)
-{
-  const std::optional<QString> plain = vlxPlainNumberText(Text, DecimalSeparator, QString(ThousandSeparator));
-  if (!plain) return std::nullopt;
-  bool ok = false;
-  const double value = plain->toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 QString vlxBiffSheetName(const QString& Name)

@@ -6,6 +6,7 @@
 // fill one workbook at once: the workbook guards its own registries.
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -86,6 +87,10 @@ class TvlxBiffStyles {
   int GetStyle(int StyleIndex, bool Background, bool RTL) const;
   // The cached format, or a new one made from Style.
   int AddStyle(int StyleIndex, const TvlxIEMStyle* Style, bool Background, bool RTL);
+  // The same format showing its value by the number format Code (a value
+  // cell's, vlxNumberFormatCode), cached likewise.
+  int AddValueStyle(int StyleIndex, const TvlxIEMStyle* Style, bool Background, bool RTL,
+                    const QString& Code);
   // The workbook font of a platform font; 0 for none.
   int CreateFont(const TFont* f);
 
@@ -99,6 +104,8 @@ class TvlxBiffStyles {
   void MakeFormat(const TvlxIEMStyle& s, bool Background, bool RTL, TBiffXfData& d);
 
   std::vector<int> FCache;
+  // Value formats by key and number format code.
+  QHash<QString, int> FValueCache;
   TBiffWorkbook* FWorkbook;
   int FTSW;
 };
@@ -138,12 +145,6 @@ class TvlxBiffConverter {
 // Converts with the options and returns the sheet (the only entry the
 // export uses).
 std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress);
-
-// The number a cell shows for Text when it is written with a numeric
-// format: the whole text must be one number (an optional "-", digits with
-// optional thousand separators, an optional decimal separator and digits).
-// Anything else ("(12)", "1E5", "50%", "12 kg") stays text.
-std::optional<double> vlxBiffNumber(const QString& Text, QChar DecimalSeparator, QChar ThousandSeparator);
 
 // A sheet name the workbook accepts: at most 31 characters, none of
 // []:*?/\ (each becomes "_"), not empty.

@@ -29,6 +29,10 @@ namespace velmora {
 
 namespace {
 
+// Widths are in points; the report's pixels are 96 to the inch. Columns as
+// wide as the objects in them show what the report shows.
+constexpr Extended PointsPerPixel = 72.0 / 96;
+
 QString XMLExtension()
 {
   return vlxResourceText(QStringLiteral("8106"), QStringLiteral(".xls"));
@@ -327,10 +331,8 @@ QString TvlxXMLExport::NumberFormat(const QString& FormatStr)
 {
   if (FormatStr.isEmpty() || FormatStr == QLatin1String("%2.2n")) return QString();
   QString decimals;
-  if (const qsizetype point = FormatStr.indexOf(u'.'); point >= 0) {
-    const int count = FormatStr.mid(point + 1, FormatStr.size() - point - 2).toInt();
-    if (count > 0) decimals = u'.' + QString(count, u'0');
-  }
+  if (const int count = vlxFormatStrDecimals(FormatStr).value_or(0); count > 0)
+    decimals = u'.' + QString(count, u'0');
   switch (FormatStr.back().unicode()) {
     case 'f':
       return u'0' + decimals;
@@ -351,50 +353,70 @@ void TvlxXMLExport::WriteStyles(TStream& Out)
   Line(Out, QStringLiteral("<Styles>"));
   for (int k = 0; k < grid.StylesCount(); ++k) {
     const TvlxIEMStyle& s = *grid.GetStyleById(k);
-    Line(Out, QStringLiteral("<Style ss:ID=\"s%1\">").arg(k));
-    const TFontStyles styles = s.Font->Style();
-    QString font = QStringLiteral("<Font ss:FontName=") + Quoted(EscapeText(s.Font->Name())) +
-                   QStringLiteral(" ss:Size=") + Quoted(QString::number(s.Font->Size())) +
-                   QStringLiteral(" ss:Color=") + Quoted(vlxColorToHexRGB(s.Font->Color()));
-    if (styles.Contains(fsBold)) font += QLatin1String(" ss:Bold=\"1\"");
-    if (styles.Contains(fsItalic)) font += QLatin1String(" ss:Italic=\"1\"");
-    if (styles.Contains(fsUnderline)) font += QLatin1String(" ss:Underline=\"Single\"");
-    if (styles.Contains(fsStrikeOut)) font += QLatin1String(" ss:StrikeThrough=\"1\"");
-    Line(Out, font + QStringLiteral("/>"));
-    Line(Out, QStringLiteral("<Interior ss:Color=") + Quoted(vlxColorToHexRGB(s.Color)) +
-                  QStringLiteral(" ss:Pattern=\"Solid\"/>"));
-    QString rotation;
-    if (s.Rotation >= 1 && s.Rotation <= 90)
-      rotation = QStringLiteral("ss:Rotate=") + Quoted(QString::number(s.Rotation));
-    else if (s.Rotation >= 270 && s.Rotation <= 359)
-      rotation = QStringLiteral("ss:Rotate=") + Quoted(QString::number(s.Rotation - 360));
-    Line(Out, QStringLiteral("<Alignment ss:Horizontal=") + Quoted(QLatin1String(HorizontalName(s.HAlign))) +
-                  QStringLiteral(" ss:Vertical=") + Quoted(QLatin1String(VerticalName(s.VAlign))) +
-                  QStringLiteral(" ss:WrapText=") +
-                  Quoted(s.WordWrap ? QStringLiteral("1") : QStringLiteral("0")) + u' ' + rotation +
-                  QStringLiteral("/>"));
-    Line(Out, QStringLiteral("<Borders>"));
-    static const struct {
-      TvlxFrameType Side;
-      const char* Name;
-    } sides[] = {{ftLeft, "Left"}, {ftRight, "Right"}, {ftTop, "Top"}, {ftBottom, "Bottom"}};
-    for (const auto& side : sides)
-      if (s.FrameTyp.Contains(side.Side))
-        Line(Out, QStringLiteral("<Border ss:Position=") + Quoted(QLatin1String(side.Name)) +
-                      QStringLiteral(" ss:LineStyle=\"Continuous\" ss:Weight=") +
-                      Quoted(s.FrameWidth > 1 ? QStringLiteral("3") : QStringLiteral("1")) +
-                      QStringLiteral(" ss:Color=") + Quoted(vlxColorToHexRGB(s.FrameColor)) +
-                      QStringLiteral(" />"));
-    Line(Out, QStringLiteral("</Borders>"));
-    if (s.DisplayFormat && s.DisplayFormat->Kind() == fkNumeric) {
-      const QString format = NumberFormat(s.DisplayFormat->FormatStr());
-      if (!format.isEmpty())
-        Line(Out,
-             QStringLiteral("<NumberFormat ss:Format=") + Quoted(EscapeText(format)) + QStringLiteral("/>"));
-    }
-    Line(Out, QStringLiteral("</Style>"));
+    const bool numeric = s.DisplayFormat && s.DisplayFormat->Kind() == fkNumeric;
+    WriteStyle(Out, QStringLiteral("s%1").arg(k), s,
+               numeric ? NumberFormat(s.DisplayFormat->FormatStr()) : QString(), false);
   }
+  for (const auto& [key, id] : FValueStyles)
+    WriteStyle(Out, id, *grid.GetStyleById(key.first), FValueFormats[key.second], true);
   Line(Out, QStringLiteral("</Styles>"));
+}
+
+void TvlxXMLExport::WriteStyle(TStream& Out, const QString& Id, const TvlxIEMStyle& s, const QString& Format,
+                               bool Value)
+{
+  Line(Out, QStringLiteral("<Style ss:ID=") + Quoted(Id) + u'>');
+  const TFontStyles styles = s.Font->Style();
+  QString font = QStringLiteral("<Font ss:FontName=") + Quoted(EscapeText(s.Font->Name())) +
+                 QStringLiteral(" ss:Size=") + Quoted(QString::number(s.Font->Size())) +
+                 QStringLiteral(" ss:Color=") + Quoted(vlxColorToHexRGB(s.Font->Color()));
+  if (styles.Contains(fsBold)) font += QLatin1String(" ss:Bold=\"1\"");
+  if (styles.Contains(fsItalic)) font += QLatin1String(" ss:Italic=\"1\"");
+  if (styles.Contains(fsUnderline)) font += QLatin1String(" ss:Underline=\"Single\"");
+  if (styles.Contains(fsStrikeOut)) font += QLatin1String(" ss:StrikeThrough=\"1\"");
+  Line(Out, font + QStringLiteral("/>"));
+  Line(Out, QStringLiteral("<Interior ss:Color=") + Quoted(vlxColorToHexRGB(s.Color)) +
+                QStringLiteral(" ss:Pattern=\"Solid\"/>"));
+  QString rotation;
+  if (s.Rotation >= 1 && s.Rotation <= 90)
+    rotation = QStringLiteral("ss:Rotate=") + Quoted(QString::number(s.Rotation));
+  else if (s.Rotation >= 270 && s.Rotation <= 359)
+    rotation = QStringLiteral("ss:Rotate=") + Quoted(QString::number(s.Rotation - 360));
+  Line(Out, QStringLiteral("<Alignment ss:Horizontal=") + Quoted(QLatin1String(HorizontalName(s.HAlign))) +
+                QStringLiteral(" ss:Vertical=") + Quoted(QLatin1String(VerticalName(s.VAlign))) +
+                QStringLiteral(" ss:WrapText=") +
+                Quoted(s.WordWrap && !Value ? QStringLiteral("1") : QStringLiteral("0")) +
+                (Value ? QStringLiteral(" ss:ShrinkToFit=\"1\"") : QString()) + u' ' + rotation +
+                QStringLiteral("/>"));
+  Line(Out, QStringLiteral("<Borders>"));
+  static const struct {
+    TvlxFrameType Side;
+    const char* Name;
+  } sides[] = {{ftLeft, "Left"}, {ftRight, "Right"}, {ftTop, "Top"}, {ftBottom, "Bottom"}};
+  for (const auto& side : sides)
+    if (s.FrameTyp.Contains(side.Side))
+      Line(Out, QStringLiteral("<Border ss:Position=") + Quoted(QLatin1String(side.Name)) +
+                    QStringLiteral(" ss:LineStyle=\"Continuous\" ss:Weight=") +
+                    Quoted(s.FrameWidth > 1 ? QStringLiteral("3") : QStringLiteral("1")) +
+                    QStringLiteral(" ss:Color=") + Quoted(vlxColorToHexRGB(s.FrameColor)) +
+                    QStringLiteral(" />"));
+  Line(Out, QStringLiteral("</Borders>"));
+  if (!Format.isEmpty())
+    Line(Out, QStringLiteral("<NumberFormat ss:Format=") + Quoted(EscapeText(Format)) + QStringLiteral("/>"));
+  Line(Out, QStringLiteral("</Style>"));
+}
+
+QString TvlxXMLExport::ValueStyle(int Index, const TvlxCellValue& Value)
+{
+  const QString code = vlxNumberFormatCode(Value);
+  auto found = FValueFormatIndex.constFind(code);
+  if (found == FValueFormatIndex.cend()) {
+    found = FValueFormatIndex.insert(code, int(FValueFormats.size()));
+    FValueFormats.append(code);
+  }
+  QString& id = FValueStyles[{Index, *found}];
+  if (id.isEmpty()) id = QStringLiteral("s%1v%2").arg(Index).arg(*found);
+  return id;
 }
 
 void TvlxXMLExport::OpenWorksheet(TStream& Out, const QString& Name)
@@ -410,7 +432,7 @@ void TvlxXMLExport::OpenWorksheet(TStream& Out, const QString& Name)
            .arg(FMatrix->Height()));
   for (int x = 0; x + 1 < FMatrix->Width(); ++x)
     Line(Out, QStringLiteral("<Column ss:AutoFitWidth=\"0\" ss:Width=") +
-                  Quoted(Fixed2((grid.GetXPosById(x + 1) - grid.GetXPosById(x)) / 1.6)) +
+                  Quoted(Fixed2((grid.GetXPosById(x + 1) - grid.GetXPosById(x)) * PointsPerPixel)) +
                   QStringLiteral("/>"));
   FSheetOpen = true;
 }
@@ -532,35 +554,30 @@ void TvlxXMLExport::WriteCell(TStream& Out, TvlxIEMatrix& Part, int Id, int Colu
   const TvlxIEMObject& obj = *Part.GetObjectById(Id);
   int x = 0, y = 0, dx = 1, dy = 1;
   Part.GetObjectPos(Id, x, y, dx, dy);
+  std::optional<TvlxCellValue> value;
+  if (obj.Style) value = vlxCellValue(ObjectText(obj), obj.Style->DisplayFormat.get());
   QString cell = QStringLiteral("<Cell ss:Index=\"%1\" ").arg(Column);
   if (dx > 1) cell += QStringLiteral("ss:MergeAcross=\"%1\" ").arg(dx - 1);
   if (dy > 1) cell += QStringLiteral("ss:MergeDown=\"%1\" ").arg(dy - 1);
-  if (FExportStyles && obj.StyleIndex >= 0) cell += QStringLiteral("ss:StyleID=\"s%1\" ").arg(obj.StyleIndex);
+  if (FExportStyles && obj.StyleIndex >= 0)
+    cell += QStringLiteral("ss:StyleID=") +
+            Quoted(value ? ValueStyle(obj.StyleIndex, *value) : QStringLiteral("s%1").arg(obj.StyleIndex)) +
+            u' ';
   Line(Out, cell + u'>');
-  Line(Out, DataLine(obj));
+  Line(Out, DataLine(obj, value));
   Line(Out, QStringLiteral("</Cell>"));
 }
 
-QString TvlxXMLExport::DataLine(const TvlxIEMObject& Obj) const
+QString TvlxXMLExport::DataLine(const TvlxIEMObject& Obj, const std::optional<TvlxCellValue>& Value)
 {
-  const QString text = ObjectText(Obj);
-  if (Obj.Style && Obj.Style->DisplayFormat && Obj.Style->DisplayFormat->Kind() == fkNumeric) {
-    const TvlxFormat& format = *Obj.Style->DisplayFormat;
-    const QChar decimal = format.DecimalSeparator().isEmpty() ? FormatSettings().DecimalSeparator
-                                                              : format.DecimalSeparator()[0];
-    QString plain = text.trimmed();
-    const QString currency = FormatSettings().CurrencyString;
-    if (!currency.isEmpty()) {
-      if (plain.startsWith(currency))
-        plain = plain.mid(currency.size());
-      else if (plain.endsWith(currency))
-        plain.chop(currency.size());
-    }
-    if (const std::optional<QString> number = vlxPlainNumberText(
-            plain, decimal, QString(FormatSettings().ThousandSeparator) + vlxBlankGroupSeparators))
-      return QStringLiteral("<Data ss:Type=\"Number\">") + *number + QStringLiteral("</Data>");
-  }
-  return QStringLiteral("<Data ss:Type=\"String\">") + EscapeText(text) + QStringLiteral("</Data>");
+  if (!Value)
+    return QStringLiteral("<Data ss:Type=\"String\">") + EscapeText(ObjectText(Obj)) +
+           QStringLiteral("</Data>");
+  if (!Value->IsDate())
+    return QStringLiteral("<Data ss:Type=\"Number\">") + Value->ValueText + QStringLiteral("</Data>");
+  // A time of day alone counts from the format's day 0, 31 December 1899.
+  const double day = Value->Kind == TvlxValueKind::Time ? Value->Value + 1 : Value->Value;
+  return QStringLiteral("<Data ss:Type=\"DateTime\">") + vlxISODateTime(day) + QStringLiteral(".000</Data>");
 }
 
 QString TvlxXMLExport::EscapeText(const QString& Text)

@@ -6,8 +6,12 @@
 // grid, with merged cells, number cells, page set-up and row breaks.
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/vlxContracts.h"
@@ -22,6 +26,7 @@ class TvlxIEMatrix;
 class TvlxIEMObject;
 class TvlxIEMPagedMatrix;
 class TvlxIEMStyle;
+struct TvlxCellValue;
 
 // How rows are divided into worksheets: one worksheet; a new one whenever
 // the report page's name changes; the same, but a page printed on the
@@ -78,11 +83,16 @@ class TvlxXMLExport : public TvlxCustomExportFilter {
   void WriteWorkbook(TStream& Target);
   void WriteHead(TStream& Out);
   void WriteStyles(TStream& Out);
+  // Style Id: matrix style S, its values shown by the number format Format;
+  // a value cell's style shrinks its one line to fit.
+  void WriteStyle(TStream& Out, const QString& Id, const TvlxIEMStyle& S, const QString& Format, bool Value);
+  // The style of matrix style Index for cells that show Value.
+  QString ValueStyle(int Index, const TvlxCellValue& Value);
   void WriteBody(TStream& Out);
   void OpenWorksheet(TStream& Out, const QString& Name);
   void CloseWorksheet(TStream& Out);
   void WriteCell(TStream& Out, TvlxIEMatrix& Part, int Id, int Column);
-  QString DataLine(const TvlxIEMObject& Obj) const;
+  static QString DataLine(const TvlxIEMObject& Obj, const std::optional<TvlxCellValue>& Value);
   bool Cancelled() const;
   void ProgressStep();
 
@@ -98,6 +108,11 @@ class TvlxXMLExport : public TvlxCustomExportFilter {
   int FSheetStart = 0;
   QString FSheetName;
   bool FSheetOpen = false;
+  // The number format codes of value cells, and the styles made for them
+  // by matrix style and code position.
+  QHash<QString, int> FValueFormatIndex;
+  QStringList FValueFormats;
+  std::map<std::pair<int, int>, QString> FValueStyles;
 };
 
 }  // namespace velmora

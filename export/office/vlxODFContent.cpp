@@ -73,17 +73,6 @@ bool IsNumeric(const TvlxIEMStyle* Style)
   return Style && Style->DisplayFormat && Style->DisplayFormat->Kind() == fkNumeric;
 }
 
-// The decimals of a display format string: the digits from its first "."
-// to its end, joined; "0" without any.
-QString DecimalPlaces(const QString& FormatStr)
-{
-  QString digits;
-  if (const qsizetype point = FormatStr.indexOf(u'.'); point >= 0)
-    for (const QChar c : QStringView(FormatStr).mid(point + 1))
-      if (c >= u'0' && c <= u'9') digits += c;
-  return digits.isEmpty() ? QStringLiteral("0") : digits;
-}
-
 QString Cm(Extended Pixels)
 {
   return TvlxODFContentWriter::Length(Pixels) + QLatin1String("cm");
@@ -111,7 +100,9 @@ TvlxODFContentWriter::~TvlxODFContentWriter() = default;
 
 QString TvlxODFContentWriter::Length(Extended Pixels)
 {
-  return vlxFloatToFixed(Pixels / 38.5, 3, u'.');
+  // 96 pixels to the inch, as the report measures: columns as wide as the
+  // objects in them, so what fits on the report's page fits in the cell.
+  return vlxFloatToFixed(Pixels / (96 / 2.54), 3, u'.');
 }
 
 QString TvlxODFContentWriter::EscapeCellText(const QString& Text)
@@ -192,13 +183,31 @@ void TvlxODFContentWriter::WriteTextProperties(TvlxODFXMLWriter& W, const TvlxIE
   if (styles.Contains(fsItalic)) W.Attr("fo:font-style", QStringLiteral("italic"));
   if (styles.Contains(fsBold)) W.Attr("fo:font-weight", QStringLiteral("bold"));
   W.Attr("fo:color", vlxColorToHexRGB(S.Font->Color()));
+  // A word processor ignores the cell's rotation; it turns the text itself.
+  if (const int turn = QuarterTurn(S)) W.Attr("style:text-rotation-angle", QString::number(turn));
   W.End();
+}
+
+int TvlxODFContentWriter::QuarterTurn(const TvlxIEMStyle& S) const
+{
+  if (!IsText()) return 0;
+  const int angle = ((S.Rotation % 360) + 360) % 360;
+  return angle >= 45 && angle < 135 ? 90 : angle >= 225 && angle < 315 ? 270 : 0;
 }
 
 void TvlxODFContentWriter::WriteParagraphProperties(TvlxODFXMLWriter& W, const TvlxIEMStyle& S)
 {
   W.Start("style:paragraph-properties");
-  switch (S.HAlign) {
+  // Turned text runs across the line: the object's vertical alignment
+  // places it there (its top is at the left after a turn to the left).
+  const int turn = QuarterTurn(S);
+  if (turn != 0) {
+    const bool start = S.VAlign == (turn == 90 ? vaTop : vaBottom);
+    W.Attr("fo:text-align", S.VAlign == vaCenter ? QStringLiteral("center")
+                            : start              ? QStringLiteral("start")
+                                                 : QStringLiteral("end"));
+  }
+  switch (turn != 0 ? haBlock : S.HAlign) {
     case haLeft:
       W.Attr("fo:text-align", QStringLiteral("start"));
       break;
@@ -212,19 +221,26 @@ void TvlxODFContentWriter::WriteParagraphProperties(TvlxODFXMLWriter& W, const T
       break;
   }
   if (S.GapX != 0) {
-    W.Attr("fo:margin-left", Cm(S.GapX));
-    W.Attr("fo:margin-right", Cm(S.GapX));
+    // A word processor draws a cell's border inside the cell: the text
+    // keeps the width the report gives it when the border takes its part
+    // of the gap.
+    const auto gap = [&](TvlxFrameType Side) {
+      return IsText() && S.FrameTyp.Contains(Side) ? std::max<Extended>(0, S.GapX - S.FrameWidth) : S.GapX;
+    };
+    W.Attr("fo:margin-left", Cm(gap(ftLeft)));
+    W.Attr("fo:margin-right", Cm(gap(ftRight)));
   }
   W.End();
 }
 
-void TvlxODFContentWriter::WriteCellStyle(TvlxODFXMLWriter& W, int Index, const TvlxIEMStyle& S)
+void TvlxODFContentWriter::WriteCellStyle(TvlxODFXMLWriter& W, const QString& Name, const QString& DataStyle,
+                                          const TvlxIEMStyle& S, bool Value)
 {
   W.Start("style:style");
-  W.Attr("style:name", QStringLiteral("ce%1").arg(Index));
+  W.Attr("style:name", Name);
   W.Attr("style:family", QStringLiteral("table-cell"));
   W.Attr("style:parent-style-name", QStringLiteral("Default"));
-  if (IsNumeric(&S)) W.Attr("style:data-style-name", QStringLiteral("N%1").arg(Index));
+  if (!DataStyle.isEmpty()) W.Attr("style:data-style-name", DataStyle);
   if (!IsText()) {
     WriteTextProperties(W, S, false);
     WriteParagraphProperties(W, S);
@@ -233,13 +249,23 @@ void TvlxODFContentWriter::WriteCellStyle(TvlxODFXMLWriter& W, int Index, const 
   W.Attr("fo:background-color",
          S.Color == clNone ? QStringLiteral("transparent") : vlxColorToHexRGB(S.Color));
   W.Attr("style:repeat-content", QStringLiteral("false"));
+  // The text sits in the cell as in the object (its own gaps are the
+  // paragraph's margins): no padding takes width from it.
+  W.Attr("fo:padding", QStringLiteral("0cm"));
   if (S.Rotation > 0) {
     W.Attr("style:rotation-angle", QString::number(S.Rotation));
     W.Attr("style:rotation-align", QStringLiteral("none"));
   }
-  W.Attr("style:vertical-align", S.VAlign == vaCenter   ? QStringLiteral("middle")
-                                 : S.VAlign == vaBottom ? QStringLiteral("bottom")
-                                                        : QStringLiteral("top"));
+  // Text turned a quarter starts at the bottom (to the left) or the top
+  // (to the right): its horizontal alignment places it in the cell.
+  const int turn = QuarterTurn(S);
+  const bool low = turn == 90    ? S.HAlign != haRight && S.HAlign != haCenter
+                   : turn == 270 ? S.HAlign == haRight
+                                 : S.VAlign == vaBottom;
+  const bool middle = turn != 0 ? S.HAlign == haCenter : S.VAlign == vaCenter;
+  W.Attr("style:vertical-align", middle ? QStringLiteral("middle")
+                                 : low  ? QStringLiteral("bottom")
+                                        : QStringLiteral("top"));
   static const struct {
     TvlxFrameType Side;
     const char* Name;
@@ -253,7 +279,10 @@ void TvlxODFContentWriter::WriteCellStyle(TvlxODFXMLWriter& W, int Index, const 
              Cm(S.FrameWidth) +
                  (S.FrameStyle == fsDouble ? QStringLiteral(" double ") : QStringLiteral(" solid ")) +
                  vlxColorToHexRGB(S.FrameColor));
-  if (S.WordWrap) W.Attr("fo:wrap-option", QStringLiteral("wrap"));
+  if (Value && !IsText())
+    W.Attr("style:shrink-to-fit", QStringLiteral("true"));
+  else if (S.WordWrap)
+    W.Attr("fo:wrap-option", QStringLiteral("wrap"));
   W.End();
   W.End();
 }
@@ -293,6 +322,12 @@ void TvlxODFContentWriter::WriteAutomaticStyles(TvlxODFXMLWriter& W)
   W.Start("style:table-properties");
   W.Attr("table:display", QStringLiteral("true"));
   W.Attr("style:writing-mode", QStringLiteral("lr-tb"));
+  // A word processor stretches a table of no width over the page: the
+  // table is as wide as its columns, where the report puts them.
+  if (IsText() && FMatrix.Width() > 1) {
+    W.Attr("style:width", Cm(grid.GetXPosById(FMatrix.Width() - 1) - grid.GetXPosById(0)));
+    W.Attr("table:align", QStringLiteral("left"));
+  }
   W.End();
   W.End();
 
@@ -305,16 +340,27 @@ void TvlxODFContentWriter::WriteAutomaticStyles(TvlxODFXMLWriter& W)
   for (int i = 0; i < grid.StylesCount(); ++i) {
     const TvlxIEMStyle& s = *grid.GetStyleById(i);
     if (!IsNumeric(&s)) continue;
+    int decimals = 0;
+    bool grouping = false;
+    vlxFormatStrDigits(s.DisplayFormat->FormatStr(), decimals, grouping);
     W.Start("number:number-style");
     W.Attr("style:name", QStringLiteral("N%1").arg(i));
     W.Start("number:number");
-    W.Attr("number:decimal-places", DecimalPlaces(s.DisplayFormat->FormatStr()));
+    W.Attr("number:decimal-places", QString::number(decimals));
     W.Attr("number:min-integer-digits", QStringLiteral("1"));
+    if (grouping) W.Attr("number:grouping", QStringLiteral("true"));
     W.End();
     W.End();
   }
-  for (int i = 0; i < grid.StylesCount(); ++i)
-    WriteCellStyle(W, i, *grid.GetStyleById(i));
+  for (size_t n = 0; n < FValueStyles.size(); ++n)
+    WriteValueStyle(W, QStringLiteral("V%1").arg(n), FValueStyles[n]);
+  for (int i = 0; i < grid.StylesCount(); ++i) {
+    const TvlxIEMStyle& s = *grid.GetStyleById(i);
+    WriteCellStyle(W, QStringLiteral("ce%1").arg(i), IsNumeric(&s) ? QStringLiteral("N%1").arg(i) : QString(),
+                   s, false);
+  }
+  for (const auto& [key, name] : FValueCellStyles)
+    WriteCellStyle(W, name, QStringLiteral("V%1").arg(key.second), *grid.GetStyleById(key.first), true);
 
   if (IsText()) {
     W.Start("style:style");
@@ -389,6 +435,76 @@ void TvlxODFContentWriter::WriteAutomaticStyles(TvlxODFXMLWriter& W)
     W.End();
   }
   W.End();
+}
+
+void TvlxODFContentWriter::WriteValueStyle(TvlxODFXMLWriter& W, const QString& Name,
+                                           const TvlxCellValue& Value)
+{
+  const auto text = [&W](const QString& Text) {
+    if (!Text.isEmpty()) W.TextElement("number:text", TvlxODFXMLWriter::Escape(Text));
+  };
+  if (Value.IsDate()) {
+    W.Start(Value.Kind == TvlxValueKind::Time ? "number:time-style" : "number:date-style");
+    W.Attr("style:name", Name);
+    for (const TvlxDatePart& part : Value.DateParts) {
+      static const char* const elements[] = {
+          nullptr,       "number:day",   "number:day-of-week", "number:month",   "number:month",
+          "number:year", "number:hours", "number:minutes",     "number:seconds", "number:am-pm"};
+      if (part.Kind == TvlxDatePart::Text) {
+        text(part.Literal);
+        continue;
+      }
+      W.Start(elements[part.Kind]);
+      const bool long_ = part.Kind == TvlxDatePart::Year ? part.Width == 4 : part.Width == 2;
+      if (part.Kind != TvlxDatePart::AmPm && long_) W.Attr("number:style", QStringLiteral("long"));
+      if (part.Kind == TvlxDatePart::MonthName) W.Attr("number:textual", QStringLiteral("true"));
+      W.End();
+    }
+    W.End();
+    return;
+  }
+  const char* element =
+      Value.Kind == TvlxValueKind::Percent ? "number:percentage-style" : "number:number-style";
+  // A negative value shown otherwise than with a minus sign has a style of
+  // its own; the style for the others applies from 0 up.
+  const auto section = [&](const QString& SectionName, const QString& Before, const QString& After,
+                           bool Negative) {
+    W.Start(element);
+    W.Attr("style:name", SectionName);
+    text(Before);
+    W.Start("number:number");
+    W.Attr("number:decimal-places", QString::number(Value.Decimals));
+    W.Attr("number:min-integer-digits", QString::number(Value.MinIntegerDigits));
+    if (Value.Grouping) W.Attr("number:grouping", QStringLiteral("true"));
+    W.End();
+    text(After);
+    if (Negative) {
+      W.Start("style:map");
+      W.Attr("style:condition", QStringLiteral("value()>=0"));
+      W.Attr("style:apply-style-name", Name + QStringLiteral("P"));
+      W.End();
+    }
+    W.End();
+  };
+  if (!Value.NegativeSection()) {
+    section(Name, Value.Prefix, Value.Suffix, false);
+    return;
+  }
+  section(Name + QStringLiteral("P"), Value.Prefix, Value.Suffix, false);
+  section(Name, Value.NegativePrefix, Value.NegativeSuffix, true);
+}
+
+QString TvlxODFContentWriter::ValueCellStyle(int Index, const TvlxCellValue& Value)
+{
+  const QString code = vlxNumberFormatCode(Value) + (Value.Kind == TvlxValueKind::Time ? u'T' : u' ');
+  auto found = FValueStyleIndex.constFind(code);
+  if (found == FValueStyleIndex.cend()) {
+    found = FValueStyleIndex.insert(code, int(FValueStyles.size()));
+    FValueStyles.push_back(Value);
+  }
+  QString& name = FValueCellStyles[{Index, *found}];
+  if (name.isEmpty()) name = QStringLiteral("ce%1v%2").arg(Index).arg(*found);
+  return name;
 }
 
 QString TvlxODFContentWriter::RowStyle(Extended Height, bool PageStart)
@@ -547,8 +663,13 @@ void TvlxODFContentWriter::WriteCell(TvlxODFXMLWriter& W, TvlxIEMatrix& Part, in
   const TvlxIEMObject& obj = *Part.GetObjectById(Id);
   int x = 0, y = 0, dx = 1, dy = 1;
   Part.GetObjectPos(Id, x, y, dx, dy);
+  // Plain texts that are values become value cells.
+  std::optional<TvlxCellValue> value;
+  if (obj.IsText && !obj.HTMLTags && obj.Style)
+    value = vlxCellValue(OdfObjectText(obj), obj.Style->DisplayFormat.get());
   W.Start("table:table-cell");
-  W.Attr("table:style-name", QStringLiteral("ce%1").arg(obj.StyleIndex));
+  W.Attr("table:style-name",
+         value ? ValueCellStyle(obj.StyleIndex, *value) : QStringLiteral("ce%1").arg(obj.StyleIndex));
   if (dx > 1 || dy > 1) {
     W.Attr("table:number-columns-spanned", QString::number(dx));
     W.Attr("table:number-rows-spanned", QString::number(dy));
@@ -566,28 +687,38 @@ void TvlxODFContentWriter::WriteCell(TvlxODFXMLWriter& W, TvlxIEMatrix& Part, in
       }
     }
   } else {
-    WriteTextCell(W, obj);
+    WriteTextCell(W, obj, value);
   }
   W.End();
 }
 
-void TvlxODFContentWriter::WriteTextCell(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj)
+void TvlxODFContentWriter::WriteTextCell(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj,
+                                         const std::optional<TvlxCellValue>& Value)
 {
   const QString raw = OdfObjectText(Obj);
-  std::optional<QString> number;
-  if (IsNumeric(Obj.Style)) {
-    const TvlxFormat& format = *Obj.Style->DisplayFormat;
-    const QChar decimal = format.DecimalSeparator().isEmpty() ? FormatSettings().DecimalSeparator
-                                                              : format.DecimalSeparator()[0];
-    QString text = raw;
-    if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
-    number = vlxPlainNumberText(text, decimal,
-                                QString(FormatSettings().ThousandSeparator) + vlxBlankGroupSeparators);
-  }
   const QString paragraphStyle = QStringLiteral("p%1").arg(Obj.StyleIndex);
-  if (number) {
-    W.Attr("office:value-type", QStringLiteral("float"));
-    W.Attr("office:value", *number);
+  if (Value) {
+    switch (Value->Kind) {
+      case TvlxValueKind::Number:
+      case TvlxValueKind::Percent:
+        W.Attr("office:value-type", Value->Kind == TvlxValueKind::Percent ? QStringLiteral("percentage")
+                                                                          : QStringLiteral("float"));
+        W.Attr("office:value", Value->ValueText);
+        break;
+      case TvlxValueKind::Time: {
+        // A time of day as a duration from midnight.
+        const QString clock = vlxISODateTime(Value->Value).mid(11);
+        W.Attr("office:value-type", QStringLiteral("time"));
+        W.Attr("office:time-value",
+               QStringLiteral("PT%1H%2M%3S").arg(clock.left(2), clock.mid(3, 2), clock.mid(6, 2)));
+        break;
+      }
+      default:
+        W.Attr("office:value-type", QStringLiteral("date"));
+        W.Attr("office:date-value", Value->Kind == TvlxValueKind::Date ? vlxISODateTime(Value->Value).left(10)
+                                                                       : vlxISODateTime(Value->Value));
+        break;
+    }
     W.Start("text:p");
     if (IsText()) W.Attr("text:style-name", paragraphStyle);
     W.Markup(ProcessedLines(EscapeCellText(raw)).join(QString()));

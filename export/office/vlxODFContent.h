@@ -7,12 +7,16 @@
 // them and only one page of the report is in memory at a time.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "export/vlxNumberText.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Graphics.h"
 
@@ -59,10 +63,21 @@ class TvlxODFContentWriter {
 
  private:
   bool IsText() const;
+  // The quarter turn (90, 270, else 0) a word processor gives the text of
+  // a style: only the text type turns text itself.
+  int QuarterTurn(const TvlxIEMStyle& S) const;
   void WriteBody(TvlxODFXMLWriter& W);
   void WriteHead(TvlxODFXMLWriter& W);
   void WriteAutomaticStyles(TvlxODFXMLWriter& W);
-  void WriteCellStyle(TvlxODFXMLWriter& W, int Index, const TvlxIEMStyle& S);
+  // Cell style Name of matrix style S, its values shown by DataStyle; a
+  // value cell's style shrinks its one line to fit.
+  void WriteCellStyle(TvlxODFXMLWriter& W, const QString& Name, const QString& DataStyle,
+                      const TvlxIEMStyle& S, bool Value);
+  // The number, percentage, date or time style Name that shows Value as
+  // the report does.
+  static void WriteValueStyle(TvlxODFXMLWriter& W, const QString& Name, const TvlxCellValue& Value);
+  // The cell style of matrix style Index for cells that show Value.
+  QString ValueCellStyle(int Index, const TvlxCellValue& Value);
   void WriteTextProperties(TvlxODFXMLWriter& W, const TvlxIEMStyle& S, bool LetterSpacing);
   void WriteParagraphProperties(TvlxODFXMLWriter& W, const TvlxIEMStyle& S);
   // A grid row of the current part (PartRow -1 for a row without cells).
@@ -76,7 +91,8 @@ class TvlxODFContentWriter {
   void CloseTable(TvlxODFXMLWriter& W);
   void WriteRow(TvlxODFXMLWriter& W, TvlxIEMatrix& Part, const TRow& Row);
   void WriteCell(TvlxODFXMLWriter& W, TvlxIEMatrix& Part, int Id);
-  void WriteTextCell(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj);
+  void WriteTextCell(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj,
+                     const std::optional<TvlxCellValue>& Value);
   void WriteLine(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj, const QString& Line);
   void WritePicture(TvlxODFXMLWriter& W, const TvlxIEMObject& Obj);
   QString RowStyle(Extended Height, bool PageStart);
@@ -93,6 +109,11 @@ class TvlxODFContentWriter {
   std::set<QString> FRowStyleNames;
   std::vector<std::pair<QString, std::pair<QString, bool>>> FRowStyles;
   std::vector<TSpanStyle> FSpanStyles;
+  // The data styles of value cells ("V" + position) by their number format
+  // code, and the cell styles made for them: matrix style and data style.
+  QHash<QString, int> FValueStyleIndex;
+  std::vector<TvlxCellValue> FValueStyles;
+  std::map<std::pair<int, int>, QString> FValueCellStyles;
   // The table being written.
   bool FTableOpen = false;
   bool FAnyRow = false;

@@ -225,7 +225,8 @@ TEST(BiffConverter, ThreeHundredColumnsBecome255)
     conversion.Add(c * 10, 0, 10, 20, QString::number(c));
   const QJsonObject sheet = firstSheet(conversion.Read(conversion.Convert()));
   EXPECT_EQ(sheet["ncols"].toInt(), 255);
-  EXPECT_EQ(cellAt(sheet, 0, 254)[3].toString(), QStringLiteral("254"));
+  // The text "254" is a number cell.
+  EXPECT_EQ(cellAt(sheet, 0, 254)[3].toDouble(), 254);
 }
 
 TEST(BiffConverter, AnObjectOverSeveralCellsIsMergedOnce)
@@ -253,44 +254,50 @@ TEST(BiffConverter, AnObjectOverSeveralCellsIsMergedOnce)
   EXPECT_EQ(cellAt(sheet, 2, 1)[3].toString(), QStringLiteral("b"));
 }
 
-TEST(BiffConverter, NumbersOnlyWhenTheWholeTextIsOne)
+// Values become number cells whose format shows the report's text; texts
+// that only look like numbers stay text.
+TEST(BiffConverter, ValuesBecomeNumberCellsShownAsInTheReport)
 {
   const struct {
     const char* Text;
-    QChar Decimal, Thousand;
-    std::optional<double> Expected;
+    bool Numeric;  // in a number format with "," decimals and "." thousands
+    std::optional<double> Value;
+    const char* Format;
   } cases[] = {
-      {"-1.234,5", u',', u'.', -1234.5},
-      {"12", u'.', u',', 12},
-      {"1,234.25", u'.', u',', 1234.25},
-      {" 7.5 ", u'.', u',', 7.5},
-      {",5", u',', u'.', 0.5},
-      {"(12)", u'.', u',', std::nullopt},
-      {"1E5", u'.', u',', std::nullopt},
-      {"50%", u'.', u',', std::nullopt},
-      {"12 kg", u'.', u',', std::nullopt},
-      {"1.2.3", u'.', u',', std::nullopt},
-      {"-", u'.', u',', std::nullopt},
-      {"1,", u'.', u',', std::nullopt},
-      {"", u'.', u',', std::nullopt},
+      {"-1.234,5", true, -1234.5, "#,##0.0"},
+      {"(12)", true, -12, "0;\"(\"0\")\""},
+      {"50%", false, 0.5, "0%"},
+      {"3", false, 3, "0"},
+      {"$1,234.50", false, 1234.5, "\"$\"#,##0.00"},
+      {"00123", false, std::nullopt, ""},
+      {"12 kg", false, std::nullopt, ""},
+      {"1E5", false, std::nullopt, ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(vlxBiffNumber(QString::fromUtf8(c.Text), c.Decimal, c.Thousand), c.Expected) << c.Text;
-
   TConversion conversion;
-  const char* texts[] = {"-1.234,5", "(12)", "50%"};
-  for (int i = 0; i < 3; ++i) {
-    TvlxMemoView* memo = conversion.Add(0, i * 20, 100, 20, QString::fromUtf8(texts[i]));
+  int row = 0;
+  for (const auto& c : cases) {
+    TvlxMemoView* memo = conversion.Add(0, row++ * 20, 100, 20, QString::fromUtf8(c.Text));
+    if (!c.Numeric) continue;
     memo->DisplayFormat()->SetKind(fkNumeric);
     memo->DisplayFormat()->SetDecimalSeparator(QStringLiteral(","));
     memo->DisplayFormat()->SetThousandSeparator(QStringLiteral("."));
   }
-  const QJsonObject sheet = firstSheet(conversion.Read(conversion.Convert()));
-  EXPECT_EQ(cellAt(sheet, 0, 0)[2].toInt(), XL_CELL_NUMBER);
-  EXPECT_EQ(cellAt(sheet, 0, 0)[3].toDouble(), -1234.5);
-  EXPECT_EQ(cellAt(sheet, 1, 0)[2].toInt(), XL_CELL_TEXT);
-  EXPECT_EQ(cellAt(sheet, 1, 0)[3].toString(), QStringLiteral("(12)"));
-  EXPECT_EQ(cellAt(sheet, 2, 0)[3].toString(), QStringLiteral("50%"));
+  const QJsonObject book = conversion.Read(conversion.Convert());
+  const QJsonObject sheet = firstSheet(book);
+  row = 0;
+  for (const auto& c : cases) {
+    const QJsonArray cell = cellAt(sheet, row++, 0);
+    if (!c.Value) {
+      EXPECT_EQ(cell[2].toInt(), XL_CELL_TEXT) << c.Text;
+      EXPECT_EQ(cell[3].toString(), QString::fromUtf8(c.Text));
+      continue;
+    }
+    EXPECT_EQ(cell[2].toInt(), XL_CELL_NUMBER) << c.Text;
+    EXPECT_EQ(cell[3].toDouble(), *c.Value) << c.Text;
+    const int format = book["xfs"].toArray()[cell[4].toInt()].toObject()["format"].toInt();
+    EXPECT_EQ(book["formats"].toObject()[QString::number(format)].toString(), QString::fromUtf8(c.Format))
+        << c.Text;
+  }
 }
 
 // With Formulas a valid formula is computed by LibreOffice; one that does

@@ -133,11 +133,13 @@ QStringList sheetNames(const QJsonObject& Book)
   return names;
 }
 
+// The names of the sheets of pages First .. First + Count - 1 (from 0):
+// numbered from 1, as the report numbers its pages.
 QStringList pageNames(int First, int Count)
 {
   QStringList names;
   for (int i = First; i < First + Count; ++i)
-    names << QStringLiteral("Page %1").arg(i);
+    names << QStringLiteral("Page %1").arg(i + 1);
   return names;
 }
 
