@@ -10,7 +10,9 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxWideStrings.h"
+#include "platform/base/Finally.h"
 #include "platform/base/Rounding.h"
+#include "platform/base/TypInfo.h"
 
 namespace velmora {
 
@@ -80,6 +82,7 @@ void TvlxIEMStyle::Assign(const TvlxIEMStyle& Style)
   WordWrap = Style.WordWrap;
   Charset = Style.Charset;
   SetDisplayFormat(Style.DisplayFormat.get());
+  Gradient = Style.Gradient;
 }
 
 void TvlxIEMStyle::SetDisplayFormat(const TvlxFormat* Value)
@@ -98,7 +101,7 @@ bool TvlxIEMStyle::SameAs(const TvlxIEMStyle& S) const
          DisplayFormat->FormatStr() == S.DisplayFormat->FormatStr() && LineSpacing == S.LineSpacing &&
          GapX == S.GapX && GapY == S.GapY && ParagraphGap == S.ParagraphGap && CharSpacing == S.CharSpacing &&
          Charset == S.Charset && WordBreak == S.WordBreak && Rotation == S.Rotation &&
-         WordWrap == S.WordWrap && BrushStyle == S.BrushStyle;
+         WordWrap == S.WordWrap && BrushStyle == S.BrushStyle && Gradient == S.Gradient;
 }
 
 // ----------------------------------------------------------- TvlxIEMObject
@@ -190,6 +193,7 @@ int TvlxIEMatrix::AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine)
     style->FrameStyle = frame->Style();
     style->Charset = style->Font->Charset();
     if (style->Charset == DEFAULT_CHARSET_ID) style->Charset = GetFontCharset(style->Font.get());
+    style->Gradient = FGradient;
   } else if (IsLine) {
     style->Color = Obj->Color();
     style->FrameTyp = TvlxFrameTypes();
@@ -212,21 +216,39 @@ int TvlxIEMatrix::AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine)
 }
 
 void TvlxIEMatrix::AddAuxMemo(TvlxView* Like, const QString& Name, Extended Left, Extended Top,
-                              Extended Width, Extended Height, TColor Color, bool AllSides)
+                              Extended Width, Extended Height, TColor Color, TAuxFrame Frame)
 {
   TvlxMemoView aux(nullptr);
   aux.SetName(Name);
   // A rectangle keeps its frame on all four sides; a shadow strip has none.
-  if (AllSides) {
+  if (Frame != TAuxFrame::None) {
     aux.SetFrame(Like->Frame());
     aux.Frame()->SetDropShadow(false);
-    aux.Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
+    if (Frame == TAuxFrame::AllSides) aux.Frame()->SetTyp(TvlxFrameTypes{ftLeft, ftRight, ftTop, ftBottom});
   }
   aux.Font()->SetSize(1);
   aux.SetColor(Color);
   aux.SetPrintable(Like->Printable());
   aux.SetBounds(Left, Top, Width, Height);
   AddObject(&aux);
+}
+
+void TvlxIEMatrix::AddGradient(TvlxView* Obj)
+{
+  // The gradient object lives above this library: its colours are read as
+  // published properties.
+  const auto color = [Obj](const char16_t* Name) {
+    const TPropInfo* info = GetPropInfo(Obj, QStringView(Name));
+    return info ? TColor(GetOrdProp(Obj, info)) : clNone;
+  };
+  const TColor begin = color(u"BeginColor");
+  if (Gradients == TvlxIEMGradients::Keep) {
+    const TPropInfo* style = GetPropInfo(Obj, u"Style");
+    FGradient = TvlxIEMGradient{color(u"EndColor"), style ? int(GetOrdProp(Obj, style)) : 0};
+  }
+  const TFinally forget([this] { FGradient.reset(); });
+  AddAuxMemo(Obj, QStringLiteral("Gradient"), Obj->AbsLeft(), Obj->AbsTop(), Obj->Width(), Obj->Height(),
+             begin, TAuxFrame::Own);
 }
 
 void TvlxIEMatrix::AddAuxLine(TvlxView* Like, Extended Left, Extended Top, Extended Width, Extended Height)
@@ -266,9 +288,9 @@ void TvlxIEMatrix::AddObject(TvlxView* Obj)
       AddObject(Obj);
     }
     AddAuxMemo(Obj, QStringLiteral("Shadow"), absLeft + width - w, absTop + w, w, height - w,
-               frame->ShadowColor(), false);
+               frame->ShadowColor(), TAuxFrame::None);
     AddAuxMemo(Obj, QStringLiteral("Shadow"), absLeft + w, absTop + height - w, width - w, w,
-               frame->ShadowColor(), false);
+               frame->ShadowColor(), TAuxFrame::None);
     return;
   }
 
@@ -289,14 +311,20 @@ void TvlxIEMatrix::AddObject(TvlxView* Obj)
     return;
   }
 
+  // A gradient: a picture where the format takes one, else a filled cell.
+  if (Obj->ClassName() == QLatin1String("TvlxGradientView") &&
+      !(Gradients == TvlxIEMGradients::Picture && Images && (!background || BackgroundImage))) {
+    AddGradient(Obj);
+    return;
+  }
+
   // 4. A new matrix object.
   auto item = std::make_unique<TvlxIEMObject>();
   item->Name = Obj->Name();
   const bool isLine =
       Obj->InheritsFrom(TvlxCustomLineView::StaticClass()) && (Obj->Width() == 0 || Obj->Height() == 0);
-  const bool isRect = (Obj->InheritsFrom(TvlxShapeView::StaticClass()) &&
-                       static_cast<TvlxShapeView*>(Obj)->Shape() == skRectangle) ||
-                      Obj->ClassName() == QLatin1String("TvlxGradientView");
+  const bool isRect = Obj->InheritsFrom(TvlxShapeView::StaticClass()) &&
+                      static_cast<TvlxShapeView*>(Obj)->Shape() == skRectangle;
   if (isRect) {
     item->StyleIndex = -1;
   } else {
@@ -359,7 +387,8 @@ void TvlxIEMatrix::AddObject(TvlxView* Obj)
       AddAuxLine(Obj, absLeft, absTop + height, width, 0);
       AddAuxLine(Obj, absLeft + width, absTop, 0, height);
     } else {
-      AddAuxMemo(Obj, QStringLiteral("Rect"), absLeft, absTop, width, height, Obj->Color(), true);
+      AddAuxMemo(Obj, QStringLiteral("Rect"), absLeft, absTop, width, height, Obj->Color(),
+                 TAuxFrame::AllSides);
     }
     return;
   } else if (Images && (!background || BackgroundImage)) {
@@ -447,8 +476,11 @@ void TvlxIEMatrix::AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeft
   FMinLeft = std::min(FMinLeft, Item->Left);
   FMinTop = std::min(FMinTop, Item->Top);
   if (MoveLeftTop) {
-    if (Item->Left < FLeft || FLeft == 0) FLeft = Item->Left;
-    if (Item->Top < FTop || FTop == 0) FTop = Item->Top;
+    // The first such object sets them, also one at 0 (a later one further
+    // right must not take its place).
+    if (!FLeftTopSet || Item->Left < FLeft) FLeft = Item->Left;
+    if (!FLeftTopSet || Item->Top < FTop) FTop = Item->Top;
+    FLeftTopSet = true;
   }
   AddPos(FXPos, Item->Left);
   AddPos(FXPos, right);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,21 @@ namespace velmora {
 class TvlxBand;
 class TvlxReport;
 class TvlxReportComponent;
+
+// A gradient a cell keeps for the writers that draw it themselves: from the
+// style's Color to End, in the gradient object's style (TvlxGradientStyle:
+// 0 horizontal, 1 vertical, 2 elliptic, 3 rectangle, 4 vertical centre, 5
+// horizontal centre).
+struct TvlxIEMGradient {
+  TColor End = clNone;
+  int Style = 0;
+  bool operator==(const TvlxIEMGradient&) const = default;
+};
+
+// How the matrix takes a gradient object: a cell filled with its start
+// colour, a picture (for formats that place pictures), or a cell that
+// keeps the gradient (for formats that draw gradients).
+enum class TvlxIEMGradients { Fill, Picture, Keep };
 
 // One shared cell style.
 class TvlxIEMStyle {
@@ -62,6 +78,7 @@ class TvlxIEMStyle {
   bool WordWrap = false;
   int Charset = 0;
   std::unique_ptr<TvlxFormat> DisplayFormat;
+  std::optional<TvlxIEMGradient> Gradient;
 };
 
 // One exported object.
@@ -251,6 +268,7 @@ class TvlxIEMatrix {
   bool BrushAsBitmap = true;
   bool EMFPictures = false;
   bool DotMatrix = false;
+  TvlxIEMGradients Gradients = TvlxIEMGradients::Fill;
 
   // Results.
   int Width() const { return FWidth; }
@@ -303,8 +321,13 @@ class TvlxIEMatrix {
   void PlaceObjects(const std::function<void()>& tick);
   int AddStyle(std::unique_ptr<TvlxIEMStyle> Style);
   int AddStyleFromView(TvlxView* Obj, bool IsMemo, bool IsLine);
+  // The frame of an auxiliary memo: none, Like's on all four sides, or
+  // Like's as it is.
+  enum class TAuxFrame { None, AllSides, Own };
   void AddAuxMemo(TvlxView* Like, const QString& Name, Extended Left, Extended Top, Extended Width,
-                  Extended Height, TColor Color, bool AllSides);
+                  Extended Height, TColor Color, TAuxFrame Frame);
+  // A gradient object as a filled cell (Gradients Fill or Keep).
+  void AddGradient(TvlxView* Obj);
   void AddAuxLine(TvlxView* Like, Extended Left, Extended Top, Extended Width, Extended Height);
   void RenderObject(TvlxView* Obj, TvlxIEMObject& Item);
   void AddToLists(std::unique_ptr<TvlxIEMObject> Item, bool MoveLeftTop);
@@ -342,6 +365,8 @@ class TvlxIEMatrix {
   TvlxBand* FPageHeader = nullptr;
   TvlxBand* FPageFooter = nullptr;
   Extended FDeltaY = 0;
+  // The gradient the memo being added stands for (AddGradient with Keep).
+  std::optional<TvlxIEMGradient> FGradient;
   int FWidth = 0;
   int FHeight = 0;
   Extended FMaxWidth = 0;
@@ -350,6 +375,7 @@ class TvlxIEMatrix {
   Extended FMinTop = 99999;
   Extended FLeft = 0;
   Extended FTop = 0;
+  bool FLeftTopSet = false;
 };
 
 }  // namespace velmora

@@ -318,6 +318,7 @@ std::unique_ptr<TvlxIEMatrix> TvlxBIFFExport::CreateMatrix()
   matrix->Inaccuracy = FInaccuracy;
   matrix->DeleteHTMLTags = false;
   matrix->Images = true;
+  matrix->Gradients = FPictures ? TvlxIEMGradients::Picture : TvlxIEMGradients::Fill;
   matrix->WrapText = false;
   matrix->EmptyLines = !FDeleteEmptyRows;
   matrix->BrushAsBitmap = false;

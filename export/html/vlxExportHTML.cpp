@@ -215,6 +215,8 @@ bool TvlxHTMLExport::Start()
   matrix->Inaccuracy = 0.5;
   matrix->RotatedAsImage = true;
   matrix->FramesOptimization = true;
+  // Browsers draw gradients themselves.
+  matrix->Gradients = TvlxIEMGradients::Keep;
   matrix->Background = FBackground;
   matrix->BackgroundImage = false;
   matrix->Printable = ExportNotPrintable();

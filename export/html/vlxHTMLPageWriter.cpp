@@ -75,6 +75,28 @@ const char* VAlignName(TvlxVAlign Align)
   return "Top";
 }
 
+// The CSS image of a gradient cell: from the style's colour at the
+// object's start (its edges for the centred and round styles) to the end
+// colour at its end (its middle).
+QString GradientImage(const TvlxIEMStyle& S)
+{
+  const QString begin = vlxColorToHexRGB(S.Color), end = vlxColorToHexRGB(S.Gradient->End);
+  switch (S.Gradient->Style) {
+    case 1:  // vertical
+      return QStringLiteral("linear-gradient(to bottom, %1, %2)").arg(begin, end);
+    case 2:  // elliptic
+      return QStringLiteral("radial-gradient(ellipse farthest-side, %2, %1)").arg(begin, end);
+    case 3:  // rectangle
+      return QStringLiteral("radial-gradient(closest-side, %2, %1)").arg(begin, end);
+    case 4:  // vertical centre
+      return QStringLiteral("linear-gradient(to bottom, %1, %2, %1)").arg(begin, end);
+    case 5:  // horizontal centre
+      return QStringLiteral("linear-gradient(to right, %1, %2, %1)").arg(begin, end);
+    default:  // horizontal
+      return QStringLiteral("linear-gradient(to right, %1, %2)").arg(begin, end);
+  }
+}
+
 // The object's text: its lines joined with CR LF, without the last CR LF.
 QString ObjectText(const TvlxIEMObject& Obj)
 {
@@ -382,6 +404,7 @@ void TvlxHTMLPageWriter::WriteStyle(int Index, const TvlxIEMStyle& S)
     FOut.Line(" background-color: transparent;");
   else
     FOut.Line(QStringLiteral(" background-color: ") + vlxColorToHexRGB(S.Color) + u';');
+  if (S.Gradient) FOut.Line(QStringLiteral(" background-image: ") + GradientImage(S) + u';');
   if (S.ParagraphGap > 0) FOut.Line(QStringLiteral("  text-indent: ") + vlxCSSNumber(S.ParagraphGap) + "px;");
   if (!S.FrameTyp.IsEmpty()) {
     FOut.Line(QStringLiteral(" border-color:") + vlxColorToHexRGB(S.FrameColor) +

@@ -208,6 +208,7 @@ bool TvlxODFExport::Start()
   matrix.EmptyLines = FEmptyLines;
   matrix.WrapText = false;
   matrix.EMFPictures = true;
+  matrix.Gradients = TvlxIEMGradients::Picture;
   matrix.Inaccuracy = FWysiwyg ? 0.5 : 10;
   matrix.DeleteHTMLTags = false;
   return true;

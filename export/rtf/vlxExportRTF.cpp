@@ -169,6 +169,7 @@ bool TvlxRTFExport::Start()
   matrix.Background = false;
   matrix.Printable = ExportNotPrintable();
   matrix.EMFPictures = FPictureType != gpBMP;
+  matrix.Gradients = FExportPictures ? TvlxIEMGradients::Picture : TvlxIEMGradients::Fill;
   FTables = std::make_unique<TvlxRTFTables>();
   FCurrentPage = 0;
   return true;
