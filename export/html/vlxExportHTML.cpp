@@ -393,16 +393,16 @@ void TvlxHTMLExport::Finish()
     FPagedMatrix.reset();
     if (Cancelled()) return;
   }
-  if (FNavigator) {
+  // One file per page: the named file is the frame set with the page
+  // navigator, so that it shows the pages whether Navigator is set or not.
+  if (FNavigator || FMultipage) {
     WriteFile(FPicturesFolder + QStringLiteral("nav.html"),
               [this](TvlxHTMLOutput& Out) { Out.Raw(vlxHTMLNavigatorPage(*this)); });
     WriteFile(FileName(), [this](TvlxHTMLOutput& Out) { Out.Raw(vlxHTMLFrameSetPage(*this)); });
   }
   FMatrix.reset();
   FPagedMatrix.reset();
-  if (FOpenAfterExport && !Stream)
-    GetUIServices().ShellOpen(
-        !FMultipage || FNavigator ? FileName() : FPicturesFolder + QStringLiteral("1") + HTMLExtension());
+  if (FOpenAfterExport && !Stream) GetUIServices().ShellOpen(FileName());
 }
 
 void TvlxHTMLExport::ProgressStep()

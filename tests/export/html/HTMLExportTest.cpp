@@ -97,12 +97,18 @@ TEST_F(HTMLExportTest, OneFilePerPage)
   ASSERT_TRUE(list.Report.Export(&filter));
   EXPECT_FALSE(QFile::exists(Path("list.files/.1.html.vlAbC123")));
   EXPECT_FALSE(QFile::exists(Path("list.files/.img0.gif.vlXyZ987")));
-  EXPECT_FALSE(QFile::exists(Path("list.html")));
   QStringList expectedFiles;
   for (int p = 1; p <= pages; ++p)
     expectedFiles << QStringLiteral("list.files/%1.html").arg(p)
                   << QStringLiteral("list.files/img%1.gif").arg(p - 1);
+  // The named file shows the pages: a frame set with the page navigator.
+  expectedFiles << QStringLiteral("list.files/nav.html") << QStringLiteral("list.html");
   EXPECT_EQ(FileNames(filter, Dir.path()), expectedFiles);
+  const QString frames = QString::fromUtf8(ReadAll(Path("list.html")));
+  EXPECT_TRUE(frames.contains(QStringLiteral("src=\"list.files/nav.html\""))) << frames.toStdString();
+  EXPECT_TRUE(frames.contains(QStringLiteral("src=\"list.files/1.html\""))) << frames.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(Path("list.files/nav.html")))
+                  .contains(QStringLiteral("var vlPgCnt = %1;").arg(pages)));
   for (int p = 1; p <= pages; ++p) {
     const QString page = Path(QStringLiteral("list.files/%1.html").arg(p));
     EXPECT_EQ(TidyErrors(page), QString());
@@ -113,7 +119,7 @@ TEST_F(HTMLExportTest, OneFilePerPage)
     const ToolResult gif = runTool("giftext", {Path(QStringLiteral("list.files/img%1.gif").arg(p - 1))});
     EXPECT_EQ(gif.exitCode, 0);
   }
-  EXPECT_EQ(ui->Opened(), QStringList{Path("list.files/1.html")});
+  EXPECT_EQ(ui->Opened(), QStringList{Path("list.html")});
 }
 
 TEST_F(HTMLExportTest, FrameSetWithNavigator)
