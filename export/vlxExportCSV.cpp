@@ -62,9 +62,19 @@ QByteArray TvlxCSVExport::EncodeField(QByteArray Text) const
   if (FOEMCodepage) Text = vlxAnsiToOEM(Text);
   if (Text.size() > 1 && Text.endsWith("\r\n")) Text.chop(2);
   if (!Text.isEmpty() && FNoSysSymbols) {
+    // A line break (CR LF, CR or LF) separates words: it becomes one blank
+    // unless a blank stands beside it already.
     QByteArray kept;
-    for (char c : Text)
-      if (uint8_t(c) >= 32) kept.append(c);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+      const char c = Text[i];
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+        const bool blankNext = i + 1 < Text.size() && Text[i + 1] == ' ';
+        if (!kept.isEmpty() && !kept.endsWith(' ') && !blankNext) kept.append(' ');
+      } else if (uint8_t(c) >= 32) {
+        kept.append(c);
+      }
+    }
     Text = kept;
   }
   if (Text.isEmpty()) return separator;

@@ -87,7 +87,9 @@ TEST(CSVExport, FieldEncoding)
     QByteArray Text, Field;
   };
   const Case cases[] = {
-      {true, false, "x\r\ny\r\n", "xy;"},
+      // A line break is a blank between words, never nothing.
+      {true, false, "x\r\ny\r\n", "x y;"},
+      {true, false, "wrap \r\nhere\nand\rthere", "wrap here and there;"},
       {false, false, "x\r\ny\r\n", "\"x\r\ny\";"},
       {true, false, "say \"hi\"", "\"say \"\"hi\"\"\";"},
       {true, true, "plain", "\"plain\";"},
