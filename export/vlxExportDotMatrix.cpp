@@ -301,6 +301,7 @@ void TvlxDotMatrixExport::CloseOutput()
 bool TvlxDotMatrixExport::Start()
 {
   FErrors.clear();
+  FObjects = 0;
   for (const QString& error : vlxDMPrinters().Errors())
     AddError(error);
   if (!FCopiesChosen && Report) FCopies = Report->PrintOptions()->Copies();
@@ -402,6 +403,9 @@ void TvlxDotMatrixExport::ExportObject(TvlxComponent* Obj)
     ExportLine(line);
   else if (auto* command = dynamic_cast<TvlxDMPCommand*>(Obj))
     ExportCommand(command);
+  else
+    return;
+  ++FObjects;
 }
 
 void TvlxDotMatrixExport::ExportMemo(TvlxDMPMemoView* Memo)
@@ -532,6 +536,12 @@ void TvlxDotMatrixExport::FinishPage(TvlxComponent*, int)
 
 void TvlxDotMatrixExport::Finish()
 {
+  // Only the objects of dot-matrix pages print on a dot-matrix printer: a
+  // report without them prints empty pages, and the list says why.
+  if (FObjects == 0)
+    AddError(
+        QStringLiteral("Dot-matrix export: the report has no dot-matrix objects (only the objects of "
+                       "dot-matrix pages print on a dot-matrix printer)"));
   FCharBuf.clear();
   FFrameBuf.clear();
   FStyleBuf.clear();

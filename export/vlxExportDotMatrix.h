@@ -217,6 +217,8 @@ class TvlxDotMatrixExport : public TvlxCustomExportFilter {
   QByteArray FFrameBuf;
   bool FGraphicFrames = false;
   int FMaxHeight = 0;
+  // Dot-matrix objects exported since Start.
+  int FObjects = 0;
   bool FOEMConvert = true;
   bool FPageBreaks = true;
   quint32 FPageStyle = 0;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/vlxDotMatrix.h"
+#include "core/vlxMemo.h"
 #include "core/vlxPrinter.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
@@ -134,6 +135,30 @@ TEST(DotMatrixExport, FormFeedsOnlyWithPageBreaks)
     two.Memo(0, 0, 5, 1, QStringLiteral("two"));
     ExpectSameAsFixture(RunExport(filter, {&one, &two}), breaks ? "pages-breaks.prn" : "pages-nobreaks.prn");
   }
+}
+
+// Only dot-matrix objects print: a report of other objects writes empty
+// pages, and the error list says why.
+TEST(DotMatrixExport, AReportWithoutDotMatrixObjectsIsAnError)
+{
+  TvlxReport report;
+  TvlxDotMatrixExport filter(nullptr);
+  filter.Report = &report;
+  Page p;
+  auto* memo = new TvlxMemoView(&p.page);
+  memo->SetBounds(0, 0, 100, 20);
+  memo->SetText(QStringLiteral("not for a dot-matrix printer"));
+  EXPECT_EQ(RunExport(filter, {&p}), QByteArray("\f"));
+  ASSERT_EQ(filter.Errors().size(), 1);
+  EXPECT_TRUE(filter.Errors()[0].contains(QStringLiteral("no dot-matrix objects")))
+      << filter.Errors()[0].toStdString();
+  EXPECT_EQ(report.Errors()->Count(), 1);
+
+  // With one, no error.
+  TvlxDotMatrixExport other(nullptr);
+  p.Memo(0, 0, 5, 1, QStringLiteral("x"));
+  RunExport(other, {&p});
+  EXPECT_TRUE(other.Errors().isEmpty());
 }
 
 TEST(DotMatrixExport, OemCodePageReadsBackWithIconv)
@@ -476,6 +501,8 @@ TEST(DotMatrixExport, WithoutAPrinterTheJobIsAnErrorAndLeavesNoFile)
   p.Memo(0, 0, 5, 1, QStringLiteral("x"));
   ASSERT_TRUE(filter.Start());
   filter.StartPage(&p.page, 0);
+  for (TvlxComponent* obj : p.page.Objects())
+    filter.ExportObject(obj);
   filter.FinishPage(&p.page, 0);
   filter.Finish();
   noServer.reset();
