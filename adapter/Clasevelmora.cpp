@@ -197,6 +197,17 @@ TvlxCustomExportFilter* THarbourVL::Filter(int Index) const
   return FFilters[size_t(Index)];
 }
 
+int THarbourVL::FilterSlot(const QString& Name)
+{
+  static const char* const names[vlxInstanceFilterCount] = {
+      "PDFEXPORT", "HTMLEXPORT", "RTFEXPORT",  "CSVEXPORT", "XLSEXPORT",        "DOTMATRIXEXPORT",
+      "BMPEXPORT", "JPEGEXPORT", "TIFFEXPORT", "GIFEXPORT", "SIMPLETEXTEXPORT", "MAILEXPORT",
+      "ODSEXPORT", "ODTEXPORT",  "XMLEXPORT",  "EMFEXPORT", "BIFFEXPORT"};
+  for (int i = 0; i < vlxInstanceFilterCount; ++i)
+    if (Name == QLatin1String(names[i])) return i;
+  return -1;
+}
+
 int THarbourVL::DoCallback(int Event, int Param)
 {
   if (!FCallback) return 0;

@@ -45,6 +45,8 @@ class THarbourVL {
 
   // The filter of slot Index (field order), nullptr when not created.
   TvlxCustomExportFilter* Filter(int Index) const;
+  // The slot of an export name in upper case ("PDFEXPORT"...), -1 for none.
+  static int FilterSlot(const QString& Name);
   // The private script of property access and evaluation by text.
   TzsScript* Script() const { return FScript; }
 

@@ -37,18 +37,6 @@ QString ResourceFile(const QString& Name)
   return FileExists(path) ? path : QString();
 }
 
-// The filter slot of an export name, in the order of the instance's filters.
-int FilterSlot(const QString& Name)
-{
-  static const char* const names[vlxInstanceFilterCount] = {
-      "PDFEXPORT", "HTMLEXPORT", "RTFEXPORT",  "CSVEXPORT", "XLSEXPORT",        "DOTMATRIXEXPORT",
-      "BMPEXPORT", "JPEGEXPORT", "TIFFEXPORT", "GIFEXPORT", "SIMPLETEXTEXPORT", "MAILEXPORT",
-      "ODSEXPORT", "ODTEXPORT",  "XMLEXPORT",  "EMFEXPORT", "BIFFEXPORT"};
-  for (int i = 0; i < vlxInstanceFilterCount; ++i)
-    if (Name == QLatin1String(names[i])) return i;
-  return -1;
-}
-
 // Loads a template the way every template load starts: the report's
 // dataset list emptied and the host datasets attached.
 template <class F>
@@ -318,7 +306,7 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
   const TvlxCall call{"DoExport", TvlxErrorScope::Output, TvlxReentry::Output, vlxKey(exportName).toUpper()};
   vlxGuarded(vl, 0, call, [&](THarbourVL* self) -> int32_t {
     const QString name = AnsiUpperCase(vlxHostText(exportName, "exportName"));
-    const int slot = FilterSlot(name);
+    const int slot = THarbourVL::FilterSlot(name);
     if (slot < 0) {
       // Nothing is exported; the list tells the host why (a misspelled name
       // would otherwise pass unnoticed).

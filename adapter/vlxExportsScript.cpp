@@ -359,8 +359,25 @@ VELMORA_API int32_t VELMORA_STDCALL SetProperty(VlInstance* vl, const char* obje
       return 1;
     }
     if (objectName == QLatin1String("MAILEXPORT") && AnsiUpperCase(prop) == QLatin1String("EXPORTFILTER")) {
-      auto* mail = dynamic_cast<TvlxMailExport*>(self->Filter(11));
-      if (mail && AnsiUpperCase(text) == QLatin1String("PDFEXPORT")) mail->SetExportFilter(self->Filter(0));
+      // An export name as DoExport takes it, quoted or not; empty attaches
+      // the prepared report.
+      const QString name = AnsiUpperCase(Unquoted(text.trimmed()));
+      const int slot = THarbourVL::FilterSlot(name);
+      auto* mail =
+          dynamic_cast<TvlxMailExport*>(self->Filter(THarbourVL::FilterSlot(QStringLiteral("MAILEXPORT"))));
+      if (!mail) return 0;
+      if (name.isEmpty()) {
+        mail->SetExportFilter(nullptr);
+        return 1;
+      }
+      TvlxCustomExportFilter* filter = self->Filter(slot);
+      // The e-mail itself and the printer stream are no attachments.
+      if (!filter || filter == mail || name == QLatin1String("DOTMATRIXEXPORT")) {
+        mail->SetUnknownExportFilter(name);
+        self->AddError(QStringLiteral("MailExport.ExportFilter: unknown export name: %1").arg(name));
+        return 0;
+      }
+      mail->SetExportFilter(filter);
       return 1;
     }
     QString path = objectName.isEmpty()                        ? QStringLiteral("REPORT")

@@ -74,10 +74,17 @@ void TvlxMailExport::ExportObject(TvlxComponent*) {}
 
 void TvlxMailExport::SetExportFilter(TvlxCustomExportFilter* Value)
 {
+  FUnknownExportFilter.clear();
   if (Value == FExportFilter) return;
   if (FExportFilter) FExportFilter->RemoveFreeNotification(this);
   FExportFilter = Value;
   if (FExportFilter) FExportFilter->FreeNotification(this);
+}
+
+void TvlxMailExport::SetUnknownExportFilter(const QString& Name)
+{
+  SetExportFilter(nullptr);
+  FUnknownExportFilter = Name;
 }
 
 void TvlxMailExport::Notification(TComponent* AComponent, TOperation Operation)
@@ -255,6 +262,11 @@ void TvlxMailExport::ReportError(const QString& Message)
 
 bool TvlxMailExport::Start()
 {
+  if (!FUnknownExportFilter.isEmpty()) {
+    ReportError(QStringLiteral("The e-mail was not sent: there is no export called %1 to attach")
+                    .arg(FUnknownExportFilter));
+    return false;
+  }
   QString name = AttachmentName();
   // The attachments are written where nobody else can reach them, and go
   // with the folder once the message is sent.

@@ -71,6 +71,9 @@ class TvlxMailExport : public TvlxCustomExportFilter {
   // The filter whose output is attached; nullptr for the prepared report.
   TvlxCustomExportFilter* ExportFilter() const { return FExportFilter; }
   void SetExportFilter(TvlxCustomExportFilter* Value);
+  // A host named an export that does not exist: until a filter is set,
+  // nothing is sent and the error names it (never another attachment).
+  void SetUnknownExportFilter(const QString& Name);
 
   VLX_EXPORT_OPTION(QString, Address, QString())
   VLX_EXPORT_OPTION(QString, Subject, QString())
@@ -114,6 +117,7 @@ class TvlxMailExport : public TvlxCustomExportFilter {
   std::unique_ptr<TStringList> FLines;
   std::unique_ptr<TStringList> FSignature;
   TvlxCustomExportFilter* FExportFilter = nullptr;
+  QString FUnknownExportFilter;
 };
 
 }  // namespace velmora

@@ -127,6 +127,46 @@ TEST_F(MailHostTest, APDFOfTheReportArrivesUnderTheReportsName)
       QDir(dir.path()).entryList({QStringLiteral("vlmail*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
+// ExportFilter takes an export name as DoExport does, quoted as the README
+// writes it or not; a name of no export is an error and sends nothing, not
+// another attachment.
+TEST_F(MailHostTest, TheExportFilterIsAnExportNameQuotedOrNot)
+{
+  const struct {
+    const char* Value;
+    int Slot;
+  } names[] = {{"'PDFEXPORT'", 0}, {"pdfexport", 0}, {"\"HTMLExport\"", 1}, {"'ODSEXPORT'", 12}};
+  for (const auto& n : names) {
+    Set("ExportFilter", n.Value);
+    EXPECT_EQ(mail->ExportFilter(), self->Filter(n.Slot)) << n.Value;
+  }
+  EXPECT_EQ(Errors(Host), "");
+
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  for (const char* unknown : {"'PDFEXPOR'", "'MAILEXPORT'", "'DOTMATRIXEXPORT'"}) {
+    EXPECT_EQ(SetProperty(Host, "MailExport", "ExportFilter", unknown), 0) << unknown;
+    const std::string name = QString::fromLatin1(unknown).remove(u'\'').toStdString();
+    EXPECT_NE(Errors(Host).find("MailExport.ExportFilter: unknown export name: " + name), std::string::npos)
+        << Errors(Host);
+    EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+    EXPECT_NE(Errors(Host).find("The e-mail was not sent: there is no export called " + name),
+              std::string::npos)
+        << Errors(Host);
+  }
+  EXPECT_EQ(server.Count(), 0);
+
+  // An empty name attaches the prepared report.
+  Set("ExportFilter", "''");
+  EXPECT_EQ(mail->ExportFilter(), nullptr);
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  ASSERT_EQ(server.Count(), 1);
+  EXPECT_TRUE(
+      server.Parsed(0)[QStringLiteral("attachments")][0][QStringLiteral("filename")].toString().endsWith(
+          QStringLiteral(".vp3")));
+}
+
 TEST_F(MailHostTest, ThePreparedReportTravelsAsVp3AndBackslashNStaysInNames)
 {
   SmtpTestServer server(QStringLiteral("plain"));
