@@ -46,6 +46,9 @@ ToolResult runTool(const QString& program, const QStringList& args, const QByteA
 // True when the program is on PATH.
 bool haveTool(const QString& program);
 
+// The system's python, which has the Debian packages' modules (xlrd...).
+inline const QString SystemPython = QStringLiteral("/usr/bin/python3");
+
 // Runs work(0) .. work(count - 1) in as many child processes at the same
 // time and waits for them all. True when every child finished without an
 // exception. The children share nothing but the file system with the test.

@@ -16,9 +16,6 @@
 
 namespace velmora::test {
 
-// The system's python, which has the Debian packages' modules.
-inline const QString SystemPython = QStringLiteral("/usr/bin/python3");
-
 // Runs one of the scripts beside the tests with the arguments.
 ToolResult runBiffScript(const QString& Script, const QStringList& Args);
 

@@ -1,7 +1,15 @@
 """Checks that a browser shows page 1 of an HTML export where the PDF export
-of the same report has its text.
+of the same report has its text; or that a word processor prints page 1 of
+a text document export where the PDF export has it.
 
 usage: compare_render.py DOCUMENT.html DOCUMENT.pdf ARTEFACT_PREFIX
+       compare_render.py PRINTED.pdf DOCUMENT.pdf ARTEFACT_PREFIX
+
+PRINTED.pdf is the text document as LibreOffice converts it to PDF; its page
+1 is rendered by pdftoppm like the PDF export's, and the boxes are compared
+as below but for the tops: within 6 px of the PDF's (a word processor
+places rows where the document says, to a pixel or two, and starts its
+text a few pixels lower in a row).
 
 Page 1 of the PDF is rendered by pdftoppm at 96 dpi; page 1 of the HTML
 document (its first table: every page is a table of its own) by headless
@@ -28,7 +36,8 @@ Thresholds, and why:
 A misplaced cell would be off by a column or a row (tens of pixels); a
 missing or extra text fails the count.
 
-Writes ARTEFACT_PREFIX-html.png (the browser), ARTEFACT_PREFIX-pdf.png
+Writes ARTEFACT_PREFIX-html.png (the browser; -printed.png for the printed
+document), ARTEFACT_PREFIX-pdf.png
 (pdftoppm) and ARTEFACT_PREFIX-boxes.png (the PDF page with its boxes in green
 and the browser's, moved to the PDF's first box, in red). Exit code 0 when the
 boxes agree.
@@ -45,6 +54,7 @@ WIDTH = 6
 HEIGHT = 4
 LOW = 3
 SHRINK = 0.93
+PRINTED_TOP = 6
 
 
 def run(args, **kwargs):
@@ -102,12 +112,22 @@ def anchor(found):
     return min(found, key=lambda b: b[0] + b[1])
 
 
-def match(pdf_boxes, html_boxes):
-    """Pairs every PDF box with a browser box within the thresholds, top to
-    bottom; among several, the one whose offset from the PDF's position is
-    nearest to that of the box paired before (rows shrink a little at a
-    time). Returns the pairs, the PDF boxes left without one and the two
-    origins."""
+def browser_top(dh, dp):
+    """Whether a browser's distance from its first box fits the PDF's."""
+    return SHRINK * dp - LOW <= dh <= dp + LOW
+
+
+def printed_top(dh, dp):
+    """Whether a word processor's distance from its first box fits the PDF's."""
+    return abs(dh - dp) <= PRINTED_TOP
+
+
+def match(pdf_boxes, html_boxes, top_fits=browser_top):
+    """Pairs every PDF box with a box of the other picture within the
+    thresholds, top to bottom; among several, the one whose offset from the
+    PDF's position is nearest to that of the box paired before (rows shrink
+    a little at a time). Returns the pairs, the PDF boxes left without one
+    and the two origins."""
     px0, py0 = anchor(pdf_boxes)[:2]
     hx0, hy0 = anchor(html_boxes)[:2]
     used, pairs, missing = set(), [], []
@@ -118,7 +138,7 @@ def match(pdf_boxes, html_boxes):
         for i, h in enumerate(html_boxes):
             dh = h[1] - hy0
             if i in used or abs((h[0] - hx0) - (p[0] - px0)) > LEFT or abs(h[2] - p[2]) > WIDTH \
-                    or abs(h[3] - p[3]) > HEIGHT or dh > dp + LOW or dh < SHRINK * dp - LOW:
+                    or abs(h[3] - p[3]) > HEIGHT or not top_fits(dh, dp):
                 continue
             if best is None or abs(dh - dp - offset) < abs(html_boxes[best][1] - hy0 - dp - offset):
                 best = i
@@ -138,19 +158,25 @@ def main():
         pdf_png = prefix + "-pdf.png"
         run(["pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, prefix + "-pdf"])
         width, height = (int(v) for v in run(["identify", "-format", "%w %h", pdf_png]).stdout.split())
-        html_png = prefix + "-html.png"
-        screenshot(first_page(html), width, height, html_png, folder)
+        printed = html.endswith(".pdf")
+        html_png = prefix + ("-printed.png" if printed else "-html.png")
+        if printed:
+            run(["pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile", html, html_png[:-4]])
+        else:
+            screenshot(first_page(html), width, height, html_png, folder)
+        other = "printed document" if printed else "browser"
 
         pdf_boxes, html_boxes = boxes(pdf_png), boxes(html_png)
         problems = []
         if not pdf_boxes or not html_boxes:
             print("no ink found")
             return 1
-        pairs, missing, (px0, py0, hx0, hy0) = match(pdf_boxes, html_boxes)
+        pairs, missing, (px0, py0, hx0, hy0) = match(pdf_boxes, html_boxes,
+                                                     printed_top if printed else browser_top)
         for (x, y, w, h) in missing:
-            problems.append("no browser box for the PDF's box %dx%d+%d+%d" % (w, h, x, y))
+            problems.append("no %s box for the PDF's box %dx%d+%d+%d" % (other, w, h, x, y))
         if len(html_boxes) != len(pdf_boxes):
-            problems.append("%d boxes in the PDF, %d in the browser" % (len(pdf_boxes), len(html_boxes)))
+            problems.append("%d boxes in the PDF, %d in the %s" % (len(pdf_boxes), len(html_boxes), other))
         draw = []
         for (px, py, pw, ph), (hx, hy, hw, hh) in pairs:
             draw += ["-stroke", "green", "-draw", "rectangle %d,%d %d,%d" % (px, py, px + pw, py + ph)]
