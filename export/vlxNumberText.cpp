@@ -1,5 +1,6 @@
 #include "export/vlxNumberText.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/vlxView.h"
@@ -320,9 +321,12 @@ class TDatePattern {
   std::vector<TDateToken> FTokens;
 };
 
+// The numbers a date text gave, by the kind of the part that read them
+// (-1 where none did); a month name gives the month, the AM or PM text Pm.
 struct TDateFields {
-  int Year = -1, Month = -1, Day = -1, Hour = -1, Minute = -1, Second = -1;
-  int Pm = -1;
+  std::array<int, TvlxDatePart::AmPm + 1> Part;
+  TDateFields() { Part.fill(-1); }
+  int operator[](TvlxDatePart::TKind Kind) const { return Part[size_t(Kind)]; }
 };
 
 // Matches the tokens from K on against the text from At on, trying the
@@ -348,7 +352,7 @@ bool MatchDate(const std::vector<TDateToken>& Tokens, size_t K, QStringView Text
                   : (token.Part.Width == 1 ? fs.ShortDayNames[size_t(i)] : fs.LongDayNames[size_t(i)]);
         if (name.isEmpty() || !rest.startsWith(name)) continue;
         TDateFields next = Fields;
-        if (month) next.Month = i + 1;
+        if (month) next.Part[TvlxDatePart::Month] = i + 1;
         if (MatchDate(Tokens, K + 1, Text, At + name.size(), next)) {
           Fields = next;
           return true;
@@ -361,7 +365,7 @@ bool MatchDate(const std::vector<TDateToken>& Tokens, size_t K, QStringView Text
         const QString& shown = pm ? token.Pm : token.Am;
         if (shown.isEmpty() || !rest.startsWith(shown)) continue;
         TDateFields next = Fields;
-        next.Pm = pm;
+        next.Part[TvlxDatePart::AmPm] = pm;
         if (MatchDate(Tokens, K + 1, Text, At + shown.size(), next)) {
           Fields = next;
           return true;
@@ -379,27 +383,7 @@ bool MatchDate(const std::vector<TDateToken>& Tokens, size_t K, QStringView Text
         if (!all) continue;
         const int number = rest.left(digits).toInt();
         TDateFields next = Fields;
-        int* field = nullptr;
-        switch (token.Part.Kind) {
-          case TvlxDatePart::Year:
-            field = &next.Year;
-            break;
-          case TvlxDatePart::Month:
-            field = &next.Month;
-            break;
-          case TvlxDatePart::Day:
-            field = &next.Day;
-            break;
-          case TvlxDatePart::Hour:
-            field = &next.Hour;
-            break;
-          case TvlxDatePart::Minute:
-            field = &next.Minute;
-            break;
-          default:
-            field = &next.Second;
-            break;
-        }
+        int* field = &next.Part[size_t(token.Part.Kind)];
         if (*field >= 0 && *field != number) continue;
         *field = number;
         if (MatchDate(Tokens, K + 1, Text, At + digits, next)) {
@@ -471,24 +455,24 @@ std::optional<TvlxCellValue> DateValue(const QString& Text, const TvlxFormat& Fo
           nextPart(k + 1, 1) != TvlxDatePart::Second)
         return std::nullopt;
     // A date needs its day, month and year; a time its hour.
-    if (date && (fields.Year < 0 || fields.Month < 0 || fields.Day < 0)) return std::nullopt;
-    if ((dayName && !date) || (time && fields.Hour < 0) || (!date && !time)) return std::nullopt;
+    const int year = fields[TvlxDatePart::Year], month = fields[TvlxDatePart::Month],
+              day = fields[TvlxDatePart::Day], hour = fields[TvlxDatePart::Hour],
+              pm = fields[TvlxDatePart::AmPm];
+    if (date && (year < 0 || month < 0 || day < 0)) return std::nullopt;
+    if ((dayName && !date) || (time && hour < 0) || (!date && !time)) return std::nullopt;
     double number = 0;
     if (date) {
       bool twoDigits = false;
       for (const TDateToken& token : tokens)
         twoDigits = twoDigits || (token.Part.Kind == TvlxDatePart::Year && token.Part.Width == 2);
-      const int year = twoDigits ? NumberTextFullYear(fields.Year) : fields.Year;
-      if (!TryEncodeDate(year, fields.Month, fields.Day, number)) return std::nullopt;
+      if (!TryEncodeDate(twoDigits ? NumberTextFullYear(year) : year, month, day, number))
+        return std::nullopt;
     }
     if (time) {
-      int hour = fields.Hour;
-      if (fields.Pm >= 0) {
-        if (hour < 1 || hour > 12) return std::nullopt;
-        hour = hour % 12 + (fields.Pm ? 12 : 0);
-      }
+      if (pm >= 0 && (hour < 1 || hour > 12)) return std::nullopt;
       TDateTime clock = 0;
-      if (!TryEncodeTime(hour, std::max(0, fields.Minute), std::max(0, fields.Second), 0, clock))
+      if (!TryEncodeTime(pm >= 0 ? hour % 12 + pm * 12 : hour, std::max(0, fields[TvlxDatePart::Minute]),
+                         std::max(0, fields[TvlxDatePart::Second]), 0, clock))
         return std::nullopt;
       number += clock;
     }
@@ -599,6 +583,18 @@ QString vlxNumberFormatCode(const TvlxCellValue& Value)
     }
   }
   return code;
+}
+
+int TvlxValueFormats::Add(int Style, const TvlxCellValue& Value)
+{
+  const QString code = vlxNumberFormatCode(Value);
+  auto found = FIndex.constFind(code);
+  if (found == FIndex.cend()) {
+    found = FIndex.insert(code, int(FFormats.size()));
+    FFormats.push_back(Value);
+  }
+  FUses.insert({Style, *found});
+  return *found;
 }
 
 std::optional<int> vlxFormatStrDecimals(const QString& FormatStr)

@@ -5,8 +5,11 @@
 // report; any other text stays text.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -72,6 +75,25 @@ std::optional<TvlxCellValue> vlxCellValue(const QString& Text, const TvlxFormat*
 // The number format code (the syntax the workbook and Excel XML formats
 // share) that shows the value as the report does.
 QString vlxNumberFormatCode(const TvlxCellValue& Value);
+
+// The number formats an export declares for its value cells: one for each
+// distinct format code (its first value describes it), and the matrix
+// styles whose cells show values in each.
+class TvlxValueFormats {
+ public:
+  // The position of Value's format, added when new; cells of matrix style
+  // Style show values in it.
+  int Add(int Style, const TvlxCellValue& Value);
+  // A value of each format, in the order added.
+  const std::vector<TvlxCellValue>& Formats() const { return FFormats; }
+  // Every (matrix style, format position) that cells use.
+  const std::set<std::pair<int, int>>& Uses() const { return FUses; }
+
+ private:
+  QHash<QString, int> FIndex;
+  std::vector<TvlxCellValue> FFormats;
+  std::set<std::pair<int, int>> FUses;
+};
 
 // The decimals a display format string of the form "%8.2f" asks for: the
 // whole number between its first "." and its last character; 0 without a

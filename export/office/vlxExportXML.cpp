@@ -280,6 +280,7 @@ void TvlxXMLExport::Finish()
 
 void TvlxXMLExport::WriteWorkbook(TStream& Target)
 {
+  FValueFormats = std::make_unique<TvlxValueFormats>();
   // The rows wait in a scratch file: the styles the grid's parts add on the
   // way are written ahead of them.
   TTempFile scratch(Report ? Report->EngineOptions()->TempDir() : QString());
@@ -357,8 +358,9 @@ void TvlxXMLExport::WriteStyles(TStream& Out)
     WriteStyle(Out, QStringLiteral("s%1").arg(k), s,
                numeric ? NumberFormat(s.DisplayFormat->FormatStr()) : QString(), false);
   }
-  for (const auto& [key, id] : FValueStyles)
-    WriteStyle(Out, id, *grid.GetStyleById(key.first), FValueFormats[key.second], true);
+  for (const auto& [style, format] : FValueFormats->Uses())
+    WriteStyle(Out, QStringLiteral("s%1v%2").arg(style).arg(format), *grid.GetStyleById(style),
+               vlxNumberFormatCode(FValueFormats->Formats()[size_t(format)]), true);
   Line(Out, QStringLiteral("</Styles>"));
 }
 
@@ -408,15 +410,7 @@ void TvlxXMLExport::WriteStyle(TStream& Out, const QString& Id, const TvlxIEMSty
 
 QString TvlxXMLExport::ValueStyle(int Index, const TvlxCellValue& Value)
 {
-  const QString code = vlxNumberFormatCode(Value);
-  auto found = FValueFormatIndex.constFind(code);
-  if (found == FValueFormatIndex.cend()) {
-    found = FValueFormatIndex.insert(code, int(FValueFormats.size()));
-    FValueFormats.append(code);
-  }
-  QString& id = FValueStyles[{Index, *found}];
-  if (id.isEmpty()) id = QStringLiteral("s%1v%2").arg(Index).arg(*found);
-  return id;
+  return QStringLiteral("s%1v%2").arg(Index).arg(FValueFormats->Add(Index, Value));
 }
 
 void TvlxXMLExport::OpenWorksheet(TStream& Out, const QString& Name)

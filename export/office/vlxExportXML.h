@@ -6,10 +6,7 @@
 // grid, with merged cells, number cells, page set-up and row breaks.
 #pragma once
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +24,7 @@ class TvlxIEMObject;
 class TvlxIEMPagedMatrix;
 class TvlxIEMStyle;
 struct TvlxCellValue;
+class TvlxValueFormats;
 
 // How rows are divided into worksheets: one worksheet; a new one whenever
 // the report page's name changes; the same, but a page printed on the
@@ -108,11 +106,8 @@ class TvlxXMLExport : public TvlxCustomExportFilter {
   int FSheetStart = 0;
   QString FSheetName;
   bool FSheetOpen = false;
-  // The number format codes of value cells, and the styles made for them
-  // by matrix style and code position.
-  QHash<QString, int> FValueFormatIndex;
-  QStringList FValueFormats;
-  std::map<std::pair<int, int>, QString> FValueStyles;
+  // The number formats of value cells and the styles made for them.
+  std::unique_ptr<TvlxValueFormats> FValueFormats;
 };
 
 }  // namespace velmora

@@ -352,15 +352,16 @@ void TvlxODFContentWriter::WriteAutomaticStyles(TvlxODFXMLWriter& W)
     W.End();
     W.End();
   }
-  for (size_t n = 0; n < FValueStyles.size(); ++n)
-    WriteValueStyle(W, QStringLiteral("V%1").arg(n), FValueStyles[n]);
+  for (size_t n = 0; n < FValueFormats.Formats().size(); ++n)
+    WriteValueStyle(W, QStringLiteral("V%1").arg(n), FValueFormats.Formats()[n]);
   for (int i = 0; i < grid.StylesCount(); ++i) {
     const TvlxIEMStyle& s = *grid.GetStyleById(i);
     WriteCellStyle(W, QStringLiteral("ce%1").arg(i), IsNumeric(&s) ? QStringLiteral("N%1").arg(i) : QString(),
                    s, false);
   }
-  for (const auto& [key, name] : FValueCellStyles)
-    WriteCellStyle(W, name, QStringLiteral("V%1").arg(key.second), *grid.GetStyleById(key.first), true);
+  for (const auto& [style, format] : FValueFormats.Uses())
+    WriteCellStyle(W, QStringLiteral("ce%1v%2").arg(style).arg(format), QStringLiteral("V%1").arg(format),
+                   *grid.GetStyleById(style), true);
 
   if (IsText()) {
     W.Start("style:style");
@@ -496,15 +497,7 @@ void TvlxODFContentWriter::WriteValueStyle(TvlxODFXMLWriter& W, const QString& N
 
 QString TvlxODFContentWriter::ValueCellStyle(int Index, const TvlxCellValue& Value)
 {
-  const QString code = vlxNumberFormatCode(Value) + (Value.Kind == TvlxValueKind::Time ? u'T' : u' ');
-  auto found = FValueStyleIndex.constFind(code);
-  if (found == FValueStyleIndex.cend()) {
-    found = FValueStyleIndex.insert(code, int(FValueStyles.size()));
-    FValueStyles.push_back(Value);
-  }
-  QString& name = FValueCellStyles[{Index, *found}];
-  if (name.isEmpty()) name = QStringLiteral("ce%1v%2").arg(Index).arg(*found);
-  return name;
+  return QStringLiteral("ce%1v%2").arg(Index).arg(FValueFormats.Add(Index, Value));
 }
 
 QString TvlxODFContentWriter::RowStyle(Extended Height, bool PageStart)

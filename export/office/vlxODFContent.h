@@ -7,10 +7,8 @@
 // them and only one page of the report is in memory at a time.
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -109,11 +107,9 @@ class TvlxODFContentWriter {
   std::set<QString> FRowStyleNames;
   std::vector<std::pair<QString, std::pair<QString, bool>>> FRowStyles;
   std::vector<TSpanStyle> FSpanStyles;
-  // The data styles of value cells ("V" + position) by their number format
-  // code, and the cell styles made for them: matrix style and data style.
-  QHash<QString, int> FValueStyleIndex;
-  std::vector<TvlxCellValue> FValueStyles;
-  std::map<std::pair<int, int>, QString> FValueCellStyles;
+  // The data styles of value cells ("V" + position) and the cell styles
+  // made for them.
+  TvlxValueFormats FValueFormats;
   // The table being written.
   bool FTableOpen = false;
   bool FAnyRow = false;
