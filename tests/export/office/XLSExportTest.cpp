@@ -20,6 +20,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/widgets/StdCtrls.h"
 #include "support/ModalDialog.h"
+#include "support/RecordingProgress.h"
 #include "support/ScriptedUI.h"
 #include "support/SolidPicture.h"
 
@@ -714,29 +715,21 @@ namespace {
 
 // A progress window whose Cancel is pressed at the first step of the
 // export's first phase (the driver's and the grid's own windows go on).
-class TCancellingProgress : public TvlxCustomProgress {
+class TCancellingProgress : public test::TRecordingProgress {
  public:
-  TCancellingProgress(TComponent* AOwner, QStringList& Shown) : TvlxCustomProgress(AOwner), FShown(Shown) {}
-  void Execute(int, const QString& Msg, bool, bool) override
+  using TRecordingProgress::TRecordingProgress;
+  void Execute(int Max, const QString& Msg, bool Cancel, bool Bar) override
   {
-    FShown << Msg;
+    TRecordingProgress::Execute(Max, Msg, Cancel, Bar);
     FCancels = FCancels || Msg.startsWith(QLatin1String("Setting up rows"));
   }
   bool Terminated() const override { return FTerminated; }
   void SetTerminated(bool Value) override { FTerminated = Value; }
-  QString Message() const override { return QString(); }
-  void SetMessage(const QString&) override {}
-  int Position() const override { return 0; }
-  void SetPosition(int) override {}
-  bool ShowProgress() const override { return true; }
-  void SetShowProgress(bool) override {}
   void Tick() override { FTerminated = FTerminated || FCancels; }
-  void Reset() override {}
 
  private:
   bool FCancels = false;
   bool FTerminated = false;
-  QStringList& FShown;
 };
 
 }  // namespace
