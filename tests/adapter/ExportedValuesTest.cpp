@@ -220,14 +220,24 @@ TEST_F(ExportedValuesTest, WorkbookCellsAreValuesShownAsInThePDF)
     }
   }
 
-  // The workbook's sheet is named as the report numbers its page, and
-  // prints on one page as the report does.
+  // The workbook's sheet is named as the report numbers its page.
   const ToolResult book =
       runTool(SystemPython, {fixturePath(QStringLiteral("export/biff/xls_read.py")), Path("values.xls")});
   const QJsonArray sheets = QJsonDocument::fromJson(book.out).object()[QStringLiteral("sheets")].toArray();
   ASSERT_EQ(sheets.size(), 1);
   EXPECT_EQ(sheets[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Page 1"));
-  EXPECT_EQ(PrintedPages(Path("values.xls"), Path("values-xls.pdf"), dir), 1);
+
+  // Each sheet prints on one page as the report does, its values as wide
+  // as in the PDF (a column too narrow prints "###" instead).
+  for (const char* file : {"values.xls", "values.ods"}) {
+    SCOPED_TRACE(file);
+    const QString printed = Path(file) + QStringLiteral(".pdf");
+    EXPECT_EQ(PrintedPages(Path(file), printed, dir), 1);
+    const QMap<QString, int> printedWords = PdfWords(printed);
+    for (const char* value : {"$1,234.50", "($9,876.50)", "($8,641.50)", "1,251.20", "855.25", "12.5%", "Grand"})
+      EXPECT_EQ(printedWords.value(QString::fromUtf8(value)), pdfWords.value(QString::fromUtf8(value))) << value;
+    EXPECT_FALSE(printedWords.contains(QStringLiteral("###")));
+  }
 }
 
 // LibreOffice prints the text document as the PDF shows the report: the
