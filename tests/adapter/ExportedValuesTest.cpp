@@ -227,9 +227,10 @@ TEST_F(ExportedValuesTest, WorkbookCellsAreValuesShownAsInThePDF)
   ASSERT_EQ(sheets.size(), 1);
   EXPECT_EQ(sheets[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("Page 1"));
 
-  // Each sheet prints on one page as the report does, its values as wide
+  // Each sheet (of the workbook, the OpenDocument and the Excel XML
+  // spreadsheet) prints on one page as the report does, its values as wide
   // as in the PDF (a column too narrow prints "###" instead).
-  for (const char* file : {"values.xls", "values.ods"}) {
+  for (const char* file : {"values.xls", "values.ods", "values-xml.xls"}) {
     SCOPED_TRACE(file);
     const QString printed = Path(file) + QStringLiteral(".pdf");
     EXPECT_EQ(PrintedPages(Path(file), printed, dir), 1);
