@@ -29,6 +29,29 @@ void TvlxRuler::DeclareProperties(TPublisher& P)
   VELMORA_PROP(Size);
 }
 
+void TvlxRuler::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TPanel::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || !OnGuideDrag) return;
+  FDragging = true;
+  SetCursor(crHandPoint);
+}
+
+void TvlxRuler::MouseMove(TShiftState Shift, int X, int Y)
+{
+  TPanel::MouseMove(Shift, X, Y);
+  if (FDragging) OnGuideDrag(this, ClientToScreen(TPoint(X, Y)), false);
+}
+
+void TvlxRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+  TPanel::MouseUp(Button, Shift, X, Y);
+  if (Button != mbLeft || !FDragging) return;
+  FDragging = false;
+  SetCursor(crDefault);
+  if (OnGuideDrag) OnGuideDrag(this, ClientToScreen(TPoint(X, Y)), true);
+}
+
 void TvlxRuler::SetOffset(int Value)
 {
   FOffset = Value;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/base/Method.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 
@@ -62,8 +63,16 @@ class TvlxRuler : public TPanel {
   // Where the position marker stands; -1 when it lies before the strip.
   int PositionMark() const;
 
+  // A guide dragged out of the ruler with the left button: where the
+  // pointer is on the screen while the button is held, then (Released)
+  // where it was let go.
+  TMethodPtr<void(TvlxRuler* Ruler, TPoint Screen, bool Released)> OnGuideDrag;
+
  protected:
   void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
  private:
   // Tick step in screen pixels, and every how many ticks a long and a
@@ -81,6 +90,7 @@ class TvlxRuler : public TPanel {
   TvlxRulerUnits FUnits = ruCM;
   Extended FPosition = 0;
   int FSize = 0;
+  bool FDragging = false;
 };
 
 // ---- the scroll box of the workspace ------------------------------------------------

@@ -89,6 +89,7 @@ void TvlxDesignerForm::UpdateDialogCommands()
   const std::initializer_list<TMenuItem*> menus{FFileMenu, FEditMenu, FReportMenu, FViewMenu};
   const auto enable = [&](int MenuId, int ButtonId, bool Enabled) {
     if (TMenuItem* item = FindItem(menus, MenuId)) item->SetEnabled(Enabled);
+    if (TMenuItem* item = FindItem({FTabPopup->Items()}, MenuId)) item->SetEnabled(Enabled);
     if (TToolButton* button = ButtonId ? FindButton(FStandardTB, ButtonId) : nullptr)
       button->SetEnabled(Enabled);
   };

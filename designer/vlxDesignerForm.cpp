@@ -170,6 +170,10 @@ TvlxDesignerTabs::TvlxDesignerTabs(TComponent* AOwner) : TWinControl(AOwner)
     }
   });
   bar->installEventFilter(new TTabDragFilter(this, bar));
+  bar->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(bar, &QTabBar::customContextMenuRequested, bar, [this, bar](const QPoint& At) {
+    if (OnContextPopup) OnContextPopup(bar->mapToGlobal(At));
+  });
 }
 
 QTabBar* TvlxDesignerTabs::TabBar() const
@@ -394,6 +398,7 @@ void TvlxDesignerForm::CreateControls()
   FTabs->SetAlign(alClient);
   FTabs->OnChange = TMethodPtr<void(int)>(this, &TvlxDesignerForm::TabClick);
   FTabs->OnMove = TMethodPtr<void(int, int)>(this, &TvlxDesignerForm::TabMoved);
+  FTabs->OnContextPopup = TMethodPtr<void(QPoint)>(this, &TvlxDesignerForm::TabPopupAt);
 
   auto site = [this](const char* Name, TAlign Align) {
     auto* s = new TvlxDockSite(this);
@@ -424,6 +429,8 @@ void TvlxDesignerForm::CreateControls()
   FLeftRuler->SetParent(FScrollBoxPanel);
   FLeftRuler->SetAlign(alLeft);
   FLeftRuler->SetWidth(24);
+  for (TvlxRuler* ruler : {FTopRuler, FLeftRuler})
+    ruler->OnGuideDrag = TMethodPtr<void(TvlxRuler*, TPoint, bool)>(this, &TvlxDesignerForm::RulerGuideDrag);
   FScrollBox = new TvlxScrollBox(this);
   FScrollBox->SetName(QStringLiteral("ScrollBox"));
   FScrollBox->SetParent(FScrollBoxPanel);
@@ -600,6 +607,12 @@ void TvlxDesignerForm::CreateMenus()
   AddItem(FViewMenu, 2474, &TvlxDesignerForm::ConnectionsCmd);
   AddItem(FHelpMenu, 2402, &TvlxDesignerForm::HelpContentsCmd);
   AddItem(FHelpMenu, 2403, &TvlxDesignerForm::AboutCmd);
+  FTabPopup = new TPopupMenu(this);
+  FTabPopup->SetName(QStringLiteral("TabPopup"));
+  AddItem(FTabPopup->Items(), 2420, &TvlxDesignerForm::NewPageCmd);
+  AddItem(FTabPopup->Items(), 2421, &TvlxDesignerForm::NewDialogCmd);
+  FTabDeletePageMI = AddItem(FTabPopup->Items(), 2413, &TvlxDesignerForm::DeletePageCmd);
+  AddItem(FTabPopup->Items(), 2426, &TvlxDesignerForm::PageSettingsCmd);
 }
 
 void TvlxDesignerForm::SetCommandEnabled(int Id, bool Value)
@@ -1117,6 +1130,7 @@ void TvlxDesignerForm::UpdateControls()
   UpdateSaveAndUndo();
   FDeletePageB->SetEnabled(CanDeletePage());
   FDeletePageMI->SetEnabled(CanDeletePage());
+  FTabDeletePageMI->SetEnabled(CanDeletePage());
   UpdateDialogCommands();
   // The object panel describes one selected object.
   QString description;
@@ -1632,6 +1646,29 @@ void TvlxDesignerForm::GetTemplateList(TStrings* List)
   }
   for (const QString& file : vlxTemplateFiles(vlxTemplateFolder(TemplatePath), FTemplateExt))
     List->Add(file);
+}
+
+void TvlxDesignerForm::RulerGuideDrag(TvlxRuler* Ruler, TPoint Screen, bool Released)
+{
+  TDesignerWorkspaceController* w = FWorkspace->Controller();
+  TvlxWorkspaceDrag drag;
+  drag.Kind = TvlxWorkspaceDrag::dkRuler;
+  drag.VerticalRuler = Ruler->Vertical();
+  // Over the visible part of the workspace the guide follows the pointer
+  // and drops there; elsewhere it shows nowhere.
+  const TPoint at = FWorkspace->ScreenToClient(Screen);
+  QWidget* under = QApplication::widgetAt(Screen.X, Screen.Y);
+  const bool over = under && (under == FWorkspace->Widget() || FWorkspace->Widget()->isAncestorOf(under));
+  if (!over || !w->DragOver(drag, at.X, at.Y)) {
+    w->MouseLeave();
+    return;
+  }
+  if (Released) w->DragDrop(drag, at.X, at.Y);
+}
+
+void TvlxDesignerForm::TabPopupAt(QPoint Global)
+{
+  FTabPopup->Popup(Global.x(), Global.y());
 }
 
 void TvlxDesignerForm::TabMoved(int FromTab, int ToTab)

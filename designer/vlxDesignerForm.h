@@ -71,6 +71,8 @@ class TvlxDesignerTabs : public TWinControl {
   TMethodPtr<void(int Index)> OnChange;
   // A tab was dragged from one tab and dropped on another.
   TMethodPtr<void(int FromTab, int ToTab)> OnMove;
+  // A right click on the strip, at that point of the screen.
+  TMethodPtr<void(QPoint Global)> OnContextPopup;
 
  private:
   bool FUpdating = false;
@@ -176,6 +178,10 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   void GetTemplateList(TStrings* List);
   // A page tab dragged from one tab and dropped on another.
   void TabMoved(int FromTab, int ToTab);
+  // Opens the tab pop-up there.
+  void TabPopupAt(QPoint Global);
+  // A guide dragged out of a ruler over the workspace, dropped on release.
+  void RulerGuideDrag(TvlxRuler* Ruler, TPoint Screen, bool Released);
   // Whether the command of a menu entry or tool button (by its text id) is enabled.
   bool CommandEnabled(int Id) const;
   // A command of the alignment palette on the selected objects.
@@ -229,6 +235,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxClipboard* Clipboard() const { return FClipboard.get(); }
   TvlxPictureCache* PictureCache() const override { return FPictureCache.get(); }
   TvlxDesignerTabs* Tabs() const { return FTabs; }
+  // The page tabs' pop-up menu (New Page, New Dialog, Delete Page, Page Settings).
+  TPopupMenu* TabPopup() const { return FTabPopup; }
   TStatusBar* StatusBar() const { return FStatusBar; }
   TvlxComboBox* ScaleCB() const { return FScaleCB; }
   TvlxRuler* TopRuler() const { return FTopRuler; }
@@ -386,6 +394,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TMenuItem* FRulersMI = nullptr;
   TMenuItem* FRecentSepMI = nullptr;
   TMenuItem* FDeletePageMI = nullptr;
+  TPopupMenu* FTabPopup = nullptr;
+  TMenuItem* FTabDeletePageMI = nullptr;
   TToolButton* FDeletePageB = nullptr;
   TControlBar* FDockTop = nullptr;
   TControlBar* FDockBottom = nullptr;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -20,11 +21,14 @@
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
+#include "core/vlxResources.h"
 #include "core/vlxStartup.h"
 #include "core/vlxVariables.h"
 #include "core/vlxView.h"
 #include "designer/vlxDataEditors.h"
+#include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerCompEditors.h"
+#include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxMemoEditors.h"
@@ -229,6 +233,77 @@ TEST_F(RealDesignerDialogs, ReportMenuVariablesOpensTheVariablesEditor)
     ASSERT_EQ(Report.Variables()->Count(), 1);
     EXPECT_EQ(Report.Variables()->Items(0)->Name(), QStringLiteral(" New Category1"));
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
+  });
+}
+
+// A right click on the page tabs opens their pop-up with New Page, New
+// Dialog, Delete Page and Page Settings; New Page there adds a page. Under
+// the page restriction its New entries are disabled.
+TEST_F(RealDesignerDialogs, RightClickOnThePageTabsOpensTheirPopup)
+{
+  Design([&](TvlxDesignerForm* form) {
+    QTabBar* bar = form->Tabs()->TabBar();
+    const int pages = Report.PagesCount();
+    QStringList entries;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || !menu->isVisible()) return;
+      poll.stop();
+      QAction* newPage = nullptr;
+      for (QAction* action : menu->actions()) {
+        entries << action->text();
+        if (action->text() == vlxTextById(2420)) newPage = action;
+      }
+      Pump(200);
+      Screenshot(QStringLiteral("designer-window-tab-popup"));
+      if (newPage)
+        RealInput::Click(ScreenPoint(menu, menu->actionGeometry(newPage).center()));
+      else
+        menu->close();
+    });
+    poll.start(100);
+    ASSERT_TRUE(RealInput::Click(ScreenPoint(bar, bar->tabRect(bar->count() - 1).center()), 3));
+    ASSERT_TRUE(WaitFor([&] { return Report.PagesCount() == pages + 1; }));
+    EXPECT_EQ(entries,
+              (QStringList{vlxTextById(2420), vlxTextById(2421), vlxTextById(2413), vlxTextById(2426)}));
+    EXPECT_TRUE(form->Modified());
+
+    TvlxDesigner designer(nullptr);
+    designer.SetReport(&Report);
+    designer.Restrictions = {drDontCreatePage};
+    form->SetModified(true);
+    TMenuItem* items = form->TabPopup()->Items();
+    EXPECT_FALSE(items->Items(0)->Enabled());
+    EXPECT_FALSE(items->Items(1)->Enabled());
+    EXPECT_TRUE(items->Items(3)->Enabled());
+  });
+}
+
+// Guides come out of the rulers: dragged from the top ruler and dropped on
+// the page, a horizontal guide at the drop point; from the left ruler a
+// vertical one. Dropped outside the page, none.
+TEST_F(RealDesignerDialogs, GuidesAreDraggedOutOfTheRulers)
+{
+  Design([&](TvlxDesignerForm* form) {
+    form->SetShowGuides(true);
+    form->SetGridAlign(false);
+    auto* page = static_cast<TvlxReportPage*>(Band->Parent());
+    const QPoint top = ScreenCentre(form->TopRuler()->Widget());
+    ASSERT_TRUE(RealInput::Drag(top, top + QPoint(0, -40)));
+    Pump(200);
+    EXPECT_EQ(page->HGuides()->Count(), 0);
+    ASSERT_TRUE(RealInput::Drag(top, OnScreen(form, 200, 300), 1, 12));
+    ASSERT_TRUE(WaitFor([&] { return page->HGuides()->Count() == 1; }));
+    EXPECT_NEAR(page->HGuides()->Strings(0).toDouble(), 300, 1);
+    const QPoint left = ScreenCentre(form->LeftRuler()->Widget());
+    ASSERT_TRUE(RealInput::Drag(left, OnScreen(form, 250, 200), 1, 12));
+    ASSERT_TRUE(WaitFor([&] { return page->VGuides()->Count() == 1; }));
+    EXPECT_NEAR(page->VGuides()->Strings(0).toDouble(), 250, 1);
+    EXPECT_EQ(page->HGuides()->Count(), 1);
+    EXPECT_TRUE(form->Modified());
+    Pump(200);
+    Screenshot(QStringLiteral("designer-window-ruler-guides"));
   });
 }
 
