@@ -4,6 +4,60 @@
 # library code, instantiated once per translation unit.
 set(VELMORA_UNITY_BATCH 8 CACHE STRING "Library sources per unity translation unit (0: no unity build)")
 
+# velmora_unity(<target> <batch>)
+# Compiles the target's C++ sources in units of <batch> sources each. The
+# units are made at the end of the folder's CMakeLists, once the sources'
+# properties are set: a source with SKIP_UNITY_BUILD_INCLUSION compiles on
+# its own. A unit includes its sources by their path below the source root,
+# where CMake's own unity units name them by absolute path: a unit is thus
+# the same text in every checkout, and the compiler cache (CCACHE_BASEDIR at
+# the source root, as scripts/test.sh sets it) serves the units one checkout
+# compiled to every other.
+function(velmora_unity target batch)
+  # A class of a source that uses a type of the source's anonymous
+  # namespace stays file-local, also when the source is part of a unit.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # A deferred call reads its arguments' variables when it runs: they are
+  # put in as text now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL velmora_unity_units [[${target}]] [[${batch}]])")
+endfunction()
+
+function(velmora_unity_units target batch)
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  set(units "")
+  set(text "")
+  set(count 0)
+  foreach(source IN LISTS sources)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT source MATCHES "\\.cpp$" OR skip)
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    string(APPEND text "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch)
+      velmora_unity_write(${target} units "${text}")
+      set(text "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    velmora_unity_write(${target} units "${text}")
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${units} ${kept})
+endfunction()
+
+# Writes the next unit of <target> (rewritten only when its text changes).
+function(velmora_unity_write target units_var text)
+  list(LENGTH ${units_var} index)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+  list(APPEND ${units_var} ${unit})
+  set(${units_var} ${${units_var}} PARENT_SCOPE)
+endfunction()
+
 # velmora_library(<target> <folders> <link deps...>)
 # Builds every .cpp directly in each of <folders> (a list; "objects/*" names
 # every subfolder of objects/) into a static library. Headers are included
@@ -18,10 +72,7 @@ function(velmora_library target folders)
   if(sources)
     add_library(${target} STATIC ${sources})
     if(VELMORA_UNITY_BATCH GREATER 0)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
-      # A class of a source that uses a type of the source's anonymous
-      # namespace stays file-local, also when the source is part of a unit.
-      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      velmora_unity(${target} ${VELMORA_UNITY_BATCH})
     endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARGN})
@@ -95,10 +146,7 @@ function(velmora_test folder library)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
   if(VELMORA_TEST_UNITY_BATCH GREATER 0)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMORA_TEST_UNITY_BATCH})
-    # A fixture in a test file's anonymous namespace is not shared with
-    # another file, also when both are compiled as one unit.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    velmora_unity(${name} ${VELMORA_TEST_UNITY_BATCH})
   endif()
   target_link_libraries(${name} PRIVATE ${library} GTest::gtest GTest::gmock velmora_testsupport)
   if(VELMORA_PCH)
