@@ -507,26 +507,29 @@ constexpr TAccessKind AccessKindOf = IsOrdinalValue<V>            ? TAccessKind:
                                      : IsMethodPtr<V>::value      ? TAccessKind::Method
                                                                   : TAccessKind::Other;
 
-// Access through a const getter `R (CG::*)() const` and an optional setter
-// `void (CS::*)(A)`; V is the value type. Each property class instantiates
-// one of these, so each overrides only the two routines of its value's kind
-// (every class's properties are compiled wherever its class information is).
-template <class V, class CG, class R, class CS, class A, TAccessKind = AccessKindOf<V>>
+// Access through a const getter `R (C::*)() const` and an optional setter
+// `void (C::*)(A)` of a class C derived from TObject, held as members of
+// TObject (which they are of the objects they are used on); V is the value
+// type. Each property instantiates one of these wherever its class's
+// information is compiled: they depend only on the value's types, so all
+// properties of one type share one, and each overrides only the two routines
+// of its value's kind.
+template <class V, class R, class A, TAccessKind = AccessKindOf<V>>
 class TMemberAccess;
 
-template <class V, class CG, class R, class CS, class A>
+template <class V, class R, class A>
 class TMemberAccessBase : public TPropAccess {
  public:
-  using Getter = R (CG::*)() const;
-  using Setter = void (CS::*)(A);
+  using Getter = R (TObject::*)() const;
+  using Setter = void (TObject::*)(A);
   TMemberAccessBase(Getter g, Setter s) : TPropAccess(s != nullptr), FGet(g), FSet(s) {}
 
  protected:
-  V Get(const TObject* i) const { return (static_cast<const CG*>(i)->*FGet)(); }
+  V Get(const TObject* i) const { return (i->*FGet)(); }
   void Set(TObject* i, const V& v) const
   {
     if (!FSet) ReadOnlyProperty();
-    (static_cast<CS*>(i)->*FSet)(v);
+    (i->*FSet)(v);
   }
 
  private:
@@ -534,42 +537,42 @@ class TMemberAccessBase : public TPropAccess {
   Setter FSet;
 };
 
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::Ordinal> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::Ordinal> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
   qint64 GetOrd(const TObject* i) const override { return ToOrd<V>(this->Get(i)); }
   void SetOrd(TObject* i, qint64 v) const override { this->Set(i, FromOrd<V>(v)); }
 };
 
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::Float> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::Float> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
   double GetFloat(const TObject* i) const override { return this->Get(i); }
   void SetFloat(TObject* i, double v) const override { this->Set(i, v); }
 };
 
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::String> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::String> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
   QString GetStr(const TObject* i) const override { return this->Get(i); }
   void SetStr(TObject* i, const QString& v) const override { this->Set(i, v); }
 };
 
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::Variant> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::Variant> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
   Variant GetVariant(const TObject* i) const override { return this->Get(i); }
   void SetVariant(TObject* i, const Variant& v) const override { this->Set(i, v); }
 };
 
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::Object> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::Object> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
   TObject* GetObject(const TObject* i) const override
   {
     return const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(this->Get(i));
@@ -577,19 +580,19 @@ class TMemberAccess<V, CG, R, CS, A, TAccessKind::Object> final : public TMember
   void SetObject(TObject* i, TObject* v) const override { this->Set(i, static_cast<V>(v)); }
 };
 
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::Method> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::Method> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
   TMethod GetMethod(const TObject* i) const override { return this->Get(i).Method(); }
   void SetMethod(TObject* i, const TMethod& v) const override { this->Set(i, V::FromMethod(v)); }
 };
 
 // A value of no kind above is reached through none of the typed routines.
-template <class V, class CG, class R, class CS, class A>
-class TMemberAccess<V, CG, R, CS, A, TAccessKind::Other> final : public TMemberAccessBase<V, CG, R, CS, A> {
+template <class V, class R, class A>
+class TMemberAccess<V, R, A, TAccessKind::Other> final : public TMemberAccessBase<V, R, A> {
  public:
-  using TMemberAccessBase<V, CG, R, CS, A>::TMemberAccessBase;
+  using TMemberAccessBase<V, R, A>::TMemberAccessBase;
 };
 
 // Access to an event that a class keeps as a public field of a method
@@ -619,16 +622,16 @@ class TPublisher {
     using V = std::remove_cvref_t<R>;
     static_assert(std::is_convertible_v<const V&, A>, "the setter does not take the getter's type");
     return Add(name, TypeInfoOf<V>(),
-               std::unique_ptr<const TPropAccess>(
-                   new typinfo_detail::TMemberAccess<V, CG, R, CS, A>(getter, setter)));
+               std::unique_ptr<const TPropAccess>(new typinfo_detail::TMemberAccess<V, R, A>(
+                   static_cast<R (TObject::*)() const>(getter), static_cast<void (TObject::*)(A)>(setter))));
   }
   template <class CG, class R>
   TPropBuilder Prop(const QString& name, R (CG::*getter)() const)
   {
     using V = std::remove_cvref_t<R>;
     return Add(name, TypeInfoOf<V>(),
-               std::unique_ptr<const TPropAccess>(
-                   new typinfo_detail::TMemberAccess<V, CG, R, CG, const V&>(getter, nullptr)));
+               std::unique_ptr<const TPropAccess>(new typinfo_detail::TMemberAccess<V, R, const V&>(
+                   static_cast<R (TObject::*)() const>(getter), nullptr)));
   }
   // An event kept in a public field of a method pointer type.
   template <class C, class V>
