@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/vlxChecksum.h"
 #include "core/vlxGZip.h"
@@ -150,27 +152,119 @@ void PutWord(QByteArray& Bytes, int Value)
   Bytes.append(char((Value >> 8) & 0xFF));
 }
 
+// Colours of a picture with more than 256: those that cover most of it
+// (the paper, the report's solid colours) keep entries of their own, and
+// an even 6 x 6 x 6 cube serves every other colour.
+constexpr int kGifExactColours = 40;
+constexpr int kGifCubeLevels = 6;
+
+int GifCubeLevel(int Component)
+{
+  return (Component * (kGifCubeLevels - 1) + 127) / 255;
+}
+
+// The palette of a picture with too many colours, and for each colour that
+// has an entry of its own, that entry.
+QList<QRgb> GifPalette(const QHash<QRgb, int>& Counts, QHash<QRgb, uchar>& Exact)
+{
+  std::vector<std::pair<int, QRgb>> ranked;
+  ranked.reserve(size_t(Counts.size()));
+  for (auto i = Counts.constBegin(); i != Counts.constEnd(); ++i)
+    ranked.emplace_back(i.value(), i.key());
+  const auto firstExact = ranked.begin() + std::min<qsizetype>(kGifExactColours, qsizetype(ranked.size()));
+  std::partial_sort(ranked.begin(), firstExact, ranked.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+  QList<QRgb> table;
+  for (int r = 0; r < kGifCubeLevels; ++r)
+    for (int g = 0; g < kGifCubeLevels; ++g)
+      for (int b = 0; b < kGifCubeLevels; ++b) {
+        const auto level = [](int v) { return v * 255 / (kGifCubeLevels - 1); };
+        table.append(qRgb(level(r), level(g), level(b)));
+      }
+  for (auto i = ranked.begin(); i != firstExact; ++i) {
+    const qsizetype inCube = table.indexOf(i->second);
+    if (inCube >= 0) {
+      Exact.insert(i->second, uchar(inCube));
+    } else {
+      Exact.insert(i->second, uchar(table.size()));
+      table.append(i->second);
+    }
+  }
+  return table;
+}
+
 // The pixels as palette indexes: the image's own colours when there are at
-// most 256 of them, otherwise the platform's reduction to 256 colours.
+// most 256 of them. Otherwise the colours of GifPalette: a pixel of a colour
+// with its own entry takes it exactly, and every other pixel its nearest
+// entry, with the error diffused (Floyd-Steinberg) among such pixels only,
+// so that white and solid areas stay free of dither speckle.
 QImage PaletteImage(const QImage& Source)
 {
   const QImage rgb = Source.convertToFormat(QImage::Format_RGB32);
+  const int width = rgb.width(), height = rgb.height();
   QImage indexed(rgb.size(), QImage::Format_Indexed8);
-  QHash<QRgb, uchar> index;
+  QHash<QRgb, int> counts;
+  QList<QRgb> seen;  // the colours in the order met
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < width; ++x)
+      if (++counts[in[x] | 0xFF000000u] == 1 && seen.size() <= 256) seen.append(in[x] | 0xFF000000u);
+  }
+  QHash<QRgb, uchar> exact;
   QList<QRgb> table;
-  for (int y = 0; y < rgb.height(); ++y) {
+  if (counts.size() <= 256) {
+    for (QRgb colour : seen) {
+      exact.insert(colour, uchar(table.size()));
+      table.append(colour);
+    }
+  } else {
+    table = GifPalette(counts, exact);
+  }
+  // The nearest entry: the nearest cube colour, or an exact colour nearer still.
+  const auto nearest = [&table](int r, int g, int b) {
+    int best = (GifCubeLevel(r) * kGifCubeLevels + GifCubeLevel(g)) * kGifCubeLevels + GifCubeLevel(b);
+    const auto distance = [&](QRgb c) {
+      const int dr = qRed(c) - r, dg = qGreen(c) - g, db = qBlue(c) - b;
+      return dr * dr + dg * dg + db * db;
+    };
+    int bestDistance = distance(table[best]);
+    for (qsizetype i = kGifCubeLevels * kGifCubeLevels * kGifCubeLevels; i < table.size(); ++i)
+      if (const int d = distance(table[i]); d < bestDistance) {
+        best = int(i);
+        bestDistance = d;
+      }
+    return best;
+  };
+  // The error carried to this row and the next, three components a pixel
+  // with a pixel of room on either side.
+  std::vector<int> here(size_t(width + 2) * 3, 0), below(size_t(width + 2) * 3, 0);
+  for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
     uchar* out = indexed.scanLine(y);
-    for (int x = 0; x < rgb.width(); ++x) {
+    std::fill(below.begin(), below.end(), 0);
+    for (int x = 0; x < width; ++x) {
       const QRgb colour = in[x] | 0xFF000000u;
-      auto found = index.constFind(colour);
-      if (found == index.constEnd()) {
-        if (table.size() == 256) return rgb.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
-        found = index.insert(colour, uchar(table.size()));
-        table.append(colour);
+      if (const auto found = exact.constFind(colour); found != exact.constEnd()) {
+        out[x] = *found;
+        continue;
       }
-      out[x] = *found;
+      int* e = &here[size_t(x + 1) * 3];
+      const int c[3] = {std::clamp(qRed(colour) + e[0] / 16, 0, 255),
+                        std::clamp(qGreen(colour) + e[1] / 16, 0, 255),
+                        std::clamp(qBlue(colour) + e[2] / 16, 0, 255)};
+      const int entry = nearest(c[0], c[1], c[2]);
+      out[x] = uchar(entry);
+      const QRgb drawn = table[entry];
+      const int error[3] = {c[0] - qRed(drawn), c[1] - qGreen(drawn), c[2] - qBlue(drawn)};
+      for (int k = 0; k < 3; ++k) {
+        here[size_t(x + 2) * 3 + k] += error[k] * 7;
+        below[size_t(x) * 3 + k] += error[k] * 3;
+        below[size_t(x + 1) * 3 + k] += error[k] * 5;
+        below[size_t(x + 2) * 3 + k] += error[k];
+      }
     }
+    here.swap(below);
   }
   indexed.setColorTable(table);
   return indexed;

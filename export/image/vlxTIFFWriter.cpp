@@ -56,7 +56,8 @@ quint32 WriteResolution(TStream& Stream, int Resolution)
 quint32 WriteSoftware(TStream& Stream)
 {
   const quint32 at = Aligned(Stream);
-  Stream.WriteBuffer(vlxTIFFSoftware, qint64(sizeof(vlxTIFFSoftware) - 1));
+  // An ASCII value ends with its NUL, which its count includes.
+  Stream.WriteBuffer(vlxTIFFSoftware, qint64(sizeof(vlxTIFFSoftware)));
   return at;
 }
 
@@ -174,7 +175,7 @@ void vlxWriteTIFFImage(TStream& Stream, const TDIBits& Image, bool FirstImage, i
   };
   if (rgb) entries.push_back({284, tiffSHORT, 1, 1});
   entries.push_back({296, tiffSHORT, 1, 2});
-  entries.push_back({305, tiffASCII, quint32(sizeof(vlxTIFFSoftware) - 1), software});
+  entries.push_back({305, tiffASCII, quint32(sizeof(vlxTIFFSoftware)), software});
   if (palette) entries.push_back({320, tiffSHORT, quint32(3 << bits), colorMap});
 
   const quint32 directory = Aligned(Stream);

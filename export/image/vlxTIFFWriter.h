@@ -12,7 +12,7 @@ namespace velmora {
 
 class TStream;
 
-// "Velmora", the Software value of every image.
+// "Velmora", the Software value of every image (written with its NUL).
 inline constexpr char vlxTIFFSoftware[] = "Velmora";
 
 // Appends the DIB as one image. With FirstImage the stream gets the file

@@ -62,6 +62,10 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   // drawn as vectors over it. A drawing error is listed in the report's
   // errors; the picture keeps what was drawn.
   void RenderPicture(TvlxView& View);
+  // Barcodes and rich text are drawn as vector paths and text instead
+  // (sharp at any zoom, their text searchable), their frames as well.
+  static bool DrawsAsVectors(const TvlxView& View);
+  void RenderVectors(TvlxView& View);
   // The link annotation of a view's URL ("#anchor", "@page" or an address).
   void AddLink(TvlxView& View);
   // The outline written in Finish when Outline is on: the report's prepared
@@ -105,6 +109,8 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   int WrittenPosition(int PageIndex) const;
   void WriteOutline(TvlxPDFWriter& Writer);
   QByteArray LinkRect(const TvlxView& View);
+  // Lists an error of a view's own drawing in the report's errors.
+  void ListDrawingError(TvlxView& View, const std::exception& Error);
 
   std::unique_ptr<TvlxPDFWriter> FWriter;
   bool FFailed = false;

@@ -12,6 +12,7 @@
 #include "core/vlxView.h"
 #include "core/vlxXML.h"
 #include "export/pdf/vlxExportPDF.h"
+#include "export/pdf/vlxPDFCanvas.h"
 #include "export/pdf/vlxPDFFont.h"
 #include "objects/checkbox/vlxCheckBox.h"
 #include "platform/base/StringList.h"
@@ -402,8 +403,54 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
   o.Flush();
 }
 
+bool TvlxPDFExport::DrawsAsVectors(const TvlxView& View)
+{
+  const QString name = View.ClassName();
+  return name == QStringLiteral("TvlxBarCodeView") || name == QStringLiteral("TvlxRichView");
+}
+
+void TvlxPDFExport::ListDrawingError(TvlxView& View, const std::exception& Error)
+{
+  const QString text = QStringLiteral("%1: %2").arg(View.Name(), QString::fromUtf8(Error.what()));
+  TvlxReport* report = View.Report() ? View.Report() : Report;
+  if (report && report->Errors())
+    report->Errors()->Add(text);
+  else if (Errors)
+    Errors->Add(text);
+}
+
+void TvlxPDFExport::RenderVectors(TvlxView& View)
+{
+  if (View.Width() <= 0 || View.Height() <= 0) return;
+  TvlxFrame& frame = *View.Frame();
+  TvlxFrame saved;
+  saved.Assign(&frame);
+  if (frame.Width() > 0) frame.SetWidth(0);
+  // Device pixels of a quarter of a report pixel keep bars and glyphs
+  // where the preview puts them at any zoom.
+  constexpr double kScale = 4;
+  QByteArray& out = FWriter->Content();
+  out += "q\r\n";
+  {
+    TvlxPDFCanvas canvas(*FWriter, FPainter, kScale, vlxRound(FWriter->PageWidth() / 0.75 * kScale),
+                         vlxRound(FWriter->PageHeight() / 0.75 * kScale));
+    try {
+      View.Draw(&canvas, kScale, kScale, 0, 0);
+    } catch (const std::exception& e) {
+      ListDrawingError(View, e);
+    }
+  }
+  out += "Q\r\n";
+  frame.Assign(&saved);
+  out += FPainter.Frame(frame, View.AbsLeft(), View.AbsTop(), View.Width(), View.Height());
+}
+
 void TvlxPDFExport::RenderPicture(TvlxView& View)
 {
+  if (DrawsAsVectors(View)) {
+    RenderVectors(View);
+    return;
+  }
   const double L = View.AbsLeft(), T = View.AbsTop(), W = View.Width(), H = View.Height();
   if (W <= 0 || H <= 0) return;
   TvlxFrame& frame = *View.Frame();
@@ -443,12 +490,7 @@ void TvlxPDFExport::RenderPicture(TvlxView& View)
       View.Draw(bitmap.Canvas(), s, s, t - vlxRound((L - dx) * s), -vlxRound((T - dy) * s));
     } catch (const std::exception& e) {
       // The picture keeps what was drawn; the error is listed, not lost.
-      const QString text = QStringLiteral("%1: %2").arg(View.Name(), QString::fromUtf8(e.what()));
-      TvlxReport* report = View.Report() ? View.Report() : Report;
-      if (report && report->Errors())
-        report->Errors()->Add(text);
-      else if (Errors)
-        Errors->Add(text);
+      ListDrawingError(View, e);
     }
     TJPEGImage image;
     // The image dictionary declares three components, so every picture is

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <QDateTime>
+#include <QImage>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -300,9 +301,26 @@ void TvlxPDFWriter::StartPage(double Width, double Height)
 
 int TvlxPDFWriter::AddPicture(const QByteArray& Jpeg, int Width, int Height)
 {
+  return AddImageObject(Jpeg, Width, Height, "/Filter /DCTDecode", Jpeg.size());
+}
+
+int TvlxPDFWriter::AddImage(const QImage& Image)
+{
+  const QImage rgb = Image.convertToFormat(QImage::Format_RGB888);
+  QByteArray pixels;
+  pixels.reserve(qsizetype(rgb.width()) * 3 * rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+  const QByteArray packed = vlxPDFDeflate(pixels);
+  return AddImageObject(packed, rgb.width(), rgb.height(), "/Filter /FlateDecode", packed.size());
+}
+
+int TvlxPDFWriter::AddImageObject(const QByteArray& Data, int Width, int Height, const QByteArray& Filter,
+                                  qsizetype Length)
+{
   if (!FInPage) throw EvlxPDFError(QStringLiteral("No PDF page is being written"));
   TXObject entry;
-  vlxMD5OfBuffer(Jpeg.constData(), std::size_t(Jpeg.size()), entry.Hash.data());
+  vlxMD5OfBuffer(Data.constData(), std::size_t(Data.size()), entry.Hash.data());
   int index = -1;
   for (std::size_t k = 0; k < FXObjects.size(); ++k)
     if (FXObjects[k].Hash == entry.Hash) {
@@ -317,10 +335,10 @@ int TvlxPDFWriter::AddPicture(const QByteArray& Jpeg, int Width, int Height)
     WriteLine(Num(entry.ObjId) + " 0 obj");
     WriteStreamBody(entry.ObjId,
                     "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n"
-                    "/BitsPerComponent 8\r\n/Filter /DCTDecode\r\n/Width " +
-                        Num(Width) + "\r\n/Height " + Num(Height) + "\r\n/Length " + Num(Jpeg.size()) +
-                        "\r\n>>",
-                    Jpeg, true);
+                    "/BitsPerComponent 8\r\n" +
+                        Filter + "\r\n/Width " + Num(Width) + "\r\n/Height " + Num(Height) + "\r\n/Length " +
+                        Num(Length) + "\r\n>>",
+                    Data, true);
   }
   // The resources name each picture once, however often it is drawn.
   if (std::find(FUsedXObjects.begin(), FUsedXObjects.end(), index) == FUsedXObjects.end())

@@ -27,6 +27,8 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/TypInfo.h"
 
+class QImage;
+
 namespace velmora {
 
 class TStream;
@@ -136,6 +138,8 @@ class TvlxPDFWriter {
   // emptied at the end of every page, so indexes keep growing through the
   // document.
   int AddPicture(const QByteArray& Jpeg, int Width, int Height);
+  // Places a picture losslessly (8-bit RGB, deflated) in the same way.
+  int AddImage(const QImage& Image);
   // The picture objects written so far (a test hook).
   int PictureObjectCount() const { return FPictureObjects; }
 
@@ -205,6 +209,8 @@ class TvlxPDFWriter {
   void SetOffsetLimit(std::int64_t Limit) { FOffsetLimit = Limit; }
 
  private:
+  int AddImageObject(const QByteArray& Data, int Width, int Height, const QByteArray& Filter,
+                     qsizetype Length);
   void CheckOffset(std::int64_t Offset) const;
   void Flush();
   void WritePageTree();

@@ -9,11 +9,6 @@ namespace velmora {
 
 namespace {
 
-std::uint32_t align4(std::uint64_t v)
-{
-  return std::uint32_t((v + 3) & ~std::uint64_t(3));
-}
-
 // Classes by tag; a tag not listed gets a plain TrueTypeTable.
 std::unique_ptr<TrueTypeTable> createTable(const TTFData& data, std::uint64_t record)
 {
@@ -105,7 +100,7 @@ void TrueTypeTable::Load(TrueTypeFont&) {}
 std::uint32_t TrueTypeTable::PutBytes(QByteArray& out, std::uint32_t offset, const std::uint8_t* bytes,
                                       std::uint32_t size)
 {
-  const std::uint32_t end = align4(std::uint64_t(offset) + size);
+  const std::uint32_t end = TTF_Helpers::Align4(std::uint64_t(offset) + size);
   if (std::uint64_t(out.size()) < end) out.resize(end, '\0');
   if (size) std::memcpy(out.data() + offset, bytes, size);
   std::memset(out.data() + offset + size, 0, end - offset - size);

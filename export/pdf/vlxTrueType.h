@@ -44,6 +44,8 @@ class TTF_Helpers {
   {
     return std::uint64_t(SwapUInt32(std::uint32_t(v))) << 32 | SwapUInt32(std::uint32_t(v >> 32));
   }
+  // An offset rounded up to the next multiple of four (tables start there).
+  static std::uint32_t Align4(std::uint64_t v) { return std::uint32_t((v + 3) & ~std::uint64_t(3)); }
 };
 
 // A bounds-checked view of the caller's block.

@@ -20,11 +20,6 @@ const QList<QByteArray>& skippedTables()
   return tags;
 }
 
-std::uint32_t align4(std::uint64_t v)
-{
-  return std::uint32_t((v + 3) & ~std::uint64_t(3));
-}
-
 // Deepest nesting of composite glyphs that is followed.
 constexpr int kMaxComponentDepth = 16;
 
@@ -189,7 +184,7 @@ QByteArray TrueTypeFont::PackFont(bool glyph_mode)
   PackGlyphTable(glyph_mode);
 
   QByteArray out;
-  std::uint32_t next = align4(12 + 16 * std::uint64_t(tables.size()));
+  std::uint32_t next = TTF_Helpers::Align4(12 + 16 * std::uint64_t(tables.size()));
   out.resize(next, '\0');
   for (TrueTypeTable* table : tables) {
     next = table->Save(*this, out, next);

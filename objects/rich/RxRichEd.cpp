@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -1917,6 +1918,9 @@ int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
   QTextDocument* doc = Document();
   const int length = GetTextLen();
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  // The edit control must not see the size change: it would lay the
+  // document out again at its own width (its scroll bars come and go).
+  const QSignalBlocker quiet(layout);
   const double oldWidth = doc->textWidth();
   TFinally release([&] { doc->setTextWidth(oldWidth); });
   const auto toDevice = [](int Twips) { return Twips / 15.0; };

@@ -123,8 +123,9 @@ TEST_F(TIFFWriterTest, MonochromeRowsStripAndDirectory)
   EXPECT_EQ(quint8(b[strip + 5]), 0x80);
   EXPECT_EQ(U32(b, strip + 6), 0u);  // four zero bytes after the strip
   const quint32 software = d.Entries.at(305).Value;
-  EXPECT_EQ(d.Entries.at(305).Count, 7u);
-  EXPECT_EQ(b.mid(software, 7), QByteArray("Velmora"));
+  // An ASCII value ends with a NUL that its count includes.
+  EXPECT_EQ(d.Entries.at(305).Count, 8u);
+  EXPECT_EQ(b.mid(software, 8), QByteArray("Velmora", 8));
 
   const QString path = Save(b);
   const ToolResult info = TiffInfo(path);
@@ -257,11 +258,8 @@ TEST_F(TIFFWriterTest, PalettesAndChainedPagesOnWordBoundaries)
   const ToolResult info = TiffInfo(path);
   EXPECT_EQ(info.exitCode, 0) << info.err.constData();
   EXPECT_EQ(info.out.count("TIFF Directory at offset"), 3) << info.out.constData();
-  // The only remark: the Software text has no terminating zero (its count
-  // is its length, as the format of our files has always been).
-  for (const QByteArray& line : info.err.split('\n'))
-    EXPECT_TRUE(line.isEmpty() || line.contains("\"Software\" does not end in null byte"))
-        << line.constData();
+  // libtiff has no remark at all.
+  EXPECT_TRUE(info.err.trimmed().isEmpty()) << info.err.constData();
   EXPECT_EQ(Identify(path, QStringLiteral("%w %h\n")), QStringLiteral("9 3\n5 3\n3 1"));
 }
 
