@@ -1,6 +1,7 @@
 #include "core/vlxDrawText.h"
 
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -929,34 +930,17 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
     }
   }
 
-  // Characters go out in visual order: logical order, or reordered with a
-  // right-to-left base direction when reading right to left. Each keeps its
-  // own style record and advance.
-  std::vector<int> order;
-  if (FRTLReading) {
-    order = vlxVisualOrder(line, true);
-  } else {
-    order.resize(size_t(count));
-    for (int k = 0; k < count; ++k)
-      order[size_t(k)] = k;
-  }
-
-  // Runs of equal style, each at its own size and colour.
   const TvlxHTMLTags* tags = FHTMLTags.GetItem(LineIndex);
-  auto record = [&](int v) -> const TvlxHTMLTag* {
-    const int k = order[size_t(v)];
-    return k < tags->Count() ? tags->GetItem(k) : nullptr;
-  };
+  auto tagAt = [&](int k) -> const TvlxHTMLTag* { return k < tags->Count() ? tags->GetItem(k) : nullptr; };
   auto sameRun = [&](const TvlxHTMLTag* p, const TvlxHTMLTag* q) {
     if (!p || !q) return p == q;
     return p->Style == q->Style && p->Color == q->Color && p->Size == q->Size && p->AddY == q->AddY;
   };
   const TRect* clip = FClipped ? &FScaledRect : nullptr;
-  for (int i = 0; i < count;) {
-    int j = i + 1;
-    while (j < count && sameRun(record(i), record(j)))
-      ++j;
-    const TvlxHTMLTag* tag = record(i);
+  // One run of characters of one style (logical indexes), each at its own
+  // size and colour; the pen moves on by the run's advances.
+  auto output = [&](const std::vector<int>& Indexes, bool Rtl, bool Shaped) {
+    const TvlxHTMLTag* tag = tagAt(Indexes.front());
     if (tag)
       ApplyDeviceFont(C, tag, true);
     else {
@@ -967,12 +951,15 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
     const int addY = tag ? vlxRound(tag->AddY * tag->Size * FScaleY) : 0;
     std::vector<int> run;
     QString text;
-    for (int v = i; v < j; ++v) {
-      run.push_back(advances[size_t(order[size_t(v)])]);
-      text += line.at(order[size_t(v)]);
+    for (int k : Indexes) {
+      run.push_back(advances[size_t(k)]);
+      text += line.at(k);
     }
     const int px = x + vlxRound(addY * a.Sin), py = y + vlxRound(addY * a.Cos);
-    C->TextOutAdvances(px, py, text, FWysiwyg ? run : std::vector<int>{}, clip, false);
+    if (Shaped)
+      C->TextOutRun(px, py, text, Rtl, FWysiwyg ? run : std::vector<int>{}, clip, false);
+    else
+      C->TextOutAdvances(px, py, text, FWysiwyg ? run : std::vector<int>{}, clip, false);
     int w = 0;
     for (int advance : run)
       w += advance;
@@ -982,7 +969,34 @@ void TvlxDrawText::OutputLine(TCanvas* C, int LineIndex, TvlxHAlign Align, int W
     } else {
       x += w;
     }
-    i = j;
+  };
+
+  if (spacing6 == 0 && spacingD == 0) {
+    // Shaped text: the direction runs in visual order; within each, the
+    // runs of one style in logical order, visited from the right in a
+    // right-to-left run.
+    for (const TvlxBidiRun& bidi : vlxBidiRuns(line, FRTLReading)) {
+      std::vector<std::vector<int>> pieces;
+      for (int k = bidi.Start; k < bidi.Start + bidi.Length; ++k) {
+        if (pieces.empty() || !sameRun(tagAt(pieces.back().back()), tagAt(k))) pieces.emplace_back();
+        pieces.back().push_back(k);
+      }
+      if (bidi.Rtl) std::reverse(pieces.begin(), pieces.end());
+      for (const std::vector<int>& piece : pieces)
+        output(piece, bidi.Rtl, true);
+    }
+  } else {
+    // A character spacing draws glyph by glyph: the characters in visual
+    // order, runs of one style each.
+    const std::vector<int> order = vlxVisualOrder(line, FRTLReading);
+    for (int i = 0; i < count;) {
+      std::vector<int> piece{order[size_t(i)]};
+      int j = i + 1;
+      while (j < count && sameRun(tagAt(order[size_t(i)]), tagAt(order[size_t(j)])))
+        piece.push_back(order[size_t(j++)]);
+      output(piece, false, false);
+      i = j;
+    }
   }
   font->SetStyle(baseStyle);
   font->SetHeight(baseHeight);

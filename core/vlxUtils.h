@@ -16,6 +16,7 @@
 #include "platform/base/Types.h"
 #include "platform/base/UIServices.h"
 #include "platform/graphics/Colors.h"
+#include "platform/graphics/TextShaper.h"
 
 namespace velmora {
 
@@ -203,23 +204,5 @@ void vlxDrawGraphic(TCanvas& Canvas, const TRect& Rect, TGraphic* Graphic, TColo
 // by its bottom-left pixel's colour.
 void vlxSliceImageStrip(TBitmap& Strip, int CellWidth, int CellHeight, TvlxImageList& MainList,
                         TvlxImageList* DisabledList);
-
-// One run of a line in one reading direction: Start and Length in UTF-16
-// units of the line, Rtl when it reads right to left.
-struct TvlxBidiRun {
-  int Start, Length;
-  bool Rtl;
-};
-// Splits a line into direction runs and returns them in visual order (left to
-// right) for a left-to-right or right-to-left base direction. A small pass of
-// our own: each character takes its strong direction (Hebrew/Arabic right to
-// left; letters, digits and Arabic-Indic digits left to right); a stretch of
-// neutrals takes the direction of the runs on both sides when they agree,
-// else the base direction. Explicit embedding and override controls are not
-// interpreted, and mirroring is left to the font.
-std::vector<TvlxBidiRun> vlxBidiRuns(const QString& Text, bool RightToLeft);
-// The line's UTF-16 indexes in visual order: runs from vlxBidiRuns, the
-// characters of a right-to-left run reversed (surrogate pairs kept whole).
-std::vector<int> vlxVisualOrder(const QString& Text, bool RightToLeft);
 
 }  // namespace velmora

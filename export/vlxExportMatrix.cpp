@@ -13,6 +13,7 @@
 #include "platform/base/Finally.h"
 #include "platform/base/Rounding.h"
 #include "platform/base/TypInfo.h"
+#include "platform/graphics/EmfCanvas.h"
 
 namespace velmora {
 
@@ -450,12 +451,20 @@ void TvlxIEMatrix::RenderObject(TvlxView* Obj, TvlxIEMObject& Item)
   Item.Width = dx;
   Item.Height = dy;
   if (EMFPictures) {
-    auto metafile = std::make_unique<TMetafile>();
+    auto metafile = std::make_unique<TvlxRecordedMetafile>();
     metafile->SetWidth(int(RoundHalfEven(dx)));
     metafile->SetHeight(int(RoundHalfEven(dy)));
     {
       TMetafileCanvas canvas(metafile.get());
       Obj->Draw(&canvas, 1, 1, -originX, -originY);
+    }
+    if (EMFRecords) {
+      TEmfRecording recording(metafile->Width(), metafile->Height());
+      {
+        TEmfCanvas canvas(&recording);
+        Obj->Draw(&canvas, 1, 1, -originX, -originY);
+      }
+      if (metafile->Width() > 0 && metafile->Height() > 0) metafile->Records = recording.SaveToData();
     }
     Item.SetMetafile(metafile.release());
     return;

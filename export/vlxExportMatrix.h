@@ -81,6 +81,18 @@ class TvlxIEMStyle {
   std::optional<TvlxIEMGradient> Gradient;
 };
 
+// A metafile of an object the export draws itself: besides the recording
+// it is drawn from, it holds the same drawing as the vector records of an
+// enhanced metafile (text as text), which it saves as such.
+class TvlxRecordedMetafile : public TMetafile {
+ public:
+  QByteArray Records;
+  QByteArray SaveToData() const override
+  {
+    return Enhanced() && !Records.isEmpty() ? Records : TMetafile::SaveToData();
+  }
+};
+
 // One exported object.
 class TvlxIEMObject {
  public:
@@ -267,6 +279,10 @@ class TvlxIEMatrix {
   bool EmptyLines = true;
   bool BrushAsBitmap = true;
   bool EMFPictures = false;
+  // With EMFPictures, for exports that write pictures as .emf files: each
+  // metafile also holds the drawing as vector EMF records (text as text),
+  // which it saves.
+  bool EMFRecords = false;
   bool DotMatrix = false;
   TvlxIEMGradients Gradients = TvlxIEMGradients::Fill;
 

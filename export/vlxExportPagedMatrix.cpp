@@ -147,6 +147,9 @@ void WriteMetafile(TSpillWriter& Out, const TMetafile* Metafile)
   if (!Metafile) return;
   Out << qint32(Metafile->Width()) << qint32(Metafile->Height()) << Metafile->Enhanced();
   Out.Raw(Metafile->Recording().data(), Metafile->Recording().size());
+  const auto* recorded = dynamic_cast<const TvlxRecordedMetafile*>(Metafile);
+  const QByteArray records = recorded ? recorded->Records : QByteArray();
+  Out.Raw(records.constData(), records.size());
 }
 
 TMetafile* ReadMetafile(TSpillReader& In)
@@ -159,11 +162,14 @@ TMetafile* ReadMetafile(TSpillReader& In)
   In >> width >> height >> enhanced;
   qint64 size = 0;
   const char* data = In.Raw(size);
-  auto metafile = std::make_unique<TMetafile>();
+  auto metafile = std::make_unique<TvlxRecordedMetafile>();
   QPicture recording;
   if (size > 0) recording.setData(data, uint(size));
   metafile->SetRecording(recording, width, height);
   metafile->SetEnhanced(enhanced);
+  qint64 recordsSize = 0;
+  const char* records = In.Raw(recordsSize);
+  if (recordsSize > 0) metafile->Records = QByteArray(records, recordsSize);
   return metafile.release();
 }
 

@@ -223,6 +223,8 @@ bool TvlxHTMLExport::Start()
   matrix->RichText = true;
   matrix->PlainRich = true;
   matrix->EmptyLines = FEmptyLines;
+  // Pictures written as metafiles are recorded as vectors.
+  matrix->EMFPictures = matrix->EMFRecords = FPictureType == gpEMF;
   Files->Clear();
   return true;
 }

@@ -531,7 +531,7 @@ void TvlxHTMLPageWriter::WriteCell(TvlxIEMatrix& Part, int Id, TvlxHTMLOutput& O
     WriteTextHTML(text, Out);
     Out.TrimFrom(mark);
     if (Out.Mark() == mark) Out.Append(QLatin1String("&nbsp;"));
-  } else if (obj.Image()) {
+  } else if (obj.Image() || obj.Metafile()) {
     Out.AppendText(Picture(obj));
   }
   if (!link.isEmpty()) Out.Append(QLatin1String("</a>"));
@@ -543,8 +543,9 @@ QString TvlxHTMLPageWriter::Picture(const TvlxIEMObject& Obj)
   const QString name = QStringLiteral("img%1.").arg(FFilter.NextPictureNumber()) +
                        vlxGetPicFileExtension(FFilter.PictureType());
   const QString path = FFilter.PicturesFolder() + name;
+  TGraphic* graphic = Obj.Metafile() ? static_cast<TGraphic*>(Obj.Metafile()) : Obj.Image();
   try {
-    vlxSaveGraphicToFile(Obj.Image(), path, FFilter.PictureType());
+    vlxSaveGraphicToFile(graphic, path, FFilter.PictureType());
   } catch (const Exception& e) {
     FFilter.ReportError(QStringLiteral("%1: %2").arg(path, e.Message()));
     return QString();
@@ -552,8 +553,8 @@ QString TvlxHTMLPageWriter::Picture(const TvlxIEMObject& Obj)
   FFilter.AddFile(path);
   return QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"\">")
       .arg(vlxHTMLEscape(vlxReplaceChar(FFilter.PageLinkPrefix() + name, u'\\', u'/')))
-      .arg(Obj.Image()->Width())
-      .arg(Obj.Image()->Height());
+      .arg(graphic->Width())
+      .arg(graphic->Height());
 }
 
 QString TvlxHTMLPageWriter::LinkOpening(const QString& URL) const

@@ -496,6 +496,7 @@ void TvlxEMFExport::NewPicture(int Width, int Height)
 {
   FMetafileCanvas.reset();
   FMetafile = std::make_unique<TEmfRecording>(Width, Height);
+  FMetafile->SetFineness(Fineness);
   FMetafileCanvas = std::make_unique<TEmfCanvas>(FMetafile.get());
   FMetafileCanvas->Brush()->SetColor(clWhite);
   FDiv = MetafileScale;
@@ -521,7 +522,8 @@ TSize TvlxEMFExport::StackedSize(TvlxComponent* Page, int)
 
 void TvlxEMFExport::DrawView(TvlxComponent* View)
 {
-  static_cast<TvlxView*>(View)->Draw(FMetafileCanvas.get(), FDiv, FDiv, 0, FYOffset);
+  static_cast<TvlxView*>(View)->Draw(FMetafileCanvas.get(), FDiv * Fineness, FDiv * Fineness, 0,
+                                     FYOffset * Fineness);
 }
 
 bool TvlxEMFExport::HasPicture() const

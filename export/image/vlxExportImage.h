@@ -198,6 +198,8 @@ class TvlxEMFExport : public TvlxCustomImageExport {
 
   // The scale from report pixels to metafile units.
   static constexpr Extended MetafileScale = 0.911;
+  // The views draw in quarters of a unit (TEmfRecording::SetFineness).
+  static constexpr int Fineness = 4;
 
  protected:
   void Save() override;

@@ -209,6 +209,7 @@ bool TvlxODFExport::Start()
   matrix.WrapText = false;
   matrix.EMFPictures = true;
   matrix.Gradients = TvlxIEMGradients::Picture;
+  matrix.EMFRecords = FPictureType == gpEMF;
   matrix.Inaccuracy = FWysiwyg ? 0.5 : 10;
   matrix.DeleteHTMLTags = false;
   return true;

@@ -244,7 +244,7 @@ class TvlxPDFPaintEngine : public QPaintEngine {
   // each UTF-16 unit in device pixels, the font's em size and ascent in
   // device pixels.
   void Text(int X, int Y, const QString& Text, const std::vector<int>& Advances, const TFont& Font,
-            double EmPixels, int Ascent)
+            double EmPixels, int Ascent, bool RightToLeft)
   {
     const QTransform t = painter()->combinedTransform();
     const double angle = Font.Orientation() / 10.0 * M_PI / 180;
@@ -257,13 +257,13 @@ class TvlxPDFPaintEngine : public QPaintEngine {
     TvlxPDFFont& pdfFont =
         FWriter.FontFor(Font.Name(), bold, italic, style.Contains(fsUnderline), style.Contains(fsStrikeOut));
     const std::vector<TvlxPDFGlyphRun> runs =
-        FWriter.ShapeLine(pdfFont, TFontFallback::For(Font.Name(), bold, italic), Text, false);
+        FWriter.ShapeLine(pdfFont, TFontFallback::For(Font.Name(), bold, italic), Text, RightToLeft);
     // One glyph a character: each goes where the canvas measured it.
     size_t glyphs = 0;
     for (const TvlxPDFGlyphRun& run : runs)
       glyphs += size_t(run.Glyphs.size());
     std::vector<double> place;
-    if (glyphs == size_t(Text.size()) && Advances.size() == glyphs)
+    if (!RightToLeft && glyphs == size_t(Text.size()) && Advances.size() == glyphs)
       for (int advance : Advances)
         place.push_back(advance * stretch * 0.75 / FScale);
     SetClip(Clip());
@@ -506,12 +506,13 @@ std::optional<TRect> TvlxPDFCanvas::DeviceBounds()
   return TRect{0, 0, FDrawing.FWidth, FDrawing.FHeight};
 }
 
-bool TvlxPDFCanvas::DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances)
+bool TvlxPDFCanvas::DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                                   bool RightToLeft)
 {
   const TTextMetric metrics = TextMetrics();
   const int height = Font()->Height();
   const double em = height < 0 ? -height : height == 0 ? 16 : metrics.Height - metrics.InternalLeading;
-  FDrawing.FEngine->Text(X, Y, Text, Advances, *Font(), em, metrics.Ascent);
+  FDrawing.FEngine->Text(X, Y, Text, Advances, *Font(), em, metrics.Ascent, RightToLeft);
   return true;
 }
 

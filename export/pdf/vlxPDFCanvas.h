@@ -50,7 +50,8 @@ class TvlxPDFCanvas : public TCanvas {
  protected:
   std::unique_ptr<QPainter> CreateHandle() override;
   std::optional<TRect> DeviceBounds() override;
-  bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances) override;
+  bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                      bool RightToLeft) override;
 
  private:
   TvlxPDFDrawing FDrawing;

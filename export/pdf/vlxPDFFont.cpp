@@ -1,8 +1,5 @@
 #include "export/pdf/vlxPDFFont.h"
 
-#include <hb-ot.h>
-#include <hb.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +9,7 @@
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
 #include "platform/graphics/FontResolver.h"
+#include "platform/graphics/TextShaper.h"
 
 namespace velmora {
 
@@ -71,20 +69,6 @@ bool vlxPDFIsSimulatedStyleFace(const QString& FaceName)
   return false;
 }
 
-struct TvlxPDFFont::THb {
-  hb_blob_t* blob = nullptr;
-  hb_face_t* face = nullptr;
-  hb_font_t* font = nullptr;
-  hb_buffer_t* buffer = nullptr;
-  ~THb()
-  {
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
-  }
-};
-
 TvlxPDFFont::TvlxPDFFont(const QString& FaceName, bool Bold, bool Italic, bool Underline, bool StrikeOut)
     : FFaceName(FaceName), FBold(Bold), FItalic(Italic), FUnderline(Underline), FStrikeOut(StrikeOut)
 {
@@ -124,20 +108,11 @@ void TvlxPDFFont::Load(const TFontFace& Face, bool Bold, bool Italic)
   FMetricsUnitsPerEm = FTextMetric.otmEMSquare > 0 ? FTextMetric.otmEMSquare : 1000;
   FSeen.fill(0, std::max(FTrueType->NumGlyphs(), 1));
 
-  FHb = std::make_unique<THb>();
-  FHb->blob = hb_blob_create(FFontData.constData(), unsigned(FFontData.size()), HB_MEMORY_MODE_READONLY,
-                             nullptr, nullptr);
-  FHb->face = hb_face_create(FHb->blob, unsigned(FFaceIndex));
-  FHb->font = hb_font_create(FHb->face);
-  hb_font_set_scale(FHb->font, FUnitsPerEm, FUnitsPerEm);
-  FHb->buffer = hb_buffer_create();
-  if (hb_ot_layout_table_get_feature_tags(FHb->face, HB_OT_TAG_GSUB, 0, nullptr, nullptr) == 0) {
+  FShaper = std::make_unique<TTextShaper>(FFontData, FFaceIndex);
+  if (!FShaper->Substitutes()) {
     FAsciiGlyphs.resize(kAsciiEnd - kAsciiStart);
-    for (hb_codepoint_t c = kAsciiStart; c < kAsciiEnd; ++c) {
-      hb_codepoint_t glyph = 0;
-      hb_font_get_nominal_glyph(FHb->font, c, &glyph);
-      FAsciiGlyphs[c - kAsciiStart] = std::uint16_t(glyph);
-    }
+    for (char16_t c = kAsciiStart; c < kAsciiEnd; ++c)
+      FAsciiGlyphs[c - kAsciiStart] = std::uint16_t(FShaper->NominalGlyph(c));
   }
 }
 
@@ -158,8 +133,7 @@ bool TvlxPDFFont::HasGlyphsOf(const TFontFace& Face) const
 
 int TvlxPDFFont::GlyphWidth(std::uint16_t Glyph) const
 {
-  const hb_position_t advance = hb_font_get_glyph_h_advance(FHb->font, Glyph);
-  return int(std::lround(double(advance) * 1000.0 / FUnitsPerEm));
+  return int(std::lround(double(FShaper->GlyphAdvance(Glyph)) * 1000.0 / FShaper->UnitsPerEm()));
 }
 
 bool TvlxPDFFont::Known(std::uint16_t Glyph) const
@@ -182,34 +156,21 @@ void TvlxPDFFont::Record(std::uint16_t Glyph, const QString& Unicode)
 
 void TvlxPDFFont::ShapeRun(const QString& Text, int Start, int Length, bool Rtl, QList<std::uint16_t>& Out)
 {
-  hb_buffer_t* buffer = FHb->buffer;
-  hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(Text.utf16()), int(Text.size()),
-                      unsigned(Start), Length);
-  hb_buffer_set_direction(buffer, Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  hb_buffer_guess_segment_properties(buffer);
   // Kerning and optional ligatures stay off: the text layout measured
   // nominal advances of single characters, and each glyph keeps its text.
-  static const hb_feature_t features[] = {
-      {HB_TAG('k', 'e', 'r', 'n'), 0, 0, unsigned(-1)},
-      {HB_TAG('l', 'i', 'g', 'a'), 0, 0, unsigned(-1)},
-      {HB_TAG('c', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
-  };
-  hb_shape(FHb->font, buffer, features, 3);
-
-  unsigned count = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const std::vector<TShapedGlyph> info = FShaper->Shape(Text, Start, Length, Rtl);
+  const auto count = unsigned(info.size());
   // The characters of a cluster run up to the next cluster start.
   std::vector<unsigned> starts;
   starts.reserve(count);
   for (unsigned i = 0; i < count; ++i)
-    starts.push_back(info[i].cluster);
+    starts.push_back(info[i].Cluster);
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::vector<unsigned> given;  // clusters whose text a glyph already carries
   for (unsigned i = 0; i < count; ++i) {
-    const unsigned cluster = info[i].cluster;
-    const auto glyph = std::uint16_t(info[i].codepoint);
+    const unsigned cluster = info[i].Cluster;
+    const auto glyph = std::uint16_t(info[i].Glyph);
     Out.append(glyph);
     const bool first = std::find(given.begin(), given.end(), cluster) == given.end();
     if (first) given.push_back(cluster);

@@ -19,6 +19,7 @@
 namespace velmora {
 
 class TvlxPDFWriter;
+class TTextShaper;
 
 // The faces whose bold and italic are simulated in the content: their
 // PDF name has no style suffix and one font serves every style.
@@ -98,8 +99,7 @@ class TvlxPDFFont {
   TOutlineTextMetric FTextMetric;
   int FUnitsPerEm = 1000;         // of the font's glyphs
   int FMetricsUnitsPerEm = 1000;  // of FTextMetric (Arial's when it stands in)
-  struct THb;
-  std::unique_ptr<THb> FHb;
+  std::unique_ptr<TTextShaper> FShaper;
   QList<std::uint16_t> FUsedAlphabet;
   QList<int> FWidths;
   QList<QString> FUsedAlphabetUnicode;

@@ -16,6 +16,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/FontFallback.h"
+#include "platform/graphics/TextShaper.h"
 
 namespace velmora {
 
@@ -473,23 +474,11 @@ std::vector<TvlxPDFGlyphRun> TvlxPDFWriter::ShapeLine(TvlxPDFFont& Font, const T
                                                       const QString& Text, bool RightToLeft)
 {
   if (Chain.Covers(Text)) return {{&Font, Font.RemapString(Text, RightToLeft)}};
-  const std::vector<TFontFaceRun> faces = Chain.Runs(Text);
   std::vector<TvlxPDFGlyphRun> runs;
-  // Direction runs in visual order; within each, the stretches of one
-  // face, reversed in a right-to-left run.
-  for (const TvlxBidiRun& bidi : vlxBidiRuns(Text, RightToLeft)) {
-    std::vector<TFontFaceRun> pieces;
-    for (const TFontFaceRun& face : faces) {
-      const qsizetype start = std::max<qsizetype>(face.Start, bidi.Start);
-      const qsizetype end = std::min<qsizetype>(face.Start + face.Length, bidi.Start + bidi.Length);
-      if (start < end) pieces.push_back({start, end - start, face.Face});
-    }
-    if (bidi.Rtl) std::reverse(pieces.begin(), pieces.end());
-    for (const TFontFaceRun& piece : pieces) {
-      TvlxPDFFont* font = piece.Face == 0 ? &Font : &FallbackFontFor(Chain.Face(piece.Face));
-      if (runs.empty() || runs.back().Font != font) runs.push_back({font, {}});
-      font->ShapeRun(Text, int(piece.Start), int(piece.Length), bidi.Rtl, runs.back().Glyphs);
-    }
+  for (const TShapingPiece& piece : vlxShapingPieces(Text, RightToLeft, Chain)) {
+    TvlxPDFFont* font = piece.Face == 0 ? &Font : &FallbackFontFor(Chain.Face(piece.Face));
+    if (runs.empty() || runs.back().Font != font) runs.push_back({font, {}});
+    font->ShapeRun(Text, piece.Start, piece.Length, piece.Rtl, runs.back().Glyphs);
   }
   return runs;
 }

@@ -170,6 +170,7 @@ bool TvlxRTFExport::Start()
   matrix.Printable = ExportNotPrintable();
   matrix.EMFPictures = FPictureType != gpBMP;
   matrix.Gradients = FExportPictures ? TvlxIEMGradients::Picture : TvlxIEMGradients::Fill;
+  matrix.EMFRecords = FPictureType == gpEMF;
   FTables = std::make_unique<TvlxRTFTables>();
   FCurrentPage = 0;
   return true;

@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "platform/graphics/FontFallback.h"
 #include "platform/graphics/FontResolver.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/graphics/TextShaper.h"
 
 namespace velmora {
 
@@ -619,7 +621,49 @@ TTextMetric TCanvas::TextMetrics()
   return tm;
 }
 
-void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances)
+namespace {
+
+// Each stretch of Text of one direction and one face of the chain, shaped:
+// Piece(face, start, end, right to left, glyphs, units of the em), the
+// stretches in visual order.
+template <typename F>
+void ForEachShapedPiece(const QString& Text, bool RightToLeft, const TFontFallback& Fallback, F&& Piece)
+{
+  for (const TShapingPiece& piece : vlxShapingPieces(Text, RightToLeft, Fallback)) {
+    TTextShaper* shaper = TTextShaper::ForFace(Fallback.Face(piece.Face));
+    if (!shaper) continue;
+    Piece(piece.Face, piece.Start, piece.Start + piece.Length, piece.Rtl,
+          shaper->Shape(Text, piece.Start, piece.Length, piece.Rtl), shaper->UnitsPerEm());
+  }
+}
+
+}  // namespace
+
+std::vector<int> TCanvas::ShapedAdvances(const QString& Text, bool RightToLeft, double EmPixels)
+{
+  std::vector<double> exact(size_t(Text.size()), 0);
+  const TFontFallback& fallback =
+      TFontFallback::For(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic));
+  ForEachShapedPiece(Text, RightToLeft, fallback,
+                     [&](int, int, int, bool, const std::vector<TShapedGlyph>& Glyphs, int UnitsPerEm) {
+                       for (const TShapedGlyph& g : Glyphs)
+                         if (g.Cluster < exact.size()) exact[g.Cluster] += g.Advance * EmPixels / UnitsPerEm;
+                     });
+  // Rounded so that every partial sum is the rounded exact one.
+  std::vector<int> advances(exact.size());
+  double sum = 0;
+  int placed = 0;
+  for (size_t i = 0; i < exact.size(); ++i) {
+    sum += exact[i];
+    const int at = int(std::lround(sum));
+    advances[i] = at - placed;
+    placed = at;
+  }
+  return advances;
+}
+
+void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                          bool RightToLeft, bool Shaped)
 {
   if (Text.isEmpty()) return;
   const TFontRun font = ResolveFont();
@@ -636,36 +680,52 @@ void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<i
                         Y + (font.Raw.isValid() ? int(std::ceil(font.Raw.ascent() + font.Raw.descent()))
                                                 : TextHeight(Text))});
 
-  const bool kept = DrawTextAsText(X, Y, Text, used);
+  const bool shaped = Shaped && (RightToLeft || vlxNeedsShaping(Text));
+  if (shaped && font.Raw.isValid() && vlxIsCursive(Text)) {
+    // Joined letters take their shaped widths; a right-to-left run keeps
+    // its right end where the advances put it.
+    used = ShapedAdvances(Text, RightToLeft, font.EmPixels);
+    int natural = 0;
+    for (int advance : used)
+      natural += advance;
+    if (RightToLeft && FFont->Orientation() == 0) X += width - natural;
+    width = natural;
+  }
+  const bool kept = DrawTextAsText(X, Y, Text, used, shaped && RightToLeft);
   p.save();
   p.translate(X, Y);
   if (FFont->Orientation() != 0) p.rotate(-FFont->Orientation() / 10.0);
   if (font.Raw.isValid() && !kept) {
     p.setPen(ColorToQColor(FFont->Color()));
-    // One glyph run per face: characters the font lacks come from the faces
-    // the fallback chain gives them, placed as they were measured.
-    std::vector<int> left(Text.size());
-    int x = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-      left[size_t(i)] = x;
-      x += used[size_t(i)];
-    }
-    const TFontFallback& fallback =
-        TFontFallback::For(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic));
-    for (const TFontFaceRun& face : fallback.Runs(Text)) {
-      const QRawFont raw = FaceFont(fallback, face.Face, font.Raw, font.EmPixels);
-      QList<quint32> glyphs = raw.glyphIndexesForString(Text.mid(face.Start, face.Length));
-      QList<QPointF> positions;
-      for (qsizetype i = face.Start; i < face.Start + face.Length && positions.size() < glyphs.size(); ++i) {
-        const bool trailing = Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate();
-        if (!trailing) positions.append(QPointF(left[size_t(i)], font.Ascent));
+    if (shaped) {
+      DrawShapedRun(Text, RightToLeft, used, font.EmPixels, font.Ascent, p);
+    } else {
+      // One glyph run per face: characters the font lacks come from the
+      // faces the fallback chain gives them, placed as they were measured.
+      std::vector<int> left(Text.size());
+      int x = 0;
+      for (qsizetype i = 0; i < Text.size(); ++i) {
+        left[size_t(i)] = x;
+        x += used[size_t(i)];
       }
-      glyphs.resize(positions.size());
-      QGlyphRun run;
-      run.setRawFont(raw);
-      run.setGlyphIndexes(glyphs);
-      run.setPositions(positions);
-      p.drawGlyphRun(QPointF(0, 0), run);
+      const TFontFallback& fallback =
+          TFontFallback::For(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic));
+      for (const TFontFaceRun& face : fallback.Runs(Text)) {
+        const QRawFont raw = FaceFont(fallback, face.Face, font.Raw, font.EmPixels);
+        QList<quint32> glyphs = raw.glyphIndexesForString(Text.mid(face.Start, face.Length));
+        QList<QPointF> positions;
+        for (qsizetype i = face.Start; i < face.Start + face.Length && positions.size() < glyphs.size();
+             ++i) {
+          const bool trailing = Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate();
+          if (!trailing) positions.append(QPointF(left[size_t(i)], font.Ascent));
+        }
+        glyphs.resize(positions.size());
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.drawGlyphRun(QPointF(0, 0), run);
+      }
     }
   }
   // Underline and strike-out lines from the font's own metrics.
@@ -679,6 +739,66 @@ void TCanvas::DrawTextRun(int X, int Y, const QString& Text, const std::vector<i
   p.restore();
 }
 
+void TCanvas::DrawShapedRun(const QString& Text, bool RightToLeft, const std::vector<int>& Used,
+                            double EmPixels, int Ascent, QPainter& Painter)
+{
+  // Each character's span as the advances lay the text out in visual order.
+  std::vector<int> left(size_t(Text.size()), 0);
+  int x = 0;
+  for (int i : vlxVisualOrder(Text, RightToLeft)) {
+    left[size_t(i)] = x;
+    x += Used[size_t(i)];
+  }
+  const TFontFallback& fallback =
+      TFontFallback::For(FFont->Name(), FFont->HasStyle(fsBold), FFont->HasStyle(fsItalic));
+  ForEachShapedPiece(
+      Text, RightToLeft, fallback,
+      [&](int Face, int Start, int End, bool Rtl, const std::vector<TShapedGlyph>& Shaped, int UnitsPerEm) {
+        const double unit = EmPixels / UnitsPerEm;
+        int spanLeft = INT_MAX, spanRight = INT_MIN;
+        for (int i = Start; i < End; ++i) {
+          spanLeft = std::min(spanLeft, left[size_t(i)]);
+          spanRight = std::max(spanRight, left[size_t(i)] + Used[size_t(i)]);
+        }
+        std::vector<std::uint32_t> clusters;
+        for (const TShapedGlyph& g : Shaped)
+          clusters.push_back(g.Cluster);
+        std::sort(clusters.begin(), clusters.end());
+        // The left end of a cluster's characters (up to the next cluster).
+        const auto clusterLeft = [&](std::uint32_t Cluster) {
+          const auto next = std::upper_bound(clusters.begin(), clusters.end(), Cluster);
+          const int last = next == clusters.end() ? End : int(*next);
+          int l = INT_MAX;
+          for (int i = int(Cluster); i < last; ++i)
+            l = std::min(l, left[size_t(i)]);
+          return l == INT_MAX ? spanLeft : l;
+        };
+        // Joined letters go one after another at their own advances, from the
+        // edge the run starts at; other clusters each where the advances put
+        // their characters.
+        const bool cursive = vlxIsCursive(QStringView(Text).mid(Start, End - Start));
+        double natural = 0;
+        for (const TShapedGlyph& g : Shaped)
+          natural += g.Advance * unit;
+        double pen = Rtl ? spanRight - natural : spanLeft;
+        std::uint32_t last = UINT32_MAX;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (const TShapedGlyph& g : Shaped) {
+          if (!cursive && g.Cluster != last) pen = clusterLeft(g.Cluster);
+          last = g.Cluster;
+          glyphs.append(g.Glyph);
+          positions.append(QPointF(pen + g.XOffset * unit, Ascent - g.YOffset * unit));
+          pen += g.Advance * unit;
+        }
+        QGlyphRun run;
+        run.setRawFont(RawFontForFace(fallback.Face(Face), EmPixels));
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        Painter.drawGlyphRun(QPointF(0, 0), run);
+      });
+}
+
 void TCanvas::TextOut(int X, int Y, const QString& Text)
 {
   if (BackgroundOpaque() && FBrush->Color() != clNone && FFont->Orientation() == 0) {
@@ -686,7 +806,7 @@ void TCanvas::TextOut(int X, int Y, const QString& Text)
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.fillRect(QRect(X, Y, TextWidth(Text), TextHeight(Text)), ColorToQColor(FBrush->Color()));
   }
-  DrawTextRun(X, Y, Text, {});
+  DrawTextRun(X, Y, Text, {}, false, true);
   FPenPos = {X + TextWidth(Text), Y};
 }
 
@@ -707,7 +827,23 @@ void TCanvas::TextOutAdvances(int X, int Y, const QString& Text, const std::vect
       p.fillRect(Clip->ToQRect(), ColorToQColor(FBrush->Color()));
     }
   }
-  DrawTextRun(X, Y, Text, Advances);
+  DrawTextRun(X, Y, Text, Advances, false, false);
+  if (Clip) RestoreState();
+}
+
+void TCanvas::TextOutRun(int X, int Y, const QString& Text, bool RightToLeft,
+                         const std::vector<int>& Advances, const TRect* Clip, bool Opaque)
+{
+  if (Clip) {
+    SaveState();
+    IntersectClipRect(*Clip);
+    if (Opaque && FBrush->Color() != clNone) {
+      QPainter& p = Painter();
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.fillRect(Clip->ToQRect(), ColorToQColor(FBrush->Color()));
+    }
+  }
+  DrawTextRun(X, Y, Text, Advances, RightToLeft, true);
   if (Clip) RestoreState();
 }
 

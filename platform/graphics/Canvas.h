@@ -7,9 +7,11 @@
 // background opaque (text cells and the gaps of dashed pens take the brush
 // colour); every other style leaves it transparent.
 //
-// Text is drawn glyph by glyph at integer advances taken from the font's
-// design metrics, so that what TextWidth measures is exactly what TextOut
-// covers, on every device and at every resolution.
+// Text is measured character by character at integer advances taken from
+// the font's design metrics, so that what TextWidth measures is exactly what
+// TextOut covers, on every device and at every resolution. It is drawn
+// shaped (HarfBuzz: joined letters, marks, right-to-left runs in their
+// order) unless a character spacing asks for glyph-by-glyph drawing.
 //
 // A canvas draws on whatever its subclass provides: a bitmap (TBitmap), a
 // recording (TMetafileCanvas), a printer or a widget. The subclass opens the
@@ -99,7 +101,8 @@ class TCanvas : public TPersistent {
   virtual TColor Pixels(int X, int Y);
   void SetPixels(int X, int Y, TColor Color);
 
-  // Text. (X, Y) is the top left corner of the text cell.
+  // Text. (X, Y) is the top left corner of the text cell. TextOut reads
+  // the text left to right, its right-to-left runs reordered and shaped.
   void TextOut(int X, int Y, const QString& Text);
   // Text clipped to R; an opaque brush fills R first.
   void TextRect(const TRect& R, int X, int Y, const QString& Text);
@@ -108,6 +111,11 @@ class TCanvas : public TPersistent {
   // output is clipped to it; with Opaque the brush fills Clip first.
   void TextOutAdvances(int X, int Y, const QString& Text, const std::vector<int>& Advances,
                        const TRect* Clip = nullptr, bool Opaque = false);
+  // Text of one reading direction in logical order, shaped, in the span
+  // from X that its advances (one per UTF-16 unit, logical order) add up
+  // to. Clip and Opaque as for TextOutAdvances.
+  void TextOutRun(int X, int Y, const QString& Text, bool RightToLeft, const std::vector<int>& Advances,
+                  const TRect* Clip = nullptr, bool Opaque = false);
   int TextWidth(const QString& Text);
   int TextHeight(const QString& Text);
   TSize TextExtent(const QString& Text);
@@ -148,11 +156,14 @@ class TCanvas : public TPersistent {
   virtual void TextDrawn(const QString& Text, const TRect& Bounds) { (void)Text, (void)Bounds; }
   // Devices that keep text as text (a vector recording) take each text run
   // here: (X, Y) is the top left corner of its cell, Advances one entry per
-  // UTF-16 unit. True when the device kept it; its glyphs are then not
-  // painted (underline and strike-out lines still are).
-  virtual bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances)
+  // UTF-16 unit. A run with RightToLeft is in logical order and reads right
+  // to left; any other is in the order it is drawn. True when the device
+  // kept it; its glyphs are then not painted (underline and strike-out
+  // lines still are).
+  virtual bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                              bool RightToLeft)
   {
-    (void)X, (void)Y, (void)Text, (void)Advances;
+    (void)X, (void)Y, (void)Text, (void)Advances, (void)RightToLeft;
     return false;
   }
 
@@ -166,7 +177,16 @@ class TCanvas : public TPersistent {
   void ApplyMode(QPainter& p) const;
   void ApplyClip();
   bool BackgroundOpaque() const;
-  void DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances);
+  // Text in logical order; with Shaped, text that needs it is shaped and
+  // its right-to-left runs reordered, otherwise it is drawn glyph by glyph
+  // in the order given.
+  void DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances, bool RightToLeft,
+                   bool Shaped);
+  void DrawShapedRun(const QString& Text, bool RightToLeft, const std::vector<int>& Used, double EmPixels,
+                     int Ascent, QPainter& Painter);
+  // The advance of each UTF-16 unit as shaping places the glyphs (a
+  // cluster's width on its first unit), in whole pixels.
+  std::vector<int> ShapedAdvances(const QString& Text, bool RightToLeft, double EmPixels);
 
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TPen> FPen;

@@ -184,9 +184,10 @@ class TEmfPaintEngine : public QPaintEngine {
     FRecords.Add(EMR_STRETCHDIBITS, vlxStretchDIBitsFields(dest, part));
   }
 
-  // A text run with its advances; Clip (picture units) clips it.
+  // A text run with its advances; Clip (picture units) clips it. A
+  // right-to-left run keeps its logical order and the reading flag.
   void Text(int X, int Y, const QString& Text, const std::vector<int>& Advances, const TFont& Font,
-            const std::optional<TRect>& Clip)
+            const std::optional<TRect>& Clip, bool RightToLeft)
   {
     if (Text.isEmpty()) return;
     Prepare(false, false);
@@ -225,14 +226,14 @@ class TEmfPaintEngine : public QPaintEngine {
     const int stringBytes = (count * 2 + 3) & ~3;
     TEmfFields f;
     f.Rect(Clip ? clip.intersected(cell) : cell);  // bounds
-    f.U32(1);                                      // GM_COMPATIBLE
+    f.U32(Advanced ? 2 : 1);                       // GM_ADVANCED or GM_COMPATIBLE
     f.Float(0);
     f.Float(0);
     f.I32(at.x());  // reference point
     f.I32(at.y());
     f.U32(std::uint32_t(count));
     f.U32(std::uint32_t(stringOffset));
-    f.U32(Clip ? 0x4 : 0);  // ETO_CLIPPED
+    f.U32((Clip ? 0x4 : 0) | (RightToLeft ? 0x80 : 0));  // ETO_CLIPPED, ETO_RTLREADING
     for (int v : {clip.left(), clip.top(), clip.left() + clip.width(), clip.top() + clip.height()})
       f.I32(v);
     f.U32(std::uint32_t(stringOffset + stringBytes));
@@ -245,6 +246,7 @@ class TEmfPaintEngine : public QPaintEngine {
   }
 
   QPoint Origin;
+  bool Advanced = false;  // the records are under a world transform
   TEmfRecords FRecords;
   int FNextHandle = 1;
 
@@ -459,6 +461,12 @@ void TEmfRecording::SetOrigin(int X, int Y)
   FEngine->Origin = QPoint(X, Y);
 }
 
+void TEmfRecording::SetFineness(int Value)
+{
+  FFineness = std::max(1, Value);
+  FEngine->Advanced = FFineness > 1;
+}
+
 int TEmfRecording::RecordCount() const
 {
   return FEngine->FRecords.Count();
@@ -475,6 +483,16 @@ QByteArray TEmfRecording::SaveToData() const
     origin.I32(FEngine->Origin.x());
     origin.I32(FEngine->Origin.y());
     records.Add(EMR_SETWINDOWORGEX, origin.Bytes);
+  }
+  if (FFineness > 1) {
+    // Records in finer units, mapped back by the world transform.
+    TEmfFields mode;
+    mode.U32(2);  // GM_ADVANCED
+    records.Add(EMR_SETGRAPHICSMODE, mode.Bytes);
+    TEmfFields transform;
+    for (float v : {1.0f / FFineness, 0.0f, 0.0f, 1.0f / FFineness, 0.0f, 0.0f})
+      transform.Float(v);
+    records.Add(EMR_SETWORLDTRANSFORM, transform.Bytes);
   }
   records.Append(FEngine->FRecords);
   return records.File(FWidth, FHeight, FEngine->FNextHandle);
@@ -532,17 +550,19 @@ std::unique_ptr<QPainter> TEmfCanvas::CreateHandle()
 std::optional<TRect> TEmfCanvas::DeviceBounds()
 {
   if (!FRecording) return std::nullopt;
-  return TRect{0, 0, FRecording->Width(), FRecording->Height()};
+  const int k = FRecording->Fineness();
+  return TRect{0, 0, FRecording->Width() * k, FRecording->Height() * k};
 }
 
-bool TEmfCanvas::DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances)
+bool TEmfCanvas::DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                                bool RightToLeft)
 {
   if (!FRecording) return false;
   std::optional<TRect> clip = VisibleBounds();
   const std::optional<TRect> device = DeviceBounds();
   // Only a clip of its own clips the text; the picture's edge does not.
   if (clip && device && *clip == *device) clip.reset();
-  FRecording->FEngine->Text(X, Y, Text, Advances, *Font(), clip);
+  FRecording->FEngine->Text(X, Y, Text, Advances, *Font(), clip, RightToLeft);
   return true;
 }
 

@@ -30,6 +30,11 @@ class TEmfRecording : public QPaintDevice {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   void SetSize(int Width, int Height);
+  // Drawing units a picture unit (1 unless set): the canvas draws in units
+  // this much finer, which a world transform of the records maps back, so
+  // bars and glyphs keep positions of a fraction of a picture unit.
+  int Fineness() const { return FFineness; }
+  void SetFineness(int Value);
   // The point of the drawing that shows at the picture's top left corner
   // (the whole recording moves, what was drawn already too).
   void SetOrigin(int X, int Y);
@@ -48,6 +53,7 @@ class TEmfRecording : public QPaintDevice {
   friend class TEmfCanvas;
   int FWidth;
   int FHeight;
+  int FFineness = 1;
   std::unique_ptr<TEmfPaintEngine> FEngine;
 };
 
@@ -63,7 +69,8 @@ class TEmfCanvas : public TCanvas {
  protected:
   std::unique_ptr<QPainter> CreateHandle() override;
   std::optional<TRect> DeviceBounds() override;
-  bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances) override;
+  bool DrawTextAsText(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                      bool RightToLeft) override;
 
  private:
   TEmfRecording* FRecording;

@@ -33,6 +33,7 @@ enum TEmfRecordType : std::uint32_t {
   EMR_INTERSECTCLIPRECT = 30,
   EMR_SAVEDC = 33,
   EMR_RESTOREDC = 34,
+  EMR_SETWORLDTRANSFORM = 35,
   EMR_SELECTOBJECT = 37,
   EMR_CREATEPEN = 38,
   EMR_CREATEBRUSHINDIRECT = 39,
@@ -42,6 +43,7 @@ enum TEmfRecordType : std::uint32_t {
   EMR_STRETCHDIBITS = 81,
   EMR_EXTCREATEFONTINDIRECTW = 82,
   EMR_EXTTEXTOUTW = 84,
+  EMR_SETGRAPHICSMODE = 67,
 };
 
 // Little-endian fields appended to a byte array.
