@@ -499,8 +499,10 @@ TEST(DrawTextOutput, RightToLeftReadingDrawsInVisualOrder)
     TvlxHAlign align;
     QString order;
   };
+  // A Hebrew word reads right to left in a left-to-right paragraph too, as
+  // the PDF export writes it.
   const Case cases[] = {
-      {false, haLeft, chars},
+      {false, haLeft, QStringLiteral("abc\u05D2\u05D1\u05D0123")},
       {true, haLeft, QStringLiteral("123\u05D2\u05D1\u05D0abc")},
       {true, haRight, QStringLiteral("123\u05D2\u05D1\u05D0abc")},
   };

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QtEndian>
+#include <map>
 
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
@@ -431,4 +433,34 @@ TEST(ExportMatrix, GraphicObjectsAsMetafiles)
   // Played back, the recording holds the ellipse's fill.
   const QImage picture = obj->Metafile()->ToImage();
   EXPECT_EQ(QColor(picture.pixel(20, 10)), QColor(Qt::blue));
+}
+
+// For exports that write .emf pictures the metafile saves the drawing's
+// vector records: a rotated text as text records, no picture of it.
+TEST(ExportMatrix, MetafilesOfEMFPicturesHoldVectorRecords)
+{
+  TvlxIEMatrix matrix;
+  matrix.EMFPictures = true;
+  matrix.EMFRecords = true;
+  matrix.RotatedAsImage = true;
+  auto turned = memo("Turned", 0, 0, 40, 100, "Upwards");
+  turned->SetRotation(90);
+  matrix.AddObject(turned.get());
+  TvlxIEMObject* obj = matrix.GetObjectById(0);
+  ASSERT_TRUE(obj->Metafile());
+  const QByteArray emf = obj->Metafile()->SaveToData();
+  std::map<quint32, int> types;
+  QString text;
+  for (qsizetype at = 0; at + 8 <= emf.size();) {
+    const auto u32 = [&emf](qsizetype i) { return qFromLittleEndian<quint32>(emf.constData() + i); };
+    const quint32 type = u32(at), size = u32(at + 4);
+    ASSERT_GE(size, 8u);
+    ++types[type];
+    if (type == 84)
+      text += QString::fromUtf16(reinterpret_cast<const char16_t*>(emf.constData() + at + u32(at + 48)),
+                                 u32(at + 44));
+    at += size;
+  }
+  EXPECT_EQ(text, QStringLiteral("Upwards"));
+  EXPECT_EQ(types[81], 0);  // no EMR_STRETCHDIBITS
 }

@@ -202,6 +202,38 @@ TEST(ImageConverter, GifOfExactly254BytesOfData)
 
 // The fixed parts of the file: signature, screen, global table of 256
 // entries (unused ones black), no transparency, the comment of length 7.
+// A picture of more than 256 colours (a gradient beside white paper and a
+// solid red box): ImageMagick reads the paper as pure white and the box as
+// pure red, with no dither speckle.
+TEST(ImageConverter, GifKeepsPaperAndSolidColoursExact)
+{
+  QImage image(600, 120, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int x = 0; x < 600; ++x)
+    for (int y = 0; y < 40; ++y)
+      image.setPixel(x, y, qRgb(x * 255 / 599, 128, 255 - x * 255 / 599));
+  for (int x = 100; x < 200; ++x)
+    for (int y = 60; y < 100; ++y)
+      image.setPixel(x, y, qRgb(200, 30, 40));
+  auto bitmap = BitmapOf(image);
+  QTemporaryDir dir;
+  const QString gifPath = WriteFile(dir, QStringLiteral("solid.gif"), GifOf(*bitmap));
+  const QString pngPath = dir.filePath(QStringLiteral("solid.png"));
+  ASSERT_EQ(runTool("convert", {gifPath, pngPath}).exitCode, 0);
+  const QImage read = QImage(pngPath).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(read.size(), image.size());
+  int paper = 0, box = 0;
+  for (int y = 40; y < 120; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const bool inBox = x >= 100 && x < 200 && y >= 60 && y < 100;
+      if (read.pixel(x, y) != (inBox ? qRgb(200, 30, 40) : qRgb(255, 255, 255))) ++(inBox ? box : paper);
+    }
+  EXPECT_EQ(paper, 0);
+  EXPECT_EQ(box, 0);
+  EXPECT_EQ(runTool("identify", {"-format", "%[pixel:p{5,100}] %[pixel:p{150,80}]", gifPath}).out,
+            "srgb(255,255,255) srgb(200,30,40)");
+}
+
 TEST(ImageConverter, GifHeaderAndComment)
 {
   QImage image(3, 2, QImage::Format_RGB32);

@@ -243,6 +243,45 @@ TEST_F(ImageExportTest, MetafileRecordsThePageAsVectors)
   EXPECT_TRUE(shown.contains(QStringLiteral("Record 2"))) << shown.toStdString();
 }
 
+// A right-to-left memo's text is recorded in logical order with the
+// right-to-left reading flag (ETO_RTLREADING), so a reader shows and finds
+// it as written; LibreOffice's PDF of it holds the words in reading order.
+TEST_F(ImageExportTest, MetafileKeepsRightToLeftTextInLogicalOrder)
+{
+  PagesReport report(1);
+  auto* memo = dynamic_cast<TvlxMemoView*>(report.Report.FindObject(QStringLiteral("Text")));
+  ASSERT_NE(memo, nullptr);
+  const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+  memo->Memo()->SetText(hebrew);
+  memo->SetRTLReading(true);
+  ASSERT_TRUE(report.Prepare());
+  TvlxEMFExport emf(nullptr);
+  ASSERT_TRUE(Export(report, emf, "rtl.emf"));
+  QFile file(Path("rtl.1.emf"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray b = file.readAll();
+  QStringList texts;
+  for (int at = 0; at + 8 <= b.size();) {
+    const quint32 type = U32(b, at), size = U32(b, at + 4);
+    ASSERT_GE(size, 8u);
+    if (type == 84) {
+      const quint32 count = U32(b, at + 44), offset = U32(b, at + 48), options = U32(b, at + 52);
+      texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + at + offset), count);
+      EXPECT_EQ(options & 0x80, 0x80u) << texts.back().toStdString();
+    }
+    at += int(size);
+  }
+  EXPECT_EQ(texts.join(u'|'), hebrew);
+  const ToolResult converted =
+      runTool("soffice",
+              {"-env:UserInstallation=file://" + Dir.filePath("profile"), "--headless", "--norestore",
+               "--convert-to", "pdf", "--outdir", Dir.path(), Path("rtl.1.emf")},
+              {}, 300000);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err.constData();
+  const QString shown = QString::fromUtf8(runTool("pdftotext", {Path("rtl.1.pdf"), "-"}).out);
+  EXPECT_TRUE(shown.contains(hebrew)) << shown.toStdString();
+}
+
 TEST_F(ImageExportTest, MetafileCropMovesTheDrawing)
 {
   PagesReport report(1);
