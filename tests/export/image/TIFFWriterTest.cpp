@@ -172,7 +172,7 @@ TEST_F(TIFFWriterTest, RGBBitsPerSampleAndStripSize)
   const QString path = Save(b);
   const ToolResult dump = TiffDump(path);
   EXPECT_EQ(dump.exitCode, 0) << dump.err.constData();
-  EXPECT_EQ(dump.out.count(") 1<") + dump.out.count(") 3<") + dump.out.count(") 7<"), 15)
+  EXPECT_EQ(dump.out.count(") 1<") + dump.out.count(") 3<") + dump.out.count(") 8<"), 15)
       << dump.out.constData();
   EXPECT_TRUE(dump.out.contains("XResolution (282) RATIONAL (5) 1<300>")) << dump.out.constData();
   EXPECT_TRUE(dump.out.contains("StripByteCounts (279) LONG (4) 1<12>")) << dump.out.constData();
