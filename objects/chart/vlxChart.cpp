@@ -420,6 +420,8 @@ void TvlxChartView::FillSeries(int Index)
   TvlxSeriesLists lists;
   for (int k = 1; k <= 6; ++k) {
     QString text = item.Values(k);
+    // Fixed values need no run: the designer draws them as they are.
+    if (text.isEmpty() && item.DataType() == dtFixedData) text = item.Source(k);
     if (text.startsWith(u';')) text.remove(0, 1);
     TStringList split;
     vlxSplitToStrings(text, split, u';');

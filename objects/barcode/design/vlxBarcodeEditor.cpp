@@ -24,7 +24,29 @@ QString EditorText(int Id, const char* English)
 
 const QString kSampleText = QStringLiteral("12345678");
 
+// A code box text wholly in square brackets is an expression.
+bool BarcodeCodeIsExpression(const QString& Code)
+{
+  return Code.size() >= 2 && Code.startsWith(QLatin1Char('[')) && Code.endsWith(QLatin1Char(']'));
+}
+
 }  // namespace
+
+QString vlxBarcodeCode(const TvlxBarCodeView* View)
+{
+  return View->Expression().isEmpty() ? View->Text()
+                                      : QLatin1Char('[') + View->Expression() + QLatin1Char(']');
+}
+
+void vlxSetBarcodeCode(TvlxBarCodeView* View, const QString& Code)
+{
+  if (BarcodeCodeIsExpression(Code)) {
+    View->SetExpression(Code.mid(1, Code.size() - 2));
+    return;
+  }
+  View->SetExpression(QString());
+  View->SetText(Code);
+}
 
 TvlxBarcodeEditorForm::TvlxBarcodeEditorForm(TComponent* AOwner, TvlxBarCodeView* Barcode,
                                              TvlxCustomDesigner* Designer)
@@ -42,6 +64,7 @@ TvlxBarcodeEditorForm::TvlxBarcodeEditorForm(TComponent* AOwner, TvlxBarCodeView
   CodeL->SetCaption(EditorText(3501, "Code"));
   CodeE = vlxPlaceControl<TvlxComboEdit>(this, this, 100, 8, 322, 21);
   CodeE->SetOnButtonClick(TNotifyEvent(this, &TvlxBarcodeEditorForm::CodeEButtonClick));
+  CodeE->SetOnChange(TNotifyEvent(this, &TvlxBarcodeEditorForm::SettingsChange));
   TypeL = vlxPlaceControl<TLabel>(this, this, 8, 40, 90, 16);
   TypeL->SetCaption(EditorText(3502, "Type of Bar"));
   TypeCB = vlxPlaceControl<TComboBox>(this, this, 100, 36, 160, 21);
@@ -98,7 +121,7 @@ TvlxBarcodeEditorForm::TvlxBarcodeEditorForm(TComponent* AOwner, TvlxBarCodeView
 void TvlxBarcodeEditorForm::FormShow(TObject*)
 {
   TypeCB->SetItemIndex(FBarcode->BarType());
-  CodeE->SetText(FBarcode->Expression());
+  CodeE->SetText(vlxBarcodeCode(FBarcode));
   CheckSumCB->SetChecked(FBarcode->CalcCheckSum());
   TextCB->SetChecked(FBarcode->ShowText());
   ZoomE->SetText(FloatToStr(FBarcode->Zoom()));
@@ -130,7 +153,7 @@ void TvlxBarcodeEditorForm::FormCloseQuery(TObject*, bool& CanClose)
     CanClose = false;
     return;
   }
-  FBarcode->SetExpression(CodeE->Text());
+  vlxSetBarcodeCode(FBarcode, CodeE->Text());
   FBarcode->SetBarType(TvlxBarcodeType(std::max(0, TypeCB->ItemIndex())));
   FBarcode->SetCalcCheckSum(CheckSumCB->Checked());
   FBarcode->SetShowText(TextCB->Checked());
@@ -146,8 +169,10 @@ void TvlxBarcodeEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
 void TvlxBarcodeEditorForm::CodeEButtonClick(TObject*)
 {
   if (!FDesigner) return;
-  const QString expression = FDesigner->InsertExpression(CodeE->Text());
-  if (!expression.isEmpty()) CodeE->SetText(expression);
+  const QString code = CodeE->Text();
+  const QString expression =
+      FDesigner->InsertExpression(BarcodeCodeIsExpression(code) ? code.mid(1, code.size() - 2) : QString());
+  if (!expression.isEmpty()) CodeE->SetText(QLatin1Char('[') + expression + QLatin1Char(']'));
 }
 
 void TvlxBarcodeEditorForm::StepZoom(double Step)
@@ -191,9 +216,13 @@ void TvlxBarcodeEditorForm::PaintBoxPaint(TObject*)
 
 void TvlxBarcodeEditorForm::DrawSample(TCanvas* Canvas, int Width, int Height)
 {
+  // The sample shows the code typed so far; an expression (or nothing) the
+  // stand-in code.
+  const QString code = CodeE->Text();
+  const QString text = code.isEmpty() || BarcodeCodeIsExpression(code) ? kSampleText : code;
   TvlxBarcode sample(nullptr);
   sample.SetTyp(TvlxBarcodeType(std::max(0, TypeCB->ItemIndex())));
-  sample.SetText(kSampleText);
+  sample.SetText(text);
   sample.SetAngle(SelectedRotation());
   sample.SetChecksum(CheckSumCB->Checked());
   Canvas->Brush()->SetStyle(bsSolid);
@@ -201,7 +230,7 @@ void TvlxBarcodeEditorForm::DrawSample(TCanvas* Canvas, int Width, int Height)
   try {
     if (vlxIsQRType(sample.Typ())) {
       TBitmap symbol;
-      ImagenQR(kSampleText, sample.Typ(), 1, sample.Angle(), symbol);
+      ImagenQR(text, sample.Typ(), 1, sample.Angle(), symbol);
       Canvas->DrawImage(TRect{0, 0, Width, Height}, symbol.Image(), symbol.Image().rect(), false);
     } else {
       Canvas->FillRect(TRect{0, 0, Width, Height});

@@ -1,7 +1,7 @@
-// The designer's dialog for a barcode object: the code (an expression), the
-// symbology, zoom, check digit and text options, the rotation, and a sample
-// drawn as they change. It works on the dialog's controls and writes the
-// object only on OK.
+// The designer's dialog for a barcode object: the code (a literal code, or
+// an expression in square brackets), the symbology, zoom, check digit and
+// text options, the rotation, and a sample drawn as they change. It works
+// on the dialog's controls and writes the object only on OK.
 #pragma once
 
 #include "designer/vlxDesignerCompEditors.h"
@@ -31,19 +31,20 @@ class TvlxBarcodeEditorForm : public TForm {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // F1 opens the help at the dialog's topic.
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
-  // The designer's expression editor on the code box's text; a non-empty
-  // result replaces it.
+  // The designer's expression editor on the code box's expression; a
+  // non-empty result replaces the box's text, in square brackets.
   void CodeEButtonClick(TObject* Sender);
   // Zoom plus or minus 0.1; a result of 0 or less becomes 1.
   void ZoomUpBClick(TObject* Sender);
   void ZoomDownBClick(TObject* Sender);
-  // Type, check boxes and rotation redraw the sample; the QR types hide
-  // the two check boxes.
+  // The code, type, check boxes and rotation redraw the sample; the QR
+  // types hide the two check boxes.
   void SettingsChange(TObject* Sender);
   void PaintBoxPaint(TObject* Sender);
 
   // The sample of the chosen settings drawn on Canvas at Width x Height:
-  // text "12345678"; a QR symbol stretched over the whole area, a linear
+  // the literal code typed (for an expression or no code "12345678"); a QR
+  // symbol stretched over the whole area, a linear
   // barcode on white into (40, 20, Width - 40, 200); a symbology error in red.
   void DrawSample(TCanvas* Canvas, int Width, int Height);
   // The rotation the radio buttons choose (0, 90, 180 or 270).
@@ -66,6 +67,13 @@ class TvlxBarcodeEditorForm : public TForm {
   TvlxBarCodeView* FBarcode;
   TvlxCustomDesigner* FDesigner;
 };
+
+// The code the dialog shows for View: its expression in square brackets,
+// or without one its text.
+QString vlxBarcodeCode(const TvlxBarCodeView* View);
+// Writes a code box text into View: in square brackets it becomes the
+// expression, anything else the literal text (and the expression goes).
+void vlxSetBarcodeCode(TvlxBarCodeView* View, const QString& Code);
 
 // The component editor's Edit: the dialog for View, owned by the designer,
 // shown modally; true when it closed with OK.

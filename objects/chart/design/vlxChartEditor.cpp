@@ -567,8 +567,76 @@ bool TvlxChartEditor::Execute(int Tag, bool Checked)
   return result;
 }
 
+namespace {
+
+// The descriptions the chart editor's inspector shows under its grid, by
+// property and the chart class that has it (descendants find them too).
+void AddChartPropertyDescriptions()
+{
+  const char* const descriptions[][3] = {
+      {"AxisVisible", "TCustomChart", "Shows the axes of the chart"},
+      {"BackWall", "TCustomChart", "The wall behind the series"},
+      {"BottomAxis", "TCustomChart", "The horizontal axis"},
+      {"Chart3DPercent", "TCustomChart", "The depth of the 3D view, in percent of the chart's size"},
+      {"LeftAxis", "TCustomChart", "The vertical axis"},
+      {"Legend", "TCustomChart", "The box that names the series or the points"},
+      {"Title", "TCustomChart", "The title above the chart"},
+      {"View3D", "TCustomChart", "Draws the chart in three dimensions"},
+      {"View3DOptions", "TCustomChart", "The angles of the 3D view"},
+      {"View3DWalls", "TCustomChart", "Draws the walls of the 3D view"},
+      {"Color", "TCustomChart", "The background color of the chart"},
+      {"Active", "TChartSeries", "Shows the series"},
+      {"ColorEachPoint", "TChartSeries", "Gives every point a color of its own"},
+      {"Marks", "TChartSeries", "The labels drawn at the points"},
+      {"SeriesColor", "TChartSeries", "The color of the series"},
+      {"Title", "TChartSeries", "The name of the series in the legend"},
+      {"XValues", "TChartSeries", "The values along the horizontal axis"},
+      {"YValues", "TChartSeries", "The values along the vertical axis"},
+      {"BarWidthPercent", "TCustomBarSeries", "The width of a bar, in percent of the space it has"},
+      {"MultiBar", "TCustomBarSeries", "How the bars of several series stand beside or on each other"},
+      {"Font", "TChartTitle", "The font of the title"},
+      {"Text", "TChartTitle", "The lines of the title"},
+      {"Visible", "TChartTitle", "Shows the title"},
+      {"Caption", "TChartAxisTitle", "The title of the axis"},
+      {"Font", "TChartAxisTitle", "The font of the axis title"},
+      {"Automatic", "TChartAxis", "Takes the axis range from the values"},
+      {"Grid", "TChartAxis", "Draws the grid lines of the axis"},
+      {"Labels", "TChartAxis", "Draws the labels of the axis"},
+      {"LabelsFont", "TChartAxis", "The font of the axis labels"},
+      {"Maximum", "TChartAxis", "The largest value of the axis when it is not automatic"},
+      {"Minimum", "TChartAxis", "The smallest value of the axis when it is not automatic"},
+      {"Title", "TChartAxis", "The title of the axis"},
+      {"Visible", "TChartAxis", "Shows the axis"},
+      {"Alignment", "TCustomChartLegend", "Where the legend stands beside the chart"},
+      {"Font", "TCustomChartLegend", "The font of the legend"},
+      {"Visible", "TCustomChartLegend", "Shows the legend"},
+      {"Style", "TSeriesMarks", "What the point labels show"},
+      {"Visible", "TSeriesMarks", "Shows the point labels"},
+      {"HorizSize", "TSeriesPointer", "The width of a point's mark"},
+      {"Style", "TSeriesPointer", "The shape of a point's mark"},
+      {"VertSize", "TSeriesPointer", "The height of a point's mark"},
+      {"Visible", "TSeriesPointer", "Shows the points' marks"},
+      {"Color", "TChartWall", "The color of the wall"},
+      {"Visible", "TChartWall", "Shows the wall"},
+      {"Elevation", "TView3DOptions", "The angle from which the 3D view is seen from above"},
+      {"Orthogonal", "TView3DOptions", "Draws the 3D view without turning it"},
+      {"Perspective", "TView3DOptions", "The strength of the perspective"},
+      {"Rotation", "TView3DOptions", "The angle by which the 3D view is turned"},
+      {"DateTime", "TChartValueList", "The values are dates and times"},
+      {"Name", "TChartValueList", "The name of the values"},
+      {"Order", "TChartValueList", "The order in which the values are sorted"},
+  };
+  TvlxResources& table = vlxGlobalResources();
+  for (const auto& d : descriptions)
+    table.Add(QStringLiteral("prop%1.%2").arg(QLatin1String(d[0]), QLatin1String(d[1])),
+              QString::fromUtf8(d[2]));
+}
+
+}  // namespace
+
 void vlxChartEditorStartup()
 {
+  AddChartPropertyDescriptions();
   TvlxComponentEditorCollection* editors = vlxComponentEditorRegistry();
   for (int i = 0; i < editors->Count(); ++i)
     if (editors->GetItem(i)->ComponentEditor == TvlxChartEditor::StaticClass()) return;

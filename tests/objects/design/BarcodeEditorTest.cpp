@@ -83,14 +83,15 @@ TEST_F(BarcodeEditor, ShowsTheSettingsAndWritesThemOnOK)
         EXPECT_EQ(form.TypeCB->Items()->Count(), 27);
         EXPECT_EQ(form.TypeCB->Items()->Strings(12), QStringLiteral("Codebar"));
         EXPECT_EQ(form.TypeCB->ItemIndex(), int(bcCodeEAN13));
-        EXPECT_EQ(form.CodeE->Text(), QStringLiteral("<Data.\"EAN\">"));
+        // The object's expression shows in square brackets.
+        EXPECT_EQ(form.CodeE->Text(), QStringLiteral("[<Data.\"EAN\">]"));
         EXPECT_TRUE(form.CheckSumCB->Checked());
         EXPECT_FALSE(form.TextCB->Checked());
         EXPECT_EQ(form.ZoomE->Text(), QStringLiteral("1.5"));
         EXPECT_TRUE(form.Rot180RB->Checked());
         EXPECT_TRUE(form.CheckSumCB->Visible());
         form.TypeCB->SetItemIndex(int(bcCode128B));
-        form.CodeE->SetText(QStringLiteral("'X'"));
+        form.CodeE->SetText(QStringLiteral("ABC-123"));
         form.TextCB->SetChecked(true);
         form.Rot270RB->SetChecked(true);
         form.ZoomE->SetText(QStringLiteral("2,25"));
@@ -99,7 +100,9 @@ TEST_F(BarcodeEditor, ShowsTheSettingsAndWritesThemOnOK)
       mrCancel);
   EXPECT_EQ(form.ModalResult(), mrOk);
   EXPECT_EQ(view->BarType(), bcCode128B);
-  EXPECT_EQ(view->Expression(), QStringLiteral("'X'"));
+  // A code typed as it is stays text: no expression computes ABC minus 123.
+  EXPECT_EQ(view->Expression(), QString());
+  EXPECT_EQ(view->Text(), QStringLiteral("ABC-123"));
   EXPECT_TRUE(view->ShowText());
   EXPECT_EQ(view->Rotation(), 270);
   EXPECT_EQ(view->Zoom(), 2.25);
@@ -159,12 +162,39 @@ TEST_F(BarcodeEditor, TheCodeButtonAsksTheDesignersExpressionEditor)
         designer->Answer = QString();
         form.CodeE->Button()->Click();
         EXPECT_EQ(designer->Asked, QStringLiteral("<Data.\"EAN\">"));
-        EXPECT_EQ(form.CodeE->Text(), QStringLiteral("<Data.\"EAN\">"));
+        EXPECT_EQ(form.CodeE->Text(), QStringLiteral("[<Data.\"EAN\">]"));
         designer->Answer = QStringLiteral("<Data.\"SKU\">");
         form.CodeE->Button()->Click();
-        EXPECT_EQ(form.CodeE->Text(), QStringLiteral("<Data.\"SKU\">"));
+        EXPECT_EQ(form.CodeE->Text(), QStringLiteral("[<Data.\"SKU\">]"));
+        form.OkB->Click();
       },
       mrCancel);
+  EXPECT_EQ(view->Expression(), QStringLiteral("<Data.\"SKU\">"));
+}
+
+TEST(BarcodeCode, LiteralCodesAreTextExpressionsAreInSquareBrackets)
+{
+  vlxObjectModelStartup();
+  vlxRegisterReportObjects();
+  TvlxBarCodeView view(nullptr);
+  const struct {
+    const char* Typed;
+    const char* Expression;
+    const char* Text;
+  } cases[] = {
+      {"ABC-123", "", "ABC-123"},
+      {"[<Data.\"SKU\">]", "<Data.\"SKU\">", "ABC-123"},
+      {"[1+2", "", "[1+2"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    vlxSetBarcodeCode(&view, QString::fromUtf8(c.Typed));
+    EXPECT_EQ(view.Expression(), QString::fromUtf8(c.Expression));
+    EXPECT_EQ(view.Text(), QString::fromUtf8(c.Text));
+    // What the dialog shows again is what was typed.
+    EXPECT_EQ(vlxBarcodeCode(&view), QString::fromUtf8(c.Typed));
+  }
 }
 
 TEST_F(BarcodeEditor, TheSampleFollowsTypeAndOptions)
@@ -201,6 +231,12 @@ TEST_F(BarcodeEditor, TheSampleFollowsTypeAndOptions)
         image = sample();
         EXPECT_EQ(dark(image, QRect(0, 0, 40, image.height())), 0);
         EXPECT_GT(dark(image, QRect(40, 20, image.width() - 80, 100)), 1000);
+        // A code typed as it is shows in the sample (an expression shows
+        // the stand-in code).
+        form.CodeE->SetText(QStringLiteral("ABC-123"));
+        EXPECT_NE(sample(), image);
+        form.CodeE->SetText(QStringLiteral("[<Data.\"EAN\">]"));
+        EXPECT_EQ(sample(), image);
         // EAN-13 of "12345678" needs its check digit computed: without it
         // the sample says why in red (and shows no black).
         form.TypeCB->SetItemIndex(int(bcCodeEAN13));
