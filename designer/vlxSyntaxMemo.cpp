@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <algorithm>
 #include <vector>
 
@@ -76,6 +78,7 @@ TvlxSyntaxMemo::TvlxSyntaxMemo(TComponent* AOwner)
   Font()->SetName(QStringLiteral("Courier New"));
   Font()->SetSize(10);
   SetBounds(Left(), Top(), 200, 200);
+  Widget()->setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 TvlxSyntaxMemo::~TvlxSyntaxMemo()
@@ -965,6 +968,90 @@ void TvlxSyntaxMemo::KeyPress(QChar& Key)
   ReplaceSelection(QString(Key));
   EndEdit(from);
   Key = QChar();
+}
+
+// ---- input methods --------------------------------------------------------------------------
+
+bool TvlxSyntaxMemo::WidgetEvent(QWidget* Source, QEvent* Event)
+{
+  if (Source == Widget() && Event->type() == QEvent::InputMethod) {
+    InputMethod(*static_cast<QInputMethodEvent*>(Event));
+    return true;
+  }
+  if (Source == Widget() && Event->type() == QEvent::InputMethodQuery) {
+    auto* query = static_cast<QInputMethodQueryEvent*>(Event);
+    const QRect caret((FPos.X - 1 - FOffset.X) * FCharWidth + FGutterWidth,
+                      (FPos.Y - 1 - FOffset.Y) * FCharHeight, 1, FCharHeight);
+    const QString line = LineText(FPos.Y);
+    for (const Qt::InputMethodQuery q :
+         {Qt::ImEnabled, Qt::ImCursorRectangle, Qt::ImAnchorRectangle, Qt::ImSurroundingText,
+          Qt::ImCursorPosition, Qt::ImAnchorPosition, Qt::ImFont, Qt::ImHints}) {
+      if (!(query->queries() & q)) continue;
+      switch (q) {
+        case Qt::ImEnabled:
+          query->setValue(q, true);
+          break;
+        case Qt::ImCursorRectangle:
+        case Qt::ImAnchorRectangle:
+          query->setValue(q, caret);
+          break;
+        case Qt::ImSurroundingText:
+          query->setValue(q, line);
+          break;
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+          query->setValue(q, qMin(int(line.size()), FPos.X - 1));
+          break;
+        case Qt::ImFont:
+          query->setValue(q, Widget()->font());
+          break;
+        default:
+          query->setValue(q, int(Qt::ImhMultiLine));
+          break;
+      }
+    }
+    query->accept();
+    return true;
+  }
+  return TvlxScrollWin::WidgetEvent(Source, Event);
+}
+
+void TvlxSyntaxMemo::InputMethod(const QInputMethodEvent& Event)
+{
+  const QString preedit = Event.preeditString();
+  const QString commit = Event.commitString();
+  const bool composing = FCompSelStart.X != 0;
+  // A result without a composition is typed as keys are.
+  if (!composing && preedit.isEmpty()) {
+    for (QChar ch : commit) {
+      QChar key = ch;
+      KeyPress(key);
+    }
+    return;
+  }
+  BeginEdit();
+  FMoved = false;
+  // The composition starts at the caret (replacing a selection); each
+  // update replaces its range with the text composed so far.
+  if (composing) {
+    FSelStart = FCompSelStart;
+    FSelEnd = FCompSelEnd;
+  }
+  const int from = HasSelection() ? qMin(FSelStart.Y, FSelEnd.Y) : FPos.Y;
+  ReplaceSelection(commit);
+  const TPoint start = FPos;
+  ReplaceSelection(preedit);
+  if (preedit.isEmpty()) {
+    FCompSelStart = FCompSelEnd = TPoint{0, 0};
+  } else {
+    FCompSelStart = start;
+    FCompSelEnd = FPos;
+    // The caret goes where the input method puts its cursor.
+    for (const QInputMethodEvent::Attribute& a : Event.attributes())
+      if (a.type == QInputMethodEvent::Cursor)
+        SetPos(start.X + qBound(0, a.start, int(preedit.size())), start.Y);
+  }
+  EndEdit(from);
 }
 
 // ---- mouse ------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "platform/widgets/CellTextModel.h"
 #include "platform/widgets/vlxCtrls.h"
 
+class QInputMethodEvent;
+
 namespace velmora {
 
 class TListBox;
@@ -141,8 +143,12 @@ class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
   void FontChanged(TObject* Sender) override;
   void OnHScrollChange() override;
   void OnVScrollChange() override;
+  // Input methods (dead keys, compose sequences, CJK input) reach the editor
+  // as compositions; the platform asks where the caret stands.
+  bool WidgetEvent(QWidget* Source, QEvent* Event) override;
 
  private:
+  void InputMethod(const QInputMethodEvent& Event);
   void BeginEdit();
   void EndEdit(int FromLine);
   void InsertLines(int At, int Count);
@@ -181,6 +187,10 @@ class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
   bool FDown = false;
   bool FToggleBreakPointDown = false;
   bool FCtrlHeld = false;
+  // The text of a composition in progress stands between these (the range
+  // is empty when there is none).
+  TPoint FCompSelStart{0, 0};
+  TPoint FCompSelEnd{0, 0};
   int FGutterWidth = 30;
   bool FIsMonoType = true;
   QString FMessage;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -296,6 +298,55 @@ TEST_F(SyntaxMemoTest, PlainPositionAndMessage)
   Memo->ShowMessage(QStringLiteral("Error"));
   Send(*Memo, {Qt::Key_Left});
   EXPECT_TRUE(Memo->Message().isEmpty());
+}
+
+// What an input method sends: the text composed so far (with the cursor
+// at its end) and a result.
+void Compose(TvlxSyntaxMemo& Memo, const QString& Preedit, const QString& Commit = QString())
+{
+  QInputMethodEvent event(
+      Preedit, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(Preedit.size()), 1, QVariant())});
+  if (!Commit.isNull()) event.setCommitString(Commit);
+  QApplication::sendEvent(Memo.Widget(), &event);
+}
+
+TEST_F(SyntaxMemoTest, InputMethodsComposeIntoTheText)
+{
+  // The editor takes input methods and tells them where its caret is.
+  EXPECT_TRUE(Memo->Widget()->testAttribute(Qt::WA_InputMethodEnabled));
+  Load("x := '';");
+  Memo->SetPos(7, 1);
+  QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+  QApplication::sendEvent(Memo->Widget(), &query);
+  EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+  EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRect().left(), 6 * Memo->CharWidth() + 30);
+
+  // A dead key shows its accent while the composition lasts; the result
+  // replaces it.
+  Compose(*Memo, QStringLiteral("´"));
+  EXPECT_EQ(Text(*Memo), QStringLiteral("x := '´';"));
+  EXPECT_EQ(Memo->GetPos(), (TPoint{8, 1}));
+  Compose(*Memo, QString(), QStringLiteral("é"));
+  EXPECT_EQ(Text(*Memo), QStringLiteral("x := 'é';"));
+  EXPECT_EQ(Memo->GetPos(), (TPoint{8, 1}));
+
+  // CJK input: readings replace each other, the chosen characters stay.
+  Compose(*Memo, QStringLiteral("k"));
+  Compose(*Memo, QStringLiteral("か"));
+  Compose(*Memo, QStringLiteral("かん"));
+  EXPECT_EQ(Text(*Memo), QStringLiteral("x := 'éかん';"));
+  Compose(*Memo, QString(), QStringLiteral("漢"));
+  EXPECT_EQ(Text(*Memo), QStringLiteral("x := 'é漢';"));
+  EXPECT_EQ(Memo->GetPos(), (TPoint{9, 1}));
+
+  // A result without a composition is typed; a composition given up
+  // leaves nothing behind.
+  Compose(*Memo, QString(), QStringLiteral("字"));
+  Compose(*Memo, QStringLiteral("a"));
+  Compose(*Memo, QString(), QString());
+  EXPECT_EQ(Text(*Memo), QStringLiteral("x := 'é漢字';"));
+  EXPECT_EQ(Memo->GetPos(), (TPoint{10, 1}));
+  EXPECT_TRUE(Memo->Modified());
 }
 
 class Completion : public TObject {
