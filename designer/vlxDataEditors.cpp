@@ -176,6 +176,7 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
     (*b.Target)->SetParent(ToolBar);
     (*b.Target)->SetCaption(vlxTextById(b.Key));
     (*b.Target)->SetHint(vlxTextById(b.Key));
+    (*b.Target)->SetShowHint(true);
     if (b.Click) (*b.Target)->SetOnClick(TNotifyEvent(this, b.Click));
   }
   ToolBar->Realign();
@@ -207,6 +208,7 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
   FDataTree = vlxEmbedDataTree(this, Panel, FReport);
   FDataTree->HintPanel->SetHeight(64);
   FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxVarEditorForm::DataTreeDblClick));
+  vlxAcceptDataTreeDrops(FDataTree, ExprMemo);
   SetOnKeyDown(TKeyEvent(this, &TvlxVarEditorForm::FormKeyDown));
   BuildTree();
 }
@@ -617,6 +619,18 @@ void TvlxDataBandEditorForm::DatasetsLBDblClick(TObject*)
 
 // ---- report-data dialog -------------------------------------------------------------
 
+namespace {
+
+// The size the user last gave the report-data dialog, for the rest of the
+// process (empty: the designed size).
+TSize& ReportDataFormSize()
+{
+  static TSize size;
+  return size;
+}
+
+}  // namespace
+
 TvlxReportDataForm::TvlxReportDataForm(TComponent* AOwner, TvlxReport* Report, bool Standalone)
     : TForm(AOwner), FReport(Report), FStandalone(Standalone)
 {
@@ -632,6 +646,10 @@ TvlxReportDataForm::TvlxReportDataForm(TComponent* AOwner, TvlxReport* Report, b
 
 void TvlxReportDataForm::FormShow(TObject*)
 {
+  if (const TSize size = ReportDataFormSize(); size.cx > 0 && size.cy > 0) {
+    SetWidth(size.cx);
+    SetHeight(size.cy);
+  }
   DatasetsLB->Items()->Clear();
   if (FStandalone) {
     const QString current = FReport->ReportOptions()->ConnectionName();
@@ -673,6 +691,7 @@ void TvlxReportDataForm::FormShow(TObject*)
 
 void TvlxReportDataForm::FormHide(TObject*)
 {
+  ReportDataFormSize() = TSize{Width(), Height()};
   if (ModalResult() != mrOk) return;
   if (FStandalone) {
     FReport->ReportOptions()->SetConnectionName(QString());

@@ -1,5 +1,8 @@
 #include "designer/vlxDataTree.h"
 
+#include <QAbstractScrollArea>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <algorithm>
@@ -530,6 +533,63 @@ bool vlxInsertFieldText(TvlxDataTreeForm* Tree, TCustomEdit* Edit)
   Edit->SetSelText(text);
   if (Edit->CanFocus()) Edit->SetFocus();
   return true;
+}
+
+bool vlxDragFromDataTree(const TvlxDataTreeForm* Tree, const QDropEvent* Event)
+{
+  const QObject* source = Event->source();
+  if (!source)
+    return Event->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"));
+  for (TTreeView* view : {Tree->DataTree, Tree->VariablesTree, Tree->FunctionsTree, Tree->ClassesTree})
+    if (source == view->TreeWidget() || source == view->TreeWidget()->viewport()) return true;
+  return false;
+}
+
+namespace {
+
+// The drags of a data tree's entries over an edit box of a dialog.
+class TDataTreeDropFilter : public QObject {
+ public:
+  TDataTreeDropFilter(TvlxDataTreeForm* Tree, TCustomEdit* Edit, QObject* Parent)
+      : QObject(Parent), FTree(Tree), FEdit(Edit)
+  {
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override
+  {
+    const QEvent::Type type = Event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+      return QObject::eventFilter(Watched, Event);
+    auto* drop = static_cast<QDropEvent*>(Event);
+    if (!vlxDragFromDataTree(FTree, drop)) return false;
+    bool accept = false;
+    try {
+      accept = type == QEvent::Drop ? vlxInsertFieldText(FTree, FEdit) : !FTree->GetFieldName().isEmpty();
+    } catch (...) {
+      HandleEventException(FEdit);
+    }
+    if (accept)
+      drop->acceptProposedAction();
+    else
+      drop->ignore();
+    return true;
+  }
+
+ private:
+  TvlxDataTreeForm* FTree;
+  TCustomEdit* FEdit;
+};
+
+}  // namespace
+
+void vlxAcceptDataTreeDrops(TvlxDataTreeForm* Tree, TCustomEdit* Edit)
+{
+  // A scrolling edit box takes drops on its viewport.
+  QWidget* target = Edit->Widget();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+  target->setAcceptDrops(true);
+  target->installEventFilter(new TDataTreeDropFilter(Tree, Edit, target));
 }
 
 }  // namespace velmora

@@ -14,6 +14,8 @@
 
 class QTreeWidgetItem;
 
+class QDropEvent;
+
 namespace velmora {
 
 class TCheckBox;
@@ -131,5 +133,13 @@ TvlxDataTreeForm* vlxEmbedDataTree(TComponent* Owner, TWinControl* Parent, TvlxR
 // Inserts the text of Tree's selected entry at Edit's caret and focuses
 // Edit; false when the entry inserts nothing.
 bool vlxInsertFieldText(TvlxDataTreeForm* Tree, TCustomEdit* Edit);
+
+// Whether a drag comes from one of Tree's trees (a drag without a source
+// counts by what it carries, a tree's own item data).
+bool vlxDragFromDataTree(const TvlxDataTreeForm* Tree, const QDropEvent* Event);
+
+// Entries of Tree dragged onto Edit are taken while the tree gives a text
+// for them; a drop inserts that text at the caret (vlxInsertFieldText).
+void vlxAcceptDataTreeDrops(TvlxDataTreeForm* Tree, TCustomEdit* Edit);
 
 }  // namespace velmora

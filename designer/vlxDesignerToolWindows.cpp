@@ -4,7 +4,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -58,7 +57,7 @@ class TvlxDesignerToolWindows::TDropFilter : public QObject {
     auto* drop = static_cast<QDropEvent*>(Event);
     const bool onCode = Watched == FCode;
     const QPoint at = drop->position().toPoint();
-    if (!FromDataTree(drop)) return false;
+    if (!vlxDragFromDataTree(FOwner->DataTree(), drop)) return false;
     bool accept = false;
     if (type == QEvent::Drop)
       accept = onCode ? FOwner->InsertIntoCode() : FOwner->DropOnWorkspace(at.x(), at.y());
@@ -72,19 +71,6 @@ class TvlxDesignerToolWindows::TDropFilter : public QObject {
   }
 
  private:
-  // The drag comes from one of the data tree's trees (a drag sent without
-  // a source is taken by what it carries, the tree's own item data).
-  bool FromDataTree(const QDropEvent* Drop) const
-  {
-    TvlxDataTreeForm* tree = FOwner->DataTree();
-    const QObject* source = Drop->source();
-    if (!source)
-      return Drop->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"));
-    for (TTreeView* view : {tree->DataTree, tree->VariablesTree, tree->FunctionsTree, tree->ClassesTree})
-      if (source == view->TreeWidget() || source == view->TreeWidget()->viewport()) return true;
-    return false;
-  }
-
   bool DragOverWorkspace(const QPoint& At) const;
 
   TvlxDesignerToolWindows* FOwner;

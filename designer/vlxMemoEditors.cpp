@@ -17,6 +17,7 @@
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/ListBoxDraw.h"
 
 namespace velmora {
 
@@ -108,6 +109,13 @@ TvlxFormatEditorForm::TvlxFormatEditorForm(TComponent* AOwner) : TForm(AOwner), 
   FormatLB = vlxPlaceControl<TListBox>(this, FormatGB, 8, 18, 168, 124);
   FormatLB->SetItemHeight(17);
   FormatLB->SetOnClick(TNotifyEvent(this, &TvlxFormatEditorForm::FormatLBClick));
+  // An entry is "sample;format": the list shows the sample.
+  SetListBoxDrawItem(FormatLB, [this](TCanvas* Canvas, int Index, const TRect& Rect, bool) {
+    Canvas->FillRect(Rect);
+    if (Index < FormatLB->Items()->Count())
+      Canvas->TextOut(Rect.Left + 2, Rect.Top + 2,
+                      FormatLB->Items()->Strings(Index).section(QLatin1Char(';'), 0, 0));
+  });
   FormatStrGB = vlxPlaceGroup(this, 4, 158, 308, 68, 0);
   FormatStrL = vlxPlaceControl<TLabel>(this, FormatStrGB, 8, 16, 130, 16, 4503);
   FormatE = vlxPlaceControl<TEdit>(this, FormatStrGB, 140, 12, 160, 21);
@@ -519,6 +527,7 @@ void TvlxExprEditorForm::SetReport(TvlxReport* Value)
   FDataTree = vlxEmbedDataTree(this, Panel, FReport);
   FDataTree->HintPanel->SetHeight(60);
   FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxExprEditorForm::DataTreeDblClick));
+  vlxAcceptDataTreeDrops(FDataTree, ExprMemo);
 }
 
 TPoint& TvlxExprEditorForm::LastPosition()
@@ -578,14 +587,17 @@ TvlxMemoEditorForm::TvlxMemoEditorForm(TComponent* AOwner, TvlxCustomDesigner* D
   ToolBar->SetAlign(alTop);
   ExprB = vlxPlaceControl<TButton>(this, ToolBar, 2, 1, 24, 24);
   ExprB->SetHint(vlxTextById(3901));
+  ExprB->SetShowHint(true);
   ExprB->SetCaption(QStringLiteral("E"));
   ExprB->SetOnClick(TNotifyEvent(this, &TvlxMemoEditorForm::ExprBClick));
   AggregateB = vlxPlaceControl<TButton>(this, ToolBar, 28, 1, 24, 24);
   AggregateB->SetHint(vlxTextById(3902));
+  AggregateB->SetShowHint(true);
   AggregateB->SetCaption(QStringLiteral("Σ"));
   AggregateB->SetOnClick(TNotifyEvent(this, &TvlxMemoEditorForm::AggregateBClick));
   LocalFormatB = vlxPlaceControl<TButton>(this, ToolBar, 54, 1, 24, 24);
   LocalFormatB->SetHint(vlxTextById(3903));
+  LocalFormatB->SetShowHint(true);
   LocalFormatB->SetCaption(QStringLiteral("#"));
   LocalFormatB->SetOnClick(TNotifyEvent(this, &TvlxMemoEditorForm::LocalFormatBClick));
   WordWrapB = vlxPlaceControl<TCheckBox>(this, ToolBar, 84, 4, 200, 17, 3904);

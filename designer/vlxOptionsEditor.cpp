@@ -1,5 +1,7 @@
 #include "designer/vlxOptionsEditor.h"
 
+#include <QColorDialog>
+
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "designer/vlxEditorForms.h"
@@ -8,6 +10,7 @@
 #include "platform/base/Lists.h"
 #include "platform/base/SysUtils.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Colors.h"
 #include "platform/widgets/Dialogs.h"
 
 namespace velmora {
@@ -30,6 +33,8 @@ bool PickColor(TColor& Color)
 {
   TColorDialog dialog(nullptr);
   dialog.SetColor(Color);
+  // The tool windows' usual colour stands first among the custom colours.
+  QColorDialog::setCustomColor(0, ColorToQColor(ColorToRGB(clBtnFace)));
   if (!dialog.Execute()) return false;
   Color = dialog.Color();
   return true;

@@ -28,6 +28,7 @@ TvlxPictureEditorForm::TvlxPictureEditorForm(TComponent* AOwner) : TForm(AOwner)
     auto* b = vlxPlaceControl<TButton>(this, this, left, 4, 52, 25, hintId);
     b->SetHint(vlxTextById(hintId));
     b->SetShowHint(true);
+    b->SetShowHint(true);
     return b;
   };
   LoadB = button(4, 4001);

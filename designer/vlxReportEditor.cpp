@@ -122,11 +122,17 @@ TvlxReportEditorForm::TvlxReportEditorForm(TvlxCustomDesigner* ADesigner, TvlxRe
 
   OkB = vlxPlaceControl<TButton>(this, this, 254, 340, 75, 25, 1);
   OkB->SetDefault(true);
+  Pages->SetOnChange(TNotifyEvent(this, &TvlxReportEditorForm::PagesChange));
   OkB->SetOnClick(TNotifyEvent(this, &TvlxReportEditorForm::OkBClick));
   CancelB = vlxPlaceControl<TButton>(this, this, 335, 340, 75, 25, 2);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   vlxMirrorControls({this, printerG, generalG, inheritG, descG, versionG});
+}
+
+void TvlxReportEditorForm::PagesChange(TObject*)
+{
+  OkB->SetDefault(Pages->ActivePageIndex() != 1);
 }
 
 void TvlxReportEditorForm::KeyDown(quint16& Key, TShiftState Shift)

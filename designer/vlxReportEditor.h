@@ -81,6 +81,9 @@ class TvlxReportEditorForm : public TForm {
   void FitPicture();
   void BrowseBClick(TObject* Sender);
   void PathEKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
+  // OK is the default button except on the inheritance tab, where Enter
+  // belongs to the templates folder box.
+  void PagesChange(TObject* Sender);
   void PictureBClick(TObject* Sender);
   void OkBClick(TObject* Sender);
 

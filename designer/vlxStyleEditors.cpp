@@ -8,6 +8,7 @@
 #include "core/vlxResources.h"
 #include "core/vlxStyles.h"
 #include "core/vlxUtils.h"
+#include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerCtrls.h"
 #include "designer/vlxEditorForms.h"
 #include "engine/vlxDialogLayout.h"
@@ -35,6 +36,7 @@ TToolButton* AddToolButton(TForm* Form, TToolBar* Bar, int Tag, int HintKey, TTo
   button->SetStyle(Style);
   if (Style == tbsCheck) button->SetAllowAllUp(true);
   button->SetHint(vlxTextById(HintKey));
+  button->SetShowHint(true);
   TvlxImageList& images = vlxGlobalResources().MainButtonImages();
   if (ImageIndex >= 0 && ImageIndex < images.Count()) {
     button->SetImageIndex(ImageIndex);
@@ -433,6 +435,7 @@ void TvlxStyleEditorForm::LoadBClick(TObject*)
 {
   TOpenDialog dialog(nullptr);
   dialog.SetFilter(StyleFilter());
+  if (TvlxDesigner* designer = vlxDesignerFor(FReport)) dialog.SetInitialDir(designer->OpenDir);
   if (!dialog.Execute()) return;
   FStyles->LoadFromFile(dialog.FileName());
   BuildList(0);
@@ -442,6 +445,7 @@ void TvlxStyleEditorForm::SaveBClick(TObject*)
 {
   TSaveDialog dialog(nullptr);
   dialog.SetFilter(StyleFilter());
+  if (TvlxDesigner* designer = vlxDesignerFor(FReport)) dialog.SetInitialDir(designer->SaveDir);
   if (!dialog.Execute()) return;
   FStyles->SaveToFile(ChangeFileExt(dialog.FileName(), QStringLiteral(".vs3")));
 }

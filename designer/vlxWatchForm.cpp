@@ -133,15 +133,26 @@ TvlxWatchForm::TvlxWatchForm(TComponent* AOwner) : TForm(AOwner)
   }
   AddB->SetCaption(vlxTextById(5901));
   AddB->SetHint(vlxTextById(5901));
+  AddB->SetShowHint(true);
   DeleteB->SetCaption(vlxTextById(5902));
   DeleteB->SetHint(vlxTextById(5902));
+  DeleteB->SetShowHint(true);
   EditB->SetCaption(vlxTextById(5903));
   EditB->SetHint(vlxTextById(5903));
+  EditB->SetShowHint(true);
   WatchLB = new TCheckListBox(this);
   WatchLB->SetParent(this);
   WatchLB->SetAlign(alClient);
   WatchLB->SetOnClickCheck(TNotifyEvent(this, &TvlxWatchForm::ClickCheck));
   WatchLB->SetOnDblClick(TNotifyEvent(this, &TvlxWatchForm::ButtonClick));
+}
+
+void TvlxWatchForm::KeyDown(quint16& Key, TShiftState Shift)
+{
+  TForm::KeyDown(Key, Shift);
+  if (Key != VK_F1) return;
+  vlxGlobalResources().Help(this);
+  Key = 0;
 }
 
 bool TvlxWatchForm::CloseQuery()

@@ -86,6 +86,8 @@ class TvlxWatchForm : public TForm {
 
   // The window refuses to close; the designer hides and shows it.
   bool CloseQuery() override;
+  // F1 opens the help at the window's topic.
+  void KeyDown(quint16& Key, TShiftState Shift) override;
 
  private:
   void ButtonClick(TObject* Sender);

@@ -120,6 +120,15 @@ TEST_F(DataTreeForms, ADeletedListedDatasetLeavesTheTreeAndTheDataDialog)
   dialog.FormShow(nullptr);
   ASSERT_EQ(dialog.DatasetsLB->Count(), 1);
   EXPECT_EQ(dialog.DatasetsLB->Items()->Strings(0), QStringLiteral("Customers"));
+  // The size the user gave it comes back the next time, with the list
+  // filling it.
+  dialog.SetBounds(dialog.Left(), dialog.Top(), 420, 380);
+  dialog.FormHide(nullptr);
+  TvlxReportDataForm again(nullptr, Report.get(), false);
+  again.FormShow(nullptr);
+  EXPECT_EQ(again.Width(), 420);
+  EXPECT_EQ(again.Height(), 380);
+  EXPECT_EQ(again.DatasetsLB->Width(), again.ClientWidth() - 8);
 }
 
 TEST_F(DataTreeForms, AReportWithoutDatasetsShowsTheNoDataText)

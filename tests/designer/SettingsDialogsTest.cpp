@@ -180,6 +180,14 @@ TEST_F(SettingsDialogs, ReportSettings)
   EXPECT_EQ(form.InheritLV->Items()->Strings(0), QStringLiteral("a.vl3"));
   EXPECT_EQ(form.PasswordE->Text(), QStringLiteral("pw"));
   EXPECT_EQ(form.NameE->Text(), QStringLiteral("Sales"));
+  // Enter on the inheritance tab belongs to the templates folder box, not
+  // to OK.
+  EXPECT_TRUE(form.OkB->Default());
+  form.Pages->SetActivePageIndex(1);
+  EXPECT_FALSE(form.OkB->Default());
+  form.Pages->SetActivePageIndex(2);
+  EXPECT_TRUE(form.OkB->Default());
+  form.Pages->SetActivePageIndex(0);
 
   form.CopiesE->SetText(QStringLiteral("two"));
   form.CollateCB->SetChecked(false);

@@ -3,6 +3,7 @@
 // scripted UI services.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -10,8 +11,10 @@
 #include "EditorDialogFixture.h"
 #include "core/vlxDialogControl.h"
 #include "core/vlxStyles.h"
+#include "designer/vlxDesigner.h"
 #include "designer/vlxOptionsEditor.h"
 #include "designer/vlxStyleEditors.h"
+#include "platform/graphics/Colors.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -137,6 +140,11 @@ TEST_F(StyleEditors, DeletingStylesMovesTheSelection)
 TEST_F(StyleEditors, StylesSaveAsVs3AndLoadBack)
 {
   QTemporaryDir dir;
+  // The dialogs start in the designer component's folders.
+  TvlxDesigner designer(nullptr);
+  designer.SetReport(&Report);
+  designer.OpenDir = dir.filePath(QStringLiteral("open"));
+  designer.SaveDir = dir.filePath(QStringLiteral("save"));
   Report.Styles()->Add()->SetName(QStringLiteral("Heading"));
   Report.Styles()->GetItem(0)->SetColor(clYellow);
   UI->PushFiles({dir.filePath(QStringLiteral("x.txt"))});
@@ -146,6 +154,7 @@ TEST_F(StyleEditors, StylesSaveAsVs3AndLoadBack)
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.txt"))));
   ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("x.vs3"))));
   EXPECT_EQ(UI->Requests()[0].FileParams.Filter, QStringLiteral("Style (*.vs3)|*.vs3"));
+  EXPECT_EQ(UI->Requests()[0].FileParams.InitialDir, designer.SaveDir);
 
   Report.Styles()->Clear();
   UI->PushFiles({dir.filePath(QStringLiteral("x.vs3"))});
@@ -156,6 +165,7 @@ TEST_F(StyleEditors, StylesSaveAsVs3AndLoadBack)
   });
   ASSERT_EQ(Report.Styles()->Count(), 1);
   EXPECT_EQ(Report.Styles()->GetItem(0)->Color(), clYellow);
+  EXPECT_EQ(UI->Requests().back().FileParams.InitialDir, designer.OpenDir);
 }
 
 TEST_F(StyleEditors, StyleFontAndFrameFromTheirDialogs)
@@ -279,6 +289,8 @@ TEST_F(StyleEditors, OptionsTakeEverySettingOnOk)
   EXPECT_FALSE(form.Options.ShowGrid);
   EXPECT_TRUE(form.Options.GridLCD);
   EXPECT_EQ(form.Options.WorkspaceColor, clGray);
+  // The colour dialog offered the button-face colour as a custom colour.
+  EXPECT_EQ(QColorDialog::customColor(0), ColorToQColor(ColorToRGB(clBtnFace)));
 }
 
 TEST_F(StyleEditors, OptionsWithABadNumberChangeNothing)

@@ -8,6 +8,7 @@
 #include "script/zs_iinterpreter.h"
 #include "script/zs_isysrtti.h"
 #include "script/zs_languages.h"
+#include "support/ScriptedUI.h"
 
 using namespace velmora;
 
@@ -87,6 +88,17 @@ TEST_F(WatchFormTest, WatchListShowsValuesOnlyWhileRunning)
   form.DeleteWatch();
   EXPECT_EQ(form.Watches()->Count(), 1);
   EXPECT_FALSE(form.CloseQuery());
+}
+
+TEST_F(WatchFormTest, F1OpensTheWatchListsHelpTopic)
+{
+  velmora::test::ScriptedUI ui;
+  TvlxWatchForm form(nullptr);
+  quint16 key = VK_F1;
+  form.KeyDown(key, TShiftState());
+  EXPECT_EQ(key, 0);
+  ASSERT_FALSE(ui->Requests().isEmpty());
+  EXPECT_EQ(ui->Requests().back().Kind, ScriptedUIServices::ukShellOpen);
 }
 
 }  // namespace
