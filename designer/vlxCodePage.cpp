@@ -15,6 +15,7 @@
 #include "designer/vlxDesignerInsp.h"
 #include "designer/vlxScriptSyntax.h"
 #include "designer/vlxSyntaxMemo.h"
+#include "designer/vlxToolGlyphs.h"
 #include "designer/vlxUndoBuffer.h"
 #include "designer/vlxWatchForm.h"
 #include "platform/base/Exceptions.h"
@@ -175,7 +176,11 @@ TToolButton* TvlxCodePage::AddButton(int TextId, void (TvlxCodePage::*Command)()
   b->SetTag(TextId);
   b->SetCaption(vlxTextById(TextId));
   b->SetHint(vlxTextById(TextId));
-  b->SetShowCaption(true);
+  b->SetShowHint(true);
+  // A picture keeps the bar short enough for the window; its hint names it.
+  const QImage glyph = vlxCommandGlyph(TextId);
+  b->SetImage(glyph);
+  b->SetShowCaption(glyph.isNull());
   b->SetOnClick(TNotifyEvent(this, &TvlxCodePage::ButtonClick));
   FCommands.emplace(TextId, Command);
   return b;

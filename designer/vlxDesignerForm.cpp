@@ -364,6 +364,7 @@ void TvlxDesignerForm::CreateControls()
     b->SetTag(command);
     const int hint = 2308 + FAlignTB->ButtonCount() - 1;
     b->SetHint(vlxTextById(hint));
+    b->SetShowHint(true);
     b->SetCaption(b->Hint());
     b->SetImage(vlxCommandGlyph(hint));
     b->SetOnClick(TNotifyEvent(this, &TvlxDesignerForm::AlignClick));
@@ -487,6 +488,8 @@ void TvlxDesignerForm::CreateControls()
         window->SetParent(FLeftDockSite2);
         window->SetAlign(alClient);
       }
+      // Shown from the start, above the report tree in the same site.
+      if (window) window->SetVisible(true);
     }
   }
   FToolWindows = new TvlxDesignerToolWindows(this, FRightDockSite, FLeftDockSite2);
@@ -521,6 +524,7 @@ TToolButton* TvlxDesignerForm::AddButton(TToolBar* Bar, int HintId, void (TvlxDe
   b->SetTag(HintId);
   b->SetCaption(vlxTextById(HintId));
   b->SetHint(vlxTextById(HintId));
+  b->SetShowHint(true);
   // The picture shows what the button does; a button without one shows its text.
   const QImage glyph = vlxCommandGlyph(HintId);
   b->SetImage(glyph);
@@ -535,7 +539,7 @@ TMenuItem* TvlxDesignerForm::AddItem(TMenuItem* Menu, int TextId, void (TvlxDesi
 {
   auto* item = new TMenuItem(this);
   item->SetTag(TextId);
-  item->SetCaption(TextId ? vlxTextById(TextId) : QStringLiteral("-"));
+  item->SetCaption(TextId ? vlxCommandCaption(TextId) : QStringLiteral("-"));
   if (Command) {
     FCommands.emplace(TextId, Command);
     FCommandControls[TextId].push_back(item);
@@ -1143,7 +1147,12 @@ void TvlxDesignerForm::UpdateControls()
         description += QStringLiteral(": ") + Report()->GetAlias(view->DataSet()) + QStringLiteral(".\"") +
                        view->DataField() + QLatin1Char('"');
       else if (memo)
-        description += QStringLiteral(": ") + memo->Text().left(128);
+        // One line in the panel: the text's line breaks show as blanks.
+        description += QStringLiteral(": ") +
+                       memo->Text()
+                           .left(128)
+                           .replace(QRegularExpression(QStringLiteral("[\\r\\n\\t]+")), QStringLiteral(" "))
+                           .trimmed();
       else if (auto* band = dynamic_cast<TvlxDataBand*>(c); band && band->DataSet())
         description += QStringLiteral(": ") + Report()->GetAlias(band->DataSet());
       else if (auto* group = dynamic_cast<TvlxGroupHeader*>(c))
@@ -1946,11 +1955,14 @@ void TvlxDesignerForm::NotifyPosition(const TvlxRect& ARect)
 
 // ---- settings ----------------------------------------------------------------------------
 
-void TvlxDesignerForm::WriteDefaultLayout(TCustomIniFile* Ini)
+void TvlxDesignerForm::WriteDefaultLayout(TCustomIniFile* Ini) const
 {
   const QString inspector = QStringLiteral("Form4.TvlxObjectInspector");
-  Ini->WriteInteger(inspector, QStringLiteral("Width"), 159);
-  Ini->WriteInteger(inspector, QStringLiteral("SplitPos"), 75);
+  // The inspector and the left dock site are as wide as the inspector's
+  // names need in its font (at least the sizes of the classic layout).
+  const TvlxInspectorFit fit = FInspector ? FInspector->DefaultFit() : TvlxInspectorFit{};
+  Ini->WriteInteger(inspector, QStringLiteral("Width"), fit.Width);
+  Ini->WriteInteger(inspector, QStringLiteral("SplitPos"), fit.SplitPos);
   Ini->WriteInteger(inspector, QStringLiteral("Split1Pos"), 65);
   Ini->WriteString(inspector, QStringLiteral("Dock4"), QStringLiteral("LeftDockSite2"));
   Ini->WriteBool(SettingsSection(), QStringLiteral("EditAfterInsert"), true);
@@ -1982,7 +1994,7 @@ void TvlxDesignerForm::WriteDefaultLayout(TCustomIniFile* Ini)
     Ini->WriteInteger(section, QStringLiteral("Height"), 27);
     Ini->WriteString(section, QStringLiteral("Dock4"), QStringLiteral("DockTop"));
   }
-  Ini->WriteInteger(QStringLiteral("Dock4.LeftDockSite2"), QStringLiteral("Width"), 160);
+  Ini->WriteInteger(QStringLiteral("Dock4.LeftDockSite2"), QStringLiteral("Width"), fit.Width + 1);
   Ini->WriteInteger(QStringLiteral("Dock4.RightDockSite"), QStringLiteral("Width"), 160);
 }
 

@@ -300,7 +300,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   static QString SettingsSection() { return QStringLiteral("Form4.TvlxDesignerForm"); }
   static QString SettingsMarker() { return QStringLiteral("SettingsStored"); }
   // Writes the default layout into Ini.
-  static void WriteDefaultLayout(TCustomIniFile* Ini);
+  void WriteDefaultLayout(TCustomIniFile* Ini) const;
 
   // Closing asks to save a modified report (Yes, No, Cancel).
   bool CloseQuery() override;

@@ -16,6 +16,12 @@ class TCustomIniFile;
 class TList;
 class TvlxDesignerForm;
 
+// The inspector's default name column and window width.
+struct TvlxInspectorFit {
+  int SplitPos = 75;
+  int Width = 159;
+};
+
 class TvlxDesignerInspector {
  public:
   virtual ~TvlxDesignerInspector() = default;
@@ -39,6 +45,9 @@ class TvlxDesignerInspector {
   // window writes its settings and read when it reads them.
   virtual void SaveLayout(TCustomIniFile* Ini) { (void)Ini; }
   virtual void RestoreLayout(TCustomIniFile* Ini) { (void)Ini; }
+  // The name column and width of the default layout: wide enough for the
+  // names the inspector shows first.
+  virtual TvlxInspectorFit DefaultFit() const { return {}; }
 };
 
 using TvlxInspectorFactory = std::function<TvlxDesignerInspector*(TvlxDesignerForm* Designer)>;

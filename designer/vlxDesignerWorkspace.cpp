@@ -107,6 +107,9 @@ void TvlxDesignerWorkspace::GeometryChanged()
     FMarginsPanel->SetBounds(origin.X, origin.Y, paper.cx, paper.cy);
     const TRect ws = FController->WorkspaceRect();
     SetBounds(origin.X + ws.Left, origin.Y + ws.Top, std::max(0, ws.Width()), std::max(0, ws.Height()));
+    // The scroll box around the page takes its ranges from its children
+    // when it aligns them: it does so now, not at its next resize.
+    if (Parent()) Parent()->Realign();
   }
   FMarginsPanel->Invalidate();
   Invalidate();

@@ -165,6 +165,7 @@ TvlxFormatToolbars::TvlxFormatToolbars(TvlxDesignerForm* Form, TToolBar* TextTB,
 void TvlxFormatToolbars::SetTextHint(TControl* Control, int HintId)
 {
   Control->SetHint(vlxTextById(HintId));
+  Control->SetShowHint(true);
   FHints.emplace_back(Control, HintId);
 }
 

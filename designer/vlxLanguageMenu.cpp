@@ -17,6 +17,19 @@ bool IsTextId(int Tag)
   return Tag >= 2000 && Tag < 3000;
 }
 
+// The keys of the designer's commands that have one, by text id.
+TShortCut CommandKey(int TextId)
+{
+  const std::pair<int, TShortCut> keys[] = {{2422, scCtrl + 'O'}, {2423, scCtrl + 'S'}, {2427, scCtrl + 'P'},
+                                            {2428, scAlt + 'X'},  {2405, scCtrl + 'Z'}, {2406, scCtrl + 'Y'},
+                                            {2407, scCtrl + 'X'}, {2408, scCtrl + 'C'}, {2409, scCtrl + 'V'},
+                                            {2414, scCtrl + 'A'}, {2380, scCtrl + 'F'}, {2382, scCtrl + 'R'},
+                                            {2381, VK_F1 + 2},    {2394, VK_F1 + 10},   {2402, VK_F1}};
+  for (const auto& [id, key] : keys)
+    if (id == TextId) return key;
+  return 0;
+}
+
 class TLanguageItem : public TMenuItem {
   VELMORA_CLASS(TLanguageItem, TMenuItem)
 
@@ -97,13 +110,20 @@ void vlxChooseLanguage(const QString& Language)
   }
 }
 
+QString vlxCommandCaption(int TextId)
+{
+  const TShortCut key = CommandKey(TextId);
+  const QString text = vlxTextById(TextId);
+  return key ? text + QLatin1Char('\t') + ShortCutToText(key) : text;
+}
+
 void vlxApplyInterfaceTexts(TComponent* Owner)
 {
   for (int i = 0; i < Owner->ComponentCount(); ++i) {
     TComponent* c = Owner->Components(i);
     if (!IsTextId(c->Tag())) continue;
     if (auto* item = dynamic_cast<TMenuItem*>(c); item && !item->IsLine()) {
-      item->SetCaption(vlxTextById(c->Tag()));
+      item->SetCaption(vlxCommandCaption(c->Tag()));
     } else if (auto* button = dynamic_cast<TToolButton*>(c)) {
       button->SetHint(vlxTextById(c->Tag()));
       if (button->ShowCaption()) button->SetCaption(button->Hint());

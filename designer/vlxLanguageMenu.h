@@ -31,6 +31,11 @@ TMenuItem* vlxAddLanguageMenu(TComponent* Owner, TMenuItem* Menu, std::function<
 // exists.
 void vlxChooseLanguage(const QString& Language);
 
+// The caption of the designer command with text id TextId: its text, and
+// after a tab the key that runs it, when it has one (a menu shows the key at
+// its right edge; the window's key handling runs it).
+QString vlxCommandCaption(int TextId);
+
 // The captions of Owner's menu items and the hints (and shown captions) of
 // its tool buttons whose tag is a text id of the designer (2000 to 2999)
 // take that text again.

@@ -1,13 +1,18 @@
 #include "designer/vlxObjInsp.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include "core/vlxContracts.h"
+#include "core/vlxMemo.h"
+#include "core/vlxPages.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
 #include "designer/vlxDesignerCtrls.h"
@@ -18,6 +23,7 @@
 #include "platform/graphics/Colors.h"
 #include "platform/widgets/ListBoxDraw.h"
 #include "platform/widgets/Menus.h"
+#include "preview/vlxDock.h"
 
 namespace velmora {
 
@@ -259,6 +265,7 @@ void TvlxObjectInspector::HideHint()
 void TvlxObjectInspector::SaveLayout(TCustomIniFile* Ini)
 {
   const QString s = LayoutSection();
+  vlxSaveFormLayout(Ini, this);
   Ini->WriteInteger(s, QStringLiteral("SplitPos"), FModel->SplitterPos());
   Ini->WriteInteger(s, QStringLiteral("Split1Pos"), Splitter1Pos());
   Ini->WriteInteger(s, QStringLiteral("TabIndex"), FModel->Tab());
@@ -267,7 +274,12 @@ void TvlxObjectInspector::SaveLayout(TCustomIniFile* Ini)
 void TvlxObjectInspector::RestoreLayout(TCustomIniFile* Ini)
 {
   const QString s = LayoutSection();
-  const int width = Width();
+  // Where it docks, its size and whether it shows; docked, it lies above
+  // what else the site holds.
+  vlxRestoreFormLayout(Ini, this);
+  if (dynamic_cast<TvlxDockSite*>(Parent())) SetAlign(alTop);
+  // Docked, the window may not have its width yet: the stored one counts.
+  const int width = std::max(Width(), Ini->ReadInteger(s, QStringLiteral("Width"), 0));
   int split = Ini->ReadInteger(s, QStringLiteral("SplitPos"), width / 2);
   if (split > width - 10) split = width / 2;
   SetSplitterPos(split);
@@ -276,6 +288,27 @@ void TvlxObjectInspector::RestoreLayout(TCustomIniFile* Ini)
   SetSplitter1Pos(split1);
   const int tab = Ini->ReadInteger(s, QStringLiteral("TabIndex"), 0);
   SetTab(tab == 1 ? 1 : 0);
+}
+
+TvlxInspectorFit TvlxObjectInspector::DefaultFit() const
+{
+  // The rows shown first are a report page's and a text object's
+  // properties and events; a top-level name starts NameX pixels in, a
+  // value has the drop-down button beside it.
+  TBitmap measure;
+  TCanvas* canvas = measure.Canvas();
+  canvas->Font()->Assign(Font());
+  int names = 0;
+  for (TClass cls : {TvlxReportPage::StaticClass(), TvlxMemoView::StaticClass()})
+    for (const auto& prop : GetPropList(cls))
+      names = std::max(names, canvas->TextWidth(prop->Name()));
+  TvlxInspectorFit fit;
+  const int indent = Screen()->PixelsPerInch() > 96 ? 15 : 13;
+  fit.SplitPos = std::max(fit.SplitPos, indent + names + 4);
+  const int values = canvas->TextWidth(vlxGlobalResources().Get(QStringLiteral("prNotAssigned"))) + 15 + 8;
+  const int frame = std::max(Width() - PB->Width(), 20);
+  fit.Width = std::max(fit.Width, fit.SplitPos + values + frame);
+  return fit;
 }
 
 void TvlxObjectInspector::Inspect(std::initializer_list<TObject*> AObjects)
@@ -607,14 +640,26 @@ void TvlxObjectInspector::Edit1KeyDown(TObject*, quint16& Key, TShiftState Shift
 
 void TvlxObjectInspector::Edit1MouseDown(TObject*, TMouseButton, TShiftState, int, int)
 {
+  FEditedOnPress = false;
   if (FTickCount != 0 && vlxTickCount() - FTickCount < DoubleClickTime) {
     FTickCount = 0;
+    FEditedOnPress = true;
     EditBtnClick(EditBtn);
+    FFocusAfterEdit = QApplication::focusWidget();
   }
 }
 
 void TvlxObjectInspector::Edit1DblClick(TObject*)
 {
+  // The press that began this double-click already ran the editor: a
+  // second run would undo what the first did (an event's new handler
+  // would be left for a jump to its first line).
+  // Where that run put the focus (the code page for a handler), the
+  // second press took it back to the box: it goes there again.
+  if (std::exchange(FEditedOnPress, false)) {
+    if (FFocusAfterEdit && FFocusAfterEdit != Edit1->Widget()) FFocusAfterEdit->setFocus();
+    return;
+  }
   EditBtnClick(EditBtn);
 }
 

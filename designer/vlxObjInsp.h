@@ -8,6 +8,8 @@
 // factory), or it shows as a window of its own.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <initializer_list>
 #include <memory>
 
@@ -89,6 +91,7 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   // description panel below 10 pixels as 65.
   void SaveLayout(TCustomIniFile* Ini) override;
   void RestoreLayout(TCustomIniFile* Ini) override;
+  TvlxInspectorFit DefaultFit() const override;
   static QString LayoutSection() { return QStringLiteral("Form4.TvlxObjectInspector"); }
   // Shows tab 0 (properties) or 1 (events).
   void SetTab(int Value);
@@ -159,6 +162,10 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
 
   TvlxCustomDesigner* FDesigner;
   std::unique_ptr<TvlxInspectorModel> FModel;
+  // The last press in the edit box ran the row's editor, and the widget
+  // that had the focus afterwards.
+  bool FEditedOnPress = false;
+  QPointer<QWidget> FFocusAfterEdit;
   TBitmap FTempBMP;
   TList FTempList;
   bool FDisableDblClick = false;

@@ -153,10 +153,17 @@ QString TvlxInspectorModel::Description() const
   const auto* list = static_cast<const TvlxPropertyList*>(item->Collection());
   if (!list->Component()) return QString();
   const QString name = item->Editor()->GetName();
-  const QString key = QStringLiteral("prop") + name + QLatin1Char('.') + list->Component()->ClassName();
-  const QString text = vlxGlobalResources().Get(key);
-  if (text != key) return text;
-  return vlxGlobalResources().Get(QStringLiteral("prop") + name);
+  // A description made for the class, or one of its ancestors, wins over
+  // the general one; a property without any has none (not its key).
+  // (The table gives a missing key back as it is.)
+  TvlxResources& table = vlxGlobalResources();
+  for (TClass cls = list->Component()->ClassType(); cls; cls = cls->ClassParent()) {
+    const QString key = QStringLiteral("prop") + name + QLatin1Char('.') + cls->ClassName();
+    if (const QString text = table.Get(key); text != key) return text;
+  }
+  const QString key = QStringLiteral("prop") + name;
+  const QString text = table.Get(key);
+  return text != key ? text : QString();
 }
 
 bool TvlxInspectorModel::Commit(int Row, const QString& Text, QString& Error)

@@ -164,6 +164,7 @@ TToolButton* TvlxObjectBar::AddButton(int Tag, const QImage& Image, const QStrin
   b->SetStyle(tbsCheck);
   b->SetGrouped(true);
   b->SetHint(Hint);
+  b->SetShowHint(true);
   if (Image.isNull()) {
     b->SetCaption(Hint.left(2));
     b->SetShowCaption(true);
@@ -231,6 +232,7 @@ void TvlxObjectBar::BuildExtraTools(TToolBar* ExtraTools)
     b->SetParent(ExtraTools);
     b->SetTag(i);
     b->SetHint(wizard->GetDescription());
+    b->SetShowHint(true);
     if (item->ButtonImageIndex >= 0 && item->ButtonImageIndex < images.Count())
       b->SetImage(images.Image(item->ButtonImageIndex));
     else

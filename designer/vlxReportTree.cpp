@@ -10,6 +10,7 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
+#include "core/vlxView.h"
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxWorkspaceController.h"
@@ -31,6 +32,22 @@ int ImageOf(const TvlxComponent* Obj)
   const TvlxObjectItem* item =
       vlxObjectRegistry() ? vlxObjectRegistry()->FindExact(Obj->ClassType()) : nullptr;
   return item ? item->ButtonImageIndex : -1;
+}
+
+// While the designer shows a page its views are the page's children; the
+// tree lists each under the horizontal band it lies on (the band whose
+// height holds its top; of two overlapping bands the later one), as they
+// belong when the report runs.
+TvlxBand* ReportTreeBandUnder(const TvlxComponent* Page, const TvlxComponent* View)
+{
+  TvlxBand* found = nullptr;
+  const Extended top = View->AbsTop();
+  for (TvlxComponent* c : Page->Objects()) {
+    auto* band = dynamic_cast<TvlxBand*>(c);
+    if (!band || band->Vertical()) continue;
+    if (top >= band->Top() - 0.0001 && top < band->Top() + band->Height() + 0.0001) found = band;
+  }
+  return found;
 }
 
 }  // namespace
@@ -82,11 +99,18 @@ void TvlxReportTreeForm::AddObject(TvlxComponent* Obj, TTreeNode* Parent)
   FComponents.push_back(Obj);
   FNodes.push_back(node);
   const bool dataPage = dynamic_cast<TvlxDataPage*>(Obj) != nullptr;
+  const bool reportPage = dynamic_cast<TvlxReportPage*>(Obj) != nullptr;
   for (TvlxComponent* child : Obj->Objects()) {
     // A data page lists only its datasets and databases.
     if (dataPage && !dynamic_cast<TvlxDialogComponent*>(child)) continue;
     if (dynamic_cast<TvlxDataPage*>(child) && !vlxCheckOp(FReport, drDontEditInternalDatasets)) continue;
+    // A view lying on a band comes with that band.
+    if (reportPage && dynamic_cast<TvlxView*>(child) && ReportTreeBandUnder(Obj, child)) continue;
     AddObject(child, node);
+    if (auto* band = dynamic_cast<TvlxBand*>(child); band && reportPage)
+      for (TvlxComponent* view : Obj->Objects())
+        if (dynamic_cast<TvlxView*>(view) && ReportTreeBandUnder(Obj, view) == band)
+          AddObject(view, NodeOf(band));
   }
 }
 

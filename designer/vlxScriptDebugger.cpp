@@ -21,14 +21,6 @@ namespace {
 // The condition of the temporary breakpoint of Run to Cursor.
 const QString kCursorMark = QStringLiteral("F4");
 
-// A shown window takes another modality only when shown again.
-void SetModality(QWidget* Window, Qt::WindowModality Modality)
-{
-  Window->hide();
-  Window->setWindowModality(Modality);
-  Window->show();
-}
-
 }  // namespace
 
 TvlxScriptDebugger::TvlxScriptDebugger(TvlxDebuggerHost* Host, TvlxReport* Report, TvlxSyntaxMemo* Memo,
@@ -186,12 +178,14 @@ bool TvlxScriptDebugger::MustEndPause() const
 void TvlxScriptDebugger::Pause(int Line, int Column)
 {
   QPointer<QWidget> activeBefore = QApplication::activeWindow();
-  // The run's preview is modal; while the script waits it gives way, so
-  // that the designer takes input.
+  // The run's preview is modal; while the script waits it steps aside
+  // (hidden, not closed), so that it neither blocks the designer nor takes
+  // its keys: shown again at once, a window manager would give it the
+  // keyboard focus. It comes back when the run goes on.
   TvlxCustomPreviewForm* previewForm = FReport->PreviewForm();
   QPointer<QWidget> preview = previewForm ? previewForm->Widget() : nullptr;
-  const bool demoted = preview && preview->isVisible() && preview->isModal();
-  if (demoted) SetModality(preview, Qt::NonModal);
+  const bool hidden = preview && preview->isVisible();
+  if (hidden) preview->hide();
   // The running preview may have disabled the window.
   if (TCustomForm* window = FHost->DebugWindow()) {
     TCustomForm* top = window->Parent() ? nullptr : window;
@@ -223,8 +217,8 @@ void TvlxScriptDebugger::Pause(int Line, int Column)
   }
   FPaused = false;
   FPausedLine = 0;
-  if (demoted && preview && FReport->PreviewForm() && FReport->PreviewForm()->ModalResult() == mrNone)
-    SetModality(preview, Qt::ApplicationModal);
+  if (hidden && preview && FReport->PreviewForm() && FReport->PreviewForm()->ModalResult() == mrNone)
+    preview->show();
   if (FWatch) FWatch->SetScriptRunning(false);
   StateChanged();
   if (activeBefore) activeBefore->activateWindow();

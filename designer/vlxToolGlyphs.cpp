@@ -261,6 +261,7 @@ bool DrawCommandGlyph(QPainter& P, int HintId)
     case 2350:  // new report
       GlyphPage(P);
       break;
+    case 2300:  // open script: a folder
     case 2351:  // open: a folder
       P.setPen(GlyphInk);
       P.setBrush(QColor(240, 200, 0));
@@ -269,11 +270,53 @@ bool DrawCommandGlyph(QPainter& P, int HintId)
       P.setBrush(QColor(255, 230, 120));
       P.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
       break;
+    case 2301:  // save script: a diskette
     case 2352:  // save: a diskette
       P.fillRect(1, 1, 14, 14, QColor(0, 64, 128));
       P.fillRect(4, 1, 8, 5, Qt::white);
       P.fillRect(9, 2, 2, 3, QColor(0, 64, 128));
       P.fillRect(3, 9, 10, 6, QColor(192, 192, 192));
+      break;
+    case 2302:  // run: a green triangle
+      P.setRenderHint(QPainter::Antialiasing);
+      P.setPen(QColor(0, 96, 0));
+      P.setBrush(QColor(0, 176, 0));
+      P.drawPolygon(QPolygon({QPoint(4, 2), QPoint(13, 8), QPoint(4, 14)}));
+      break;
+    case 2477:  // run to cursor: the triangle up to a text caret
+      P.setRenderHint(QPainter::Antialiasing);
+      P.setPen(QColor(0, 96, 0));
+      P.setBrush(QColor(0, 176, 0));
+      P.drawPolygon(QPolygon({QPoint(1, 3), QPoint(9, 8), QPoint(1, 13)}));
+      P.fillRect(12, 2, 1, 13, GlyphInk);
+      P.fillRect(10, 2, 5, 1, GlyphInk);
+      P.fillRect(10, 14, 5, 1, GlyphInk);
+      break;
+    case 2303:  // step: an arrow bending down onto the next line
+      P.fillRect(1, 3, 7, 2, GlyphGrey);
+      P.fillRect(1, 12, 14, 2, GlyphGrey);
+      P.setPen(QPen(QColor(0, 0, 160), 2));
+      P.drawLine(10, 2, 10, 8);
+      P.setBrush(QColor(0, 0, 160));
+      P.drawPolygon(QPolygon({QPoint(7, 8), QPoint(13, 8), QPoint(10, 11)}));
+      break;
+    case 2304:  // stop: a red square
+      P.fillRect(3, 3, 10, 10, QColor(192, 0, 0));
+      P.setPen(QColor(96, 0, 0));
+      P.drawRect(3, 3, 9, 9);
+      break;
+    case 2305:  // evaluate: a magnifying glass over "x"
+      GlyphLetters(P, QStringLiteral("x"), false, true, false, QRect(0, 0, 8, 12));
+      P.setPen(QPen(GlyphInk, 2));
+      P.drawEllipse(6, 4, 6, 6);
+      P.drawLine(11, 10, 15, 14);
+      break;
+    case 2476:  // toggle breakpoint: a red dot on a line
+      P.fillRect(1, 7, 14, 2, GlyphGrey);
+      P.setRenderHint(QPainter::Antialiasing);
+      P.setPen(QColor(128, 0, 0));
+      P.setBrush(QColor(220, 0, 0));
+      P.drawEllipse(4, 4, 8, 8);
       break;
     case 2353:  // preview: a page under a magnifying glass
       GlyphPage(P, 1, 1, 10, 13);

@@ -52,7 +52,14 @@ void TDockSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   FDown = true;
-  if (!FDockSite || !OnGrip(X, Y)) return;
+  // A press on the grip collapses or expands the site when it is released
+  // where it was made (a click); moved away, it drags like any other press.
+  FGripPress = FDockSite && OnGrip(X, Y);
+  FPressAt = TPoint{X, Y};
+}
+
+void TDockSplitter::ToggleSite()
+{
   const TAlign align = FDockSite->Align();
   const bool vertical = align == alLeft || align == alRight;
   const int size = vertical ? FDockSite->Width() : FDockSite->Height();
@@ -63,28 +70,27 @@ void TDockSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
       FDockSite->SetWidth(0);
     else
       FDockSite->SetHeight(0);
-  } else {
-    if (vertical)
-      FDockSite->SetWidth(FDockSite->SavedSize());
-    else
-      FDockSite->SetHeight(FDockSite->SavedSize());
-    switch (align) {
-      case alTop:
-        SetTop(FDockSite->Top() + FDockSite->Height());
-        break;
-      case alBottom:
-        SetTop(FDockSite->Top() - Height());
-        break;
-      case alLeft:
-        SetLeft(FDockSite->Left() + FDockSite->Width());
-        break;
-      default:
-        SetLeft(FDockSite->Left() - Width());
-        break;
-    }
-    FDockSite->SetAutoSize(true);
+    return;
   }
-  FDown = false;
+  if (vertical)
+    FDockSite->SetWidth(FDockSite->SavedSize());
+  else
+    FDockSite->SetHeight(FDockSite->SavedSize());
+  switch (align) {
+    case alTop:
+      SetTop(FDockSite->Top() + FDockSite->Height());
+      break;
+    case alBottom:
+      SetTop(FDockSite->Top() - Height());
+      break;
+    case alLeft:
+      SetLeft(FDockSite->Left() + FDockSite->Width());
+      break;
+    default:
+      SetLeft(FDockSite->Left() - Width());
+      break;
+  }
+  FDockSite->SetAutoSize(true);
 }
 
 void TDockSplitter::MouseMove(TShiftState Shift, int X, int Y)
@@ -95,6 +101,11 @@ void TDockSplitter::MouseMove(TShiftState Shift, int X, int Y)
   const bool vertical = align == alLeft || align == alRight;
   SetCursor(OnGrip(X, Y) ? crHandPoint : vertical ? crHSplit : crVSplit);
   if (!FDown) return;
+  // A press on the grip becomes a drag once the pointer has left the spot.
+  if (FGripPress) {
+    if (std::abs(X - FPressAt.X) + std::abs(Y - FPressAt.Y) < 4) return;
+    FGripPress = false;
+  }
   FDockSite->SetAutoSize(false);
   switch (align) {
     case alTop:
@@ -117,7 +128,9 @@ void TDockSplitter::MouseMove(TShiftState Shift, int X, int Y)
 
 void TDockSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+  if (FDown && FGripPress && FDockSite) ToggleSite();
   FDown = false;
+  FGripPress = false;
   TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
 

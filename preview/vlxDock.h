@@ -15,7 +15,8 @@ namespace velmora {
 class TvlxDockSite;
 
 // The grip between a dock site and the rest of its parent: dragging it
-// resizes the site, a click on its middle collapses or expands the site.
+// (also from its middle) resizes the site, a click on its middle collapses
+// or expands the site.
 class TDockSplitter : public TGraphicControl {
   VELMORA_CLASS(TDockSplitter, TGraphicControl)
 
@@ -35,8 +36,14 @@ class TDockSplitter : public TGraphicControl {
   void Paint() override;
 
  private:
+  // Collapses the site, or gives a collapsed one its size back.
+  void ToggleSite();
+
   TvlxDockSite* FDockSite = nullptr;
   bool FDown = false;
+  // The press was on the grip and the pointer has not left the spot.
+  bool FGripPress = false;
+  TPoint FPressAt;
 };
 
 // A panel tool windows dock into.

@@ -458,6 +458,132 @@ def g_watch(c, plus):
     c.text(5, 10, "+" if plus else "-", GREEN if plus else RED)
 
 
+def g_rich(c):
+    # Rich text: a page with a bold red letter and lines of mixed colours.
+    page(c)
+    c.text(5, 3, "A", RED)
+    c.line(5, 10, 10, 10, BLUE)
+    c.line(5, 12, 8, 12, GREEN)
+
+
+def g_ole(c):
+    # An embedded document: a page with a smaller window inside.
+    page(c, 1, 1, 12, 12)
+    c.fill(5, 6, 14, 14, LIGHT)
+    c.frame(5, 6, 14, 14, NAVY)
+    c.fill(6, 7, 13, 8, NAVY)
+
+
+def g_gradient(c):
+    for x in range(1, 15):
+        v = 40 + x * 14
+        c.line(x, 2, x, 13, (0, v // 2, v))
+    c.frame(1, 2, 14, 13, BLACK)
+
+
+def g_label(c):
+    c.text(2, 5, "A", BLACK, 2)
+    c.line(10, 12, 14, 12, BLACK)
+
+
+def g_edit(c):
+    c.fill(1, 4, 14, 11, WHITE)
+    c.frame(1, 4, 14, 11, GREY)
+    c.line(4, 6, 4, 9, BLACK)
+
+
+def g_memo_control(c):
+    c.fill(1, 1, 14, 14, WHITE)
+    c.frame(1, 1, 14, 14, GREY)
+    for y in (4, 7, 10):
+        c.line(3, y, 10, y, BLACK)
+    c.fill(12, 2, 13, 13, LIGHT)
+
+
+def g_button(c):
+    c.fill(1, 4, 14, 11, LIGHT)
+    c.frame(1, 4, 14, 11, BLACK)
+    c.line(2, 5, 13, 5, WHITE)
+    c.line(5, 8, 10, 8, BLACK)
+
+
+def g_radio(c):
+    c.ellipse(2, 3, 12, 13, BLACK)
+    c.ellipse(5, 6, 9, 10, BLACK, filled=True)
+
+
+def g_listbox(c):
+    c.fill(1, 1, 14, 14, WHITE)
+    c.frame(1, 1, 14, 14, GREY)
+    c.fill(2, 5, 13, 7, NAVY)
+    for y in (3, 9, 12):
+        c.line(3, y, 10, y, BLACK)
+
+
+def g_combobox(c):
+    c.fill(1, 4, 14, 11, WHITE)
+    c.frame(1, 4, 14, 11, GREY)
+    c.fill(10, 5, 13, 10, LIGHT)
+    c.line(10, 7, 13, 7, BLACK)
+    c.line(11, 8, 12, 8, BLACK)
+    c.line(3, 7, 7, 7, BLACK)
+
+
+def g_date_edit(c):
+    c.fill(1, 3, 14, 14, WHITE)
+    c.frame(1, 3, 14, 14, BLACK)
+    c.fill(1, 3, 14, 5, RED)
+    for y in (8, 11):
+        for x in (4, 7, 10):
+            c.set(x, y, BLACK)
+
+
+def g_bevel(c):
+    c.frame(1, 2, 14, 13, GREY)
+    c.frame(2, 3, 13, 12, WHITE)
+
+
+def g_groupbox(c):
+    c.frame(1, 4, 14, 14, GREY)
+    c.fill(3, 2, 9, 6, BACK)
+    c.text(3, 2, "A", NAVY)
+
+
+def g_panel(c):
+    c.fill(1, 2, 14, 13, LIGHT)
+    c.line(1, 2, 14, 2, WHITE)
+    c.line(1, 2, 1, 13, WHITE)
+    c.line(1, 13, 14, 13, GREY)
+    c.line(14, 2, 14, 13, GREY)
+
+
+def g_bitbtn(c):
+    g_button(c)
+    c.line(3, 8, 4, 9, GREEN)
+    c.line(4, 9, 7, 6, GREEN)
+
+
+def g_speedbutton(c):
+    c.fill(3, 3, 12, 12, LIGHT)
+    c.frame(3, 3, 12, 12, BLACK)
+    c.fill(5, 5, 10, 10, BLUE)
+
+
+def g_maskedit(c):
+    g_edit(c)
+    for x in (6, 9, 12):
+        c.set(x, 9, BLACK)
+
+
+def g_checklistbox(c):
+    c.fill(1, 1, 14, 14, WHITE)
+    c.frame(1, 1, 14, 14, GREY)
+    for y in (3, 8):
+        c.frame(3, y, 6, y + 3, BLACK)
+        c.line(8, y + 2, 12, y + 2, BLACK)
+    c.line(4, 5, 5, 4, GREEN)
+
+
 PREVIEW = {
     0: g_open, 1: g_save, 2: g_print, 3: g_export, 4: g_find, 5: g_thumbs, 6: g_close,
     7: g_pagesetup, 8: lambda c: g_nav(c, "first"), 9: lambda c: g_nav(c, "prior"),
@@ -471,6 +597,10 @@ OBJECTS = {
     2: g_text, 3: g_picture, 4: g_subreport, 5: g_hline, 6: g_shapes, 7: g_dline,
     8: g_rect, 9: g_roundrect, 10: g_ellipse, 11: g_triangle, 21: g_command,
     23: g_barcode, 24: g_checkbox, 25: g_chart, 31: g_diamond, 32: g_sum, 42: g_grid,
+    12: g_label, 13: g_edit, 14: g_memo_control, 15: g_button, 16: g_checkbox, 17: g_radio,
+    18: g_listbox, 19: g_combobox, 20: g_date_edit, 22: g_ole, 26: g_rich, 33: g_bevel,
+    41: g_combobox, 43: g_groupbox, 44: g_panel, 45: g_bitbtn, 46: g_speedbutton, 47: g_maskedit,
+    48: g_checklistbox, 50: g_gradient,
     49: lambda c: g_grid(c, GREEN), 63: lambda c: g_dline(c, True),
     64: lambda c: g_dline(c, False, True), 65: lambda c: g_dline(c, True, True), 66: g_folder,
 }

@@ -504,8 +504,10 @@ TEST_F(DesignerForm, TheInspectorsLayoutAndTheDockSitesGoWithTheSettings)
   Open();
   auto* inspector = dynamic_cast<TvlxObjectInspector*>(Form->Inspector());
   ASSERT_NE(inspector, nullptr);
-  // The default layout's boundary.
-  EXPECT_EQ(inspector->SplitterPos(), 75);
+  // The default layout's boundary leaves room for the names (never less
+  // than the classic 75 pixels).
+  EXPECT_EQ(inspector->SplitterPos(), inspector->DefaultFit().SplitPos);
+  EXPECT_GT(inspector->SplitterPos(), 75);
   inspector->SetSplitterPos(70);
   inspector->SetSplitter1Pos(80);
   Form->SaveState();
@@ -517,9 +519,14 @@ TEST_F(DesignerForm, TheInspectorsLayoutAndTheDockSitesGoWithTheSettings)
   EXPECT_TRUE(ini->ValueExists(QStringLiteral("Dock4.LeftDockSite2"), QStringLiteral("Data2005")));
   inspector->SetSplitterPos(50);
   inspector->SetSplitter1Pos(30);
+  inspector->SetVisible(false);
   Form->RestoreState(false, false);
   EXPECT_EQ(inspector->SplitterPos(), 70);
   EXPECT_EQ(inspector->Splitter1Pos(), 80);
+  // The inspector comes back shown and docked where it was.
+  EXPECT_TRUE(inspector->Visible());
+  ASSERT_NE(inspector->Parent(), nullptr);
+  EXPECT_EQ(inspector->Parent()->Name(), QStringLiteral("LeftDockSite2"));
 }
 
 // The built-in texts again after a test that switched the language.

@@ -78,9 +78,16 @@ TEST_F(DesignerHelpKeys, TheHelpMenuHoldsHelpContentsAndAbout)
 {
   ASSERT_EQ(Form->HelpMenu()->Count(), 2);
   EXPECT_EQ(Form->HelpMenu()->Items(0)->Tag(), 2402);
-  EXPECT_EQ(Form->HelpMenu()->Items(0)->Caption(), vlxTextById(2402));
+  // The menu shows the key of a command that has one.
+  EXPECT_EQ(Form->HelpMenu()->Items(0)->Caption(), vlxTextById(2402) + QStringLiteral("\tF1"));
   EXPECT_EQ(Form->HelpMenu()->Items(1)->Tag(), 2403);
   EXPECT_EQ(Form->HelpMenu()->Items(1)->Caption(), vlxTextById(2403));
+  QStringList keys;
+  for (int i = 0; i < Form->FileMenu()->Count(); ++i)
+    if (Form->FileMenu()->Items(i)->Tag() == 2423 || Form->FileMenu()->Items(i)->Tag() == 2427)
+      keys << Form->FileMenu()->Items(i)->Caption();
+  EXPECT_EQ(keys, QStringList({vlxTextById(2423) + QStringLiteral("\tCtrl+S"),
+                               vlxTextById(2427) + QStringLiteral("\tCtrl+P")}));
 }
 
 TEST_F(DesignerHelpKeys, HelpContentsOpensTheTopicOfWhatIsShown)

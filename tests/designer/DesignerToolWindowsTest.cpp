@@ -111,11 +111,22 @@ class DesignerToolWindows : public ScriptedDesignerFixture {
 
 TEST_F(DesignerToolWindows, AFirstStartDocksTheDataTreeRightAndTheReportTreeUnderTheInspector)
 {
+  auto* memo = new TvlxMemoView(Band);
+  memo->SetName(QStringLiteral("Memo1"));
+  memo->SetBounds(10, 5, 100, 20);
   Open();
   EXPECT_EQ(Form->DataTree()->Parent()->Name(), QStringLiteral("RightDockSite"));
   EXPECT_EQ(Form->ReportTree()->Parent()->Name(), QStringLiteral("LeftDockSite2"));
   EXPECT_TRUE(Form->DataTree()->Visible());
   EXPECT_TRUE(Form->ReportTree()->Visible());
+  // The inspector shows from the start, above the report tree.
+  TControl* inspector = Form->Inspector()->InspectorWindow();
+  EXPECT_TRUE(inspector->Visible());
+  EXPECT_EQ(inspector->Parent()->Name(), QStringLiteral("LeftDockSite2"));
+  EXPECT_LT(inspector->Top(), Form->ReportTree()->Top());
+  // The report tree lists an object under its band.
+  ASSERT_NE(Form->ReportTree()->NodeOf(memo), nullptr);
+  EXPECT_EQ(Form->ReportTree()->NodeOf(memo)->Parent(), Form->ReportTree()->NodeOf(Band));
   // The data tree shows its check boxes and lists the report's dataset.
   EXPECT_TRUE(Form->DataTree()->CBPanel->Visible());
   ASSERT_NE(Form->DataTree()->DataTree->GetFirstNode(), nullptr);

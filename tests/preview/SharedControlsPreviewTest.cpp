@@ -256,7 +256,7 @@ TEST(Docking, MissingValuesAndFloatingToolBars)
   EXPECT_EQ(child.Left(), 5);
 }
 
-TEST(Docking, GripClicksCollapseAndRestoreTheSite)
+TEST(Docking, GripClicksCollapseAndRestoreTheSiteAndADragFromTheGripResizesIt)
 {
   TForm form(nullptr);
   form.SetBounds(0, 0, 600, 400);
@@ -271,10 +271,18 @@ TEST(Docking, GripClicksCollapseAndRestoreTheSite)
   ASSERT_TRUE(splitter->OnGrip(3, 200));
   EXPECT_FALSE(splitter->OnGrip(3, 100));
   splitter->MouseDown(mbLeft, {}, 3, 200);
+  splitter->MouseUp(mbLeft, {}, 3, 200);
   EXPECT_EQ(site->Width(), 0);
   EXPECT_EQ(site->SavedSize(), 150);
   splitter->MouseDown(mbLeft, {}, 3, 200);
+  splitter->MouseUp(mbLeft, {}, 3, 200);
   EXPECT_EQ(site->Width(), 150);
+  // A press on the grip that moves away drags: the site follows the
+  // pointer and stays open.
+  splitter->MouseDown(mbLeft, {}, 3, 200);
+  splitter->MouseMove({ssLeft}, 43, 200);
+  splitter->MouseUp(mbLeft, {}, 43, 200);
+  EXPECT_EQ(site->Width(), 193);
   // Tools of another window do not dock here.
   TForm other(nullptr);
   other.SetName(QStringLiteral("OtherDesigner"));

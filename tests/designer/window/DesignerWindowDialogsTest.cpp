@@ -136,7 +136,7 @@ TEST_F(RealDesignerDialogs, DoubleClickOnADataBandRunsTheDataBandEditor)
         },
         ran);
     states = form->UndoBuffer()->UndoCount();
-    ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, Band->AbsLeft() + 550, Band->AbsTop() + 120)));
+    ASSERT_TRUE(RealInput::DoubleClick(OnScreen(form, Band->AbsLeft() + 260, Band->AbsTop() + 120)));
     ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
     auto* band = static_cast<TvlxDataBand*>(Find("MasterData1"));
     EXPECT_EQ(band->DataSet(), Find("Customers"));
