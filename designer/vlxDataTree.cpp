@@ -535,7 +535,10 @@ bool vlxInsertFieldText(TvlxDataTreeForm* Tree, TCustomEdit* Edit)
   return true;
 }
 
-bool vlxDragFromDataTree(const TvlxDataTreeForm* Tree, const QDropEvent* Event)
+namespace {
+
+// Whether a drag comes from one of Tree's trees.
+bool DragFromDataTree(const TvlxDataTreeForm* Tree, const QDropEvent* Event)
 {
   const QObject* source = Event->source();
   if (!source)
@@ -544,8 +547,6 @@ bool vlxDragFromDataTree(const TvlxDataTreeForm* Tree, const QDropEvent* Event)
     if (source == view->TreeWidget() || source == view->TreeWidget()->viewport()) return true;
   return false;
 }
-
-namespace {
 
 // The drags of a data tree's entries over an edit box of a dialog.
 class TDataTreeDropFilter : public QObject {
@@ -558,22 +559,15 @@ class TDataTreeDropFilter : public QObject {
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override
   {
-    const QEvent::Type type = Event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-      return QObject::eventFilter(Watched, Event);
-    auto* drop = static_cast<QDropEvent*>(Event);
-    if (!vlxDragFromDataTree(FTree, drop)) return false;
-    bool accept = false;
-    try {
-      accept = type == QEvent::Drop ? vlxInsertFieldText(FTree, FEdit) : !FTree->GetFieldName().isEmpty();
-    } catch (...) {
-      HandleEventException(FEdit);
-    }
-    if (accept)
-      drop->acceptProposedAction();
-    else
-      drop->ignore();
-    return true;
+    const bool taken = vlxFilterDataTreeDrag(FTree, Event, [this](const QDropEvent&, bool Dropped) {
+      try {
+        return Dropped ? vlxInsertFieldText(FTree, FEdit) : !FTree->GetFieldName().isEmpty();
+      } catch (...) {
+        HandleEventException(FEdit);
+        return false;
+      }
+    });
+    return taken || QObject::eventFilter(Watched, Event);
   }
 
  private:
@@ -582,6 +576,20 @@ class TDataTreeDropFilter : public QObject {
 };
 
 }  // namespace
+
+bool vlxFilterDataTreeDrag(const TvlxDataTreeForm* Tree, QEvent* Event,
+                           const std::function<bool(const QDropEvent& Drop, bool Dropped)>& Accept)
+{
+  const QEvent::Type type = Event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+  auto* drop = static_cast<QDropEvent*>(Event);
+  if (!DragFromDataTree(Tree, drop)) return false;
+  if (Accept(*drop, type == QEvent::Drop))
+    drop->acceptProposedAction();
+  else
+    drop->ignore();
+  return true;
+}
 
 void vlxAcceptDataTreeDrops(TvlxDataTreeForm* Tree, TCustomEdit* Edit)
 {

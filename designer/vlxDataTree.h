@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,7 @@
 class QTreeWidgetItem;
 
 class QDropEvent;
+class QEvent;
 
 namespace velmora {
 
@@ -134,9 +136,14 @@ TvlxDataTreeForm* vlxEmbedDataTree(TComponent* Owner, TWinControl* Parent, TvlxR
 // Edit; false when the entry inserts nothing.
 bool vlxInsertFieldText(TvlxDataTreeForm* Tree, TCustomEdit* Edit);
 
-// Whether a drag comes from one of Tree's trees (a drag without a source
-// counts by what it carries, a tree's own item data).
-bool vlxDragFromDataTree(const TvlxDataTreeForm* Tree, const QDropEvent* Event);
+// For an event filter: a drag over or a drop on the watched widget that
+// comes from one of Tree's trees (a drag without a source counts by what it
+// carries, a tree's own item data). Accept says whether the drag is taken
+// (for the drop, with Dropped set: whether it inserted); the event is
+// accepted or ignored by that and true returned. Other events and drags
+// from elsewhere: false, the event untouched.
+bool vlxFilterDataTreeDrag(const TvlxDataTreeForm* Tree, QEvent* Event,
+                           const std::function<bool(const QDropEvent& Drop, bool Dropped)>& Accept);
 
 // Entries of Tree dragged onto Edit are taken while the tree gives a text
 // for them; a drop inserts that text at the caret (vlxInsertFieldText).

@@ -51,23 +51,14 @@ class TvlxDesignerToolWindows::TDropFilter : public QObject {
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override
   {
-    const QEvent::Type type = Event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-      return QObject::eventFilter(Watched, Event);
-    auto* drop = static_cast<QDropEvent*>(Event);
     const bool onCode = Watched == FCode;
-    const QPoint at = drop->position().toPoint();
-    if (!vlxDragFromDataTree(FOwner->DataTree(), drop)) return false;
-    bool accept = false;
-    if (type == QEvent::Drop)
-      accept = onCode ? FOwner->InsertIntoCode() : FOwner->DropOnWorkspace(at.x(), at.y());
-    else
-      accept = onCode ? !FOwner->DataTree()->GetFieldName().isEmpty() : DragOverWorkspace(at);
-    if (accept)
-      drop->acceptProposedAction();
-    else
-      drop->ignore();
-    return true;
+    const bool taken =
+        vlxFilterDataTreeDrag(FOwner->DataTree(), Event, [&](const QDropEvent& Drop, bool Dropped) {
+          const QPoint at = Drop.position().toPoint();
+          if (Dropped) return onCode ? FOwner->InsertIntoCode() : FOwner->DropOnWorkspace(at.x(), at.y());
+          return onCode ? !FOwner->DataTree()->GetFieldName().isEmpty() : DragOverWorkspace(at);
+        });
+    return taken || QObject::eventFilter(Watched, Event);
   }
 
  private:

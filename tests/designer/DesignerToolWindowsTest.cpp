@@ -410,10 +410,13 @@ TEST_F(DesignerToolWindows, TheExpressionEditorsDataTreeInsertsAtTheCaret)
         f.ExprMemo->SetSelText(QStringLiteral(" + "));
         QTreeWidget* v = f.DataTree()->VariablesTree->TreeWidget();
         Q_EMIT v->itemDoubleClicked(v->currentItem(), 0);
+        // A drag from the tree dropped on the expression inserts as well.
+        f.ExprMemo->SetSelText(QStringLiteral(" + "));
+        EXPECT_TRUE(ToolWindowsDrop(ToolWindowsDropTarget(f.ExprMemo), QPoint(5, 5)));
       },
       mrOk, shown);
   EXPECT_EQ(Form->InsertExpression(QStringLiteral("1 + ")),
-            QStringLiteral("1 + <Customers.\"Name\"> + <Rate>"));
+            QStringLiteral("1 + <Customers.\"Name\"> + <Rate> + <Rate>"));
   EXPECT_TRUE(shown);
   // The next opening shows the tab the last one left.
   int tab = -1;
