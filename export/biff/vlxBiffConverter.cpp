@@ -32,7 +32,7 @@ constexpr int NumericFormat = 2;
 constexpr int DateTimeFormat = 22;
 // The system window background, as a pattern background colour.
 constexpr int WindowBackground = 65;
-// The sheet's last column and row a conversion may fill.
+// The columns and rows of a sheet a conversion fills.
 constexpr int MaxColumns = 255;
 constexpr int MaxRows = 65535;
 // The widest column, in 1/256 of a character.
@@ -322,22 +322,26 @@ std::unique_ptr<TBiffSheet> TvlxBiffConverter::GetSheet()
     ++o.Dest.X;
     ++o.Dest.Y;
   }
-  if (o.Size.X == 0) o.Size.X = MaxColumns;
-  if (o.Size.Y == 0) o.Size.Y = MaxRows;
-  o.Size.X = std::min({o.Size.X, matrix.Width() - 1 - o.Source.X, MaxColumns - o.Source.X});
-  o.Size.Y = std::min({o.Size.Y, matrix.Height() - 1 - o.Source.Y, MaxRows - o.Source.Y});
-  o.Size.X = std::max(0, o.Size.X);
-  o.Size.Y = std::max(0, o.Size.Y);
+  // What the sheet has no room for is not cut silently: the caller learns
+  // it from the extent.
+  const int columns = std::max(0, matrix.Width() - 1 - o.Source.X);
+  const int rows = std::max(0, matrix.Height() - 1 - o.Source.Y);
+  const int wantedColumns = o.Size.X == 0 ? columns : std::min(o.Size.X, columns);
+  const int wantedRows = o.Size.Y == 0 ? rows : std::min(o.Size.Y, rows);
+  o.Size.X = std::clamp(MaxColumns - o.Dest.X, 0, wantedColumns);
+  o.Size.Y = std::clamp(MaxRows - o.Dest.Y, 0, wantedRows);
+  Extent = {o.Size.Y, o.Size.X, wantedRows - o.Size.Y, wantedColumns - o.Size.X, o.PageId};
 
   try {
     TvlxBiffStyles styles(matrix.StylesCount(), o.WorkBook, o.TSW);
-    if (ExportCells(*sheet, styles) && SetColumnWidths(*sheet) && SetRowHeights(*sheet) && o.Pictures)
-      ExportPictures(*sheet);
+    Extent.Cancelled = !(ExportCells(*sheet, styles) && SetColumnWidths(*sheet) && SetRowHeights(*sheet) &&
+                         (!o.Pictures || ExportPictures(*sheet)));
   } catch (...) {
     EndPhase();
     throw;
   }
   EndPhase();
+  Extent.PageId = o.PageId;
   return sheet;
 }
 
@@ -377,7 +381,8 @@ bool TvlxBiffConverter::ExportCells(TBiffSheet& Sheet, TvlxBiffStyles& Styles)
     // No break after the last page's end: GetPageBreak is 0 beyond it.
     if (o.PageBreaks && o.PageId < matrix.PagesCount() - 1 &&
         matrix.GetPageBreak(o.PageId) < matrix.GetYPosById(o.Source.Y + r)) {
-      Sheet.AddPageBreak(row);
+      // A sheet that goes on from the one before needs no break at its top.
+      if (r > 0) Sheet.AddPageBreak(row);
       ++o.PageId;
     }
     for (int c = 0; c < o.Size.X; ++c) {
@@ -562,10 +567,13 @@ bool TvlxBiffConverter::ExportPictures(TBiffSheet& Sheet)
   return true;
 }
 
-std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress)
+std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress,
+                                           TvlxBiffExtent* Extent)
 {
   TvlxBiffConverter converter(Options, ShowProgress);
-  return converter.GetSheet();
+  std::unique_ptr<TBiffSheet> sheet = converter.GetSheet();
+  if (Extent) *Extent = converter.Extent;
+  return sheet;
 }
 
 QString vlxBiffSheetName(const QString& Name)

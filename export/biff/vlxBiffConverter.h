@@ -110,6 +110,19 @@ class TvlxBiffStyles {
   int FTSW;
 };
 
+// What a conversion took of the range asked for, and what the sheet had no
+// room for: the rows past its last row (for a next sheet) and the columns
+// past its last column.
+struct TvlxBiffExtent {
+  int Rows = 0;
+  int Columns = 0;
+  int RowsLeft = 0;
+  int ColumnsLeft = 0;
+  // With PageBreaks: the page whose end a next sheet looks for first.
+  int PageId = 0;
+  bool Cancelled = false;  // a progress window was cancelled
+};
+
 class TvlxBiffConverter {
  public:
   TvlxBiffConverter(const TvlxBiffPageOptions& AOptions, bool AShowProgress);
@@ -122,6 +135,8 @@ class TvlxBiffConverter {
 
   TvlxBiffPageOptions Options;
   bool ShowProgress;
+  // Set by GetSheet.
+  TvlxBiffExtent Extent;
 
  private:
   // Each phase returns false when its progress window was cancelled.
@@ -143,8 +158,9 @@ class TvlxBiffConverter {
 };
 
 // Converts with the options and returns the sheet (the only entry the
-// export uses).
-std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress);
+// export uses); what was taken goes to Extent.
+std::unique_ptr<TBiffSheet> vlxConvertPage(const TvlxBiffPageOptions& Options, bool ShowProgress,
+                                           TvlxBiffExtent* Extent = nullptr);
 
 // A sheet name the workbook accepts: at most 31 characters, none of
 // []:*?/\ (each becomes "_"), not empty.

@@ -296,7 +296,7 @@ bool TvlxBIFFExport::Start()
   SuppressPageHeadersFooters = FSingleSheet || FChunkSize > 0;
 
   FreeWorkingObjects();
-  FFailedPages.clear();
+  FLeftOut.clear();
   FPagesFilledByWorkers = 0;
   FWorkbook = std::make_unique<TBiffWorkbook>();
   TBiffFont* first = FWorkbook->GetFont(0);
@@ -500,7 +500,7 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
   }
   FMatrix = std::move(matrix);
   FMatrix->Prepare();
-  AddSheet(vlxConvertPage(PageOptions(Index, false), false));
+  AddSheets(PageOptions(Index, false), false);
   FMatrix.reset();
 }
 
@@ -525,7 +525,7 @@ void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
   }
   matrix->Prepare();
   draft.Options.Strings = worker.Strings.get();
-  draft.Sheet = vlxConvertPage(draft.Options, false);
+  draft.Sheet = vlxConvertPage(draft.Options, false, &draft.Extent);
   // Its records are written here too: the export thread only copies them.
   // A sheet that cannot be written is a failed page.
   try {
@@ -544,6 +544,40 @@ void TvlxBIFFExport::AddSheet(std::unique_ptr<TBiffSheet> Sheet)
   FWorkbook->AddSheet(std::move(Sheet));
 }
 
+bool TvlxBIFFExport::AddSheets(TvlxBiffPageOptions Options, bool ShowProgress)
+{
+  QString name;
+  for (;;) {
+    TvlxBiffExtent extent;
+    std::unique_ptr<TBiffSheet> sheet = vlxConvertPage(Options, ShowProgress, &extent);
+    // A sheet that goes on from the one before has its name, numbered.
+    if (name.isEmpty())
+      name = sheet->Name;
+    else
+      sheet->Name = name;
+    NoteLeftOut(name, extent, false);
+    AddSheet(std::move(sheet));
+    if (extent.Cancelled) return false;
+    if (extent.RowsLeft == 0) return true;
+    Options.Source.Y += extent.Rows;
+    Options.Size.Y = extent.RowsLeft;
+    Options.PageId = extent.PageId;
+  }
+}
+
+void TvlxBIFFExport::NoteLeftOut(const QString& Sheet, const TvlxBiffExtent& Extent, bool Rows)
+{
+  const auto range = [](const char* What, int Taken, int Left) {
+    return QStringLiteral("%1 %2 to %3").arg(QLatin1String(What)).arg(Taken + 1).arg(Taken + Left);
+  };
+  QStringList parts;
+  if (Rows && Extent.RowsLeft > 0) parts << range("rows", Extent.Rows, Extent.RowsLeft);
+  if (Extent.ColumnsLeft > 0) parts << range("columns", Extent.Columns, Extent.ColumnsLeft);
+  if (!parts.isEmpty())
+    FLeftOut.append(QStringLiteral("Sheet \"%1\": %2 (past the last row or column of a sheet)")
+                        .arg(Sheet, parts.join(QStringLiteral(", "))));
+}
+
 void TvlxBIFFExport::ConvertRemaining()
 {
   if (FPool) {
@@ -559,7 +593,7 @@ void TvlxBIFFExport::ConvertRemaining()
         try {
           FillFromStore(draft, *FRebuilder, work.Canvas());
           draft.Matrix->Prepare();
-          draft.Sheet = vlxConvertPage(draft.Options, false);
+          draft.Sheet = vlxConvertPage(draft.Options, false, &draft.Extent);
         } catch (...) {
           draft.Error = std::current_exception();
         }
@@ -569,6 +603,8 @@ void TvlxBIFFExport::ConvertRemaining()
       }
       if (Report) Report->Errors()->AddStrings(draft.Errors);
       if (draft.Sheet) {
+        // A worker's page is one sheet: what it had no room for is listed.
+        NoteLeftOut(draft.Sheet->Name, draft.Extent, true);
         AddSheet(std::move(draft.Sheet));
         continue;
       }
@@ -581,17 +617,17 @@ void TvlxBIFFExport::ConvertRemaining()
       } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
       }
-      FFailedPages.append(QStringLiteral("%1 %2: %3")
-                              .arg(vlxDialogText(9154, "Page"))
-                              .arg(draft.Options.PageId + 1)
-                              .arg(reason));
+      FLeftOut.append(QStringLiteral("%1 %2: %3")
+                          .arg(vlxDialogText(9154, "Page"))
+                          .arg(draft.Options.PageId + 1)
+                          .arg(reason));
     }
     FPool.reset();
   }
   if (!FMatrix) return;
   if (FSingleSheet) {
     FMatrix->Prepare();
-    AddSheet(vlxConvertPage(PageOptions(0, true), ProgressWindows()));
+    AddSheets(PageOptions(0, true), ProgressWindows());
   } else if (FChunkSize > 0) {
     FMatrix->Prepare();
     TvlxBiffPageOptions o = PageOptions(0, false);
@@ -605,7 +641,7 @@ void TvlxBIFFExport::ConvertRemaining()
       o.Images = std::move(images);
     }
     for (o.Source.Y = 0; o.Source.Y < FMatrix->Height() - 1; o.Source.Y += FChunkSize) {
-      AddSheet(vlxConvertPage(o, ProgressWindows()));
+      if (!AddSheets(o, ProgressWindows())) break;
       ++o.PageId;
     }
   }
@@ -640,8 +676,8 @@ void TvlxBIFFExport::Finish()
   }
   FreeWorkingObjects();
   if (failed) return;
-  if (!FFailedPages.isEmpty())
-    throw Exception(QStringLiteral("Pages left out of the workbook:\n") + FFailedPages.join(u'\n'));
+  if (!FLeftOut.isEmpty())
+    throw Exception(QStringLiteral("Left out of the workbook:\n") + FLeftOut.join(u'\n'));
   if (FOpenAfterExport && !Stream && FileExists(FileName())) GetUIServices().ShellOpen(FileName());
 }
 

@@ -47,6 +47,7 @@ class TvlxDraftSheet : public TDpDraft {
   std::unique_ptr<TvlxComponent> Page;
   std::vector<TvlxView*> Views;  // objects of Page, in export order
   std::unique_ptr<TBiffSheet> Sheet;
+  TvlxBiffExtent Extent;  // of the conversion into Sheet
   int PageIndex = -1;
   bool Returned = false;
   TStringList Errors;  // of rebuilding the page
@@ -142,6 +143,13 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   TWorker& Worker();
   // Adds a converted sheet under a name no other sheet has.
   void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
+  // Converts the range of Options into sheets: rows past a sheet's last row
+  // go on in a next sheet, columns past its last column are listed as left
+  // out. False when a progress window was cancelled.
+  bool AddSheets(TvlxBiffPageOptions Options, bool ShowProgress);
+  // Lists what a sheet had no room for (its rows too with Rows): the export
+  // ends with an error naming each place.
+  void NoteLeftOut(const QString& Sheet, const TvlxBiffExtent& Extent, bool Rows);
   void ConvertRemaining();
   // Adds the objects kept for a worker to the page's matrix (the page
   // turned out to need the export thread).
@@ -164,8 +172,8 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   TvlxPageInfo FLastPage;
   int FZCW = 0;
   int FTSW = 0;
-  // The pages whose conversion failed, with the reason.
-  QStringList FFailedPages;
+  // Pages that failed and columns or rows that did not fit, by place.
+  QStringList FLeftOut;
   // The current page's objects kept for a worker; FDeferPage is cleared by
   // the first object that must be added on the export thread.
   std::vector<TvlxView*> FViews;

@@ -360,3 +360,58 @@ TEST(EveryRecordExport, CharactersXmlCannotHoldAreLeftOut)
     EXPECT_TRUE(file.readAll().contains("beforemiddleafter"));
   }
 }
+
+// Regression: the workbook export cut what lay past a sheet's last row or
+// column without a word (70,000 records on one sheet lost thousands, 300
+// memos in a row lost 45). Rows go on in a next sheet; columns no sheet
+// has are named in the error list, and every other text is in the file.
+TEST(EveryRecordExport, TheWorkbookGoesOnInANextSheetOrNamesWhatItLeavesOut)
+{
+  QTemporaryDir dir;
+  {
+    // Lines 9 pixels apart on every page once made 240 of these records
+    // the whole workbook.
+    SCOPED_TRACE("6,000 records of three offset memos");
+    const TFixture f{
+        "six thousand records", {{0, 0, 150, 18}, {160, 0, 150, 36}, {320, 9, 150, 18}}, 40, 6000};
+    THostReport report(f, 47);
+    ASSERT_TRUE(report.Prepared);
+    const QString file = dir.filePath(QStringLiteral("offset.xls"));
+    EXPECT_EQ(report.Export("BIFFEXPORT", "BIFFExport", file), "");
+    const QSet<QString> pages = Words(report.PageTexts());
+    EXPECT_EQ(pages.size(), 18000);
+    EXPECT_EQ(Words(ReadTexts("xls", {file})), pages);
+  }
+  {
+    SCOPED_TRACE("70,000 records on one sheet");
+    const TFixture f{"seventy thousand records", {{0, 0, 150, 18}}, 18, 70000};
+    THostReport report(f, 45);
+    ASSERT_TRUE(report.Prepared);
+    const QString file = dir.filePath(QStringLiteral("rows.xls"));
+    EXPECT_EQ(report.Export("BIFFEXPORT", "BIFFExport", file, {{"SingleSheet", "True"}}), "");
+    const QSet<QString> got = Words(ReadTexts("xls", {file}));
+    const QSet<QString> pages = Words(report.PageTexts());
+    EXPECT_EQ(pages.size(), 70000);
+    EXPECT_EQ(pages - got, QSet<QString>());
+    EXPECT_EQ(got - pages, QSet<QString>());
+  }
+  {
+    SCOPED_TRACE("300 memos in a row");
+    std::vector<TMemoPlace> row;
+    for (int i = 0; i < 300; ++i)
+      row.push_back({3 * i, 0, 3, 18});
+    const TFixture f{"three hundred memos in a row", row, 20, 1, 300, "WordWrap=\"False\""};
+    THostReport report(f, 46);
+    ASSERT_TRUE(report.Prepared);
+    const QString file = dir.filePath(QStringLiteral("columns.xls"));
+    const std::string errors = report.Export("BIFFEXPORT", "BIFFExport", file);
+    static const QRegularExpression place(QStringLiteral("Sheet \"[^\"]+\": columns (\\d+) to (\\d+)"));
+    const QRegularExpressionMatch named = place.match(QString::fromStdString(errors));
+    ASSERT_TRUE(named.hasMatch()) << errors;
+    const QSet<QString> got = Words(ReadTexts("xls", {file}));
+    const QSet<QString> pages = Words(report.PageTexts());
+    EXPECT_EQ(got - pages, QSet<QString>());
+    // What is missing is what the error names, and nothing else.
+    EXPECT_EQ((pages - got).size(), named.captured(2).toInt() - named.captured(1).toInt() + 1);
+  }
+}

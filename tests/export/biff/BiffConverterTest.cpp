@@ -63,9 +63,11 @@ struct TConversion {
     o.Page.PaperHeight = 297;
     o.Page.LeftMargin = o.Page.RightMargin = o.Page.TopMargin = o.Page.BottomMargin = 10;
     if (Tweak) Tweak(o);
-    Book.AddSheet(vlxConvertPage(o, false));
+    Book.AddSheet(vlxConvertPage(o, false, &Extent));
     return saveWorkbook(biffStream(Book), Dir);
   }
+
+  TvlxBiffExtent Extent;  // of the last conversion
 
   QJsonObject Read(const QString& Path) { return readJson(QStringLiteral("xls_read.py"), {Path}); }
 };
@@ -218,7 +220,7 @@ TEST(BiffStyles, OneStyleWithAndWithoutAPictureGivesTwoFormats)
   EXPECT_EQ(styles.GetStyle(0, false, false), plain);
 }
 
-TEST(BiffConverter, ThreeHundredColumnsBecome255)
+TEST(BiffConverter, ThreeHundredColumnsFill255AndTheRestIsCounted)
 {
   TConversion conversion;
   for (int c = 0; c < 300; ++c)
@@ -227,6 +229,10 @@ TEST(BiffConverter, ThreeHundredColumnsBecome255)
   EXPECT_EQ(sheet["ncols"].toInt(), 255);
   // The text "254" is a number cell.
   EXPECT_EQ(cellAt(sheet, 0, 254)[3].toDouble(), 254);
+  // The rest is counted, for the export to name.
+  EXPECT_EQ(conversion.Extent.Columns, 255);
+  EXPECT_EQ(conversion.Extent.ColumnsLeft, 45);
+  EXPECT_EQ(conversion.Extent.RowsLeft, 0);
 }
 
 TEST(BiffConverter, AnObjectOverSeveralCellsIsMergedOnce)
