@@ -1292,6 +1292,7 @@ QString TParams::ParseSQL(const QString& SQL, bool DoCreate, std::vector<QString
   qsizetype i = 0;
   while (i < n) {
     const QChar c = SQL[i];
+    const QChar next = i + 1 < n ? SQL[i + 1] : QChar();
     if (isQuote(c)) {
       qsizetype j = i + 1;
       while (j < n && SQL[j] != c)
@@ -1299,7 +1300,14 @@ QString TParams::ParseSQL(const QString& SQL, bool DoCreate, std::vector<QString
       const qsizetype end = std::min(j + 1, n);
       result += SQL.mid(i, end - i);
       i = end;
-    } else if (c == QLatin1Char(':') && i + 1 < n && SQL[i + 1] == QLatin1Char(':')) {
+    } else if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*')) {
+      // A comment holds no parameters: "--" to the end of the line, "/*"
+      // to "*/" (or the end of the text).
+      const qsizetype close = c == u'-' ? SQL.indexOf(u'\n', i + 2) : SQL.indexOf(QLatin1String("*/"), i + 2);
+      const qsizetype end = close < 0 ? n : close + (c == u'-' ? 1 : 2);
+      result += SQL.mid(i, end - i);
+      i = end;
+    } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
       result += QStringLiteral("::");
       i += 2;
     } else if (c == QLatin1Char(':')) {

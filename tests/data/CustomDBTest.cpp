@@ -51,6 +51,7 @@ TEST(CustomDB, ParametersFollowTheSQLText)
       {"SELECT * FROM t WHERE name = :\"a b\"", false, {"a b"}},
       {"SELECT * FROM t WHERE id IN (:A,:B)", false, {"A", "B"}},
       {"SELECT * FROM t WHERE a = :A;\r\nSELECT :C\n", false, {"A", "C"}},
+      {"SELECT a -- or :X\r\nFROM t /* :Y */ WHERE b = :B", false, {"B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -108,6 +109,19 @@ TEST_F(DataReport, ParameterExpressionPicksTheRowOnSqlite)
   query->ParamByName(QStringLiteral("ID"))->SetExpression(QString());
   query->ParamByName(QStringLiteral("ID"))->SetValue(Variant(1));
   EXPECT_EQ(PreparedTexts(), QStringList({"Ann"}));
+}
+
+// Regression: a name after ":" in a comment was taken for a parameter, and
+// the query failed with "No value for parameter 'X'".
+TEST_F(DataReport, CommentsHoldNoParameters)
+{
+  TvlxDBXQuery* query = AddSqliteQuery(MakeSqlite(kPeople), QStringLiteral("SELECT NAME -- not :X\n"
+                                                                           "FROM people /* nor :Y */\n"
+                                                                           "WHERE ID = :ID"));
+  EXPECT_EQ(Names(*query->Params()), QStringList({"ID"}));
+  query->ParamByName(QStringLiteral("ID"))->SetExpression(QStringLiteral("2"));
+  AddBand(query, QStringLiteral("[Query.\"NAME\"]"));
+  EXPECT_EQ(PreparedTexts(), QStringList({"Bob"}));
 }
 
 TEST_F(DataReport, ParameterExpressionPicksTheRowOnPostgres)
