@@ -161,10 +161,17 @@ VELMORA_API int32_t VELMORA_STDCALL AddVariable(VlInstance* vl, const char* name
     const QString variable = vlxHostText(name, "name");
     TvlxVariables* vars = self->Report()->Variables();
     const int index = vars->IndexOf(variable);
-    if (IsVariableItem(vars, index))
+    if (IsVariableItem(vars, index)) {
       vars->Items(index)->SetValue(self->Cargo());
-    else
+    } else if (vars->IndexOf(QLatin1Char(' ') + self->Category()) < 0) {
+      // A template loaded since brings its own categories: the current
+      // one may be gone. Nothing is added, and the host learns why.
+      self->AddError(QStringLiteral("AddVariable: the category \"%1\" does not exist, so the variable \"%2\" "
+                                    "was not added (call AddCategory after loading a template)")
+                         .arg(self->Category(), variable));
+    } else {
       vars->AddVariable(self->Category(), variable, self->Cargo());
+    }
     return 1;
   });
 }

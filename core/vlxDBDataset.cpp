@@ -413,6 +413,15 @@ TvlxFieldType TvlxDBDataset::FieldType(const QString& FieldName)
   }
 }
 
+bool TvlxDBDataset::IsDateTimeField(const QString& FieldName)
+{
+  TDataSet* ds = FDS ? FDS : GetDataSet();
+  TField* field = ds ? ds->FindField(ConvertAlias(FieldName)) : nullptr;
+  if (!field) return false;
+  const TFieldType type = field->DataType();
+  return type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
+}
+
 bool TvlxDBDataset::IsBlobField(const QString& FieldName)
 {
   OpenIfNeeded();

@@ -76,6 +76,7 @@ class TvlxDBDataset : public TvlxCustomDBDataSet {
   TvlxFieldType FieldType(const QString& FieldName) override;
   Variant Value(const QString& FieldName) override;
   bool IsBlobField(const QString& FieldName) override;
+  bool IsDateTimeField(const QString& FieldName) override;
   int RecordCount() override;
   // Into a TvlxWideStrings (its lines) or a TStream (the bytes; a wide memo
   // into a TStringStream as its text); other targets are left alone.

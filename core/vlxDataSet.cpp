@@ -224,6 +224,11 @@ bool TvlxDataSet::IsBlobField(const QString&)
   return false;
 }
 
+bool TvlxDataSet::IsDateTimeField(const QString&)
+{
+  return false;
+}
+
 int TvlxDataSet::RecordCount()
 {
   return FRangeBegin == rbFirst && FRangeEnd == reCount ? FRangeEndCount : 0;

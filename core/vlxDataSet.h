@@ -101,6 +101,8 @@ class TvlxDataSet : public TvlxDialogComponent {
   virtual void RestorePosition(const TvlxDataSetPosition& Position);
   virtual int FieldsCount() { return 0; }
   virtual bool IsBlobField(const QString& FieldName);
+  // A date, time or date-and-time field (none here).
+  virtual bool IsDateTimeField(const QString& FieldName);
   virtual int RecordCount();
   // Copies a blob field into an object such as a picture (nothing here).
   virtual void AssignBlobTo(const QString& FieldName, TObject* Obj);

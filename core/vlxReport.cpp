@@ -425,7 +425,8 @@ bool TvlxReport::SplitFieldReference(const QString& ComplexName, QString& Alias,
 Variant TvlxReport::FieldValue(TvlxDataSet* Dataset, const QString& Field) const
 {
   Variant value = Dataset->Value(Field);
-  if (FEngineOptions->ConvertNulls() && value.IsNull()) {
+  // An empty date stays empty: as 0 it would print as 0 or 30.12.1899.
+  if (FEngineOptions->ConvertNulls() && value.IsNull() && !Dataset->IsDateTimeField(Field)) {
     switch (Dataset->FieldType(Field)) {
       case fftNumeric:
         return Variant(0);

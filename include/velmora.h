@@ -228,7 +228,10 @@ VELMORA_API int32_t VELMORA_STDCALL vlSetBounds(VlInstance* vl, int32_t left, in
 /* 0 when the category exists already. */
 VELMORA_API int32_t VELMORA_STDCALL AddCategory(VlInstance* vl, const char* category);
 /* An existing variable takes the cargo; otherwise a new one is added to the
- * current category (the last one AddCategory made, "From user" at first). */
+ * current category (the last one AddCategory made, "From user" at first).
+ * A loaded template brings its own categories: call AddCategory after
+ * LoadFromFile before adding variables. Without the category nothing is
+ * added and GetErrors names the missing category (the result is still 1). */
 VELMORA_API int32_t VELMORA_STDCALL AddVariable(VlInstance* vl, const char* name);
 /* Cargo := the value; 0 and "###ERROR" when missing or null. */
 VELMORA_API int32_t VELMORA_STDCALL GetVariable(VlInstance* vl, const char* name);

@@ -161,6 +161,7 @@ void TvlxHTMLExport::WorkOutFileNames()
     FPicturesFolder = FExportFolder + sameFolderPrefix;
   } else {
     FPicturesFolder = IncludeTrailingPathDelimiter(FExportFolder + folderName);
+    FFolderCreated = !DirectoryExists(FPicturesFolder);
     ForceDirectories(FPicturesFolder);
   }
   if (FPicsInSameFolder)
@@ -189,6 +190,7 @@ bool TvlxHTMLExport::Start()
   FPicturesCount = 0;
   if (Stream) FMultipage = FExportPictures = FNavigator = false;
   FPicturesFolder.clear();
+  FFolderCreated = FWriteFailed = false;
   FPageLinkPrefix.clear();
   FFrameLinkPrefix.clear();
   FExportName.clear();
@@ -332,10 +334,18 @@ void TvlxHTMLExport::WriteFile(const QString& FileName, F&& Write)
     file.Commit();
     listed.Written = true;
   } catch (const EHTMLExportError&) {
+    FWriteFailed = true;
     throw;
   } catch (const Exception& e) {
+    FWriteFailed = true;
     ReportError(e.Message());
   }
+}
+
+void TvlxHTMLExport::RemoveCreatedFolder()
+{
+  if (FFolderCreated && !FPicturesFolder.isEmpty()) RemoveFolderTree(FPicturesFolder);
+  FFolderCreated = false;
 }
 
 void TvlxHTMLExport::WritePageFile(int PageNumber)
@@ -372,9 +382,21 @@ void TvlxHTMLExport::WriteSingleDocument()
 
 void TvlxHTMLExport::Finish()
 {
+  // A failed export leaves nothing new on disk: the folder it made goes
+  // again, however Finish ends.
+  struct TCleanUp {
+    TvlxHTMLExport& Export;
+    const int Unwinding = std::uncaught_exceptions();
+    bool Failed = vlxExportFailureInFlight();
+    ~TCleanUp()
+    {
+      if (Failed || Export.FWriteFailed || std::uncaught_exceptions() > Unwinding)
+        Export.RemoveCreatedFolder();
+    }
+  } cleanUp{*this};
   // A failed export (not a quiet stop) leaves its single document
   // unwritten, like a file whose pages did not all arrive.
-  if (vlxExportFailureInFlight()) {
+  if (cleanUp.Failed) {
     FMatrix.reset();
     FPagedMatrix.reset();
     return;

@@ -136,6 +136,9 @@ class TvlxHTMLExport : public TvlxCustomExportFilter {
   void WriteFile(const QString& FileName, F&& Write);
   void WritePageFile(int PageNumber);
   void WriteSingleDocument();
+  // After a failed export: the pictures folder goes again when this export
+  // made it.
+  void RemoveCreatedFolder();
 
   std::unique_ptr<TStringList> FHTMLDocumentBegin;
   std::unique_ptr<TStringList> FHTMLDocumentBody;
@@ -149,6 +152,8 @@ class TvlxHTMLExport : public TvlxCustomExportFilter {
   bool FHasBackground = false;
   std::unique_ptr<TvlxCustomProgress, TObjectFree> FProgress;
   QString FPicturesFolder;
+  bool FFolderCreated = false;  // FPicturesFolder did not exist before
+  bool FWriteFailed = false;    // a document of the export was not written
   QString FPageLinkPrefix;
   QString FFrameLinkPrefix;
   QString FExportName;

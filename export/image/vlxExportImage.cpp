@@ -135,6 +135,7 @@ bool TvlxCustomImageExport::Start()
   FCurrentPage = 0;
   FYOffset = 0;
   FPagesCut.clear();
+  FStackedWidth = 0;
   Files->Clear();
   if (!FSeparate) {
     NewPicture(0, 0);
@@ -143,6 +144,9 @@ bool TvlxCustomImageExport::Start()
   }
   if (!Stream && !FileName().isEmpty() && ExtractFilePath(FileName()).isEmpty() && !DefaultPath().isEmpty())
     SetFileName(IncludeTrailingPathDelimiter(DefaultPath()) + FileName());
+  // A name that is no file to write (a pipe, a device) is refused as it
+  // is, before a picture goes to that name with the filter's extension.
+  if (!Stream && !FileName().isEmpty()) CheckSaveTarget(FileName());
   return !FileName().isEmpty() || Stream;
 }
 
@@ -172,8 +176,16 @@ TSize TvlxCustomImageExport::StackedSize(TvlxComponent*, int)
     width = std::max<Extended>(width, size.X);
     height += size.Y;
   }
-  return {Rounded(std::min<Extended>(width * FDiv, vlxMaxImageSide)),
-          Rounded(std::min<Extended>(height * FDiv, vlxMaxImageSide))};
+  const int side = Rounded(std::min<Extended>(width * FDiv, vlxMaxImageSide));
+  FStackedWidth = side;
+  return {side, Rounded(std::min<Extended>(height * FDiv, StackedHeightLimit(side)))};
+}
+
+int TvlxCustomImageExport::StackedHeightLimit(int Width)
+{
+  // A wide picture is less tall: it stays within the pixels a bitmap may
+  // have.
+  return Width > 0 ? int(std::min<qint64>(vlxMaxImageSide, kMaxImagePixels / Width)) : vlxMaxImageSide;
 }
 
 bool TvlxCustomImageExport::HasPicture() const
@@ -262,15 +274,19 @@ void TvlxCustomImageExport::ReportPagesCut()
 {
   if (FPagesCut.isEmpty()) return;
   const QList<int> pages = std::exchange(FPagesCut, {});
-  const QString message =
-      pages.size() == 1
-          ? QStringLiteral(
-                "Page %1 does not fit into the picture (at most %2 pixels a side) and is cut off; "
-                "export it with separate files or at a lower resolution")
-          : QStringLiteral(
-                "Pages %1 do not fit into the picture (at most %2 pixels a side) and are cut off; "
-                "export them with separate files or at a lower resolution");
-  ReportError(message.arg(PageList(pages)).arg(vlxMaxImageSide));
+  const int tallest = StackedHeightLimit(FStackedWidth);
+  const QString limit =
+      tallest < vlxMaxImageSide
+          ? QStringLiteral("at most %1 pixels high at its width of %2").arg(tallest).arg(FStackedWidth)
+          : QStringLiteral("at most %1 pixels a side").arg(vlxMaxImageSide);
+  const QString message = pages.size() == 1
+                              ? QStringLiteral(
+                                    "Page %1 does not fit into the picture (%2) and is cut off; "
+                                    "export it with separate files or at a lower resolution")
+                              : QStringLiteral(
+                                    "Pages %1 do not fit into the picture (%2) and are cut off; "
+                                    "export them with separate files or at a lower resolution");
+  ReportError(message.arg(PageList(pages), limit));
 }
 
 void TvlxCustomImageExport::CropPicture()

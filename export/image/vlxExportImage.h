@@ -4,9 +4,10 @@
 // the pages stacked, optionally cropped to the area the objects cover; the
 // EMF export records the same drawing as a vector metafile.
 //
-// A stacked picture has at most 30,000 pixels a side; pages that do not fit
-// into it whole are listed in an error (as the report's silent mode says)
-// instead of being cut off without a word.
+// A stacked picture has at most 30,000 pixels a side, and a wide one is
+// less tall so that it stays within the pixels a bitmap may have; pages
+// that do not fit into it whole are listed in an error (as the report's
+// silent mode says) instead of being cut off without a word.
 #pragma once
 
 #include <QList>
@@ -85,6 +86,9 @@ class TvlxCustomImageExport : public TvlxCustomExportFilter {
   virtual Extended PictureScale() const;
   // The picture's size on the first page of a stacked export.
   virtual TSize StackedSize(TvlxComponent* Page, int Index);
+  // The tallest stacked bitmap of that width: at most vlxMaxImageSide, and
+  // at most kMaxImagePixels in all.
+  static int StackedHeightLimit(int Width);
   virtual void DrawView(TvlxComponent* View);
   // The file the picture goes to: FileName with its extension replaced by
   // FFileSuffix and the filter's extension.
@@ -114,6 +118,9 @@ class TvlxCustomImageExport : public TvlxCustomExportFilter {
   bool FExportNotPrintable = false;
   Extended FPaperWidth = 0, FPaperHeight = 0;
   Extended FDiv = 1;
+  // The width of the stacked bitmap (0 before it is made, and for a
+  // metafile).
+  int FStackedWidth = 0;
 
  private:
   // The numbers of pages that did not fit into the stacked picture.

@@ -150,9 +150,11 @@ TEST_F(HostApi, ErrorListSizes)
 
 TEST_F(HostApi, Variables)
 {
-  // No category "From user" exists yet: nothing is added.
+  // No category "From user" exists yet: nothing is added, and the error
+  // list names the missing category (as after a template's load).
   SetCargoNI(vl, 5);
   EXPECT_EQ(AddVariable(vl, "x"), 1);
+  EXPECT_NE(Errors(vl).find("the category \"From user\" does not exist"), std::string::npos) << Errors(vl);
   EXPECT_EQ(GetVariable(vl, "x"), 0);
   EXPECT_EQ(CargoText(vl), "###ERROR");
 

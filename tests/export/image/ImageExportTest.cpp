@@ -12,6 +12,7 @@
 #include "export/image/vlxExportImage.h"
 #include "platform/base/Files.h"
 #include "platform/base/Streams.h"
+#include "platform/graphics/Pictures.h"
 #include "tests/export/image/ImageTestSupport.h"
 
 using namespace velmora;
@@ -174,6 +175,36 @@ TEST_F(ImageExportTest, PagesBeyondTheHighestPictureAreNamed)
   bmp.PageNumbers = QStringLiteral("1-26");
   ASSERT_TRUE(Export(report, bmp, "fits.bmp"));
   EXPECT_EQ(report.Errors(), QString());
+}
+
+// Regression: a stacked picture wider than 3,333 pixels failed whole ("Not
+// enough memory for an image of 4962 x 30000 pixels"). A wide picture is
+// less tall, so that it stays within the pixels a bitmap may have, and the
+// pages it cannot hold are named.
+TEST_F(ImageExportTest, AWideStackedPictureHoldsWhatFitsAndNamesTheRest)
+{
+  PagesReport report(20);
+  ASSERT_TRUE(report.Prepare());
+  ASSERT_EQ(report.Pages(), 20);
+  TvlxBMPExport bmp(nullptr);
+  bmp.SetSeparateFiles(false);
+  bmp.SetResolution(600);
+  ASSERT_TRUE(Export(report, bmp, "wide.bmp")) << report.Errors().toStdString();
+  QFile wide(Path("wide.bmp"));
+  ASSERT_TRUE(wide.open(QIODevice::ReadOnly));
+  const QByteArray header = wide.read(26);
+  const quint32 width = U32(header, 18), height = U32(header, 22);
+  EXPECT_GT(width, 4900u);
+  EXPECT_LT(height, 30000u);
+  EXPECT_LE(qint64(width) * height, kMaxImagePixels);
+  // A page is 7,016 pixels high at 600 dpi: two fit whole.
+  EXPECT_GE(height, 2 * 7016u);
+  EXPECT_EQ(
+      report.Errors(),
+      QStringLiteral("Pages 3-20 do not fit into the picture (at most %1 pixels high at its width of %2) "
+                     "and are cut off; export them with separate files or at a lower resolution\r\n")
+          .arg(height)
+          .arg(width));
 }
 
 TEST_F(ImageExportTest, ExportNotPrintableIsTheFiltersOwn)

@@ -1,0 +1,118 @@
+// Outputs that once lost data or left things behind without a word, called
+// as a host calls them: empty dates, an export after a failed preparation,
+// exports that fail half way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <string>
+
+#include "adapter/HostErrors.h"
+#include "velmora.h"
+
+namespace {
+
+std::string Quoted(const QString& Path)
+{
+  return "'" + Path.toStdString() + "'";
+}
+
+// Exports through Name into File without dialog or progress window.
+void ExportTo(VlInstance* vl, const char* Name, const char* Object, const QString& File)
+{
+  EXPECT_EQ(SetProperty(vl, Object, "FileName", Quoted(File).c_str()), 1);
+  EXPECT_EQ(SetProperty(vl, Object, "ShowDialog", "False"), 1);
+  EXPECT_EQ(SetProperty(vl, Object, "ShowProgress", "False"), 1);
+  EXPECT_EQ(DoExport(vl, Name), 1);
+}
+
+QString ReadText(const QString& Path)
+{
+  QFile file(Path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+const char* const OneMemoTemplate = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxMasterData Name="MasterData1" Top="20" Width="700" Height="20">
+      <TvlxMemoView Name="Memo1" Width="400" Height="18" Text="kept text"/>
+    </TvlxMasterData>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+
+}  // namespace
+
+// Regression: an empty date (all zero in AddDataFecha, or never fed)
+// printed as 0 in a plain field and as 30.12.1899 under an inline date
+// format. It prints as an empty text, as under a bound display format.
+TEST(NothingLost, AnEmptyDatePrintsAsEmptyText)
+{
+  VlInstance* vl = Init(nullptr, 61, 0);
+  const int32_t ds = AddVlDataSet(vl, "ROWS");
+  AddVlField(vl, ds, "N", 5, 10);
+  AddVlField(vl, ds, "D", 3, 8);
+  AddVlRecord(vl, ds);
+  AddDataC(vl, ds, "N", "zero");
+  AddDataFecha(vl, ds, "D", VlSystemTime{});
+  AddVlRecord(vl, ds);
+  AddDataC(vl, ds, "N", "never");
+  AddVlRecord(vl, ds);
+  AddDataC(vl, ds, "N", "real");
+  AddDataFecha(vl, ds, "D", VlSystemTime{2024, 5, 0, 17, 0, 0, 0, 0});
+  SetDBComplete(vl, ds);
+  const char* const Template = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxMasterData Name="MasterData1" Top="20" Width="700" Height="20" DataSetName="ROWS">
+      <TvlxMemoView Name="M" Width="600" Height="18"
+        Text="[ROWS.&#34;N&#34;]|[ROWS.&#34;D&#34;]|[ROWS.&#34;D&#34; #ddd.mm.yyyy]|"/>
+    </TvlxMasterData>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+  ASSERT_EQ(LoadFromString(vl, Template), 1) << Errors(vl);
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("dates.txt");
+  ExportTo(vl, "SIMPLETEXTEXPORT", "SimpleTextExport", file);
+  EXPECT_EQ(Errors(vl), "");
+  const QString text = ReadText(file);
+  EXPECT_TRUE(text.contains("zero|||")) << text.toStdString();
+  EXPECT_TRUE(text.contains("never|||")) << text.toStdString();
+  EXPECT_TRUE(text.contains("|17.05.2024|")) << text.toStdString();
+  EXPECT_FALSE(text.contains("1899")) << text.toStdString();
+  Destroy(vl);
+}
+
+// Regression: an image export to a pipe refused the name and then wrote
+// the picture next to it with its extension added; an HTML export whose
+// document could not be written left its new pictures folder behind. A
+// failed export says why and leaves nothing new on disk.
+TEST(NothingLost, AFailedExportLeavesNothingNewOnDisk)
+{
+  VlInstance* vl = Init(nullptr, 63, 0);
+  ASSERT_EQ(LoadFromString(vl, OneMemoTemplate), 1) << Errors(vl);
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath("picture");
+  ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+  const QString blocked = dir.filePath("page.html");
+  ASSERT_TRUE(QDir().mkdir(blocked));  // no file can take its name
+  const struct {
+    const char* Name;
+    const char* Object;
+    QString File;
+  } cases[] = {{"BMPEXPORT", "BMPExport", pipe}, {"HTMLEXPORT", "HTMLExport", blocked}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExportTo(vl, c.Name, c.Object, c.File);
+    EXPECT_NE(Errors(vl), "");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+              QStringList({"page.html", "picture"}));
+  }
+  Destroy(vl);
+}
