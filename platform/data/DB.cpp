@@ -1302,10 +1302,17 @@ QString TParams::ParseSQL(const QString& SQL, bool DoCreate, std::vector<QString
       i = end;
     } else if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*')) {
       // A comment holds no parameters: "--" to the end of the line, "/*"
-      // to "*/" (or the end of the text).
-      const qsizetype close = c == u'-' ? SQL.indexOf(u'\n', i + 2) : SQL.indexOf(QLatin1String("*/"), i + 2);
-      const qsizetype end = close < 0 ? n : close + (c == u'-' ? 1 : 2);
-      result += SQL.mid(i, end - i);
+      // to "*/" (or the end of the text). It goes as one blank, since the
+      // database driver would take a ":name" in it for a placeholder; a
+      // hint ("/*+") or a server's conditional text ("/*!") stays.
+      const bool line = c == u'-';
+      const qsizetype close = line ? SQL.indexOf(u'\n', i + 2) : SQL.indexOf(QLatin1String("*/"), i + 2);
+      const qsizetype end = close < 0 ? n : close + (line ? 0 : 2);
+      const QChar mark = i + 2 < n ? SQL[i + 2] : QChar();
+      if (!line && (mark == u'+' || mark == u'!'))
+        result += SQL.mid(i, end - i);
+      else
+        result += QLatin1Char(' ');
       i = end;
     } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
       result += QStringLiteral("::");

@@ -425,10 +425,10 @@ TEST(Params, ParseSQLFindsNamesOutsideQuotes)
       {"insert into t values (:a,:b)", "insert into t values (?,?)", "a,b"},
       {"select ':unclosed from t where :x", "select ':unclosed from t where :x", ""},
       {"a = :p;\r\nb = :q", "a = ?;\r\nb = ?", "p,q"},
-      // Comments hold no parameters.
-      {"select a -- where :X\nfrom t where b = :b", "select a -- where :X\nfrom t where b = ?", "b"},
-      {"select /* :X, ':' */ a from t where b = :b /* :Y", "select /* :X, ':' */ a from t where b = ? /* :Y",
-       "b"},
+      // Comments hold no parameters, and go as a blank; hints stay.
+      {"select a -- where :X\nfrom t where b = :b", "select a  \nfrom t where b = ?", "b"},
+      {"select /* :X, ':' */ a from t where b = :b /* :Y", "select   a from t where b = ?  ", "b"},
+      {"select /*+ index(t) */ a from t where b = :b", "select /*+ index(t) */ a from t where b = ?", "b"},
       {"select a - -:n, 4/2*:m from t", "select a - -?, 4/2*? from t", "n,m"},
   };
   for (const auto& c : cases) {
