@@ -253,6 +253,17 @@ QString TvlxMailExport::AttachmentName() const
   return name;
 }
 
+QString TvlxMailExport::Sender() const
+{
+  // A plain sender address goes out under the sender's name; an address
+  // that carries a display name of its own keeps it.
+  const QString address = FFromMail.trimmed();
+  if (FFromName.trimmed().isEmpty() || address.contains(u'<') || address.contains(u' ')) return FFromMail;
+  QString name = FFromName.trimmed();
+  name.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+  return u'"' + name + QStringLiteral("\" <") + address + u'>';
+}
+
 void TvlxMailExport::ReportError(const QString& Message)
 {
   if (!Report) throw Exception(Message);
@@ -323,7 +334,7 @@ bool TvlxMailExport::Start()
         return false;
       }
     }
-    error = Mail(FSmtpHost, FSmtpPort, FLogin, FPassword, FFromMail, FAddress, FSubject, FFromCompany, text,
+    error = Mail(FSmtpHost, FSmtpPort, FLogin, FPassword, Sender(), FAddress, FSubject, FFromCompany, text,
                  &files, FTimeOut, FConfurmReading);
   } else {
     name += QStringLiteral(".vp3");
@@ -335,8 +346,8 @@ bool TvlxMailExport::Start()
     }
     pages->SaveToFile(path);
     files.Add(FUseMAPI ? path : path + u'=' + name);
-    error = Mail(FSmtpHost, FSmtpPort, FLogin, FPassword, FFromMail, FAddress, FSubject, FFromCompany, text,
-                 &files, 60, false);
+    error = Mail(FSmtpHost, FSmtpPort, FLogin, FPassword, Sender(), FAddress, FSubject, FFromCompany, text,
+                 &files, FTimeOut, FConfurmReading);
   }
   if (!error.isEmpty()) ReportError(error);
   return false;
@@ -361,8 +372,6 @@ QString TvlxMailExport::Mail(const QString& Server, int Port, const QString& Use
     if (FileNames) mapi.AttachedFiles()->Assign(FileNames);
     return mapi.Sendmail(UserField, PasswordField);
   }
-  // The read receipt follows the filter's own option.
-  (void)ConfurmReading;
   TvlxSMTPClient client(nullptr);
   client.SetHost(Server);
   client.SetPort(Port);
@@ -379,7 +388,7 @@ QString TvlxMailExport::Mail(const QString& Server, int Port, const QString& Use
   client.SetShowProgress(ShowProgress() && GetUIServices().ModalWindowsAllowed() &&
                          !(Report && Report->EngineOptions()->NewSilentMode() == simSilent));
   client.SetTimeOut(Timeout);
-  client.SetConfirmReading(FConfurmReading);
+  client.SetConfirmReading(ConfurmReading);
   client.LogFile = FLogFile;
   client.Open();
   QStringList errors;

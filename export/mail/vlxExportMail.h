@@ -111,6 +111,9 @@ class TvlxMailExport : public TvlxCustomExportFilter {
   static void AddRecent(TCustomIniFile& Ini, const QString& Section, const QString& Text);
   // The display name of the attachment (before the extension is added).
   QString AttachmentName() const;
+  // The sender as the message names it: FromMail, under FromName when
+  // FromMail is a plain address.
+  QString Sender() const;
   // Lists a failure and reports it as the report's silent mode says.
   void ReportError(const QString& Message);
 

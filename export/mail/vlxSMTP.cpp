@@ -20,9 +20,11 @@ namespace velmora {
 
 namespace {
 
-// The longest reply line taken (RFC 5321 allows 512 bytes).
-constexpr qsizetype MaxReplyLine = 64 * 1024;
 constexpr int Base64Block = 57;
+// The longest line the log keeps of a reply line.
+constexpr qsizetype MaxLogLine = 512;
+// After the message was accepted, how long the client waits for the goodbye.
+constexpr quint64 GoodbyeWait = 5000;
 
 // The socket layer's number of a socket error, as vlxSocketErrorText knows
 // them; 0 for errors it has no number for.
@@ -79,6 +81,74 @@ quint64 TickCount()
 {
   using namespace std::chrono;
   return quint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Walks an address text and tells for each character whether it stands
+// outside double quotes and comments (a backslash inside quotes escapes the
+// next character).
+template <class F>
+void SMTPWalkAddress(const QString& T, F&& Visit)
+{
+  bool quoted = false, escaped = false;
+  int comment = 0;
+  for (qsizetype i = 0; i < T.size(); ++i) {
+    const QChar c = T[i];
+    if (escaped) {
+      escaped = false;
+      continue;
+    }
+    if (quoted) {
+      if (c == u'\\')
+        escaped = true;
+      else if (c == u'"')
+        quoted = false;
+      continue;
+    }
+    if (comment > 0) {
+      if (c == u'(') ++comment;
+      if (c == u')') --comment;
+      continue;
+    }
+    if (c == u'"') {
+      quoted = true;
+    } else if (c == u'(') {
+      comment = 1;
+    } else if (!Visit(i, c)) {
+      return;
+    }
+  }
+}
+
+// The first "<" outside quotes and comments; -1 when none.
+qsizetype SMTPAngleStart(const QString& T)
+{
+  qsizetype found = -1;
+  SMTPWalkAddress(T, [&](qsizetype i, QChar c) {
+    if (c != u'<') return true;
+    found = i;
+    return false;
+  });
+  return found;
+}
+
+// A display name without its double quotes and escapes.
+QString SMTPUnquoted(const QString& T)
+{
+  QString out;
+  bool quoted = false, escaped = false;
+  for (QChar c : T) {
+    if (escaped) {
+      out += c;
+      escaped = false;
+    } else if (quoted && c == u'\\') {
+      escaped = true;
+    } else if (c == u'"') {
+      quoted = !quoted;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -187,16 +257,16 @@ QString TvlxSMTPClient::EncodeHeader(const QString& T)
 QString TvlxSMTPClient::EncodeAddress(const QString& T)
 {
   QString display, address;
-  const qsizetype lt = T.indexOf(u'<');
-  const qsizetype at = T.indexOf(u'@');
-  const qsizetype gt = T.indexOf(u'>');
+  const qsizetype lt = SMTPAngleStart(T);
+  const qsizetype at = T.indexOf(u'@', std::max<qsizetype>(lt, 0));
+  const qsizetype gt = at < 0 ? -1 : T.indexOf(u'>', at);
   if (lt >= 0 && at > lt && gt > at) {
-    display = T.left(lt);
-    address = T.mid(lt);
-  } else if (at < 0) {
+    display = SMTPUnquoted(T.left(lt));
+    address = T.mid(lt, gt + 1 - lt);
+  } else if (T.indexOf(u'@') < 0) {
     display = T;
   } else {
-    const qsizetype blank = T.lastIndexOf(u' ', at);
+    const qsizetype blank = T.lastIndexOf(u' ', T.indexOf(u'@'));
     display = blank >= 0 ? T.left(blank) : QString();
     address = u'<' + (blank >= 0 ? T.mid(blank + 1) : T) + u'>';
   }
@@ -205,6 +275,14 @@ QString TvlxSMTPClient::EncodeAddress(const QString& T)
 
 QString TvlxSMTPClient::ExtractAddress(const QString& T)
 {
+  // The address in angle brackets; a "<" inside a quoted display name is
+  // the name's.
+  const qsizetype lt = SMTPAngleStart(T);
+  if (lt >= 0) {
+    const qsizetype at = T.indexOf(u'@', lt);
+    const qsizetype gt = at < 0 ? -1 : T.indexOf(u'>', at);
+    if (gt > at) return T.mid(lt + 1, gt - lt - 1).trimmed();
+  }
   const qsizetype at = T.indexOf(u'@');
   if (at < 0) return QString();
   qsizetype start = at;
@@ -222,18 +300,51 @@ QString TvlxSMTPClient::GetDomain(const QString& T)
   return at < 0 ? T : T.mid(at + 1);
 }
 
+QStringList TvlxSMTPClient::SplitMailboxes(const QString& List)
+{
+  QStringList mailboxes;
+  qsizetype start = 0;
+  bool angle = false;
+  SMTPWalkAddress(List, [&](qsizetype i, QChar c) {
+    if (c == u'<') angle = true;
+    if (c == u'>') angle = false;
+    if (c == u',' && !angle) {
+      mailboxes += List.mid(start, i - start);
+      start = i + 1;
+    }
+    return true;
+  });
+  mailboxes += List.mid(start);
+  return mailboxes;
+}
+
 // ---- the dialogue -----------------------------------------------------------
+
+void TvlxSMTPClient::KeepNewestLog()
+{
+  if (FLog->Count() <= vlxSMTPLogLines) return;
+  QStringList newest;
+  for (int i = FLog->Count() - vlxSMTPLogLines; i < FLog->Count(); ++i)
+    newest += FLog->Strings(i);
+  FLog->BeginUpdate();
+  FLog->Clear();
+  for (const QString& line : newest)
+    FLog->Add(line);
+  FLog->EndUpdate();
+}
 
 void TvlxSMTPClient::AddLog(const QString& Line)
 {
-  FLog->Add(Line);
+  // The oldest lines go in batches, so that keeping the bound costs no more
+  // than the lines logged.
+  if (FLog->Count() >= 2 * vlxSMTPLogLines) KeepNewestLog();
+  FLog->Add(Line.size() > MaxLogLine ? Line.left(MaxLogLine) + QStringLiteral("...") : Line);
 }
 
 void TvlxSMTPClient::SaveLog()
 {
   // The log file grows from one dialogue to the next, up to its bound.
-  while (FLog->Count() > vlxSMTPLogLines)
-    FLog->Delete(0);
+  KeepNewestLog();
   if (LogFile.isEmpty()) return;
   try {
     SaveFileAtomic(LogFile, TextToAnsi(FLog->Text()), 0600);
@@ -302,9 +413,12 @@ void TvlxSMTPClient::Connect()
   FAccepted = false;
   FAuth = FUser;
   FPending.clear();
+  FPendingStart = 0;
   FReplyLines.clear();
+  FReplyBytes = 0;
+  FDelivered = false;
   FTLSErrors.clear();
-  FRecipients = FMailTo.split(u',');
+  FRecipients = SplitMailboxes(FMailTo);
   FNextRecipient = 0;
 
   if (FShowProgress && vlxProgressFactory()) {
@@ -317,27 +431,50 @@ void TvlxSMTPClient::Connect()
     Disconnect();
   });
 
+  FDeadline = TickCount() + quint64(std::max(FTimeOut, 0)) * 1000;
+  // What the server sends waits in the kernel rather than in memory once
+  // the socket holds a reply's worth.
+  FThread->Socket()->setReadBufferSize(vlxSMTPMaxReplyBytes);
   FThread->Execute();
   // A timer wakes the pump at least every 100 ms; socket events wake it
-  // sooner.
+  // sooner. Handling what arrived is bounded by the socket's buffer, so the
+  // deadline is looked at however fast the server sends.
   QTimer tick;
   tick.start(100);
-  const quint64 start = TickCount();
   while (FActive && !FBreaked) {
     if (FProgress) FProgress->Tick();
     vlxPumpMessages();
     if (!FActive || FBreaked) break;
-    if (TickCount() - start > quint64(FTimeOut) * 1000) {
-      FErrors->Add(vlxResourceText(QStringLiteral("expMtm"), QStringLiteral("Timeout expired")) +
-                   QStringLiteral(" (") + QString::number(FTimeOut) + u')');
+    if (PastDeadline()) {
+      // Once the server accepted the message, only its goodbye is missing.
+      if (FDelivered)
+        AddLog(QStringLiteral("The server did not say goodbye; the message was accepted"));
+      else
+        FErrors->Add(vlxResourceText(QStringLiteral("expMtm"), QStringLiteral("Timeout expired")) +
+                     QStringLiteral(" (") + QString::number(FTimeOut) + u')');
       break;
     }
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
 
-void TvlxSMTPClient::Send(const QString& Command, const QString& Logged)
+bool TvlxSMTPClient::PastDeadline() const
 {
+  return TickCount() > FDeadline;
+}
+
+bool TvlxSMTPClient::ArrivedEarly() const
+{
+  return FPendingStart < FPending.size() || FThread->Socket()->bytesAvailable() > 0;
+}
+
+void TvlxSMTPClient::Send(const QString& Command, const QString& Logged, bool CheckStep)
+{
+  // Without pipelining the server answers a command only once it has it:
+  // data that came before the command went out answers something else.
+  if (CheckStep && ArrivedEarly())
+    return AbortOutOfStep(
+        QStringLiteral("the command \"%1\"").arg((Logged.isEmpty() ? Command : Logged).section(u' ', 0, 1)));
   FThread->Socket()->write(TextToAnsi(Command) + "\r\n");
   AddLog(u'>' + (Logged.isEmpty() ? Command : Logged));
 }
@@ -361,35 +498,56 @@ void TvlxSMTPClient::SocketEncrypted()
 void TvlxSMTPClient::SocketRead()
 {
   QSslSocket* socket = FThread->Socket();
+  if (FStep == TStep::Done) {
+    // The dialogue is over: what the server still sends is not kept.
+    socket->readAll();
+    return;
+  }
+  // The lines handled are cut off the buffer once, at the end.
+  const TFinally compact([this] {
+    FPending.remove(0, FPendingStart);
+    FPendingStart = 0;
+  });
   FPending += socket->readAll();
-  while (FActive) {
-    const qsizetype lf = FPending.indexOf('\n');
-    if (lf < 0) {
-      if (FPending.size() > MaxReplyLine)
-        Abort(QStringLiteral("Data receive error: the reply line is too long"));
-      return;
-    }
-    QByteArray line = FPending.left(lf);
-    FPending.remove(0, lf + 1);
+  while (FActive && FStep != TStep::Done) {
+    if (PastDeadline()) return;  // the wait loop reports the time-out
+    const qsizetype lf = FPending.indexOf('\n', FPendingStart);
+    // The line without its CR LF, or what came of it so far.
+    if ((lf < 0 ? FPending.size() : lf - 1) - FPendingStart > vlxSMTPMaxReplyLine)
+      return Abort(QStringLiteral("Data receive error: a reply line is longer than %1 bytes")
+                       .arg(vlxSMTPMaxReplyLine));
+    if (lf < 0) return;
+    QByteArray line = FPending.mid(FPendingStart, lf - FPendingStart);
+    FPendingStart = lf + 1;
     if (line.endsWith('\r')) line.chop(1);
     FAnswer = line;
     AddLog(u'<' + AnsiToText(line));
     bool ok = line.size() >= 3;
     const int code = ok ? line.left(3).toInt(&ok) : 0;
     if (!ok || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
-      Abort(QStringLiteral("Data receive error: \"%1\" is no reply").arg(AnsiToText(line)));
+      Abort(QStringLiteral("Data receive error: \"%1\" is no reply").arg(AnsiToText(line.left(MaxLogLine))));
       return;
     }
     FCode = code;
     FReplyLines.append(AnsiToText(line.mid(4)));
+    FReplyBytes += line.size();
     // "250-..." lines continue the reply; the line with a blank ends it.
-    if (line.size() > 3 && line[3] == '-') continue;
+    if (line.size() > 3 && line[3] == '-') {
+      if (FReplyLines.size() >= vlxSMTPMaxReplyLines || FReplyBytes > vlxSMTPMaxReplyBytes)
+        return Abort(QStringLiteral("Data receive error: a reply of the server %1 is longer than %2 lines or "
+                                    "%3 bytes")
+                         .arg(FHost)
+                         .arg(vlxSMTPMaxReplyLines)
+                         .arg(vlxSMTPMaxReplyBytes));
+      continue;
+    }
     const QStringList lines = std::exchange(FReplyLines, QStringList());
+    FReplyBytes = 0;
     HandleReply(lines);
     if (FStep == TStep::StartTLS && FCode == 220) {
       // Whatever came with the answer to STARTTLS was sent in clear: it is
       // dropped, not taken as part of the encrypted session.
-      FPending.clear();
+      FPendingStart = FPending.size();
       return;
     }
   }
@@ -438,6 +596,7 @@ void TvlxSMTPClient::HandleReply(const QStringList& Lines)
       return SendRecipient();
     case TStep::Data: {
       if (FCode != 354) return Fail(AnsiToText(FAnswer));
+      if (ArrivedEarly()) return AbortOutOfStep(QStringLiteral("the message"));
       const QByteArray message = BuildMessage();
       FStep = TStep::Message;
       FThread->Socket()->write(message);
@@ -445,9 +604,14 @@ void TvlxSMTPClient::HandleReply(const QStringList& Lines)
       return;
     }
     case TStep::Message:
+      // The answer to the message comes once the message is there, not
+      // while part of it is still on its way.
+      if (FThread->Socket()->bytesToWrite() > 0) return AbortOutOfStep(QStringLiteral("the message"));
       if (FCode != 250) return Fail(AnsiToText(FAnswer));
+      FDelivered = true;
+      FDeadline = std::min(FDeadline, TickCount() + GoodbyeWait);
       FStep = TStep::Quit;
-      return Send(QStringLiteral("QUIT"));
+      return Send(QStringLiteral("QUIT"), QString(), false);
     case TStep::Quit:
       FStep = TStep::Done;
       // A server that does not close after QUIT is left by the client.
@@ -505,7 +669,13 @@ void TvlxSMTPClient::Fail(const QString& Text)
 {
   FErrors->Add(Text);
   FStep = TStep::Quit;
-  Send(QStringLiteral("QUIT"));
+  Send(QStringLiteral("QUIT"), QString(), false);
+}
+
+void TvlxSMTPClient::AbortOutOfStep(const QString& What)
+{
+  Abort(QStringLiteral("The server %1 answered %2 before it was sent; the dialogue is not in step and ends")
+            .arg(FHost, What));
 }
 
 void TvlxSMTPClient::Abort(const QString& Text)
@@ -517,9 +687,9 @@ void TvlxSMTPClient::Abort(const QString& Text)
 
 void TvlxSMTPClient::SocketDisconnect()
 {
-  // A dialogue ends well only with the server's goodbye after the message;
-  // a failure already listed is not listed twice.
-  if ((FStep != TStep::Done || !FAnswer.contains("221")) && FErrors->Count() == 0)
+  // A dialogue ends well once the server accepted the message (its goodbye
+  // may be missing); a failure already listed is not listed twice.
+  if (!FDelivered && FErrors->Count() == 0)
     FErrors->Add(FAnswer.isEmpty()
                      ? QStringLiteral("The server %1 closed the connection without a reply").arg(FHost)
                      : AnsiToText(FAnswer));
@@ -570,7 +740,7 @@ QByteArray TvlxSMTPClient::BuildMessage()
   line("Message-ID: <" + QByteArray::number(TickCount()) + '.' +
        text(FormatDateTime(QStringLiteral("yyyymmddhhnnss"), now)) + text(domainPart) + '>');
   QStringList to;
-  for (const QString& r : FMailTo.split(u','))
+  for (const QString& r : SplitMailboxes(FMailTo))
     to += EncodeAddress(r);
   line("To: " + text(to.join(u',')));
   line("Subject: " + text(EncodeHeader(FMailSubject)));

@@ -7,7 +7,18 @@
 // reply is read as whole lines (a multi-line reply as one) and answers the
 // command sent before it; a reply other than the one expected ends the
 // dialogue with that reply line in `Errors`, so a refused sender, recipient,
-// login or message is never taken for a success.
+// login or message is never taken for a success. A reply that was there
+// before its command went out (a server that does not wait for the
+// commands) ends the dialogue as an error too. The message counts as sent
+// once the server accepted its data: a server that then closes without
+// its goodbye (221) does not make it a failure.
+//
+// A server cannot make the client hold more than a bounded amount: a reply
+// line has at most vlxSMTPMaxReplyLine bytes, a reply at most
+// vlxSMTPMaxReplyLines lines and vlxSMTPMaxReplyBytes bytes, the socket
+// buffers at most that much, and the log keeps a bounded number of lines of
+// bounded length. `TimeOut` is a deadline for the whole dialogue, whatever
+// the server sends meanwhile.
 //
 // Credentials never travel in clear: the client asks for STARTTLS whenever
 // the server offers it (port 465 speaks TLS from the start), verifies the
@@ -34,6 +45,10 @@ class TvlxSMTPClient;
 
 // The most lines the log file keeps (the oldest go first).
 inline constexpr int vlxSMTPLogLines = 10000;
+// The bounds of one reply of the server (RFC 5321 allows 512 bytes a line).
+inline constexpr int vlxSMTPMaxReplyLine = 4096;
+inline constexpr int vlxSMTPMaxReplyLines = 200;
+inline constexpr int vlxSMTPMaxReplyBytes = 64 * 1024;
 
 // Holds the client's socket. No worker thread runs: `Execute` opens the
 // socket on the caller's thread.
@@ -92,11 +107,16 @@ class TvlxSMTPClient : public TComponent {
   // included.
   QByteArray BuildMessage();
 
-  // The header forms of texts and addresses.
+  // The header forms of texts and addresses. A mailbox is an address in
+  // angle brackets after a display name (plain or in double quotes), or a
+  // bare address, optionally after a display name and a blank.
   static QString EncodeHeader(const QString& T);
   static QString EncodeAddress(const QString& T);
   static QString ExtractAddress(const QString& T);
   static QString GetDomain(const QString& T);
+  // The mailboxes of a list separated by commas; a comma inside double
+  // quotes, angle brackets or a comment does not separate.
+  static QStringList SplitMailboxes(const QString& List);
 
   bool Active() const { return FActive; }
   void SetActive(bool Value);
@@ -167,14 +187,23 @@ class TvlxSMTPClient : public TComponent {
   void AfterHello(const QStringList& Capabilities);
   void SendMailFrom();
   void SendRecipient();
-  void Send(const QString& Command, const QString& Logged = QString());
+  // Sends a command; the server must not have answered it already, so data
+  // still unread at this moment ends the dialogue (unless CheckStep is off).
+  void Send(const QString& Command, const QString& Logged = QString(), bool CheckStep = true);
+  // The reply was there before its command had gone out in full.
+  bool ArrivedEarly() const;
+  bool PastDeadline() const;
   // Ends the dialogue with an error: the text goes to Errors, then QUIT.
   void Fail(const QString& Text);
   // Ends the dialogue at once (the connection is dropped).
   void Abort(const QString& Text);
+  // Ends it because the server answered What before it had it.
+  void AbortOutOfStep(const QString& What);
   // Refuses texts that would break the commands or the header.
   bool CheckInput();
   void AddLog(const QString& Line);
+  // Drops the oldest lines of the log beyond vlxSMTPLogLines.
+  void KeepNewestLog();
   void SaveLog();
 
   bool FActive = false;
@@ -205,10 +234,16 @@ class TvlxSMTPClient : public TComponent {
   QStringList FRecipients;
   int FNextRecipient = 0;
   TStep FStep = TStep::Greeting;
-  // Bytes received that do not yet end a line, and the lines of a reply
-  // whose last line has not come yet.
+  // Bytes received and not yet handled (from FPendingStart on), and the
+  // lines of a reply whose last line has not come yet with their size.
   QByteArray FPending;
+  qsizetype FPendingStart = 0;
   QStringList FReplyLines;
+  qsizetype FReplyBytes = 0;
+  // The end of the dialogue (milliseconds of the steady clock).
+  quint64 FDeadline = 0;
+  // The server accepted the message.
+  bool FDelivered = false;
   QString FTLSErrors;
   std::unique_ptr<TvlxSMTPClientThread> FThread;
   TvlxCustomProgress* FProgress = nullptr;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "adapter/Clasevelmora.h"
@@ -185,6 +186,36 @@ TEST_F(MailHostTest, ThePreparedReportTravelsAsVp3AndBackslashNStaysInNames)
   VlInstance* other = Init(nullptr, 15, 0);
   EXPECT_EQ(LoadFPFile(other, vp3.toUtf8().constData()), 1);
   Destroy(other);
+}
+
+// The prepared report goes out with the filter's time-out and read receipt
+// too, and a plain sender address under the sender's name.
+TEST_F(MailHostTest, ThePreparedReportPathKeepsTheOptionsAndTheSendersName)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  UsePort(server.Port());
+  Set("FromMail", "'mary@example.org'");
+  Set("FromName", "'Smith, Mary'");
+  Set("ConfurmReading", "True");
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_EQ(Errors(Host), "");
+  ASSERT_EQ(server.Count(), 1);
+  const QJsonObject parsed = server.Parsed(0);
+  const QJsonArray from = parsed[QStringLiteral("addresses")][QStringLiteral("From")].toArray();
+  ASSERT_EQ(from.size(), 1) << QJsonDocument(parsed).toJson().toStdString();
+  EXPECT_EQ(from[0][0].toString().trimmed(), QStringLiteral("Smith, Mary"));
+  EXPECT_EQ(from[0][1].toString(), QStringLiteral("mary@example.org"));
+  EXPECT_TRUE(parsed[QStringLiteral("headers")].toObject().contains(QStringLiteral("Return-Receipt-To")));
+  EXPECT_EQ(server.Envelope(0)[QStringLiteral("from")].toString(), QStringLiteral("mary@example.org"));
+
+  // A server that never answers: the filter's time-out ends the wait.
+  QTcpServer mute;
+  ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+  UsePort(mute.serverPort());
+  Set("TimeOut", "2");
+  EXPECT_EQ(DoExport(Host, "MAILEXPORT"), 1);
+  EXPECT_NE(Errors(Host).find("Timeout expired (2)"), std::string::npos) << Errors(Host);
 }
 
 TEST_F(MailHostTest, FailuresAreListedNeverTakenForSuccess)

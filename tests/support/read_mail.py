@@ -1,6 +1,7 @@
 """Reads one message with Python's email package and prints what the mail
-tests check as JSON: the decoded headers, the text part, the attachments
-(written to OUTDIR as attN) and the parser's defects.
+tests check as JSON: the decoded headers, the mailboxes of From and To,
+the text part, the attachments (written to OUTDIR as attN) and the
+parser's defects.
 
 Usage: read_mail.py MESSAGE.eml OUTDIR
 """
@@ -20,6 +21,11 @@ def main():
                  "X-Priority", "X-Confirm-Reading-To", "Return-Receipt-To", "MIME-Version"):
         if name in msg:
             result["headers"][name] = str(msg[name])
+    # The mailboxes of the address headers as the package reads them.
+    result["addresses"] = {}
+    for name in ("From", "To"):
+        if name in msg:
+            result["addresses"][name] = [[a.display_name, a.addr_spec] for a in msg[name].addresses]
     result["content_type"] = msg.get_content_type()
     result["defects"] += [type(d).__name__ for d in msg.defects]
     for index, part in enumerate(msg.walk()):

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +54,16 @@ QStringList ErrorsOf(const TvlxSMTPClient& Client)
   for (int i = 0; i < Client.Errors()->Count(); ++i)
     lines += Client.Errors()->Strings(i);
   return lines;
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+long SmtpStatusKB(const char* Key)
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(Key)) return line.mid(int(qstrlen(Key)) + 1).trimmed().split(' ').first().toLong();
+  return 0;
 }
 
 struct SMTPClient : ::testing::Test {
@@ -307,6 +318,81 @@ TEST_F(SMTPClient, ClosedPortGivesConnectionRefused)
   EXPECT_EQ(ErrorsOf(client), QStringList{QStringLiteral("Connection refused.(10061)")});
 }
 
+// Servers that break the protocol: each dialogue ends within the time-out
+// and a second, holds less than 100 MB, and gets the verdict it deserves.
+TEST_F(SMTPClient, HostileServersEndInTimeWithBoundedMemory)
+{
+  const QString tooLong = QStringLiteral("is longer than %1 lines or %2 bytes")
+                              .arg(vlxSMTPMaxReplyLines)
+                              .arg(vlxSMTPMaxReplyBytes);
+  const struct {
+    const char* Mode;
+    QString Error;  // a part of the one error; empty: delivered
+  } cases[] = {
+      {"endless-continuation",
+       QStringLiteral("a reply line is longer than %1 bytes").arg(vlxSMTPMaxReplyLine)},
+      {"short-line-flood", tooLong},
+      {"drip", QStringLiteral("Timeout expired (3)")},
+      {"early-replies", QStringLiteral("before it was sent; the dialogue is not in step")},
+      {"no-goodbye", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    SmtpTestServer server(QString::fromLatin1(c.Mode));
+    ASSERT_NE(server.Port(), 0);
+    TvlxSMTPClient client(nullptr);
+    Configure(client, server.Port());
+    client.SetTimeOut(3);
+    const long before = SmtpStatusKB("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    client.Open();
+    EXPECT_LT(timer.elapsed(), (3 + 1) * 1000);
+    EXPECT_LT(SmtpStatusKB("VmHWM:") - before, 100 * 1024);
+    EXPECT_FALSE(client.Active());
+    const QStringList errors = ErrorsOf(client);
+    if (c.Error.isEmpty()) {
+      EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+      EXPECT_EQ(server.Count(), 1);
+    } else {
+      ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+      EXPECT_TRUE(errors[0].contains(c.Error)) << errors[0].toStdString();
+      EXPECT_FALSE(client.Log()->Text().contains(QStringLiteral(">message(skipped)")));
+    }
+    EXPECT_LE(client.Log()->Count(), 2 * vlxSMTPLogLines);
+  }
+}
+
+// A display name in quotes may hold a comma: the recipient is one mailbox.
+TEST_F(SMTPClient, ACommaInAQuotedDisplayNameDoesNotSplitTheRecipient)
+{
+  SmtpTestServer server(QStringLiteral("plain"));
+  ASSERT_NE(server.Port(), 0);
+  TvlxSMTPClient client(nullptr);
+  Configure(client, server.Port());
+  client.SetMailFrom(QStringLiteral("\"Smith, Mary\" <mary@example.org>"));
+  client.SetMailTo(QStringLiteral("\"Eve, X\" <eve@example.org>, ann@example.org"));
+  client.Open();
+  EXPECT_TRUE(ErrorsOf(client).isEmpty()) << ErrorsOf(client).join(u'|').toStdString();
+  ASSERT_EQ(server.Count(), 1);
+  EXPECT_EQ(server.Envelope(0)[QStringLiteral("from")].toString(), QStringLiteral("mary@example.org"));
+  EXPECT_EQ(server.Envelope(0)[QStringLiteral("to")].toArray().toVariantList(),
+            (QVariantList{QStringLiteral("eve@example.org"), QStringLiteral("ann@example.org")}));
+  const QJsonObject mail = server.Parsed(0);
+  EXPECT_TRUE(mail[QStringLiteral("defects")].toArray().isEmpty())
+      << QJsonDocument(mail).toJson().toStdString();
+  const QJsonObject addresses = mail[QStringLiteral("addresses")].toObject();
+  const QJsonArray to = addresses[QStringLiteral("To")].toArray();
+  ASSERT_EQ(to.size(), 2) << QJsonDocument(mail).toJson().toStdString();
+  EXPECT_EQ(to[0][0].toString().trimmed(), QStringLiteral("Eve, X"));
+  EXPECT_EQ(to[0][1].toString(), QStringLiteral("eve@example.org"));
+  EXPECT_EQ(to[1][1].toString(), QStringLiteral("ann@example.org"));
+  const QJsonArray from = addresses[QStringLiteral("From")].toArray();
+  ASSERT_EQ(from.size(), 1);
+  EXPECT_EQ(from[0][0].toString().trimmed(), QStringLiteral("Smith, Mary"));
+  EXPECT_EQ(from[0][1].toString(), QStringLiteral("mary@example.org"));
+}
+
 TEST_F(SMTPClient, MuteListenerTimesOut)
 {
   QTcpServer mute;
@@ -350,12 +436,19 @@ TEST(SMTPMessage, HeaderFormsAndTheMessageBody)
       {"Bob bob@y.org", "=?UTF-8?B?Qm9i?=<bob@y.org>", "bob@y.org"},
       {"nobody", "=?UTF-8?B?bm9ib2R5?=", ""},
       {"", "", ""},
+      {"\"Eve, X\" <eve@x.org>", "=?UTF-8?B?RXZlLCBYIA==?=<eve@x.org>", "eve@x.org"},
+      {"\"a <b@c.org>\" <d@e.org>", "=?UTF-8?B?YSA8YkBjLm9yZz4g?=<d@e.org>", "d@e.org"},
   };
   for (const auto& a : addresses) {
     EXPECT_EQ(TvlxSMTPClient::EncodeAddress(QString::fromUtf8(a.In)), QString::fromUtf8(a.Encoded)) << a.In;
     EXPECT_EQ(TvlxSMTPClient::ExtractAddress(QString::fromUtf8(a.In)), QString::fromUtf8(a.Extracted))
         << a.In;
   }
+  EXPECT_EQ(
+      TvlxSMTPClient::SplitMailboxes(QStringLiteral("\"Eve, X\" <eve@x.org>,<a,b@y.org> (c, d),z@w.org")),
+      (QStringList{QStringLiteral("\"Eve, X\" <eve@x.org>"), QStringLiteral("<a,b@y.org> (c, d)"),
+                   QStringLiteral("z@w.org")}));
+  EXPECT_EQ(TvlxSMTPClient::SplitMailboxes(QString()), QStringList{QString()});
   EXPECT_EQ(TvlxSMTPClient::GetDomain(QStringLiteral("a@b.org")), QStringLiteral("b.org"));
   EXPECT_EQ(TvlxSMTPClient::GetDomain(QStringLiteral("local")), QStringLiteral("local"));
 
