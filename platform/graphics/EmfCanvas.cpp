@@ -156,7 +156,11 @@ class TEmfPaintEngine : public QPaintEngine {
     if (painter()->brush().style() != Qt::NoBrush) {
       Prepare(false, true);
       FillMode(Path.fillRule() == Qt::WindingFill ? 2 : 1);
-      PolyPolygon(Path.toFillPolygons(t), EMR_POLYPOLYGON);
+      // One poly-polygon record fills all its polygons together under the
+      // fill mode, so the subpaths go in as they are (the holes of glyphs
+      // included); grouping overlapping subpaths first costs time
+      // quadratic in their number, as in a long text drawn as a path.
+      PolyPolygon(Path.toSubpathPolygons(t), EMR_POLYPOLYGON);
     }
     if (painter()->pen().style() != Qt::NoPen) {
       Prepare(true, false);
