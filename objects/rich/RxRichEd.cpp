@@ -31,6 +31,7 @@
 
 #include "core/vlxPrinter.h"
 #include "engine/vlxDialogLayout.h"
+#include "objects/rich/RxRichLayout.h"
 #include "objects/rich/RxRichRtf.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Files.h"
@@ -1207,6 +1208,7 @@ TRxCustomRichEdit::TRxCustomRichEdit(TComponent* AOwner)
   doc->setDocumentMargin(0);
   doc->setUndoRedoEnabled(true);
   vlxRegisterRtfObjects(*doc);
+  FLayout = std::make_unique<TRxLayoutDocument>(doc);
   QObject::connect(edit, &QTextEdit::textChanged, edit, [this] {
     Guarded([this] {
       // The edit's undo step (when it made one) has its name by now.
@@ -1915,20 +1917,31 @@ bool TRxCustomRichEdit::FindNext()
 
 int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
 {
-  QTextDocument* doc = Document();
-  const int length = GetTextLen();
+  // The document laid out: the control's own, or a copy that lays out long
+  // words in linear time (positions map between them). A width is set only
+  // when it changes, since setting one lays the document out again; the
+  // control's own document gets its width back.
+  QTextDocument* doc = FLayout->Document();
+  const int length = FLayout->ToLayout(GetTextLen());
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
   // The edit control must not see the size change: it would lay the
   // document out again at its own width (its scroll bars come and go).
   const QSignalBlocker quiet(layout);
   const double oldWidth = doc->textWidth();
-  TFinally release([&] { doc->setTextWidth(oldWidth); });
+  const auto setWidth = [doc](double Width) {
+    if (doc->textWidth() != Width) doc->setTextWidth(Width);
+  };
+  TFinally release([&] {
+    if (doc == Document()) setWidth(oldWidth);
+  });
   const auto toDevice = [](int Twips) { return Twips / 15.0; };
   const auto toTwips = [](double Device) { return int(std::lround(Device * 15)); };
-  doc->setTextWidth(toDevice(Range.Rc.width()));
+  setWidth(toDevice(Range.Rc.width()));
   const double available = toDevice(Range.Rc.height());
-  const int first = std::clamp(Range.CpMin, 0, length);
-  const int last = Range.CpMax < 0 ? length : std::clamp(Range.CpMax, first, length);
+  const int sourceFirst = std::clamp(Range.CpMin, 0, GetTextLen());
+  const int first = FLayout->ToLayout(sourceFirst);
+  const int last =
+      Range.CpMax < 0 ? length : FLayout->ToLayout(std::clamp(Range.CpMax, sourceFirst, GetTextLen()));
 
   // The top of the line that holds the first character.
   double top = -1, used = 0;
@@ -1982,7 +1995,7 @@ int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
     Painter->restore();
   }
   Range.Rc.setBottom(Range.Rc.top() + toTwips(used) - 1);
-  return cut;
+  return FLayout->FromLayout(cut);
 }
 
 void TRxCustomRichEdit::Print(const QString& Caption)

@@ -37,6 +37,7 @@ class QPainter;
 namespace velmora {
 
 class TRxCustomRichEdit;
+class TRxLayoutDocument;
 class TvlxCustomPrinter;
 
 VELMORA_DECLARE_EXCEPTION(ERxRichEditError, Exception)
@@ -625,6 +626,8 @@ class TRxCustomRichEdit : public TCustomEdit {
   QString FClickURL;
   TMouseButton FClickBtn = mbLeft;
   QSizeF FLastDocSize;
+  // What FormatRange lays out (see RxRichLayout.h).
+  std::unique_ptr<TRxLayoutDocument> FLayout;
   TForm* FFindForm = nullptr;
   TForm* FReplaceForm = nullptr;
   TForm* FPasteForm = nullptr;

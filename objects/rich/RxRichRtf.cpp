@@ -209,7 +209,13 @@ class TRtfReader {
       }
       FFonts[font->Index()] = entry;
     }
-    if (TGmlRtfNode* table = FDoc.Root()->Find("colortbl")) ReadColors(table);
+    // The tables as the results of kept objects repeat them (found once:
+    // finding walks the tree).
+    if (TGmlRtfNode* fonts = FDoc.Root()->Find("fonttbl")) FTablesRtf += '{' + fonts->Parent()->Body() + '}';
+    if (TGmlRtfNode* colors = FDoc.Root()->Find("colortbl")) {
+      FTablesRtf += '{' + colors->Parent()->Body() + '}';
+      ReadColors(colors);
+    }
   }
 
   // The word that opens a group, past a "\*"; empty when none does.
@@ -535,9 +541,7 @@ class TRtfReader {
     if (TGmlRtfNode* result = Group->Find("result")) {
       // The result's content as a document of its own (its groups, with
       // the tables of this document).
-      QByteArray rtf = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(FAnsiCodePage);
-      if (TGmlRtfNode* fonts = FDoc.Root()->Find("fonttbl")) rtf += '{' + fonts->Parent()->Body() + '}';
-      if (TGmlRtfNode* colors = FDoc.Root()->Find("colortbl")) rtf += '{' + colors->Parent()->Body() + '}';
+      QByteArray rtf = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(FAnsiCodePage) + FTablesRtf;
       TGmlNode* parent = result->Parent();
       for (int i = result->SelfSubIndex() + 1; i < parent->NodesCount(); ++i)
         rtf += static_cast<TGmlRtfNode*>(parent->SubNode(i))->SerializeToBytes();
@@ -827,6 +831,8 @@ class TRtfReader {
   std::map<int, TRtfFontEntry> FFonts;
   std::vector<QColor> FColors;
   int FAnsiCodePage = 1252;
+  // The font and colour table groups, for the results of kept objects.
+  QByteArray FTablesRtf;
   int FDefaultFont = 0;
   int FPendingCodePage = 1252;
   int FSkip = 0;
@@ -1154,9 +1160,21 @@ class TRtfWriter {
 // ---------------------------------------------------------------- kept objects
 
 // Draws a kept OLE object: its \result, laid out at the object's width.
+// Each result is read once into a document of its own, which the handler
+// keeps: laying the document out again reads nothing again, so results
+// inside results cost what their text does. Depth counts the results this
+// document lies in; beyond vlxRxRtfMaxObjectDepth they are not shown.
 class TRtfObjectHandler : public QObject, public QTextObjectInterface {
  public:
-  explicit TRtfObjectHandler(QObject* Parent) : QObject(Parent) {}
+  TRtfObjectHandler(QTextDocument* Document, int Depth) : QObject(Document), FDepth(Depth) {}
+
+  // Registers a handler of that depth for the document, when it has none.
+  static void Register(QTextDocument& Document, int Depth)
+  {
+    QAbstractTextDocumentLayout* layout = Document.documentLayout();
+    if (layout->handlerForObject(RxOleObjectType)) return;
+    layout->registerHandler(RxOleObjectType, new TRtfObjectHandler(&Document, Depth));
+  }
 
   // The document layout finds the interface by its id (what moc would
   // write for a class that declares the interface).
@@ -1172,7 +1190,7 @@ class TRtfObjectHandler : public QObject, public QTextObjectInterface {
     const QSizeF given(Format.intProperty(RxOleWidthProperty) / 15.0,
                        Format.intProperty(RxOleHeightProperty) / 15.0);
     if (given.width() > 0 && given.height() > 0) return given;
-    std::unique_ptr<QTextDocument> result = Result(Format);
+    QTextDocument* result = Result(Format);
     if (!result) return QSizeF(16, 16);
     return result->size();
   }
@@ -1180,7 +1198,7 @@ class TRtfObjectHandler : public QObject, public QTextObjectInterface {
   void drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument*, int,
                   const QTextFormat& Format) override
   {
-    std::unique_ptr<QTextDocument> result = Result(Format);
+    QTextDocument* result = Result(Format);
     if (!result) return;
     Painter->save();
     Painter->translate(Rect.topLeft());
@@ -1190,22 +1208,32 @@ class TRtfObjectHandler : public QObject, public QTextObjectInterface {
   }
 
  private:
-  std::unique_ptr<QTextDocument> Result(const QTextFormat& Format)
+  // The result of the object, read at its first use; nullptr for none.
+  QTextDocument* Result(const QTextFormat& Format)
   {
     const QByteArray rtf = Format.property(RxOleResultProperty).toByteArray();
-    if (rtf.isEmpty()) return nullptr;
+    if (rtf.isEmpty() || FDepth >= vlxRxRtfMaxObjectDepth) return nullptr;
+    const int width = Format.intProperty(RxOleWidthProperty);
+    std::unique_ptr<QTextDocument>& kept = FResults[{rtf, width}];
+    if (kept || FFailed.count({rtf, width})) return kept.get();
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentMargin(0);
+    Register(*doc, FDepth + 1);
     try {
       QTextCursor cursor(doc.get());
       vlxReadRtf(rtf, cursor);
     } catch (const Exception&) {
+      FFailed.insert({rtf, width});
       return nullptr;
     }
-    const int width = Format.intProperty(RxOleWidthProperty);
     if (width > 0) doc->setTextWidth(width / 15.0);
-    return doc;
+    kept = std::move(doc);
+    return kept.get();
   }
+
+  const int FDepth;
+  std::map<std::pair<QByteArray, int>, std::unique_ptr<QTextDocument>> FResults;
+  std::set<std::pair<QByteArray, int>> FFailed;
 };
 
 }  // namespace
@@ -1239,9 +1267,7 @@ QByteArray vlxWriteRtf(const QTextDocument& Document, int From, int To)
 
 void vlxRegisterRtfObjects(QTextDocument& Document)
 {
-  QAbstractTextDocumentLayout* layout = Document.documentLayout();
-  if (layout->handlerForObject(RxOleObjectType)) return;
-  layout->registerHandler(RxOleObjectType, new TRtfObjectHandler(&Document));
+  TRtfObjectHandler::Register(Document, 0);
 }
 
 QString vlxRichPlainText(const QTextDocument& Document, int From, int To)

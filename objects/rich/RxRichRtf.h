@@ -13,7 +13,8 @@
 // for the embedded data. The writer writes the group back unchanged.
 //
 // The reader bounds what outside text can make it do: the token tree's
-// nesting limit, at most vlxRxRtfMaxBytes of input, font sizes, indents,
+// nesting limit, at most vlxRxRtfMaxBytes of input, results of kept objects
+// read once and shown at most vlxRxRtfMaxObjectDepth deep, font sizes, indents,
 // table indices, cell counts and picture sizes clamped or checked, and
 // picture data taken only as strict hexadecimal.
 #pragma once
@@ -45,6 +46,9 @@ inline constexpr int RxOleHeightProperty = QTextFormat::UserProperty + 129;
 // written back unchanged.
 inline constexpr int RxPictureDataProperty = QTextFormat::UserProperty + 130;
 inline constexpr int RxPictureKindProperty = QTextFormat::UserProperty + 131;
+// Kept objects show their result inside the results of at most this many
+// kept objects (deeper ones show none).
+inline constexpr int vlxRxRtfMaxObjectDepth = 8;
 // The largest picture side, in pixels, the reader decodes or shows.
 inline constexpr int vlxRxRtfMaxPictureSide = 16384;
 // Character-format properties of protected and hidden text.

@@ -5,12 +5,14 @@
 // find and replace.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <memory>
 
 #include "RichTestSupport.h"
@@ -156,6 +158,117 @@ TEST(RichEdit, ObjectResultIsDrawn)
     for (int x = 0; x < image.width(); ++x)
       if (qGray(image.pixel(x, y)) < 128) ++dark;
   EXPECT_GT(dark, 20);
+}
+
+// Objects whose results hold objects: each result is read once, however
+// often the document is laid out or drawn, and results deeper than the
+// bound show nothing; the innermost text of a shallow nesting still shows.
+TEST(RichEdit, ResultsInsideResultsAreReadOnce)
+{
+  const auto nested = [](int Depth, const QByteArray& Inner) {
+    QByteArray group = Inner;
+    for (int i = 0; i < Depth; ++i)
+      group = "{\\object{\\*\\objdata 00}{\\result " + group + "}}";
+    return "{\\rtf1\\ansi " + group + "}";
+  };
+  const auto draw = [](TRxCustomRichEdit& Edit) {
+    QImage image(400, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TRxFormatRange range;
+    range.Rc = range.RcPage = QRect(0, 0, 400 * 15, 100 * 15);
+    Edit.FormatRange(range, &painter);
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return dark;
+  };
+  TEditOwner shallow;
+  LoadRtf(shallow.Edit, nested(3, "\\fs40 WWWW"));
+  EXPECT_GT(draw(*shallow.Edit), 20);
+  // Forty levels of three groups each: read, laid out, drawn and their
+  // plain text taken, which took time growing by a factor per level.
+  TEditOwner deep;
+  LoadRtf(deep.Edit, nested(40, "x"));
+  for (int i = 0; i < 3; ++i)
+    draw(*deep.Edit);
+  EXPECT_EQ(vlxRichPlainText(*deep.Edit->Document()).size(), 1);
+}
+
+// A word far longer than a line is laid out in time linear in its length
+// (with invisible break opportunities): it draws as the document does, and
+// its lines break where Qt breaks them, give or take the one character a
+// glyph's overhang at a line's end may move.
+TEST(RichEdit, ALongWordBreaksAndDrawsAsTheDocumentLaysItOut)
+{
+  TEditOwner edit;
+  QByteArray word;
+  for (int i = 0; i < 4000; ++i)
+    word += char('a' + i % 26);
+  LoadRtf(edit.Edit, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello there {\\b " + word.left(1500) +
+                         "}" + word.mid(1500) + " and the end.\\par Next paragraph.}");
+  const auto render = [&](int Width, int Height, TRxFormatRange& Range, int& Next) {
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Range.Rc = Range.RcPage;
+    Next = edit->FormatRange(Range, &painter);
+    return image;
+  };
+  // The document laid out by Qt itself.
+  const auto reference = [&](int Width) {
+    std::unique_ptr<QTextDocument> doc(edit->Document()->clone());
+    doc->setTextWidth(Width);
+    doc->documentLayout()->documentSize();
+    return doc;
+  };
+
+  // One line wide enough for the whole word: the same pixels.
+  constexpr int Wide = 30000;
+  TRxFormatRange line;
+  line.RcPage = QRect(0, 0, Wide * 15, 30 * 15);
+  int next = 0;
+  const QImage ours = render(Wide, 30, line, next);
+  EXPECT_GT(next, 4000);
+  QImage theirs(Wide, 30, QImage::Format_RGB32);
+  theirs.fill(Qt::white);
+  {
+    std::unique_ptr<QTextDocument> doc = reference(Wide);
+    QPainter painter(&theirs);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0.01, Wide, line.Rc.height() / 15.0 - 0.02);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    painter.setClipRect(context.clip);
+    doc->documentLayout()->draw(&painter, context);
+  }
+  EXPECT_TRUE(ours == theirs);
+
+  // Narrow pages: where Qt's lines start.
+  constexpr int Width = 300, Height = 120;
+  std::unique_ptr<QTextDocument> narrow = reference(Width);
+  QList<int> starts;
+  for (QTextBlock b = narrow->begin(); b.isValid(); b = b.next())
+    for (int i = 0; i < b.layout()->lineCount(); ++i)
+      starts << b.position() + b.layout()->lineAt(i).textStart();
+  ASSERT_GT(starts.size(), 80);
+  TRxFormatRange range;
+  range.RcPage = QRect(0, 0, Width * 15, Height * 15);
+  int pages = 0, lines = 0;
+  while (range.CpMin < edit->GetTextLen()) {
+    render(Width, Height, range, next);
+    ASSERT_GT(next, range.CpMin);
+    ASSERT_LE(range.Rc.height(), range.RcPage.height());
+    if (next < edit->GetTextLen()) {
+      EXPECT_TRUE(starts.contains(next) || starts.contains(next - 1) || starts.contains(next + 1)) << next;
+    }
+    lines +=
+        int(std::count_if(starts.begin(), starts.end(), [&](int s) { return s >= range.CpMin && s < next; }));
+    range.CpMin = next;
+    ++pages;
+  }
+  EXPECT_GE(lines, starts.size() - 1);
+  EXPECT_GT(pages, 8);
 }
 
 TEST(RichEdit, ReaderBoundsNestingAndValues)
