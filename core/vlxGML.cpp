@@ -327,49 +327,12 @@ TGmlRtfColor* TGmlRtf::Color(int Index) const
   return (*FColorList)[size_t(Index)].get();
 }
 
-// ---- the character reader
+// ---- the parser
 
 int TGmlRtf::Peek() const
 {
   return FPos <= FLast ? static_cast<unsigned char>(FText[FPos]) : 0;
 }
-
-int TGmlRtf::ReadChar()
-{
-  const int c = Peek();
-  if (FPos <= FLast) ++FPos;
-  switch (c) {
-    case '\\': {
-      const int next = Peek();
-      if (next == '\\' || next == '{' || next == '}') {
-        ++FPos;
-        return next;
-      }
-      return CodeBackslash;
-    }
-    case '{':
-      return CodeOpen;
-    case '}':
-      return CodeClose;
-    default:
-      return c;
-  }
-}
-
-void TGmlRtf::Pop()
-{
-  if (FStack.empty()) throw EGmlError(QStringLiteral("Parser stack is empty"));
-  FPos = FStack.back();
-  FStack.pop_back();
-}
-
-void TGmlRtf::Drop()
-{
-  if (FStack.empty()) throw EGmlError(QStringLiteral("Parser stack is empty"));
-  FStack.pop_back();
-}
-
-// ---- the parser
 
 void TGmlRtf::ParseRange(int First, int Last)
 {
@@ -381,36 +344,63 @@ void TGmlRtf::ParseRange(int First, int Last)
                         .arg(Length()));
   FPos = First;
   FLast = Last;
-  FStack.clear();
   FRoot->SetSlices(First, 0, First, Last - First + 1);
-  for (std::unique_ptr<TGmlNode>& node : ParseTokens(0))
-    FRoot->AddNode(std::move(node));
+  // One pass from left to right. The groups still open are on a stack; a
+  // group is complete at its closing brace. Where no token starts (a zero
+  // byte, a lone backslash at the end, a closing brace outside any group),
+  // at an empty group and at the end of the range with groups still open,
+  // the parse ends: the groups still open are then no groups, and the tree
+  // keeps what came before the outermost of them.
+  struct TOpenGroup {
+    std::unique_ptr<TGmlRtfGroup> Group;
+    int Start;
+  };
+  std::vector<TOpenGroup> open;
+  const auto add = [&](std::unique_ptr<TGmlRtfNode> Node) {
+    if (open.empty())
+      FRoot->AddNode(std::move(Node));
+    else
+      open.back().Group->AddNode(std::move(Node));
+  };
+  while (FPos <= FLast) {
+    const char c = FText[FPos];
+    if (c == '{') {
+      if (int(open.size()) >= vlxGmlMaxDepth)
+        throw EGmlError(QStringLiteral("RTF groups are nested deeper than %1 levels").arg(vlxGmlMaxDepth));
+      open.push_back({std::make_unique<TGmlRtfGroup>(this), FPos});
+      ++FPos;
+      continue;
+    }
+    if (c == '}') {
+      // A closing brace ends the innermost group; it cannot end an empty
+      // one, nor stand outside every group.
+      if (open.empty() || open.back().Group->Empty()) break;
+      TOpenGroup done = std::move(open.back());
+      open.pop_back();
+      done.Group->SetSlices(done.Start, 0, done.Start + 1, FPos - done.Start - 1);
+      ++FPos;
+      add(std::move(done.Group));
+      continue;
+    }
+    std::unique_ptr<TGmlRtfNode> token = c == '\\' ? ParseEscape() : ParseText();
+    if (!token) break;
+    add(std::move(token));
+  }
 }
 
-TGmlList<TGmlNode> TGmlRtf::ParseTokens(int Depth)
+std::unique_ptr<TGmlRtfNode> TGmlRtf::ParseEscape()
 {
-  TGmlList<TGmlNode> tokens;
-  for (;;) {
-    std::unique_ptr<TGmlRtfNode> token = ParseControlWord();
-    if (!token) token = ParseGroup(Depth);
-    if (!token) token = ParseHexChar();
-    if (!token) token = ParseControlSymbol();
-    if (!token) token = ParseText();
-    if (!token) break;
-    tokens.push_back(std::move(token));
-  }
-  return tokens;
+  if (FPos + 1 > FLast) return nullptr;  // a backslash at the end
+  const int next = static_cast<unsigned char>(FText[FPos + 1]);
+  if (IsLetter(next)) return ParseControlWord();
+  if (std::unique_ptr<TGmlRtfNode> hex = ParseHexChar()) return hex;
+  return ParseControlSymbol();
 }
 
 std::unique_ptr<TGmlRtfNode> TGmlRtf::ParseControlWord()
 {
   const int start = FPos;
-  Push();
-  if (ReadChar() != CodeBackslash || !IsLetter(Peek())) {
-    Pop();
-    return nullptr;
-  }
-  const int letters = FPos;
+  const int letters = ++FPos;
   while (FPos - letters < 32 && IsLetter(Peek()))
     ++FPos;
   auto control = std::make_unique<TGmlRtfControl>(this);
@@ -433,32 +423,7 @@ std::unique_ptr<TGmlRtfNode> TGmlRtf::ParseControlWord()
     control->SetValue(std::int32_t(value));
   }
   if (Peek() == ' ' && FPos <= FLast) ++FPos;
-  Drop();
   return control;
-}
-
-std::unique_ptr<TGmlRtfNode> TGmlRtf::ParseGroup(int Depth)
-{
-  const int start = FPos;
-  Push();
-  if (ReadChar() != CodeOpen) {
-    Pop();
-    return nullptr;
-  }
-  if (Depth >= vlxGmlMaxDepth)
-    throw EGmlError(QStringLiteral("RTF groups are nested deeper than %1 levels").arg(vlxGmlMaxDepth));
-  TGmlList<TGmlNode> tokens = ParseTokens(Depth + 1);
-  const int inner = FPos;
-  if (tokens.empty() || ReadChar() != CodeClose) {
-    Pop();
-    return nullptr;
-  }
-  Drop();
-  auto group = std::make_unique<TGmlRtfGroup>(this);
-  group->SetSlices(start, 0, start + 1, inner - start - 1);
-  for (std::unique_ptr<TGmlNode>& node : tokens)
-    group->AddNode(std::move(node));
-  return group;
 }
 
 std::unique_ptr<TGmlRtfNode> TGmlRtf::ParseHexChar()

@@ -9,8 +9,9 @@
 //
 // The reader bounds what an outside text can make it do: groups nest at most
 // vlxGmlMaxDepth levels (deeper nesting is an error, never a stack
-// overflow), a control word has at most 32 letters and 10 digits, and every
-// token consumes at least one byte, so parsing is linear in the text.
+// overflow), a control word has at most 32 letters and 10 digits, and the
+// text is read in one pass that never goes back, so parsing is linear in
+// the text.
 #pragma once
 
 #include <QByteArray>
@@ -218,21 +219,14 @@ class TGmlRtf {
   TGmlRtfColor* Color(int Index) const;
 
  private:
-  // The character reader's codes for the three special bytes.
-  static constexpr int CodeBackslash = 129;
-  static constexpr int CodeOpen = 130;
-  static constexpr int CodeClose = 131;
-
+  // The byte at the cursor; 0 past the range.
   int Peek() const;
-  int ReadChar();
-  void Push() { FStack.push_back(FPos); }
-  void Pop();
-  void Drop();
+  // Parses the range in one pass (see the .cpp).
   void ParseRange(int First, int Last);
-  // The tokens from the cursor on; empty when none starts there.
-  TGmlList<TGmlNode> ParseTokens(int Depth);
+  // The token that starts with the backslash at the cursor; nullptr when
+  // none does (a backslash at the end or before a zero byte).
+  std::unique_ptr<TGmlRtfNode> ParseEscape();
   std::unique_ptr<TGmlRtfNode> ParseControlWord();
-  std::unique_ptr<TGmlRtfNode> ParseGroup(int Depth);
   std::unique_ptr<TGmlRtfNode> ParseHexChar();
   std::unique_ptr<TGmlRtfNode> ParseControlSymbol();
   std::unique_ptr<TGmlRtfNode> ParseText();
@@ -241,7 +235,6 @@ class TGmlRtf {
 
   QByteArray FText;
   std::unique_ptr<TGmlRtfNode> FRoot;
-  std::vector<int> FStack;
   int FPos = 0;
   int FLast = -1;
   std::unique_ptr<TGmlList<TGmlRtfFont>> FFontList;
