@@ -36,8 +36,12 @@ bool TvlxCrossHeader::Matches(const Variant& Value) const
 
 int TvlxCrossHeader::Find(const Variant& Value) const
 {
-  for (int i = 0; i < Count(); ++i)
-    if (Items(i)->Matches(Value)) return i;
+  for (; FTextsIndexed < Count(); ++FTextsIndexed)
+    FChildrenByText[VarToStr(Items(FTextsIndexed)->FValue)].push_back(FTextsIndexed);
+  const auto same = FChildrenByText.constFind(VarToStr(Value));
+  if (same == FChildrenByText.constEnd()) return -1;
+  for (int i : *same)
+    if (Items(i)->FIsTotal || VarCompareValue(Items(i)->FValue, Value) == 0) return i;
   return -1;
 }
 

@@ -9,6 +9,8 @@
 // vlxCrossLayout.cpp.
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <memory>
 #include <span>
 #include <vector>
@@ -50,7 +52,8 @@ class TvlxCrossHeader {
   Extended Height();
 
   // The first child whose value reads as the same text as Value and is
-  // the same key (Null and an empty text are two keys); -1.
+  // the same key (Null and an empty text are two keys); -1. The children
+  // are looked up by their text, so finding is not a walk over them.
   int Find(const Variant& Value) const;
   // Adds the path of a key below this root (see vlxCrossHeader.cpp).
   void AddValues(std::span<const Variant> Values, bool Unsorted);
@@ -113,6 +116,11 @@ class TvlxCrossHeader {
 
   TvlxCrossHeader* FParent = nullptr;
   std::vector<std::unique_ptr<TvlxCrossHeader>> FItems;
+  // The positions of the children by the text of their values, in order;
+  // the children from FTextsIndexed on are not in it yet (a child gets its
+  // value after it is added).
+  mutable QHash<QString, std::vector<int>> FChildrenByText;
+  mutable int FTextsIndexed = 0;
 };
 
 class TvlxCrossColumnHeader : public TvlxCrossHeader {
