@@ -48,7 +48,7 @@ QString vlxConnectionValue(const QList<TvlxConnectionPart>& Parts, const QString
 
 bool vlxIsPasswordPart(const QString& Name)
 {
-  return AnsiSameText(Name, QStringLiteral("Password")) || AnsiSameText(Name, QStringLiteral("PWD"));
+  return TConnectionString::IsPasswordKey(Name);
 }
 
 QString vlxConnectionMask()
@@ -58,42 +58,26 @@ QString vlxConnectionMask()
 
 QString vlxMaskConnectionString(const QString& Text)
 {
-  QList<TvlxConnectionPart> parts = vlxParseConnectionString(Text);
-  for (TvlxConnectionPart& part : parts)
-    if (vlxIsPasswordPart(part.Name) && !part.Value.isEmpty()) part.Value = vlxConnectionMask();
-  return vlxJoinConnectionString(parts);
+  return TConnectionString::MaskPasswords(Text, TConnectionString::cqQuotes);
 }
 
 QString vlxProtectConnectionString(const QString& Text, TProtectedStore& Store)
 {
-  QList<TvlxConnectionPart> parts = vlxParseConnectionString(Text);
-  for (TvlxConnectionPart& part : parts)
-    if (vlxIsPasswordPart(part.Name) && !part.Value.isEmpty() && !TProtectedStore::IsReference(part.Value))
-      part.Value = Store.Protect(part.Value);
-  return vlxJoinConnectionString(parts);
+  return TConnectionString::ProtectPasswords(Text, Store, TConnectionString::cqQuotes);
 }
 
 QString vlxRevealConnectionString(const QString& Text)
 {
-  QList<TvlxConnectionPart> parts = vlxParseConnectionString(Text);
-  bool any = false;
-  for (const TvlxConnectionPart& part : parts)
-    any = any || TProtectedStore::IsReference(part.Value);
-  if (!any) return Text;
-  const TProtectedStore store;
-  for (TvlxConnectionPart& part : parts) {
-    if (!TProtectedStore::IsReference(part.Value)) continue;
-    QString secret;
-    store.Unprotect(part.Value, secret);
-    part.Value = secret;
-  }
-  return vlxJoinConnectionString(parts);
+  return TConnectionString::RevealPasswords(Text, TConnectionString::cqQuotes);
 }
 
 void vlxForgetConnectionString(const QString& Text, TProtectedStore& Store)
 {
-  for (const TvlxConnectionPart& part : vlxParseConnectionString(Text))
-    if (TProtectedStore::IsReference(part.Value)) Store.Forget(part.Value);
+  TConnectionString::MapPasswords(Text, TConnectionString::cqQuotes,
+                                  [&](const QString& Value, const QString&) -> std::optional<QString> {
+                                    if (TProtectedStore::IsReference(Value)) Store.Forget(Value);
+                                    return std::nullopt;
+                                  });
 }
 
 }  // namespace velmora

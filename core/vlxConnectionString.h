@@ -32,13 +32,16 @@ bool vlxIsPasswordPart(const QString& Name);
 
 // What a masked password shows: "****".
 QString vlxConnectionMask();
+// Passwords at any level of the text (a value that is a connection string
+// itself, such as "Extended Properties", is a level; see
+// platform/data/ConnectionString.h).
 // The text to show: every non-empty password is masked.
 QString vlxMaskConnectionString(const QString& Text);
 // The text to store: each password in the protected store, a reference in
 // its place. References already there stay.
 QString vlxProtectConnectionString(const QString& Text, TProtectedStore& Store);
-// The text to connect with: each reference replaced by its secret (an
-// unknown reference by an empty password).
+// The text to connect with: each reference replaced by its secret as it was
+// written (an unknown reference stays).
 QString vlxRevealConnectionString(const QString& Text);
 // Removes the store entries the string's references name.
 void vlxForgetConnectionString(const QString& Text, TProtectedStore& Store);

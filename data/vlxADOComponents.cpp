@@ -50,9 +50,10 @@ void TvlxADODatabase::SetLogin(const QString& Login, const QString& Password)
   TConnectionString pairs(DatabaseName());
   pairs.SetValue(QStringLiteral("User ID"), Login);
   const QString previous = pairs.Values(QStringLiteral("Password"));
-  pairs.SetValue(
-      QStringLiteral("Password"),
-      TProtectedStore().Protect(Password, TProtectedStore::IsReference(previous) ? previous : QString()));
+  // The store keeps the value as the connection string writes it.
+  pairs.SetValue(QStringLiteral("Password"),
+                 TProtectedStore().Protect(TConnectionString::Quote(Password),
+                                           TProtectedStore::IsReference(previous) ? previous : QString()));
   SetDatabaseName(pairs.Text());
 }
 

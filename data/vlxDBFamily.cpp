@@ -62,17 +62,20 @@ QString vlxFamilyText(const TvlxFamilyText& Text)
 
 // ---- passwords --------------------------------------------------------------------------
 
-bool vlxProtectPasswordLines(TStrings& Lines, std::initializer_list<const char*> Keys)
+bool vlxProtectPasswordLines(TStrings& Lines)
 {
   bool changed = false;
+  TProtectedStore store;
   for (int i = 0; i < Lines.Count(); ++i) {
-    const QString name = Lines.Names(i).trimmed();
-    bool secret = false;
-    for (const char* key : Keys)
-      secret = secret || name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
     const QString value = Lines.ValueFromIndex(i);
-    if (!secret || value.isEmpty() || TProtectedStore::IsReference(value)) continue;
-    Lines.SetValueFromIndex(i, TProtectedStore().Protect(value));
+    if (value.isEmpty() || TProtectedStore::IsReference(value)) continue;
+    // A password line, or a value that holds a password of its own (the
+    // database or the options of a driver as a connection string).
+    const QString kept = TConnectionString::IsPasswordKey(Lines.Names(i))
+                             ? store.Protect(value)
+                             : TConnectionString::ProtectPasswords(value, store);
+    if (kept == value) continue;
+    Lines.SetValueFromIndex(i, kept);
     changed = true;
   }
   return changed;
@@ -80,15 +83,8 @@ bool vlxProtectPasswordLines(TStrings& Lines, std::initializer_list<const char*>
 
 QString vlxProtectConnectionString(const QString& Text)
 {
-  TConnectionString pairs(Text);
-  bool changed = false;
-  for (const char* key : {"Password", "PWD"}) {
-    const QString value = pairs.Values(QLatin1String(key));
-    if (value.isEmpty() || TProtectedStore::IsReference(value)) continue;
-    pairs.SetValue(QLatin1String(key), TProtectedStore().Protect(value));
-    changed = true;
-  }
-  return changed ? pairs.Text() : Text;
+  TProtectedStore store;
+  return TConnectionString::ProtectPasswords(Text, store);
 }
 
 // ---- engines ------------------------------------------------------------------------------

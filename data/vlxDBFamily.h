@@ -74,13 +74,15 @@ typename F::TConnection* vlxFamilyDefaultConnection()
 }
 
 // Passwords never stay in clear in what a template stores: the value of a
-// password key goes into the user's protected store and the key holds the
-// reference to it (platform/base/ProtectedStore.h); the connection looks
-// the reference up when it connects. Values that already are references,
-// and empty ones, stay as they are. Keys match whole and without case.
+// password key ("Password", "PWD", whole and without case) at any level goes
+// into the user's protected store and the key holds the reference to it
+// (platform/base/ProtectedStore.h); the connection looks the reference up
+// when it connects. In a list of "Name=Value" lines, a value that is itself
+// a connection string (a driver's database or options) is looked into too.
+// Values that already are references, and empty ones, stay as they are.
 // True when the list changed.
-bool vlxProtectPasswordLines(TStrings& Lines, std::initializer_list<const char*> Keys);
-// The same on a connection string ("Password", "PWD" and their quoted forms).
+bool vlxProtectPasswordLines(TStrings& Lines);
+// The same on a connection string and the ones nested in its values.
 QString vlxProtectConnectionString(const QString& Text);
 
 // The engines' field list: "*", then the field definitions of the table,
@@ -233,7 +235,7 @@ class TvlxFamilyDatabase : public TvlxCustomDatabase {
     if (FLockParams) return;
     FLockParams = true;
     TFinally unlock([this] { FLockParams = false; });
-    vlxProtectPasswordLines(FDatabase->Params(), {"Password"});
+    vlxProtectPasswordLines(FDatabase->Params());
   }
 
   TConnection* FDatabase;

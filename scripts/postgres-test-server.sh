@@ -7,7 +7,9 @@
 # user (the server refuses to run as root), listening on a free loopback
 # port and on a socket in its own folder, trusting local connections.
 # Exported for the tests: VELMORA_TEST_PG_HOST, VELMORA_TEST_PG_PORT,
-# VELMORA_TEST_PG_USER and VELMORA_TEST_PG_DATABASE. When the server cannot
+# VELMORA_TEST_PG_USER and VELMORA_TEST_PG_DATABASE, and
+# VELMORA_TEST_PG_LOGIN_USER, the one role whose password is checked (over
+# TCP; the tests create it). When the server cannot
 # be started, VELMORA_TEST_PG_ERROR says why, and the tests that need it
 # fail with that reason.
 
@@ -32,7 +34,8 @@ velmora_pg_fail() {
 }
 
 velmora_pg_start() {
-  unset VELMORA_TEST_PG_ERROR VELMORA_TEST_PG_HOST VELMORA_TEST_PG_PORT VELMORA_TEST_PG_USER VELMORA_TEST_PG_DATABASE
+  unset VELMORA_TEST_PG_ERROR VELMORA_TEST_PG_HOST VELMORA_TEST_PG_PORT VELMORA_TEST_PG_USER VELMORA_TEST_PG_DATABASE \
+    VELMORA_TEST_PG_LOGIN_USER
   local bindir=""
   if command -v pg_config >/dev/null 2>&1 && [ -x "$(pg_config --bindir)/initdb" ]; then
     bindir=$(pg_config --bindir)
@@ -70,6 +73,10 @@ velmora_pg_start() {
     velmora_pg_fail "initdb failed (see above)"
     return 0
   fi
+  # One role logs in over TCP with its password (the login tests); every
+  # other connection is trusted.
+  "${velmora_pg_as[@]}" sh -c '{ echo "host all velmora_login 127.0.0.1/32 scram-sha-256"; cat "$1"; } >"$1.new" &&
+    mv "$1.new" "$1"' sh "$dir/data/pg_hba.conf"
   if ! "${velmora_pg_as[@]}" "$velmora_pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 60 \
     -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/socket -c fsync=off" start >/dev/null 2>&1; then
     cat "$dir/data/server.log" >&2 2>/dev/null || true
@@ -86,4 +93,5 @@ velmora_pg_start() {
   export VELMORA_TEST_PG_PORT=$port
   export VELMORA_TEST_PG_USER=velmora
   export VELMORA_TEST_PG_DATABASE=velmora
+  export VELMORA_TEST_PG_LOGIN_USER=velmora_login
 }

@@ -19,7 +19,9 @@ void TADOConnection::SetConnectionString(const QString& Value)
 void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, QString& User,
                                QString& Password)
 {
-  const TConnectionString ado(ConnectionString);
+  // The passwords kept in the user's protected store are put back first, at
+  // every level; each value then reaches ODBC quoted by ODBC's rules.
+  const TConnectionString ado(TConnectionString::RevealPasswords(ConnectionString));
   const QString provider = ado.Values(QStringLiteral("Provider")).trimmed();
   if (!provider.isEmpty() && !provider.startsWith(QStringLiteral("MSDASQL"), Qt::CaseInsensitive))
     throw EDatabaseError(
@@ -43,7 +45,8 @@ void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, Q
     odbc.SetValue(QStringLiteral("DSN"), ado.Values(QStringLiteral("Data Source")));
   if (ado.Contains(QStringLiteral("Initial Catalog")) && !odbc.Contains(QStringLiteral("Database")))
     odbc.SetValue(QStringLiteral("Database"), ado.Values(QStringLiteral("Initial Catalog")));
-  // The login goes to the driver apart from the string.
+  // The login goes to the connection apart from the string, which adds it
+  // quoted (OdbcDatabaseName).
   User = ado.Contains(QStringLiteral("User ID")) ? ado.Values(QStringLiteral("User ID"))
                                                  : odbc.Values(QStringLiteral("UID"));
   Password = ado.Contains(QStringLiteral("Password")) ? ado.Values(QStringLiteral("Password"))

@@ -5,12 +5,22 @@
 // skipped and a part without "=" is a key without a value. Keys compare
 // without regard to case and only as whole keys: "User ID" is never found
 // inside "Remote User ID".
+//
+// Secrets: the value of a password key ("Password", "PWD") at any level of a
+// connection string (a value that is itself a connection string, such as
+// "Extended Properties", is a level) can be replaced by a reference into
+// the user's protected store, which keeps the value as it was written
+// (quotes and all), and be put back where the connection is made.
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace velmora {
+
+class TProtectedStore;
 
 class TConnectionString {
  public:
@@ -26,6 +36,10 @@ class TConnectionString {
   int Count() const { return int(FItems.size()); }
   const QString& Key(int Index) const { return FItems[size_t(Index)].Key; }
   const QString& Value(int Index) const { return FItems[size_t(Index)].Value; }
+  // The value as it is written (in its quotes, blanks around it dropped).
+  QString RawValue(int Index) const;
+  // Replaces the value of pair Index by one written as Raw.
+  void SetRawValue(int Index, const QString& Raw);
 
   // The index of the exact key, -1 when absent.
   int IndexOf(const QString& Key) const;
@@ -43,12 +57,45 @@ class TConnectionString {
   // with braces for ODBC).
   static QString Quote(const QString& Value, bool Braces = false);
 
+  // "Password" and "PWD", without regard to case.
+  static bool IsPasswordKey(const QString& Key);
+  // The text with the value of every non-empty password key at any level
+  // (levels nest at most four deep) changed by Map, which gets the value
+  // and its written form and answers the new written form, or nothing to
+  // keep it. Unchanged text is returned as it was.
+  using TPasswordMap = std::function<std::optional<QString>(const QString& Value, const QString& Raw)>;
+  static QString MapPasswords(const QString& Text, TQuotes Quotes, const TPasswordMap& Map);
+  // Each password value (not already a reference) kept in Store, the
+  // reference in its place.
+  static QString ProtectPasswords(const QString& Text, TProtectedStore& Store,
+                                  TQuotes Quotes = cqQuotesAndBraces);
+  // Each reference replaced by the value as it was written (a reference
+  // the store does not know stays).
+  static QString RevealPasswords(const QString& Text, TQuotes Quotes = cqQuotesAndBraces);
+  // Each password value shown as "****".
+  static QString MaskPasswords(const QString& Text, TQuotes Quotes = cqQuotesAndBraces);
+
  private:
   struct TItem {
     QString Key, Value, Raw;
   };
+  // A value as it must be written in this text's quoting.
+  QString QuoteValue(const QString& Value) const;
+  static QString MapLevel(const QString& Text, TQuotes Quotes, const TPasswordMap& Map, int Depth);
+
   std::vector<TItem> FItems;
+  TQuotes FQuotes;
   bool FBraces = false;
 };
+
+// The database name to give Qt's ODBC driver for a connection with a login:
+// the login goes into the connection string as values in braces (ODBC's
+// quoting), as Qt would splice the user name and password in unquoted.
+// Qt reads a name that holds ".dsn" as a file DSN, one that holds "DRIVER="
+// or "SERVER=" as a whole connection string, and any other as the name of a
+// DSN; the answer makes Qt build the string of the same kind, login
+// included. Raises EDatabaseError when no name can (a login that holds
+// ".dsn" for another kind of name).
+QString OdbcDatabaseName(const QString& Database, const QString& User, const QString& Password);
 
 }  // namespace velmora

@@ -15,6 +15,7 @@
 
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/UIServices.h"
+#include "platform/data/ConnectionString.h"
 
 namespace velmora {
 
@@ -241,19 +242,31 @@ void TSQLConnection::SetConnected(bool Value)
         const int i = FParams.IndexOfName(QString::fromLatin1(name));
         return i >= 0 ? FParams.ValueFromIndex(i) : fallback;
       };
-      const QString database = param("Database", FDatabaseName);
-      db.setDatabaseName(database);
+      // Passwords inside the database name or the options are put back only
+      // here; messages show them masked.
+      const QString shown = TConnectionString::MaskPasswords(param("Database", FDatabaseName));
+      const QString database = TConnectionString::RevealPasswords(param("Database", FDatabaseName));
       db.setHostName(param("HostName", FHostName));
       const QString port = param("Port", FPort >= 0 ? QString::number(FPort) : QString());
       if (!port.isEmpty()) db.setPort(port.toInt());
-      db.setUserName(param("User_Name", FUserName));
-      db.setConnectOptions(param("ConnectOptions", FConnectOptions));
-      const QString password = RevealPassword(param("Password", FPassword), database);
-      if (!db.open(db.userName(), password)) {
+      db.setConnectOptions(TConnectionString::RevealPasswords(param("ConnectOptions", FConnectOptions)));
+      QString user = param("User_Name", FUserName);
+      QString password = RevealPassword(param("Password", FPassword), shown);
+      if (FDriverName == QLatin1String("QODBC")) {
+        // Qt's ODBC driver would splice the login into the connection string
+        // unquoted: it goes in quoted instead.
+        db.setDatabaseName(OdbcDatabaseName(database, user, password));
+        user.clear();
+        password.clear();
+      } else {
+        db.setDatabaseName(database);
+      }
+      db.setUserName(user);
+      if (!db.open(user, password)) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(FConnectionName);
-        SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(database), error);
+        SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(shown), error);
       }
     }
     if (AfterConnect) AfterConnect(this);

@@ -60,6 +60,55 @@ TEST(ConnectionString, ParsesQuotedPairsAndReplacesWholeKeys)
   EXPECT_EQ(TConnectionString(s.Text()).Values(QStringLiteral("User ID")), QStringLiteral("a;b"));
 }
 
+// The name Qt's ODBC driver gets: Qt puts "DSN=" before a name without
+// "DRIVER=" or "SERVER=" and "FILEDSN=" before one with ".dsn", then appends
+// the login it is given unquoted, so the login goes into the name in braces.
+TEST(ConnectionString, TheOdbcNameHoldsTheLoginInBraces)
+{
+  const struct {
+    const char* Database;
+    const char* User;
+    const char* Password;
+    const char* Name;
+  } cases[] = {
+      {"velmora_pg", "", "", "velmora_pg"},
+      {"velmora_pg", "ann", "se;cret", "velmora_pg;UID={ann};PWD={se;cret}"},
+      {"velmora_pg", "", "a}b", "velmora_pg;PWD={a}}b}"},
+      {"DRIVER={SQLite3};Database=/tmp/a.db", "u", "p", "DRIVER={SQLite3};Database=/tmp/a.db;UID={u};PWD={p}"},
+      // A login that reads like "SERVER=" would stop Qt putting "DSN=" first.
+      {"pg", "u", "x;SERVER=evil", "DSN=pg;UID={u};PWD={x;SERVER=evil}"},
+      {"/etc/a.dsn", "u", "p", "/etc/a.dsn;UID={u};PWD={p}"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OdbcDatabaseName(QString::fromLatin1(c.Database), QString::fromLatin1(c.User),
+                               QString::fromLatin1(c.Password)),
+              QString::fromLatin1(c.Name))
+        << c.Database << " " << c.Password;
+  EXPECT_THROW(OdbcDatabaseName(QStringLiteral("pg"), QStringLiteral("u"), QStringLiteral("x.dsn")), EDatabaseError);
+}
+
+// Passwords at every level go to the store as they were written and come
+// back so; values kept by an earlier version (bare, not as written) are
+// quoted again when they need it.
+TEST(ConnectionString, PasswordsOfEveryLevelAreProtectedAsWritten)
+{
+  TProtectedStore store;
+  const QString text =
+      QStringLiteral("PWD={a;b};Extended Properties=\"DSN=x;Password='c;d'\";Remote Password=e;Data=\"f=g\"");
+  const QString kept = TConnectionString::ProtectPasswords(text, store);
+  for (const char* secret : {"a;b", "c;d"})
+    EXPECT_FALSE(kept.contains(QLatin1String(secret))) << kept.toStdString();
+  EXPECT_TRUE(kept.contains(QStringLiteral("Remote Password=e;Data=\"f=g\""))) << kept.toStdString();
+  EXPECT_EQ(TConnectionString::ProtectPasswords(kept, store), kept);
+  EXPECT_EQ(TConnectionString::RevealPasswords(kept), text);
+  EXPECT_EQ(TConnectionString::MaskPasswords(text),
+            QStringLiteral("PWD=****;Extended Properties=\"DSN=x;Password=****\";Remote Password=e;Data=\"f=g\""));
+  const QString bare = TConnectionString::Quote(store.Protect(QStringLiteral("h;i")));
+  EXPECT_EQ(TConnectionString(TConnectionString::RevealPasswords(QStringLiteral("Password=") + bare))
+                .Values(QStringLiteral("Password")),
+            QStringLiteral("h;i"));
+}
+
 class Families : public DataReport {
  protected:
   TvlxDataPage* DataPage()
@@ -508,6 +557,140 @@ TEST_F(Families, ObjectsWithoutALinkUseTheFamilyDefaultUntilTheirDatabaseGoes)
   db->Free();
   EXPECT_EQ(orphan->Database(), nullptr);
   EXPECT_EQ(orphan->Table()->SQLConnection(), &fallback);
+}
+
+// ---- logins through ODBC -----------------------------------------------------------------
+
+// The current user of a connection, by a query on it; empty when it fails.
+QString FamiliesCurrentUser(TADOConnection* Connection, QString& Error)
+{
+  TADOQuery query;
+  query.SetConnection(Connection);
+  query.SQL().SetText(QStringLiteral("SELECT current_user"));
+  try {
+    query.Open();
+    return query.Fields().Fields(0)->AsString();
+  } catch (const Exception& e) {
+    Error = e.Message();
+  }
+  return QString();
+}
+
+// A password of the PostgreSQL role that logs in with one, through psqlODBC:
+// whatever it holds (";", braces, what reads like further keys) reaches the
+// server whole, and a wrong one is refused.
+TEST_F(Families, OdbcLoginsKeepEveryCharacterOfThePassword)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
+  const QString login = Env("VELMORA_TEST_PG_LOGIN_USER");
+  ASSERT_FALSE(login.isEmpty()) << "no login role: run the tests through scripts/test.sh";
+  const ToolResult role = pg.Psql(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN;").arg(login));
+  ASSERT_EQ(role.exitCode, 0) << role.err.constData();
+  const char* const passwords[] = {"se;cret", "a}b{c;d}}", "x;Servername=192.0.2.1;y", "p w;UID=velmora;PWD="};
+  for (const char* text : passwords) {
+    const QString password = QString::fromLatin1(text);
+    SCOPED_TRACE(text);
+    QString quoted = password;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    const ToolResult set = pg.Psql(QStringLiteral("ALTER ROLE %1 PASSWORD '%2';").arg(login, quoted));
+    ASSERT_EQ(set.exitCode, 0) << set.err.constData();
+    for (const bool right : {true, false}) {
+      auto* db = new TvlxADODatabase(DataPage());
+      db->SetDatabaseName(QStringLiteral("Provider=MSDASQL;Data Source=velmora_pg"));
+      db->SetLogin(login, right ? password : password + u'x');
+      QString error;
+      const QString user = FamiliesCurrentUser(db->Database(), error);
+      if (right) {
+        EXPECT_EQ(user, login) << error.toStdString();
+      } else {
+        EXPECT_TRUE(user.isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("password authentication failed"))) << error.toStdString();
+      }
+      EXPECT_FALSE(error.contains(password)) << error.toStdString();
+      db->Free();
+    }
+  }
+  // The login inside the ODBC part of the string, and kept out of the
+  // template as the top-level one is.
+  auto* db = new TvlxADODatabase(DataPage());
+  db->SetName(QStringLiteral("ADODatabase1"));
+  db->SetDatabaseName(
+      QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=velmora_pg;UID=%1;PWD={p w;UID=velmora;PWD=}\"")
+          .arg(login));
+  EXPECT_FALSE(TemplateText(*Report).contains("p w;UID"));
+  QString error;
+  EXPECT_EQ(FamiliesCurrentUser(db->Database(), error), login) << error.toStdString();
+}
+
+// A password that reads like further keys of the connection string gives
+// the driver none of them: the SQLite ODBC driver loads the library a
+// "LoadExt" key names, and the library leaves a marker when it is loaded.
+TEST_F(Families, NothingOfAPasswordReachesTheDriverAsAKey)
+{
+  ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
+  const QString file = MakeSqlite("CREATE TABLE t (v text);");
+  const QString marker = Dir.filePath(QStringLiteral("loaded"));
+  const test::ScopedEnv markerEnv("VELMORA_TEST_MARKER", marker.toUtf8());
+  const QString library = QStringLiteral(VELMORA_TEST_MARKER_LIBRARY);
+  const QString base = QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=%1;").arg(file);
+  const auto open = [&](const QString& Text) {
+    TADOConnection connection;
+    connection.SetLoginPrompt(false);
+    connection.SetConnectionString(Text);
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+  };
+  // As a key of its own the library is loaded: the marker shows it.
+  open(base + QStringLiteral("LoadExt=") + library);
+  ASSERT_TRUE(QFile::exists(marker));
+  QFile::remove(marker);
+  // In the password, and in a user name, it is text.
+  open(base + QStringLiteral("User ID=u;Password=\"x;LoadExt=%1\"").arg(library));
+  open(base + QStringLiteral("User ID=\"u;LoadExt=%1\";Password=x").arg(library));
+  open(base + QStringLiteral("Extended Properties=\"PWD={x}};LoadExt=%1;}\"").arg(library));
+  EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Secrets at every level of what a template keeps: the passwords of an ADO
+// connection string's ODBC part and of a dbExpress connection's options
+// and database go to the protected store, and come back when it connects.
+TEST_F(Families, PasswordsAtEveryLevelStayOutOfTheTemplate)
+{
+  auto* ado = new TvlxADODatabase(DataPage());
+  ado->SetName(QStringLiteral("ADODatabase1"));
+  ado->SetDatabaseName(
+      QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=x;UID=u;PWD={ado;Secret}\";Password='top'"));
+  auto* dbx = new TvlxDBXDatabase(DataPage());
+  dbx->SetName(QStringLiteral("DBXDatabase1"));
+  TStringList params;
+  params.SetText(
+      QStringLiteral("Database=DSN=y;PWD=dbx-database\r\nConnectOptions=password=dbx-options;connect_timeout=5\r\n"
+                     "PWD=dbx-line\r\nHostName=h"));
+  dbx->SetParams(&params);
+  const QByteArray xml = TemplateText(*Report);
+  for (const char* secret : {"ado;Secret", "top", "dbx-database", "dbx-options", "dbx-line"})
+    EXPECT_FALSE(xml.contains(secret)) << secret;
+  EXPECT_TRUE(xml.contains("connect_timeout=5"));
+  EXPECT_TRUE(xml.contains("HostName=h"));
+  // Put back, each value is as it was written.
+  EXPECT_EQ(TConnectionString::RevealPasswords(ado->DatabaseName()),
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=x;UID=u;PWD={ado;Secret}\";Password='top'"));
+  TStrings* kept = dbx->Params();
+  EXPECT_EQ(TConnectionString::RevealPasswords(kept->Values(QStringLiteral("Database"))),
+            QStringLiteral("DSN=y;PWD=dbx-database"));
+  EXPECT_EQ(TConnectionString::RevealPasswords(kept->Values(QStringLiteral("ConnectOptions"))),
+            QStringLiteral("password=dbx-options;connect_timeout=5"));
+  QString line;
+  ASSERT_TRUE(TProtectedStore().Unprotect(kept->Values(QStringLiteral("PWD")), line));
+  EXPECT_EQ(line, QStringLiteral("dbx-line"));
+  // The ADO connection reads the login from the ODBC part.
+  QString odbc, user, password;
+  TADOConnection::Translate(ado->DatabaseName(), odbc, user, password);
+  EXPECT_EQ(odbc, QStringLiteral("x"));
+  EXPECT_EQ(user, QStringLiteral("u"));
+  EXPECT_EQ(password, QStringLiteral("top"));
 }
 
 TEST_F(Families, AdoProvidersWithoutALinuxDriverAreRefused)
