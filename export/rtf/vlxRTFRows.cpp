@@ -119,6 +119,24 @@ QList<QByteArray> TableLines(const QByteArray& Start, const QList<QByteArray>& E
   return lines;
 }
 
+// A font name as the font table holds it: the bytes of its code page, with
+// what RTF reads as syntax (backslash, braces, the ";" that ends a name) and
+// everything outside printable ASCII as hexadecimal characters, so that no
+// name can close the table or write RTF of its own.
+QByteArray RowsFontName(const QByteArray& Bytes)
+{
+  QByteArray out;
+  out.reserve(Bytes.size());
+  for (const char c : Bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '{' || c == '}' || c == ';' || code < 0x20 || code >= 0x7F)
+      out += "\\'" + QByteArray::number(code, 16).rightJustified(2, '0');
+    else
+      out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 QList<QByteArray> TvlxRTFTables::FontTableLines() const
@@ -126,7 +144,7 @@ QList<QByteArray> TvlxRTFTables::FontTableLines() const
   QList<QByteArray> entries;
   for (int i = 0; i < FFonts.size(); ++i)
     entries.append("{\\f" + RowsNum(i) + "\\fcharset" + RowsNum(FCharsets[i]) + " " +
-                   vlxWideToAnsiCP(FFonts[i], FCharsets[i]) + "}");
+                   RowsFontName(vlxWideToAnsiCP(FFonts[i], FCharsets[i])) + "}");
   return TableLines("{\\fonttbl", entries);
 }
 
@@ -141,7 +159,7 @@ QByteArray vlxRTFMergeRichText(const QString& Source, TvlxRTFTables& Tables)
 {
   TGmlRtf rtf(vlxWideToAnsiCP(Source, 0));
   TGmlRtfNode* first = rtf.Root()->Find("pard");
-  if (!first) throw EGmlError(QStringLiteral("RTF text in a memo does not contain \\\\pard tags"));
+  if (!first) throw EGmlError(QStringLiteral("RTF text in a memo does not contain \\pard tags"));
   auto* parent = static_cast<TGmlRtfNode*>(first->Parent());
   const int start = first->SelfSubIndex();
   for (TGmlRtfNode* pard : rtf.Root()->FindAll("pard"))
@@ -212,7 +230,7 @@ void TvlxRTFRowWriter::PrePass(TvlxIEMatrix& Matrix)
       try {
         FMerged[&obj] = vlxRTFMergeRichText(obj.Memo().Text(), FTables);
       } catch (const Exception& e) {
-        FMerged[&obj] = "{" + vlxWideToAnsiCP(e.Message(), 0) + "}";
+        FMerged[&obj] = "{" + vlxRTFEscape(e.Message()) + "}";
       }
     }
     if (obj.IsText && style) {

@@ -197,3 +197,26 @@ TEST_F(RTFExportTest, RealReaders)
       unrtfHtml.contains(QRegularExpression(QStringLiteral("color=\"#ff0000\">(<[^>]*>)*\\s*crimson"))))
       << unrtfHtml.toStdString();
 }
+
+// A font name from the template is text of the font table: it can neither
+// close the table nor write RTF of its own.
+TEST_F(RTFExportTest, AFontNameWritesNoRtf)
+{
+  TvlxReportPage page(nullptr);
+  page.SetName(QStringLiteral("Page1"));
+  auto* band = new TvlxMasterData(&page);
+  band->SetName(QStringLiteral("MasterData1"));
+  band->SetHeight(40);
+  auto* memo = new TvlxMemoView(band);
+  memo->SetName(QStringLiteral("Memo1"));
+  memo->SetBounds(0, 0, 300, 20);
+  memo->SetText(QStringLiteral("Harmless text"));
+  memo->Font()->SetName(QStringLiteral("Evil;}}{\\rtf1\\par INJECTED\\par}{\\fonttbl{\\f9 X;}"));
+  TvlxRTFExport filter(nullptr);
+  WriteFile(Path("font.rtf"), ExportPages(filter, {&page}));
+  const QByteArray rtf = ReadAll(Path("font.rtf"));
+  EXPECT_TRUE(rtf.contains("Evil\\'3b\\'7d\\'7d\\'7b\\'5crtf1")) << rtf.constData();
+  const QString text = Unrtf(Path("font.rtf"));
+  EXPECT_TRUE(text.contains(QStringLiteral("Harmless text"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("INJECTED"))) << text.toStdString();
+}

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/vlxBands.h"
+#include "core/vlxGML.h"
 #include "core/vlxMemo.h"
 #include "core/vlxView.h"
 #include "export/rtf/vlxRTFPictures.h"
@@ -114,6 +115,20 @@ TEST(RTFTables, FontTableSplitsAtEntries)
   EXPECT_EQ(tables.ColorNumber(clRed), 1);
   EXPECT_EQ(tables.ColorTableLines(),
             QList<QByteArray>{"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"});
+}
+
+TEST(RTFTables, FontNamesAreTextOfTheTable)
+{
+  TvlxRTFTables tables;
+  tables.FontNumber(QStringLiteral("A;b}{\\par c"), 0);
+  tables.FontNumber(QStringLiteral("\u0422\u0430\u0445\u043e\u043c\u0430"), 204);
+  const QList<QByteArray> lines = tables.FontTableLines();
+  EXPECT_EQ(lines.join(),
+            QByteArray("{\\fonttbl{\\f0\\fcharset0 A\\'3bb\\'7d\\'7b\\'5cpar c}"
+                       "{\\f1\\fcharset204 \\'d2\\'e0\\'f5\\'ee\\'ec\\'e0}}"));
+  // Read back, the table is one group of two fonts.
+  TGmlRtf rtf("{" + lines.join() + "}");
+  EXPECT_EQ(rtf.FontsCount(), 2);
 }
 
 TEST(RTFRows, VerticalMergeAndShading)
