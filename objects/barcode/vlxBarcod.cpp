@@ -315,9 +315,9 @@ void TvlxBarcode::OneBarProps(QChar Code, int& Width, TvlxBarLineType& LineType)
   }
 }
 
-int TvlxBarcode::DataWidth(const QString& Data) const
+qint64 TvlxBarcode::DataWidth(const QString& Data) const
 {
-  int width = 0;
+  qint64 width = 0;
   for (QChar c : Data) {
     int w;
     TvlxBarLineType type;
@@ -334,7 +334,7 @@ int TvlxBarcode::GetWidth()
     ImagenQR(FText, FTyp, 1, FAngle, bitmap);
     return bitmap.Width();
   }
-  return DataWidth(MakeData());
+  return int(DataWidth(MakeData()));
 }
 
 void TvlxBarcode::BadData(const QString& Text) const
@@ -356,6 +356,20 @@ void TvlxBarcode::CheckEANDigit(const QString& Digits) const
 }
 
 QString TvlxBarcode::MakeData()
+{
+  const QString data = EncodeText();
+  const qint64 modules = DataWidth(data) / std::max(FModules[0], 1);
+  if (modules > vlxBarcodeMaxModules)
+    throw Exception(QStringLiteral("The text is too long for %1: %2 characters make a symbol %3 modules wide, "
+                                   "more than the %4 a page can hold")
+                        .arg(QString::fromLatin1(BCdata[FTyp].Name))
+                        .arg(FText.size())
+                        .arg(modules)
+                        .arg(vlxBarcodeMaxModules));
+  return data;
+}
+
+QString TvlxBarcode::EncodeText()
 {
   MakeModules();
   if (FTyp < 0 || FTyp >= vlxBarcodeTypeCount)
@@ -769,7 +783,7 @@ void TvlxBarcode::PaintElements(const QString& Data, TCanvas* Canvas, const TDev
   } else {
     s = std::sin(qDegreesToRadians(angle)), c = std::cos(qDegreesToRadians(angle));
   }
-  const int W = DataWidth(Data);
+  const int W = int(DataWidth(Data));
   const int H = std::max(0, FHeight);
   // The offset that keeps the turned W x H rectangle in the positive quadrant.
   double ox, oy;
@@ -823,7 +837,7 @@ void TvlxBarcode::PaintElements(const QString& Data, TCanvas* Canvas, const TDev
 void TvlxBarcode::DrawBarcode(TCanvas* Canvas, const TRect& R, bool ShowText)
 {
   const QString data = MakeData();
-  const int W = DataWidth(data);
+  const int W = int(DataWidth(data));
   FLeft = 0;
   FTop = 0;
   // The character height in pixels plus 2.

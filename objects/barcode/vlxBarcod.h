@@ -47,6 +47,10 @@ extern const TBCdata BCdata[vlxBarcodeTypeCount];
 // True for the four QR types.
 bool vlxIsQRType(TvlxBarcodeType Typ);
 
+// The widest linear symbol drawn, in modules (narrow elements): 10,000 of
+// the narrowest module printers make readably (0.1 mm) already span a metre.
+inline constexpr int vlxBarcodeMaxModules = 10000;
+
 class TvlxBarcode : public TComponent {
   VELMORA_CLASS(TvlxBarcode, TComponent)
 
@@ -74,7 +78,9 @@ class TvlxBarcode : public TComponent {
 
   // Validates Text for Typ and returns the encoded elements. Completing the
   // text (padding, check digits) starts from the text as it was set, so
-  // measuring and drawing encode the same data however often they run.
+  // measuring and drawing encode the same data however often they run. A
+  // symbol wider than vlxBarcodeMaxModules modules is refused: no page holds
+  // it readably.
   QString MakeData();
   // The QR types: the side of the symbol's bitmap; the others: the sum of
   // the widths of the encoded elements.
@@ -132,8 +138,11 @@ class TvlxBarcode : public TComponent {
 
  private:
   struct TDevice;
-  // The element widths of encoded data.
-  int DataWidth(const QString& Data) const;
+  // The elements of Text encoded for Typ.
+  QString EncodeText();
+  // The sum of the element widths of encoded data (an int once MakeData
+  // accepted it).
+  qint64 DataWidth(const QString& Data) const;
   void PaintElements(const QString& Data, TCanvas* Canvas, const TDevice& Device) const;
   void PaintText(TCanvas* Canvas, const TDevice& Device, int MW, int MH, int T, int W);
   // Raises "TvlxBarcode:<symbology> bad Data <Text>".

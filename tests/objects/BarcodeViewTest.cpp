@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 
 #include "BarcodeTestSupport.h"
 #include "core/vlxBands.h"
@@ -183,6 +184,25 @@ TEST_F(BarcodeView, TextItCannotEncodeShowsTheReasonInRedAndKeepsItsSize)
     EXPECT_EQ(Count(image, qRgb(0, 0, 0), image.rect()), 0) << c.Reason;
     SavePng(image, QStringLiteral("error-%1").arg(int(c.Typ)));
   }
+}
+
+// A symbol wider than any page holds is refused with its reason, before
+// anything is drawn; a long one below the bound is drawn.
+TEST_F(BarcodeView, ASymbolTooWideForAPageIsRefusedWithItsReason)
+{
+  TvlxBarCodeView* view = AddBarcode(bcCode128B, QString(100000, u'A'));
+  view->SetBounds(20, 10, 160, 60);
+  RenderView(*view, 1, 0);
+  EXPECT_TRUE(view->ErrorText().contains(QRegularExpression(
+      QStringLiteral("100000 characters make a symbol 1100\\d\\d\\d modules wide, more than the %1 a page "
+                     "can hold")
+          .arg(vlxBarcodeMaxModules))))
+      << view->ErrorText().toStdString();
+  EXPECT_EQ(view->Width(), 160);
+  TvlxBarCodeView* below = AddBarcode(bcCode128B, QString(800, u'A'));
+  below->FitToContent();
+  EXPECT_EQ(below->ErrorText(), QString());
+  EXPECT_GT(below->Width(), 8000);
 }
 
 TEST_F(BarcodeView, EAN13ZeroFillsItsDataAndDecodes)
