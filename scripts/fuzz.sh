@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes one parser with libFuzzer: scripts/fuzz.sh TARGET SECONDS
+# Fuzzes one parser with libFuzzer: scripts/fuzz.sh TARGET [SECONDS [TIMEOUT]]
+# (TIMEOUT: the seconds one input may take before it counts as a finding;
+# default 20)
 # TARGET is one of fuzz/CMakeLists.txt's list (template, script_pascal,
 # script_cpp, script_basic, script_js, xml_document, xml_script, image, gzip,
 # ini, prepared, truetype, export_text, memo_layout, rtf, rich_text). Builds with clang under AddressSanitizer and
@@ -13,11 +15,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 if [ $# -lt 1 ]; then
-  echo "usage: scripts/fuzz.sh TARGET [SECONDS]" >&2
+  echo "usage: scripts/fuzz.sh TARGET [SECONDS [TIMEOUT]]" >&2
   exit 2
 fi
 target=$1
 seconds=${2:-60}
+timeout=${3:-20}
 if [ ! -d "fuzz/corpus/$target" ]; then
   echo "fuzz.sh: unknown target '$target' (targets: $(ls fuzz/corpus | tr '\n' ' '))" >&2
   exit 2
@@ -39,5 +42,5 @@ trap 'rm -rf "$VELMORA_CONFIG_DIR"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 \
   -artifact_prefix="$build/findings/$target-" "$build/corpus/$target" "fuzz/corpus/$target"
