@@ -215,13 +215,20 @@ QString OdbcDatabaseName(const QString& Database, const QString& User, const QSt
   const auto has = [](const QString& Text, const char* Part) {
     return Text.contains(QLatin1String(Part), Qt::CaseInsensitive);
   };
-  const auto braced = [](QString Value) { return u'{' + Value.replace(u'}', QStringLiteral("}}")) + u'}'; };
+  // Some drivers (SQLite's) ignore ODBC's braces and split a value at every
+  // ";": a login with a ";" followed by an "=" would give them keys of its
+  // own, so it is refused rather than passed.
+  for (const QString* value : {&User, &Password})
+    if (value->section(u';', 1).contains(u'='))
+      throw EDatabaseError(
+          QStringLiteral("The ODBC login cannot be passed: a user name or password with \"=\" after a \";\" "
+                         "would be read as further keys of the connection string"));
   // The string as Qt makes it of the name, then the login.
   QString full = has(Database, ".dsn")                                ? QStringLiteral("FILEDSN=") + Database
                  : has(Database, "DRIVER=") || has(Database, "SERVER=") ? Database
                                                                        : QStringLiteral("DSN=") + Database;
-  if (!User.isEmpty()) full += QStringLiteral(";UID=") + braced(User);
-  if (!Password.isEmpty()) full += QStringLiteral(";PWD=") + braced(Password);
+  if (!User.isEmpty()) full += QStringLiteral(";UID=") + TConnectionString::Quote(User, true);
+  if (!Password.isEmpty()) full += QStringLiteral(";PWD=") + TConnectionString::Quote(Password, true);
   // The name of which Qt makes that string.
   if (has(full, ".dsn")) {
     if (!full.startsWith(QLatin1String("FILEDSN=")))

@@ -89,13 +89,16 @@ class TConnectionString {
 };
 
 // The database name to give Qt's ODBC driver for a connection with a login:
-// the login goes into the connection string as values in braces (ODBC's
-// quoting), as Qt would splice the user name and password in unquoted.
+// the login goes into the connection string quoted by ODBC's rules (in
+// braces where a value holds ";" or would be read otherwise; some drivers
+// take braces around a plain user name as part of it), as Qt would splice
+// the user name and password in unquoted.
 // Qt reads a name that holds ".dsn" as a file DSN, one that holds "DRIVER="
 // or "SERVER=" as a whole connection string, and any other as the name of a
 // DSN; the answer makes Qt build the string of the same kind, login
 // included. Raises EDatabaseError when no name can (a login that holds
-// ".dsn" for another kind of name).
+// ".dsn" for another kind of name) and for a login with "=" after a ";",
+// which drivers that ignore the braces would read as keys.
 QString OdbcDatabaseName(const QString& Database, const QString& User, const QString& Password);
 
 }  // namespace velmora

@@ -62,7 +62,8 @@ TEST(ConnectionString, ParsesQuotedPairsAndReplacesWholeKeys)
 
 // The name Qt's ODBC driver gets: Qt puts "DSN=" before a name without
 // "DRIVER=" or "SERVER=" and "FILEDSN=" before one with ".dsn", then appends
-// the login it is given unquoted, so the login goes into the name in braces.
+// the login it is given unquoted, so the login goes into the name, in braces
+// where ODBC would read it otherwise.
 TEST(ConnectionString, TheOdbcNameHoldsTheLoginInBraces)
 {
   const struct {
@@ -72,12 +73,15 @@ TEST(ConnectionString, TheOdbcNameHoldsTheLoginInBraces)
     const char* Name;
   } cases[] = {
       {"velmora_pg", "", "", "velmora_pg"},
-      {"velmora_pg", "ann", "se;cret", "velmora_pg;UID={ann};PWD={se;cret}"},
-      {"velmora_pg", "", "a}b", "velmora_pg;PWD={a}}b}"},
-      {"DRIVER={SQLite3};Database=/tmp/a.db", "u", "p", "DRIVER={SQLite3};Database=/tmp/a.db;UID={u};PWD={p}"},
+      {"velmora_pg", "ann", "se;cret", "velmora_pg;UID=ann;PWD={se;cret}"},
+      {"velmora_pg", "", "a}b", "velmora_pg;PWD=a}b"},
+      {"velmora_pg", "", "{a}b", "velmora_pg;PWD={{a}}b}"},
+      {"velmora_pg", "", " a", "velmora_pg;PWD={ a}"},
+      {"DRIVER={SQLite3};Database=/tmp/a.db", "u", "p", "DRIVER={SQLite3};Database=/tmp/a.db;UID=u;PWD=p"},
       // A login that reads like "SERVER=" would stop Qt putting "DSN=" first.
-      {"pg", "u", "x;SERVER=evil", "DSN=pg;UID={u};PWD={x;SERVER=evil}"},
-      {"/etc/a.dsn", "u", "p", "/etc/a.dsn;UID={u};PWD={p}"},
+      {"pg", "u", "SERVER=x", "DSN=pg;UID=u;PWD=SERVER=x"},
+      {"pg", "u", "a=b;c", "pg;UID=u;PWD={a=b;c}"},
+      {"/etc/a.dsn", "u", "p", "/etc/a.dsn;UID=u;PWD=p"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(OdbcDatabaseName(QString::fromLatin1(c.Database), QString::fromLatin1(c.User),
@@ -85,6 +89,14 @@ TEST(ConnectionString, TheOdbcNameHoldsTheLoginInBraces)
               QString::fromLatin1(c.Name))
         << c.Database << " " << c.Password;
   EXPECT_THROW(OdbcDatabaseName(QStringLiteral("pg"), QStringLiteral("u"), QStringLiteral("x.dsn")), EDatabaseError);
+  // What a driver that ignores the braces would read as a key of its own.
+  for (const char* login : {"x;LoadExt=/tmp/a.so", "x;;a=b", "{x};y=z}"}) {
+    EXPECT_THROW(OdbcDatabaseName(QStringLiteral("pg"), QStringLiteral("u"), QString::fromLatin1(login)),
+                 EDatabaseError)
+        << login;
+    EXPECT_THROW(OdbcDatabaseName(QStringLiteral("pg"), QString::fromLatin1(login), QString()), EDatabaseError)
+        << login;
+  }
 }
 
 // Passwords at every level go to the store as they were written and come
@@ -588,7 +600,7 @@ TEST_F(Families, OdbcLoginsKeepEveryCharacterOfThePassword)
   ASSERT_FALSE(login.isEmpty()) << "no login role: run the tests through scripts/test.sh";
   const ToolResult role = pg.Psql(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN;").arg(login));
   ASSERT_EQ(role.exitCode, 0) << role.err.constData();
-  const char* const passwords[] = {"se;cret", "a}b{c;d}}", "x;Servername=192.0.2.1;y", "p w;UID=velmora;PWD="};
+  const char* const passwords[] = {"se;cret", "a}b{c;d}}", "x=1;Servername", "p w;UID;}"};
   for (const char* text : passwords) {
     const QString password = QString::fromLatin1(text);
     SCOPED_TRACE(text);
@@ -617,8 +629,7 @@ TEST_F(Families, OdbcLoginsKeepEveryCharacterOfThePassword)
   auto* db = new TvlxADODatabase(DataPage());
   db->SetName(QStringLiteral("ADODatabase1"));
   db->SetDatabaseName(
-      QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=velmora_pg;UID=%1;PWD={p w;UID=velmora;PWD=}\"")
-          .arg(login));
+      QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=velmora_pg;UID=%1;PWD={p w;UID;}}}\"").arg(login));
   EXPECT_FALSE(TemplateText(*Report).contains("p w;UID"));
   QString error;
   EXPECT_EQ(FamiliesCurrentUser(db->Database(), error), login) << error.toStdString();
@@ -635,21 +646,31 @@ TEST_F(Families, NothingOfAPasswordReachesTheDriverAsAKey)
   const test::ScopedEnv markerEnv("VELMORA_TEST_MARKER", marker.toUtf8());
   const QString library = QStringLiteral(VELMORA_TEST_MARKER_LIBRARY);
   const QString base = QStringLiteral("Provider=MSDASQL;Driver={SQLite3};Database=%1;").arg(file);
+  // The error of the connection, empty when it opened.
   const auto open = [&](const QString& Text) {
     TADOConnection connection;
     connection.SetLoginPrompt(false);
     connection.SetConnectionString(Text);
-    connection.Open();
+    try {
+      connection.Open();
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
     EXPECT_TRUE(connection.Connected());
+    return QString();
   };
   // As a key of its own the library is loaded: the marker shows it.
-  open(base + QStringLiteral("LoadExt=") + library);
+  EXPECT_EQ(open(base + QStringLiteral("LoadExt=") + library), QString());
   ASSERT_TRUE(QFile::exists(marker));
   QFile::remove(marker);
-  // In the password, and in a user name, it is text.
-  open(base + QStringLiteral("User ID=u;Password=\"x;LoadExt=%1\"").arg(library));
-  open(base + QStringLiteral("User ID=\"u;LoadExt=%1\";Password=x").arg(library));
-  open(base + QStringLiteral("Extended Properties=\"PWD={x}};LoadExt=%1;}\"").arg(library));
+  // This driver ignores ODBC's braces, so a login that would read as keys
+  // is refused; one with a ";" alone connects.
+  for (const QString& text :
+       {QStringLiteral("User ID=u;Password=\"x;LoadExt=%1;\"").arg(library),
+        QStringLiteral("User ID=\"u;LoadExt=%1;\";Password=x").arg(library),
+        QStringLiteral("Extended Properties=\"PWD={x}};LoadExt=%1;}\"").arg(library)})
+    EXPECT_TRUE(open(base + text).contains(QStringLiteral("would be read as further keys"))) << text.toStdString();
+  EXPECT_EQ(open(base + QStringLiteral("User ID=u;Password=\"x;y\"")), QString());
   EXPECT_FALSE(QFile::exists(marker));
 }
 
