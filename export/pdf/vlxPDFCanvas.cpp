@@ -12,6 +12,7 @@
 #include "export/pdf/vlxPDFPainter.h"
 #include "export/pdf/vlxPDFWriter.h"
 #include "platform/graphics/FontFallback.h"
+#include "platform/graphics/ScreenMetrics.h"
 
 namespace velmora {
 
@@ -456,31 +457,7 @@ QPaintEngine* TvlxPDFDrawing::paintEngine() const
 
 int TvlxPDFDrawing::metric(PaintDeviceMetric Metric) const
 {
-  switch (Metric) {
-    case PdmWidth:
-      return FWidth;
-    case PdmHeight:
-      return FHeight;
-    case PdmWidthMM:
-      return int(FWidth * 254 / 960);
-    case PdmHeightMM:
-      return int(FHeight * 254 / 960);
-    case PdmNumColors:
-      return 0x7FFFFFFF;
-    case PdmDepth:
-      return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-      return 96;
-    case PdmDevicePixelRatio:
-      return 1;
-    case PdmDevicePixelRatioScaled:
-      return int(QPaintDevice::devicePixelRatioFScale());
-    default:
-      return 0;
-  }
+  return ScreenDeviceMetric(Metric, FWidth, FHeight);
 }
 
 // ---- TvlxPDFCanvas

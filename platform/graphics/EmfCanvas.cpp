@@ -12,6 +12,7 @@
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/MetafileWriter.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/graphics/ScreenMetrics.h"
 
 namespace velmora {
 
@@ -509,31 +510,7 @@ QPaintEngine* TEmfRecording::paintEngine() const
 
 int TEmfRecording::metric(PaintDeviceMetric Metric) const
 {
-  switch (Metric) {
-    case PdmWidth:
-      return FWidth;
-    case PdmHeight:
-      return FHeight;
-    case PdmWidthMM:
-      return int(FWidth * 254 / 960);
-    case PdmHeightMM:
-      return int(FHeight * 254 / 960);
-    case PdmNumColors:
-      return 0x7FFFFFFF;
-    case PdmDepth:
-      return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-      return 96;
-    case PdmDevicePixelRatio:
-      return 1;
-    case PdmDevicePixelRatioScaled:
-      return int(QPaintDevice::devicePixelRatioFScale());
-    default:
-      return 0;
-  }
+  return ScreenDeviceMetric(Metric, FWidth, FHeight);
 }
 
 // ---- TEmfCanvas
