@@ -130,17 +130,27 @@ EOF
   done
   CUPS_SERVER=$server "$lpadmin" -p velmora -o PageSize=A4
   # ... and the queue's attributes are complete once it states that paper
-  # with its margins and its trays.
-  local attrs=""
-  for i in $(seq 1 200); do
+  # with its margins, its trays and the papers it takes. Under heavy load
+  # this can take many seconds; a queue that never gets there would make
+  # the printer tests fail for the wrong reason, so the run stops here.
+  local attrs="" missing=""
+  for i in $(seq 1 600); do
     attrs=$(ipptool -tv "ipp://$server/printers/velmora" get-printer-attributes.test 2>/dev/null || true)
-    if grep -q 'media-default (keyword) = iso_a4_210x297mm' <<<"$attrs" &&
-      grep -q 'media-col-default (collection) = .*media-size={x-dimension=21000' <<<"$attrs" &&
-      grep -q 'media-source-supported' <<<"$attrs"; then
-      break
-    fi
+    missing=""
+    grep -q 'media-default (keyword) = iso_a4_210x297mm' <<<"$attrs" || missing+=" media-default"
+    grep -q 'media-col-default (collection) = .*media-size={x-dimension=21000' <<<"$attrs" ||
+      missing+=" media-col-default"
+    grep -q 'media-col-database' <<<"$attrs" || missing+=" media-col-database"
+    grep -q 'media-source-supported' <<<"$attrs" || missing+=" media-source-supported"
+    [ -z "$missing" ] && break
     sleep 0.1
   done
+  if [ -n "$missing" ]; then
+    echo "cups-test-server: the test queue's description is incomplete after 60 s (missing:$missing)" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/ippeveprinter.out" >&2 2>/dev/null || true
+    velmora_cups_stop
+    return 1
+  fi
   CUPS_SERVER=$server "$lpadmin" -d velmora
   CUPS_SERVER=$server "$lpadmin" -p velmora-raw -E -v file:///dev/null 2>/dev/null
   CUPS_SERVER=$server "$lpadmin" -p velmora-rejecting -E -v file:///dev/null 2>/dev/null
