@@ -1559,12 +1559,14 @@ void TDataSet::DestroyDefaultFields()
   FDefaultFields.clear();
 }
 
-void TDataSet::GetFieldNames(TStrings& List) const
+void TDataSet::GetFieldNames(TStrings& List)
 {
   if (FFields->Count() > 0) {
     FFields->GetFieldNames(List);
     return;
   }
+  // A dataset not yet opened reads its definitions from its source.
+  if (!Active() && FFieldDefs->Count() == 0) FFieldDefs->Update();
   List.BeginUpdate();
   TFinally done([&] { List.EndUpdate(); });
   List.Clear();

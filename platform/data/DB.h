@@ -920,7 +920,9 @@ class TDataSet : public TComponent {
   int FieldCount() const { return FFields->Count(); }
   TField* FindField(const QString& FieldName) const { return FFields->FindField(FieldName); }
   TField* FieldByName(const QString& FieldName) const { return FFields->FieldByName(FieldName); }
-  void GetFieldNames(TStrings& List) const;
+  // The fields' names, or the definitions' when no field exists (read from
+  // the source while the dataset is closed and has none).
+  void GetFieldNames(TStrings& List);
   // The value of a field of the current record by name.
   Variant FieldValues(const QString& FieldName) const { return FieldByName(FieldName)->Value(); }
 

@@ -244,6 +244,48 @@ TEST_F(DataReport, LoadingATemplateDoesNotConnectUntilTheReportReads)
   EXPECT_TRUE(db->Database()->Connected());
 }
 
+// The data tree lists a dataset's fields from a template just opened, with
+// nothing connected and no dataset open yet.
+TEST_F(DataReport, AReopenedTemplateListsTheFieldsOfItsTablesAndQueries)
+{
+  const QString file =
+      MakeSqlite("CREATE TABLE orders (item TEXT, qty INTEGER); INSERT INTO orders VALUES ('pen', 2);");
+  TvlxDBXQuery* query = AddSqliteQuery(file, QStringLiteral("SELECT qty, item AS what FROM orders"));
+  auto* table = new TvlxDBXTable(query->Owner());
+  table->SetName(QStringLiteral("Table1"));
+  table->SetDatabase(Database);
+  table->SetTableName(QStringLiteral("orders"));
+  auto* bde = new TvlxBDETable(query->Owner());
+  bde->SetName(QStringLiteral("BDETable1"));
+  bde->SetDatabaseName(QStringLiteral("VelmoraFieldsAlias"));
+  bde->SetTableName(QStringLiteral("orders"));
+  QFile aliases(TSession::AliasFileName());
+  QDir().mkpath(QFileInfo(aliases).absolutePath());
+  ASSERT_TRUE(aliases.open(QIODevice::WriteOnly | QIODevice::Append));
+  aliases.write(QStringLiteral("\n[VelmoraFieldsAlias]\nDriver=QSQLITE\nDatabase=%1\n").arg(file).toUtf8());
+  aliases.close();
+  TMemoryStream stream;
+  Report->SaveToStream(stream);
+  stream.SetPosition(0);
+  Report = std::make_unique<TvlxReport>(nullptr);
+  Report->LoadFromStream(stream);
+
+  const struct {
+    const char* Name;
+    QString Fields;
+  } cases[] = {{"Query1", QStringLiteral("qty,what")},
+               {"Table1", QStringLiteral("item,qty")},
+               {"BDETable1", QStringLiteral("item,qty")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* dataset = dynamic_cast<TvlxDataSet*>(Report->FindObject(QString::fromLatin1(c.Name)));
+    ASSERT_NE(dataset, nullptr);
+    TStringList fields;
+    dataset->GetFieldList(fields);
+    EXPECT_EQ(fields.CommaText().toStdString(), c.Fields.toStdString());
+  }
+}
+
 TEST_F(DataReport, AConnectFailureIsAnErrorNamingTheDatabaseAndTheServerMessage)
 {
   // A loopback port nobody listens on.

@@ -150,6 +150,25 @@ TEST_F(SqlFixture, TableNamesAreQuotedAsIdentifiers)
   EXPECT_EQ(fields.CommaText(), QStringLiteral("ORDER_NO,CUST_NO,ITEM"));
 }
 
+// A dataset never opened tells its fields from its source, as the data
+// tree of a template just loaded asks for them.
+TEST_F(SqlFixture, AClosedDatasetListsTheFieldsOfItsSource)
+{
+  Owned<TSQLTable> table(new TSQLTable());
+  table->SetSQLConnection(FConnection.get());
+  table->SetTableName(QStringLiteral("orders"));
+  Owned<TSQLQuery> query(new TSQLQuery());
+  query->SetSQLConnection(FConnection.get());
+  query->SQL().SetText(QStringLiteral("SELECT ITEM AS WHAT, ORDER_NO FROM orders"));
+  for (TDataSet* ds : {static_cast<TDataSet*>(table.get()), static_cast<TDataSet*>(query.get())}) {
+    TStringList names;
+    ds->GetFieldNames(names);
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(names.CommaText(),
+              ds == table.get() ? QStringLiteral("ORDER_NO,CUST_NO,ITEM") : QStringLiteral("WHAT,ORDER_NO"));
+  }
+}
+
 // A table read forward cannot sort what it has not read: its index fields
 // order the rows at the source, and a field name cannot leave its quoting.
 TEST_F(SqlFixture, TableRowsComeInIndexOrder)
