@@ -313,14 +313,21 @@ VELMORA_API int32_t VELMORA_STDCALL DoExport(VlInstance* vl, const char* exportN
       self->AddError(QStringLiteral("Unknown export name: %1").arg(name));
       return 1;
     }
+    // Refusals go to the error list, never as exceptions: a host that
+    // loads the library into a foreign process may not be able to unwind.
     TvlxCustomExportFilter* filter = self->Filter(slot);
-    if (!filter) throw Exception(QStringLiteral("the export %1 is not available in this build").arg(name));
+    if (!filter) {
+      self->AddError(QStringLiteral("DoExport: the export %1 is not available in this build").arg(name));
+      return 1;
+    }
     TvlxReport* report = self->Report();
     // A report that did not prepare has no pages: nothing is written (no
     // empty file in place of the report).
     TvlxCustomPreviewPages* pages = report->PreviewPages();
-    if (!pages || pages->Count() == 0)
-      throw Exception(QStringLiteral("%1: there are no prepared pages to export").arg(name));
+    if (!pages || pages->Count() == 0) {
+      self->AddError(QStringLiteral("DoExport: %1: there are no prepared pages to export").arg(name));
+      return 1;
+    }
     // A visible preview exports the pages it shows (its current page too).
     if (TvlxCustomPreview* preview = self->ExportingPreview()) {
       if (auto* control = dynamic_cast<TvlxPreview*>(preview)) {

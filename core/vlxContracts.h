@@ -201,6 +201,11 @@ class TvlxCustomPreviewPages : public TObject {
   int CurPage = 0;
   int CurPreviewPage = 0;
   TvlxCustomEngine* Engine = nullptr;
+  // True while the pages are what a preparation left when it stopped part
+  // way (an error in an expression or the script, a missing dataset, a
+  // dialog cancelled): they are no report, so no export writes them.
+  // Clearing or loading the pages resets it.
+  bool Incomplete = false;
   int FirstPage = 0;
   TvlxCustomOutline* Outline() const { return FOutline; }
   TvlxReport* Report() const { return FReport; }

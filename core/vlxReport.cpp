@@ -804,6 +804,7 @@ bool TvlxReport::PrepareReport(bool ClearLastReport)
     if (!item->DataSet()) FErrors->Add(Format(Text("clDSNotExist"), {item->DataSetName()}));
   }
   if (FErrors->Count() > 0) {
+    if (FPreviewPages) FPreviewPages->Incomplete = true;
     ReportErrors();
     return false;
   }
@@ -828,12 +829,16 @@ bool TvlxReport::PrepareReport(bool ClearLastReport)
     SaveToStream(*saved, true, false);
   }
 
+  // Whether the engine went through the whole report: pages of a run that
+  // stopped part way are no report. Errors the engine only lists (a band
+  // it skipped) leave its pages usable.
+  bool ran = false;
+  if (FPreviewPages) FPreviewPages->Incomplete = true;
   try {
     if (OnBeginDoc) OnBeginDoc(this);
     if (PrepareScript()) {
       if (OnAfterScriptCompile) OnAfterScriptCompile(this);
       if (FScript->Statement() && FScript->Statement()->Count() > 0) FScript->Execute();
-      bool ran = false;
       if (!FTerminated && FEngine) ran = FEngine->Run();
       if (ran) {
         if (OnEndDoc) OnEndDoc(this);
@@ -845,6 +850,7 @@ bool TvlxReport::PrepareReport(bool ClearLastReport)
   } catch (const Exception& e) {
     FErrors->Add(e.Message());
   }
+  if (FPreviewPages) FPreviewPages->Incomplete = !ran;
 
   if (destroyForms) {
     const QString kept = FErrors->Text();

@@ -211,6 +211,7 @@ void TvlxPreviewPages::Clear()
   CurPage = -1;
   FXMLSize = 0;
   FLastY = 0;
+  Incomplete = false;
 }
 
 void TvlxPreviewPages::Initialize()

@@ -226,6 +226,14 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   auto* filter = dynamic_cast<TvlxCustomExportFilter*>(Filter);
   if (!filter) return false;
   TvlxReport* report = Report();
+  // What a preparation left when it stopped part way is no report: it is
+  // not written as if it were one (a blank or partial file).
+  if (Incomplete) {
+    if (report)
+      report->Errors()->Add(
+          QStringLiteral("The preparation of the report stopped before its end: there are no pages to export"));
+    return false;
+  }
   CopyNo = 0;
   filter->SetCreationTime(Now());
   filter->Report = report;

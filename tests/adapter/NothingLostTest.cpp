@@ -10,6 +10,7 @@
 #include <string>
 
 #include "adapter/HostErrors.h"
+#include "support/TestSupport.h"
 #include "velmora.h"
 
 namespace {
@@ -44,7 +45,81 @@ const char* const OneMemoTemplate = R"(<?xml version="1.0" encoding="utf-8" stan
 </TvlxReport>
 )";
 
+// A report of one master band of three rows: Text is its memo's text,
+// Script the report's script, Extra more of the report (a second band).
+QByteArray ThreeRows(const char* Text, const char* Script = "", const char* Extra = "")
+{
+  return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport%1>
+  <TvlxReportPage Name="Page1">
+    <TvlxMasterData Name="MasterData1" Top="20" Width="700" Height="20" RowCount="3">
+      <TvlxMemoView Name="Memo1" Width="400" Height="18" Text="%2"/>
+    </TvlxMasterData>%3
+  </TvlxReportPage>
+</TvlxReport>
+)")
+      .arg(*Script ? QStringLiteral(" ScriptText.Text=\"%1\"").arg(QLatin1String(Script)) : QString(),
+           QLatin1String(Text), QLatin1String(Extra))
+      .toUtf8();
+}
+
 }  // namespace
+
+// Regression: after a preparation that stopped part way (PrepareReport
+// gave 0), DoExport wrote a blank one-page PDF and listed nothing new. The
+// pages such a run leaves are no report: nothing is written and the list
+// says why. A report that was prepared to its end with errors listed (a
+// band the engine skipped) still exports its pages.
+TEST(NothingLost, AnExportAfterAPreparationThatStoppedWritesNothing)
+{
+  const QByteArray twin = R"(
+    <TvlxMasterData Name="MasterData2" Top="20" Width="700" Height="20" RowCount="1">
+      <TvlxMemoView Name="Memo2" Width="400" Height="18" Text="twin band"/>
+    </TvlxMasterData>)";
+  const struct {
+    const char* Label;
+    QByteArray Template;
+    bool AppendToGoodPages;  // a good preparation first, the failing one appended
+    const char* Printed;     // the text the PDF holds; nullptr: no PDF
+  } cases[] = {
+      {"an undeclared identifier", ThreeRows("[NOSUCH]"), false, nullptr},
+      {"a division by zero", ThreeRows("[1 div 0]"), false, nullptr},
+      {"a script that does not compile", ThreeRows("row", "begin x := ; end."), false, nullptr},
+      {"appended to a good report", ThreeRows("[NOSUCH]"), true, nullptr},
+      {"prepared with a band skipped", ThreeRows("row", "", twin.constData()), false, "row"},
+  };
+  int handle = 64;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    VlInstance* vl = Init(nullptr, handle++, 0);
+    if (c.AppendToGoodPages) {
+      ASSERT_EQ(LoadFromString(vl, ThreeRows("good row").constData()), 1) << Errors(vl);
+      ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+    }
+    ASSERT_EQ(LoadFromString(vl, c.Template.constData()), 1) << Errors(vl);
+    EXPECT_EQ(PrepareReport(vl, c.AppendToGoodPages ? 1 : 0), 0);
+    const std::string prepared = Errors(vl);
+    EXPECT_NE(prepared, "");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.pdf");
+    ExportTo(vl, "PDFEXPORT", "PDFExport", file);
+    const std::string exported = Errors(vl);
+    if (c.Printed) {
+      EXPECT_EQ(exported, prepared);
+      const velmora::test::ToolResult text =
+          velmora::test::runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+      EXPECT_EQ(text.exitCode, 0) << text.err.constData();
+      EXPECT_TRUE(text.out.contains(c.Printed)) << text.out.constData();
+    } else {
+      EXPECT_FALSE(QFile::exists(file));
+      // The export's own entry follows what preparing listed.
+      EXPECT_EQ(exported.rfind(prepared, 0), 0u) << exported;
+      EXPECT_NE(exported.find("to export"), std::string::npos) << exported;
+      EXPECT_GT(exported.size(), prepared.size());
+    }
+    Destroy(vl);
+  }
+}
 
 // Regression: an empty date (all zero in AddDataFecha, or never fed)
 // printed as 0 in a plain field and as 30.12.1899 under an inline date
