@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "core/vlxContracts.h"
 #include "core/vlxDrawText.h"
@@ -331,6 +332,18 @@ std::unique_ptr<TBiffSheet> TvlxBiffConverter::GetSheet()
   o.Size.X = std::clamp(MaxColumns - o.Dest.X, 0, wantedColumns);
   o.Size.Y = std::clamp(MaxRows - o.Dest.Y, 0, wantedRows);
   Extent = {o.Size.Y, o.Size.X, wantedRows - o.Size.Y, wantedColumns - o.Size.X, o.PageId};
+  // A picture goes to the sheet that holds its top left cell, whole: one
+  // that reaches into the next chunk or the next sheet of a long page keeps
+  // its rows here, as far as the sheet has room.
+  FPictureRows = 0;
+  if (o.Pictures) {
+    std::vector<int> all;
+    TRect cells;
+    for (int index : PictureObjects(all))
+      if (PlacesPicture(index, cells))
+        FPictureRows = std::max(FPictureRows, cells.Bottom - (o.Source.Y + o.Size.Y));
+    FPictureRows = std::clamp(FPictureRows, 0, MaxRows - o.Dest.Y - o.Size.Y);
+  }
 
   try {
     TvlxBiffStyles styles(matrix.StylesCount(), o.WorkBook, o.TSW);
@@ -511,18 +524,21 @@ bool TvlxBiffConverter::SetRowHeights(TBiffSheet& Sheet)
 {
   TvlxBiffPageOptions& o = Options;
   TvlxIEMatrix& matrix = *o.Matrix;
-  StartPhase("BiffRow", "Resizing rows", o.Size.Y, 100);
+  const int rows = o.Size.Y + FPictureRows;
+  StartPhase("BiffRow", "Resizing rows", rows, 100);
   Extended total = 0;
   const std::vector<Extended> gaps = Gaps(
-      o.Source.Y, o.Size.Y, matrix.YPosCount(), [&matrix](int i) { return matrix.GetYPosById(i); },
+      o.Source.Y, rows, matrix.YPosCount(), [&matrix](int i) { return matrix.GetYPosById(i); },
       (o.Page.PaperHeight - o.Page.BottomMargin - o.Page.TopMargin) / 25.4 * 96, total);
+  // Pages are fitted by the rows the sheet took.
+  if (FPictureRows > 0) total = std::accumulate(gaps.begin(), gaps.begin() + o.Size.Y, Extended(0));
   Extended k = 1;
   if (o.FitPages && !o.PageBreaks) {
     const Extended h = (total + 2 + o.Size.Y) / 96 * 25.4;
     k = h > 0 ? std::min<Extended>(1, (o.Page.PaperHeight - (o.Page.TopMargin + o.Page.BottomMargin)) / h)
               : 0;
   }
-  for (int r = 0; r < o.Size.Y; ++r) {
+  for (int r = 0; r < rows; ++r) {
     const Extended height = std::max(0, 15 * vlxRound(gaps[size_t(r)]));
     Sheet.SetRowHeight(o.Dest.Y + r, vlxRound(height * o.RHScale * k));
     if (!Step()) return false;
@@ -530,37 +546,45 @@ bool TvlxBiffConverter::SetRowHeights(TBiffSheet& Sheet)
   return true;
 }
 
+const std::vector<int>& TvlxBiffConverter::PictureObjects(std::vector<int>& All) const
+{
+  if (Options.Images) return *Options.Images;
+  All.resize(size_t(Options.Matrix->ObjectsCount()));
+  for (size_t i = 0; i < All.size(); ++i)
+    All[i] = int(i);
+  return All;
+}
+
+bool TvlxBiffConverter::PlacesPicture(int Index, TRect& Cells) const
+{
+  const TvlxBiffPageOptions& o = Options;
+  TvlxIEMObject* obj = o.Matrix->GetObjectById(Index);
+  if (!obj || !HasPicture(*obj)) return false;
+  int x = 0, y = 0, dx = 1, dy = 1;
+  o.Matrix->GetObjectPos(Index, x, y, dx, dy);
+  Cells = TRect{x, y, x + dx, y + dy};
+  return x >= o.Source.X && x < o.Source.X + o.Size.X && y >= o.Source.Y && y < o.Source.Y + o.Size.Y;
+}
+
 bool TvlxBiffConverter::ExportPictures(TBiffSheet& Sheet)
 {
   TvlxBiffPageOptions& o = Options;
-  TvlxIEMatrix& matrix = *o.Matrix;
   std::vector<int> all;
-  if (!o.Images) {
-    all.resize(size_t(matrix.ObjectsCount()));
-    for (int i = 0; i < matrix.ObjectsCount(); ++i)
-      all[size_t(i)] = i;
-  }
-  const std::vector<int>& images = o.Images ? *o.Images : all;
+  const std::vector<int>& images = PictureObjects(all);
   StartPhase("BiffImg", "Exporting pictures", int(images.size()), 128);
   for (int index : images) {
-    TvlxIEMObject* obj = matrix.GetObjectById(index);
-    if (obj && HasPicture(*obj)) {
-      int x = 0, y = 0, dx = 1, dy = 1;
-      matrix.GetObjectPos(index, x, y, dx, dy);
-      if (x >= o.Source.X && y >= o.Source.Y && x + dx <= o.Source.X + o.Size.X &&
-          y + dy <= o.Source.Y + o.Size.Y) {
-        TMemoryStream png;
-        vlxSaveGraphicToStream(obj->Metafile(), png, gpPNG);
-        const QByteArray bytes(static_cast<const char*>(png.Memory()), qsizetype(png.Size()));
-        TEscherShape* shape = Sheet.AddDrawing();
-        shape->Image = o.WorkBook->AddBitmap(escherBlipPNG, bytes);
-        const int left = x - o.Source.X + o.Dest.X;
-        const int top = y - o.Source.Y + o.Dest.Y;
-        shape->Pos.Left = uint16_t(left);
-        shape->Pos.Top = uint16_t(top);
-        shape->Pos.Right = uint16_t(left + dx);
-        shape->Pos.Bottom = uint16_t(top + dy);
-      }
+    TRect cells;
+    if (PlacesPicture(index, cells)) {
+      TMemoryStream png;
+      vlxSaveGraphicToStream(o.Matrix->GetObjectById(index)->Metafile(), png, gpPNG);
+      const QByteArray bytes(static_cast<const char*>(png.Memory()), qsizetype(png.Size()));
+      TEscherShape* shape = Sheet.AddDrawing();
+      shape->Image = o.WorkBook->AddBitmap(escherBlipPNG, bytes);
+      // Where the sheet ends first, the picture ends with it.
+      shape->Pos.Left = uint16_t(cells.Left - o.Source.X + o.Dest.X);
+      shape->Pos.Top = uint16_t(cells.Top - o.Source.Y + o.Dest.Y);
+      shape->Pos.Right = uint16_t(std::min(cells.Right - o.Source.X + o.Dest.X, MaxColumns));
+      shape->Pos.Bottom = uint16_t(std::min(cells.Bottom - o.Source.Y + o.Dest.Y, MaxRows));
     }
     if (!Step()) return false;
   }

@@ -144,6 +144,12 @@ class TvlxBiffConverter {
   bool SetColumnWidths(TBiffSheet& Sheet);
   bool SetRowHeights(TBiffSheet& Sheet);
   bool ExportPictures(TBiffSheet& Sheet);
+  // The objects whose pictures may be placed (Options.Images, or every
+  // object: All receives them).
+  const std::vector<int>& PictureObjects(std::vector<int>& All) const;
+  // Whether object Index is a picture this sheet places: one whose top left
+  // cell lies in the range taken. Its cells in the grid go to Cells.
+  bool PlacesPicture(int Index, TRect& Cells) const;
   std::unique_ptr<TBiffCell> MakeCell(TvlxIEMObject& Obj, int Row, int Col, TvlxBiffStyles& Styles);
   int RichString(TvlxIEMObject& Obj, TvlxBiffStyles& Styles);
   // A progress window for one phase (none without ShowProgress); Step ticks
@@ -155,6 +161,9 @@ class TvlxBiffConverter {
   std::unique_ptr<TvlxCustomProgress, TObjectFree> FProgress;
   int FEvery = 1;
   int FSteps = 0;
+  // The rows below the range taken that a picture placed here reaches
+  // into: they get their heights from the grid too.
+  int FPictureRows = 0;
 };
 
 // Converts with the options and returns the sheet (the only entry the

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <string>
 
@@ -63,7 +66,68 @@ QByteArray ThreeRows(const char* Text, const char* Script = "", const char* Extr
       .toUtf8();
 }
 
+// The workbook's sheets as xlrd and LibreOffice read them (see
+// workbook_layout.py): name, rows, columns, cells, texts, pictures.
+QJsonArray WorkbookLayout(const QString& Path)
+{
+  QTemporaryDir work;
+  const velmora::test::ToolResult run = velmora::test::runTool(
+      velmora::test::SystemPython,
+      {velmora::test::fixturePath(QStringLiteral("adapter/workbook_layout.py")), Path, work.path()}, {}, 600000);
+  EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+  return QJsonDocument::fromJson(run.out).object()[QStringLiteral("sheets")].toArray();
+}
+
 }  // namespace
+
+// Regression: a picture reaching from one chunk of rows of the workbook
+// into the next was placed in neither sheet, without a word. It is placed
+// whole in the sheet that holds its top, where it was without chunks.
+TEST(NothingLost, APictureAcrossTwoWorkbookChunksIsPlaced)
+{
+  VlInstance* vl = Init(nullptr, 69, 0);
+  // Eight rows of text, an ellipse (a picture in the workbook) over rows
+  // 2 and 3.
+  QString bands;
+  for (int i = 0; i < 8; ++i)
+    bands += QStringLiteral(R"(<TvlxMemoView Name="M%1" Top="%2" Width="150" Height="18" Text="row %1"/>)")
+                 .arg(i)
+                 .arg(i * 20);
+  const QString report = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxReportTitle Name="Title" Top="20" Width="700" Height="200">%1
+      <TvlxShapeView Name="Ellipse" Left="200" Top="45" Width="100" Height="30" Shape="skEllipse" Color="255"/>
+    </TvlxReportTitle>
+  </TvlxReportPage>
+</TvlxReport>
+)")
+                             .arg(bands);
+  ASSERT_EQ(LoadFromString(vl, report.toUtf8().constData()), 1) << Errors(vl);
+  ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+  QTemporaryDir dir;
+  const struct {
+    const char* Chunk;
+    int Sheets;
+  } cases[] = {{"0", 1}, {"3", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Chunk);
+    const QString file = dir.filePath(QStringLiteral("chunks%1.xls").arg(QLatin1String(c.Chunk)));
+    EXPECT_EQ(SetProperty(vl, "BIFFExport", "ChunkSize", c.Chunk), 1);
+    ExportTo(vl, "BIFFEXPORT", "BIFFExport", file);
+    EXPECT_EQ(Errors(vl), "");
+    const QJsonArray sheets = WorkbookLayout(file);
+    ASSERT_EQ(sheets.size(), c.Sheets);
+    // The first sheet holds the picture, from the row of "row 2" into
+    // that of "row 3" (the first row of the next chunk).
+    for (int i = 0; i < sheets.size(); ++i)
+      EXPECT_EQ(
+          QJsonDocument(sheets[i].toObject()["pictures"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+          i == 0 ? "[[2,2,3,3]]" : "[]")
+          << i;
+  }
+  Destroy(vl);
+}
 
 // Regression: after a preparation that stopped part way (PrepareReport
 // gave 0), DoExport wrote a blank one-page PDF and listed nothing new. The
