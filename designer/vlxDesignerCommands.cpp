@@ -45,6 +45,33 @@ void TvlxReportSnapshot::Restore()
   FReport->SetFileName(FFileName);
 }
 
+void TvlxLoadedGeometry::Record(TvlxReport* Report)
+{
+  FEntries.clear();
+  for (TvlxComponent* c : std::vector<TvlxComponent*>(Report->AllObjects())) {
+    if (c->Name().isEmpty() || c->Page() == c || !dynamic_cast<TvlxReportPage*>(c->Page())) continue;
+    FEntries.push_back({c->Name(), c->Left(), c->Top(), c->Width(), c->Height()});
+  }
+}
+
+void TvlxLoadedGeometry::Swap(TvlxReport* Report)
+{
+  for (TEntry& e : FEntries) {
+    TvlxComponent* c = Report->FindObject(e.Name);
+    if (!c) continue;
+    const TEntry now{e.Name, c->Left(), c->Top(), c->Width(), c->Height()};
+    // The layout moves restricted objects too, so they go back as well.
+    const TvlxRestrictions restrictions = c->Restrictions();
+    c->SetRestrictions(TvlxRestrictions());
+    c->SetLeft(e.Left);
+    c->SetTop(e.Top);
+    c->SetWidth(e.Width);
+    c->SetHeight(e.Height);
+    c->SetRestrictions(restrictions);
+    e = now;
+  }
+}
+
 void vlxBuildNewReportPage(TvlxReportPage* Page, Extended BandHeight, Extended BandHeader)
 {
   const Extended h = BandHeight;

@@ -39,6 +39,28 @@ class TvlxReportSnapshot {
   QString FFileName, FPassword;
 };
 
+// The places and sizes of the report pages' objects as the template gave
+// them. Showing a page lays its bands out and aligns them to the page; while
+// the user has changed nothing, the template's own geometry is what a save
+// writes and what the report keeps when the window closes, so an unchanged
+// template saves as it was opened. Objects are found by name, so a report
+// rebuilt from a stream (a failed load given back) still matches.
+class TvlxLoadedGeometry {
+ public:
+  void Record(TvlxReport* Report);
+  void Clear() { FEntries.clear(); }
+  // Exchanges the recorded geometry with the report's: once to put the
+  // template's geometry back, once more to return to the laid-out one.
+  void Swap(TvlxReport* Report);
+
+ private:
+  struct TEntry {
+    QString Name;
+    Extended Left, Top, Width, Height;
+  };
+  std::vector<TEntry> FEntries;
+};
+
 // Bring to Front (Front) and Send to Back: every selected report component
 // that has a parent and may be moved goes to the end (front) or the start
 // of its parent's children. True when one moved.

@@ -249,6 +249,7 @@ TvlxDesignerForm::TvlxDesignerForm(TComponent* AOwner, TvlxReport* AReport, bool
     : TvlxCustomDesigner(AOwner, AReport, APreviewDesigner),
       FPictureCache(new TvlxPictureCache),
       FUndoBuffer(new TvlxUndoBuffer),
+      FLoadedGeometry(new TvlxLoadedGeometry),
       FClipboard(new TvlxClipboard(this)),
       FRecentFiles(new TStringList),
       FScrollPositions(256)
@@ -756,6 +757,9 @@ void TvlxDesignerForm::DoClose(TCloseAction& Action)
     ShowMessage(e.Message());
   }
   Report()->SetModified(Modified());
+  // An unchanged report goes back to its host as it came.
+  if (!Modified()) FLoadedGeometry->Swap(Report());
+  FLoadedGeometry->Clear();
   FPreviewComponent.reset();
   if (!Modal()) {
     // A window of its own frees itself; the report may open another.
@@ -893,6 +897,10 @@ void TvlxDesignerForm::LoadCurrentScript()
 void TvlxDesignerForm::ReloadReport()
 {
   FPictureCache->Clear();
+  if (IsPreviewDesigner())
+    FLoadedGeometry->Clear();
+  else
+    FLoadedGeometry->Record(Report());
   ShowRebuiltReport();
   FUndoBuffer->ClearUndo();
   SetModified(false);
@@ -1041,6 +1049,8 @@ void TvlxDesignerForm::RebuildObjectLists()
 
 void TvlxDesignerForm::SetModified(bool Value)
 {
+  // From the first change on, the layout the user sees is the template's.
+  if (Value) FLoadedGeometry->Clear();
   TvlxCustomDesigner::SetModified(Value);
   TStringList code;
   code.SetText(FCodeWindow->Lines()->Text());
@@ -1332,6 +1342,8 @@ bool TvlxDesignerForm::SaveFile(bool SaveAs, bool UseOnSaveEvent)
   TvlxDesigner* d = vlxDesignerFor(report);
   if (UseOnSaveEvent && d && d->OnSaveReport) {
     // The host saves; its answer is the result (a refused save is no save).
+    FLoadedGeometry->Swap(report);
+    TFinally relay([this, report] { FLoadedGeometry->Swap(report); });
     const bool saved = d->OnSaveReport(report, SaveAs);
     if (saved) {
       AddRecentFile(report->FileName());
@@ -1353,6 +1365,8 @@ bool TvlxDesignerForm::SaveFile(bool SaveAs, bool UseOnSaveEvent)
     report->ReportOptions()->SetCompressed(false);
   }
   try {
+    FLoadedGeometry->Swap(report);
+    TFinally relay([this, report] { FLoadedGeometry->Swap(report); });
     report->SaveToFile(name);
   } catch (const Exception& e) {
     MessageDlg(e.Message(), mtError, MsgDlgButtons({mbOK}));
@@ -1400,6 +1414,7 @@ void TvlxDesignerForm::NewReportCmd()
   if (!CheckOp(drDontCreateReport) || !AskToSave(true)) return;
   FWorkspace->SetTool(dtSelect);
   Lock();
+  FLoadedGeometry->Clear();
   Report()->Clear();
   Report()->SetFileName(QString());
   auto* data = new TvlxDataPage(Report());
@@ -1466,6 +1481,7 @@ void TvlxDesignerForm::UndoCmd()
     return;
   }
   if (FUndoBuffer->UndoCount() < 2) return;
+  FLoadedGeometry->Clear();
   const int index = PageIndex(Page());
   StoreScrollPosition();
   TStringList code;
@@ -1493,6 +1509,7 @@ void TvlxDesignerForm::UndoCmd()
 void TvlxDesignerForm::RedoCmd()
 {
   if (FUndoBuffer->RedoCount() == 0 || !Page()) return;
+  FLoadedGeometry->Clear();
   const int index = PageIndex(Page());
   StoreScrollPosition();
   if (IsPreviewDesigner()) {

@@ -45,6 +45,7 @@ class TvlxDesignerToolWindows;
 class TvlxDockSite;
 class TvlxDesignerSearch;
 class TvlxFormatToolbars;
+class TvlxLoadedGeometry;
 class TvlxObjectBar;
 class TvlxPictureCache;
 class TvlxReportTreeForm;
@@ -444,6 +445,8 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   // ---- working objects
   std::unique_ptr<TvlxPictureCache> FPictureCache;
   std::unique_ptr<TvlxUndoBuffer> FUndoBuffer;
+  // The template's own geometry while the user has changed nothing.
+  std::unique_ptr<TvlxLoadedGeometry> FLoadedGeometry;
   std::unique_ptr<TvlxClipboard> FClipboard;
   std::unique_ptr<TSampleFormat> FSampleFormat;
   std::unique_ptr<TStringList> FRecentFiles;

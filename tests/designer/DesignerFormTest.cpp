@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +37,7 @@
 #include "designer/vlxSyntaxMemo.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/Finally.h"
 #include "platform/base/IniFiles.h"
 #include "platform/base/Registry.h"
 #include "platform/base/Streams.h"
@@ -789,3 +792,65 @@ TEST_F(DesignerForm, APreviewDesignerIsRestrictedAndKeepsItsTabs)
 }
 
 }  // namespace
+
+// Every named object of a report's pages with its place and size.
+QMap<QString, QRectF> Geometry(TvlxReport& Report)
+{
+  QMap<QString, QRectF> result;
+  for (TvlxComponent* c : std::vector<TvlxComponent*>(Report.AllObjects()))
+    if (dynamic_cast<TvlxReportPage*>(c->Page()) && c->Page() != c)
+      result.insert(c->Name(), QRectF(c->Left(), c->Top(), c->Width(), c->Height()));
+  return result;
+}
+
+TEST_F(DesignerForm, AnUnchangedTemplateSavesAndClosesWithItsOwnGeometry)
+{
+  const QString file = Dir.filePath(QStringLiteral("customers.vl3"));
+  ASSERT_TRUE(QFile::copy(sourcePath(QStringLiteral("examples/customers/customers.vl3")), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(Report->LoadFromFile(file));
+  const QMap<QString, QRectF> loaded = Geometry(*Report);
+  bool checked = false;
+  QTimer::singleShot(50, [&] {
+    auto* form = dynamic_cast<TvlxDesignerForm*>(Report->Designer());
+    ASSERT_NE(form, nullptr);
+    const TFinally close([form] { form->Close(); });
+    // Shown and painted, the page's bands are laid out under their captions.
+    form->Workspace()->Widget()->grab();
+    EXPECT_FALSE(form->Modified());
+    const Extended shownTop = Report->FindObject(QStringLiteral("ReportTitle1"))->Top();
+    EXPECT_NE(shownTop, 16);
+    // Saved unchanged, the file holds the template's own geometry; the
+    // window goes on showing its layout.
+    ASSERT_TRUE(form->SaveFile(false, false));
+    EXPECT_FALSE(form->Modified());
+    TvlxReport saved(nullptr);
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    EXPECT_EQ(Geometry(saved), loaded);
+    EXPECT_EQ(Report->FindObject(QStringLiteral("ReportTitle1"))->Top(), shownTop);
+    checked = true;
+  });
+  Report->DesignReport(true, false);
+  EXPECT_TRUE(checked);
+  // Closed unchanged, the host's report is as it came.
+  EXPECT_EQ(Geometry(*Report), loaded);
+  EXPECT_FALSE(Report->Modified());
+}
+
+TEST_F(DesignerForm, AfterAChangeTheLayoutTheUserSawIsSaved)
+{
+  const QString file = Dir.filePath(QStringLiteral("customers.vl3"));
+  ASSERT_TRUE(QFile::copy(sourcePath(QStringLiteral("examples/customers/customers.vl3")), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(Report->LoadFromFile(file));
+  Open();
+  Report->FindObject(QStringLiteral("TitleText"))->SetLeft(120);
+  Form->SetModified(true);
+  const QMap<QString, QRectF> shown = Geometry(*Report);
+  ASSERT_TRUE(Form->SaveFile(false, false));
+  TvlxReport saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(file));
+  EXPECT_EQ(Geometry(saved), shown);
+  Close();
+  EXPECT_EQ(Geometry(*Report), shown);
+}

@@ -31,6 +31,7 @@
 #include "designer/vlxNewItem.h"
 #include "designer/vlxStdWizard.h"
 #include "designer/vlxUndoBuffer.h"
+#include "designer/window/DesignerMenu.h"
 #include "designer/window/ModalWatch.h"
 #include "designer/window/StandInDesigner.h"
 #include "export/pdf/vlxExportPDF.h"
@@ -88,25 +89,6 @@ bool TypeInto(TControl* Edit, const QString& Text)
 {
   return ClickControl(Edit) && WaitFor([Edit] { return Edit->Widget()->hasFocus(); }) &&
          RealInput::Key(QStringLiteral("ctrl+a")) && RealInput::Type(Text);
-}
-
-// Opens the designer's File menu from its menu bar and clicks the entry.
-bool ClickFileMenuEntry(TvlxDesignerForm* Form, QString Text)
-{
-  auto* bar = Form->Widget()->findChild<QMenuBar*>();
-  if (!bar || bar->actions().isEmpty()) return false;
-  QAction* file = bar->actions().first();
-  if (!RealInput::Click(ScreenPoint(bar, bar->actionGeometry(file).center()))) return false;
-  QMenu* menu = file->menu();
-  if (!menu || !WaitFor([menu] { return menu->isVisible(); })) return false;
-  Text.remove(QLatin1Char('&'));
-  for (QAction* action : menu->actions())
-    if (QString(action->text()).remove(QLatin1Char('&')) == Text && action->isEnabled()) {
-      Pump(200);
-      return RealInput::Click(ScreenPoint(menu, menu->actionGeometry(action).center()));
-    }
-  menu->close();
-  return false;
 }
 
 class ReportWizardWindow : public ::testing::Test {

@@ -11,11 +11,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "DesignerMenu.h"
 #include "ModalWatch.h"
 #include "StandInDesigner.h"
 #include "core/vlxBands.h"
@@ -31,7 +33,9 @@
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxObjectBar.h"
 #include "designer/vlxUndoBuffer.h"
+#include "platform/base/Finally.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/QtUIServices.h"
 #include "platform/widgets/StdCtrls.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -249,6 +253,56 @@ TEST_F(SampleEditWindow, BandEdgeNewFooterAndBoldMemoKeepEveryObjectInItsBand)
   EXPECT_TRUE(std::any_of(after.begin(), after.end(),
                           [](const QString& l) { return l.startsWith(QStringLiteral("Grand total ")); }));
 #endif
+}
+
+TEST_F(SampleEditWindow, OpenedAndSavedUnchangedTheSampleKeepsItsGeometry)
+{
+  const QString saved = Dir.filePath(QStringLiteral("unchanged.vl3"));
+  // The file dialog a person sees.
+  std::unique_ptr<UIServices> previous = SetUIServices(std::make_unique<QtUIServices>());
+  const TFinally restore([&] { SetUIServices(std::move(previous)); });
+  DesignInRealWindow(Report, [&](TvlxDesignerForm* form) {
+    Pump(300);
+    EXPECT_FALSE(Screenshot(QStringLiteral("sample-opened")).isEmpty());
+    EXPECT_FALSE(form->Modified());
+    EXPECT_FALSE(form->SaveEnabled());
+    // Save As from the File menu, the name typed into the file dialog.
+    auto* watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, saved] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      watch->stop();
+      watch->deleteLater();
+      if (!WaitExposed(dialog)) return;
+      Pump(200);
+      RealInput::Key(QStringLiteral("ctrl+a"));
+      RealInput::Type(saved);
+      RealInput::Key(QStringLiteral("Return"));
+    });
+    watch->start(100);
+    ASSERT_TRUE(ClickFileMenuEntry(form, vlxTextById(2424)));
+    ASSERT_TRUE(WaitFor(
+        [&] { return QFile::exists(saved) && QApplication::activeModalWidget() == form->Widget(); }, 15000));
+    EXPECT_FALSE(form->Modified());
+  });
+  ASSERT_TRUE(QFile::exists(saved));
+
+  // Every object's place and size as the sample gives them (an attribute
+  // left out is 0).
+  ASSERT_TRUE(haveTool(QStringLiteral("xmllint")));
+  const QString names = XPath(SampleTemplate, QStringLiteral("//TvlxReportPage//*/@Name"));
+  int checked = 0;
+  for (const QString& attr : names.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString name = attr.section(QLatin1Char('"'), 1, 1);
+    for (const char* key : {"Left", "Top", "Width", "Height"}) {
+      const QString expr = QStringLiteral("string(//*[@Name='%1']/@%2)").arg(name, QLatin1String(key));
+      EXPECT_EQ(XPath(saved, expr).toDouble(), XPath(SampleTemplate, expr).toDouble())
+          << name.toStdString() << "." << key;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 22);
+  EXPECT_FALSE(Report.Modified());
 }
 
 }  // namespace
