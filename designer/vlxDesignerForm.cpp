@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "core/vlxBands.h"
@@ -102,6 +103,31 @@ class TWheelFilter : public QObject {
 
  private:
   TvlxDesignerForm* FForm;
+};
+
+// A modal designer blocks the host's windows, so minimising it minimises
+// the whole application, and restoring it brings the application back.
+class TDesignerMinimizeFilter : public QObject {
+ public:
+  explicit TDesignerMinimizeFilter(TvlxDesignerForm* Form) : FForm(Form) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override
+  {
+    if (Event->type() != QEvent::WindowStateChange || Watched != FForm->Widget()) return false;
+    const bool was = static_cast<QWindowStateChangeEvent*>(Event)->oldState() & Qt::WindowMinimized;
+    const bool is = FForm->Widget()->isMinimized();
+    if (is && !was && FForm->Modal() && FForm->FormStyle() != fsMDIChild) {
+      FMinimizedAll = true;
+      Application()->Minimize();
+    } else if (!is && was && FMinimizedAll) {
+      FMinimizedAll = false;
+      Application()->Restore();
+    }
+    return false;
+  }
+
+ private:
+  TvlxDesignerForm* FForm;
+  bool FMinimizedAll = false;
 };
 
 }  // namespace
@@ -286,6 +312,7 @@ TvlxDesignerForm::~TvlxDesignerForm()
 {
   if (Report() && Report()->Designer() == this) Report()->SetDesigner(nullptr);
   FWheelFilter.reset();
+  FMinimizeFilter.reset();
 }
 
 void TvlxDesignerForm::CreateControls()
@@ -440,6 +467,8 @@ void TvlxDesignerForm::CreateControls()
   FScrollBox->SetOnResize(TNotifyEvent(this, &TvlxDesignerForm::TopLeftChanged));
   FWheelFilter.reset(new TWheelFilter(this));
   FScrollBox->Widget()->installEventFilter(FWheelFilter.get());
+  FMinimizeFilter.reset(new TDesignerMinimizeFilter(this));
+  Widget()->installEventFilter(FMinimizeFilter.get());
 
   FWorkspace = new TDesignerWorkspace(this, this);
   FWorkspace->SetName(QStringLiteral("Workspace"));

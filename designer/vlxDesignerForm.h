@@ -432,6 +432,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxDesignerInspector* FInspector = nullptr;
   TvlxDesignerToolWindows* FToolWindows = nullptr;
   std::unique_ptr<QObject> FWheelFilter;
+  std::unique_ptr<QObject> FMinimizeFilter;
   std::unique_ptr<TvlxFormatToolbars> FFormatBars;
   std::unique_ptr<TvlxDesignerSearch> FSearch;
   std::unique_ptr<TvlxObjectBar> FObjectBar;
