@@ -1,6 +1,7 @@
 #include "data/design/vlxConnWizard.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 #include "core/vlxPropertyEditor.h"
@@ -121,8 +122,10 @@ TvlxConnectionWizardForm::TvlxConnectionWizardForm(TComponent* AOwner, TvlxCusto
   PasswordE = vlxPlaceControl<TEdit>(this, ConnTS, 120, 180, 161, 21);
   PasswordE->SetPasswordChar(u'*');
   ErrorL = vlxPlaceControl<TLabel>(this, ConnTS, 16, 206, 365, 30);
-  ErrorL->SetAutoSize(false);
+  FErrorRoom = ErrorL->Height();
+  // As high as its wrapped lines.
   ErrorL->SetWordWrap(true);
+  ErrorL->SetAutoSize(true);
   ErrorL->Font()->SetColor(clRed);
 
   ConnCB1 = AddKinds(this, TableTS);
@@ -152,6 +155,9 @@ TvlxConnectionWizardForm::TvlxConnectionWizardForm(TComponent* AOwner, TvlxCusto
   CancelB = vlxPlaceControl<TButton>(this, this, 329, 286, 75, 25, 2);
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
+  FBaseClientHeight = ClientHeight();
+  FBasePagesHeight = PageControl1->Height();
+  FBaseButtonsTop = OKB->Top();
 
   FillKinds(ConnCB, FKinds[0], TvlxCustomDatabase::StaticClass(), false);
   FillKinds(ConnCB1, FKinds[1], TvlxCustomTable::StaticClass(), true);
@@ -350,9 +356,23 @@ void TvlxConnectionWizardForm::ChooseDatabaseFile()
     DatabaseE->SetText(result.Files.first());
 }
 
+void TvlxConnectionWizardForm::ShowConnectionError(const QString& Text)
+{
+  ErrorL->SetCaption(Text);
+  const int frame = Height() - ClientHeight();
+  const int fits = Screen()->WorkAreaHeight() - frame - FBaseClientHeight;
+  const int grow = std::clamp(ErrorL->Height() - FErrorRoom, 0, std::max(fits, 0));
+  PageControl1->SetHeight(FBasePagesHeight + grow);
+  OKB->SetTop(FBaseButtonsTop + grow);
+  CancelB->SetTop(FBaseButtonsTop + grow);
+  SetClientHeight(FBaseClientHeight + grow);
+  const TRect area = Screen()->WorkAreaRect();
+  if (Top() + Height() > area.Bottom) SetTop(std::max(area.Top, area.Bottom - Height()));
+}
+
 bool TvlxConnectionWizardForm::ConnectDatabase()
 {
-  ErrorL->SetCaption(QString());
+  ShowConnectionError(QString());
   const bool wasConnected = FDatabase->Connected();
   // An edited database that cannot connect gets its settings back, so that
   // Cancel leaves it as it was.
@@ -367,7 +387,7 @@ bool TvlxConnectionWizardForm::ConnectDatabase()
     FDatabase->SetConnected(true);
     if (!wasConnected) FDatabase->SetConnected(false);
   } catch (const Exception& e) {
-    ErrorL->SetCaption(e.Message());
+    ShowConnectionError(e.Message());
     if (FEditing) {
       before.SetPosition(0);
       FDatabase->LoadFromStream(before);

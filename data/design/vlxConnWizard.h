@@ -82,6 +82,9 @@ class TvlxConnectionWizardForm : public TForm {
   // Takes the Connection page's entries into the database and tries the
   // connection; false, with the reason shown, when it cannot connect.
   bool ConnectDatabase();
+  // Shows why the connection failed, all of it: the window grows (as far as
+  // the screen allows) to the lines the reason needs; empty hides it.
+  void ShowConnectionError(const QString& Text);
   // A database file chosen in the file dialog (families whose name editor
   // has no dialog and lists no names: a SQLite file for dbExpress).
   void ChooseDatabaseFile();
@@ -111,6 +114,9 @@ class TvlxConnectionWizardForm : public TForm {
   TvlxReport* FReport;
   TvlxCustomTable* FTable = nullptr;
   bool FShowing = false;
+  // The form's client height, the page control's height, the buttons' top
+  // and the error text's room before the error text grew them.
+  int FBaseClientHeight = 0, FBasePagesHeight = 0, FBaseButtonsTop = 0, FErrorRoom = 0;
 };
 
 class TvlxDBConnWizard : public TvlxCustomWizard {

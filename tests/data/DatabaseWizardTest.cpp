@@ -586,10 +586,15 @@ TEST_F(DatabaseWizard, AFailedConnectionKeepsTheConnectionPageWithTheReason)
       EXPECT_EQ(f.PageControl1->ActivePage(), f.ConnTS);
       EXPECT_EQ(f.TableTS->PageControl(), nullptr);
       EXPECT_FALSE(f.ErrorL->Caption().isEmpty());
+      // The whole reason shows: the page holds every line of it.
+      const int lines = f.ErrorL->Height() / f.ErrorL->Canvas()->TextHeight(QStringLiteral("Wg"));
+      EXPECT_GE(f.ErrorL->Width() * lines, f.ErrorL->Canvas()->TextWidth(f.ErrorL->Caption()));
+      EXPECT_LE(f.ErrorL->Top() + f.ErrorL->Height(), f.ConnTS->ClientHeight());
       EXPECT_EQ(f.ModalResult(), mrNone);
       f.DatabaseE->SetText(family.Good);
       f.OKB->Click();
       EXPECT_TRUE(f.ErrorL->Caption().isEmpty()) << f.ErrorL->Caption().toStdString();
+      EXPECT_EQ(f.OKB->Top() + f.OKB->Height(), f.ClientHeight() - 7);
       EXPECT_EQ(f.Item(), 1);
       EXPECT_EQ(f.PageControl1->ActivePage(), f.TableTS);
       for (int i = 0; i < f.TableCB->Items()->Count(); ++i)

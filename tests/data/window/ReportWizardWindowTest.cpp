@@ -215,6 +215,11 @@ TEST_F(ReportWizardWindow, GroupedSampleReportThroughRealClicks)
               ClickControl(c.OKB);
               ASSERT_TRUE(WaitFor([&] { return !c.ErrorL->Caption().isEmpty(); }));
               EXPECT_EQ(c.PageControl1->ActivePage(), c.ConnTS);
+              // Every line of the reason on the page, nothing cut.
+              const int lines = c.ErrorL->Height() / c.ErrorL->Canvas()->TextHeight(QStringLiteral("Wg"));
+              EXPECT_GE(c.ErrorL->Width() * lines, c.ErrorL->Canvas()->TextWidth(c.ErrorL->Caption()));
+              EXPECT_LE(c.ErrorL->Top() + c.ErrorL->Height(), c.ConnTS->ClientHeight());
+              Pump(200);
               Screenshot(QStringLiteral("report-wizard-connection-error-") + tag);
               ASSERT_TRUE(TypeInto(c.DatabaseE, family.Good));
               ClickControl(c.OKB);
