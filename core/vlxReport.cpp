@@ -28,6 +28,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
+#include "platform/data/SqlWait.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 #include "script/zs_designators.h"
@@ -321,15 +322,19 @@ void TvlxReport::SetTerminated(bool Value)
   if (Value) FScript->Terminate();
 }
 
+void TvlxReport::KeepAnswering()
+{
+  if (FEngineOptions->EnableThreadSafe() || Terminated()) return;
+  if (OnProgress) OnProgress(this, ptRunning, FPreviewPages ? FPreviewPages->Count() : 0);
+  if (FProgress && FProgress->Terminated()) SetTerminated(true);
+  // Only while preparing, as the engine itself does between rows.
+  if (FEngine && FEngine->Running && Application()) Application()->ProcessMessages();
+}
+
 void TvlxReport::ScriptPulse(TzsScript*)
 {
   if (FEngineOptions->EnableThreadSafe()) return;
-  if (!Terminated()) {
-    if (OnProgress) OnProgress(this, ptRunning, FPreviewPages ? FPreviewPages->Count() : 0);
-    if (FProgress && FProgress->Terminated()) SetTerminated(true);
-    // Only while preparing, as the engine itself does between rows.
-    if (FEngine && FEngine->Running && Application()) Application()->ProcessMessages();
-  }
+  KeepAnswering();
   if (Terminated()) {
     FScript->Terminate();
     FErrors->Add(QStringLiteral("The script was terminated"));
@@ -835,6 +840,13 @@ bool TvlxReport::PrepareReport(bool ClearLastReport)
   bool ran = false;
   if (FPreviewPages) FPreviewPages->Incomplete = true;
   try {
+    // While a database waits for its server the host keeps getting progress
+    // and the windows keep answering, so the host's StopReport and the
+    // preview's Cancel end the wait.
+    const TSQLWaitScope waiting([this] {
+      KeepAnswering();
+      return Terminated();
+    });
     if (OnBeginDoc) OnBeginDoc(this);
     if (PrepareScript()) {
       if (OnAfterScriptCompile) OnAfterScriptCompile(this);

@@ -321,6 +321,10 @@ class TvlxReport : public TvlxComponent {
   // progress window's Cancel is read), so that it can stop a script that
   // runs without end; a run stopped here leaves an error.
   void ScriptPulse(TzsScript* Sender);
+  // Between steps of long work (a script, a database waiting for its
+  // server): the host hears of progress, the progress window's Cancel is
+  // read and, while the engine runs, the windows answer.
+  void KeepAnswering();
   // Whether progress of that type shows the progress window.
   bool ProgressWindowWanted(TvlxProgressType ProgressType) const;
   void FreeProgress();

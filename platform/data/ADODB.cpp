@@ -32,8 +32,9 @@ void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, Q
   TConnectionString odbc(ado.Values(QStringLiteral("Extended Properties")));
   odbc.SetBraces(true);
   static const char* const kAdoOnly[] = {
-      "Provider", "Extended Properties", "Persist Security Info", "User ID",
-      "Password", "Data Source",         "Initial Catalog",       "Mode"};
+      "Provider",       "Extended Properties", "Persist Security Info", "User ID",
+      "Password",       "Data Source",         "Initial Catalog",       "Mode",
+      "Connect Timeout"};
   for (int i = 0; i < ado.Count(); ++i) {
     bool adoOnly = false;
     for (const char* key : kAdoOnly)
@@ -70,6 +71,11 @@ void TADOConnection::PrepareConnect()
 {
   QString odbc, user, password;
   Translate(FConnectionString, odbc, user, password);
+  // "Connect Timeout" (seconds) bounds the wait for the server.
+  bool ok = false;
+  const int seconds =
+      TConnectionString(FConnectionString).Values(QStringLiteral("Connect Timeout")).trimmed().toInt(&ok);
+  if (ok) SetConnectTimeout(seconds);
   SetDriverName(QStringLiteral("QODBC"));
   SetDatabaseName(odbc);
   SetUserName(user);

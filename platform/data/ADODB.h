@@ -48,18 +48,15 @@ class TADOQuery : public TSQLQuery {
   VELMORA_CLASS(TADOQuery, TSQLQuery)
 
  public:
-  explicit TADOQuery(TComponent* AOwner = nullptr) : TSQLQuery(AOwner) {}
+  explicit TADOQuery(TComponent* AOwner = nullptr) : TSQLQuery(AOwner) { SetCommandTimeout(30); }
   TADOConnection* Connection() const { return static_cast<TADOConnection*>(SQLConnection()); }
   void SetConnection(TADOConnection* Value) { SetSQLConnection(Value); }
-  // Kept for the template; the drivers here wait as long as the server does.
-  int CommandTimeout() const { return FCommandTimeout; }
-  void SetCommandTimeout(int Value) { FCommandTimeout = Value; }
+  // CommandTimeout (seconds; 0: no limit) is the statement's time-out.
   // Records are only read here, whatever the lock type says.
   TADOLockType LockType() const { return FLockType; }
   void SetLockType(TADOLockType Value) { FLockType = Value; }
 
  private:
-  int FCommandTimeout = 30;
   TADOLockType FLockType = ltReadOnly;
 };
 

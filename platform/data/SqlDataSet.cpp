@@ -12,7 +12,9 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <deque>
+#include <iterator>
 
+#include "platform/base/Finally.h"
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/UIServices.h"
 #include "platform/data/ConnectionString.h"
@@ -238,20 +240,16 @@ void TSQLConnection::SetConnected(bool Value)
     if (QSqlDatabase::contains(FConnectionName)) QSqlDatabase::removeDatabase(FConnectionName);
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(FDriverName, FConnectionName);
-      auto param = [&](const char* name, const QString& fallback) {
-        const int i = FParams.IndexOfName(QString::fromLatin1(name));
-        return i >= 0 ? FParams.ValueFromIndex(i) : fallback;
-      };
       // Passwords inside the database name or the options are put back only
       // here; messages show them masked.
-      const QString shown = TConnectionString::MaskPasswords(param("Database", FDatabaseName));
-      const QString database = TConnectionString::RevealPasswords(param("Database", FDatabaseName));
-      db.setHostName(param("HostName", FHostName));
-      const QString port = param("Port", FPort >= 0 ? QString::number(FPort) : QString());
+      const QString shown = TConnectionString::MaskPasswords(Param("Database", FDatabaseName));
+      const QString database = TConnectionString::RevealPasswords(Param("Database", FDatabaseName));
+      db.setHostName(Param("HostName", FHostName));
+      const QString port = Param("Port", FPort >= 0 ? QString::number(FPort) : QString());
       if (!port.isEmpty()) db.setPort(port.toInt());
-      db.setConnectOptions(TConnectionString::RevealPasswords(param("ConnectOptions", FConnectOptions)));
-      QString user = param("User_Name", FUserName);
-      QString password = RevealPassword(param("Password", FPassword), shown);
+      db.setConnectOptions(TConnectionString::RevealPasswords(Param("ConnectOptions", FConnectOptions)));
+      QString user = Param("User_Name", FUserName);
+      QString password = RevealPassword(Param("Password", FPassword), shown);
       if (FDriverName == QLatin1String("QODBC")) {
         // Qt's ODBC driver would splice the login into the connection string
         // unquoted: it goes in quoted instead.
@@ -262,12 +260,41 @@ void TSQLConnection::SetConnected(bool Value)
         db.setDatabaseName(database);
       }
       db.setUserName(user);
-      if (!db.open(user, password)) {
+      // The driver connects on a worker thread: a server that takes the
+      // connection and never answers is cut off at the time-out (no cancel
+      // request reaches a server before the login: the sockets the attempt
+      // opened are shut down).
+      const TSocketInodes before = OpenSocketInodes();
+      const auto opened = [&before] {
+        TSocketInodes now = OpenSocketInodes(), added;
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+        return added;
+      };
+      const int seconds = TimeoutParam("ConnectTimeout", FConnectTimeout);
+      bool open = false;
+      FWaiting = true;
+      TSQLDriverCall::TEnd end = TSQLDriverCall::ceDone;
+      {
+        TFinally idle([this] { FWaiting = false; });
+        end = TSQLDriverCall(QSqlDatabase(), seconds, opened)
+                  .Run([&db, &user, &password] { return db.open(user, password); }, open);
+      }
+      if (!open) {
         const QSqlError error = db.lastError();
+        if (db.isOpen()) db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(FConnectionName);
+        if (end == TSQLDriverCall::ceTimedOut)
+          throw EDatabaseError(
+              QStringLiteral("Cannot connect to \"%1\": no answer from the server within %2 s")
+                  .arg(shown)
+                  .arg(seconds));
+        if (end == TSQLDriverCall::ceStopped)
+          throw EDatabaseError(QStringLiteral("Cannot connect to \"%1\": stopped").arg(shown));
         SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(shown), error);
       }
+      FShownName = shown;
+      FSockets = opened();
     }
     if (AfterConnect) AfterConnect(this);
   } else {
@@ -282,6 +309,46 @@ void TSQLConnection::SetConnected(bool Value)
     }
     if (AfterDisconnect) AfterDisconnect(this);
   }
+}
+
+QString TSQLConnection::Param(const char* Name, const QString& Fallback) const
+{
+  const int i = FParams.IndexOfName(QString::fromLatin1(Name));
+  return i >= 0 ? FParams.ValueFromIndex(i) : Fallback;
+}
+
+int TSQLConnection::TimeoutParam(const char* Name, int Fallback) const
+{
+  bool ok = false;
+  const int value = Param(Name, QString()).trimmed().toInt(&ok);
+  return ok ? std::max(value, 0) : Fallback;
+}
+
+bool TSQLConnection::WaitForServer(const std::function<bool()>& Work, const QSqlQuery* Query, int Seconds,
+                                   const QString& What)
+{
+  if (FWaiting)
+    throw EDatabaseError(
+        QStringLiteral("%1 on \"%2\": the connection is busy with another statement").arg(What, FShownName));
+  if (Seconds < 0) Seconds = TimeoutParam("CommandTimeout", FCommandTimeout);
+  TSQLDriverCall call(DatabaseOf(FConnectionName), Seconds, [this] { return FSockets; });
+  if (Query) call.SetStatement(*Query);
+  bool result = false;
+  FWaiting = true;
+  TSQLDriverCall::TEnd end = TSQLDriverCall::ceDone;
+  {
+    TFinally idle([this] { FWaiting = false; });
+    end = call.Run(Work, result);
+  }
+  if (end == TSQLDriverCall::ceTimedOut)
+    throw EDatabaseError(
+        QStringLiteral("%1 on \"%2\": no answer from the server within %3 s; the statement was "
+                       "cancelled")
+            .arg(What, FShownName)
+            .arg(Seconds));
+  if (end == TSQLDriverCall::ceStopped)
+    throw EDatabaseError(QStringLiteral("%1 on \"%2\": stopped").arg(What, FShownName));
+  return result;
 }
 
 QString TSQLConnection::RevealPassword(const QString& Stored, const QString& Database) const
@@ -343,7 +410,9 @@ int TSQLConnection::ExecSQL(const QString& SQL, TParams* Params)
     if (!param) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names[i]));
     TSQLValues::Bind(query, int(i), *param);
   }
-  if (!query.exec()) SqlError(QStringLiteral("Cannot run the statement"), query.lastError());
+  if (!WaitForServer([&query] { return query.exec(); }, &query, -1,
+                     QStringLiteral("Cannot run the statement")))
+    SqlError(QStringLiteral("Cannot run the statement"), query.lastError());
   return query.numRowsAffected();
 }
 
@@ -494,6 +563,12 @@ void TCustomSQLDataSet::PrepareQuery(QSqlQuery& Query)
   }
 }
 
+void TCustomSQLDataSet::RunQuery(QSqlQuery& Query, const QString& What)
+{
+  if (!FConnection->WaitForServer([&Query] { return Query.exec(); }, &Query, FCommandTimeout, What))
+    SqlError(What, Query.lastError());
+}
+
 void TCustomSQLDataSet::DefsFromRecord(const QSqlRecord& Record)
 {
   FieldDefs().Clear();
@@ -522,7 +597,7 @@ void TCustomSQLDataSet::InitFieldDefs()
   FConnection->DrainStreams();
   QSqlQuery query(DatabaseOf(FConnection->ConnectionName()));
   PrepareQuery(query);
-  if (!query.exec()) SqlError(QStringLiteral("Cannot run the query"), query.lastError());
+  RunQuery(query, QStringLiteral("Cannot run the query"));
   DefsFromRecord(query.record());
 }
 
@@ -659,7 +734,7 @@ std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
   FConnection->DrainStreams();
   auto query = std::make_unique<QSqlQuery>(DatabaseOf(FConnection->ConnectionName()));
   PrepareQuery(*query);
-  if (!query->exec()) SqlError(QStringLiteral("Cannot run the query"), query->lastError());
+  RunQuery(*query, QStringLiteral("Cannot run the query"));
   if (!query->isSelect()) throw EDatabaseError(QStringLiteral("The statement returns no records"));
   // A cursor opened again while the dataset is open reads into the fields
   // already made from the definitions.
@@ -698,7 +773,7 @@ int TSQLQuery::ExecSQL()
   SQLConnection()->Open();
   QSqlQuery query(QSqlDatabase::database(SQLConnection()->ConnectionName(), false));
   PrepareQuery(query);
-  if (!query.exec()) SqlError(QStringLiteral("Cannot run the statement"), query.lastError());
+  RunQuery(query, QStringLiteral("Cannot run the statement"));
   return query.numRowsAffected();
 }
 

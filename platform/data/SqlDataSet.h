@@ -12,10 +12,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/base/StringList.h"
 #include "platform/data/DB.h"
+#include "platform/data/SqlWait.h"
 
 class QSqlQuery;
 class QSqlRecord;
@@ -68,8 +71,17 @@ class TSQLConnection : public TComponent {
   // The driver's connect options ("QSQLITE_OPEN_READONLY"...).
   const QString& ConnectOptions() const { return FConnectOptions; }
   void SetConnectOptions(const QString& Value);
-  // Name=value settings: Database, HostName, Port, User_Name, Password and
-  // ConnectOptions override the properties when present.
+  // The longest wait for the server, in seconds (0: no limit), when
+  // connecting and when running a statement. A statement that runs longer
+  // is cancelled; the wait also ends when the running report stops (see
+  // TSQLWaitScope). Either ends with EDatabaseError naming the database.
+  int ConnectTimeout() const { return FConnectTimeout; }
+  void SetConnectTimeout(int Value) { FConnectTimeout = std::max(Value, 0); }
+  int CommandTimeout() const { return FCommandTimeout; }
+  void SetCommandTimeout(int Value) { FCommandTimeout = std::max(Value, 0); }
+  // Name=value settings: Database, HostName, Port, User_Name, Password,
+  // ConnectOptions, ConnectTimeout and CommandTimeout override the
+  // properties when present.
   TStringList& Params() { return FParams; }
 
   bool Connected() const;
@@ -110,6 +122,15 @@ class TSQLConnection : public TComponent {
 
   friend class TCustomSQLDataSet;
   void CheckDisconnected() const;
+  // A setting of Params, or the property's value.
+  QString Param(const char* Name, const QString& Fallback) const;
+  int TimeoutParam(const char* Name, int Fallback) const;
+  // Runs a driver call that may wait for the server (see TSQLDriverCall)
+  // with a time-out of `Seconds` (the connection's CommandTimeout when
+  // negative). Raises EDatabaseError "<What> on <database>: ..." when it
+  // times out or is stopped, and while another call waits.
+  bool WaitForServer(const std::function<bool()>& Work, const QSqlQuery* Query, int Seconds,
+                     const QString& What);
   // Drivers that keep one result at a time (PostgreSQL, MySQL) cannot run
   // a statement while a forward-only result still streams: such results
   // are read to their end first (their datasets then read from memory).
@@ -125,7 +146,12 @@ class TSQLConnection : public TComponent {
   QString FPassword;
   QString FConnectOptions;
   int FPort = -1;
+  int FConnectTimeout = 15;
+  int FCommandTimeout = 300;
   bool FLoginPrompt = false;
+  bool FWaiting = false;
+  QString FShownName;      // the database as messages show it
+  TSocketInodes FSockets;  // the sockets the driver opened when connecting
   bool FInTransaction = false;
   TStringList FParams;
   std::vector<TCustomSQLDataSet*> FDataSets;
@@ -163,6 +189,10 @@ class TCustomSQLDataSet : public TDataSet {
   // larger one is refused with EDatabaseError rather than held.
   qint64 MaxBlobSize() const { return FMaxBlobSize; }
   void SetMaxBlobSize(qint64 Value) { FMaxBlobSize = Value; }
+  // The longest wait for the statement, in seconds (0: no limit); -1 (the
+  // default) takes the connection's CommandTimeout.
+  int CommandTimeout() const { return FCommandTimeout; }
+  void SetCommandTimeout(int Value) { FCommandTimeout = std::max(Value, -1); }
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -175,6 +205,9 @@ class TCustomSQLDataSet : public TDataSet {
   bool CanModify() const override { return false; }
   // Prepares the statement and binds every parameter.
   void PrepareQuery(QSqlQuery& Query);
+  // Runs a prepared statement within the time-out; raises EDatabaseError
+  // with `What` when it fails.
+  void RunQuery(QSqlQuery& Query, const QString& What);
 
  private:
   class TParamLink;
@@ -188,6 +221,7 @@ class TCustomSQLDataSet : public TDataSet {
   TParams FParams;
   std::unique_ptr<TParamLink> FParamLink;
   qint64 FMaxBlobSize = qint64(256) * 1024 * 1024;
+  int FCommandTimeout = -1;
 };
 
 class TSQLQuery : public TCustomSQLDataSet {
