@@ -32,6 +32,11 @@ namespace {
 // Widths are in points; the report's pixels are 96 to the inch. Columns as
 // wide as the objects in them show what the report shows.
 constexpr Extended PointsPerPixel = 72.0 / 96;
+// The most rows a worksheet of the format holds (readers of Excel 2003
+// files refuse a table of more): further rows go on in a next worksheet.
+constexpr int XmlSheetMaxRows = 65536;
+// The tallest row, in points.
+constexpr Extended XmlMaxRowPoints = 409;
 
 QString XMLExtension()
 {
@@ -187,7 +192,7 @@ bool TvlxXMLExport::Start()
   matrix.DotMatrix = Report && Report->DotMatrixReport();
   // The filter's own progress window runs while the file is written.
   matrix.ShowProgress = false;
-  matrix.MaxCellHeight = 409 * 1.376;
+  matrix.MaxCellHeight = XmlMaxRowPoints * 1.376;
   matrix.Background = FBackground && FEmptyLines;
   matrix.BackgroundImage = false;
   matrix.Printable = ExportNotPrintable();
@@ -423,7 +428,7 @@ void TvlxXMLExport::OpenWorksheet(TStream& Out, const QString& Name)
        QStringLiteral("<Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" x:FullColumns=\"1\" "
                       "x:FullRows=\"1\">")
            .arg(FMatrix->Width())
-           .arg(FMatrix->Height()));
+           .arg(std::min(FMatrix->Height(), XmlSheetMaxRows)));
   for (int x = 0; x + 1 < FMatrix->Width(); ++x)
     Line(Out, QStringLiteral("<Column ss:AutoFitWidth=\"0\" ss:Width=") +
                   Quoted(Fixed2((grid.GetXPosById(x + 1) - grid.GetXPosById(x)) * PointsPerPixel)) +
@@ -493,8 +498,18 @@ void TvlxXMLExport::WriteBody(TStream& Out)
         OpenWorksheet(Out, uniqueName(QString()));
         openNext = false;
       }
+      if (r - FSheetStart >= XmlSheetMaxRows) {
+        // The worksheet is full: the rows go on in one of the same name,
+        // numbered ("Page1 (2)"), that stands for the same report page.
+        const QString name = FSheetName;
+        CloseWorksheet(Out);
+        FSheetStart = r;
+        OpenWorksheet(Out, uniqueName(name));
+        FSheetName = name;
+      }
       Line(Out, QStringLiteral("<Row ss:Height=") +
-                    Quoted(Fixed2((Part.GetYPosById(pr + 1) - Part.GetYPosById(pr)) / 1.376)) +
+                    Quoted(Fixed2(std::min(XmlMaxRowPoints,
+                                           (Part.GetYPosById(pr + 1) - Part.GetYPosById(pr)) / 1.376))) +
                     QStringLiteral(">"));
       const int inSheet = r - FSheetStart + 1;
       const bool pageEnd = FPageIndex < grid.PagesCount() && RoundHalfEven(Part.GetYPosById(pr)) >=

@@ -394,6 +394,24 @@ TEST(EveryRecordExport, TheWorkbookGoesOnInANextSheetOrNamesWhatItLeavesOut)
     EXPECT_EQ(pages.size(), 70000);
     EXPECT_EQ(pages - got, QSet<QString>());
     EXPECT_EQ(got - pages, QSet<QString>());
+
+    // Regression: the Excel XML export wrote all of them into one
+    // worksheet, more rows than the format's 65,536. A full worksheet goes
+    // on in a next one; LibreOffice reads every record back.
+    SCOPED_TRACE("70,000 records as Excel XML");
+    const QString xml = dir.filePath(QStringLiteral("rows.xml"));
+    EXPECT_EQ(report.Export("XMLEXPORT", "XMLExport", xml), "");
+    const QString converted = dir.filePath(QStringLiteral("converted"));
+    QDir().mkpath(converted);
+    ConvertWithOffice({xml}, true, converted);
+    const QStringList sheets = ConvertedFiles(xml, converted);
+    EXPECT_EQ(sheets.size(), 2);
+    for (const QString& sheet : sheets) {
+      QFile file(sheet);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_LE(file.readAll().count('\n'), 65536) << sheet.toStdString();
+    }
+    EXPECT_EQ(Words(ReadTexts("csv", sheets)), pages);
   }
   {
     SCOPED_TRACE("300 memos in a row");
