@@ -736,8 +736,13 @@ bool TvlxIEMatrix::SplitLines(std::vector<Extended>& List, Extended MaxCell)
     const Extended gap = List[i + 1] - from;
     if (gap <= MaxCell) continue;
     const int64_t steps = int64_t(std::floor(gap / MaxCell));
-    for (int64_t k = 1; k <= steps; ++k)
-      AddPos(List, from + Extended(k) * MaxCell);
+    if (steps < vlxMaxCellsPerStretch) {
+      for (int64_t k = 1; k <= steps; ++k)
+        AddPos(List, from + Extended(k) * MaxCell);
+    } else {
+      for (int k = 1; k < vlxMaxCellsPerStretch; ++k)
+        AddPos(List, from + gap * k / vlxMaxCellsPerStretch);
+    }
   }
   return List.size() != merged;
 }

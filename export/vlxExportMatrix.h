@@ -186,6 +186,14 @@ class TvlxIEMExtents {
   size_t FCompacted = 0;
 };
 
+// The most cells one stretch between two grid lines is split into for
+// MaxCellWidth and MaxCellHeight. A longer stretch (an object of millions
+// of pixels, a vast empty space) becomes this many equal cells, each larger
+// than the format's largest, which the export shows at the largest size:
+// the object looks smaller than on the page, and no object makes a grid of
+// millions of cells. Every object keeps its cell and its text.
+inline constexpr int vlxMaxCellsPerStretch = 64;
+
 class TvlxIEMatrix {
  public:
   // The matrix keeps everything in memory; both arguments are accepted for
@@ -357,7 +365,8 @@ class TvlxIEMatrix {
   // line that is the last one left inside an object: every object keeps at
   // least one column and one row.
   void MergeLines(std::vector<Extended>& List, TvlxIEMExtents& Extents);
-  // Lines every MaxCell between lines further apart; true when any was added.
+  // Lines every MaxCell between lines further apart (at most
+  // vlxMaxCellsPerStretch cells between two); true when any was added.
   bool SplitLines(std::vector<Extended>& List, Extended MaxCell);
   int AddStyleLike(const TvlxIEMStyle& Like, TColor Color, TvlxFrameTypes Sides);
   void SetObjectStyle(TvlxIEMObject& Obj, int StyleIndex);

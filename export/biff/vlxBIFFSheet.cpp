@@ -90,15 +90,15 @@ class TSmallBody {
   int FSize = 0;
 };
 
-QString CellName(int Row, int Col)
+}  // namespace
+
+QString vlxBiffCellName(int Row, int Col)
 {
   QString column;
   for (int c = Col + 1; c > 0; c = (c - 1) / 26)
     column.prepend(QChar('A' + (c - 1) % 26));
   return column + QString::number(Row + 1);
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------ cells
 
@@ -249,7 +249,7 @@ void TBiffSheet::MergeCells(const TBiffRange& Range)
   if (Range.Top < 0 || Range.Bottom >= biffMaxRows || Range.Left < 0 || Range.Right >= biffMaxCols)
     throw EBiffSheetLimit(
         QStringLiteral("Sheet \"%1\": the merged range %2:%3 lies past the limits of a sheet")
-            .arg(Name, CellName(Range.Top, Range.Left), CellName(Range.Bottom, Range.Right)));
+            .arg(Name, vlxBiffCellName(Range.Top, Range.Left), vlxBiffCellName(Range.Bottom, Range.Right)));
   FMerges.push_back(Range);
 }
 

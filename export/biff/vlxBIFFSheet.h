@@ -25,6 +25,9 @@ inline constexpr int biffMaxCols = 256;
 // A cell that lies outside the sheet's limits.
 VELMORA_DECLARE_EXCEPTION(EBiffSheetLimit, Exception)
 
+// The name a reader shows for a cell ("A1", "IV65536"); 0-based.
+QString vlxBiffCellName(int Row, int Col);
+
 // A blank cell with a format.
 class TBiffCell : public TBiffObject {
  public:

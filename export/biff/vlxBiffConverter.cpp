@@ -36,8 +36,10 @@ constexpr int WindowBackground = 65;
 // The columns and rows of a sheet a conversion fills.
 constexpr int MaxColumns = 255;
 constexpr int MaxRows = 65535;
-// The widest column, in 1/256 of a character.
+// The widest column, in 1/256 of a character, and the tallest row, 409.5
+// points in twips.
 constexpr int MaxColumnWidth = 255 * 256;
+constexpr int MaxRowHeight = 8190;
 
 bool HasPicture(const TvlxIEMObject& Obj)
 {
@@ -331,7 +333,7 @@ std::unique_ptr<TBiffSheet> TvlxBiffConverter::GetSheet()
   const int wantedRows = o.Size.Y == 0 ? rows : std::min(o.Size.Y, rows);
   o.Size.X = std::clamp(MaxColumns - o.Dest.X, 0, wantedColumns);
   o.Size.Y = std::clamp(MaxRows - o.Dest.Y, 0, wantedRows);
-  Extent = {o.Size.Y, o.Size.X, wantedRows - o.Size.Y, wantedColumns - o.Size.X, o.PageId};
+  Extent = {o.Size.Y, o.Size.X, wantedRows - o.Size.Y, wantedColumns - o.Size.X, o.PageId, false, {}};
   // A picture goes to the sheet that holds its top left cell, whole: one
   // that reaches into the next chunk or the next sheet of a long page keeps
   // its rows here, as far as the sheet has room.
@@ -540,7 +542,7 @@ bool TvlxBiffConverter::SetRowHeights(TBiffSheet& Sheet)
   }
   for (int r = 0; r < rows; ++r) {
     const Extended height = std::max(0, 15 * vlxRound(gaps[size_t(r)]));
-    Sheet.SetRowHeight(o.Dest.Y + r, vlxRound(height * o.RHScale * k));
+    Sheet.SetRowHeight(o.Dest.Y + r, std::min(MaxRowHeight, vlxRound(height * o.RHScale * k)));
     if (!Step()) return false;
   }
   return true;
@@ -575,16 +577,26 @@ bool TvlxBiffConverter::ExportPictures(TBiffSheet& Sheet)
   for (int index : images) {
     TRect cells;
     if (PlacesPicture(index, cells)) {
+      const int left = cells.Left - o.Source.X + o.Dest.X;
+      const int top = cells.Top - o.Source.Y + o.Dest.Y;
       TMemoryStream png;
-      vlxSaveGraphicToStream(o.Matrix->GetObjectById(index)->Metafile(), png, gpPNG);
+      try {
+        vlxSaveGraphicToStream(o.Matrix->GetObjectById(index)->Metafile(), png, gpPNG);
+      } catch (const Exception& e) {
+        // A picture too large to be made is named; the sheet keeps the rest.
+        Extent.PicturesLeftOut
+            << QStringLiteral("the picture at %1: %2").arg(vlxBiffCellName(top, left), e.Message());
+        if (!Step()) return false;
+        continue;
+      }
       const QByteArray bytes(static_cast<const char*>(png.Memory()), qsizetype(png.Size()));
       TEscherShape* shape = Sheet.AddDrawing();
       shape->Image = o.WorkBook->AddBitmap(escherBlipPNG, bytes);
       // Where the sheet ends first, the picture ends with it.
-      shape->Pos.Left = uint16_t(cells.Left - o.Source.X + o.Dest.X);
-      shape->Pos.Top = uint16_t(cells.Top - o.Source.Y + o.Dest.Y);
-      shape->Pos.Right = uint16_t(std::min(cells.Right - o.Source.X + o.Dest.X, MaxColumns));
-      shape->Pos.Bottom = uint16_t(std::min(cells.Bottom - o.Source.Y + o.Dest.Y, MaxRows));
+      shape->Pos.Left = uint16_t(left);
+      shape->Pos.Top = uint16_t(top);
+      shape->Pos.Right = uint16_t(std::min(left + cells.Width(), MaxColumns));
+      shape->Pos.Bottom = uint16_t(std::min(top + cells.Height(), MaxRows));
     }
     if (!Step()) return false;
   }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -121,6 +122,8 @@ struct TvlxBiffExtent {
   // With PageBreaks: the page whose end a next sheet looks for first.
   int PageId = 0;
   bool Cancelled = false;  // a progress window was cancelled
+  // Pictures that could not be made (too large): the cell of each and why.
+  QStringList PicturesLeftOut;
 };
 
 class TvlxBiffConverter {

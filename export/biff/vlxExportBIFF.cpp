@@ -576,6 +576,8 @@ void TvlxBIFFExport::NoteLeftOut(const QString& Sheet, const TvlxBiffExtent& Ext
   if (!parts.isEmpty())
     FLeftOut.append(QStringLiteral("Sheet \"%1\": %2 (past the last row or column of a sheet)")
                         .arg(Sheet, parts.join(QStringLiteral(", "))));
+  for (const QString& picture : Extent.PicturesLeftOut)
+    FLeftOut.append(QStringLiteral("Sheet \"%1\": %2").arg(Sheet, picture));
 }
 
 void TvlxBIFFExport::ConvertRemaining()

@@ -129,6 +129,59 @@ TEST(NothingLost, APictureAcrossTwoWorkbookChunksIsPlaced)
   Destroy(vl);
 }
 
+// Regression (from the probe of single objects): a check box 10,000,000
+// pixels square made a grid line every 2,000 pixels across and every 546
+// down, millions of blank cells for the workbook. A stretch between two
+// lines is split into a bounded number of cells, so one object makes a few
+// thousand cells at most; every text is kept, and a picture too large to
+// be made is named, not the whole workbook lost.
+TEST(NothingLost, AHugeObjectMakesABoundedWorkbook)
+{
+  const struct {
+    const char* Label;
+    const char* Pictures;
+    const char* Error;  // what the error list names; none: empty
+  } cases[] = {
+      {"check box", "False", nullptr},
+      {"check box as a picture", "True", "Sheet \"Page 1\": the picture at A2: "},
+  };
+  int handle = 70;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    VlInstance* vl = Init(nullptr, handle++, 0);
+    const char* const Report = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TvlxReport>
+  <TvlxReportPage Name="Page1">
+    <TvlxReportTitle Name="Title" Top="20" Width="700" Height="10000000">
+      <TvlxMemoView Name="Above" Width="150" Height="18" Text="above"/>
+      <TvlxCheckBoxView Name="Box" Top="20" Width="9999900" Height="9999900" Checked="True"/>
+      <TvlxMemoView Name="Beside" Left="9999920" Top="20" Width="60" Height="18" Text="beside"/>
+    </TvlxReportTitle>
+  </TvlxReportPage>
+</TvlxReport>
+)";
+    ASSERT_EQ(LoadFromString(vl, Report), 1) << Errors(vl);
+    ASSERT_EQ(PrepareReport(vl, 0), 1) << Errors(vl);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("huge.xls");
+    EXPECT_EQ(SetProperty(vl, "BIFFExport", "Pictures", c.Pictures), 1);
+    ExportTo(vl, "BIFFEXPORT", "BIFFExport", file);
+    const std::string errors = Errors(vl);
+    if (c.Error)
+      EXPECT_NE(errors.find(c.Error), std::string::npos) << errors;
+    else
+      EXPECT_EQ(errors, "");
+    const QJsonArray sheets = WorkbookLayout(file);
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject sheet = sheets[0].toObject();
+    // A few thousand cells, and the text beside the box in the sheet.
+    EXPECT_LE(sheet["cells"].toInt(), 10000);
+    EXPECT_EQ(QJsonDocument(sheet["texts"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+              R"(["above","beside"])");
+    Destroy(vl);
+  }
+}
+
 // Regression: after a preparation that stopped part way (PrepareReport
 // gave 0), DoExport wrote a blank one-page PDF and listed nothing new. The
 // pages such a run leaves are no report: nothing is written and the list
