@@ -52,7 +52,7 @@ struct TvlxBDEFamily {
     if (session && !DataSet.DatabaseName().isEmpty())
       session->GetTableNames(DataSet.DatabaseName(), QString(), true, SystemTables, List);
   }
-  static void Prepare(TCustomSQLDataSet& DataSet) { (void)DataSet; }
+  static void Prepare(TCustomSQLDataSet& DataSet) { vlxReadForward(DataSet); }
 };
 
 class TvlxBDEComponents : public TvlxFamilyComponents {

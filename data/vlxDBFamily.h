@@ -118,6 +118,16 @@ struct TvlxFamilyText {
 };
 QString vlxFamilyText(const TvlxFamilyText& Text);
 
+// Tables and queries of every family read their records forward through a
+// buffered cursor (the current record and up to this many before it are
+// kept), so that a report walks a result of any size in bounded memory.
+constexpr int vlxFamilyBufferRecords = 1000;
+inline void vlxReadForward(TCustomSQLDataSet& DataSet)
+{
+  DataSet.SetUniDirectional(true);
+  DataSet.SetBufferRecords(vlxFamilyBufferRecords);
+}
+
 // The traits of a family whose tables and queries link to the family's
 // database object and read through its platform connection (all but BDE).
 // F gives Connect(DataSet, Connection), the family's own call, and
@@ -137,7 +147,7 @@ struct TvlxLinkedFamily {
     if (TSQLConnection* connection = DataSet.SQLConnection()) connection->GetTableNames(List, SystemTables);
   }
   // What a new table or query of the family sets on its platform dataset.
-  static void Prepare(TCustomSQLDataSet& DataSet) { (void)DataSet; }
+  static void Prepare(TCustomSQLDataSet& DataSet) { vlxReadForward(DataSet); }
   // Report scripts see the platform connection, table and query behind the
   // family's objects.
   static constexpr bool kScriptPlatformObjects = true;

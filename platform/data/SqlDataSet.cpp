@@ -544,14 +544,13 @@ void TCustomSQLDataSet::PrepareQuery(QSqlQuery& Query)
   if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement available"));
   Query.setForwardOnly(true);
   if (!Query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), Query.lastError());
-  TDataSet* master = FParamLink->DataSet();
   for (size_t i = 0; i < names.size(); ++i) {
     TParam* param = FParams.FindParam(names[i]);
     if (param && param->Bound()) {
       TSQLValues::Bind(Query, int(i), *param);
       continue;
     }
-    TField* field = master && master->Active() ? master->FindField(names[i]) : nullptr;
+    TField* field = ParamField(names[i]);
     if (!field) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names[i]));
     TParam value(nullptr);
     value.SetDataType(field->DataType());
@@ -561,6 +560,12 @@ void TCustomSQLDataSet::PrepareQuery(QSqlQuery& Query)
       value.SetValue(field->Value());
     TSQLValues::Bind(Query, int(i), value);
   }
+}
+
+TField* TCustomSQLDataSet::ParamField(const QString& Name) const
+{
+  TDataSet* master = FParamLink->DataSet();
+  return master && master->Active() ? master->FindField(Name) : nullptr;
 }
 
 void TCustomSQLDataSet::RunQuery(QSqlQuery& Query, const QString& What)
@@ -822,8 +827,35 @@ QString TSQLTable::CommandText() const
     order << (plain.match(field.trimmed()).hasMatch()
                   ? field.trimmed()
                   : identifier(field, QSqlDriver::FieldName, IndexFieldNames()));
+  // A unidirectional table reads again whenever its master moves: it reads
+  // only the records of the master's key (its first index fields equal the
+  // master fields, bound as parameters), so that the server finds them by
+  // its index rather than the whole table coming for every master record.
+  QStringList keys;
+  TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+  if (IsUniDirectional() && master && master->Active()) {
+    const QStringList masterFields = MasterFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (int i = 0; i < masterFields.size() && i < order.size(); ++i)
+      if (master->FindField(masterFields[i].trimmed()))
+        keys << order[i] + QStringLiteral(" = :") + MasterKeyName(i);
+  }
+  if (!keys.isEmpty()) text += QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND "));
   if (!order.isEmpty()) text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
   return text;
+}
+
+QString TSQLTable::MasterKeyName(int Index)
+{
+  return QStringLiteral("velmora_master_%1").arg(Index + 1);
+}
+
+TField* TSQLTable::ParamField(const QString& Name) const
+{
+  TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+  const QStringList masterFields = MasterFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (int i = 0; master && i < masterFields.size(); ++i)
+    if (Name == MasterKeyName(i)) return master->FindField(masterFields[i].trimmed());
+  return TCustomSQLDataSet::ParamField(Name);
 }
 
 }  // namespace velmora

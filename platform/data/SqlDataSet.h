@@ -205,6 +205,9 @@ class TCustomSQLDataSet : public TDataSet {
   bool CanModify() const override { return false; }
   // Prepares the statement and binds every parameter.
   void PrepareQuery(QSqlQuery& Query);
+  // The field whose value a parameter without a value of its own takes
+  // (the query master's field of that name); nullptr when there is none.
+  virtual TField* ParamField(const QString& Name) const;
   // Runs a prepared statement within the time-out; raises EDatabaseError
   // with `What` when it fails.
   void RunQuery(QSqlQuery& Query, const QString& What);
@@ -267,8 +270,12 @@ class TSQLTable : public TCustomSQLDataSet {
 
  protected:
   QString CommandText() const override;
+  TField* ParamField(const QString& Name) const override;
 
  private:
+  // The parameter that holds the master's value of key field Index.
+  static QString MasterKeyName(int Index);
+
   QString FTableName;
 };
 

@@ -1,0 +1,87 @@
+// A detail table linked to its master by fields reads the records of each
+// master key only, found by the server's index, instead of the whole table
+// for every master record.
+#include <QThread>
+
+#include "DataFixture.h"
+
+namespace velmora::test {
+namespace {
+
+TEST_F(DataReport, ADetailTableReadsOnlyTheRecordsOfItsMastersKey)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  const ToolResult made = pg.Psql(QStringLiteral(
+      "DROP TABLE IF EXISTS dt_customers, dt_orders;"
+      "CREATE TABLE dt_customers (id int PRIMARY KEY, name text);"
+      "CREATE TABLE dt_orders (id int, customer_id int, item text);"
+      "INSERT INTO dt_customers SELECT n, 'Customer ' || n FROM generate_series(1, 300) n;"
+      "INSERT INTO dt_orders SELECT n, n % 300 + 1, 'item ' || n FROM generate_series(1, 3000) n;"
+      "CREATE INDEX ON dt_orders (customer_id); ANALYZE dt_orders;"));
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+
+  TvlxDBXQuery* customers =
+      AddQuery(QStringLiteral("QPSQL"),
+               {QStringLiteral("Database=") + pg.Database, QStringLiteral("HostName=") + pg.Host,
+                QStringLiteral("Port=") + pg.Port, QStringLiteral("User_Name=") + pg.User,
+                QStringLiteral("Password=")},
+               QStringLiteral("SELECT id, name FROM dt_customers ORDER BY id"));
+  auto* orders = new TvlxDBXTable(Database->Parent());
+  orders->SetName(QStringLiteral("Orders"));
+  orders->SetUserName(QStringLiteral("Orders"));
+  orders->SetDatabase(Database);
+  orders->SetTableName(QStringLiteral("dt_orders"));
+  orders->SetMaster(customers);
+  orders->SetMasterFields(QStringLiteral("customer_id=id"));
+  Report->DataSets()->Add(orders);
+  auto* page = new TvlxReportPage(Report.get());
+  page->SetName(QStringLiteral("Page1"));
+  auto* master = new TvlxMasterData(page);
+  master->SetName(QStringLiteral("MasterData1"));
+  master->SetTop(20);
+  master->SetHeight(20);
+  master->SetDataSet(customers);
+  auto* name = new TvlxMemoView(master);
+  name->SetName(QStringLiteral("Memo1"));
+  name->SetBounds(0, 0, 400, 18);
+  name->SetText(QStringLiteral("[Query.\"name\"]"));
+  auto* detail = new TvlxDetailData(page);
+  detail->SetName(QStringLiteral("DetailData1"));
+  detail->SetTop(60);
+  detail->SetHeight(20);
+  detail->SetDataSet(orders);
+  auto* item = new TvlxMemoView(detail);
+  item->SetName(QStringLiteral("Memo2"));
+  item->SetBounds(20, 0, 400, 18);
+  item->SetText(QStringLiteral("[Orders.\"item\"]"));
+
+  const QStringList texts = PreparedTexts();
+  EXPECT_EQ(texts.filter(QStringLiteral("Customer ")).size(), 300);
+  EXPECT_EQ(texts.filter(QStringLiteral("item ")).size(), 3000);
+  // Customer 2's orders follow it: 1, 301, 601 ... (in the table's order).
+  const qsizetype second = texts.indexOf(QStringLiteral("Customer 2"));
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(texts.value(second + 1), QStringLiteral("item 1"));
+  EXPECT_EQ(texts.value(second + 2), QStringLiteral("item 301"));
+
+  // The server's counts arrive when the connection ends.
+  Report.reset();
+  QByteArray scans;
+  for (int i = 0; i < 60; ++i) {
+    const ToolResult counts = pg.Psql(QStringLiteral(
+        "SELECT coalesce(idx_scan, 0) || ' ' || coalesce(seq_tup_read, 0) FROM pg_stat_user_tables "
+        "WHERE relname = 'dt_orders'"));
+    scans = counts.out.trimmed();
+    if (scans.split(' ').value(0).toInt() >= 300) break;
+    QThread::msleep(500);
+  }
+  const QList<QByteArray> parts = scans.split(' ');
+  ASSERT_EQ(parts.size(), 2) << scans.constData();
+  // One index scan per customer; at most one pass over the whole table.
+  EXPECT_GE(parts[0].toInt(), 300) << scans.constData();
+  EXPECT_LE(parts[1].toLongLong(), 3000) << scans.constData();
+}
+
+}  // namespace
+}  // namespace velmora::test
