@@ -11,9 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/ListReport.h"
+#include "bench/CrossReport.h"
 #include "export/pdf/vlxExportPDF.h"
-#include "objects/cross/vlxCrossView.h"
 
 using namespace velmora;
 using namespace velmora::bench;
@@ -22,23 +21,6 @@ namespace {
 
 constexpr int Rows = 1000;
 constexpr int Columns = 50;
-
-void FillCrossData(TClientDataSet& data, int records)
-{
-  data.FieldDefs().Add(QStringLiteral("ROW"), ftString, 10);
-  data.FieldDefs().Add(QStringLiteral("COL"), ftInteger);
-  data.FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
-  data.CreateDataSet();
-  for (int i = 0; i < records; ++i) {
-    data.Append();
-    data.FieldByName(QStringLiteral("ROW"))
-        ->SetAsString(QStringLiteral("R%1").arg(i % Rows, 4, 10, QLatin1Char('0')));
-    data.FieldByName(QStringLiteral("COL"))->SetAsInteger((i / Rows + i) % Columns);
-    data.FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat((i % 100) / 4.0);
-    data.Post();
-  }
-  data.First();
-}
 
 void run(int records, char** argv)
 {
@@ -50,29 +32,11 @@ void run(int records, char** argv)
   QTemporaryDir dir;
   {
     TClientDataSet data;
-    FillCrossData(data, records);
+    FillCrossData(data, records, Rows, Columns);
     const long dataMB = ResidentMB();
 
     TvlxReport report;
-    report.SetShowProgress(false);
-    auto* ds = new TvlxDBDataset(&report);
-    ds->SetName(QStringLiteral("DataSet1"));
-    ds->SetUserName(QStringLiteral("Data"));
-    ds->SetDataSet(&data);
-    report.DataSets()->Add(ds);
-    report.EngineOptions()->SetUseFileCache(true);
-    auto* page = new TvlxReportPage(&report);
-    page->SetName(QStringLiteral("Page1"));
-    auto* summary = new TvlxReportSummary(page);
-    summary->SetName(QStringLiteral("ReportSummary1"));
-    summary->SetBounds(0, 0, 700, 40);
-    auto* cross = new TvlxDBCrossView(summary);
-    cross->SetName(QStringLiteral("Cross1"));
-    cross->SetBounds(0, 0, 300, 40);
-    cross->SetDataSet(ds);
-    cross->RowFields()->SetText(QStringLiteral("ROW"));
-    cross->ColumnFields()->SetText(QStringLiteral("COL"));
-    cross->CellFields()->SetText(QStringLiteral("AMOUNT"));
+    BuildCrossReport(report, data);
 
     const double cpu0 = ProcessCpuSeconds();
     if (!report.PrepareReport()) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));

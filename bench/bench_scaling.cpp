@@ -4,7 +4,9 @@
 //   emf      a chart whose title is one line of N characters, exported as
 //            an EMF picture;
 //   richword a rich text of one word of N characters, stretched to its
-//            height, prepared and exported to PDF.
+//            height, prepared and exported to PDF;
+//   ole      an OLE object holding N bytes (in MB), prepared (its bytes
+//            copied onto the prepared page and kept there).
 // Each size runs in a fresh process and prints the process CPU seconds of
 // the measured step (a loaded machine stretches wall time, not these) and,
 // from the second size on, the ratio to the size before it: linear growth
@@ -33,12 +35,12 @@
 #define VELMORA_MEASURE_STOP()
 #endif
 
-#include "bench/ListReport.h"
+#include "bench/CrossReport.h"
 #include "export/image/vlxExportImage.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "objects/chart/vlxChart.h"
 #include "objects/chart/vlxChartModel.h"
-#include "objects/cross/vlxCrossView.h"
+#include "objects/ole/vlxOLE.h"
 #include "objects/rich/RxRichEd.h"
 #include "objects/rich/vlxRich.h"
 
@@ -58,16 +60,6 @@ double MeasureCpu(F&& Step)
   return ProcessCpuSeconds() - before;
 }
 
-TvlxReportSummary* SummaryBand(TvlxReport& Report, Extended Height)
-{
-  auto* page = new TvlxReportPage(&Report);
-  page->SetName(QStringLiteral("Page1"));
-  auto* summary = new TvlxReportSummary(page);
-  summary->SetName(QStringLiteral("ReportSummary1"));
-  summary->SetBounds(0, 0, 700, Height);
-  return summary;
-}
-
 void Export(TvlxReport& Report, TvlxCustomExportFilter& Filter, const QString& Path)
 {
   Filter.SetFileName(Path);
@@ -79,34 +71,9 @@ void Export(TvlxReport& Report, TvlxCustomExportFilter& Filter, const QString& P
 double Cross(int Rows, const QTemporaryDir&)
 {
   TClientDataSet data;
-  data.FieldDefs().Add(QStringLiteral("ROW"), ftString, 10);
-  data.FieldDefs().Add(QStringLiteral("COL"), ftInteger);
-  data.FieldDefs().Add(QStringLiteral("AMOUNT"), ftFloat);
-  data.CreateDataSet();
-  for (int i = 0; i < Rows; ++i) {
-    data.Append();
-    data.FieldByName(QStringLiteral("ROW"))
-        ->SetAsString(QStringLiteral("R%1").arg(i, 6, 10, QLatin1Char('0')));
-    data.FieldByName(QStringLiteral("COL"))->SetAsInteger(i % 5);
-    data.FieldByName(QStringLiteral("AMOUNT"))->SetAsFloat((i % 100) / 4.0);
-    data.Post();
-  }
-  data.First();
+  FillCrossData(data, Rows, Rows, 5);
   TvlxReport report;
-  report.SetShowProgress(false);
-  report.EngineOptions()->SetUseFileCache(true);
-  auto* ds = new TvlxDBDataset(&report);
-  ds->SetName(QStringLiteral("DataSet1"));
-  ds->SetUserName(QStringLiteral("Data"));
-  ds->SetDataSet(&data);
-  report.DataSets()->Add(ds);
-  auto* cross = new TvlxDBCrossView(SummaryBand(report, 40));
-  cross->SetName(QStringLiteral("Cross1"));
-  cross->SetBounds(0, 0, 300, 40);
-  cross->SetDataSet(ds);
-  cross->RowFields()->SetText(QStringLiteral("ROW"));
-  cross->ColumnFields()->SetText(QStringLiteral("COL"));
-  cross->CellFields()->SetText(QStringLiteral("AMOUNT"));
+  BuildCrossReport(report, data);
   bool ok = false;
   const double cpu = MeasureCpu([&] { ok = report.PrepareReport(); });
   if (!ok) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
@@ -156,6 +123,24 @@ double RichWord(int Characters, const QTemporaryDir& Dir)
   return cpu;
 }
 
+double Ole(int Megabytes, const QTemporaryDir&)
+{
+  TvlxReport report;
+  report.SetShowProgress(false);
+  auto* ole = new TvlxOLEView(SummaryBand(report, 40));
+  ole->SetName(QStringLiteral("Ole1"));
+  ole->SetBounds(0, 0, 100, 40);
+  QByteArray bytes(qsizetype(Megabytes) << 20, '\0');
+  for (qsizetype i = 0; i < bytes.size(); ++i)
+    bytes[i] = char(i * 7 + i / 251);
+  TBytesStream document(bytes);
+  ole->OleContainer()->LoadFromStream(document);
+  bool ok = false;
+  const double cpu = MeasureCpu([&] { ok = report.PrepareReport(); });
+  if (!ok) std::printf("prepare FAILED: %s\n", qPrintable(report.Errors()->Text()));
+  return cpu;
+}
+
 struct TSeries {
   std::function<double(int, const QTemporaryDir&)> Run;
   QList<int> Sizes;
@@ -167,7 +152,8 @@ const std::map<std::string, TSeries>& AllSeries()
   static const std::map<std::string, TSeries> series{
       {"cross", {Cross, {6000, 12000, 24000}, "row values"}},
       {"emf", {Emf, {25000, 50000, 100000}, "characters"}},
-      {"richword", {RichWord, {25000, 50000, 100000}, "characters"}},
+      {"richword", {RichWord, {25000, 50000, 100000, 200000}, "characters"}},
+      {"ole", {Ole, {5, 10, 20}, "MB"}},
   };
   return series;
 }
@@ -182,11 +168,13 @@ double RunOne(const TSeries& Series, int Size, char** argv)
   vlxCrossStartup();
   vlxChartStartup();
   vlxRichStartup();
+  vlxOLEStartup();
   double cpu = 0;
   {
     QTemporaryDir dir;
     cpu = Series.Run(Size, dir);
   }
+  vlxOLEShutdown();
   vlxRichShutdown();
   vlxChartShutdown();
   vlxCrossShutdown();
@@ -232,7 +220,7 @@ int main(int argc, char** argv)
   if (argc > 1) {
     const auto found = AllSeries().find(argv[1]);
     if (found == AllSeries().end()) {
-      std::fprintf(stderr, "usage: bench_scaling [cross|emf|richword [N...]]\n");
+      std::fprintf(stderr, "usage: bench_scaling [cross|emf|richword|ole [N...]]\n");
       return 2;
     }
     QList<int> sizes;
