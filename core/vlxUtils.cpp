@@ -8,6 +8,7 @@
 
 #include "core/vlxChecksum.h"
 #include "core/vlxClass.h"
+#include "core/vlxHex.h"
 #include "core/vlxImageList.h"
 #include "core/vlxResources.h"
 #include "platform/base/Collection.h"
@@ -85,21 +86,69 @@ std::uint32_t vlxCRC32OfStream(TStream& Stream)
   return crc;
 }
 
+void vlxAppendHex(QString& Out, const char* Data, qsizetype Size)
+{
+  static constexpr char16_t digits[] = u"0123456789ABCDEF";
+  const qsizetype start = Out.size();
+  Out.resize(start + 2 * Size);
+  char16_t* out = reinterpret_cast<char16_t*>(Out.data()) + start;
+  for (qsizetype i = 0; i < Size; ++i) {
+    const auto byte = static_cast<unsigned char>(Data[i]);
+    *out++ = digits[byte >> 4];
+    *out++ = digits[byte & 15];
+  }
+}
+
 QString vlxStreamToHex(TMemoryStream& Stream)
 {
-  return QString::fromLatin1(Stream.Bytes().toHex().toUpper());
+  QString hex;
+  vlxAppendHex(hex, Stream.Memory(), qsizetype(Stream.Size()));
+  return hex;
 }
+
+namespace {
+
+// Decodes the pairs of hexadecimal digits of Text into Out (Text.size() / 2
+// bytes). A pair that is not hexadecimal ends the decoding with false when
+// Strict, else it gives a zero byte.
+bool vlxDecodeHex(QStringView Text, char* Out, bool Strict)
+{
+  const qsizetype count = Text.size() / 2;
+  const char16_t* in = Text.utf16();
+  for (qsizetype i = 0; i < count; ++i) {
+    const int hi = HexDigitValue(in[2 * i]);
+    const int lo = HexDigitValue(in[2 * i + 1]);
+    if ((hi | lo) < 0) {
+      if (Strict) return false;
+      Out[i] = 0;
+      continue;
+    }
+    Out[i] = char(hi << 4 | lo);
+  }
+  return true;
+}
+
+}  // namespace
 
 void vlxHexToStream(const QString& Text, TStream& Stream)
 {
   QByteArray bytes(Text.size() / 2, '\0');
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const int hi = HexDigitValue(Text[2 * i]);
-    const int lo = HexDigitValue(Text[2 * i + 1]);
-    if (hi >= 0 && lo >= 0) bytes[i] = char(hi << 4 | lo);
-  }
+  vlxDecodeHex(Text, bytes.data(), false);
   Stream.SetPosition(0);
   Stream.WriteBytes(bytes);
+}
+
+bool vlxHexToMemory(QStringView Text, TMemoryStream& Stream)
+{
+  Stream.Clear();
+  if (Text.size() % 2 != 0) return false;
+  Stream.SetSize(Text.size() / 2);
+  if (!vlxDecodeHex(Text, Stream.Memory(), true)) {
+    Stream.Clear();
+    return false;
+  }
+  Stream.SetPosition(0);
+  return true;
 }
 
 void vlxSplitToStrings(const QString& Text, TStrings& List, QChar Separator)

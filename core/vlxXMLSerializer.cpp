@@ -8,6 +8,7 @@
 
 #include "core/vlxChecksum.h"
 #include "core/vlxClass.h"
+#include "core/vlxHex.h"
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
@@ -149,17 +150,6 @@ void CheckWriteDepth(const TvlxComponent* Component, int Depth)
     throw EWriteError(QStringLiteral("Cannot save %1: objects are nested deeper than %2 levels")
                           .arg(Component->Name())
                           .arg(TvlxXMLReader::MaxDepth));
-}
-
-// Pairs of hexadecimal digits and nothing else.
-bool IsHexText(const QString& Text)
-{
-  if (Text.size() % 2 != 0) return false;
-  for (QChar c : Text) {
-    const char16_t u = c.unicode();
-    if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f'))) return false;
-  }
-  return true;
 }
 
 // True when Obj and Ancestor are frame lines whose frames differ in the
@@ -405,25 +395,29 @@ void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteP
 
 void TvlxXMLSerializer::AppendPropData(QString& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add)
 {
-  auto definedBytes = [this](TPersistent* Instance, TPersistent* Compared) {
-    TMemoryStream stream;
-    TWriter writer(stream);
+  auto writeDefined = [this](TMemoryStream& Stream, TPersistent* Instance, TPersistent* Compared) {
+    TWriter writer(Stream);
     writer.SetRoot(FOwner);
     writer.SetAncestor(Compared);
     writer.WriteDefinedProperties(Instance);
-    return stream.Bytes();
   };
-  const QByteArray bytes = definedBytes(Obj, Ancestor);
-  if (bytes.isEmpty()) return;
+  TMemoryStream bytes;
+  writeDefined(bytes, Obj, Ancestor);
+  if (bytes.Size() == 0) return;
   if (Ancestor) {
-    const QByteArray ancestorBytes = definedBytes(Ancestor, nullptr);
-    if (vlxCRC32(bytes.constData(), size_t(bytes.size())) ==
-        vlxCRC32(ancestorBytes.constData(), size_t(ancestorBytes.size())))
+    TMemoryStream ancestorBytes;
+    writeDefined(ancestorBytes, Ancestor, nullptr);
+    if (vlxCRC32(bytes.Memory(), size_t(bytes.Size())) ==
+        vlxCRC32(ancestorBytes.Memory(), size_t(ancestorBytes.Size())))
       return;
   }
-  TMemoryStream hex;
-  hex.WriteBytes(bytes);
-  AppendAttribute(Out, Add, u"PropData", vlxStreamToHex(hex));
+  // The digits go straight into the text: a large block (an embedded
+  // document) is not copied on the way.
+  Out += QLatin1Char(' ');
+  Out += Add;
+  Out += QLatin1String("PropData=\"");
+  vlxAppendHex(Out, bytes.Memory(), qsizetype(bytes.Size()));
+  Out += QLatin1Char('"');
 }
 
 void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren,
@@ -874,7 +868,8 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
 void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
 {
   const QString where = QStringLiteral("PropData of %1: ").arg(ObjectName(Obj));
-  if (!IsHexText(Hex)) {
+  TMemoryStream stream;
+  if (!vlxHexToMemory(Hex, stream)) {
     AddError(where + QStringLiteral("invalid hexadecimal text"));
     return;
   }
@@ -884,9 +879,6 @@ void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
   }
   // A reader of its own: collection items read from this block may carry
   // PropData blocks of their own.
-  TMemoryStream stream;
-  vlxHexToStream(Hex, stream);
-  stream.SetPosition(0);
   TReader reader(stream);
   reader.SetRoot(FOwner);
   ++FPropDataDepth;

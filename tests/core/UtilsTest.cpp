@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "core/vlxClass.h"
+#include "core/vlxHex.h"
 #include "core/vlxImageList.h"
 #include "core/vlxReport.h"
 #include "core/vlxUtils.h"
@@ -122,6 +125,34 @@ TEST(UtilsStreams, HexRoundTrip)
   TMemoryStream back;
   vlxHexToStream(QStringLiteral("00aB7fZZ1"), back);
   EXPECT_EQ(back.Bytes(), QByteArray("\x00\xab\x7f\x00", 4));
+}
+
+// Strict reading (stored PropData): only pairs of hexadecimal digits.
+TEST(UtilsStreams, StrictHexIsAllOrNothing)
+{
+  const std::pair<QString, std::optional<QByteArray>> cases[] = {
+      {QStringLiteral(""), QByteArray()},
+      {QStringLiteral("00aB7fFF"), QByteArray("\x00\xab\x7f\xff", 4)},
+      {QStringLiteral("00aB7"), std::nullopt},
+      {QStringLiteral("00ZZ"), std::nullopt},
+      {QStringLiteral("0 12"), std::nullopt},
+      {QStringLiteral("\u0660\u0661"), std::nullopt},
+  };
+  for (const auto& [text, bytes] : cases) {
+    TMemoryStream stream;
+    stream.WriteBytes("old");
+    EXPECT_EQ(vlxHexToMemory(text, stream), bytes.has_value()) << text.toStdString();
+    EXPECT_EQ(stream.Bytes(), bytes.value_or(QByteArray())) << text.toStdString();
+    EXPECT_EQ(stream.Position(), 0);
+  }
+  QByteArray large(1 << 20, '\0');
+  for (int i = 0; i < large.size(); ++i)
+    large[i] = char(i * 7 + i / 251);
+  TBytesStream source(large);
+  TMemoryStream back;
+  ASSERT_TRUE(vlxHexToMemory(vlxStreamToHex(source), back));
+  EXPECT_EQ(back.Bytes(), large);
+  EXPECT_EQ(vlxStreamToHex(source), QString::fromLatin1(large.toHex().toUpper()));
 }
 
 TEST(UtilsText, SplitToStrings)
