@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/MetafileWriter.h"
@@ -161,11 +162,11 @@ class TEmfPaintEngine : public QPaintEngine {
       // fill mode, so the subpaths go in as they are (the holes of glyphs
       // included); grouping overlapping subpaths first costs time
       // quadratic in their number, as in a long text drawn as a path.
-      PolyPolygon(Path.toSubpathPolygons(t), EMR_POLYPOLYGON);
+      PolyPolygon(Path, t, EMR_POLYPOLYGON);
     }
     if (painter()->pen().style() != Qt::NoPen) {
       Prepare(true, false);
-      PolyPolygon(Path.toSubpathPolygons(t), EMR_POLYPOLYLINE);
+      PolyPolygon(Path, t, EMR_POLYPOLYLINE);
     }
   }
   void drawPixmap(const QRectF& R, const QPixmap& Pixmap, const QRectF& Source) override
@@ -412,29 +413,63 @@ class TEmfPaintEngine : public QPaintEngine {
     FRecords.Add(Type, f.Bytes);
   }
 
-  void PolyPolygon(const QList<QPolygonF>& Polygons, std::uint32_t Type)
+  // The subpaths of Path, mapped by T, as one poly-polygon (or
+  // poly-polyline) record. Each subpath is flattened on its own and its
+  // points go straight into the record, so a path of many subpaths (a long
+  // text) holds its points in memory about once; a subpath wholly outside
+  // the painter's clip is left out, as the clip would hide it.
+  void PolyPolygon(const QPainterPath& Path, const QTransform& T, std::uint32_t Type)
   {
-    QList<QPolygon> parts;
+    std::optional<QRectF> shown;
+    if (painter()->hasClipping()) {
+      const double pen = painter()->pen().widthF() * std::sqrt(std::abs(T.determinant()));
+      const double margin = std::max(1.0, pen) + 1;
+      shown = T.mapRect(painter()->clipBoundingRect()).adjusted(-margin, -margin, margin, margin);
+    }
+    std::vector<std::uint32_t> counts;
+    QByteArray points;
     QRect bounds;
-    int points = 0;
-    for (const QPolygonF& polygon : Polygons)
-      if (polygon.size() >= 2) {
-        parts.append(polygon.toPolygon());
-        bounds |= parts.back().boundingRect();
-        points += int(parts.back().size());
+    QPainterPath subpath;
+    const auto add = [&] {
+      if (subpath.isEmpty() || (shown && !shown->intersects(T.mapRect(subpath.controlPointRect())))) return;
+      for (const QPolygonF& polygon : subpath.toSubpathPolygons(T)) {
+        if (polygon.size() < 2) continue;
+        const QPolygon part = polygon.toPolygon();
+        bounds |= part.boundingRect();
+        counts.push_back(std::uint32_t(part.size()));
+        TEmfFields f;
+        f.Bytes.reserve(part.size() * 8);
+        for (const QPoint& point : part) {
+          f.I32(point.x());
+          f.I32(point.y());
+        }
+        points += f.Bytes;
       }
-    if (parts.isEmpty()) return;
+    };
+    for (int i = 0; i < Path.elementCount(); ++i) {
+      const QPainterPath::Element e = Path.elementAt(i);
+      if (e.isMoveTo()) {
+        add();
+        subpath.clear();
+        subpath.moveTo(e);
+      } else if (e.isLineTo()) {
+        subpath.lineTo(e);
+      } else if (e.isCurveTo() && i + 2 < Path.elementCount()) {
+        subpath.cubicTo(e, Path.elementAt(i + 1), Path.elementAt(i + 2));
+        i += 2;
+      }
+    }
+    add();
+    if (counts.empty()) return;
     TEmfFields f;
+    f.Bytes.reserve(16 + 8 + qsizetype(counts.size()) * 4 + points.size());
     f.Rect(bounds);
-    f.U32(std::uint32_t(parts.size()));
-    f.U32(std::uint32_t(points));
-    for (const QPolygon& part : parts)
-      f.U32(std::uint32_t(part.size()));
-    for (const QPolygon& part : parts)
-      for (const QPoint& point : part) {
-        f.I32(point.x());
-        f.I32(point.y());
-      }
+    f.U32(std::uint32_t(counts.size()));
+    f.U32(std::uint32_t(points.size() / 8));
+    for (std::uint32_t count : counts)
+      f.U32(count);
+    f.Bytes += points;
+    points.clear();
     FRecords.Add(Type, f.Bytes);
   }
 
