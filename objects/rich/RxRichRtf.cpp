@@ -297,6 +297,7 @@ class TRtfReader {
     f.setUnderlineStyle(State.Underline);
     f.setVerticalAlignment(State.Vertical);
     if (State.Protected) f.setProperty(RxProtectedProperty, true);
+    if (State.Hidden) f.setProperty(RxHiddenProperty, true);
     if (State.Disabled) f.setProperty(RxDisabledProperty, true);
     if (State.RevAuthor > 0) f.setProperty(RxRevAuthorProperty, State.RevAuthor);
     if (it != FFonts.end()) f.setProperty(RxCharsetProperty, it->second.Charset);
@@ -316,11 +317,9 @@ class TRtfReader {
       FBytes.clear();
     }
     if (FChars.isEmpty()) return;
-    if (!State.Hidden) {
-      EnterCell(State, false);
-      FCursor.insertText(FChars, CharFormat(State));
-      FTrailingPar = false;
-    }
+    EnterCell(State, false);
+    FCursor.insertText(FChars, CharFormat(State));
+    FTrailingPar = false;
     FChars.clear();
   }
 
@@ -1136,6 +1135,7 @@ class TRtfWriter {
         break;
     }
     if (F.boolProperty(RxProtectedProperty)) out += "\\protect";
+    if (F.boolProperty(RxHiddenProperty)) out += "\\v";
     if (F.boolProperty(RxDisabledProperty)) out += "\\disabled";
     if (const int author = F.intProperty(RxRevAuthorProperty); author > 0)
       out += "\\revauth" + QByteArray::number(author);
@@ -1289,6 +1289,7 @@ QString vlxRichPlainText(const QTextDocument& Document, int From, int To)
     }
     firstBlock = false;
     ForFragments(block, From, To, [&](const QString& Text, const QTextCharFormat& F) {
+      if (F.boolProperty(RxHiddenProperty)) return;  // not shown, so not in the text
       if (F.objectType() == RxOleObjectType) {
         QTextDocument result;
         try {

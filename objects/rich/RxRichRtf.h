@@ -2,7 +2,7 @@
 // the RTF token tree (core/vlxGML).
 //
 // The reader takes the document's text, character runs (font, size, bold,
-// italic, underline kinds, strike-out, protection, colours, sub- and
+// italic, underline kinds, strike-out, protection, hidden text, colours, sub- and
 // superscript), paragraphs (alignment, indents, spacing), PNG and JPEG
 // pictures (as images of the document that keep their bytes) and table
 // rows (as QTextTable), and skips the destinations it does not show (style
@@ -73,8 +73,8 @@ QByteArray vlxWriteRtf(const QTextDocument& Document, int From = 0, int To = -1)
 void vlxRegisterRtfObjects(QTextDocument& Document);
 
 // The plain text of the characters From to To, a kept OLE object replaced
-// by the plain text of its \result, pictures left out; paragraphs end with
-// CR LF, cells of a table row are apart by a tab.
+// by the plain text of its \result, pictures and hidden text left out;
+// paragraphs end with CR LF, cells of a table row are apart by a tab.
 QString vlxRichPlainText(const QTextDocument& Document, int From = 0, int To = -1);
 
 }  // namespace velmora

@@ -304,3 +304,69 @@ TEST(RichContent, LibreOfficeReadsOurTablesAndWeReadItsTables)
   EXPECT_TRUE(plain.startsWith(QStringLiteral("Top"))) << plain.toStdString();
   EXPECT_TRUE(plain.trimmed().endsWith(QStringLiteral("Bottom"))) << plain.toStdString();
 }
+
+namespace {
+
+// The hidden characters of the document, runs apart by '|'.
+QString HiddenText(const QTextDocument& Doc)
+{
+  QStringList runs;
+  for (QTextBlock b = Doc.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().boolProperty(RxHiddenProperty)) runs << it.fragment().text();
+  return runs.join(u'|');
+}
+
+}  // namespace
+
+// Hidden text (\v) is kept as hidden runs, written back as hidden and read
+// again the same; it is never part of the text shown.
+TEST(RichContent, HiddenTextSurvivesSaveAndLoadOutOfSight)
+{
+  struct TCase {
+    const char* Rtf;
+    const char* Shown;
+    const char* Hidden;
+  };
+  const TCase cases[] = {
+      {"{\\rtf1\\ansi shown {\\v secret} after}", "shown  after", "secret"},
+      {"{\\rtf1\\ansi a\\v b\\v0 c}", "ac", "b"},
+      {"{\\rtf1\\ansi a\\v b\\plain c}", "ac", "b"},
+      {"{\\rtf1\\ansi one{\\v x\\par y}two}", "one\r\ntwo", "x|y"},
+      {"{\\rtf1\\ansi {\\v\\b\\u8364?uro} end}", " end", "\u20ACuro"},
+      {"{\\rtf1\\ansi {\\v all hidden}}", "", "all hidden"},
+  };
+  for (const TCase& c : cases) {
+    QTextDocument doc;
+    ContentRead(doc, c.Rtf);
+    EXPECT_EQ(vlxRichPlainText(doc), QString::fromUtf8(c.Shown)) << c.Rtf;
+    EXPECT_EQ(HiddenText(doc), QString::fromUtf8(c.Hidden)) << c.Rtf;
+    const QByteArray written = ContentRtf(doc);
+    EXPECT_TRUE(written.contains("\\v")) << written.toStdString();
+    QTextDocument again;
+    ContentRead(again, written);
+    EXPECT_EQ(vlxRichPlainText(again), QString::fromUtf8(c.Shown)) << written.toStdString();
+    EXPECT_EQ(HiddenText(again), QString::fromUtf8(c.Hidden)) << written.toStdString();
+  }
+}
+
+// Other readers take our hidden text as hidden: LibreOffice keeps it in a
+// run it does not display, unrtf (which shows every run) still has it.
+TEST(RichContent, ReadersKeepOurHiddenTextHidden)
+{
+  QTextDocument doc;
+  ContentRead(doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 shown {\\v secret} after\\par}");
+  QTemporaryDir dir;
+  const QString file = WriteFile(dir.path(), QStringLiteral("hidden.rtf"), ContentRtf(doc));
+  const QString xhtml =
+      QString::fromUtf8(ReadFile(OfficeConvert({file}, QStringLiteral("html"), dir.path())[0]));
+  const QRegularExpressionMatch span =
+      QRegularExpression(QStringLiteral("<span class=\"(\\w+)\">secret</span>")).match(xhtml);
+  ASSERT_TRUE(span.hasMatch()) << xhtml.toStdString();
+  const QRegularExpressionMatch style =
+      QRegularExpression(QStringLiteral("\\.%1 \\{([^}]*)\\}").arg(span.captured(1))).match(xhtml);
+  ASSERT_TRUE(style.hasMatch()) << xhtml.toStdString();
+  EXPECT_TRUE(style.captured(1).contains(QStringLiteral("display:none"))) << style.captured(1).toStdString();
+  EXPECT_EQ(Squeezed(Unrtf(file, "--text").section(QStringLiteral("-----------------"), -1)),
+            QStringLiteral("shown secret after"));
+}

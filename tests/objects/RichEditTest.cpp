@@ -271,6 +271,53 @@ TEST(RichEdit, ALongWordBreaksAndDrawsAsTheDocumentLaysItOut)
   EXPECT_GT(pages, 8);
 }
 
+// Hidden text takes no room and is not drawn: a document with hidden runs
+// (short ones, and one inside a word longer than a line) lays out and
+// draws page for page as the same document without them, and its pages
+// together cover every character.
+TEST(RichEdit, HiddenTextIsLaidOutAsNothing)
+{
+  QByteArray word;
+  for (int i = 0; i < 1500; ++i)
+    word += char('a' + i % 26);
+  const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Shown ";
+  const QByteArray shownOnly = head + "text " + word + " and the end.\\par Next one.}";
+  const QByteArray withHidden = head + "{\\v HIDDEN WORDS }text " + word.left(700) + "{\\v " +
+                                QByteArray(900, 'H') + "}" + word.mid(700) +
+                                " and{\\v  more} the end.\\par " + "Next one.{\\v  at the end}}";
+  TEditOwner shown, hidden;
+  LoadRtf(shown.Edit, shownOnly);
+  LoadRtf(hidden.Edit, withHidden);
+  ASSERT_EQ(vlxRichPlainText(*shown->Document()), vlxRichPlainText(*hidden->Document()));
+  ASSERT_GT(hidden->GetTextLen(), shown->GetTextLen() + 900);
+  const auto pages = [](TRxRichEdit* Edit, QList<QImage>& Images) {
+    TRxFormatRange range;
+    range.RcPage = QRect(0, 0, 300 * 15, 60 * 15);
+    QList<int> ends;
+    while (range.CpMin < Edit->GetTextLen()) {
+      QImage image(300, 60, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      range.Rc = range.RcPage;
+      const int next = Edit->FormatRange(range, &painter);
+      if (next <= range.CpMin) break;
+      Images << image;
+      ends << next;
+      range.CpMin = next;
+    }
+    return ends;
+  };
+  QList<QImage> shownPages, hiddenPages;
+  const QList<int> shownEnds = pages(shown.Edit, shownPages);
+  const QList<int> hiddenEnds = pages(hidden.Edit, hiddenPages);
+  ASSERT_GT(shownPages.size(), 3);
+  ASSERT_EQ(hiddenPages.size(), shownPages.size());
+  for (int i = 0; i < shownPages.size(); ++i)
+    EXPECT_TRUE(hiddenPages[i] == shownPages[i]) << "page " << i;
+  EXPECT_EQ(shownEnds.last(), shown->GetTextLen());
+  EXPECT_EQ(hiddenEnds.last(), hidden->GetTextLen());
+}
+
 TEST(RichEdit, ReaderBoundsNestingAndValues)
 {
   QTextDocument doc;
