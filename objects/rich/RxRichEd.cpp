@@ -956,6 +956,116 @@ TParaTableStyle TRxParaAttributes::TableStyle() const
   return cell.column() + cell.columnSpan() >= table->columns() ? tsTableRow : tsTableCellEnd;
 }
 
+void TRxParaAttributes::SetTableStyle(TParaTableStyle Value)
+{
+  const TParaTableStyle current = TableStyle();
+  if (current == Value) return;
+  if (current == tsNone)
+    MakeTableRow(Value == tsTableCell);
+  else if (Value == tsNone)
+    LeaveTable(FRichEdit->Cursor().currentTable());
+}
+
+void TRxParaAttributes::MakeTableRow(bool OneCell)
+{
+  QTextDocument* doc = FRichEdit->Document();
+  const QTextCursor selection = FRichEdit->Cursor();
+  const QTextBlock first = doc->findBlock(selection.selectionStart());
+  const QTextBlock last = doc->findBlock(selection.selectionEnd());
+  std::vector<QTextDocumentFragment> texts;
+  std::vector<QTextBlockFormat> formats;
+  for (QTextBlock b = first; b.isValid(); b = b.next()) {
+    // A selection that reaches into a table stays as it is.
+    if (QTextCursor(b).currentTable()) return;
+    QTextCursor text(b);
+    text.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    texts.push_back(text.selection());
+    formats.push_back(b.blockFormat());
+    if (b == last) break;
+  }
+  const int from = first.position(), to = last.position() + last.length() - 1;
+  QTextCursor edit(doc);
+  edit.beginEditBlock();
+  TFinally end([&] { edit.endEditBlock(); });
+  edit.setPosition(from);
+  edit.setPosition(to, QTextCursor::KeepAnchor);
+  edit.removeSelectedText();
+  // The table takes the place of the paragraphs: it follows the paragraph
+  // before it (no empty one between them), and the paragraph after it
+  // follows it without an empty one either.
+  if (from > 0 && !QTextCursor(doc->findBlock(from - 1)).currentTable()) edit.deletePreviousChar();
+  QTextTableFormat format;
+  format.setBorder(0);
+  format.setBorderCollapse(true);
+  format.setCellSpacing(0);
+  format.setCellPadding(108 / 15.0);
+  const int columns = OneCell ? 1 : int(texts.size());
+  QTextTable* table = edit.insertTable(1, columns, format);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    QTextCursor cell = table->cellAt(0, OneCell ? 0 : int(i)).lastCursorPosition();
+    if (OneCell && i > 0)
+      cell.insertBlock(formats[i]);
+    else
+      cell.setBlockFormat(formats[i]);
+    cell.insertFragment(texts[i]);
+  }
+  QTextCursor after(doc);
+  after.setPosition(table->lastPosition() + 1);
+  const QTextBlock next = after.block().next();
+  if (after.block().length() == 1 && next.isValid() && !QTextCursor(next).currentTable()) {
+    after.setBlockFormat(next.blockFormat());
+    after.setBlockCharFormat(next.charFormat());
+    after.deleteChar();
+  }
+  FRichEdit->SetCursor(table->cellAt(0, 0).firstCursorPosition());
+}
+
+void TRxParaAttributes::LeaveTable(QTextTable* Table)
+{
+  const QTextCursor selection = FRichEdit->Cursor();
+  const int rows = Table->rows();
+  const int top = Table->cellAt(std::max(selection.selectionStart(), Table->firstPosition())).row();
+  const int bottom = Table->cellAt(std::min(selection.selectionEnd(), Table->lastPosition())).row();
+  if (top < 0 || bottom < top || (top > 0 && bottom < rows - 1)) return;
+  std::vector<QTextDocumentFragment> texts;
+  for (int row = top; row <= bottom; ++row)
+    for (int column = 0; column < Table->columns(); ++column) {
+      const QTextTableCell cell = Table->cellAt(row, column);
+      if (cell.row() != row || cell.column() != column) continue;  // part of a merged cell
+      QTextCursor text = cell.firstCursorPosition();
+      text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+      texts.push_back(text.selection());
+    }
+  QTextCursor edit(FRichEdit->Document());
+  edit.beginEditBlock();
+  TFinally end([&] { edit.endEditBlock(); });
+  // Rows at the table's end go after it, rows at its start before it.
+  if (bottom == rows - 1) {
+    edit.setPosition(Table->lastPosition() + 1);
+    for (const QTextDocumentFragment& text : texts) {
+      edit.insertFragment(text);
+      edit.insertBlock();
+    }
+  } else {
+    QTextCursor before = Table->cellAt(0, 0).firstCursorPosition();
+    before.movePosition(QTextCursor::PreviousBlock);
+    edit.setPosition(before.block().position() + before.block().length() - 1);
+    for (const QTextDocumentFragment& text : texts) {
+      edit.insertBlock();
+      edit.insertFragment(text);
+    }
+  }
+  // Taking every row takes the whole table, whose end joins the paragraph
+  // before it with the first one taken out: they part again.
+  const bool whole = top == 0 && bottom == rows - 1;
+  const int start = Table->firstPosition() - 1;
+  Table->removeRows(top, bottom - top + 1);
+  if (whole) {
+    edit.setPosition(start);
+    if (!edit.atBlockStart()) edit.insertBlock();
+  }
+}
+
 int TRxParaAttributes::SpaceBefore() const
 {
   return ToPoints(Format().topMargin());

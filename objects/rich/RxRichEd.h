@@ -31,6 +31,7 @@ class QMimeData;
 class QPoint;
 class QTextCursor;
 class QTextDocument;
+class QTextTable;
 class QTextEdit;
 class QPainter;
 
@@ -262,8 +263,15 @@ class TRxParaAttributes : public TPersistent {
   void SetLineSpacingRule(TLineSpacingRule Value);
   THeadingStyle HeadingStyle() const;
   void SetHeadingStyle(THeadingStyle Value);
-  // Where the paragraph is in a table.
+  // Where the paragraph is in a table. Setting a table kind on paragraphs
+  // outside a table makes them one table row (tsTableCell: one cell that
+  // holds them all; otherwise a cell each); setting tsNone takes the rows
+  // of the selection out of their table as paragraphs, one or more per
+  // cell, when they are at the table's start or end (a table cannot be
+  // split around rows in its middle; those stay). Between the kinds of a
+  // paragraph in a table the table's shape decides: nothing changes.
   TParaTableStyle TableStyle() const;
+  void SetTableStyle(TParaTableStyle Value);
   int TabCount() const;
   // Tab position in points, Index 0 to 31.
   int Tab(int Index) const;
@@ -279,6 +287,10 @@ class TRxParaAttributes : public TPersistent {
   // Changes the format of the list the selection is in.
   void ChangeList(const std::function<void(TRxListSpec&)>& Apply);
   void SetSpacing(const TRxLineSpacing& Value);
+  // The selected paragraphs (none of them in a table) as one table row.
+  void MakeTableRow(bool OneCell);
+  // The selected rows of the table out of it, as paragraphs.
+  void LeaveTable(QTextTable* Table);
   TRxCustomRichEdit* FRichEdit;
 };
 

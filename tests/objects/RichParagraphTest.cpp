@@ -273,6 +273,97 @@ TEST(RichParagraph, TableStyleTellsWhereAParagraphIsInARow)
   }
 }
 
+// Setting TableStyle: paragraphs outside a table become one row (a cell
+// each, or one cell for tsTableCell); rows at a table's start or end leave
+// it as paragraphs; rows in the middle, and changes between the kinds of a
+// table paragraph, leave the table as it is. The result reads back the
+// same from our RTF.
+TEST(RichParagraph, SettingTableStyleMakesOrLeavesATableRow)
+{
+  const QByteArray paragraphs = "{\\rtf1\\ansi before\\par one\\par two\\par after\\par}";
+  const auto rows = [](int Count) {
+    QByteArray rtf = "{\\rtf1\\ansi before\\par";
+    for (int i = 1; i <= Count; ++i)
+      rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a" + QByteArray::number(i) + "\\cell b" +
+             QByteArray::number(i) + "\\cell\\row";
+    return rtf + "\\pard after\\par}";
+  };
+  struct TCase {
+    QByteArray Rtf;
+    const char* From;
+    const char* To;
+    TParaTableStyle Value;
+    const char* Plain;
+    std::vector<std::pair<const char*, TParaTableStyle>> Styles;
+  };
+  const TCase cases[] = {
+      {paragraphs,
+       "one",
+       "two",
+       tsTableRow,
+       "before\r\none\ttwo\r\nafter",
+       {{"before", tsNone}, {"one", tsTableCellEnd}, {"two", tsTableRow}, {"after", tsNone}}},
+      {paragraphs,
+       "one",
+       "two",
+       tsTableCellEnd,
+       "before\r\none\ttwo\r\nafter",
+       {{"one", tsTableCellEnd}, {"two", tsTableRow}}},
+      {paragraphs,
+       "one",
+       "two",
+       tsTableCell,
+       "before\r\none\r\ntwo\r\nafter",
+       {{"before", tsNone}, {"one", tsTableCell}, {"two", tsTableRow}, {"after", tsNone}}},
+      {paragraphs,
+       "before",
+       "before",
+       tsTableRow,
+       "before\r\none\r\ntwo\r\nafter",
+       {{"before", tsTableRow}, {"one", tsNone}}},
+      {rows(2),
+       "a2",
+       "a2",
+       tsNone,
+       "before\r\na1\tb1\r\na2\r\nb2\r\nafter",
+       {{"a1", tsTableCellEnd}, {"b1", tsTableRow}, {"a2", tsNone}, {"b2", tsNone}, {"after", tsNone}}},
+      {rows(2),
+       "a1",
+       "b1",
+       tsNone,
+       "before\r\na1\r\nb1\r\na2\tb2\r\nafter",
+       {{"before", tsNone}, {"a1", tsNone}, {"b1", tsNone}, {"a2", tsTableCellEnd}, {"b2", tsTableRow}}},
+      {rows(1), "a1", "a1", tsNone, "before\r\na1\r\nb1\r\nafter", {{"a1", tsNone}, {"b1", tsNone}}},
+      {rows(3),
+       "a2",
+       "a2",
+       tsNone,
+       "before\r\na1\tb1\r\na2\tb2\r\na3\tb3\r\nafter",
+       {{"a2", tsTableCellEnd}, {"b2", tsTableRow}}},
+      {rows(1), "a1", "a1", tsTableRow, "before\r\na1\tb1\r\nafter", {{"a1", tsTableCellEnd}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Rtf.toStdString() + " " + c.From + ".." + c.To);
+    TEditOwner edit;
+    LoadRtf(edit.Edit, c.Rtf);
+    const QString raw = edit->Document()->toRawText();
+    const int from = int(raw.indexOf(QLatin1String(c.From)));
+    const int to = int(raw.indexOf(QLatin1String(c.To))) + int(qstrlen(c.To));
+    ASSERT_GE(from, 0);
+    edit->SetSelection(from, to, false);
+    edit->Paragraph()->SetTableStyle(c.Value);
+    TEditOwner again;
+    LoadRtf(again.Edit, SaveLines(edit.Edit));
+    for (TRxRichEdit* e : {edit.Edit, again.Edit}) {
+      EXPECT_EQ(vlxRichPlainText(*e->Document()).trimmed(), QString::fromLatin1(c.Plain));
+      for (const auto& [word, style] : c.Styles) {
+        Select(e, QString::fromLatin1(word));
+        EXPECT_EQ(e->Paragraph()->TableStyle(), style) << word;
+      }
+    }
+  }
+}
+
 TEST(RichParagraph, ConsistentAttributesOverASelection)
 {
   TEditOwner edit;
