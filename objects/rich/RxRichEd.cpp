@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -2027,23 +2026,16 @@ bool TRxCustomRichEdit::FindNext()
 
 int TRxCustomRichEdit::FormatRange(TRxFormatRange& Range, QPainter* Painter)
 {
-  // The document laid out: the control's own, or a copy that lays out long
-  // words in linear time (positions map between them). A width is set only
-  // when it changes, since setting one lays the document out again; the
-  // control's own document gets its width back.
+  // The document laid out: a copy of the control's own (positions map
+  // between them), whose width is set only when it changes, since setting
+  // one lays the whole document out again; page after page of one width
+  // is laid out once.
   QTextDocument* doc = FLayout->Document();
   const int length = FLayout->ToLayout(GetTextLen());
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
-  // The edit control must not see the size change: it would lay the
-  // document out again at its own width (its scroll bars come and go).
-  const QSignalBlocker quiet(layout);
-  const double oldWidth = doc->textWidth();
   const auto setWidth = [doc](double Width) {
     if (doc->textWidth() != Width) doc->setTextWidth(Width);
   };
-  TFinally release([&] {
-    if (doc == Document()) setWidth(oldWidth);
-  });
   const auto toDevice = [](int Twips) { return Twips / 15.0; };
   const auto toTwips = [](double Device) { return int(std::lround(Device * 15)); };
   setWidth(toDevice(Range.Rc.width()));

@@ -52,7 +52,7 @@ TRxLayoutDocument::~TRxLayoutDocument()
 QTextDocument* TRxLayoutDocument::Document()
 {
   if (!FBuilt) Build();
-  return FCopy ? FCopy.get() : FSource;
+  return FCopy.get();
 }
 
 int TRxLayoutDocument::ToLayout(int Position)
@@ -109,6 +109,9 @@ void TRxLayoutDocument::Build()
                                    }),
                     FBreaks.end());
   }
+  FCopy.reset(FSource->clone());
+  FCopy->setUndoRedoEnabled(false);
+  vlxRegisterRtfObjects(*FCopy);
   if (FBreaks.empty() && FHidden.empty()) return;
   // The spans, in the order of the source: a break after position B shifts
   // what follows B by one; hidden text from A to C pulls what follows C back
@@ -134,14 +137,11 @@ void TRxLayoutDocument::Build()
     shift -= FHidden[hidden].second - FHidden[hidden].first;
     startSpan(FHidden[hidden].second);
   }
-  BuildCopy();
+  EditCopy();
 }
 
-void TRxLayoutDocument::BuildCopy()
+void TRxLayoutDocument::EditCopy()
 {
-  FCopy.reset(FSource->clone());
-  FCopy->setUndoRedoEnabled(false);
-  vlxRegisterRtfObjects(*FCopy);
   // From the end backwards, so that the positions before each change stay
   // those of the source; each fragment that gets breaks is written once,
   // in its own format, and each hidden one is removed.
