@@ -67,6 +67,7 @@ void DataReport::AddBand(TvlxDataSet* DataSet, const QString& Text)
 {
   auto* page = new TvlxReportPage(Report.get());
   page->SetName(QStringLiteral("Page1"));
+  ReportPage = page;
   auto* band = new TvlxMasterData(page);
   band->SetName(QStringLiteral("MasterData1"));
   band->SetTop(20);
@@ -75,6 +76,19 @@ void DataReport::AddBand(TvlxDataSet* DataSet, const QString& Text)
   auto* memo = new TvlxMemoView(band);
   memo->SetName(QStringLiteral("Memo1"));
   memo->SetBounds(0, 0, 400, 18);
+  memo->SetText(Text);
+}
+
+void DataReport::AddDetailBand(TvlxDataSet* DataSet, const QString& Text)
+{
+  auto* band = new TvlxDetailData(ReportPage);
+  band->SetName(QStringLiteral("DetailData1"));
+  band->SetTop(60);
+  band->SetHeight(20);
+  band->SetDataSet(DataSet);
+  auto* memo = new TvlxMemoView(band);
+  memo->SetName(QStringLiteral("Memo2"));
+  memo->SetBounds(20, 0, 400, 18);
   memo->SetText(Text);
 }
 

@@ -57,12 +57,15 @@ class DataReport : public ::testing::Test {
   }
   // A report page whose master data band prints `Text` per record of `DataSet`.
   void AddBand(TvlxDataSet* DataSet, const QString& Text);
+  // Under AddBand's master band, a detail band that prints `Text` per record of `DataSet`.
+  void AddDetailBand(TvlxDataSet* DataSet, const QString& Text);
   // Prepares the report and returns the text of its pages' memos, one per line.
   QStringList PreparedTexts();
 
   QTemporaryDir Dir;
   std::unique_ptr<TvlxReport> Report;
   TvlxDBXDatabase* Database = nullptr;
+  TvlxReportPage* ReportPage = nullptr;  // AddBand's
 };
 
 }  // namespace velmora::test

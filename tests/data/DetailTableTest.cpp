@@ -35,35 +35,21 @@ TEST_F(DataReport, ADetailTableReadsOnlyTheRecordsOfItsMastersKey)
   orders->SetMaster(customers);
   orders->SetMasterFields(QStringLiteral("customer_id=id"));
   Report->DataSets()->Add(orders);
-  auto* page = new TvlxReportPage(Report.get());
-  page->SetName(QStringLiteral("Page1"));
-  auto* master = new TvlxMasterData(page);
-  master->SetName(QStringLiteral("MasterData1"));
-  master->SetTop(20);
-  master->SetHeight(20);
-  master->SetDataSet(customers);
-  auto* name = new TvlxMemoView(master);
-  name->SetName(QStringLiteral("Memo1"));
-  name->SetBounds(0, 0, 400, 18);
-  name->SetText(QStringLiteral("[Query.\"name\"]"));
-  auto* detail = new TvlxDetailData(page);
-  detail->SetName(QStringLiteral("DetailData1"));
-  detail->SetTop(60);
-  detail->SetHeight(20);
-  detail->SetDataSet(orders);
-  auto* item = new TvlxMemoView(detail);
-  item->SetName(QStringLiteral("Memo2"));
-  item->SetBounds(20, 0, 400, 18);
-  item->SetText(QStringLiteral("[Orders.\"item\"]"));
+  AddBand(customers, QStringLiteral("[Query.\"name\"]"));
+  AddDetailBand(orders, QStringLiteral("[Orders.\"item\"]"));
 
   const QStringList texts = PreparedTexts();
   EXPECT_EQ(texts.filter(QStringLiteral("Customer ")).size(), 300);
   EXPECT_EQ(texts.filter(QStringLiteral("item ")).size(), 3000);
-  // Customer 2's orders follow it: 1, 301, 601 ... (in the table's order).
+  // Customer 2's ten orders (1, 301, 601, ...) follow it.
   const qsizetype second = texts.indexOf(QStringLiteral("Customer 2"));
   ASSERT_GE(second, 0);
-  EXPECT_EQ(texts.value(second + 1), QStringLiteral("item 1"));
-  EXPECT_EQ(texts.value(second + 2), QStringLiteral("item 301"));
+  for (int i = 1; i <= 10; ++i) {
+    const QString line = texts.value(second + i);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("item ")) && line.mid(5).toInt() % 300 == 1)
+        << line.toStdString();
+  }
+  EXPECT_EQ(texts.value(second + 11), QStringLiteral("Customer 3"));
 
   // The server's counts arrive when the connection ends.
   Report.reset();
