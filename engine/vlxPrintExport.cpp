@@ -78,6 +78,14 @@ QString longHint(const QString& Hint)
   return bar < 0 ? Hint : Hint.mid(bar + 1);
 }
 
+// The refusal of the pages a preparation left when it stopped part way;
+// Action is what was asked of them ("export", "print").
+QString stoppedPreparationText(const QString& Action)
+{
+  return QStringLiteral("The preparation of the report stopped before its end: there are no pages to %1")
+      .arg(Action);
+}
+
 }  // namespace
 
 TvlxPrintDialogFunc vlxSetPrintDialogFunc(TvlxPrintDialogFunc Func)
@@ -229,9 +237,7 @@ bool TvlxPreviewPages::Export(TComponent* Filter)
   // What a preparation left when it stopped part way is no report: it is
   // not written as if it were one (a blank or partial file).
   if (Incomplete) {
-    if (report)
-      report->Errors()->Add(
-          QStringLiteral("The preparation of the report stopped before its end: there are no pages to export"));
+    if (report) report->Errors()->Add(stoppedPreparationText(QStringLiteral("export")));
     return false;
   }
   CopyNo = 0;
@@ -479,6 +485,11 @@ bool TvlxPreviewPages::Print()
 {
   TvlxReport* report = Report();
   if (!report) return false;
+  // Nor are such pages printed: no job reaches the printer.
+  if (Incomplete) {
+    printError(report, stoppedPreparationText(QStringLiteral("print")));
+    return false;
+  }
   TvlxPrinters& printers = vlxGlobalPrinters();
   if (!printers.HasPhysicalPrinters()) {
     printError(report, vlxResourceText(QStringLiteral("clNoPrinters"),

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "adapter/HostErrors.h"
+#include "support/CupsTestSupport.h"
 #include "support/TestSupport.h"
 #include "velmora.h"
 
@@ -236,6 +237,65 @@ TEST(NothingLost, AnExportAfterAPreparationThatStoppedWritesNothing)
     }
     Destroy(vl);
   }
+}
+
+// Regression: the pages a preparation that stopped part way left were
+// still printed (a blank or partial job) while exporting them was refused.
+// Print refuses them the same way, with an entry in the error list, and no
+// job reaches the printer; a report prepared to its end then prints.
+TEST(NothingLost, PrintingAfterAPreparationThatStoppedSendsNothing)
+{
+  if (!velmora::test::HaveTestPrintServer())
+    GTEST_SKIP() << "no test print server (scripts/test.sh starts one)";
+  // Prepares Template into vl and sets it to print on the test queue,
+  // without a dialog, as a job of its own title.
+  const auto prepareToPrint = [](VlInstance* vl, const QByteArray& Template, int Append,
+                                 const QString& Title) {
+    EXPECT_EQ(LoadFromString(vl, Template.constData()), 1) << Errors(vl);
+    EXPECT_EQ(SetProperty(vl, "", "ReportOptions.Name", Quoted(Title).c_str()), 1);
+    EXPECT_EQ(SetProperty(vl, "", "PrintOptions.Printer", "'velmora'"), 1);
+    EXPECT_EQ(SetProperty(vl, "", "PrintOptions.ShowDialog", "False"), 1);
+    return PrepareReport(vl, Append);
+  };
+  const struct {
+    const char* Label;
+    bool AppendToGoodPages;
+  } cases[] = {{"an undeclared identifier", false}, {"appended to a good report", true}};
+  QStringList refused;
+  int handle = 80;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    VlInstance* vl = Init(nullptr, handle++, 0);
+    const QString title = velmora::test::UniqueTitle("stopped");
+    refused << title;
+    if (c.AppendToGoodPages) {
+      ASSERT_EQ(prepareToPrint(vl, ThreeRows("good row"), 0, title), 1) << Errors(vl);
+    }
+    EXPECT_EQ(prepareToPrint(vl, ThreeRows("[NOSUCH]"), c.AppendToGoodPages ? 1 : 0, title), 0);
+    const std::string prepared = Errors(vl);
+    EXPECT_NE(prepared, "");
+    EXPECT_EQ(Print(vl), 0);
+    const std::string printed = Errors(vl);
+    // The print's own entry follows what preparing listed.
+    EXPECT_EQ(printed.rfind(prepared, 0), 0u) << printed;
+    EXPECT_NE(
+        printed.find("The preparation of the report stopped before its end: there are no pages to print"),
+        std::string::npos)
+        << printed;
+    Destroy(vl);
+  }
+  // A job sent after the refused ones arrives after any they would have
+  // made: once it is there, none of theirs is.
+  VlInstance* vl = Init(nullptr, handle, 0);
+  const QString title = velmora::test::UniqueTitle("prepared");
+  ASSERT_EQ(prepareToPrint(vl, ThreeRows("good row"), 0, title), 1) << Errors(vl);
+  EXPECT_EQ(Print(vl), 1) << Errors(vl);
+  EXPECT_NE(velmora::test::WaitForIppDocument(title, 240), QString());
+  const QDir spool(qEnvironmentVariable("VELMORA_TEST_IPP_SPOOL"));
+  for (const QString& stopped : refused)
+    EXPECT_EQ(spool.entryList({QStringLiteral("*-%1.*").arg(stopped)}, QDir::Files), QStringList())
+        << stopped.toStdString();
+  Destroy(vl);
 }
 
 // Regression: an empty date (all zero in AddDataFecha, or never fed)
