@@ -118,6 +118,18 @@ check(all(user == 42 for user, _, _ in events), "user data is the handle")
 codes = [(event, param) for _, event, param in events]
 check((104, 1) in codes and (102, 1) in codes and (103, 1) in codes, "dataset events 104, 102, 103")
 check(codes.index((5, 0)) < codes.index((7, 0)), "begin before end of the document")
+
+# The library throws and catches its own exceptions (here: an expression
+# naming nothing stops the preparation); the host process lives on and the
+# error list names the expression.
+BROKEN = TEMPLATE.replace(b'Text="[ORDERS.&#34;ITEM&#34;] [HOSTGREETING]"', b'Text="[NOSUCHNAME]"')
+check(BROKEN != TEMPLATE, "the broken template differs")
+check(lib.LoadFromString(vl, BROKEN) == 1, "LoadFromString of the broken template")
+check(lib.PrepareReport(vl, 0) == 0, "PrepareReport of the broken template fails")
+size = lib.GetErrors(vl, None)
+errors = ctypes.create_string_buffer(max(size, 1))
+lib.GetErrors(vl, errors)
+check("NOSUCHNAME" in errors.raw[:max(size - 1, 0)].decode(errors="replace"), "the error list names the expression")
 check(lib.Destroy(vl) == 1, "Destroy")
 print("ctypes host: " + ("all checks passed" if not failures else "%d checks failed" % len(failures)))
 sys.exit(1 if failures else 0)
