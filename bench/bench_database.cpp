@@ -2,11 +2,11 @@
 // the list report over a query of N rows (SQLite direct through dbExpress,
 // a BDE alias and ADO over the SQLite ODBC driver; PostgreSQL direct and
 // over ODBC; embedded Firebird through InterBase), read forward through the
-// query's buffered cursor and prepared into pages with UseFileCache on.
-// Prints rows per second (by wall and by CPU time) and the peak resident
-// memory of a fresh process per size: for a forward walk the memory stays
-// bounded by the query's buffer and the page cache, not by the table's
-// size. "detail" runs a master-detail report instead: 300 customers, each
+// query's buffered cursor (dbExpress: the client data set over the query)
+// and prepared into pages with UseFileCache on. Prints rows per second (by
+// wall and by CPU time) and the peak resident memory of a fresh process per
+// size: the buffers and the page cache are bounded; the records dbExpress's
+// client data set keeps of the query's result grow with the table. "detail" runs a master-detail report instead: 300 customers, each
 // with its orders from a detail table linked by master fields (3,035
 // orders in all), and prints its time.
 //

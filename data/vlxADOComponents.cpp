@@ -57,6 +57,18 @@ void TvlxADODatabase::SetLogin(const QString& Login, const QString& Password)
   SetDatabaseName(pairs.Text());
 }
 
+// ---- query --------------------------------------------------------------------------------
+
+void TvlxADOQuery::SQLChanged(TObject* Sender)
+{
+  TvlxDatabaseLinked::SQLChanged(Sender);
+  TParameters& parameters = Query()->Parameters();
+  for (int i = 0; i < parameters.Count(); ++i) {
+    TvlxParamItem* item = Params()->Find(parameters.Items(i)->Name());
+    if (item && item->DataType() == ftUnknown) item->SetDataType(parameters.Items(i)->DataType());
+  }
+}
+
 // ---- start-up -----------------------------------------------------------------------------
 
 void vlxADOComponentsStartup()

@@ -122,6 +122,11 @@ class TvlxADOQuery : public TvlxLinkedQuery<TvlxADOFamily> {
   void SetCommandTimeout(int Value) { Query()->SetCommandTimeout(Value); }
   TADOLockType LockType() const { return Query()->LockType(); }
   void SetLockType(TADOLockType Value) { Query()->SetLockType(Value); }
+
+ protected:
+  // Parameters still of unknown type take the type the ADO query derives
+  // for them from the new text.
+  void SQLChanged(TObject* Sender) override;
 };
 
 void vlxADOComponentsStartup();

@@ -17,12 +17,13 @@ void vlxRegisterADOEditors()
                                         TvlxADODatabaseNameProperty::StaticClass());
   vlxRegisterDatabaseLinkEditor<TvlxADOFamily>(TvlxADODatabaseProperty::StaticClass());
   vlxRegisterTableNameEditor<TvlxADOFamily>(TvlxADOTableNameProperty::StaticClass());
+  vlxRegisterIndexNameEditor<TvlxADOFamily>(TvlxADOIndexNameProperty::StaticClass());
 }
 
 void vlxUnregisterADOEditors()
 {
   vlxUnregisterEditors({TvlxADODatabaseNameProperty::StaticClass(), TvlxADODatabaseProperty::StaticClass(),
-                        TvlxADOTableNameProperty::StaticClass()});
+                        TvlxADOTableNameProperty::StaticClass(), TvlxADOIndexNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

@@ -24,6 +24,11 @@ class TvlxADOTableNameProperty : public TvlxFamilyTableNameProperty<TvlxADOFamil
   VELMORA_CLASS(TvlxADOTableNameProperty, TvlxFamilyTableNameProperty<TvlxADOFamily>)
 };
 
+// The table's indexes on the server.
+class TvlxADOIndexNameProperty : public TvlxFamilyIndexNameProperty<TvlxADOFamily> {
+  VELMORA_CLASS(TvlxADOIndexNameProperty, TvlxFamilyIndexNameProperty<TvlxADOFamily>)
+};
+
 // Start-up and shutdown: the editors in the property-editor registry.
 void vlxRegisterADOEditors();
 void vlxUnregisterADOEditors();

@@ -53,6 +53,7 @@ struct TvlxBDEFamily {
       session->GetTableNames(DataSet.DatabaseName(), QString(), true, SystemTables, List);
   }
   static void Prepare(TCustomSQLDataSet& DataSet) { vlxReadForward(DataSet); }
+  static TDataSet* ResultDataSet(TCustomSQLDataSet* Query) { return Query; }
 };
 
 class TvlxBDEComponents : public TvlxFamilyComponents {

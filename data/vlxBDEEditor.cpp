@@ -45,13 +45,14 @@ void vlxRegisterBDEEditors()
     r->Register(string, owner, QStringLiteral("SessionName"), TvlxBDESessionNameProperty::StaticClass());
   }
   vlxRegisterTableNameEditor<TvlxBDEFamily>(TvlxBDETableNameProperty::StaticClass());
+  vlxRegisterIndexNameEditor<TvlxBDEFamily>(TvlxBDEIndexNameProperty::StaticClass());
 }
 
 void vlxUnregisterBDEEditors()
 {
   vlxUnregisterEditors({TvlxBDEAliasNameProperty::StaticClass(), TvlxBDEDataBaseNameProperty::StaticClass(),
                         TvlxBDEDriverNameProperty::StaticClass(), TvlxBDESessionNameProperty::StaticClass(),
-                        TvlxBDETableNameProperty::StaticClass()});
+                        TvlxBDETableNameProperty::StaticClass(), TvlxBDEIndexNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

@@ -44,6 +44,11 @@ class TvlxBDETableNameProperty : public TvlxFamilyTableNameProperty<TvlxBDEFamil
   bool SwallowErrors() const override { return true; }
 };
 
+// The table's indexes on the server.
+class TvlxBDEIndexNameProperty : public TvlxFamilyIndexNameProperty<TvlxBDEFamily> {
+  VELMORA_CLASS(TvlxBDEIndexNameProperty, TvlxFamilyIndexNameProperty<TvlxBDEFamily>)
+};
+
 // Start-up and shutdown: the editors in the property-editor registry.
 void vlxRegisterBDEEditors();
 void vlxUnregisterBDEEditors();

@@ -105,13 +105,39 @@ class TvlxFamilyTableNameProperty : public TvlxTableNameListProperty {
   }
 };
 
-// The editor of the family tables' TableName, and of the Database link of
-// its tables and queries.
+// A family table's IndexName: the names of the table's indexes as the
+// server has them now; a failure leaves the list as it is.
+template <class F>
+class TvlxFamilyIndexNameProperty : public TvlxNameListProperty {
+ protected:
+  QStringList Names() override
+  {
+    QStringList names;
+    auto* table = dynamic_cast<typename F::TTableObject*>(Component());
+    if (!table || table->TableName().isEmpty()) return names;
+    TIndexDefs& indexes = table->Table()->IndexDefs();
+    indexes.Update();
+    for (int i = 0; i < indexes.Count(); ++i)
+      if (!indexes.Items(i)->Name().isEmpty()) names << indexes.Items(i)->Name();
+    return names;
+  }
+  bool SwallowErrors() const override { return true; }
+};
+
+// The editor of the family tables' TableName and IndexName, and of the
+// Database link of its tables and queries.
 template <class F>
 void vlxRegisterTableNameEditor(TClass Editor)
 {
   vlxPropertyEditorRegistry()->Register(TypeInfo_String(), F::TTableObject::StaticClass(),
                                         QStringLiteral("TableName"), Editor);
+}
+
+template <class F>
+void vlxRegisterIndexNameEditor(TClass Editor)
+{
+  vlxPropertyEditorRegistry()->Register(TypeInfo_String(), F::TTableObject::StaticClass(),
+                                        QStringLiteral("IndexName"), Editor);
 }
 
 template <class F>

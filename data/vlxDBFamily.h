@@ -148,6 +148,8 @@ struct TvlxLinkedFamily {
   }
   // What a new table or query of the family sets on its platform dataset.
   static void Prepare(TCustomSQLDataSet& DataSet) { vlxReadForward(DataSet); }
+  // The dataset through which the report reads a query (the query itself).
+  static TDataSet* ResultDataSet(TCustomSQLDataSet* Query) { return Query; }
   // Report scripts see the platform connection, table and query behind the
   // family's objects.
   static constexpr bool kScriptPlatformObjects = true;
@@ -272,8 +274,10 @@ class TvlxFamilyTable : public TvlxCustomTable {
   TPlatformDataSet* PlatformDataSet() const { return FTable; }
 
   QString IndexFieldNames() const override { return FTable->IndexFieldNames(); }
+  QString IndexName() const override { return FTable->IndexName(); }
   QString TableName() const override { return FTable->TableName(); }
   void SetIndexFieldNames(const QString& Value) override { FTable->SetIndexFieldNames(Value); }
+  void SetIndexName(const QString& Value) override { FTable->SetIndexName(Value); }
   void SetTableName(const QString& Value) override { FTable->SetTableName(Value); }
 
  protected:
@@ -286,7 +290,8 @@ class TvlxFamilyTable : public TvlxCustomTable {
 
 // A family's query over its platform query (F::TQuery), whose SQL list is
 // the query's: the platform rebuilds its parameters and the report's
-// follow when the text changes.
+// follow when the text changes. The report reads the query through
+// F::ResultDataSet.
 template <class F>
 class TvlxFamilyQuery : public TvlxCustomQuery {
  public:
@@ -319,11 +324,22 @@ class TvlxFamilyQuery : public TvlxCustomQuery {
   }
 
  protected:
-  void BindMasterSource(TDataSource* Source) override { FQuery->SetDataSource(Source); }
+  void BindMasterSource(TDataSource* Source) override
+  {
+    FQuery->SetDataSource(Source);
+    // A data set over the query runs it again when the master moves.
+    if (TDataSet* result = GetDataSet(); result != FQuery) result->SetMasterSource(Source);
+  }
+  // A data set over the query closes with it when the text changes.
+  void SQLChanged(TObject* Sender) override
+  {
+    if (TDataSet* result = GetDataSet(); result != FQuery) result->Close();
+    TvlxCustomQuery::SQLChanged(Sender);
+  }
 
  private:
   TvlxFamilyQuery(TComponent* AOwner, TPlatformDataSet* AQuery)
-      : TvlxCustomQuery(AOwner, AQuery, &AQuery->SQL()), FQuery(AQuery)
+      : TvlxCustomQuery(AOwner, F::ResultDataSet(AQuery), &AQuery->SQL()), FQuery(AQuery)
   {
     F::Prepare(*FQuery);
     BindMasterSource(MasterSource());
@@ -386,7 +402,11 @@ class TvlxFamilyEngine : public TtvkEngine {
  public:
   using TPlatformQuery = typename F::TQuery;
 
-  explicit TvlxFamilyEngine(TComponent* AOwner) : TtvkEngine(AOwner), FQuery(new TPlatformQuery(this)) {}
+  explicit TvlxFamilyEngine(TComponent* AOwner)
+      : TtvkEngine(AOwner), FQuery(new TPlatformQuery(this)), FResult(F::ResultDataSet(FQuery))
+  {
+    if (FResult != FQuery) InsertComponent(FResult);
+  }
 
   void ReadFieldList(const QString& ATableName, TtvkFieldList& AFieldList) override
   {
@@ -401,13 +421,14 @@ class TvlxFamilyEngine : public TtvkEngine {
     TFinally end([ATableList] { ATableList->EndUpdate(); });
     F::TableNames(*FQuery, *ATableList, ShowSystemTables());
   }
-  TDataSet* ResultDataSet() override { return FQuery; }
+  TDataSet* ResultDataSet() override { return FResult; }
   void SetSQL(const QString& Value) override { FQuery->SQL().SetText(Value); }
 
   TPlatformQuery* Query() const { return FQuery; }
 
  private:
   TPlatformQuery* FQuery;
+  TDataSet* FResult;
 };
 
 }  // namespace velmora

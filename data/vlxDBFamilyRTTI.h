@@ -22,12 +22,9 @@ class TvlxFamilyRTTI : public TzsRTTIModule {
     const TzsCallMethodNewEvent call(this, &TvlxFamilyRTTI::CallMethod);
     const TzsGetValueEvent get(this, &TvlxFamilyRTTI::GetProp);
     if (Prologue) Prologue(*s);
+    // The platform classes are declared by their own modules (zs_ibdertti,
+    // zs_iadortti, zs_iibxrtti), registered before this one.
     constexpr bool platform = F::kScriptPlatformObjects;
-    if constexpr (platform) {
-      s->AddClass(F::TConnection::StaticClass(), QStringLiteral("TComponent"));
-      s->AddClass(F::TTable::StaticClass(), QStringLiteral("TDataSet"));
-      s->AddClass(F::TQuery::StaticClass(), QStringLiteral("TDataSet"));
-    }
     TzsClassVariable* c =
         s->AddClass(F::TDatabaseObject::StaticClass(), QStringLiteral("TvlxCustomDatabase"));
     if (c && platform)

@@ -19,6 +19,119 @@ QString SettingsFile(const char* Name)
 
 }  // namespace
 
+// ---- the client data set over a query ------------------------------------------------
+
+void TvlxDBXMemoryRecords::Add(const std::vector<TRecordCell>& Cells)
+{
+  FRecords.push_back(TStoredRecord::Make(quint64(FRecords.size()) + 1, Cells, int(Cells.size()), FTexts));
+}
+
+void TvlxDBXMemoryRecords::Get(int Index, std::vector<TRecordCell>& Cells) const
+{
+  FRecords[size_t(Index)]->CopyTo(Cells);
+}
+
+void TvlxDBXMemoryRecords::Clear()
+{
+  FRecords.clear();
+  FTexts.Clear();
+}
+
+// Reads the kept records from the first one on.
+class TvlxDBXDataset::TRecordsCursor : public TDataSet::TRecordCursor {
+ public:
+  explicit TRecordsCursor(const TvlxDBXRecords& Records) : FRecords(Records) {}
+  bool Fetch(std::vector<TRecordCell>& Cells) override
+  {
+    if (FNext >= FRecords.Count()) return false;
+    FRecords.Get(FNext++, Cells);
+    return true;
+  }
+
+ private:
+  const TvlxDBXRecords& FRecords;
+  int FNext = 0;
+};
+
+TvlxDBXDataset::TvlxDBXDataset(TComponent* AOwner, std::unique_ptr<TvlxDBXRecords> ARecords)
+    : TDataSet(AOwner), FRecords(std::move(ARecords))
+{
+  SetUniDirectional(true);
+  SetBufferRecords(TvlxDBXFamily::kBufferRecords);
+}
+
+void TvlxDBXDataset::SetDataset(TCustomSQLDataSet* Value)
+{
+  if (Value == FDataSet) return;
+  SetActive(false);
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = Value;
+  if (FDataSet) FDataSet->FreeNotification(this);
+}
+
+void TvlxDBXDataset::Notification(TComponent* AComponent, TOperation Operation)
+{
+  TDataSet::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent && AComponent == FDataSet) {
+    FDataSet = nullptr;
+    if (!ComponentState().Contains(csDestroying)) SetActive(false);
+  }
+}
+
+void TvlxDBXDataset::ReadDataSet()
+{
+  if (!FDataSet) throw EDatabaseError(QStringLiteral("No query for %1").arg(Name()));
+  FRecords->Clear();
+  // The query is only read here: its definitions are made from the statement.
+  FDataSet->Close();
+  FDataSet->FieldDefs().Clear();
+  const std::unique_ptr<TRecordCursor> cursor = OpenCursorOf(*FDataSet);
+  FieldDefs().Assign(&FDataSet->FieldDefs());
+  std::vector<TRecordCell> cells;
+  while (cursor->Fetch(cells))
+    FRecords->Add(cells);
+}
+
+void TvlxDBXDataset::InternalOpen()
+{
+  ReadDataSet();
+  std::vector<TRecordCell> cells;
+  for (int i = 0; i < FRecords->Count(); ++i) {
+    FRecords->Get(i, cells);
+    StoreAppend(cells);
+  }
+  FRecords->Clear();
+}
+
+void TvlxDBXDataset::InitFieldDefs()
+{
+  if (!FDataSet) throw EDatabaseError(QStringLiteral("No query for %1").arg(Name()));
+  FDataSet->FieldDefs().Update();
+  FieldDefs().Assign(&FDataSet->FieldDefs());
+}
+
+std::unique_ptr<TDataSet::TRecordCursor> TvlxDBXDataset::OpenCursor()
+{
+  if (State() == dsOpening) ReadDataSet();
+  return std::make_unique<TRecordsCursor>(*FRecords);
+}
+
+void TvlxDBXDataset::MasterChanged()
+{
+  if (!Active() || State() == dsOpening) return;
+  Close();
+  TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+  if (master && master->Active()) Open();
+}
+
+TDataSet* TvlxDBXFamily::ResultDataSet(TSQLQuery* Query)
+{
+  auto* result = new TvlxDBXDataset();
+  result->InsertComponent(Query);
+  result->SetDataset(Query);
+  return result;
+}
+
 // ---- holder -------------------------------------------------------------------------
 
 TvlxDBXComponents::TvlxDBXComponents(TComponent* AOwner) : TvlxConnectionHolder(AOwner, DBXChain) {}

@@ -4,9 +4,11 @@
 // and a query that read through it, the family holder that may name a
 // default connection, and the query builder's engine.
 //
-// Tables and queries read their records forward through a buffered cursor
-// (unidirectional, BufferRecords records kept behind the current one), so a
-// report walks a result of any size in bounded memory.
+// Tables read their records forward through a buffered cursor
+// (unidirectional, BufferRecords records kept behind the current one). A
+// query's result reaches the report through a client data set over the
+// query (TvlxDBXDataset): the query runs once, its records are kept, and
+// the data set walks them both ways with a window of the same size.
 //
 // Named connections and drivers come from two ini files of ours in the
 // user's settings folder: "dbx-connections.ini" (a section per connection
@@ -26,13 +28,78 @@
 namespace velmora {
 
 class TvlxDBXComponents;
+class TvlxDBXDataset;
 class TvlxDBXDatabase;
 class TvlxDBXTable;
 class TvlxDBXQuery;
 class TvlxEngineDBX;
 
-// The family's traits: DBX objects read through a TSQLConnection, tables and
-// queries forward through a buffered cursor.
+// The records a client data set keeps of what its query read, in the
+// query's order. The storage stands behind this interface so that where
+// the records are kept (memory, or beyond a bound a temporary file) can
+// change without the data set changing.
+class TvlxDBXRecords {
+ public:
+  virtual ~TvlxDBXRecords() = default;
+  virtual void Add(const std::vector<TRecordCell>& Cells) = 0;
+  virtual int Count() const = 0;
+  // The cells of record Index (0 <= Index < Count).
+  virtual void Get(int Index, std::vector<TRecordCell>& Cells) const = 0;
+  virtual void Clear() = 0;
+};
+
+// Records kept in memory in the compact form datasets store them in.
+class TvlxDBXMemoryRecords : public TvlxDBXRecords {
+ public:
+  void Add(const std::vector<TRecordCell>& Cells) override;
+  int Count() const override { return int(FRecords.size()); }
+  void Get(int Index, std::vector<TRecordCell>& Cells) const override;
+  void Clear() override;
+
+ private:
+  TRecordTexts FTexts;
+  std::vector<TStoredRecord::TPtr> FRecords;
+};
+
+// A client data set over a dbExpress query: opening runs the query and
+// keeps its records (TvlxDBXRecords); the data set reads them through a
+// window of BufferRecords records, and reads them again from the kept
+// records, never from the server, when it goes back (First, Prior,
+// bookmarks). A master source (with no master fields) runs the query
+// again when the master moves, as the query's own master link would.
+class TvlxDBXDataset : public TDataSet {
+  VELMORA_CLASS(TvlxDBXDataset, TDataSet)
+
+ public:
+  explicit TvlxDBXDataset(TComponent* AOwner = nullptr, std::unique_ptr<TvlxDBXRecords> ARecords =
+                                                            std::make_unique<TvlxDBXMemoryRecords>());
+
+  // The query whose records the data set shows (not owned).
+  TCustomSQLDataSet* Dataset() const { return FDataSet; }
+  void SetDataset(TCustomSQLDataSet* Value);
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override { FRecords->Clear(); }
+  void InitFieldDefs() override;
+  std::unique_ptr<TRecordCursor> OpenCursor() override;
+  bool CursorReplays() const override { return true; }
+  bool CanModify() const override { return false; }
+  void MasterChanged() override;
+
+ private:
+  class TRecordsCursor;
+  // Runs the query and keeps its records; the definitions follow its columns.
+  void ReadDataSet();
+
+  TCustomSQLDataSet* FDataSet = nullptr;
+  std::unique_ptr<TvlxDBXRecords> FRecords;
+};
+
+// The family's traits: DBX objects read through a TSQLConnection, tables
+// forward through a buffered cursor, queries through a client data set.
 struct TvlxDBXFamily : TvlxLinkedFamily<TvlxDBXFamily> {
   using TConnection = TSQLConnection;
   using TTable = TSQLTable;
@@ -61,6 +128,9 @@ struct TvlxDBXFamily : TvlxLinkedFamily<TvlxDBXFamily> {
     DataSet.SetUniDirectional(true);
     DataSet.SetBufferRecords(kBufferRecords);
   }
+  // A query's records reach the report through a client data set, which
+  // owns the query.
+  static TDataSet* ResultDataSet(TSQLQuery* Query);
 };
 
 class TvlxDBXComponents : public TvlxConnectionHolder<TSQLConnection> {
@@ -145,8 +215,8 @@ class TvlxDBXTable : public TvlxLinkedTable<TvlxDBXFamily> {
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Database); }
 };
 
-// The query builder's engine on a connection. Its query keeps every record
-// it reads, so the builder can scroll the result both ways.
+// The query builder's engine on a connection. Its result is a client data
+// set over its query, so the builder can scroll the result both ways.
 class TvlxEngineDBX : public TvlxFamilyEngine<TvlxDBXFamily> {
   VELMORA_CLASS(TvlxEngineDBX, TvlxFamilyEngine<TvlxDBXFamily>)
 

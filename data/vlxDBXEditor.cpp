@@ -21,12 +21,14 @@ void vlxRegisterDBXEditors()
               TvlxDBXDriverNameProperty::StaticClass());
   vlxRegisterDatabaseLinkEditor<TvlxDBXFamily>(TvlxDBXDatabaseProperty::StaticClass());
   vlxRegisterTableNameEditor<TvlxDBXFamily>(TvlxDBXTableNameProperty::StaticClass());
+  vlxRegisterIndexNameEditor<TvlxDBXFamily>(TvlxDBXIndexNameProperty::StaticClass());
 }
 
 void vlxUnregisterDBXEditors()
 {
   vlxUnregisterEditors({TvlxDBXConnectionNameProperty::StaticClass(), TvlxDBXDatabaseProperty::StaticClass(),
-                        TvlxDBXDriverNameProperty::StaticClass(), TvlxDBXTableNameProperty::StaticClass()});
+                        TvlxDBXDriverNameProperty::StaticClass(), TvlxDBXTableNameProperty::StaticClass(),
+                        TvlxDBXIndexNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

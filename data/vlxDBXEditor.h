@@ -29,6 +29,11 @@ class TvlxDBXTableNameProperty : public TvlxFamilyTableNameProperty<TvlxDBXFamil
   VELMORA_CLASS(TvlxDBXTableNameProperty, TvlxFamilyTableNameProperty<TvlxDBXFamily>)
 };
 
+// The table's indexes on the server.
+class TvlxDBXIndexNameProperty : public TvlxFamilyIndexNameProperty<TvlxDBXFamily> {
+  VELMORA_CLASS(TvlxDBXIndexNameProperty, TvlxFamilyIndexNameProperty<TvlxDBXFamily>)
+};
+
 // Start-up and shutdown: the editors in the property-editor registry.
 void vlxRegisterDBXEditors();
 void vlxUnregisterDBXEditors();

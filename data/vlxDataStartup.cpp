@@ -15,7 +15,10 @@
 #include "data/vlxIBXComponents.h"
 #include "data/vlxIBXEditor.h"
 #include "data/vlxIBXRTTI.h"
+#include "data/zs_iadortti.h"
+#include "data/zs_ibdertti.h"
 #include "data/zs_idbrtti.h"
+#include "data/zs_iibxrtti.h"
 
 namespace velmora {
 
@@ -28,6 +31,9 @@ void vlxDataStartup()
   vlxDBXComponentsStartup();
   vlxIBXComponentsStartup();
   zsRegisterDBBindings();
+  zsRegisterBDEBindings();
+  zsRegisterADOBindings();
+  zsRegisterIBXBindings();
   vlxRegisterCustomDBBindings();
   vlxRegisterADOBindings();
   vlxRegisterBDEBindings();
@@ -50,6 +56,9 @@ void vlxDataShutdown()
   vlxUnregisterBDEBindings();
   vlxUnregisterADOBindings();
   vlxUnregisterCustomDBBindings();
+  zsUnregisterIBXBindings();
+  zsUnregisterADOBindings();
+  zsUnregisterBDEBindings();
   zsUnregisterDBBindings();
   vlxIBXComponentsShutdown();
   vlxDBXComponentsShutdown();

@@ -38,7 +38,13 @@ void TvlxIBXDatabase::SetLogin(const QString& Login, const QString& Password)
 {
   TStringList& params = Database()->Params();
   params.SetValues(QStringLiteral("user_name"), Login);
-  params.SetValues(QStringLiteral("password"), Password);
+  // An empty password stays an entry: the login is given, nothing to ask.
+  const int password = params.IndexOfName(QStringLiteral("password"));
+  const QString line = QStringLiteral("password=") + Password;
+  if (password >= 0)
+    params.SetStrings(password, line);
+  else
+    params.Add(line);
 }
 
 // ---- start-up -----------------------------------------------------------------------------

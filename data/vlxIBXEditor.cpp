@@ -28,12 +28,13 @@ void vlxRegisterIBXEditors()
                                         TvlxIBXDatabaseNameProperty::StaticClass());
   vlxRegisterDatabaseLinkEditor<TvlxIBXFamily>(TvlxIBXDatabaseProperty::StaticClass());
   vlxRegisterTableNameEditor<TvlxIBXFamily>(TvlxIBXTableNameProperty::StaticClass());
+  vlxRegisterIndexNameEditor<TvlxIBXFamily>(TvlxIBXIndexNameProperty::StaticClass());
 }
 
 void vlxUnregisterIBXEditors()
 {
   vlxUnregisterEditors({TvlxIBXDatabaseNameProperty::StaticClass(), TvlxIBXDatabaseProperty::StaticClass(),
-                        TvlxIBXTableNameProperty::StaticClass()});
+                        TvlxIBXTableNameProperty::StaticClass(), TvlxIBXIndexNameProperty::StaticClass()});
 }
 
 }  // namespace velmora

@@ -23,6 +23,11 @@ class TvlxIBXTableNameProperty : public TvlxFamilyTableNameProperty<TvlxIBXFamil
   VELMORA_CLASS(TvlxIBXTableNameProperty, TvlxFamilyTableNameProperty<TvlxIBXFamily>)
 };
 
+// The table's indexes on the server.
+class TvlxIBXIndexNameProperty : public TvlxFamilyIndexNameProperty<TvlxIBXFamily> {
+  VELMORA_CLASS(TvlxIBXIndexNameProperty, TvlxFamilyIndexNameProperty<TvlxIBXFamily>)
+};
+
 // Start-up and shutdown: the editors in the property-editor registry.
 void vlxRegisterIBXEditors();
 void vlxUnregisterIBXEditors();

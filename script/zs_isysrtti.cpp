@@ -166,29 +166,14 @@ TzsSysFunctions::TzsSysFunctions(TzsScript* AScript)
     const char* Name;
     TzsVarType Typ;
   } types[] = {
-      {"Byte", fvtInt},
-      {"Word", fvtInt},
-      {"Integer", fvtInt},
-      {"Int64", fvtInt64},
-      {"Longint", fvtInt},
-      {"Cardinal", fvtInt},
-      {"TColor", fvtInt},
-      {"TAlphaColor", fvtInt},
-      {"Boolean", fvtBool},
-      {"Real", fvtFloat},
-      {"Single", fvtFloat},
-      {"Double", fvtFloat},
-      {"Extended", fvtFloat},
-      {"Currency", fvtFloat},
-      {"TDate", fvtFloat},
-      {"TTime", fvtFloat},
-      {"TDateTime", fvtFloat},
-      {"Char", fvtChar},
-      {"String", fvtString},
-      {"Variant", fvtVariant},
-      {"Pointer", fvtVariant},
-      {"Array", fvtArray},
-      {"Constructor", fvtConstructor},
+      {"Byte", fvtInt},        {"Word", fvtInt},          {"Integer", fvtInt},
+      {"Int64", fvtInt64},     {"Longint", fvtInt},       {"Cardinal", fvtInt},
+      {"TColor", fvtInt},      {"TAlphaColor", fvtInt},   {"Boolean", fvtBool},
+      {"Real", fvtFloat},      {"Single", fvtFloat},      {"Double", fvtFloat},
+      {"Extended", fvtFloat},  {"Currency", fvtFloat},    {"TDate", fvtFloat},
+      {"TTime", fvtFloat},     {"TDateTime", fvtFloat},   {"Char", fvtChar},
+      {"String", fvtString},   {"WideString", fvtString}, {"Variant", fvtVariant},
+      {"Pointer", fvtVariant}, {"Array", fvtArray},       {"Constructor", fvtConstructor},
   };
   for (const auto& t : types)
     s->AddType(QString::fromLatin1(t.Name), t.Typ);

@@ -14,9 +14,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   poppler-utils qpdf libxml2-utils imagemagick xxd openssl python3 fp-compiler sqlite3 libsqlite3-dev
   libcups2-dev cups cups-client cups-ipp-utils dbus-daemon
-  postgresql libqt6sql6-psql
+  postgresql libqt6sql6-psql libpq-dev
   libqt6sql6-ibase firebird3.0-server-core firebird3.0-utils
-  libqt6sql6-odbc unixodbc odbc-postgresql libsqliteodbc
+  libqt6sql6-odbc unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
   python3-fonttools python3-pypdf
   python3-olefile python3-xlrd python3-msoffcrypto-tool libreoffice-calc-nogui tzdata
   xvfb xdotool x11-utils x11-xserver-utils libx11-dev libglib2.0-dev xclip openbox

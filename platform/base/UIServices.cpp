@@ -213,6 +213,12 @@ bool ConsoleUIServices::PasswordQuery(const QString& caption, const QString& pro
   return false;
 }
 
+bool ConsoleUIServices::LoginDialog(const QString& database, QString&, QString&)
+{
+  Say(QStringLiteral("Database Login: user name and password for \"%1\" (not asked here)").arg(database));
+  return false;
+}
+
 bool ConsoleUIServices::FileDialog(const TFileDialogParams& params, TFileDialogResult&)
 {
   Say(QStringLiteral("%1 dialog not shown here%2")
@@ -252,6 +258,14 @@ void ScriptedUIServices::PushText(const QString& text)
 {
   Answer answer;
   answer.Text = text;
+  Push(answer);
+}
+
+void ScriptedUIServices::PushLogin(const QString& user, const QString& password)
+{
+  Answer answer;
+  answer.Text = user;
+  answer.Password = password;
   Push(answer);
 }
 
@@ -328,6 +342,16 @@ bool ScriptedUIServices::InputQuery(const QString& caption, const QString& promp
 bool ScriptedUIServices::PasswordQuery(const QString& caption, const QString& prompt, QString& value)
 {
   return Query(ukPasswordQuery, caption, prompt, value);
+}
+
+bool ScriptedUIServices::LoginDialog(const QString& database, QString& user, QString& password)
+{
+  FRequests.append(Request{ukLoginDialog, QStringLiteral("Database Login"), database, user, 0, 0, {}});
+  Answer answer;
+  if (!Next(answer) || answer.Result != mrOk) return false;
+  user = answer.Text;
+  password = answer.Password;
+  return true;
 }
 
 bool ScriptedUIServices::FileDialog(const TFileDialogParams& params, TFileDialogResult& result)

@@ -183,6 +183,9 @@ class UIServices {
   virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
   // The same with the typed characters hidden.
   virtual bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+  // The login dialog of a database: the user name (shown as given) and the
+  // password (hidden); true when confirmed, and only then are they changed.
+  virtual bool LoginDialog(const QString& database, QString& user, QString& password) = 0;
   // Open and save dialogs; false when cancelled (result untouched then).
   virtual bool FileDialog(const TFileDialogParams& params, TFileDialogResult& result) = 0;
   // The colour dialog; `color` (a TColor) is changed only when confirmed.
@@ -246,6 +249,7 @@ class ConsoleUIServices : public UIServices {
                           int helpContext) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override;
+  bool LoginDialog(const QString& database, QString& user, QString& password) override;
   bool FileDialog(const TFileDialogParams& params, TFileDialogResult& result) override;
   bool ColorDialog(int& color) override;
   bool FontDialog(TFontDescription& font) override;
@@ -266,6 +270,7 @@ class ScriptedUIServices : public UIServices {
     ukMessageDlg,
     ukInputQuery,
     ukPasswordQuery,
+    ukLoginDialog,
     ukFileDialog,
     ukColorDialog,
     ukFontDialog,
@@ -286,7 +291,8 @@ class ScriptedUIServices : public UIServices {
   // One answer; each request uses the fields that fit it.
   struct Answer {
     int Result = mrOk;  // ID*/mr* code; queries and dialogs are confirmed by mrOk only
-    QString Text;       // the text a query confirms
+    QString Text;       // the text a query confirms; the login dialog's user name
+    QString Password;   // the login dialog's password
     QStringList Files;
     int FilterIndex = 1;
     int Color = 0;
@@ -299,6 +305,7 @@ class ScriptedUIServices : public UIServices {
   void Push(const Answer& answer) { FAnswers.append(answer); }
   void PushResult(int result);
   void PushText(const QString& text);  // a confirmed query
+  void PushLogin(const QString& user, const QString& password);
   void PushCancel();                   // a cancelled query or dialog
   void PushFiles(const QStringList& files, int filterIndex = 1);
   void PushColor(int color);
@@ -315,6 +322,8 @@ class ScriptedUIServices : public UIServices {
                           int helpContext) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override;
+  // Records the database as Text and the user name given as Value.
+  bool LoginDialog(const QString& database, QString& user, QString& password) override;
   bool FileDialog(const TFileDialogParams& params, TFileDialogResult& result) override;
   bool ColorDialog(int& color) override;
   bool FontDialog(TFontDescription& font) override;

@@ -1,6 +1,7 @@
 #include "platform/data/ADODB.h"
 
 #include "platform/data/ConnectionString.h"
+#include "platform/data/SqlCatalog.h"
 
 namespace velmora {
 
@@ -67,6 +68,30 @@ void TADOConnection::Translate(const QString& ConnectionString, QString& Odbc, Q
   Odbc = odbc.Text();
 }
 
+TParameter* TParameters::AddParameter()
+{
+  auto* parameter = static_cast<TParameter*>(Add());
+  parameter->SetDirection(pdInput);
+  return parameter;
+}
+
+void TADOQuery::ParamsRebuilt()
+{
+  if (!Connection() || !Connection()->Connected()) return;
+  TParams scratch(nullptr);
+  std::vector<QString> names;
+  const QString text = scratch.ParseSQL(SQL().Text(), false, &names);
+  std::vector<TFieldType> types;
+  try {
+    types = TSQLCatalog(*Connection()).StatementParamTypes(text);
+  } catch (const EDatabaseError&) {
+    return;  // a text the data source cannot prepare yet derives nothing
+  }
+  for (size_t i = 0; i < names.size() && i < types.size(); ++i)
+    if (TParam* param = Params().FindParam(names[i]); param && param->DataType() == ftUnknown)
+      param->SetDataType(types[i]);
+}
+
 void TADOConnection::PrepareConnect()
 {
   QString odbc, user, password;
@@ -79,7 +104,12 @@ void TADOConnection::PrepareConnect()
   SetDriverName(QStringLiteral("QODBC"));
   SetDatabaseName(odbc);
   SetUserName(user);
-  SetPassword(password);
+  // Only a password the string gives is a login (LoginPrompt asks for one
+  // when the server refuses the connection without it).
+  if (!password.isEmpty() || TConnectionString(FConnectionString).Contains(QStringLiteral("Password")))
+    SetPassword(password);
+  else
+    ClearPassword();
 }
 
 }  // namespace velmora

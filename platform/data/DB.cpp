@@ -1471,6 +1471,9 @@ void TDataSet::SetActive(bool Value)
     Fire(BeforeOpen);
     FState = dsOpening;
     try {
+      // A replaying source numbers its records from 1: ids are positions.
+      if (FUniDirectional && CursorReplays()) FNextId = 1;
+      FReadThrough = 0;
       if (!KeepsRecords()) StoreClear();
       if (FUniDirectional)
         FRecordCursor = OpenCursor();
@@ -2036,9 +2039,17 @@ void TDataSet::Prior()
   CheckActive();
   CheckBrowseMode();
   if (FCursor <= 0) {
-    if (FWindowStart > 0)
-      DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset before its window"),
-                    this);
+    if (FWindowStart > 0) {
+      if (!CursorReplays())
+        DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset before its window"),
+                      this);
+      Fire(BeforeScroll);
+      ReplayToPosition(FWindowStart - 1);
+      DataEvent(deDataSetScroll);
+      Fire(AfterScroll);
+      FBof = FEof = false;
+      return;
+    }
     FBof = true;
     return;
   }
@@ -2122,19 +2133,14 @@ bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocat
     // Forward from the first record; the cursor moves with the search, so
     // the window keeps moving (no scroll events until a match).
     First();
-    while (FCursor >= 0) {
-      if (matches(FView[size_t(FCursor)])) {
-        DoScroll(FCursor);
-        FBof = FEof = false;
-        return true;
-      }
-      if (FCursor + 1 >= int(FView.size()) && !FetchRecord()) {
-        FEof = true;
-        return false;
-      }
-      SetCursor(FCursor + 1);
+    if (FCursor < 0) return false;
+    if (!WalkForward([&] { return matches(FView[size_t(FCursor)]); })) {
+      FEof = true;
+      return false;
     }
-    return false;
+    DoScroll(FCursor);
+    FBof = FEof = false;
+    return true;
   }
   for (size_t r = 0; r < FView.size(); ++r) {
     if (matches(FView[r])) {
@@ -2169,6 +2175,7 @@ std::unique_ptr<TDataSet::TRecordCursor> TDataSet::OpenCursor()
 void TDataSet::RestartCursor()
 {
   FRecordCursor.reset();
+  if (CursorReplays()) FNextId = 1;
   StoreClear();
   FRecordCursor = OpenCursor();
   StartWindow();
@@ -2204,17 +2211,47 @@ bool TDataSet::FetchRecord()
     if (narrowed) {
       const bool accepted = Accepts(FFetchCells, range, probeTexts);
       probeTexts.Clear();
-      if (!accepted) continue;
+      // The id still counts the record, so ids stay positions in the source.
+      if (!accepted) {
+        ++FNextId;
+        continue;
+      }
     }
     if (FNextId - FTextSegments.back().FirstId >= quint64(FBufferRecords))
       FTextSegments.push_back({FNextId, std::make_unique<TRecordTexts>()});
     StoreAppend(FFetchCells);
+    FReadThrough = std::max(FReadThrough, FStore.back()->Id());
     FView.push_back(CalcRecord(FStore.back().get()));
     TrimWindow();
     return true;
   }
   FCursorAtEnd = true;
   return false;
+}
+
+template <class TReached>
+bool TDataSet::WalkForward(const TReached& Reached)
+{
+  while (FCursor >= 0) {
+    if (Reached()) return true;
+    if (FCursor + 1 >= int(FView.size()) && !FetchRecord()) return false;
+    SetCursor(FCursor + 1);
+  }
+  return false;
+}
+
+bool TDataSet::ReplayToPosition(int Index)
+{
+  RestartCursor();
+  return WalkForward([&] { return FWindowStart + FCursor >= Index; });
+}
+
+bool TDataSet::ReplayToId(quint64 Id)
+{
+  // Forward from the current record when the record lies ahead of it.
+  if (FCursor < 0 || FView[size_t(FCursor)]->Id() > Id) RestartCursor();
+  return WalkForward([&] { return FView[size_t(FCursor)]->Id() >= Id; }) &&
+         FView[size_t(FCursor)]->Id() == Id;
 }
 
 void TDataSet::TrimWindow()
@@ -2271,15 +2308,29 @@ void TDataSet::GotoBookmark(const TBookmark& Bookmark)
   CheckBrowseMode();
   quint64 id = 0;
   const int index = BookmarkId(Bookmark, id) ? ViewIndexOf(id) : -1;
+  if (index < 0 && Replayable(id)) {
+    Fire(BeforeScroll);
+    const bool found = ReplayToId(id);
+    DataEvent(deDataSetScroll);
+    Fire(AfterScroll);
+    if (!found) DatabaseError(QStringLiteral("Record not found"), this);
+    FBof = FEof = false;
+    return;
+  }
   if (index < 0) DatabaseError(QStringLiteral("Record not found"), this);
   DoScroll(index);
   FBof = FEof = false;
 }
 
+bool TDataSet::Replayable(quint64 Id) const
+{
+  return FUniDirectional && CursorReplays() && Id >= 1 && Id <= FReadThrough;
+}
+
 bool TDataSet::BookmarkValid(const TBookmark& Bookmark) const
 {
   quint64 id = 0;
-  return Active() && BookmarkId(Bookmark, id) && ViewIndexOf(id) >= 0;
+  return Active() && BookmarkId(Bookmark, id) && (ViewIndexOf(id) >= 0 || Replayable(id));
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) const
@@ -2288,6 +2339,8 @@ int TDataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Book
   const bool va = BookmarkId(Bookmark1, a), vb = BookmarkId(Bookmark2, b);
   if (!va || !vb) return int(va) - int(vb);
   if (a == b) return 0;
+  // A unidirectional view keeps the source's order, whose ids grow.
+  if (FUniDirectional) return a < b ? -1 : 1;
   const int ia = ViewIndexOf(a), ib = ViewIndexOf(b);
   if (ia != ib) return ia < ib ? -1 : 1;
   return a < b ? -1 : 1;

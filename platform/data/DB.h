@@ -861,6 +861,10 @@ class TParams : public TOwnedCollection {
   // appearance (duplicates included) into `Names`; with `DoCreate` the list
   // is rebuilt with one item per name (one per distinct name, ignoring case).
   QString ParseSQL(const QString& SQL, bool DoCreate, std::vector<QString>* Names = nullptr);
+
+ protected:
+  // Parameters of a class of their own (a TParam descendant).
+  TParams(TPersistent* AOwner, TClass ItemClass) : TOwnedCollection(AOwner, ItemClass) {}
 };
 
 // --- datasets ----------------------------------------------------------------
@@ -1021,7 +1025,10 @@ class TDataSet : public TComponent {
   // and keeps a window of records: the current one and up to BufferRecords
   // before it, so memory is bounded by the window whatever the source's
   // size. Prior, bookmarks and Locate's matches work within the window
-  // (Prior beyond it raises EDatabaseError); First runs the source again
+  // (Prior beyond it raises EDatabaseError) unless the source can be read
+  // again cheaply (CursorReplays): then Prior before the window and a
+  // bookmark of a record outside it read the source again up to that
+  // record. First runs the source again
   // once the first record has left the window; Last reads to the end;
   // Locate searches forward from the first record; RecNo counts from the
   // source's first record; RecordCount reads the source once more through
@@ -1076,6 +1083,14 @@ class TDataSet : public TComponent {
   // FieldDefs while the dataset opens (or has none). Unidirectional datasets
   // read through it; the base raises EDatabaseError.
   virtual std::unique_ptr<TRecordCursor> OpenCursor();
+  // True when a cursor opened again reads the same records at little cost
+  // (a copy the dataset keeps, not a statement run again): a record's
+  // bookmark is then its position in the source, valid whether or not the
+  // record is in the window.
+  virtual bool CursorReplays() const { return false; }
+  // The cursor of another dataset, for a dataset that reads the records of
+  // that one (it is not opened; its field definitions are made).
+  static std::unique_ptr<TRecordCursor> OpenCursorOf(TDataSet& Source) { return Source.OpenCursor(); }
   // Records stay in the store while the dataset is closed (client dataset).
   virtual bool KeepsRecords() const { return false; }
   // Before a posted record is stored (a subclass may refuse it).
@@ -1142,6 +1157,18 @@ class TDataSet : public TComponent {
   void RestartCursor();
   void StartWindow();
   bool FetchRecord();
+  // Moves the cursor forward, reading records as it goes, until `Reached`
+  // holds for the current record; false (cursor on the last record) when
+  // the source ends first. No scroll events.
+  template <class TReached>
+  bool WalkForward(const TReached& Reached);
+  // Reads a replaying source again up to the record at view position
+  // `Index` (0-based from the source's first record), or to the record
+  // whose id is `Id`; false when there is none.
+  bool ReplayToPosition(int Index);
+  bool ReplayToId(quint64 Id);
+  // A record outside the window that a replaying source can read again.
+  bool Replayable(quint64 Id) const;
   void TrimWindow();
   int CountThrough();
   // Whether a record passes the filter and the master's range, its
@@ -1211,6 +1238,7 @@ class TDataSet : public TComponent {
   std::unique_ptr<TRecordCursor> FRecordCursor;  // while a unidirectional dataset is open
   bool FCursorAtEnd = true;                      // the cursor has read the source's last record
   int FWindowStart = 0;                          // records of the view that left the window
+  quint64 FReadThrough = 0;                      // the highest id read since opening
   std::vector<TRecordCell> FFetchCells;
 };
 

@@ -1,7 +1,8 @@
-// The BDE's database, session, table and query in their least form: there
-// is no BDE here. A database reaches its data through a QtSql driver; its
-// alias names an entry of the alias file (an ini file of ours in the
-// user's settings folder, "bde-aliases.ini"), one section per alias:
+// The BDE's database, session, table, query and stored procedure in their
+// least form: there is no BDE here. A database reaches its data through a
+// QtSql driver; its alias names an entry of the alias file (an ini file of
+// ours in the user's settings folder, "bde-aliases.ini"), one section per
+// alias:
 //
 //   [Sales]
 //   Driver=QPSQL              ; QSQLITE, QPSQL, QIBASE or QODBC
@@ -101,11 +102,12 @@ class TSession : public TComponent {
   std::vector<TDatabase*> FDatabases;
 };
 
-// A table or query that finds its connection by database name when it opens.
+// A table, query or stored procedure that finds its connection by database
+// name when it opens or runs.
 template <class TBase>
-class TBDEDataSet : public TBase {
+class TBDENamed : public TBase {
  public:
-  explicit TBDEDataSet(TComponent* AOwner) : TBase(AOwner) {}
+  explicit TBDENamed(TComponent* AOwner) : TBase(AOwner) {}
 
   const QString& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const QString& Value) { FDatabaseName = Value; }
@@ -113,18 +115,8 @@ class TBDEDataSet : public TBase {
   void SetSessionName(const QString& Value) { FSessionName = Value; }
 
  protected:
-  void InitFieldDefs() override
-  {
-    Resolve();
-    TBase::InitFieldDefs();
-  }
-  std::unique_ptr<TDataSet::TRecordCursor> OpenCursor() override
-  {
-    Resolve();
-    return TBase::OpenCursor();
-  }
   // Finds the connection by database name.
-  void Resolve()
+  void ResolveConnection() override
   {
     TSession* session = TSession::FindSession(FSessionName);
     if (!session) throw EDatabaseError(QStringLiteral("Session \"%1\" does not exist").arg(FSessionName));
@@ -136,25 +128,57 @@ class TBDEDataSet : public TBase {
   QString FSessionName = QStringLiteral("Default");
 };
 
-class TTable : public TBDEDataSet<TSQLTable> {
+class TTable : public TBDENamed<TSQLTable> {
   VELMORA_CLASS(TTable, TSQLTable)
 
  public:
-  explicit TTable(TComponent* AOwner = nullptr) : TBDEDataSet(AOwner) {}
+  explicit TTable(TComponent* AOwner = nullptr) : TBDENamed(AOwner) {}
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(DatabaseName);
+    VELMORA_PROP(SessionName);
+  }
 };
 
-class TQuery : public TBDEDataSet<TSQLQuery> {
+class TQuery : public TBDENamed<TSQLQuery> {
   VELMORA_CLASS(TQuery, TSQLQuery)
 
  public:
-  explicit TQuery(TComponent* AOwner = nullptr) : TBDEDataSet(AOwner) {}
+  explicit TQuery(TComponent* AOwner = nullptr) : TBDENamed(AOwner) {}
 
-  // Runs the statement on the database its name finds.
-  int ExecSQL()
+  static void DeclareProperties(TPublisher& P)
   {
-    Resolve();
-    return TBDEDataSet::ExecSQL();
+    VELMORA_PROP(DatabaseName);
+    VELMORA_PROP(SessionName);
   }
+};
+
+// How a stored procedure's parameters meet the procedure's: by their names
+// or by their order.
+VELMORA_ENUM(TParamBindMode, pbByName, pbByNumber)
+
+class TStoredProc : public TBDENamed<TSQLStoredProc> {
+  VELMORA_CLASS(TStoredProc, TSQLStoredProc)
+
+ public:
+  explicit TStoredProc(TComponent* AOwner = nullptr) : TBDENamed(AOwner) {}
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(DatabaseName);
+    VELMORA_PROP(SessionName);
+    VELMORA_PROP(ParamBindMode).Default(pbByName);
+  }
+
+  TParamBindMode ParamBindMode() const { return FParamBindMode; }
+  void SetParamBindMode(TParamBindMode Value) { FParamBindMode = Value; }
+
+ protected:
+  bool ParamsByName() const override { return FParamBindMode == pbByName; }
+
+ private:
+  TParamBindMode FParamBindMode = pbByName;
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "platform/data/IBDatabase.h"
 
+#include "platform/base/Finally.h"
+
 namespace velmora {
 
 bool TIBTransaction::Active() const
@@ -14,6 +16,43 @@ void TIBTransaction::SetActive(bool Value)
     FDatabase->StartTransaction();
   else if (FDatabase->Connected())
     FDatabase->Commit();
+}
+
+TIBDatabase& TIBTransaction::CheckDatabase() const
+{
+  if (!FDatabase) throw EDatabaseError(QStringLiteral("The transaction %1 has no database").arg(Name()));
+  return *FDatabase;
+}
+
+void TIBTransaction::StartTransaction()
+{
+  TIBDatabase& database = CheckDatabase();
+  if (Active()) throw EDatabaseError(QStringLiteral("The transaction is active already"));
+  database.StartTransaction();
+}
+
+void TIBTransaction::Commit()
+{
+  TIBDatabase& database = CheckDatabase();
+  if (!Active()) throw EDatabaseError(QStringLiteral("No transaction is active"));
+  database.Commit();
+}
+
+void TIBTransaction::RollBack()
+{
+  TIBDatabase& database = CheckDatabase();
+  if (!Active()) throw EDatabaseError(QStringLiteral("No transaction is active"));
+  database.Rollback();
+}
+
+void TIBQuery::FetchAll()
+{
+  CheckActive();
+  const TBookmark here = GetBookmark();
+  DisableControls();
+  TFinally enable([this] { EnableControls(); });
+  Last();
+  if (BookmarkValid(here)) GotoBookmark(here);
 }
 
 TIBDatabase::TIBDatabase(TComponent* AOwner) : TSQLConnection(AOwner)

@@ -17,7 +17,9 @@
 #include "platform/base/Finally.h"
 #include "platform/base/ProtectedStore.h"
 #include "platform/base/UIServices.h"
+#include "platform/base/VarCompare.h"
 #include "platform/data/ConnectionString.h"
+#include "platform/data/SqlCatalog.h"
 
 namespace velmora {
 
@@ -30,6 +32,17 @@ QAtomicInteger<quint64> NextConnection{1};
   QString text = error.text().trimmed();
   if (text.isEmpty()) text = QStringLiteral("unknown error");
   throw EDatabaseError(what + QStringLiteral(": ") + text);
+}
+
+// The server refused the login itself (rather than not being reached):
+// Firebird's login error, or a driver's text that speaks of the password,
+// the login or the authentication.
+bool SqlLoginRefused(const QSqlError& error)
+{
+  if (error.nativeErrorCode() == QLatin1String("335544472")) return true;
+  static const QRegularExpression words(QStringLiteral("password|login|authenticat|authoriz"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return error.text().contains(words);
 }
 
 QSqlDatabase DatabaseOf(const QString& connectionName)
@@ -150,6 +163,37 @@ void TSQLValues::Bind(QSqlQuery& Query, int Index, const TParam& Param)
   }
 }
 
+Variant TSQLValues::ValueOf(const QVariant& Value, TFieldType Type)
+{
+  if (Value.isNull()) return Variant::Null();
+  switch (Type) {
+    case ftBoolean:
+      return Variant(Value.toBool());
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+      return Variant(Value.toInt());
+    case ftLargeint:
+      return Variant(static_cast<long long>(Value.toLongLong()));
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+      return Variant(Value.toDouble());
+    case ftDate:
+      return Variant::FromDate(QDateTimeToDateTime(QDateTime(Value.toDate(), QTime(0, 0))));
+    case ftTime: {
+      const QTime time = Value.toTime();
+      return Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0);
+    }
+    case ftDateTime:
+    case ftTimeStamp:
+      return Variant::FromDate(QDateTimeToDateTime(Value.toDateTime()));
+    default:
+      return Variant(Value.toString());
+  }
+}
+
 // --- connection --------------------------------------------------------------
 
 TSQLConnection::TSQLConnection(TComponent* AOwner)
@@ -211,6 +255,7 @@ void TSQLConnection::SetPassword(const QString& Value)
 {
   CheckDisconnected();
   FPassword = Value;
+  FPasswordGiven = true;
 }
 
 void TSQLConnection::SetConnectOptions(const QString& Value)
@@ -227,6 +272,72 @@ bool TSQLConnection::Connected() const
 QStringList TSQLConnection::AvailableDrivers()
 {
   return QSqlDatabase::drivers();
+}
+
+TSQLServer TSQLConnection::Server()
+{
+  Open();
+  const QSqlDriver* driver = DatabaseOf(FConnectionName).driver();
+  switch (driver ? driver->dbmsType() : QSqlDriver::UnknownDbms) {
+    case QSqlDriver::SQLite:
+      return ssSQLite;
+    case QSqlDriver::PostgreSQL:
+      return ssPostgreSQL;
+    case QSqlDriver::Interbase:
+      return ssFirebird;
+    default:
+      return ssOther;
+  }
+}
+
+QString TSQLConnection::QuoteIdentifier(const QString& Part) const
+{
+  const QSqlDatabase db = DatabaseOf(FConnectionName);
+  return db.driver() ? db.driver()->escapeIdentifier(Part, QSqlDriver::TableName)
+                     : QLatin1Char('"') + Part + QLatin1Char('"');
+}
+
+QStringList TSQLConnection::TableNameParts(const QString& Name)
+{
+  // Quotes written around a part are dropped; a quote character inside a
+  // name is refused, so the name can never end its quoting.
+  QStringList parts;
+  std::vector<bool> quoted;
+  for (const QString& part : Name.split(QLatin1Char('.'))) {
+    QString name = part.trimmed();
+    const bool inQuotes =
+        name.size() >= 2 && ((name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) ||
+                             (name.startsWith(QLatin1Char('`')) && name.endsWith(QLatin1Char('`'))) ||
+                             (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))));
+    if (inQuotes) name = name.mid(1, name.size() - 2);
+    if (name.isEmpty() || name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('`')) ||
+        name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) || name.contains(QChar(0)))
+      throw EDatabaseError(QStringLiteral("Invalid table name \"%1\"").arg(Name));
+    parts << name;
+    quoted.push_back(inQuotes);
+  }
+  const TSQLServer server = Server();
+  if ((server != ssFirebird && server != ssPostgreSQL) ||
+      std::find(quoted.begin(), quoted.end(), false) == quoted.end())
+    return parts;
+  // The server keeps unquoted names in one case; a table of exactly the
+  // written name still wins.
+  QStringList escaped;
+  for (const QString& part : parts)
+    escaped << QuoteIdentifier(part);
+  DrainStreams();
+  if (!DatabaseOf(FConnectionName).record(escaped.join(QLatin1Char('.'))).isEmpty()) return parts;
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    if (!quoted[size_t(i)]) parts[i] = server == ssFirebird ? parts[i].toUpper() : parts[i].toLower();
+  return parts;
+}
+
+QString TSQLConnection::TableIdentifier(const QString& Name)
+{
+  QStringList quoted;
+  for (const QString& part : TableNameParts(Name))
+    quoted << QuoteIdentifier(part);
+  return quoted.join(QLatin1Char('.'));
 }
 
 void TSQLConnection::SetConnected(bool Value)
@@ -249,17 +360,14 @@ void TSQLConnection::SetConnected(bool Value)
       if (!port.isEmpty()) db.setPort(port.toInt());
       db.setConnectOptions(TConnectionString::RevealPasswords(Param("ConnectOptions", FConnectOptions)));
       QString user = Param("User_Name", FUserName);
-      QString password = RevealPassword(Param("Password", FPassword), shown);
-      if (FDriverName == QLatin1String("QODBC")) {
-        // Qt's ODBC driver would splice the login into the connection string
-        // unquoted: it goes in quoted instead.
-        db.setDatabaseName(OdbcDatabaseName(database, user, password));
-        user.clear();
-        password.clear();
-      } else {
-        db.setDatabaseName(database);
-      }
-      db.setUserName(user);
+      // A password is stored when the parameters or the connection name one,
+      // also an empty one.
+      const bool stored = FParams.IndexOfName(QStringLiteral("Password")) >= 0 || FPasswordGiven;
+      QString given = Param("Password", FPassword);
+      const bool reference = TProtectedStore::IsReference(given);
+      // A reference into the protected store without an entry there is no
+      // login: it is asked for (LoginPrompt) or refused.
+      const bool known = !reference || TProtectedStore().Unprotect(QString(given), given);
       // The driver connects on a worker thread: a server that takes the
       // connection and never answers is cut off at the time-out (no cancel
       // request reaches a server before the login: the sockets the attempt
@@ -271,27 +379,57 @@ void TSQLConnection::SetConnected(bool Value)
         return added;
       };
       const int seconds = TimeoutParam("ConnectTimeout", FConnectTimeout);
-      bool open = false;
-      FWaiting = true;
       TSQLDriverCall::TEnd end = TSQLDriverCall::ceDone;
-      {
+      const auto attempt = [&](QString User, QString Password) {
+        if (FDriverName == QLatin1String("QODBC")) {
+          // Qt's ODBC driver would splice the login into the connection
+          // string unquoted: it goes in quoted instead.
+          db.setDatabaseName(OdbcDatabaseName(database, User, Password));
+          User.clear();
+          Password.clear();
+        } else {
+          db.setDatabaseName(database);
+        }
+        db.setUserName(User);
+        bool open = false;
+        FWaiting = true;
         TFinally idle([this] { FWaiting = false; });
         end = TSQLDriverCall(QSqlDatabase(), seconds, opened)
-                  .Run([&db, &user, &password] { return db.open(user, password); }, open);
+                  .Run([&db, &User, &Password] { return db.open(User, Password); }, open);
+        return open;
+      };
+      // Without a password the connection is tried as it is first: a data
+      // source, a password file or the server's trust may answer, and then
+      // no login dialog shows. Only a login the server refuses is asked for.
+      bool open = known && attempt(user, given);
+      QSqlError error = db.lastError();
+      QString unanswered;
+      if (!open && end == TSQLDriverCall::ceDone &&
+          (!known || (!stored && FLoginPrompt && SqlLoginRefused(error)))) {
+        QString password;
+        if (AskLogin(shown, user, password)) {
+          open = attempt(user, password);
+          error = db.lastError();
+        } else {
+          unanswered = known ? QStringLiteral("the server asks for a password and none was given")
+                             : QStringLiteral("its password is not in this user's protected store");
+          if (FLoginPrompt)
+            unanswered += QStringLiteral(
+                ", and no login dialog answered (LoginPrompt asks for the user name and password "
+                "where the host shows windows)");
+        }
       }
       if (!open) {
-        const QSqlError error = db.lastError();
         if (db.isOpen()) db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(FConnectionName);
+        const QString what = QStringLiteral("Cannot connect to \"%1\"").arg(shown);
         if (end == TSQLDriverCall::ceTimedOut)
-          throw EDatabaseError(
-              QStringLiteral("Cannot connect to \"%1\": no answer from the server within %2 s")
-                  .arg(shown)
-                  .arg(seconds));
-        if (end == TSQLDriverCall::ceStopped)
-          throw EDatabaseError(QStringLiteral("Cannot connect to \"%1\": stopped").arg(shown));
-        SqlError(QStringLiteral("Cannot connect to \"%1\"").arg(shown), error);
+          throw EDatabaseError(what + QStringLiteral(": no answer from the server within %1 s").arg(seconds));
+        if (end == TSQLDriverCall::ceStopped) throw EDatabaseError(what + QStringLiteral(": stopped"));
+        if (unanswered.isEmpty()) SqlError(what, error);
+        if (known) unanswered += QStringLiteral(" (") + error.text().trimmed() + u')';
+        throw EDatabaseError(what + QStringLiteral(": ") + unanswered);
       }
       FShownName = shown;
       FSockets = opened();
@@ -351,25 +489,13 @@ bool TSQLConnection::WaitForServer(const std::function<bool()>& Work, const QSql
   return result;
 }
 
-QString TSQLConnection::RevealPassword(const QString& Stored, const QString& Database) const
+bool TSQLConnection::AskLogin(const QString& Database, QString& User, QString& Password) const
 {
-  QString password = Stored;
-  bool missing = false;
-  if (TProtectedStore::IsReference(Stored)) {
-    password.clear();
-    missing = !TProtectedStore().Unprotect(Stored, password);
-  }
-  if (missing && FLoginPrompt) {
-    QString asked;
-    if (GetUIServices().PasswordQuery(QStringLiteral("Database Login"),
-                                      QStringLiteral("Password for \"%1\":").arg(Database), asked))
-      return asked;
-  }
-  if (missing)
-    throw EDatabaseError(QStringLiteral("Cannot connect to \"%1\": its password is not in this user's "
-                                        "protected store")
-                             .arg(Database));
-  return password;
+  if (!FLoginPrompt || !GetUIServices().ModalWindowsAllowed()) return false;
+  QString user = User;
+  if (!GetUIServices().LoginDialog(Database, user, Password)) return false;
+  User = user;
+  return true;
 }
 
 void TSQLConnection::StartTransaction()
@@ -478,8 +604,47 @@ class TCustomSQLDataSet::TParamLink : public TDataLink {
 };
 
 TCustomSQLDataSet::TCustomSQLDataSet(TComponent* AOwner)
-    : TDataSet(AOwner), FParams(this), FParamLink(std::make_unique<TParamLink>(this))
+    : TCustomSQLDataSet(AOwner, std::make_unique<TParams>(nullptr))
 {
+}
+
+TCustomSQLDataSet::TCustomSQLDataSet(TComponent* AOwner, std::unique_ptr<TParams> AParams)
+    : TDataSet(AOwner), FParams(std::move(AParams)), FParamLink(std::make_unique<TParamLink>(this))
+{
+}
+
+TSQLConnection& TCustomSQLDataSet::OpenConnection()
+{
+  ResolveConnection();
+  if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
+  FConnection->Open();
+  FConnection->DrainStreams();
+  return *FConnection;
+}
+
+void TCustomSQLDataSet::SetSortOrder(const QString& Value)
+{
+  if (Value == FSortOrder) return;
+  FSortOrder = Value;
+  if (Active()) Refresh();
+}
+
+QString TCustomSQLDataSet::SortedCommandText() const
+{
+  const QString text = CommandText();
+  if (FSortOrder.trimmed().isEmpty()) return text;
+  QStringList keys;
+  for (const QString& item : FSortOrder.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    QStringList words = item.simplified().split(QLatin1Char(' '));
+    QString direction;
+    if (words.size() > 1 && (words.last().compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0 ||
+                             words.last().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0))
+      direction = QLatin1Char(' ') + words.takeLast().toUpper();
+    keys << FConnection->TableIdentifier(words.join(QLatin1Char(' '))) + direction;
+  }
+  if (keys.isEmpty()) return text;
+  return QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") sorted ORDER BY ") +
+         keys.join(QStringLiteral(", "));
 }
 
 TCustomSQLDataSet::~TCustomSQLDataSet()
@@ -540,12 +705,12 @@ void TCustomSQLDataSet::PrepareQuery(QSqlQuery& Query)
 {
   std::vector<QString> names;
   TParams scratch(nullptr);
-  const QString text = scratch.ParseSQL(CommandText(), false, &names);
+  const QString text = scratch.ParseSQL(SortedCommandText(), false, &names);
   if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement available"));
   Query.setForwardOnly(true);
   if (!Query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), Query.lastError());
   for (size_t i = 0; i < names.size(); ++i) {
-    TParam* param = FParams.FindParam(names[i]);
+    TParam* param = FParams->FindParam(names[i]);
     if (param && param->Bound()) {
       TSQLValues::Bind(Query, int(i), *param);
       continue;
@@ -597,9 +762,7 @@ void TCustomSQLDataSet::DefsFromRecord(const QSqlRecord& Record)
 
 void TCustomSQLDataSet::InitFieldDefs()
 {
-  if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
-  FConnection->Open();
-  FConnection->DrainStreams();
+  OpenConnection();
   QSqlQuery query(DatabaseOf(FConnection->ConnectionName()));
   PrepareQuery(query);
   RunQuery(query, QStringLiteral("Cannot run the query"));
@@ -670,50 +833,15 @@ class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor, public T
   void Read(int Column, TRecordCell& Cell) const
   {
     const QVariant value = FQuery->value(Column);
-    if (value.isNull()) {
-      Cell.SetValue(Variant::Null());
+    const TFieldType type = FTypes[size_t(Column)];
+    if (type == ftBlob && !value.isNull()) {
+      const QByteArray bytes = value.toByteArray();
+      if (bytes.size() > FMaxBlobSize) TooLarge(Column);
+      Cell.SetBytes(bytes);
       return;
     }
-    switch (FTypes[size_t(Column)]) {
-      case ftBoolean:
-        Cell.SetValue(Variant(value.toBool()));
-        break;
-      case ftSmallint:
-      case ftWord:
-      case ftInteger:
-        Cell.SetValue(Variant(value.toInt()));
-        break;
-      case ftLargeint:
-        Cell.SetValue(Variant(static_cast<long long>(value.toLongLong())));
-        break;
-      case ftFloat:
-        Cell.SetValue(Variant(value.toDouble()));
-        break;
-      case ftDate:
-        Cell.SetValue(Variant::FromDate(QDateTimeToDateTime(QDateTime(value.toDate(), QTime(0, 0)))));
-        break;
-      case ftTime: {
-        const QTime time = value.toTime();
-        Cell.SetValue(
-            Variant::FromDate(time.isValid() ? time.msecsSinceStartOfDay() / double(MSecsPerDay) : 0.0));
-        break;
-      }
-      case ftDateTime:
-        Cell.SetValue(Variant::FromDate(QDateTimeToDateTime(value.toDateTime())));
-        break;
-      case ftBlob: {
-        const QByteArray bytes = value.toByteArray();
-        if (bytes.size() > FMaxBlobSize) TooLarge(Column);
-        Cell.SetBytes(bytes);
-        break;
-      }
-      default: {
-        const QString text = value.toString();
-        if (text.size() > FMaxBlobSize / 2) TooLarge(Column);
-        Cell.SetValue(Variant(text));
-        break;
-      }
-    }
+    Cell.SetValue(TSQLValues::ValueOf(value, type));
+    if (Cell.Value().IsString() && Cell.Value().AsString().size() > FMaxBlobSize / 2) TooLarge(Column);
   }
 
   [[noreturn]] void TooLarge(int Column) const
@@ -734,9 +862,7 @@ class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor, public T
 
 std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
 {
-  if (!FConnection) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
-  FConnection->Open();
-  FConnection->DrainStreams();
+  OpenConnection();
   auto query = std::make_unique<QSqlQuery>(DatabaseOf(FConnection->ConnectionName()));
   PrepareQuery(*query);
   RunQuery(*query, QStringLiteral("Cannot run the query"));
@@ -760,7 +886,10 @@ void TCustomSQLDataSet::InternalOpen()
     StoreAppend(cells);
 }
 
-TSQLQuery::TSQLQuery(TComponent* AOwner) : TCustomSQLDataSet(AOwner)
+TSQLQuery::TSQLQuery(TComponent* AOwner) : TSQLQuery(AOwner, std::make_unique<TParams>(nullptr)) {}
+
+TSQLQuery::TSQLQuery(TComponent* AOwner, std::unique_ptr<TParams> AParams)
+    : TCustomSQLDataSet(AOwner, std::move(AParams))
 {
   FSQL.SetOnChange(TNotifyEvent(this, &TSQLQuery::SQLChanged));
 }
@@ -769,20 +898,60 @@ void TSQLQuery::SQLChanged(TObject* Sender)
 {
   (void)Sender;
   if (Active()) Close();
-  if (FParamCheck) Params().ParseSQL(FSQL.Text(), true);
+  if (!FParamCheck) return;
+  Params().ParseSQL(FSQL.Text(), true);
+  ParamsRebuilt();
 }
 
 int TSQLQuery::ExecSQL()
 {
-  if (!SQLConnection()) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
-  SQLConnection()->Open();
+  OpenConnection();
   QSqlQuery query(QSqlDatabase::database(SQLConnection()->ConnectionName(), false));
   PrepareQuery(query);
   RunQuery(query, QStringLiteral("Cannot run the statement"));
   return query.numRowsAffected();
 }
 
-TSQLTable::TSQLTable(TComponent* AOwner) : TCustomSQLDataSet(AOwner) {}
+void TSQLQuery::Prepare()
+{
+  OpenConnection();
+  QSqlQuery query(QSqlDatabase::database(SQLConnection()->ConnectionName(), false));
+  TParams scratch(nullptr);
+  const QString text = scratch.ParseSQL(FSQL.Text(), false);
+  if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement available"));
+  if (!query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), query.lastError());
+}
+
+// --- tables ------------------------------------------------------------------
+
+TIndexDefs::TIndexDefs(TSQLTable* Table) : TOwnedCollection(Table, TIndexDef::StaticClass()), FTable(Table) {}
+
+void TIndexDefs::Update()
+{
+  if (FTable->TableName().trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No table name given"));
+  TSQLConnection& connection = FTable->OpenConnection();
+  const std::vector<TSQLIndex> indexes =
+      TSQLCatalog(connection).Indexes(connection.TableNameParts(FTable->TableName()));
+  BeginUpdate();
+  TFinally end([this] { EndUpdate(); });
+  Clear();
+  for (const TSQLIndex& index : indexes) {
+    TIndexDef* def = AddIndexDef();
+    def->SetName(index.Name);
+    def->SetFields(index.Fields.join(QLatin1Char(';')));
+    TIndexOptions options;
+    if (index.Primary) options.Include(ixPrimary);
+    if (index.Unique) options.Include(ixUnique);
+    def->SetOptions(options);
+  }
+}
+
+TSQLTable::TSQLTable(TComponent* AOwner) : TSQLTable(AOwner, std::make_unique<TParams>(nullptr)) {}
+
+TSQLTable::TSQLTable(TComponent* AOwner, std::unique_ptr<TParams> AParams)
+    : TCustomSQLDataSet(AOwner, std::move(AParams)), FIndexDefs(std::make_unique<TIndexDefs>(this))
+{
+}
 
 void TSQLTable::SetTableName(const QString& Value)
 {
@@ -791,42 +960,53 @@ void TSQLTable::SetTableName(const QString& Value)
   FTableName = Value;
 }
 
+void TSQLTable::SetIndexName(const QString& Value)
+{
+  if (Value == FIndexName) return;
+  if (Active()) Close();
+  FIndexName = Value;
+}
+
 QString TSQLTable::CommandText() const
 {
   if (FTableName.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No table name given"));
   if (!SQLConnection()) throw EDatabaseError(QStringLiteral("No connection for %1").arg(Name()));
-  const QSqlDatabase db = QSqlDatabase::database(SQLConnection()->ConnectionName(), false);
-  // Names are quoted as identifiers. Quotes written around a name are
-  // dropped; a quote character inside one is refused, so a name can never
-  // end its quoting.
-  const auto identifier = [&db](const QString& Part, QSqlDriver::IdentifierType Type, const QString& Whole) {
-    QString name = Part.trimmed();
+  TSQLConnection& connection = *SQLConnection();
+  QString text = QStringLiteral("SELECT * FROM ") + connection.TableIdentifier(FTableName);
+  // The index fields order the rows where they are read: a unidirectional
+  // table cannot sort rows it has not read yet. A plain name stays
+  // unquoted, so that the server folds its case as it folds the columns';
+  // others are quoted, and a quote character inside one is refused, so a
+  // name can never end its quoting.
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  QStringList order;
+  for (const QString& field : IndexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    QString name = field.trimmed();
+    if (plain.match(name).hasMatch()) {
+      order << name;
+      continue;
+    }
     if (name.size() >= 2 && ((name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) ||
                              (name.startsWith(QLatin1Char('`')) && name.endsWith(QLatin1Char('`'))) ||
                              (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))))
       name = name.mid(1, name.size() - 2);
     if (name.isEmpty() || name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('`')) ||
         name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) || name.contains(QChar(0)))
-      throw EDatabaseError(
-          QStringLiteral("Invalid %1 name \"%2\"")
-              .arg(Type == QSqlDriver::TableName ? QStringLiteral("table") : QStringLiteral("field"), Whole));
-    return db.driver() ? db.driver()->escapeIdentifier(name, Type)
-                       : QLatin1Char('"') + name + QLatin1Char('"');
-  };
-  // A schema-qualified name quotes each part.
-  QStringList parts;
-  for (const QString& part : FTableName.split(QLatin1Char('.')))
-    parts << identifier(part, QSqlDriver::TableName, FTableName);
-  QString text = QStringLiteral("SELECT * FROM ") + parts.join(QLatin1Char('.'));
-  // The index fields order the rows where they are read: a unidirectional
-  // table cannot sort rows it has not read yet. A plain name stays
-  // unquoted, so that the server folds its case as it folds the columns'.
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-  QStringList order;
-  for (const QString& field : IndexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-    order << (plain.match(field.trimmed()).hasMatch()
-                  ? field.trimmed()
-                  : identifier(field, QSqlDriver::FieldName, IndexFieldNames()));
+      throw EDatabaseError(QStringLiteral("Invalid field name \"%1\"").arg(IndexFieldNames()));
+    order << connection.QuoteIdentifier(name);
+  }
+  if (order.isEmpty() && !FIndexName.trimmed().isEmpty()) {
+    // The records in the order of the named index, as the server has it now.
+    bool found = false;
+    for (const TSQLIndex& index : TSQLCatalog(connection).Indexes(connection.TableNameParts(FTableName))) {
+      if (found || index.Name.compare(FIndexName.trimmed(), Qt::CaseInsensitive) != 0) continue;
+      found = true;
+      for (const QString& field : index.Fields)
+        order << connection.QuoteIdentifier(field);
+    }
+    if (!found)
+      throw EDatabaseError(QStringLiteral("Table \"%1\" has no index \"%2\"").arg(FTableName, FIndexName));
+  }
   // A unidirectional table reads again whenever its master moves: it reads
   // only the records of the master's key (its first index fields equal the
   // master fields, bound as parameters), so that the server finds them by
@@ -842,6 +1022,253 @@ QString TSQLTable::CommandText() const
   if (!keys.isEmpty()) text += QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND "));
   if (!order.isEmpty()) text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
   return text;
+}
+
+namespace {
+
+// The column type of a field definition in a server's CREATE TABLE.
+QString SqlTableColumnType(TSQLServer Server, const TFieldDef& Def)
+{
+  const int size = Def.Size() > 0 ? Def.Size() : 255;
+  switch (Def.DataType()) {
+    case ftSmallint:
+      return QStringLiteral("SMALLINT");
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+      return QStringLiteral("INTEGER");
+    case ftLargeint:
+      return QStringLiteral("BIGINT");
+    case ftBoolean:
+      return QStringLiteral("BOOLEAN");
+    case ftFloat:
+    case ftCurrency:
+      return QStringLiteral("DOUBLE PRECISION");
+    case ftBCD:
+    case ftFMTBcd:
+      return QStringLiteral("NUMERIC(18, 4)");
+    case ftDate:
+      return QStringLiteral("DATE");
+    case ftTime:
+      return QStringLiteral("TIME");
+    case ftDateTime:
+    case ftTimeStamp:
+      return QStringLiteral("TIMESTAMP");
+    case ftMemo:
+    case ftWideMemo:
+    case ftFmtMemo:
+      return Server == ssFirebird ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("TEXT");
+    case ftBlob:
+    case ftGraphic:
+    case ftTypedBinary:
+    case ftBytes:
+    case ftVarBytes:
+      return Server == ssPostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    default:
+      return QStringLiteral("VARCHAR(%1)").arg(size);
+  }
+}
+
+}  // namespace
+
+void TSQLTable::RunOnTable(const QString& Statement, const QString& Failure)
+{
+  TSQLConnection& connection = OpenConnection();
+  QSqlQuery query(QSqlDatabase::database(connection.ConnectionName(), false));
+  if (!query.exec(Statement)) SqlError(Failure.arg(FTableName), query.lastError());
+}
+
+void TSQLTable::CreateTable()
+{
+  CheckInactive();
+  if (FTableName.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No table name given"));
+  if (FieldDefs().Count() == 0)
+    throw EDatabaseError(
+        QStringLiteral("Cannot create table \"%1\": it has no field definitions").arg(FTableName));
+  TSQLConnection& connection = OpenConnection();
+  const TSQLServer server = connection.Server();
+  const QString table = connection.TableIdentifier(FTableName);
+  QStringList columns;
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef& def = *FieldDefs().Items(i);
+    columns << connection.QuoteIdentifier(def.Name()) + QLatin1Char(' ') + SqlTableColumnType(server, def) +
+                   (def.Required() ? QStringLiteral(" NOT NULL") : QString());
+  }
+  auto quotedFields = [&](const TIndexDef& index) {
+    QStringList fields;
+    for (const QString& field : index.Fields().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      fields << connection.QuoteIdentifier(field.trimmed());
+    return fields.join(QStringLiteral(", "));
+  };
+  for (int i = 0; i < IndexDefs().Count(); ++i)
+    if (IndexDefs().Items(i)->Options().Contains(ixPrimary))
+      columns << QStringLiteral("PRIMARY KEY (%1)").arg(quotedFields(*IndexDefs().Items(i)));
+  RunOnTable(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))),
+             QStringLiteral("Cannot create table \"%1\""));
+  for (int i = 0; i < IndexDefs().Count(); ++i) {
+    const TIndexDef& index = *IndexDefs().Items(i);
+    if (index.Options().Contains(ixPrimary)) continue;
+    RunOnTable(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(index.Options().Contains(ixUnique) ? QStringLiteral("UNIQUE ") : QString(),
+                        connection.QuoteIdentifier(index.Name()), table, quotedFields(index)),
+               QStringLiteral("Cannot create an index of table \"%1\""));
+  }
+}
+
+void TSQLTable::DeleteTable()
+{
+  CheckInactive();
+  TSQLConnection& connection = OpenConnection();
+  RunOnTable(QStringLiteral("DROP TABLE ") + connection.TableIdentifier(FTableName),
+             QStringLiteral("Cannot delete table \"%1\""));
+}
+
+void TSQLTable::EmptyTable()
+{
+  TSQLConnection& connection = OpenConnection();
+  const bool open = Active();
+  if (open) Close();
+  RunOnTable(QStringLiteral("DELETE FROM ") + connection.TableIdentifier(FTableName),
+             QStringLiteral("Cannot empty table \"%1\""));
+  if (open) Open();
+}
+
+void TSQLTable::RenameTable(const QString& NewTableName)
+{
+  CheckInactive();
+  TSQLConnection& connection = OpenConnection();
+  if (connection.Server() == ssFirebird)
+    throw EDatabaseError(
+        QStringLiteral("Cannot rename table \"%1\": Firebird has no statement that renames a table")
+            .arg(FTableName));
+  const QStringList parts = connection.TableNameParts(NewTableName);
+  RunOnTable(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                 .arg(connection.TableIdentifier(FTableName), connection.QuoteIdentifier(parts.last())),
+             QStringLiteral("Cannot rename table \"%1\""));
+  FTableName = NewTableName;
+}
+
+std::vector<QString> TSQLTable::KeyFields()
+{
+  QString fields = IndexFieldNames();
+  if (fields.trimmed().isEmpty()) {
+    FIndexDefs->Update();
+    for (int i = 0; i < FIndexDefs->Count() && fields.isEmpty(); ++i) {
+      const TIndexDef& index = *FIndexDefs->Items(i);
+      if (FIndexName.trimmed().isEmpty()
+              ? index.Options().Contains(ixPrimary)
+              : index.Name().compare(FIndexName.trimmed(), Qt::CaseInsensitive) == 0)
+        fields = index.Fields();
+    }
+  }
+  std::vector<QString> keys;
+  for (const QString& field : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    keys.push_back(field.trimmed());
+  if (keys.empty())
+    throw EDatabaseError(QStringLiteral("Table \"%1\" has no index to search").arg(FTableName));
+  return keys;
+}
+
+bool TSQLTable::FindKey(const std::vector<Variant>& KeyValues)
+{
+  CheckActive();
+  const std::vector<QString> keys = KeyFields();
+  if (KeyValues.empty() || KeyValues.size() > keys.size())
+    throw EDatabaseError(
+        QStringLiteral("%1 key values given for a key of %2 fields").arg(KeyValues.size()).arg(keys.size()));
+  QStringList names;
+  for (size_t i = 0; i < KeyValues.size(); ++i)
+    names << keys[i];
+  const Variant values =
+      KeyValues.size() == 1 ? KeyValues.front() : VarArrayOf(std::span<const Variant>(KeyValues));
+  const TBookmark here = GetBookmark();
+  if (Locate(names.join(QLatin1Char(';')), values, TLocateOptions())) return true;
+  if (!here.isEmpty() && BookmarkValid(here)) GotoBookmark(here);
+  return false;
+}
+
+void TSQLTable::FindNearest(const std::vector<Variant>& KeyValues)
+{
+  CheckActive();
+  const std::vector<QString> keys = KeyFields();
+  std::vector<TField*> fields;
+  for (size_t i = 0; i < KeyValues.size() && i < keys.size(); ++i)
+    fields.push_back(FieldByName(keys[i]));
+  // Null orders first, then the library's order of values.
+  auto compare = [](const Variant& a, const Variant& b) {
+    if (a.IsNull() || b.IsNull()) return int(!a.IsNull()) - int(!b.IsNull());
+    return VarCompareValue(a, b);
+  };
+  // Below zero: the current record's key orders before KeyValues; else
+  // compared with the best key so far.
+  auto compareWith = [&](const std::vector<Variant>& Other) {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (const int c = compare(fields[i]->Value(), Other[i])) return c;
+    return 0;
+  };
+  std::vector<Variant> best;
+  TBookmark bestMark;
+  for (First(); !Eof(); Next()) {
+    if (compareWith(KeyValues) < 0) continue;
+    if (!best.empty() && compareWith(best) >= 0) continue;
+    best.clear();
+    for (TField* field : fields)
+      best.push_back(field->Value());
+    bestMark = GetBookmark();
+  }
+  if (bestMark.isEmpty())
+    Last();
+  else
+    GotoBookmark(bestMark);
+}
+
+// --- stored procedures ---------------------------------------------------------
+
+TSQLStoredProc::TSQLStoredProc(TComponent* AOwner) : TCustomSQLDataSet(AOwner) {}
+
+TSQLStoredProc::TSQLStoredProc(TComponent* AOwner, std::unique_ptr<TParams> AParams)
+    : TCustomSQLDataSet(AOwner, std::move(AParams))
+{
+}
+
+void TSQLStoredProc::SetStoredProcName(const QString& Value)
+{
+  if (Value == FStoredProcName) return;
+  if (Active()) Close();
+  FStoredProcName = Value;
+  FPrepared = false;
+  Params().Clear();
+  if (SQLConnection() && SQLConnection()->Connected() && !Value.trimmed().isEmpty()) Prepare();
+}
+
+void TSQLStoredProc::Prepare()
+{
+  TSQLConnection& connection = OpenConnection();
+  TParams read(nullptr);
+  TSQLCatalog(connection).ProcedureParams(FStoredProcName, read);
+  for (int i = 0; i < read.Count(); ++i) {
+    const TParam* old = Params().FindParam(read.Items(i)->Name());
+    if (!old || !old->Bound()) continue;
+    if (old->AsBytes().isEmpty())
+      read.Items(i)->SetValue(old->Value());
+    else
+      read.Items(i)->SetAsBytes(old->AsBytes());
+  }
+  Params().Assign(&read);
+  FPrepared = true;
+}
+
+void TSQLStoredProc::ExecProc()
+{
+  TSQLConnection& connection = OpenConnection();
+  if (Params().Count() == 0 && !FPrepared) Prepare();
+  TSQLCatalog(connection).ExecProc(FStoredProcName, Params(), ParamsByName());
+}
+
+QString TSQLStoredProc::CommandText() const
+{
+  throw EDatabaseError(QStringLiteral("The stored procedure \"%1\" runs with ExecProc; it is not opened")
+                           .arg(FStoredProcName));
 }
 
 QString TSQLTable::MasterKeyName(int Index)

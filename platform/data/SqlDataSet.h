@@ -28,6 +28,9 @@ namespace velmora {
 class TCustomSQLDataSet;
 class TSQLStream;
 
+// The kind of server behind a connection, reached directly or through ODBC.
+enum TSQLServer { ssOther, ssSQLite, ssPostgreSQL, ssFirebird };
+
 // One connection to a database through a QtSql driver.
 class TSQLConnection : public TComponent {
   VELMORA_CLASS(TSQLConnection, TComponent)
@@ -62,9 +65,15 @@ class TSQLConnection : public TComponent {
   void SetUserName(const QString& Value);
   // Kept in memory only: never written to the parameters, a log or a file.
   // A reference into the user's protected store (a "Password" parameter
-  // may hold one too) is looked up when connecting; without an entry there,
-  // the user is asked through the UI services when LoginPrompt is set, and
-  // connecting fails otherwise.
+  // may hold one too) is looked up when connecting. With no password given
+  // (neither here nor as a parameter; an empty one counts as given), the
+  // connection is tried as it is: a data source, a password file or the
+  // server's trust may answer, and SQLite has no logins. Only when the
+  // server refuses the login (or the store has no entry for the reference)
+  // does a connection whose LoginPrompt is set ask for the user name and
+  // password in the login dialog of the UI services; where the host shows
+  // no dialog (a console host), or it is cancelled, connecting fails with
+  // EDatabaseError saying so.
   void SetPassword(const QString& Value);
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
@@ -99,6 +108,18 @@ class TSQLConnection : public TComponent {
   void GetFieldNames(const QString& TableName, TStrings& List);
   // The names of the installed QtSql drivers.
   static QStringList AvailableDrivers();
+  // The kind of server (opens the connection).
+  TSQLServer Server();
+  // A table's name as the server keeps it, one entry per part of a
+  // schema-qualified name, quotes dropped: a part written without quotes
+  // follows the server's case rule (upper case on Firebird, lower case on
+  // PostgreSQL) unless the server has a table of exactly the written name.
+  // Raises EDatabaseError for a name a quote could end.
+  QStringList TableNameParts(const QString& Name);
+  // The same name quoted as an identifier of the server, ready for SQL.
+  QString TableIdentifier(const QString& Name);
+  // A part quoted as an identifier of the server.
+  QString QuoteIdentifier(const QString& Part) const;
 
   // One transaction around what follows (where the driver has them).
   void StartTransaction();
@@ -115,10 +136,17 @@ class TSQLConnection : public TComponent {
   // Runs after BeforeConnect, before the driver opens: a connection of
   // another form sets the driver's settings from its own here.
   virtual void PrepareConnect() {}
+  // No password is given any more.
+  void ClearPassword()
+  {
+    FPassword.clear();
+    FPasswordGiven = false;
+  }
 
  private:
-  // The password to connect with (see SetPassword); raises without one.
-  QString RevealPassword(const QString& Stored, const QString& Database) const;
+  // The login dialog, where LoginPrompt is set and the host shows windows:
+  // false when it is not shown or cancelled; it may change the user.
+  bool AskLogin(const QString& Database, QString& User, QString& Password) const;
 
   friend class TCustomSQLDataSet;
   void CheckDisconnected() const;
@@ -149,6 +177,7 @@ class TSQLConnection : public TComponent {
   int FConnectTimeout = 15;
   int FCommandTimeout = 300;
   bool FLoginPrompt = false;
+  bool FPasswordGiven = false;
   bool FWaiting = false;
   QString FShownName;      // the database as messages show it
   TSocketInodes FSockets;  // the sockets the driver opened when connecting
@@ -166,6 +195,9 @@ class TSQLValues {
   static TFieldType FieldTypeOf(int MetaTypeId, int Length, int& Size);
   // Binds `Value` (of kind `DataType`, bytes for blob kinds) at position `Index`.
   static void Bind(QSqlQuery& Query, int Index, const TParam& Param);
+  // A driver's value as ours, of the field kind given (texts for kinds
+  // without a form of their own; blobs are read apart).
+  static Variant ValueOf(const QVariant& Value, TFieldType Type);
 };
 
 // A dataset that reads the records of one statement.
@@ -176,10 +208,15 @@ class TCustomSQLDataSet : public TDataSet {
   explicit TCustomSQLDataSet(TComponent* AOwner);
   ~TCustomSQLDataSet() override;
 
+  static void DeclareProperties(TPublisher& P) { P.Prop(QStringLiteral("Params"), &ThisClass::ParamList); }
+
   TSQLConnection* SQLConnection() const { return FConnection; }
   void SetSQLConnection(TSQLConnection* Value);
-  TParams& Params() { return FParams; }
-  TParam* ParamByName(const QString& Name) { return FParams.ParamByName(Name); }
+  TParams& Params() { return *FParams; }
+  const TParams& Params() const { return *FParams; }
+  TParams* ParamList() const { return FParams.get(); }
+  TParam* ParamByName(const QString& Name) { return FParams->ParamByName(Name); }
+  int ParamCount() const { return FParams->Count(); }
   // A query's master: parameters without a value of their own take the value
   // of the master's field of the same name, and the query runs again when
   // the master moves.
@@ -197,8 +234,15 @@ class TCustomSQLDataSet : public TDataSet {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
+  // A family whose parameters are of a class of its own gives them here.
+  TCustomSQLDataSet(TComponent* AOwner, std::unique_ptr<TParams> AParams);
   // The statement, with ":name" parameters.
   virtual QString CommandText() const = 0;
+  // The records come in this order: "Field [ASC|DESC], ..." (the
+  // statement's own order when empty). Field names are quoted as
+  // identifiers; the records are read again when the order changes.
+  const QString& SortOrder() const { return FSortOrder; }
+  void SetSortOrder(const QString& Value);
   void InternalOpen() override;
   void InitFieldDefs() override;
   std::unique_ptr<TRecordCursor> OpenCursor() override;
@@ -211,6 +255,11 @@ class TCustomSQLDataSet : public TDataSet {
   // Runs a prepared statement within the time-out; raises EDatabaseError
   // with `What` when it fails.
   void RunQuery(QSqlQuery& Query, const QString& What);
+  // The connection, opened; raises EDatabaseError without one.
+  TSQLConnection& OpenConnection();
+  // Finds the connection before it opens (a dataset that names its
+  // database finds it here).
+  virtual void ResolveConnection() {}
 
  private:
   class TParamLink;
@@ -219,12 +268,15 @@ class TCustomSQLDataSet : public TDataSet {
   void DefsFromRecord(const QSqlRecord& Record);
   // The master moved: the query runs again with the master's values.
   void ParamMasterChanged();
+  // The statement in SortOrder's order.
+  QString SortedCommandText() const;
 
   TSQLConnection* FConnection = nullptr;
-  TParams FParams;
+  std::unique_ptr<TParams> FParams;
   std::unique_ptr<TParamLink> FParamLink;
   qint64 FMaxBlobSize = qint64(256) * 1024 * 1024;
   int FCommandTimeout = -1;
+  QString FSortOrder;
 };
 
 class TSQLQuery : public TCustomSQLDataSet {
@@ -239,15 +291,72 @@ class TSQLQuery : public TCustomSQLDataSet {
   void SetParamCheck(bool Value) { FParamCheck = Value; }
   // Runs a statement that returns no records; returns the rows affected.
   int ExecSQL();
+  // Has the server prepare the statement, so that a fault in its text shows
+  // before it runs (EDatabaseError with the server's message).
+  void Prepare();
 
  protected:
+  TSQLQuery(TComponent* AOwner, std::unique_ptr<TParams> AParams);
   QString CommandText() const override { return FSQL.Text(); }
+  // After the text changed and the parameters were rebuilt.
+  virtual void ParamsRebuilt() {}
 
  private:
   void SQLChanged(TObject* Sender);
 
   TStringList FSQL;
   bool FParamCheck = true;
+};
+
+VELMORA_ENUM(TIndexOption, ixPrimary, ixUnique)
+VELMORA_SET(TIndexOptions, TIndexOption)
+
+// One index of a table as the server describes it (CreateTable makes the
+// ones it is given).
+class TIndexDef : public TCollectionItem {
+  VELMORA_CLASS(TIndexDef, TCollectionItem)
+
+ public:
+  explicit TIndexDef(TCollection* Collection = nullptr) : TCollectionItem(Collection) {}
+
+  static void DeclareProperties(TPublisher& P)
+  {
+    VELMORA_PROP(Name);
+    VELMORA_PROP(Fields);
+    VELMORA_PROP(Options);
+  }
+
+  const QString& Name() const { return FName; }
+  void SetName(const QString& Value) { FName = Value; }
+  // The key's fields, separated by ";".
+  const QString& Fields() const { return FFields; }
+  void SetFields(const QString& Value) { FFields = Value; }
+  TIndexOptions Options() const { return FOptions; }
+  void SetOptions(TIndexOptions Value) { FOptions = Value; }
+
+ protected:
+  QString GetDisplayName() const override { return FName; }
+
+ private:
+  QString FName, FFields;
+  TIndexOptions FOptions;
+};
+
+class TSQLTable;
+
+class TIndexDefs : public TOwnedCollection {
+  VELMORA_CLASS(TIndexDefs, TOwnedCollection)
+
+ public:
+  explicit TIndexDefs(TSQLTable* Table);
+
+  TIndexDef* Items(int Index) const { return static_cast<TIndexDef*>(TCollection::Items(Index)); }
+  TIndexDef* AddIndexDef() { return static_cast<TIndexDef*>(TCollection::Add()); }
+  // Reads the table's indexes from the server.
+  void Update();
+
+ private:
+  TSQLTable* FTable;
 };
 
 class TSQLTable : public TCustomSQLDataSet {
@@ -259,24 +368,92 @@ class TSQLTable : public TCustomSQLDataSet {
   static void DeclareProperties(TPublisher& P)
   {
     VELMORA_PROP(IndexFieldNames);
+    VELMORA_PROP(IndexName);
     VELMORA_PROP(MasterFields);
     VELMORA_PROP(MasterSource);
     VELMORA_PROP(TableName);
   }
 
-  // Quoted as an identifier by the driver; never run as SQL text.
+  // Quoted as an identifier by the driver (TSQLConnection::TableIdentifier);
+  // never run as SQL text.
   const QString& TableName() const { return FTableName; }
   void SetTableName(const QString& Value);
+  // The index whose fields order the records (read from the server when
+  // the table opens; EDatabaseError when the table has no such index).
+  const QString& IndexName() const { return FIndexName; }
+  void SetIndexName(const QString& Value);
+  // The table's indexes: what Update read from the server, or what
+  // CreateTable is to make.
+  TIndexDefs& IndexDefs() { return *FIndexDefs; }
+
+  // The table on the server, for a closed table (EDatabaseError when open,
+  // and with the server's message when it refuses): CreateTable makes it
+  // with the columns of FieldDefs and the indexes of IndexDefs; DeleteTable
+  // drops it; RenameTable gives it a new name, which TableName takes
+  // (Firebird renames no table: EDatabaseError). EmptyTable deletes every
+  // record, also of an open table, which then shows none.
+  void CreateTable();
+  void DeleteTable();
+  void EmptyTable();
+  void RenameTable(const QString& NewTableName);
+
+  // The key: the fields of IndexFieldNames, else of IndexName's index, else
+  // of the primary key (EDatabaseError when there is none). FindKey goes to
+  // the first record whose key begins with KeyValues (one value for each of
+  // the first key fields); false, and the cursor stays, when there is none.
+  // FindNearest goes to the record with the smallest key not below
+  // KeyValues, or to the last record when every key is below.
+  bool FindKey(const std::vector<Variant>& KeyValues);
+  void FindNearest(const std::vector<Variant>& KeyValues);
 
  protected:
+  TSQLTable(TComponent* AOwner, std::unique_ptr<TParams> AParams);
   QString CommandText() const override;
   TField* ParamField(const QString& Name) const override;
 
  private:
   // The parameter that holds the master's value of key field Index.
   static QString MasterKeyName(int Index);
+  std::vector<QString> KeyFields();
+  // Runs a statement on the table's connection (the table's name in it).
+  void RunOnTable(const QString& Statement, const QString& Failure);
 
-  QString FTableName;
+  friend class TIndexDefs;
+  QString FTableName, FIndexName;
+  std::unique_ptr<TIndexDefs> FIndexDefs;
+};
+
+// A stored procedure of the connection's server (see TSQLCatalog).
+class TSQLStoredProc : public TCustomSQLDataSet {
+  VELMORA_CLASS(TSQLStoredProc, TCustomSQLDataSet)
+
+ public:
+  explicit TSQLStoredProc(TComponent* AOwner = nullptr);
+
+  static void DeclareProperties(TPublisher& P) { VELMORA_PROP(StoredProcName); }
+
+  // Another name drops the parameters read for the old one; on an open
+  // connection the new one's are read at once.
+  const QString& StoredProcName() const { return FStoredProcName; }
+  void SetStoredProcName(const QString& Value);
+  // Reads the procedure's parameters (names, types, directions) from the
+  // server; parameters of the same name keep their values.
+  void Prepare();
+  // Runs the procedure (prepared first when it has no parameters): the
+  // input parameters go in and the output parameters take what it returns.
+  // Parameters are matched with the procedure's by name, or by position
+  // when ParamsByName is false.
+  void ExecProc();
+
+ protected:
+  TSQLStoredProc(TComponent* AOwner, std::unique_ptr<TParams> AParams);
+  // A stored procedure is run by ExecProc; it is not opened as a query.
+  QString CommandText() const override;
+  virtual bool ParamsByName() const { return true; }
+
+ private:
+  QString FStoredProcName;
+  bool FPrepared = false;
 };
 
 }  // namespace velmora

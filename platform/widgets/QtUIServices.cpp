@@ -229,7 +229,7 @@ TModalResult QtUIServices::MessageDlg(const QString& text, TMsgDlgType type, TMs
   return dialog->ShowModal();
 }
 
-bool QtUIServices::Query(const QString& caption, const QString& prompt, QString& value, bool password)
+bool QtUIServices::Query(const QString& caption, const QString& heading, std::vector<TAskedText> texts)
 {
   FormPtr form(new TForm(nullptr));
   form->SetBorderStyle(bsDialog);
@@ -238,19 +238,34 @@ bool QtUIServices::Query(const QString& caption, const QString& prompt, QString&
   form->Font()->SetName(QStringLiteral("Tahoma"));
   form->Font()->SetHeight(-11);
   form->SetClientWidth(250);
-  auto* label = new TLabel(form.get());
-  label->SetName(QStringLiteral("Prompt"));
-  label->SetParent(form.get());
-  label->SetBounds(8, 8, 0, 0);
-  label->SetCaption(prompt);
-  auto* edit = new TEdit(form.get());
-  edit->SetName(QStringLiteral("Value"));
-  edit->SetParent(form.get());
-  const int editTop = label->Top() + label->Height() + 4;
-  edit->SetBounds(8, editTop, 234, 21);
-  if (password) edit->SetPasswordChar(QLatin1Char('*'));
-  edit->SetText(value);
-  edit->SelectAll();
+  int top = 8, width = 0;
+  auto addLabel = [&](const QString& name, const QString& text) {
+    auto* label = new TLabel(form.get());
+    label->SetName(name);
+    label->SetParent(form.get());
+    label->SetBounds(8, top, 0, 0);
+    label->SetCaption(text);
+    width = std::max(width, label->Width());
+    top = label->Top() + label->Height() + 4;
+  };
+  if (!heading.isEmpty()) {
+    addLabel(QStringLiteral("Heading"), heading);
+    top += 4;
+  }
+  std::vector<TEdit*> edits;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const QString suffix = texts.size() > 1 ? QString::number(i + 1) : QString();
+    addLabel(QStringLiteral("Prompt") + suffix, texts[i].Prompt);
+    auto* edit = new TEdit(form.get());
+    edit->SetName(QStringLiteral("Value") + suffix);
+    edit->SetParent(form.get());
+    edit->SetBounds(8, top, 234, 21);
+    if (texts[i].Hidden) edit->SetPasswordChar(QLatin1Char('*'));
+    edit->SetText(texts[i].Value);
+    edit->SelectAll();
+    edits.push_back(edit);
+    top += 21 + 8;
+  }
   auto* ok = new TButton(form.get());
   ok->SetName(QStringLiteral("OK"));
   ok->SetParent(form.get());
@@ -263,24 +278,38 @@ bool QtUIServices::Query(const QString& caption, const QString& prompt, QString&
   cancel->SetCaption(QStringLiteral("Cancel"));
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
-  const int buttonsTop = editTop + 21 + 12;
-  form->SetClientWidth(std::max(250, label->Width() + 16));
+  const int buttonsTop = top + 4;
+  form->SetClientWidth(std::max(250, width + 16));
   form->SetClientHeight(buttonsTop + 25 + 8);
   PlaceButtons(*form, {ok, cancel}, buttonsTop);
-  form->SetActiveControl(edit);
+  // The first empty field has the focus (the password once a user is named).
+  TEdit* focus = edits.front();
+  for (TEdit* edit : edits)
+    if (edit->Text().isEmpty()) {
+      focus = edit;
+      break;
+    }
+  form->SetActiveControl(focus);
   if (form->ShowModal() != mrOk) return false;
-  value = edit->Text();
+  for (size_t i = 0; i < texts.size(); ++i)
+    texts[i].Value = edits[i]->Text();
   return true;
 }
 
 bool QtUIServices::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-  return Query(caption, prompt, value, false);
+  return Query(caption, QString(), {{prompt, value, false}});
 }
 
 bool QtUIServices::PasswordQuery(const QString& caption, const QString& prompt, QString& value)
 {
-  return Query(caption, prompt, value, true);
+  return Query(caption, QString(), {{prompt, value, true}});
+}
+
+bool QtUIServices::LoginDialog(const QString& database, QString& user, QString& password)
+{
+  return Query(QStringLiteral("Database Login"), QStringLiteral("Database: %1").arg(database),
+               {{QStringLiteral("User name:"), user, false}, {QStringLiteral("Password:"), password, true}});
 }
 
 bool QtUIServices::FileDialog(const TFileDialogParams& params, TFileDialogResult& result)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/base/UIServices.h"
 #include "platform/widgets/Forms.h"
@@ -19,6 +20,7 @@ class QtUIServices : public UIServices {
                           int helpContext) override;
   bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
   bool PasswordQuery(const QString& caption, const QString& prompt, QString& value) override;
+  bool LoginDialog(const QString& database, QString& user, QString& password) override;
   bool FileDialog(const TFileDialogParams& params, TFileDialogResult& result) override;
   bool ColorDialog(int& color) override;
   bool FontDialog(TFontDescription& font) override;
@@ -28,7 +30,15 @@ class QtUIServices : public UIServices {
   bool DoShellOpen(const QString& target) override;
 
  private:
-  bool Query(const QString& caption, const QString& prompt, QString& value, bool password);
+  // One text a dialog asks for: its prompt, its value, hidden or not.
+  struct TAskedText {
+    QString Prompt;
+    QString& Value;
+    bool Hidden;
+  };
+  // A dialog of prompts and edits, one pair per text, below a heading when
+  // one is given; the texts change only when confirmed.
+  bool Query(const QString& caption, const QString& heading, std::vector<TAskedText> texts);
 };
 
 // A message dialog with exactly `Buttons` (in the platform's order), as the

@@ -18,7 +18,7 @@ TEST(LibraryStartup, RegistersEverythingInOrderOnce)
   EXPECT_EQ(modules, (QStringList{"TzsSysFunctions", "TzsIniFilesModule", "TzsClassesModule", "TFunctions",
                                   "TzsGraphicsModule", "TzsFormsModule", "TvlxReportRTTI", "TvlxCrossRTTI",
                                   "TvlxBarcodeRTTI", "TvlxCheckBoxRTTI", "TvlxOLERTTI", "TvlxRichRTTI", "TvlxGradientRTTI", "TzsChartRTTI", "TvlxChartRTTI",
-                                  "TvlxDialogControlsRTTI", "TzsDBModule", "TvlxCustomDBRTTI", "TvlxADORTTI", "TvlxBDERTTI", "TvlxDBXRTTI",
+                                  "TvlxDialogControlsRTTI", "TzsDBModule", "TzsBDEModule", "TzsADOModule", "TzsIBXModule", "TvlxCustomDBRTTI", "TvlxADORTTI", "TvlxBDERTTI", "TvlxDBXRTTI",
                                   "TvlxIBXRTTI"}));
   EXPECT_TRUE(GetClass(QStringLiteral("TvlxReport")));
   EXPECT_EQ(vlxGlobalResources().Get(QStringLiteral("clErrors")),

@@ -138,6 +138,7 @@ TEST_F(DataReport, ParameterExpressionPicksTheRowOnPostgres)
                {QStringLiteral("HostName=") + pg.Host, QStringLiteral("Port=") + pg.Port,
                 QStringLiteral("Database=") + pg.Database, QStringLiteral("User_Name=") + pg.User},
                QStringLiteral("SELECT name FROM q1_people WHERE id = :ID OR price = :PRICE"));
+  Database->SetLoginPrompt(false);
   TvlxParamItem* id = query->ParamByName(QStringLiteral("ID"));
   id->SetDataType(ftInteger);
   id->SetExpression(QStringLiteral("1 + 1"));
@@ -213,7 +214,7 @@ TEST_F(DataReport, DesignedQueryOpensWithoutEvaluatingExpressions)
   query->ParamByName(QStringLiteral("ID"))->SetExpression(QStringLiteral("NoSuchFunction(1)"));
   query->SetIsDesigning(true);
   query->Open();
-  EXPECT_EQ(query->Query()->FieldByName(QStringLiteral("N"))->AsInteger(), 3);
+  EXPECT_EQ(query->GetDataSet()->FieldByName(QStringLiteral("N"))->AsInteger(), 3);
   EXPECT_TRUE(query->ParamByName(QStringLiteral("ID"))->Value().IsEmpty());
   EXPECT_EQ(Report->Errors()->Count(), 0) << Report->Errors()->Text().toStdString();
   query->Close();
@@ -227,7 +228,7 @@ TEST_F(DataReport, MasterFieldsBindTheDetailTable)
   detail->SetDatabase(Database);
   detail->SetTableName(QStringLiteral("people"));
   detail->SetMaster(master);
-  EXPECT_EQ(detail->MasterSource()->DataSet(), master->Query());
+  EXPECT_EQ(detail->MasterSource()->DataSet(), master->GetDataSet());
   detail->SetMasterFields(QStringLiteral("ID=ID"));
   EXPECT_EQ(detail->MasterFields(), QStringLiteral("ID=ID"));
   EXPECT_EQ(detail->Table()->MasterFields(), QStringLiteral("ID"));
@@ -239,7 +240,7 @@ TEST_F(DataReport, MasterFieldsBindTheDetailTable)
   // The detail shows the master's row.
   detail->SetMasterFields(QStringLiteral("ID=ID"));
   master->Open();
-  master->Query()->Next();
+  master->GetDataSet()->Next();
   detail->Open();
   EXPECT_EQ(detail->Table()->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Bob"));
   detail->Close();

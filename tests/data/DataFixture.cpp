@@ -3,8 +3,37 @@
 #include <QProcessEnvironment>
 
 #include "engine/vlxPreviewPages.h"
+#include "platform/base/Streams.h"
 
 namespace velmora::test {
+
+QString Env(const char* Name)
+{
+  return QProcessEnvironment::systemEnvironment().value(QLatin1String(Name));
+}
+
+QByteArray TemplateText(TvlxReport& Report)
+{
+  TMemoryStream stream;
+  Report.SaveToStream(stream);
+  return QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size()));
+}
+
+std::unique_ptr<TvlxPropertyEditor> EditorOf(TPersistent* Component, const char* Property)
+{
+  const TPropInfo* info = GetPropInfo(Component, QString::fromLatin1(Property));
+  EXPECT_NE(info, nullptr) << Property;
+  return std::unique_ptr<TvlxPropertyEditor>(vlxCreatePropertyEditor(nullptr, Component, info, nullptr));
+}
+
+QStringList EditorValues(TvlxPropertyEditor& Editor)
+{
+  Editor.GetValues();
+  QStringList values;
+  for (int i = 0; i < Editor.Values()->Count(); ++i)
+    values << Editor.Values()->Strings(i);
+  return values;
+}
 
 PostgresServer PostgresServer::FromEnvironment()
 {

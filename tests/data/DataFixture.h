@@ -14,12 +14,22 @@
 #include "core/vlxBands.h"
 #include "core/vlxMemo.h"
 #include "core/vlxPages.h"
+#include "core/vlxPropertyEditor.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "data/vlxDBXComponents.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
+
+// A variable of the test run's environment.
+QString Env(const char* Name);
+// The template text of a report.
+QByteArray TemplateText(TvlxReport& Report);
+// The editor the object inspector makes for a property, and the values it
+// offers.
+std::unique_ptr<TvlxPropertyEditor> EditorOf(TPersistent* Component, const char* Property);
+QStringList EditorValues(TvlxPropertyEditor& Editor);
 
 // Where the tests' PostgreSQL server listens (scripts/postgres-test-server.sh);
 // empty with the reason when there is none.

@@ -414,7 +414,7 @@ TEST_F(DatabaseWizard, TheTableWizardGoesThroughTheConnectionPageAndBack)
   AddNamedConnection(QStringLiteral("Server"),
                      {QStringLiteral("DriverName=QPSQL"), QStringLiteral("HostName=") + pg.Host,
                       QStringLiteral("Port=") + pg.Port, QStringLiteral("User_Name=") + pg.User,
-                      QStringLiteral("Database=") + pg.Database});
+                      QStringLiteral("Password="), QStringLiteral("Database=") + pg.Database});
   const struct {
     const char* Connection;
     const char* Table;

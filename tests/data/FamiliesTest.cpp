@@ -21,19 +21,6 @@
 namespace velmora::test {
 namespace {
 
-QString Env(const char* Name)
-{
-  return QProcessEnvironment::systemEnvironment().value(QLatin1String(Name));
-}
-
-// The template text of the report.
-QByteArray TemplateText(TvlxReport& Report)
-{
-  TMemoryStream stream;
-  Report.SaveToStream(stream);
-  return QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size()));
-}
-
 // ---- connection strings and logins -------------------------------------------------
 
 TEST(ConnectionString, ParsesQuotedPairsAndReplacesWholeKeys)
@@ -200,6 +187,7 @@ TEST_F(DataReport, DbxPasswordsAreKeptInTheProtectedStoreNotInTheTemplate)
                 QStringLiteral("Database=") + pg.Database, QStringLiteral("User_Name=") + pg.User,
                 QStringLiteral("Password=pg-s3cret")},
                QStringLiteral("SELECT 'row' AS t"));
+  Database->SetLoginPrompt(false);
   AddBand(query, QStringLiteral("[Query.\"t\"]"));
   const QString stored = Database->Params()->Values(QStringLiteral("Password"));
   ASSERT_TRUE(TProtectedStore::IsReference(stored)) << stored.toStdString();
@@ -293,6 +281,7 @@ TEST_F(DataReport, AConnectFailureIsAnErrorNamingTheDatabaseAndTheServerMessage)
                                  {QStringLiteral("HostName=127.0.0.1"), QStringLiteral("Port=1"),
                                   QStringLiteral("Database=nowhere_db"), QStringLiteral("User_Name=x")},
                                  QStringLiteral("SELECT 1 AS one"));
+  Database->SetLoginPrompt(false);
   AddBand(query, QStringLiteral("[Query.\"one\"]"));
   EXPECT_FALSE(Report->PrepareReport());
   const QString errors = Report->Errors()->Text();
@@ -430,6 +419,7 @@ TEST_F(SameReport, PostgresDirect)
   auto* db = new TvlxDBXDatabase(page);
   db->SetName(QStringLiteral("Database1"));
   db->SetDriverName(QStringLiteral("QPSQL"));
+  db->SetLoginPrompt(false);
   TStringList params;
   params.SetText(QStringLiteral("HostName=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4")
                      .arg(pg.Host, pg.Port, pg.Database, pg.User));
@@ -561,7 +551,7 @@ TEST_F(SameReport, TheHostHandsAnAdoConnectionStringToTheTemplate)
   ASSERT_NE(vl, nullptr);
   ASSERT_EQ(LoadFromString(vl, xml.constData()), 1);
   const QByteArray connection =
-      QStringLiteral("Provider=MSDASQL.1;Data Source=velmora_pg;User ID=%1").arg(pg.User).toUtf8();
+      QStringLiteral("Provider=MSDASQL.1;Data Source=velmora_pg;User ID=%1;Password=").arg(pg.User).toUtf8();
   EXPECT_EQ(SetADOConnectStr(vl, "ADODatabase1", connection.constData()), 1) << HostErrors(vl);
   EXPECT_EQ(PrepareReport(vl, 0), 1) << HostErrors(vl);
   const QString path = Dir.filePath(QStringLiteral("host.pdf"));
@@ -775,23 +765,6 @@ TEST_F(Families, AdoProvidersWithoutALinuxDriverAreRefused)
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Unsupported provider \"Microsoft.Jet.OLEDB.4.0\"")))
         << e.Message().toStdString();
   }
-}
-
-// The editor the object inspector makes for a property.
-std::unique_ptr<TvlxPropertyEditor> EditorOf(TPersistent* Component, const char* Property)
-{
-  const TPropInfo* info = GetPropInfo(Component, QString::fromLatin1(Property));
-  EXPECT_NE(info, nullptr) << Property;
-  return std::unique_ptr<TvlxPropertyEditor>(vlxCreatePropertyEditor(nullptr, Component, info, nullptr));
-}
-
-QStringList EditorValues(TvlxPropertyEditor& Editor)
-{
-  Editor.GetValues();
-  QStringList values;
-  for (int i = 0; i < Editor.Values()->Count(); ++i)
-    values << Editor.Values()->Strings(i);
-  return values;
 }
 
 TEST_F(SameReport, EditorsOfferTablesAliasesAndTheDefaultLink)

@@ -1,6 +1,6 @@
 // A report over a query on a table of 100,000 rows: the engine prepares it
-// with the query read forward through its buffered cursor, and the PDF
-// export writes every row (checked with pdfinfo and pdftotext).
+// through the client data set over the query, and the PDF export writes
+// every row (checked with pdfinfo and pdftotext).
 #include <QRegularExpression>
 
 #include "DataFixture.h"

@@ -159,6 +159,46 @@ TEST(QtUIServices, InputQueryWritesBackOnlyOnOk)
             QStringLiteral("dflt"));
 }
 
+// The login dialog names the database, offers the user name it was given,
+// hides the password and starts in it; only OK changes the login.
+TEST(QtUIServices, LoginDialogAsksForTheUserNameAndThePassword)
+{
+  QtUIServices ui;
+  QString user = QStringLiteral("reporter"), password;
+  WhenModal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Database Login"));
+    TControl* form = TControl::FromWidget(dialog);
+    ASSERT_NE(form, nullptr);
+    auto* heading = dynamic_cast<TLabel*>(form->FindComponent(u"Heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->Caption(), QStringLiteral("Database: sales"));
+    const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[0]->text(), QStringLiteral("reporter"));
+    EXPECT_EQ(edits[0]->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(edits[1]->echoMode(), QLineEdit::Password);
+    QApplication::setActiveWindow(dialog);
+    EXPECT_EQ(QApplication::focusWidget(), edits[1]);
+    edits[1]->setText(QStringLiteral("secret"));
+    KeyToFocus(dialog, Qt::Key_Return);
+  });
+  EXPECT_TRUE(ui.LoginDialog(QStringLiteral("sales"), user, password));
+  EXPECT_EQ(user, QStringLiteral("reporter"));
+  EXPECT_EQ(password, QStringLiteral("secret"));
+
+  QString otherUser, otherPassword = QStringLiteral("kept");
+  WhenModal([](QWidget* dialog) {
+    const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    edits[0]->setText(QStringLiteral("someone"));
+    edits[1]->setText(QStringLiteral("typed"));
+    Press(dialog, QStringLiteral("Cancel"));
+  });
+  EXPECT_FALSE(ui.LoginDialog(QStringLiteral("sales"), otherUser, otherPassword));
+  EXPECT_TRUE(otherUser.isEmpty());
+  EXPECT_EQ(otherPassword, QStringLiteral("kept"));
+}
+
 TEST(QtUIServices, ConsoleHostsGetTheConsoleImplementation)
 {
   auto console = CreateUIServices(false);
