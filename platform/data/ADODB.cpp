@@ -96,6 +96,12 @@ void TADOConnection::PrepareConnect()
 {
   QString odbc, user, password;
   Translate(FConnectionString, odbc, user, password);
+  // Results stream from the server as they are read, instead of the whole
+  // result being held first: psqlODBC reads through a server cursor
+  // (UseDeclareFetch). Other drivers ignore a key they do not know; a
+  // string that sets it keeps its own value.
+  if (!TConnectionString(odbc).Contains(QStringLiteral("UseDeclareFetch")))
+    odbc += QStringLiteral(";UseDeclareFetch=1");
   // "Connect Timeout" (seconds) bounds the wait for the server.
   bool ok = false;
   const int seconds =
