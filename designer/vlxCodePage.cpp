@@ -6,10 +6,12 @@
 #include <set>
 #include <utility>
 
+#include "core/vlxBands.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
+#include "core/vlxUtils.h"
 #include "core/vlxVariables.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerInsp.h"
@@ -22,6 +24,7 @@
 #include "platform/base/Finally.h"
 #include "platform/base/IniFiles.h"
 #include "platform/base/Registry.h"
+#include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/Dialogs.h"
@@ -69,6 +72,21 @@ constexpr int kF2 = VK_F1 + 1, kF4 = VK_F1 + 3, kF5 = VK_F1 + 4, kF7 = VK_F1 + 6
 TObject* KindObject(int Kind)
 {
   return reinterpret_cast<TObject*>(static_cast<intptr_t>(Kind));
+}
+
+// A data band whose dataset the report does not have prints no rows: one
+// line per such band, naming it and the dataset.
+QStringList MissingBandDataSets(TvlxReport* Report)
+{
+  QStringList lines;
+  for (TvlxComponent* c : Report->AllObjects()) {
+    auto* band = dynamic_cast<TvlxDataBand*>(c);
+    if (!band || band->DataSet() || band->DataSetName().isEmpty()) continue;
+    if (Report->FindDataSet(nullptr, band->DataSetName())) continue;
+    lines << band->Name() + QStringLiteral(": ") +
+                 Format(vlxGlobalResources().Get(QStringLiteral("clDSNotExist")), {band->DataSetName()});
+  }
+  return lines;
 }
 
 }  // namespace
@@ -332,6 +350,12 @@ void TvlxCodePage::PreviewReport()
       engine->SetDestroyForms(false);
       FWatch->SetScriptRunning(true);
       try {
+        // The preview would show such bands without rows and without a word.
+        const QStringList missing = MissingBandDataSets(report);
+        if (!missing.isEmpty())
+          vlxHandleReportError(engine->NewSilentMode(), vlxGlobalResources().Get(QStringLiteral("clErrors")) +
+                                                            QStringLiteral("\r\n") +
+                                                            missing.join(QStringLiteral("\r\n")));
         report->ShowReport(true);
       } catch (const Exception&) {
         // A failure while the report is shown leaves the template as restored below.

@@ -1002,15 +1002,18 @@ void TvlxDesignerForm::ReloadPages(int Index)
 void TvlxDesignerForm::SetPage(TvlxPage* Value)
 {
   // The lists of the page shown before go first (they are rebuilt below).
-  Objects()->Clear();
-  SelectedObjects()->Clear();
+  // The code tab keeps them: the inspector goes on showing the selection,
+  // so a handler for another event is one double click away.
+  if (Value) {
+    Objects()->Clear();
+    SelectedObjects()->Clear();
+  }
   TvlxCustomDesigner::SetPage(Value);
   FObjectBar->ShowFor(Value);
   FTabs->SetTabIndex(TabIndex());
   FScrollBoxPanel->SetVisible(Value != nullptr);
   FCodePanel->SetVisible(Value == nullptr);
   if (!Value) {
-    Lock();
     if (FCodeWindow->CanFocus()) FCodeWindow->SetFocus();
     UpdateControls();
     return;

@@ -351,6 +351,23 @@ void TvlxObjectInspector::SetSelectedObjects(TList* Value)
   SetItemIndex(FModel->ItemIndex());
 }
 
+void TvlxObjectInspector::DisableUpdate()
+{
+  FDisableUpdate = true;
+  Edit1->SetModified(false);
+  Edit1->SetVisible(false);
+  EditPanel->SetVisible(false);
+  ComboPanel->SetVisible(false);
+  FModel->SetSelectedObjects(nullptr);
+  FUpdatingObjectsCB = true;
+  ObjectsCB->Items()->Clear();
+  ObjectsCB->SetItemIndex(-1);
+  FUpdatingObjectsCB = false;
+  PropL->SetCaption(QString());
+  DescrL->SetCaption(QString());
+  Repaint();
+}
+
 void TvlxObjectInspector::UpdateProperties()
 {
   SetSelectedObjects(FModel->SelectedObjects());

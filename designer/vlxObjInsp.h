@@ -70,7 +70,9 @@ class TvlxObjectInspector : public TForm, public TvlxDesignerInspector {
   int ItemIndex() const { return FModel->ItemIndex(); }
   // Commits a pending edit, selects the row and places the edit box on it.
   void SetItemIndex(int Value);
-  void DisableUpdate() override { FDisableUpdate = true; }
+  // Until EnableUpdate the rows' objects may go: nothing of them stays on
+  // show or to be picked.
+  void DisableUpdate() override;
   void EnableUpdate() override { FDisableUpdate = false; }
   // The objects list's and the grid's background.
   void SetColor(TColor Value);

@@ -9,6 +9,7 @@
 
 #include "designer/vlxPopupForm.h"
 #include "platform/base/TextCase.h"
+#include "platform/widgets/ListBoxDraw.h"
 #include "platform/widgets/StdCtrls.h"
 #include "script/zs_ilparser.h"
 #include "script/zs_languages.h"
@@ -797,11 +798,17 @@ QString TvlxSyntaxMemo::CompletionExpression() const
   return line.mid(i).trimmed();
 }
 
-void TvlxSyntaxMemo::InsertCompletion(const QString& Entry)
+int TvlxSyntaxMemo::CompletionNameLength(const QString& Entry) const
 {
   int n = 0;
   while (n < Entry.size() && IsWordChar(Entry.at(n)))
     ++n;
+  return n;
+}
+
+void TvlxSyntaxMemo::InsertCompletion(const QString& Entry)
+{
+  const int n = CompletionNameLength(Entry);
   const bool call = n < Entry.size() && Entry.at(n) == u'(';
   SetSelText(Entry.left(n) + (call ? QStringLiteral("()") : QString()));
   if (call) SetPos(FPos.X - 1, FPos.Y);
@@ -826,6 +833,12 @@ void TvlxSyntaxMemo::ShowCompletion()
     FCompletionLB->SetSorted(true);
     FCompletionLB->SetOnKeyDown(TKeyEvent(this, &TvlxSyntaxMemo::CompletionKeyDown));
     FCompletionLB->SetOnDblClick(TNotifyEvent(this, &TvlxSyntaxMemo::CompletionDblClick));
+    SetListBoxDrawItem(FCompletionLB, [this](TCanvas* Canvas, int Index, const TRect& Rect, bool Selected) {
+      CompletionDrawItem(Canvas, Index, Rect, Selected);
+    });
+    TCanvas* measure = Canvas();
+    measure->Font()->Assign(FCompletionLB->Font());
+    FCompletionLB->SetItemHeight(measure->TextHeight(QStringLiteral("Wg")) + 2);
   }
   FCompletionLB->Items()->Assign(&list);
   FCompletionLB->SetItemIndex(0);
@@ -834,6 +847,40 @@ void TvlxSyntaxMemo::ShowCompletion()
   FCompletionForm->SetBounds(at.X, at.Y, 300, 100);
   FCompletionForm->Show();
   if (FCompletionLB->CanFocus()) FCompletionLB->SetFocus();
+}
+
+// An entry as the list shows it: its kind word (variables and properties in
+// blue, procedures, functions and constructors in fuchsia), then its name in
+// bold and the rest of its declaration.
+void TvlxSyntaxMemo::CompletionDrawItem(TCanvas* Canvas, int Index, const TRect& Rect, bool Selected)
+{
+  Canvas->FillRect(Rect);
+  if (Index < 0 || Index >= FCompletionLB->Items()->Count()) return;
+  QString entry = FCompletionLB->Items()->Strings(Index);
+  const int kind = int(reinterpret_cast<intptr_t>(FCompletionLB->Items()->Objects(Index)));
+  const char* const words[] = {"var", "property", "procedure", "function"};
+  QString word = QString::fromLatin1(words[std::clamp(kind, 0, 3)]);
+  if (entry.contains(QLatin1String("Constructor"))) {
+    word = QStringLiteral("constructor");
+    entry.remove(QStringLiteral(": Constructor"));
+  }
+  const int n = CompletionNameLength(entry);
+  const TColor textColor = Canvas->Font()->Color();
+  const int y = Rect.Top + 1;
+  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->Font()->SetStyle(TFontStyles{});
+  Canvas->Font()->SetColor(Selected                                            ? clWhite
+                           : kind <= 1 && word != QLatin1String("constructor") ? clBlue
+                                                                               : clFuchsia);
+  Canvas->TextOut(Rect.Left + 2, y, word);
+  int x = Rect.Left + 2 + Canvas->TextWidth(QStringLiteral("constructor "));
+  Canvas->Font()->SetColor(Selected ? clWhite : clBlack);
+  Canvas->Font()->SetStyle(TFontStyles{fsBold});
+  Canvas->TextOut(x, y, entry.left(n));
+  x += Canvas->TextWidth(entry.left(n));
+  Canvas->Font()->SetStyle(TFontStyles{});
+  Canvas->Font()->SetColor(Selected ? clWhite : textColor);
+  Canvas->TextOut(x, y, entry.mid(n));
 }
 
 void TvlxSyntaxMemo::CompletionKeyDown(TObject*, quint16& Key, TShiftState)

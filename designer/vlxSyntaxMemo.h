@@ -115,6 +115,8 @@ class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
   // between them when the entry goes on with "(").
   void InsertCompletion(const QString& Entry);
   bool CompletionShown() const;
+  // The list of the completion drop-down once it was shown.
+  TListBox* CompletionList() const { return FCompletionLB; }
 
   TPoint Offset() const { return FOffset; }
   TPoint SelStart() const { return FSelStart; }
@@ -166,6 +168,9 @@ class TvlxSyntaxMemo : public TvlxScrollWin, protected TCellTextModel {
   void ShowCompletion();
   void CompletionKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void CompletionDblClick(TObject* Sender);
+  void CompletionDrawItem(TCanvas* Canvas, int Index, const TRect& Rect, bool Selected);
+  // The length of the name an entry starts with.
+  int CompletionNameLength(const QString& Entry) const;
   void DropSyntaxFrom(int Line);
   void UpdateSyntax(int UpToLine);
   void UpdateMetrics();

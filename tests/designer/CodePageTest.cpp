@@ -24,6 +24,7 @@
 #include "designer/vlxCodePage.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerPropEditors.h"
+#include "designer/vlxObjInsp.h"
 #include "designer/vlxScriptDebugger.h"
 #include "designer/vlxScriptSyntax.h"
 #include "designer/vlxSyntaxMemo.h"
@@ -425,6 +426,71 @@ TEST_F(CodePageDesigner, AHandlerStubInEveryLanguageRunsTheLineTypedInItsBody)
     Form->SetModified(false);
     Close();
   }
+}
+
+// A band whose dataset the report does not have prints no rows: the
+// preview says why before it shows the pages, and still shows them.
+TEST_F(CodePageDesigner, APreviewNamesTheDataBandsWhoseDatasetIsMissing)
+{
+  ScriptedUI ui;
+  auto* band = new TvlxMasterData(Page);
+  band->SetName(QStringLiteral("MasterData1"));
+  band->SetBounds(0, 100, 700, 20);
+  band->SetDataSetName(QStringLiteral("CUSTOMERS"));
+  // Errors are shown, as a host with a user interface has them.
+  Report->EngineOptions()->SetNewSilentMode(simMessageBoxes);
+  Open();
+  Form->ReloadPages(1);
+  TCodePageDriver driver(Report.get(), Form, {});
+  Form->PreviewCmd();
+  EXPECT_EQ(driver.Prepared, 1);
+  QStringList boxes;
+  for (const auto& request : ui->Requests())
+    if (request.Kind == ScriptedUIServices::ukMessageBox) boxes << request.Text;
+  ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+  EXPECT_TRUE(boxes[0].contains(QStringLiteral("MasterData1: Dataset \"CUSTOMERS\" does not exist")))
+      << boxes[0].toStdString();
+
+  // A band over a row count is quiet.
+  auto* restored = dynamic_cast<TvlxMasterData*>(Report->FindObject(QStringLiteral("MasterData1")));
+  ASSERT_NE(restored, nullptr);
+  restored->SetDataSetName(QString());
+  restored->SetRowCount(2);
+  TCodePageDriver again(Report.get(), Form, {});
+  Form->PreviewCmd();
+  EXPECT_EQ(again.Prepared, 1);
+  EXPECT_EQ(ui->Requests().size(), 1);
+}
+
+// After a run from the code tab the inspector shows the page the designer
+// came back to, with its edit box and buttons on the chosen row only; while
+// the designer is locked nothing of the objects that go stays on show.
+TEST_F(CodePageDesigner, AfterARunTheInspectorOnTheCodeTabShowsThePage)
+{
+  ScriptedUI ui;
+  Open();
+  Form->SwitchToCodeWindow();
+  TCodePageDriver driver(Report.get(), Form, {});
+  Form->PreviewCmd();
+  EXPECT_EQ(driver.Prepared, 1);
+  EXPECT_EQ(Form->Page(), nullptr);
+  auto* inspector = dynamic_cast<TvlxObjectInspector*>(Form->Inspector()->InspectorWindow());
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_GT(inspector->Model()->RowCount(), 10);
+  EXPECT_EQ(inspector->ObjectsCB->Text(), QStringLiteral("Page1: TvlxReportPage"));
+  TvlxPropertyEditor* editor = inspector->Model()->Editor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(inspector->ComboPanel->Visible(), editor->GetAttributes().Contains(paValueList));
+  EXPECT_EQ(inspector->Edit1->Top(), inspector->Model()->ItemIndex() * inspector->Model()->RowHeight() + 1);
+
+  Form->Lock();
+  EXPECT_EQ(inspector->Model()->RowCount(), 0);
+  EXPECT_FALSE(inspector->Edit1->Visible());
+  EXPECT_FALSE(inspector->ComboPanel->Visible());
+  EXPECT_FALSE(inspector->EditPanel->Visible());
+  EXPECT_EQ(inspector->ObjectsCB->Items()->Count(), 0);
+  Form->ReloadPages(1);
+  EXPECT_GT(inspector->Model()->RowCount(), 10);
 }
 
 TEST_F(CodePageDesigner, AScriptThatDoesNotCompileShowsItsErrorOnTheCodePage)

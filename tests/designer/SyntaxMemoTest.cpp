@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QWidget>
 
 #include "designer/vlxSyntaxMemo.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 #include "script/zs_languages.h"
 
 using namespace velmora;
@@ -375,6 +379,55 @@ TEST_F(SyntaxMemoTest, CompletionTakesTheExpressionBeforeTheCaret)
   Memo->InsertCompletion(QStringLiteral("Copy(S: String; Index, Count: Integer): String"));
   EXPECT_EQ(Text(*Memo), QStringLiteral("s := Copy()"));
   EXPECT_EQ(Memo->GetPos().X, 11);
+}
+
+class KindedCompletion : public TObject {
+ public:
+  void Fill(const QString&, TStrings* List)
+  {
+    const std::pair<const char*, int> entries[] = {
+        {"Alpha", 0},   {"Create: Constructor", 3}, {"Memo1 : TvlxMemoView", 0},
+        {"Prepare", 2}, {"Text: String", 1},        {"Value(I: Integer): Integer", 3}};
+    for (const auto& [text, kind] : entries)
+      List->AddObject(QString::fromLatin1(text), reinterpret_cast<TObject*>(intptr_t(kind)));
+  }
+};
+
+// What a row's kind word is drawn in: 'b' blue, 'f' fuchsia, '?' neither.
+char CompletionKindColour(const QImage& Row, int Width)
+{
+  int blue = 0, fuchsia = 0;
+  for (int y = 0; y < Row.height(); ++y)
+    for (int x = 0; x < Width; ++x) {
+      const QColor c = Row.pixelColor(x, y);
+      if (c.blue() > 160 && c.green() < 90 && c.red() < 90) ++blue;
+      if (c.blue() > 160 && c.red() > 160 && c.green() < 90) ++fuchsia;
+    }
+  return blue > fuchsia ? 'b' : fuchsia > blue ? 'f' : '?';
+}
+
+// The list tells variables and properties (blue) from procedures,
+// functions and constructors (fuchsia), each name in bold after its kind.
+TEST_F(SyntaxMemoTest, TheCompletionListDrawsEachEntrysKind)
+{
+  KindedCompletion completion;
+  Memo->SetOnCodeCompletion(TvlxCodeCompletionEvent(&completion, &KindedCompletion::Fill));
+  Load("x := ");
+  Memo->SetPos(6, 1);
+  Send(*Memo, {Qt::Key_Space, Ctrl, " "});
+  ASSERT_TRUE(Memo->CompletionShown());
+  QListWidget* list = Memo->CompletionList()->ListWidget();
+  ASSERT_EQ(list->count(), 6);
+  list->setCurrentRow(-1);
+  const QImage shot = list->grab().toImage();
+  QFontMetrics metrics(list->font());
+  const int kindWidth = metrics.horizontalAdvance(QStringLiteral("constructor"));
+  QString kinds;
+  for (int i = 0; i < list->count(); ++i) {
+    const QRect r = list->visualItemRect(list->item(i));
+    kinds += QLatin1Char(CompletionKindColour(shot.copy(r), std::min(kindWidth, r.width())));
+  }
+  EXPECT_EQ(kinds.toStdString(), "bfbfbf");
 }
 
 TEST_F(SyntaxMemoTest, RunLinesAreMarkedInsideTheTextOnly)

@@ -27,6 +27,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "designer/DesignerWindowFixture.h"
+#include "designer/ScriptedReportSupport.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
 #include "designer/vlxFormatToolbars.h"
@@ -34,7 +35,9 @@
 #include "designer/vlxObjectBar.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/base/Finally.h"
+#include "platform/base/UIServices.h"
 #include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/Forms.h"
 #include "platform/widgets/QtUIServices.h"
 #include "platform/widgets/StdCtrls.h"
 #include "support/RealWindow.h"
@@ -303,6 +306,72 @@ TEST_F(SampleEditWindow, OpenedAndSavedUnchangedTheSampleKeepsItsGeometry)
   }
   EXPECT_EQ(checked, 22);
   EXPECT_FALSE(Report.Modified());
+}
+
+// The same with the script languages and the preview started (before the
+// report exists, so that it has prepared pages), so that the sample previews.
+class SampleScriptWindow : public SampleEditWindow {
+ protected:
+  static void SetUpTestSuite()
+  {
+    SampleEditWindow::SetUpTestSuite();
+    ScriptedReportStartup();
+  }
+  static void TearDownTestSuite() { ScriptedReportShutdown(); }
+};
+
+// The sample previewed in the designer without its host's data (as the
+// designer host opens it): before the pages show, a box names the band whose
+// dataset is missing; the preview then shows the pages without rows.
+TEST_F(SampleScriptWindow, APreviewWithoutTheHostsDataSaysWhichDatasetIsMissing)
+{
+  // The message box a person sees.
+  std::unique_ptr<UIServices> previous = SetUIServices(std::make_unique<QtUIServices>());
+  const TFinally restore([&] { SetUIServices(std::move(previous)); });
+  QString boxText, boxShot;
+  bool prepared = false;
+  DesignInRealWindow(Report, [&](TvlxDesignerForm* form) {
+    Pump(300);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* box = dynamic_cast<TForm*>(TControl::FromWidget(modal));
+      auto* message = box ? dynamic_cast<TLabel*>(box->FindComponent(QStringLiteral("Message"))) : nullptr;
+      if (!boxShot.isEmpty() || !message || !modal->isVisible()) return;
+      boxText = message->Caption();
+      if (!WaitExposed(modal)) return;
+      Pump(200);
+      boxShot = Screenshot(QStringLiteral("sample-preview-missing-dataset"));
+      // OK, clicked: without a window manager the box need not have the keys.
+      for (int i = 0; i < box->ControlCount(); ++i)
+        if (auto* ok = dynamic_cast<TButton*>(box->Controls(i))) {
+          RealInput::Click(ScreenCentre(ok->Widget()));
+          break;
+        }
+    });
+    poll.start(100);
+    struct TEnd {
+      TvlxReport* Report;
+      bool* Prepared;
+      void Done(TObject*)
+      {
+        *Prepared = true;
+        QTimer::singleShot(400, [report = Report] {
+          if (report->PreviewForm()) report->PreviewForm()->Close();
+        });
+      }
+    } end{&Report, &prepared};
+    Report.OnEndDoc = TNotifyEvent(&end, &TEnd::Done);
+    ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+p")));
+    EXPECT_TRUE(WaitFor([&] { return prepared && !Report.PreviewForm(); }, 30000));
+    Report.OnEndDoc = {};
+    poll.stop();
+    form->SetModified(false);
+  });
+  EXPECT_TRUE(boxText.contains(QStringLiteral("MasterData1: Dataset \"CUSTOMERS\" does not exist")))
+      << boxText.toStdString();
+  EXPECT_FALSE(boxShot.isEmpty());
+  EXPECT_TRUE(prepared);
 }
 
 }  // namespace

@@ -267,6 +267,20 @@ TEST_F(RealScriptUser, FirstStartHintsAHandlerThatRunsAndADebuggerThatSteps)
     code->SetPos(3, handlerLine);
     ASSERT_TRUE(RealInput::Key(QStringLiteral("F5")));
     keysAfterReset = WaitFor([&] { return !code->IsBreakPoint(handlerLine); });
+    // The inspector shows the page the run came back to, its edit box and
+    // buttons on the chosen row only (no drop-down button left over).
+    Pump(200);
+    EXPECT_GT(inspector->Model()->RowCount(), 0);
+    EXPECT_EQ(inspector->ObjectsCB->Text(), QStringLiteral("Page1: TvlxReportPage"));
+    EXPECT_EQ(CutNames(inspector), QStringList());
+    if (TvlxPropertyEditor* editor = inspector->Model()->Editor()) {
+      EXPECT_EQ(inspector->ComboPanel->Widget()->isVisible(), editor->GetAttributes().Contains(paValueList));
+      EXPECT_TRUE(inspector->Edit1->Widget()->isVisible());
+      EXPECT_EQ(inspector->Edit1->Top(),
+                inspector->Model()->ItemIndex() * inspector->Model()->RowHeight() + 1);
+    } else {
+      ADD_FAILURE() << "no row chosen";
+    }
     Screenshot(QStringLiteral("script-after-reset"));
   };
   DesignInRealWindow(*report, [&](TvlxDesignerForm* form) {
