@@ -1,6 +1,8 @@
 #include "designer/vlxDataEditors.h"
 
+#include <QAbstractItemDelegate>
 #include <QFileInfo>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "core/vlxBands.h"
@@ -205,6 +207,19 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
   VarTree = vlxPlaceControl<TTreeView>(this, this, 0, 26, 117, 259);
   VarTree->SetAlign(alClient);
   VarTree->SetOnNodeClick(TTVChangedEvent(this, &TvlxVarEditorForm::VarTreeNodeClick));
+  // Names are edited in place: the item is editable only while its edit
+  // is open, so nothing else starts one.
+  QTreeWidget* tree = VarTree->TreeWidget();
+  QObject::connect(tree, &QTreeWidget::itemChanged, tree, [this](QTreeWidgetItem* Item, int) {
+    if (FEditedNode && Item == FEditedNode->TreeItem() && Item->text(0) != FEditedText)
+      NodeEdited(Item->text(0));
+  });
+  QObject::connect(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, tree, [this] {
+    if (!FEditedNode) return;
+    QTreeWidgetItem* item = FEditedNode->TreeItem();
+    FEditedNode = nullptr;
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  });
   FDataTree = vlxEmbedDataTree(this, Panel, FReport);
   FDataTree->HintPanel->SetHeight(64);
   FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxVarEditorForm::DataTreeDblClick));
@@ -358,21 +373,34 @@ void TvlxVarEditorForm::NewVarBClick(TObject*)
 void TvlxVarEditorForm::EditBClick(TObject*)
 {
   TTreeNode* node = VarTree->Selected();
-  if (!node || node == Root()) return;
-  QString text = node->Text();
-  if (!InputQuery(vlxTextById(2903), QString(), text) || text == node->Text() || text.isEmpty()) return;
+  if (!node || node == Root() || FEditedNode) return;
+  FEditedNode = node;
+  FEditedText = node->Text();
+  QTreeWidgetItem* item = node->TreeItem();
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  VarTree->TreeWidget()->editItem(item, 0);
+}
+
+void TvlxVarEditorForm::NodeEdited(const QString& Text)
+{
+  TTreeNode* node = FEditedNode;
+  const QString old = FEditedText;
+  // Putting the old text back is no edit.
+  FEditedText = Text;
   const bool category = IsCategory(node);
-  const QString oldName = category ? QLatin1Char(' ') + node->Text() : node->Text();
-  const QString newName = category ? QLatin1Char(' ') + text : text;
+  const QString oldName = category ? QLatin1Char(' ') + old : old;
+  const QString newName = category ? QLatin1Char(' ') + Text : Text;
   // Names compare ignoring case: only a change of case renames in place.
   const int existing = FVariables->IndexOf(newName);
-  if (existing >= 0 && existing != FVariables->IndexOf(oldName)) {
-    vlxShowErrorBox(vlxGlobalResources().Get(QStringLiteral("vaDupName")));
+  const bool taken = existing >= 0 && existing != FVariables->IndexOf(oldName);
+  if (Text.isEmpty() || taken) {
+    FEditedText = old;
+    node->SetText(old);
+    if (taken) vlxShowErrorBox(vlxGlobalResources().Get(QStringLiteral("vaDupName")));
     return;
   }
   FVariables->Items(FVariables->IndexOf(oldName))->SetName(newName);
-  node->SetText(text);
-  if (!category) FCurrentVariable = text;
+  if (!category) FCurrentVariable = Text;
 }
 
 void TvlxVarEditorForm::DeleteBClick(TObject*)
@@ -435,10 +463,13 @@ void TvlxVarEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState Shift)
 {
   if (Key == VK_RETURN && Shift == TShiftState{ssCtrl}) {
     OkBClick(this);
-  } else if (Key == VK_ESCAPE) {
-    SetModalResult(mrCancel);
   } else if (Key == VK_F1) {
     vlxGlobalResources().Help(this);
+  } else if (FEditedNode) {
+    // The open in-place edit takes Enter and Escape itself.
+    return;
+  } else if (Key == VK_ESCAPE) {
+    SetModalResult(mrCancel);
   } else if (VarTree->Focused()) {
     if (Key == VK_RETURN || Key == kKeyF2)
       EditBClick(this);

@@ -91,8 +91,10 @@ class TvlxVarEditorForm : public TForm {
   void Select(TTreeNode* Node);
   void NewCategoryBClick(TObject* Sender);
   void NewVarBClick(TObject* Sender);
-  // Renames the selected node through an input box.
+  // Starts editing the selected node's name in place (not the root's).
   void EditBClick(TObject* Sender);
+  // The node whose name is being edited in place; nullptr when none.
+  TTreeNode* EditedNode() const { return FEditedNode; }
   void DeleteBClick(TObject* Sender);
   void EditListBClick(TObject* Sender);
   void LoadBClick(TObject* Sender);
@@ -132,8 +134,14 @@ class TvlxVarEditorForm : public TForm {
   TTreeNode* FindNode(TTreeNode* Parent, const QString& Text) const;
   // Inserts the data tree's text at the memo's caret.
   void DataTreeDblClick(TObject* Sender);
+  // The in-place edit of a node's name ended with a new text: the item of
+  // the old name takes it, unless another item has it ("Duplicate name")
+  // or it is empty; then the node keeps its old text.
+  void NodeEdited(const QString& Text);
 
   TvlxReport* FReport;
+  TTreeNode* FEditedNode = nullptr;
+  QString FEditedText;
   TvlxDataTreeForm* FDataTree = nullptr;
   std::unique_ptr<TvlxVariables> FVariables;
   bool FUpdating = false;

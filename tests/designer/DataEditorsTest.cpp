@@ -3,9 +3,13 @@
 // and aliases editors, each run modally.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include "EditorDialogFixture.h"
 #include "core/vlxVariables.h"
@@ -134,28 +138,53 @@ TEST_F(DataEditors, CancelLeavesTheReportsVariables)
   EXPECT_EQ(Names(*Report.Variables()), QStringList{" Cat"});
 }
 
-TEST_F(DataEditors, RenameToATakenNameIsRefused)
+// Types Text into the open in-place edit of a tree and presses Enter.
+void DataEditorsTypeInPlace(TTreeView* Tree, const QString& Text)
+{
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : Tree->TreeWidget()->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr) << "no edit open";
+  editor->setText(Text);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor, &enter);
+  // The view commits the edit from its event queue.
+  QApplication::processEvents();
+}
+
+TEST_F(DataEditors, RenameInPlaceToATakenNameIsRefused)
 {
   Report.Variables()->Add()->SetName(QStringLiteral(" Cat"));
   Report.Variables()->AddVariable(QStringLiteral("Cat"), QStringLiteral("A"), QStringLiteral("1"));
   Report.Variables()->AddVariable(QStringLiteral("Cat"), QStringLiteral("B"), QStringLiteral("2"));
-  UI->PushText(QStringLiteral("A"));
   UI->PushResult(IDOK);  // the error box
-  UI->PushText(QStringLiteral("C"));
   TvlxVarEditorForm form(Designer, Designer);
   RunDialog<TvlxVarEditorForm>(form, [](TvlxVarEditorForm& f) {
     TTreeNode* b = f.Root()->Item(0)->Item(1);
     f.Select(b);
     f.EditB->Click();
+    EXPECT_EQ(f.EditedNode(), b);
+    DataEditorsTypeInPlace(f.VarTree, QStringLiteral("A"));
     EXPECT_EQ(b->Text(), QStringLiteral("B"));
+    EXPECT_EQ(f.EditedNode(), nullptr);
     f.EditB->Click();
+    DataEditorsTypeInPlace(f.VarTree, QStringLiteral("C"));
     EXPECT_EQ(b->Text(), QStringLiteral("C"));
+    // A category is renamed the same way; the root never.
+    TTreeNode* cat = f.Root()->Item(0);
+    f.Select(cat);
+    f.EditB->Click();
+    DataEditorsTypeInPlace(f.VarTree, QStringLiteral("Totals"));
+    EXPECT_EQ(cat->Text(), QStringLiteral("Totals"));
+    f.Select(f.Root());
+    f.EditB->Click();
+    EXPECT_EQ(f.EditedNode(), nullptr);
   });
-  EXPECT_EQ(Names(*Report.Variables()), (QStringList{" Cat", "A", "C"}));
+  EXPECT_EQ(Names(*Report.Variables()), (QStringList{" Totals", "A", "C"}));
   EXPECT_EQ(Report.Variables()->Variables(QStringLiteral("C")).AsString(), QStringLiteral("2"));
-  ASSERT_EQ(UI->Requests().size(), 3);
-  EXPECT_EQ(UI->Requests()[1].Kind, ScriptedUIServices::ukMessageBox);
-  EXPECT_EQ(UI->Requests()[1].Text, QStringLiteral("Duplicate name"));
+  ASSERT_EQ(UI->Requests().size(), 1);
+  EXPECT_EQ(UI->Requests()[0].Kind, ScriptedUIServices::ukMessageBox);
+  EXPECT_EQ(UI->Requests()[0].Text, QStringLiteral("Duplicate name"));
 }
 
 TEST_F(DataEditors, ListEditorRebuildsTheVariables)
