@@ -2,8 +2,11 @@
 
 #include <QAbstractItemDelegate>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "core/vlxBands.h"
 #include "core/vlxContracts.h"
@@ -119,11 +122,6 @@ QStringList vlxAliasLines(const std::vector<TvlxAliasEntry>& Entries)
   return lines;
 }
 
-QString vlxAliasEntryText(const TvlxAliasEntry& Entry)
-{
-  return Entry.Alias + QStringLiteral("  (") + Entry.Field + QLatin1Char(')');
-}
-
 // ---- lines editor -------------------------------------------------------------------
 
 TvlxStringsEditorForm::TvlxStringsEditorForm(TComponent* AOwner) : TForm(AOwner)
@@ -147,6 +145,35 @@ void TvlxStringsEditorForm::MemoKeyDown(TObject*, quint16& Key, TShiftState Shif
   else if (Key == VK_ESCAPE)
     SetModalResult(mrCancel);
 }
+
+namespace {
+
+// Opens the in-place edit of column 0 of Item. Edited runs once, with the
+// new text, when the edit ends with a changed one; the item is editable only
+// while the edit is open. The returned object's "open" property tells
+// whether the edit still is.
+QObject* vlxEditInPlace(QTreeWidget* Tree, QTreeWidgetItem* Item, std::function<void(const QString&)> Edited)
+{
+  auto* edit = new QObject(Tree);
+  const QString old = Item->text(0);
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(Tree, &QTreeWidget::itemChanged, edit, [=](QTreeWidgetItem* Changed, int Column) {
+    if (*done || Changed != Item || Column != 0 || Item->text(0) == old) return;
+    *done = true;
+    Edited(Item->text(0));
+  });
+  QObject::connect(Tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, edit, [=] {
+    Item->setFlags(Item->flags() & ~Qt::ItemIsEditable);
+    edit->setProperty("open", false);
+    edit->deleteLater();
+  });
+  edit->setProperty("open", true);
+  Item->setFlags(Item->flags() | Qt::ItemIsEditable);
+  Tree->editItem(Item, 0);
+  return edit;
+}
+
+}  // namespace
 
 // ---- variables editor ---------------------------------------------------------------
 
@@ -207,19 +234,6 @@ TvlxVarEditorForm::TvlxVarEditorForm(TComponent* AOwner, TvlxCustomDesigner* Des
   VarTree = vlxPlaceControl<TTreeView>(this, this, 0, 26, 117, 259);
   VarTree->SetAlign(alClient);
   VarTree->SetOnNodeClick(TTVChangedEvent(this, &TvlxVarEditorForm::VarTreeNodeClick));
-  // Names are edited in place: the item is editable only while its edit
-  // is open, so nothing else starts one.
-  QTreeWidget* tree = VarTree->TreeWidget();
-  QObject::connect(tree, &QTreeWidget::itemChanged, tree, [this](QTreeWidgetItem* Item, int) {
-    if (FEditedNode && Item == FEditedNode->TreeItem() && Item->text(0) != FEditedText)
-      NodeEdited(Item->text(0));
-  });
-  QObject::connect(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, tree, [this] {
-    if (!FEditedNode) return;
-    QTreeWidgetItem* item = FEditedNode->TreeItem();
-    FEditedNode = nullptr;
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-  });
   FDataTree = vlxEmbedDataTree(this, Panel, FReport);
   FDataTree->HintPanel->SetHeight(64);
   FDataTree->SetOnDblClick(TNotifyEvent(this, &TvlxVarEditorForm::DataTreeDblClick));
@@ -373,20 +387,17 @@ void TvlxVarEditorForm::NewVarBClick(TObject*)
 void TvlxVarEditorForm::EditBClick(TObject*)
 {
   TTreeNode* node = VarTree->Selected();
-  if (!node || node == Root() || FEditedNode) return;
+  if (!node || node == Root() || Editing()) return;
   FEditedNode = node;
   FEditedText = node->Text();
-  QTreeWidgetItem* item = node->TreeItem();
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
-  VarTree->TreeWidget()->editItem(item, 0);
+  FEdit = vlxEditInPlace(VarTree->TreeWidget(), node->TreeItem(),
+                         [this](const QString& Text) { NodeEdited(Text); });
 }
 
 void TvlxVarEditorForm::NodeEdited(const QString& Text)
 {
   TTreeNode* node = FEditedNode;
   const QString old = FEditedText;
-  // Putting the old text back is no edit.
-  FEditedText = Text;
   const bool category = IsCategory(node);
   const QString oldName = category ? QLatin1Char(' ') + old : old;
   const QString newName = category ? QLatin1Char(' ') + Text : Text;
@@ -394,7 +405,6 @@ void TvlxVarEditorForm::NodeEdited(const QString& Text)
   const int existing = FVariables->IndexOf(newName);
   const bool taken = existing >= 0 && existing != FVariables->IndexOf(oldName);
   if (Text.isEmpty() || taken) {
-    FEditedText = old;
     node->SetText(old);
     if (taken) vlxShowErrorBox(vlxGlobalResources().Get(QStringLiteral("vaDupName")));
     return;
@@ -465,7 +475,7 @@ void TvlxVarEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState Shift)
     OkBClick(this);
   } else if (Key == VK_F1) {
     vlxGlobalResources().Help(this);
-  } else if (FEditedNode) {
+  } else if (Editing()) {
     // The open in-place edit takes Enter and Escape itself.
     return;
   } else if (Key == VK_ESCAPE) {
@@ -770,8 +780,17 @@ TvlxAliasesEditorForm::TvlxAliasesEditorForm(TComponent* AOwner) : TForm(AOwner)
   DSAliasL = vlxPlaceControl<TLabel>(this, this, 8, 8, 300, 16, 3602);
   DSAliasE = vlxPlaceControl<TEdit>(this, this, 8, 26, 304, 21);
   AliasesL = vlxPlaceControl<TLabel>(this, this, 8, 56, 300, 16, 3603);
-  AliasesLV = vlxPlaceControl<TCheckListBox>(this, this, 8, 74, 304, 200);
-  AliasesLV->SetOnDblClick(TNotifyEvent(this, &TvlxAliasesEditorForm::AliasesLVDblClick));
+  AliasesLV = vlxPlaceControl<TTreeView>(this, this, 8, 74, 304, 200);
+  // A list of rows: the alias and the field, a check box on each.
+  QTreeWidget* list = AliasesLV->TreeWidget();
+  list->setRootIsDecorated(false);
+  list->setHeaderHidden(false);
+  list->setColumnCount(2);
+  list->setHeaderLabels({vlxGlobalResources().Get(QStringLiteral("alUserName")),
+                         vlxGlobalResources().Get(QStringLiteral("alOriginal"))});
+  list->setColumnWidth(0, 150);
+  list->setAllColumnsShowFocus(true);
+  QObject::connect(list, &QTreeWidget::itemDoubleClicked, list, [this] { EditAlias(); });
   HintL = vlxPlaceControl<TLabel>(this, this, 8, 278, 300, 16, 3601);
   ResetB = vlxPlaceControl<TButton>(this, this, 8, 306, 70, 25, 3604);
   ResetB->SetOnClick(TNotifyEvent(this, &TvlxAliasesEditorForm::ResetBClick));
@@ -787,19 +806,48 @@ TvlxAliasesEditorForm::TvlxAliasesEditorForm(TComponent* AOwner) : TForm(AOwner)
 void TvlxAliasesEditorForm::ShowEntries(const std::vector<TvlxAliasEntry>& Entries)
 {
   FEntries = Entries;
-  AliasesLV->Items()->Clear();
+  AliasesLV->ClearNodes();
   for (const TvlxAliasEntry& entry : FEntries) {
-    const int index = AliasesLV->Items()->Add(vlxAliasEntryText(entry));
-    AliasesLV->SetChecked(index, entry.Checked);
+    QTreeWidgetItem* item = AliasesLV->AddChild(nullptr, entry.Alias)->TreeItem();
+    item->setText(1, entry.Field);
+    item->setCheckState(0, entry.Checked ? Qt::Checked : Qt::Unchecked);
   }
-  AliasesLV->SetItemIndex(FEntries.empty() ? -1 : 0);
+  SetAliasIndex(FEntries.empty() ? -1 : 0);
+}
+
+int TvlxAliasesEditorForm::AliasCount() const
+{
+  return AliasesLV->TopCount();
+}
+
+bool TvlxAliasesEditorForm::AliasChecked(int Index) const
+{
+  return AliasesLV->TopItem(Index)->TreeItem()->checkState(0) == Qt::Checked;
+}
+
+void TvlxAliasesEditorForm::SetAliasChecked(int Index, bool Value)
+{
+  AliasesLV->TopItem(Index)->TreeItem()->setCheckState(0, Value ? Qt::Checked : Qt::Unchecked);
+}
+
+int TvlxAliasesEditorForm::AliasIndex() const
+{
+  TTreeNode* node = AliasesLV->Selected();
+  for (int i = 0; node && i < AliasesLV->TopCount(); ++i)
+    if (AliasesLV->TopItem(i) == node) return i;
+  return -1;
+}
+
+void TvlxAliasesEditorForm::SetAliasIndex(int Index)
+{
+  AliasesLV->SetSelected(Index >= 0 && Index < AliasesLV->TopCount() ? AliasesLV->TopItem(Index) : nullptr);
 }
 
 std::vector<TvlxAliasEntry> TvlxAliasesEditorForm::Entries() const
 {
   std::vector<TvlxAliasEntry> entries = FEntries;
   for (size_t i = 0; i < entries.size(); ++i)
-    entries[i].Checked = AliasesLV->Checked(int(i));
+    entries[i].Checked = AliasChecked(int(i));
   return entries;
 }
 
@@ -846,19 +894,14 @@ void TvlxAliasesEditorForm::UpdateBClick(TObject*)
 
 void TvlxAliasesEditorForm::EditAlias()
 {
-  const int index = AliasesLV->ItemIndex();
-  if (index < 0) return;
-  QString alias = FEntries[size_t(index)].Alias;
-  if (!InputQuery(vlxTextById(3600), FEntries[size_t(index)].Field, alias)) return;
-  const bool checked = AliasesLV->Checked(index);
-  FEntries[size_t(index)].Alias = alias.isEmpty() ? FEntries[size_t(index)].Field : alias;
-  AliasesLV->Items()->SetStrings(index, vlxAliasEntryText(FEntries[size_t(index)]));
-  AliasesLV->SetChecked(index, checked);
-}
-
-void TvlxAliasesEditorForm::AliasesLVDblClick(TObject*)
-{
-  EditAlias();
+  const int index = AliasIndex();
+  if (index < 0 || Editing()) return;
+  QTreeWidgetItem* item = AliasesLV->TopItem(index)->TreeItem();
+  FEdit = vlxEditInPlace(AliasesLV->TreeWidget(), item, [this, index, item](const QString& Text) {
+    TvlxAliasEntry& entry = FEntries[size_t(index)];
+    entry.Alias = Text.isEmpty() ? entry.Field : Text;
+    if (Text.isEmpty()) item->setText(0, entry.Alias);
+  });
 }
 
 void TvlxAliasesEditorForm::FormCloseQuery(TObject*, bool& CanClose)
@@ -883,6 +926,9 @@ void TvlxAliasesEditorForm::FormKeyDown(TObject*, quint16& Key, TShiftState)
     vlxGlobalResources().Help(this);
   else if (Key == kKeyF5)
     UpdateBClick(this);
+  else if (Editing())
+    // The open in-place edit takes Enter and Escape itself.
+    return;
   else if ((Key == VK_RETURN || Key == kKeyF2) && AliasesLV->Focused())
     EditAlias();
   else

@@ -8,6 +8,8 @@
 // when it closes with OK.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -93,8 +95,8 @@ class TvlxVarEditorForm : public TForm {
   void NewVarBClick(TObject* Sender);
   // Starts editing the selected node's name in place (not the root's).
   void EditBClick(TObject* Sender);
-  // The node whose name is being edited in place; nullptr when none.
-  TTreeNode* EditedNode() const { return FEditedNode; }
+  // Whether a name is being edited in place.
+  bool Editing() const { return FEdit && FEdit->property("open").toBool(); }
   void DeleteBClick(TObject* Sender);
   void EditListBClick(TObject* Sender);
   void LoadBClick(TObject* Sender);
@@ -142,6 +144,8 @@ class TvlxVarEditorForm : public TForm {
   TvlxReport* FReport;
   TTreeNode* FEditedNode = nullptr;
   QString FEditedText;
+  // The in-place edit while it is open.
+  QPointer<QObject> FEdit;
   TvlxDataTreeForm* FDataTree = nullptr;
   std::unique_ptr<TvlxVariables> FVariables;
   bool FUpdating = false;
@@ -250,14 +254,21 @@ class TvlxAliasesEditorForm : public TForm {
   void FormKeyDown(TObject* Sender, quint16& Key, TShiftState Shift);
   void ResetBClick(TObject* Sender);
   void UpdateBClick(TObject* Sender);
-  // Edits the selected entry's alias through an input box; an empty alias
-  // becomes the field name.
+  // Edits the selected entry's alias in place; an empty alias becomes the
+  // field name.
   void EditAlias();
-  void AliasesLVDblClick(TObject* Sender);
+  bool Editing() const { return FEdit && FEdit->property("open").toBool(); }
+  // The list's rows: their number, check boxes and the selected one (-1).
+  int AliasCount() const;
+  bool AliasChecked(int Index) const;
+  void SetAliasChecked(int Index, bool Value);
+  int AliasIndex() const;
+  void SetAliasIndex(int Index);
 
   TLabel *DSAliasL, *AliasesL, *HintL;
   TEdit* DSAliasE;
-  TCheckListBox* AliasesLV;
+  // Report-style: the alias and the field name in two columns.
+  TTreeView* AliasesLV;
   TButton *ResetB, *UpdateB, *OkB, *CancelB;
 
  private:
@@ -266,9 +277,7 @@ class TvlxAliasesEditorForm : public TForm {
   QStringList FieldNames() const;
 
   std::vector<TvlxAliasEntry> FEntries;
+  QPointer<QObject> FEdit;
 };
-
-// The entry text of the aliases list: the alias, then the field in brackets.
-QString vlxAliasEntryText(const TvlxAliasEntry& Entry);
 
 }  // namespace velmora

@@ -163,10 +163,10 @@ TEST_F(DataEditors, RenameInPlaceToATakenNameIsRefused)
     TTreeNode* b = f.Root()->Item(0)->Item(1);
     f.Select(b);
     f.EditB->Click();
-    EXPECT_EQ(f.EditedNode(), b);
+    EXPECT_TRUE(f.Editing());
     DataEditorsTypeInPlace(f.VarTree, QStringLiteral("A"));
     EXPECT_EQ(b->Text(), QStringLiteral("B"));
-    EXPECT_EQ(f.EditedNode(), nullptr);
+    EXPECT_FALSE(f.Editing());
     f.EditB->Click();
     DataEditorsTypeInPlace(f.VarTree, QStringLiteral("C"));
     EXPECT_EQ(b->Text(), QStringLiteral("C"));
@@ -178,7 +178,7 @@ TEST_F(DataEditors, RenameInPlaceToATakenNameIsRefused)
     EXPECT_EQ(cat->Text(), QStringLiteral("Totals"));
     f.Select(f.Root());
     f.EditB->Click();
-    EXPECT_EQ(f.EditedNode(), nullptr);
+    EXPECT_FALSE(f.Editing());
   });
   EXPECT_EQ(Names(*Report.Variables()), (QStringList{" Totals", "A", "C"}));
   EXPECT_EQ(Report.Variables()->Variables(QStringLiteral("C")).AsString(), QStringLiteral("2"));
@@ -381,22 +381,35 @@ TEST_F(DataEditors, AliasesEditorUpdateAndOk)
   table->FieldAliases()->Add(QStringLiteral("NAME=Customer"));
   table->FieldAliases()->Add(QStringLiteral("GONE=Old"));
   table->SetFieldNames({"CITY", "NAME", "ZIP"});
-  UI->PushText(QString());
   TvlxAliasesEditorForm form(Designer);
   form.DataSet = table;
   RunDialog<TvlxAliasesEditorForm>(form, [](TvlxAliasesEditorForm& f) {
     EXPECT_EQ(f.DSAliasE->Text(), QStringLiteral("Table"));
-    EXPECT_EQ(f.AliasesLV->Count(), 2);
+    EXPECT_EQ(f.AliasCount(), 2);
     f.UpdateB->Click();
-    ASSERT_EQ(f.AliasesLV->Count(), 3);
-    f.AliasesLV->SetItemIndex(1);
-    // An alias edited to empty becomes the field name again.
+    ASSERT_EQ(f.AliasCount(), 3);
+    // Two columns under their headings: the alias, then the field.
+    QTreeWidget* list = f.AliasesLV->TreeWidget();
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("User name"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Original name"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Customer"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("NAME"));
+    // An alias is edited in place; edited to empty it becomes the field
+    // name again.
+    f.SetAliasIndex(0);
     f.EditAlias();
-    f.AliasesLV->SetChecked(2, false);
+    EXPECT_TRUE(f.Editing());
+    DataEditorsTypeInPlace(f.AliasesLV, QStringLiteral("Town"));
+    EXPECT_FALSE(f.Editing());
+    f.SetAliasIndex(1);
+    f.EditAlias();
+    DataEditorsTypeInPlace(f.AliasesLV, QString());
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("NAME"));
+    f.SetAliasChecked(2, false);
     f.DSAliasE->SetText(QStringLiteral("Clients"));
   });
   EXPECT_EQ(table->UserName(), QStringLiteral("Clients"));
-  EXPECT_EQ(Lines(table->FieldAliases()), (QStringList{"CITY=CITY", "NAME=NAME", "-ZIP=ZIP"}));
+  EXPECT_EQ(Lines(table->FieldAliases()), (QStringList{"CITY=Town", "NAME=NAME", "-ZIP=ZIP"}));
 }
 
 TEST_F(DataEditors, BlankDatasetAliasWritesNothing)
