@@ -34,6 +34,7 @@
 #include "designer/vlxMemoEditors.h"
 #include "designer/vlxPageEditor.h"
 #include "designer/vlxPictureEditor.h"
+#include "designer/vlxReportEditor.h"
 #include "designer/vlxReportWorkspace.h"
 #include "designer/vlxUndoBuffer.h"
 #include "platform/graphics/Pictures.h"
@@ -209,7 +210,15 @@ TEST_F(RealDesignerDialogs, ReportMenuVariablesOpensTheVariablesEditor)
         [](TvlxVarEditorForm& f) {
           RealInput::Click(ScreenCentre(f.NewCategoryB->Widget()));
           WaitFor([&] { return f.Variables()->Count() == 1; });
+          // Edit renames the new category in place, in the tree.
+          RealInput::Click(ScreenCentre(f.EditB->Widget()));
+          if (!WaitFor([&] { return f.Editing(); })) return;
+          Pump(200);
+          RealInput::Type(QStringLiteral("Totals"));
+          Pump(200);
           Screenshot(QStringLiteral("designer-window-variables"));
+          RealInput::Key(QStringLiteral("Return"));
+          WaitFor([&] { return !f.Editing(); });
           RealInput::Click(ScreenCentre(f.OkB->Widget()));
         },
         ran);
@@ -231,9 +240,46 @@ TEST_F(RealDesignerDialogs, ReportMenuVariablesOpensTheVariablesEditor)
     ASSERT_TRUE(RealInput::Click(ScreenPoint(menu, menu->actionGeometry(variables).center())));
     ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }));
     ASSERT_EQ(Report.Variables()->Count(), 1);
-    EXPECT_EQ(Report.Variables()->Items(0)->Name(), QStringLiteral(" New Category1"));
+    EXPECT_EQ(Report.Variables()->Items(0)->Name(), QStringLiteral(" Totals"));
     EXPECT_EQ(form->UndoBuffer()->UndoCount(), states + 1);
   });
+}
+
+// On the report settings' Inheritance tab Enter in its list does not close
+// the dialog (OK is not its default button there); in the copies box of the
+// first tab it does.
+TEST_F(RealDesignerDialogs, EnterOnTheInheritanceTabKeepsTheReportSettingsOpen)
+{
+  bool stayed = false, closedByEnter = false;
+  Design([&](TvlxDesignerForm* form) {
+    QTimer watcher;
+    bool ran = false;
+    WhenShown<TvlxReportEditorForm>(
+        watcher,
+        [&](TvlxReportEditorForm& f) {
+          QTabBar* tabs = f.Pages->Widget()->findChild<QTabBar*>();
+          ASSERT_NE(tabs, nullptr);
+          RealInput::Click(ScreenPoint(tabs, tabs->tabRect(1).center()));
+          ASSERT_TRUE(WaitFor([&] { return f.Pages->ActivePageIndex() == 1; }));
+          RealInput::Click(ScreenCentre(f.InheritLV->Widget()));
+          ASSERT_TRUE(WaitFor([&] { return f.InheritLV->Focused(); }));
+          RealInput::Key(QStringLiteral("Return"));
+          Pump(500);
+          stayed = f.ModalResult() == mrNone && f.Widget()->isVisible();
+          Screenshot(QStringLiteral("designer-window-report-inheritance"));
+          RealInput::Click(ScreenPoint(tabs, tabs->tabRect(0).center()));
+          ASSERT_TRUE(WaitFor([&] { return f.Pages->ActivePageIndex() == 0; }));
+          RealInput::Click(ScreenCentre(f.CopiesE->Widget()));
+          ASSERT_TRUE(WaitFor([&] { return f.CopiesE->Focused(); }));
+          RealInput::Key(QStringLiteral("Return"));
+          closedByEnter = WaitFor([&] { return f.ModalResult() == mrOk; });
+        },
+        ran);
+    QTimer::singleShot(0, [form] { form->ReportOptionsCmd(); });
+    ASSERT_TRUE(WaitFor([&] { return ran && QApplication::activeModalWidget() == form->Widget(); }, 20000));
+  });
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(closedByEnter);
 }
 
 // A right click on the page tabs opens their pop-up with New Page, New
