@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -560,11 +561,49 @@ void TvlxComponent::CreateUniqueName()
   }
 }
 
+namespace {
+
+// Clears Component and lets Read fill it through a serializer over Stream;
+// errors go to the report's Errors.
+void ReadComponentWith(TvlxComponent* Component, TStream& Stream,
+                       const std::function<void(TvlxXMLSerializer&)>& Read)
+{
+  Component->Clear();
+  TvlxReport* report = Component->Report();
+  TvlxXMLSerializer serializer(Stream);
+  serializer.SetOwner(report);
+  struct SlotGuard {
+    TvlxReport* report;
+    ~SlotGuard()
+    {
+      if (report) report->SetXMLSerializer(nullptr);
+    }
+  } guard{report};
+  if (report) report->SetXMLSerializer(&serializer);
+  if (report && report->EnableThreadSafe()) {
+    std::lock_guard<std::recursive_mutex> lock(vlxTemplateLock());
+    Read(serializer);
+  } else {
+    Read(serializer);
+  }
+  if (report) report->Errors()->AddStrings(*serializer.Errors());
+}
+
+}  // namespace
+
 void TvlxComponent::Assign(TPersistent* Source)
 {
   auto* source = dynamic_cast<TvlxComponent*>(Source);
   if (!source) {
     inherited::Assign(Source);
+    return;
+  }
+  // A component of the same class takes the values straight from the
+  // source, as reading the source's text would set them.
+  if (TvlxXMLSerializer::CanCopy(source, this)) {
+    TMemoryStream unused;
+    ReadComponentWith(this, unused,
+                      [&](TvlxXMLSerializer& Serializer) { Serializer.CopyRootComponent(source, this); });
     return;
   }
   TMemoryStream stream;
@@ -583,25 +622,8 @@ void TvlxComponent::AssignAll(TvlxComponent* Source, bool Streaming)
 
 void TvlxComponent::LoadFromStream(TStream& Stream)
 {
-  Clear();
-  TvlxReport* report = Report();
-  TvlxXMLSerializer serializer(Stream);
-  serializer.SetOwner(report);
-  struct SlotGuard {
-    TvlxReport* report;
-    ~SlotGuard()
-    {
-      if (report) report->SetXMLSerializer(nullptr);
-    }
-  } guard{report};
-  if (report) report->SetXMLSerializer(&serializer);
-  if (report && report->EnableThreadSafe()) {
-    std::lock_guard<std::recursive_mutex> lock(vlxTemplateLock());
-    serializer.ReadRootComponent(this, nullptr);
-  } else {
-    serializer.ReadRootComponent(this, nullptr);
-  }
-  if (report) report->Errors()->AddStrings(*serializer.Errors());
+  ReadComponentWith(this, Stream,
+                    [this](TvlxXMLSerializer& Serializer) { Serializer.ReadRootComponent(this, nullptr); });
 }
 
 void TvlxComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool Streaming)

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/vlxChecksum.h"
 #include "core/vlxClass.h"
@@ -173,6 +175,11 @@ QString ObjectName(const TPersistent* Obj)
   return Obj->ClassName();
 }
 
+QString PropDataError(const TPersistent* Obj, const QString& Text)
+{
+  return QStringLiteral("PropData of %1: ").arg(ObjectName(Obj)) + Text;
+}
+
 }  // namespace
 
 struct TvlxXMLSerializer::TWriteProp {
@@ -182,6 +189,12 @@ struct TvlxXMLSerializer::TWriteProp {
   bool IsStringList = false;
   // "Name." (the prefix of a sub-object's attributes).
   QString SubPrefix;
+  // How the attribute applies to an object of the class it was written
+  // from (ResolveAttribute), and the property a dotted name's segment of
+  // this name leads through there (nullptr: none).
+  int ReadAction = 0;
+  const TPropInfo* ReadProp = nullptr;
+  const TPropInfo* WalkProp = nullptr;
 };
 
 struct TvlxXMLSerializer::TWriteClass {
@@ -208,18 +221,129 @@ void TvlxXMLSerializer::AddError(const QString& Text)
 
 // ---------------------------------------------------------------- writing
 
+// Appends each attribute to a text: ' Name="Value"'.
+struct TvlxXMLSerializer::TTextSink {
+  QString& Out;
+
+  void Property(const TWriteProp& Prop, QStringView Add, QStringView Value)
+  {
+    AppendAttribute(Out, Add, Prop.Info->Name(), Value);
+  }
+  void ListText(const TWriteProp& Prop, QStringView Add, QStringView Value)
+  {
+    AppendAttribute(Out, Add, Prop.SubPrefix + QStringLiteral("Text"), Value);
+  }
+  void Attribute(QStringView Add, QStringView Name, QStringView Value)
+  {
+    AppendAttribute(Out, Add, Name, Value);
+  }
+  // The digits go straight into the text: a large block (an embedded
+  // document) is not copied on the way.
+  void PropData(QStringView Add, TMemoryStream& Data)
+  {
+    Out += QLatin1Char(' ');
+    Out += Add;
+    Out += QLatin1String("PropData=\"");
+    vlxAppendHex(Out, Data.Memory(), qsizetype(Data.Size()));
+    Out += QLatin1Char('"');
+  }
+  bool EnterSub(const TWriteProp&, TPersistent*) { return true; }
+  void LeaveSub() {}
+};
+
+// Applies each attribute to the object that reading it would set: the same
+// property of the copy, or of the copy's sub-object for a dotted name.
+struct TvlxXMLSerializer::TCopySink {
+  TvlxXMLSerializer& Reader;
+  TPersistent* Root;
+  // The object attributes go to, one per sub-object level; nullptr where
+  // that object's class is not the class written (there an attribute is
+  // applied by its full name, as from a text).
+  std::vector<TPersistent*> Targets;
+
+  void Property(const TWriteProp& Prop, QStringView Add, QStringView Value)
+  {
+    Reader.ApplyCopied(Root, Targets.back(), Prop.ReadAction, Prop.ReadProp, Add, Prop.Info->Name(), Value);
+  }
+  void ListText(const TWriteProp& Prop, QStringView Add, QStringView Value)
+  {
+    const QString name = Prop.SubPrefix + QStringLiteral("Text");
+    TPersistent* target = Targets.back();
+    if (!target) return Reader.ApplyCopied(Root, nullptr, 0, nullptr, Add, name, Value);
+    // The list, as a dotted name walks to it.
+    TPersistent* list = SubObject(target, Prop);
+    if (!list) return;
+    const TPropInfo* prop = nullptr;
+    const int action = ResolveAttribute(list, u"Text", prop);
+    Reader.ApplyCopied(Root, list, action, prop, Add, name, Value);
+  }
+  void Attribute(QStringView Add, QStringView Name, QStringView Value)
+  {
+    TPersistent* target = Targets.back();
+    const TPropInfo* prop = nullptr;
+    const int action = target ? ResolveAttribute(target, Name, prop) : 0;
+    Reader.ApplyCopied(Root, target, action, prop, Add, Name, Value);
+  }
+  void PropData(QStringView Add, TMemoryStream& Data)
+  {
+    TPersistent* target = Targets.back();
+    if (!target) return Reader.ApplyCopied(Root, nullptr, 0, nullptr, Add, u"PropData", vlxStreamToHex(Data));
+    Reader.FAttributeOwner = Root;
+    Reader.ReadPropData(target, Data);
+  }
+  bool EnterSub(const TWriteProp& Prop, TPersistent* Source)
+  {
+    TPersistent* target = Targets.back();
+    if (!target) {
+      Targets.push_back(nullptr);
+      return true;
+    }
+    TPersistent* sub = SubObject(target, Prop);
+    if (!sub) return false;
+    Targets.push_back(typeid(*sub) == typeid(*Source) ? sub : nullptr);
+    return true;
+  }
+  void LeaveSub() { Targets.pop_back(); }
+
+  // The sub-object a dotted name's segment leads to (nullptr: the name's
+  // attributes are skipped).
+  static TPersistent* SubObject(TPersistent* Obj, const TWriteProp& Prop)
+  {
+    const TPropInfo* prop = Prop.WalkProp;
+    return prop && prop->Kind() == tkClass && !prop->IsComponentRef()
+               ? dynamic_cast<TPersistent*>(GetObjectProp(Obj, prop))
+               : nullptr;
+  }
+};
+
 QString TvlxXMLSerializer::ObjToXML(TPersistent* Obj, const QString& Add, TPersistent* Ancestor)
 {
   QString result;
-  AppendObj(result, Obj, Add, Ancestor, 0);
+  TTextSink sink{result};
+  AppendObj(sink, Obj, Add, Ancestor, 0);
   return result;
 }
 
 const TvlxXMLSerializer::TWriteClass& TvlxXMLSerializer::WriteClassOf(TPersistent* Obj)
 {
   const std::type_info* type = &typeid(*Obj);
-  for (const auto& c : FWriteClasses)
+  for (const TWriteClass* c : FWriteClasses)
     if (c->Type == type) return *c;
+  // A class is described once for the process (every prepared object is
+  // written by a serializer of its own); the descriptions are never changed
+  // nor freed, so a reference stays valid after the lock.
+  static std::mutex lock;
+  static std::unordered_map<const std::type_info*, std::unique_ptr<TWriteClass>> classes;
+  std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<TWriteClass>& known = classes[type];
+  if (!known) known = DescribeWriteClass(Obj);
+  FWriteClasses.push_back(known.get());
+  return *known;
+}
+
+std::unique_ptr<TvlxXMLSerializer::TWriteClass> TvlxXMLSerializer::DescribeWriteClass(TPersistent* Obj)
+{
+  const std::type_info* type = &typeid(*Obj);
   auto c = std::make_unique<TWriteClass>();
   c->Type = type;
   c->IsComponent = dynamic_cast<TComponent*>(Obj) != nullptr;
@@ -235,13 +359,15 @@ const TvlxXMLSerializer::TWriteClass& TvlxXMLSerializer::WriteClassOf(TPersisten
     p.IsReference = prop->IsComponentRef();
     p.IsStringList = prop->IsStringList();
     if (prop->Kind() == tkClass) p.SubPrefix = prop->Name() + QLatin1Char('.');
+    p.ReadAction = ResolveAttribute(Obj, prop->Name(), p.ReadProp);
+    p.WalkProp = GetPropInfo(Obj, prop->Name());
     c->Props.push_back(std::move(p));
   }
-  FWriteClasses.push_back(std::move(c));
-  return *FWriteClasses.back();
+  return c;
 }
 
-void TvlxXMLSerializer::AppendObj(QString& Out, TPersistent* Obj, QStringView Add, TPersistent* Ancestor,
+template <class Sink>
+void TvlxXMLSerializer::AppendObj(Sink& Out, TPersistent* Obj, QStringView Add, TPersistent* Ancestor,
                                   int Depth)
 {
   if (!Obj) return;
@@ -261,13 +387,14 @@ void TvlxXMLSerializer::AppendObj(QString& Out, TPersistent* Obj, QStringView Ad
       const QString text = ListText(lines);
       TStrings* ancestorLines = Ancestor && IsMemo(Ancestor) ? MemoLines(Ancestor) : nullptr;
       if (!ancestorLines || ListText(ancestorLines) != text)
-        AppendAttribute(Out, Add, u"Text", vlxEscapeXMLText(text));
+        Out.Attribute(Add, u"Text", vlxEscapeXMLText(text));
     }
   }
   AppendPropData(Out, Obj, Ancestor, Add);
 }
 
-void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteProp& WriteProp,
+template <class Sink>
+void TvlxXMLSerializer::AppendProp(Sink& Out, TPersistent* Obj, const TWriteProp& WriteProp,
                                    TPersistent* Ancestor, QStringView Add, int Depth)
 {
   const TPropInfo* Prop = WriteProp.Info;
@@ -283,7 +410,6 @@ void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteP
   // with its own frame (its stored rule) instead of the ancestor's line.
   if (ancestorProp && FrameValueChanged(Obj, Ancestor, Prop->Name())) ancestorProp = nullptr;
   const bool compare = !FSerializeDefaultValues;
-  const QStringView name = Prop->Name();
   QString text;
   switch (Prop->Kind()) {
     case tkInteger:
@@ -326,7 +452,7 @@ void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteP
         const QString ancestorValue = GetStrProp(Ancestor, ancestorProp);
         if (compare && value == ancestorValue) return;
         // A text emptied here is written, or reading would keep the ancestor's.
-        if (value.isEmpty() && !ancestorValue.isEmpty()) return AppendAttribute(Out, Add, name, QString());
+        if (value.isEmpty() && !ancestorValue.isEmpty()) return Out.Property(WriteProp, Add, QString());
       }
       text = vlxEscapeXMLText(value);
       break;
@@ -343,7 +469,7 @@ void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteP
       if (ancestorProp) {
         const QString ancestorValue = textOf(GetVariantProp(Ancestor, ancestorProp));
         if (compare && value == ancestorValue) return;
-        if (value.isEmpty() && !ancestorValue.isEmpty()) return AppendAttribute(Out, Add, name, QString());
+        if (value.isEmpty() && !ancestorValue.isEmpty()) return Out.Property(WriteProp, Add, QString());
       }
       text = vlxEscapeXMLText(value);
       break;
@@ -373,8 +499,7 @@ void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteP
         if (ancestorList && ListText(ancestorList) == listText) return;
         // An emptied list is written only where the ancestor's has lines.
         if (listText.isEmpty() && !ancestorList) return;
-        return AppendAttribute(Out, Add, WriteProp.SubPrefix + QStringLiteral("Text"),
-                               vlxEscapeXMLText(listText));
+        return Out.ListText(WriteProp, Add, vlxEscapeXMLText(listText));
       }
       // Sub-objects are persistent objects by their class (cheaper to ask
       // than a cast that fails).
@@ -382,18 +507,21 @@ void TvlxXMLSerializer::AppendProp(QString& Out, TPersistent* Obj, const TWriteP
         return o && o->InheritsFrom(TPersistent::StaticClass()) ? static_cast<TPersistent*>(o) : nullptr;
       };
       TPersistent* sub = persistent(value);
-      if (!sub || Depth >= MaxSubObjectDepth) return;
+      if (!sub || Depth >= MaxSubObjectDepth || !Out.EnterSub(WriteProp, sub)) return;
       if (Add.isEmpty())
-        return AppendObj(Out, sub, WriteProp.SubPrefix, persistent(ancestorValue), Depth + 1);
-      return AppendObj(Out, sub, Add.toString() + WriteProp.SubPrefix, persistent(ancestorValue), Depth + 1);
+        AppendObj(Out, sub, WriteProp.SubPrefix, persistent(ancestorValue), Depth + 1);
+      else
+        AppendObj(Out, sub, Add.toString() + WriteProp.SubPrefix, persistent(ancestorValue), Depth + 1);
+      return Out.LeaveSub();
     }
     default:
       return;
   }
-  if (!text.isEmpty()) AppendAttribute(Out, Add, name, text);
+  if (!text.isEmpty()) Out.Property(WriteProp, Add, text);
 }
 
-void TvlxXMLSerializer::AppendPropData(QString& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add)
+template <class Sink>
+void TvlxXMLSerializer::AppendPropData(Sink& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add)
 {
   auto writeDefined = [this](TMemoryStream& Stream, TPersistent* Instance, TPersistent* Compared) {
     TWriter writer(Stream);
@@ -411,13 +539,7 @@ void TvlxXMLSerializer::AppendPropData(QString& Out, TPersistent* Obj, TPersiste
         vlxCRC32(ancestorBytes.Memory(), size_t(ancestorBytes.Size())))
       return;
   }
-  // The digits go straight into the text: a large block (an embedded
-  // document) is not copied on the way.
-  Out += QLatin1Char(' ');
-  Out += Add;
-  Out += QLatin1String("PropData=\"");
-  vlxAppendHex(Out, bytes.Memory(), qsizetype(bytes.Size()));
-  Out += QLatin1Char('"');
+  Out.PropData(Add, bytes);
 }
 
 void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren,
@@ -426,7 +548,8 @@ void TvlxXMLSerializer::FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bo
   Item->SetName(Component->IsAncestor() && !Streaming ? QStringLiteral("inherited") : Component->ClassName());
   QString text;
   if (!IsRoot) AppendAttribute(text, QStringView(), u"Name", Component->Name());
-  AppendObj(text, Component, QStringView(), nullptr, 0);
+  TTextSink sink{text};
+  AppendObj(sink, Component, QStringView(), nullptr, 0);
   Item->SetText(text);
   if (!SaveChildren || Component->Objects().empty()) return;
   CheckWriteDepth(Component, Depth);
@@ -442,7 +565,8 @@ void TvlxXMLSerializer::WriteElement(TvlxXMLWriter& Writer, QString& Text, TvlxC
   // One text serves every element: its room is kept from one to the next.
   Text.resize(0);
   if (!IsRoot) AppendAttribute(Text, QStringView(), u"Name", Component->Name());
-  AppendObj(Text, Component, QStringView(), nullptr, 0);
+  TTextSink sink{Text};
+  AppendObj(sink, Component, QStringView(), nullptr, 0);
   const bool children = SaveChildren && !Component->Objects().empty();
   const int indent = 2 * Depth;
   Writer.WriteStartElement(name, Text, children, indent);
@@ -867,26 +991,31 @@ void TvlxXMLSerializer::SetPropFromText(TPersistent* Obj, const TPropInfo* Prop,
 
 void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, const QString& Hex)
 {
-  const QString where = QStringLiteral("PropData of %1: ").arg(ObjectName(Obj));
   TMemoryStream stream;
   if (!vlxHexToMemory(Hex, stream)) {
-    AddError(where + QStringLiteral("invalid hexadecimal text"));
+    AddError(PropDataError(Obj, QStringLiteral("invalid hexadecimal text")));
     return;
   }
+  ReadPropData(Obj, stream);
+}
+
+void TvlxXMLSerializer::ReadPropData(TPersistent* Obj, TMemoryStream& Data)
+{
   if (FPropDataDepth >= kMaxPropDataDepth) {
-    AddError(where + QStringLiteral("nested too deeply"));
+    AddError(PropDataError(Obj, QStringLiteral("nested too deeply")));
     return;
   }
   // A reader of its own: collection items read from this block may carry
   // PropData blocks of their own.
-  TReader reader(stream);
+  Data.SetPosition(0);
+  TReader reader(Data);
   reader.SetRoot(FOwner);
   ++FPropDataDepth;
   try {
     while (!reader.EndOfStream())
       reader.ReadProperty(Obj);
   } catch (const Exception& e) {
-    AddError(where + e.Message());
+    AddError(PropDataError(Obj, e.Message()));
   }
   // References among the block's published values wait with the others
   // until the whole tree is read: they may name components read later.
@@ -962,6 +1091,13 @@ void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLI
     FOldFormat = document->OldVersion();
     XMLItem = document->Root();
   }
+  ReadTree(Root,
+           [&](std::vector<TvlxComponent*>& Loaded) { ReadItem(XMLItem, Root, nullptr, true, Loaded); });
+}
+
+void TvlxXMLSerializer::ReadTree(TvlxComponent* Root,
+                                 const std::function<void(std::vector<TvlxComponent*>&)>& Read)
+{
   // While the tree is read, its owner does not tell every component about
   // each new one (that costs the square of their number).
   TComponent* owner = Root->Report() ? static_cast<TComponent*>(Root->Report()) : Root;
@@ -969,9 +1105,54 @@ void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLI
   owner->SetComponentState(csLoading, true);
   TFinally restore([&] { owner->SetComponentState(csLoading, ownerWasLoading); });
   std::vector<TvlxComponent*> loaded;
-  ReadItem(XMLItem, Root, nullptr, true, loaded);
+  Read(loaded);
   ResolveReferences();
   FinishLoading(loaded);
+}
+
+bool TvlxXMLSerializer::CanCopy(TvlxComponent* Source, TvlxComponent* Dest)
+{
+  // A report is written with its ancestor's values left out; an element
+  // whose class is not registered is not read at all.
+  return Source != Dest && typeid(*Source) == typeid(*Dest) && !dynamic_cast<TvlxReport*>(Source) &&
+         (Source->IsAncestor() || GetClass(Source->ClassName()));
+}
+
+void TvlxXMLSerializer::CopyRootComponent(TvlxComponent* Source, TvlxComponent* Root)
+{
+  if (!FOwner) FOwner = Root;
+  ReadTree(Root, [&](std::vector<TvlxComponent*>& Loaded) {
+    Root->SetIsLoading(true);
+    Loaded.push_back(Root);
+    // Written as a template of Source alone would be, default values included.
+    TMemoryStream unused;
+    TvlxXMLSerializer writer(unused);
+    writer.SetOwner(Source->Report() ? static_cast<TComponent*>(Source->Report()) : Source);
+    writer.SetSerializeDefaultValues(true);
+    TCopySink sink{*this, Root, {Root}};
+    writer.AppendObj(sink, Source, QStringView(), nullptr, 0);
+  });
+}
+
+void TvlxXMLSerializer::ApplyCopied(TPersistent* Root, TPersistent* Target, int Action, const TPropInfo* Prop,
+                                    QStringView Add, QStringView Name, QStringView Text)
+{
+  QString value, error;
+  const bool read = UnescapeAttribute(Text, value, error);
+  QString dotted;
+  if (!Add.isEmpty()) dotted = Add.toString() + Name.toString();
+  const QStringView name = Add.isEmpty() ? Name : QStringView(dotted);
+  if (!Target) return ApplyNamed(Root, name, value, nullptr, nullptr, read ? nullptr : &error);
+  FAttributeOwner = Root;
+  FAttributeName = name;
+  if (!read) return AddError(error);
+  try {
+    PerformAttribute(Target, Action, Prop, value, nullptr);
+  } catch (const Exception& e) {
+    AddError(e.Message());
+  } catch (const std::exception& e) {
+    AddError(QString::fromUtf8(e.what()));
+  }
 }
 
 TvlxComponent* TvlxXMLSerializer::ReadComponentStr(TvlxComponent* Root, const QString& s, bool DontFixup)

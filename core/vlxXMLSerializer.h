@@ -159,6 +159,14 @@ class TvlxXMLSerializer : public TObject {
   // Applies an attribute text to Obj and resolves its references.
   void ReadPersistentStr(TvlxComponent* Root, TPersistent* Obj, const QString& s);
 
+  // Whether CopyRootComponent can take Dest's properties from Source: a
+  // component of Source's own class that is not Source, and no report.
+  static bool CanCopy(TvlxComponent* Source, TvlxComponent* Dest);
+  // Sets Root's properties from Source (no children) as writing Source with
+  // its default values and reading that text into Root would, without the
+  // text: each value goes straight to the property it was written for.
+  void CopyRootComponent(TvlxComponent* Source, TvlxComponent* Root);
+
   // Resolves the queued references by name and empties the queue; drops them.
   void ResolveReferences();
   void ClearReferences();
@@ -185,11 +193,18 @@ class TvlxXMLSerializer : public TObject {
   struct TWriteProp;
   struct TWriteClass;
   const TWriteClass& WriteClassOf(TPersistent* Obj);
-  // ObjToXML and its parts append to Out.
-  void AppendObj(QString& Out, TPersistent* Obj, QStringView Add, TPersistent* Ancestor, int Depth);
-  void AppendProp(QString& Out, TPersistent* Obj, const TWriteProp& Prop, TPersistent* Ancestor,
-                  QStringView Add, int Depth);
-  void AppendPropData(QString& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add);
+  static std::unique_ptr<TWriteClass> DescribeWriteClass(TPersistent* Obj);
+  // ObjToXML and its parts hand each attribute to Out: a sink that appends
+  // it to a text (TTextSink) or applies it to another object (TCopySink).
+  struct TTextSink;
+  struct TCopySink;
+  template <class Sink>
+  void AppendObj(Sink& Out, TPersistent* Obj, QStringView Add, TPersistent* Ancestor, int Depth);
+  template <class Sink>
+  void AppendProp(Sink& Out, TPersistent* Obj, const TWriteProp& Prop, TPersistent* Ancestor, QStringView Add,
+                  int Depth);
+  template <class Sink>
+  void AppendPropData(Sink& Out, TPersistent* Obj, TPersistent* Ancestor, QStringView Add);
   // Writes Component's element and, when asked, its children's.
   void WriteElement(TvlxXMLWriter& Writer, QString& Text, TvlxComponent* Component, bool IsRoot,
                     bool SaveChildren, bool Streaming, int Depth);
@@ -210,6 +225,14 @@ class TvlxXMLSerializer : public TObject {
   // The ordinal a text gives such a property; raises EPropertyError for an invalid one.
   static qint64 OrdinalFromText(const TPropInfo* Prop, const QString& Value);
   void ReadPropData(TPersistent* Obj, const QString& Hex);
+  void ReadPropData(TPersistent* Obj, TMemoryStream& Data);
+  // Reads the tree (ReadTree fills the list of the components it read) with
+  // Root's owner loading, then resolves references and ends the loading.
+  void ReadTree(TvlxComponent* Root, const std::function<void(std::vector<TvlxComponent*>&)>& Read);
+  // Applies an attribute a TCopySink was given to Target, or to Root by its
+  // full name when Target is nullptr.
+  void ApplyCopied(TPersistent* Root, TPersistent* Target, int Action, const TPropInfo* Prop, QStringView Add,
+                   QStringView Name, QStringView Text);
   void ReadItem(TvlxXMLItem* Item, TvlxComponent* Root, TvlxComponent* ParentObj, bool IsRoot,
                 std::vector<TvlxComponent*>& Loaded);
   void FillItem(TvlxXMLItem* Item, TvlxComponent* Component, bool IsRoot, bool SaveChildren, bool Streaming,
@@ -228,7 +251,8 @@ class TvlxXMLSerializer : public TObject {
   TStream& FStream;
   bool FOldFormat = false;
   int FPropDataDepth = 0;
-  std::vector<std::unique_ptr<TWriteClass>> FWriteClasses;
+  // The classes this serializer wrote (WriteClassOf keeps them for the process).
+  std::vector<const TWriteClass*> FWriteClasses;
   // The routes of names applied by number: per number, one route for each
   // type of object met (few: a name applies to objects of a few classes).
   struct TIndexedRoute {
