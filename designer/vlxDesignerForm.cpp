@@ -4,8 +4,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
@@ -53,6 +55,7 @@
 #include "platform/base/Streams.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/UIServices.h"
+#include "platform/graphics/Colors.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/vlxCtrls.h"
 #include "preview/vlxDock.h"
@@ -104,6 +107,20 @@ class TWheelFilter : public QObject {
  private:
   TvlxDesignerForm* FForm;
 };
+
+// Fills a bar's background with a gradient from Start to End across its
+// thickness: downwards on a horizontal bar, rightwards on a vertical one.
+void DesignerGradientBar(TWinControl* Bar, TColor Start, TColor End, bool Vertical)
+{
+  QLinearGradient gradient(0, 0, Vertical ? 1 : 0, Vertical ? 0 : 1);
+  gradient.setCoordinateMode(QGradient::ObjectMode);
+  gradient.setColorAt(0, ColorToQColor(Start));
+  gradient.setColorAt(1, ColorToQColor(End));
+  QPalette palette = Bar->Widget()->palette();
+  palette.setBrush(QPalette::Window, QBrush(gradient));
+  Bar->Widget()->setPalette(palette);
+  Bar->Widget()->setAutoFillBackground(true);
+}
 
 // A modal designer blocks the host's windows, so minimising it minimises
 // the whole application, and restoring it brings the application back.
@@ -703,6 +720,13 @@ void TvlxDesignerForm::DoShow()
   TvlxDesigner* d = vlxDesignerFor(Report());
   vlxAddLanguageMenu(this, FViewMenu, [this] { ApplyTexts(); });
   FObjectBar->Build();
+  if (d && d->Gradient) {
+    const std::vector<TWinControl*> bars{FDockTop, FDockBottom, FStandardTB,  FTextTB,
+                                         FFrameTB, FAlignTB,    FExtraToolsTB};
+    for (TWinControl* bar : bars)
+      DesignerGradientBar(bar, d->GradientStart, d->GradientEnd, false);
+    DesignerGradientBar(FObjectBar->Bar(), d->GradientStart, d->GradientEnd, true);
+  }
   FObjectBar->BuildExtraTools(FExtraToolsTB);
   ApplyTexts();
   FScaleCB->SetText(vlxZoomText(FScale));

@@ -4,7 +4,8 @@
 // not kept off the task bar), and minimising a modal designer minimises the
 // whole application, since the host's windows are blocked while it is open;
 // restoring it brings them back. The window manager's view is read with
-// xprop.
+// xprop. The designer component's Gradient setting draws the tool bars and
+// the control bars in its two colours.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -13,7 +14,9 @@
 #include "StandInDesigner.h"
 #include "core/vlxReport.h"
 #include "designer/DesignerWindowFixture.h"
+#include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerForm.h"
+#include "designer/vlxObjectBar.h"
 #include "platform/widgets/Forms.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -118,6 +121,46 @@ TEST_F(DesignerOnTheDesktop, MinimisingAModalDesignerMinimisesTheApplicationAndR
   });
   EXPECT_TRUE(minimised);
   EXPECT_TRUE(restored);
+}
+
+TEST_F(DesignerOnTheDesktop, TheGradientSettingDrawsTheBarsInItsColours)
+{
+  const QColor red(255, 0, 0), blue(0, 0, 255);
+  const auto near = [](const QColor& Seen, const QColor& Wanted) {
+    return std::abs(Seen.red() - Wanted.red()) + std::abs(Seen.blue() - Wanted.blue()) < 120;
+  };
+  for (const bool gradient : {true, false}) {
+    SCOPED_TRACE(gradient ? "gradient" : "plain");
+    TvlxDesigner settings(nullptr);
+    settings.Gradient = gradient;
+    settings.GradientStart = clRed;
+    settings.GradientEnd = clBlue;
+    QColor top, bottom, left, right;
+    DesignInRealWindow(Report, [&](TvlxDesignerForm* form) {
+      Pump(300);
+      // The right end of the top control bar, where no tool bar lies, and
+      // the foot of the object bar, below its buttons.
+      auto* dock = dynamic_cast<TWinControl*>(form->FindComponent(QStringLiteral("DockTop")));
+      ASSERT_NE(dock, nullptr);
+      const int w = dock->Width(), h = dock->Height();
+      top = ScreenPixel(ScreenPoint(dock->Widget(), QPoint(w - 4, 1)));
+      bottom = ScreenPixel(ScreenPoint(dock->Widget(), QPoint(w - 4, h - 2)));
+      TToolBar* bar = form->ObjectBar()->Bar();
+      left = ScreenPixel(ScreenPoint(bar->Widget(), QPoint(1, bar->Height() - 3)));
+      right = ScreenPixel(ScreenPoint(bar->Widget(), QPoint(bar->Width() - 2, bar->Height() - 3)));
+      Screenshot(gradient ? QStringLiteral("designer-gradient") : QStringLiteral("designer-plain"));
+    });
+    if (gradient) {
+      EXPECT_TRUE(near(top, red)) << top.name().toStdString();
+      EXPECT_TRUE(near(bottom, blue)) << bottom.name().toStdString();
+      EXPECT_TRUE(near(left, red)) << left.name().toStdString();
+      EXPECT_TRUE(near(right, blue)) << right.name().toStdString();
+    } else {
+      EXPECT_EQ(top, bottom);
+      EXPECT_EQ(left, right);
+      EXPECT_FALSE(near(top, red) || near(top, blue)) << top.name().toStdString();
+    }
+  }
 }
 
 }  // namespace
