@@ -15,6 +15,7 @@
 #include "core/vlxRegistries.h"
 #include "core/vlxReport.h"
 #include "core/vlxStyles.h"
+#include "data/WizardReportChecks.h"
 #include "data/vlxADOComponents.h"
 #include "data/vlxDBXComponents.h"
 #include "designer/vlxStdWizard.h"
@@ -59,19 +60,7 @@ class WizardReportTest : public ::testing::Test {
     Report.EngineOptions()->SetNewSilentMode(simSilent);
   }
 
-  QString ExportText()
-  {
-    EXPECT_TRUE(Report.PrepareReport()) << Report.Errors()->Text().toStdString();
-    const QString path = Dir.filePath(QStringLiteral("out.pdf"));
-    TvlxPDFExport filter(nullptr);
-    filter.SetShowDialog(false);
-    filter.SetFileName(path);
-    EXPECT_TRUE(Report.Export(&filter)) << Report.Errors()->Text().toStdString();
-    const ToolResult text =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
-    return QString::fromUtf8(text.out);
-  }
+  QString ExportText() { return WizardPdfText(Report, Dir.filePath(QStringLiteral("out.pdf"))); }
 
   // The memos of a band, in creation order.
   static std::vector<TvlxCustomMemoView*> Memos(TvlxComponent* Band)
@@ -223,7 +212,6 @@ TEST_F(WizardReportTest, GroupedSampleDataIsOrderedAlignedAndWhole)
   adoTable->SetDatabase(ado);
   adoTable->SetTableName(QStringLiteral("customers"));
   vlxBuiltInWizardStyleSheet(Sheet);
-  const QStringList cities{"Berlin", "Lisbon", "Oslo", "Valencia"};
   for (TvlxCustomDBDataSet* dataset : std::initializer_list<TvlxCustomDBDataSet*>{table, Query, adoTable}) {
     SCOPED_TRACE(dataset->ClassName().toStdString());
     vlxWizardNewReport(&Report, false);
@@ -248,36 +236,9 @@ TEST_F(WizardReportTest, GroupedSampleDataIsOrderedAlignedAndWhole)
       memo->SetText(QString());
     }
     const QString text = ExportText();
-    EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}:\\d\\d:\\d\\d\\b"))))
         << text.toStdString();
-    QStringList headers;
-    QString group;
-    int rows = 0;
-    qsizetype amountEnd = -1;
-    const QRegularExpression row(
-        QStringLiteral("^\\s*(\\S.*\\S)\\s{2,}(\\d+\\.\\d\\d)\\s+(\\d{4}-\\d\\d-\\d\\d)\\s*$"));
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-      if (cities.contains(line.trimmed())) {
-        headers << line.trimmed();
-        group = line.trimmed();
-        continue;
-      }
-      const QRegularExpressionMatch m = row.match(line);
-      if (!m.hasMatch()) continue;
-      ++rows;
-      // The row's customer lives in the city of the header above it.
-      const ToolResult city = runTool(
-          QStringLiteral("sqlite3"),
-          {sample, QStringLiteral("select city from customers where name = '%1'").arg(m.captured(1))});
-      EXPECT_EQ(QString::fromUtf8(city.out).trimmed(), group) << m.captured(1).toStdString();
-      if (amountEnd < 0) amountEnd = m.capturedEnd(2);
-      EXPECT_EQ(m.capturedEnd(2), amountEnd) << line.toStdString();
-    }
-    EXPECT_EQ(headers, cities) << text.toStdString();
-    EXPECT_EQ(rows, 40) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Farid Silva\\s+855\\.00\\s+2024-10-13"))))
-        << text.toStdString();
+    ExpectSampleGroupedByCity(text, sample);
   }
 }
 

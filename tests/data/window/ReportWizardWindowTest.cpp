@@ -25,6 +25,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
 #include "core/vlxResources.h"
+#include "data/WizardReportChecks.h"
 #include "data/design/vlxConnWizard.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxDesignerStrings.h"
@@ -142,16 +143,7 @@ class ReportWizardWindow : public ::testing::Test {
     TvlxReport report(nullptr);
     EXPECT_TRUE(report.LoadFromFile(File));
     report.EngineOptions()->SetNewSilentMode(simSilent);
-    EXPECT_TRUE(report.PrepareReport()) << report.Errors()->Text().toStdString();
-    const QString path = Dir.filePath(QStringLiteral("wizard.pdf"));
-    TvlxPDFExport filter(nullptr);
-    filter.SetShowDialog(false);
-    filter.SetFileName(path);
-    EXPECT_TRUE(report.Export(&filter)) << report.Errors()->Text().toStdString();
-    const ToolResult text =
-        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
-    return QString::fromUtf8(text.out);
+    return WizardPdfText(report, Dir.filePath(QStringLiteral("wizard.pdf")));
   }
 
   QTemporaryDir Dir;
@@ -255,36 +247,7 @@ TEST_F(ReportWizardWindow, GroupedSampleReportThroughRealClicks)
     // The saved template: each city heads its own customers once, the
     // balances end in one column with two decimals, and the footer's time
     // has no 1899 date.
-    const QString text = PdfText(file);
-    EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
-    const QStringList cities{"Berlin", "Lisbon", "Oslo", "Valencia"};
-    const QRegularExpression row(
-        QStringLiteral("^\\s*(\\S.*\\S)\\s{2,}(\\d+\\.\\d\\d)\\s+(\\d{4}-\\d\\d-\\d\\d)\\s*$"));
-    QStringList headers;
-    QString group;
-    int rows = 0;
-    qsizetype amountEnd = -1;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-      if (cities.contains(line.trimmed())) {
-        group = line.trimmed();
-        headers << group;
-        continue;
-      }
-      const QRegularExpressionMatch m = row.match(line);
-      if (!m.hasMatch()) continue;
-      ++rows;
-      const ToolResult city =
-          runTool(QStringLiteral("sqlite3"),
-                  {SampleDatabase,
-                   QStringLiteral("select city from customers where name = '%1'").arg(m.captured(1))});
-      EXPECT_EQ(QString::fromUtf8(city.out).trimmed(), group) << m.captured(1).toStdString();
-      if (amountEnd < 0) amountEnd = m.capturedEnd(2);
-      EXPECT_EQ(m.capturedEnd(2), amountEnd) << line.toStdString();
-    }
-    EXPECT_EQ(headers, cities) << text.toStdString();
-    EXPECT_EQ(rows, 40) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Farid Silva\\s+855\\.00\\s+2024-10-13"))))
-        << text.toStdString();
+    ExpectSampleGroupedByCity(PdfText(file), SampleDatabase);
   }
 }
 
