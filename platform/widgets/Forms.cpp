@@ -797,7 +797,12 @@ void TApplication::Restore()
 {
   for (int i = 0; i < Screen()->FormCount(); ++i) {
     TCustomForm* form = Screen()->Forms(i);
-    if (form->Visible() && !form->Parent() && form->Widget()->isMinimized()) form->Widget()->showNormal();
+    // A window that was maximised before comes back maximised.
+    if (form->Visible() && !form->Parent() && form->Widget()->isMinimized()) {
+      QWidget* window = form->Widget();
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+      window->show();
+    }
   }
 }
 
