@@ -125,6 +125,13 @@ TvlxCustomDesigner::TvlxCustomDesigner(TComponent* AOwner, TvlxReport* AReport, 
 
 TvlxCustomDesigner::~TvlxCustomDesigner() = default;
 
+void TvlxCustomDesigner::ShowInPanel(TWinControl* Panel)
+{
+  DoShow();
+  while (ControlCount() > 0)
+    Controls(0)->SetParent(Panel);
+}
+
 void TvlxCustomDesigner::SetModified(bool Value)
 {
   FModified = Value;

@@ -346,6 +346,10 @@ class TvlxCustomDesigner : public TForm {
   virtual void UpdateDataTree() { vlxAbstractCall(); }
   virtual void UpdatePage() { vlxAbstractCall(); }
 
+  // Runs the show handler and moves every control of the window into Panel,
+  // which then holds the designer.
+  virtual void ShowInPanel(TWinControl* Panel);
+
   TvlxReport* Report() const { return FReport; }
   bool IsPreviewDesigner() const { return FIsPreviewDesigner; }
   QString MemoFontName;

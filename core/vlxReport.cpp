@@ -139,6 +139,9 @@ TvlxReport::TvlxReport(TComponent* AOwner)
 
 TvlxReport::~TvlxReport()
 {
+  // A designer still open (in a panel, or a window of its own) goes before
+  // the objects it shows.
+  if (FDesigner) FDesigner->Free();
   // Marked as being destroyed first, as Free() does: a report destroyed
   // directly would otherwise pass each leaving object's notification on to
   // all of its objects, which costs the square of their number.
@@ -970,14 +973,19 @@ void TvlxReport::ShowPreparedReport()
   }
 }
 
-void TvlxReport::DesignReport(bool Modal, bool MDIChild)
+void TvlxReport::CreateDesigner()
 {
-  if (FDesigner || !vlxDesignerFactory()) return;
   FScript->ClearItems(this);
   for (TvlxComponent* c : std::vector<TvlxComponent*>(AllObjects()))
     if (dynamic_cast<TvlxCustomDBDataSet*>(c)) c->BeforeStartReport();
   FModified = false;
   FDesigner = vlxDesignerFactory()(nullptr, this, false);
+}
+
+void TvlxReport::DesignReport(bool Modal, bool MDIChild)
+{
+  if (FDesigner || !vlxDesignerFactory()) return;
+  CreateDesigner();
   if (!FDesigner) return;
   if (MDIChild) FDesigner->SetFormStyle(fsMDIChild);
   if (Modal) {
@@ -988,6 +996,15 @@ void TvlxReport::DesignReport(bool Modal, bool MDIChild)
   } else {
     FDesigner->Show();
   }
+}
+
+void TvlxReport::DesignReportInPanel(TWinControl* Panel)
+{
+  if (FDesigner || !vlxDesignerFactory() || !Panel) return;
+  CreateDesigner();
+  if (!FDesigner) return;
+  FDesigner->ParentForm = GetParentForm(Panel);
+  FDesigner->ShowInPanel(Panel);
 }
 
 void TvlxReport::ShowDesignerModal()

@@ -43,6 +43,7 @@ class TvlxCustomPreview;
 class TvlxCustomPreviewForm;
 class TvlxCustomProgress;
 class TvlxCustomDesigner;
+class TWinControl;
 class TvlxExpressionCache;
 class TzsScript;
 class TzsCustomVariable;
@@ -249,6 +250,10 @@ class TvlxReport : public TvlxComponent {
   void ShowReport(bool ClearLastReport = true);
   void ShowPreparedReport();
   void DesignReport(bool Modal = true, bool MDIChild = false);
+  // The designer inside a host's panel: its menus, bars and pages fill the
+  // panel, the form around the panel stands for its window. It stays until
+  // its Exit command or until the report goes.
+  void DesignReportInPanel(TWinControl* Panel);
   bool DesignPreviewPage();
   bool Print();
   bool Export(TComponent* Filter);
@@ -328,6 +333,9 @@ class TvlxReport : public TvlxComponent {
   // Whether progress of that type shows the progress window.
   bool ProgressWindowWanted(TvlxProgressType ProgressType) const;
   void FreeProgress();
+  // Starts a design: the script items cleared, the database datasets told,
+  // Modified cleared, the designer window made (not shown).
+  void CreateDesigner();
   // Shows the designer modally; one that raises is freed and forgotten.
   void ShowDesignerModal();
   bool ResolveVariable(int Index, Variant& Value);

@@ -4,10 +4,12 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTimer>
@@ -145,6 +147,36 @@ class TDesignerMinimizeFilter : public QObject {
  private:
   TvlxDesignerForm* FForm;
   bool FMinimizedAll = false;
+};
+
+// Keys typed in the host's panel that holds the designer: each goes to the
+// designer once, where it is first delivered (the focused control), before
+// that control sees it; a key the designer takes goes no further.
+class TDesignerPanelKeys : public QObject {
+ public:
+  using THandler = std::function<void(quint16& Key, TShiftState Shift, bool Down)>;
+  TDesignerPanelKeys(QWidget* Panel, THandler Handler) : FPanel(Panel), FHandler(std::move(Handler)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override
+  {
+    if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    if (!widget || !FPanel || widget != QApplication::focusWidget() || !FPanel->isAncestorOf(widget))
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    const int vk = QtKeyToVirtualKey(key->key(), key->modifiers() & Qt::KeypadModifier);
+    if (vk == 0) return false;
+    quint16 code = quint16(vk);
+    try {
+      FHandler(code, ShiftStateOf(int(key->modifiers())), Event->type() == QEvent::KeyPress);
+    } catch (...) {
+      HandleEventException(nullptr);
+    }
+    return code == 0;
+  }
+
+ private:
+  QPointer<QWidget> FPanel;
+  THandler FHandler;
 };
 
 }  // namespace
@@ -330,6 +362,7 @@ TvlxDesignerForm::~TvlxDesignerForm()
   if (Report() && Report()->Designer() == this) Report()->SetDesigner(nullptr);
   FWheelFilter.reset();
   FMinimizeFilter.reset();
+  FPanelKeys.reset();
 }
 
 void TvlxDesignerForm::CreateControls()
@@ -738,6 +771,19 @@ void TvlxDesignerForm::DoShow()
   if (TemplatePath.isEmpty()) TemplatePath = Report()->GetApplicationFolder();
   // What the posted start-up message does: once, after the first show.
   QTimer::singleShot(0, Widget(), [this] { StartupScreen(); });
+}
+
+void TvlxDesignerForm::ShowInPanel(TWinControl* Panel)
+{
+  TvlxCustomDesigner::ShowInPanel(Panel);
+  FPanelKeys.reset(
+      new TDesignerPanelKeys(Panel->Widget(), [this](quint16& Key, TShiftState Shift, bool Down) {
+        if (Down)
+          KeyDown(Key, Shift);
+        else
+          KeyUp(Key, Shift);
+      }));
+  QApplication::instance()->installEventFilter(FPanelKeys.get());
 }
 
 void TvlxDesignerForm::StartupScreen()

@@ -305,6 +305,9 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
 
   // Closing asks to save a modified report (Yes, No, Cancel).
   bool CloseQuery() override;
+  // In a host's panel the keys typed there come to the designer first, as
+  // they come to its own window.
+  void ShowInPanel(TWinControl* Panel) override;
 
  protected:
   void DoShow() override;
@@ -433,6 +436,7 @@ class TvlxDesignerForm : public TvlxCustomDesigner, public TvlxEditorHost, priva
   TvlxDesignerToolWindows* FToolWindows = nullptr;
   std::unique_ptr<QObject> FWheelFilter;
   std::unique_ptr<QObject> FMinimizeFilter;
+  std::unique_ptr<QObject> FPanelKeys;
   std::unique_ptr<TvlxFormatToolbars> FFormatBars;
   std::unique_ptr<TvlxDesignerSearch> FSearch;
   std::unique_ptr<TvlxObjectBar> FObjectBar;

@@ -5,7 +5,8 @@
 // whole application, since the host's windows are blocked while it is open;
 // restoring it brings them back. The window manager's view is read with
 // xprop. The designer component's Gradient setting draws the tool bars and
-// the control bars in its two colours.
+// the control bars in its two colours. A host's panel holds the designer
+// (DesignReportInPanel), which works there by mouse and keyboard.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@
 #include "designer/vlxDesigner.h"
 #include "designer/vlxDesignerForm.h"
 #include "designer/vlxObjectBar.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
 #include "support/RealWindow.h"
 #include "support/TestSupport.h"
@@ -99,6 +102,10 @@ TEST_F(DesignerOnTheDesktop, ANonModalDesignerIsAWindowOfItsOwnOnTheTaskBar)
 TEST_F(DesignerOnTheDesktop, MinimisingAModalDesignerMinimisesTheApplicationAndRestoringBringsItBack)
 {
   bool minimised = false, restored = false;
+  // A maximised host window comes back maximised (on a bare display; a
+  // window manager keeps the state of the windows it iconifies its own way).
+  Host->Widget()->showMaximized();
+  ASSERT_TRUE(WaitFor([&] { return Host->Widget()->isMaximized(); }));
   DesignInRealWindow(Report, [&](TvlxDesignerForm* form) {
     QWidget* window = form->Widget();
     // The title bar's minimise button under a window manager; the window's
@@ -113,9 +120,18 @@ TEST_F(DesignerOnTheDesktop, MinimisingAModalDesignerMinimisesTheApplicationAndR
       EXPECT_TRUE(WaitFor([&] { return WindowProps(Host->Widget()).contains(QStringLiteral("Iconic")); }))
           << WindowProps(Host->Widget()).toStdString();
     }
-    window->showNormal();
-    window->activateWindow();
-    restored = WaitFor([&] { return !Host->Widget()->isMinimized() && !window->isMinimized(); });
+    // Brought back from the task bar, or by the window's own request.
+    if (UnderWindowManager())
+      RunToolPumping(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QString::number(window->winId())});
+    else
+      window->showNormal();
+    restored = WaitFor(
+        [&] {
+          return !Host->Widget()->isMinimized() && !window->isMinimized() &&
+                 (UnderWindowManager() || Host->Widget()->isMaximized());
+        },
+        15000);
     Pump(300);
     Screenshot(QStringLiteral("designer-restored"));
   });
@@ -161,6 +177,69 @@ TEST_F(DesignerOnTheDesktop, TheGradientSettingDrawsTheBarsInItsColours)
       EXPECT_FALSE(near(top, red) || near(top, blue)) << top.name().toStdString();
     }
   }
+}
+
+TEST_F(DesignerOnTheDesktop, DesignReportInPanelPutsTheDesignerIntoTheHostsWindow)
+{
+  // Closing does not ask: the test ends the designer with its Exit command.
+  TvlxDesigner settings(nullptr);
+  settings.CloseQuery = false;
+  Host->SetBounds(20, 20, 1100, 760);
+  auto* panel = new TPanel(Host);
+  panel->SetParent(Host);
+  panel->SetAlign(alClient);
+  Report.DesignReportInPanel(panel);
+  auto* form = dynamic_cast<TvlxDesignerForm*>(Report.Designer());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ParentForm, Host);
+  // No window of its own: its menus, bars and page are in the host's.
+  EXPECT_FALSE(form->Widget()->isVisible());
+  EXPECT_EQ(form->ControlCount(), 0);
+  EXPECT_GT(panel->ControlCount(), 0);
+  QWidget* workspace = form->Workspace()->Widget();
+  ASSERT_TRUE(WaitFor([&] { return workspace->isVisible(); }));
+  EXPECT_EQ(workspace->window(), Host->Widget());
+  ASSERT_NE(form->Page(), nullptr);
+  Pump(300);
+  EXPECT_FALSE(Screenshot(QStringLiteral("designer-in-panel")).isEmpty());
+
+  // Its tool bar works there: New Page adds a page.
+  const int pages = Report.PagesCount();
+  TToolButton* newPage = nullptr;
+  for (int i = 0; i < form->StandardTB()->ButtonCount(); ++i)
+    if (form->StandardTB()->Buttons(i)->Tag() == 2354) newPage = form->StandardTB()->Buttons(i);
+  ASSERT_NE(newPage, nullptr);
+  ASSERT_TRUE(RealInput::Click(ScreenCentre(newPage->Widget())));
+  ASSERT_TRUE(WaitFor([&] { return Report.PagesCount() == pages + 1; }));
+  EXPECT_TRUE(form->Modified());
+  // Its keys too: Ctrl+Z on the page takes the new page back.
+  ASSERT_TRUE(RealInput::Click(ScreenPoint(workspace, QPoint(300, 400))));
+  ASSERT_TRUE(RealInput::Key(QStringLiteral("ctrl+z")));
+  EXPECT_TRUE(WaitFor([&] { return Report.PagesCount() == pages; }));
+
+  // Exit ends it: the panel is empty again and the report can design anew.
+  ASSERT_TRUE(RealInput::Key(QStringLiteral("alt+x")));
+  ASSERT_TRUE(WaitFor([&] { return Report.Designer() == nullptr && panel->ControlCount() == 0; }));
+  Report.DesignReport(false, false);
+  EXPECT_NE(Report.Designer(), nullptr);
+}
+
+// A host that frees its report while the designer is in its panel frees
+// the designer with it; the panel stays, empty.
+TEST_F(DesignerOnTheDesktop, AReportFreedWithItsDesignerInAPanelTakesTheDesignerAlong)
+{
+  auto* panel = new TPanel(Host);
+  panel->SetParent(Host);
+  panel->SetAlign(alClient);
+  {
+    TvlxReport report(nullptr);
+    report.DesignReportInPanel(panel);
+    ASSERT_NE(report.Designer(), nullptr);
+    ASSERT_GT(panel->ControlCount(), 0);
+    Pump(200);
+  }
+  EXPECT_EQ(panel->ControlCount(), 0);
+  Pump(200);
 }
 
 }  // namespace
