@@ -818,21 +818,17 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const QString& Text)
 void TCanvas::TextOutAdvances(int X, int Y, const QString& Text, const std::vector<int>& Advances,
                               const TRect* Clip, bool Opaque)
 {
-  if (Clip) {
-    SaveState();
-    IntersectClipRect(*Clip);
-    if (Opaque && FBrush->Color() != clNone) {
-      QPainter& p = Painter();
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      p.fillRect(Clip->ToQRect(), ColorToQColor(FBrush->Color()));
-    }
-  }
-  DrawTextRun(X, Y, Text, Advances, false, false);
-  if (Clip) RestoreState();
+  DrawClippedTextRun(X, Y, Text, Advances, false, false, Clip, Opaque);
 }
 
 void TCanvas::TextOutRun(int X, int Y, const QString& Text, bool RightToLeft,
                          const std::vector<int>& Advances, const TRect* Clip, bool Opaque)
+{
+  DrawClippedTextRun(X, Y, Text, Advances, RightToLeft, true, Clip, Opaque);
+}
+
+void TCanvas::DrawClippedTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances,
+                                 bool RightToLeft, bool Shaped, const TRect* Clip, bool Opaque)
 {
   if (Clip) {
     SaveState();
@@ -843,7 +839,7 @@ void TCanvas::TextOutRun(int X, int Y, const QString& Text, bool RightToLeft,
       p.fillRect(Clip->ToQRect(), ColorToQColor(FBrush->Color()));
     }
   }
-  DrawTextRun(X, Y, Text, Advances, RightToLeft, true);
+  DrawTextRun(X, Y, Text, Advances, RightToLeft, Shaped);
   if (Clip) RestoreState();
 }
 

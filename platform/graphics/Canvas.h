@@ -182,6 +182,9 @@ class TCanvas : public TPersistent {
   // in the order given.
   void DrawTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances, bool RightToLeft,
                    bool Shaped);
+  // DrawTextRun clipped to Clip (when given), which an opaque brush fills first.
+  void DrawClippedTextRun(int X, int Y, const QString& Text, const std::vector<int>& Advances, bool RightToLeft,
+                          bool Shaped, const TRect* Clip, bool Opaque);
   void DrawShapedRun(const QString& Text, bool RightToLeft, const std::vector<int>& Used, double EmPixels,
                      int Ascent, QPainter& Painter);
   // The advance of each UTF-16 unit as shaping places the glyphs (a
