@@ -10,15 +10,11 @@
 #include "core/vlxBands.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
-#include "core/vlxStartup.h"
-#include "engine/vlxPreparedStartup.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "objects/rich/RxRichEd.h"
 #include "objects/rich/vlxRich.h"
 #include "platform/base/Streams.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
+#include "support/LibraryRun.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
@@ -26,14 +22,7 @@ using velmora::test::runTool;
 
 TEST(PDFRichText, AWordTallerThanAnyPictureReachesThePdfAsText)
 {
-  zsRegisterStandardLanguages();
-  zsInstallProgramBuilder();
-  zsRegisterLibraryBindings();
-  vlxObjectModelStartup();
-  vlxRegisterReportObjects();
-  const TvlxPreviewPagesFactory pagesBefore = vlxPreviewPagesFactory();
-  const TvlxOutlineFactory outlineBefore = vlxOutlineFactory();
-  vlxPreparedPagesStartup();
+  const velmora::test::LibraryRun library;
   vlxRichStartup();
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("word.pdf"));
@@ -62,7 +51,9 @@ TEST(PDFRichText, AWordTallerThanAnyPictureReachesThePdfAsText)
     stream.SetPosition(0);
     rich->RichEdit()->Lines()->LoadFromStream(stream);
     ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text().toStdString();
-    if (split) EXPECT_GT(report.PreviewPages()->Count(), 20);
+    if (split) {
+      EXPECT_GT(report.PreviewPages()->Count(), 20);
+    }
     TvlxPDFExport filter(nullptr);
     filter.SetShowDialog(false);
     filter.SetShowProgress(false);
@@ -80,8 +71,4 @@ TEST(PDFRichText, AWordTallerThanAnyPictureReachesThePdfAsText)
   }
 
   vlxRichShutdown();
-  vlxSetPreviewPagesFactory(pagesBefore);
-  vlxSetOutlineFactory(outlineBefore);
-  zsUnregisterLibraryBindings();
-  vlxObjectModelShutdown();
 }
