@@ -10,14 +10,10 @@
 #include "core/vlxBands.h"
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
-#include "core/vlxStartup.h"
-#include "engine/vlxPreparedStartup.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "objects/ChartPixels.h"
 #include "objects/chart/vlxChart.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
+#include "support/LibraryRun.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
@@ -44,12 +40,7 @@ TvlxChartView* FixedChart(TvlxBand* Band, const QString& Name, Extended Left, Tv
 
 TEST(PDFChart, BarsAndSlicesKeepTheirProportions)
 {
-  zsRegisterStandardLanguages();
-  zsInstallProgramBuilder();
-  zsRegisterLibraryBindings();
-  vlxObjectModelStartup();
-  vlxRegisterReportObjects();
-  vlxPreparedPagesStartup();
+  const LibraryRun library;
   vlxChartStartup();
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("chart.pdf"));

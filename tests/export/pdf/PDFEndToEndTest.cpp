@@ -16,20 +16,17 @@
 #include "core/vlxPages.h"
 #include "core/vlxReport.h"
 #include "core/vlxReportOptions.h"
-#include "core/vlxStartup.h"
 #include "core/vlxView.h"
-#include "engine/vlxPreparedStartup.h"
 #include "export/pdf/vlxExportPDF.h"
 #include "platform/base/Files.h"
 #include "platform/data/DBClient.h"
-#include "script/zs_bindings.h"
-#include "script/zs_builder.h"
-#include "script/zs_languages.h"
+#include "support/LibraryRun.h"
 #include "support/SolidPicture.h"
 #include "support/TestSupport.h"
 
 using namespace velmora;
 using velmora::test::addSolidPicture;
+using velmora::test::LibraryRun;
 using velmora::test::runTool;
 
 namespace {
@@ -72,14 +69,7 @@ QStringList words(const QByteArray& text)
 
 TEST(PDFEndToEnd, ListReportWithGroupsTotalsPictureAndOutline)
 {
-  zsRegisterStandardLanguages();
-  zsInstallProgramBuilder();
-  zsRegisterLibraryBindings();
-  vlxObjectModelStartup();
-  vlxRegisterReportObjects();
-  const TvlxPreviewPagesFactory pagesBefore = vlxPreviewPagesFactory();
-  const TvlxOutlineFactory outlineBefore = vlxOutlineFactory();
-  vlxPreparedPagesStartup();
+  const LibraryRun library;
   QTemporaryDir dir;
   const QString path = dir.filePath("list.pdf");
   {
@@ -212,7 +202,4 @@ TEST(PDFEndToEnd, ListReportWithGroupsTotalsPictureAndOutline)
                                           artefacts + QStringLiteral("/pdf-end-to-end-page1")});
     EXPECT_EQ(png.exitCode, 0);
   }
-  vlxSetPreviewPagesFactory(pagesBefore);
-  vlxSetOutlineFactory(outlineBefore);
-  zsUnregisterLibraryBindings();
 }
