@@ -26,7 +26,7 @@ void TvlxDBXMemoryRecords::Add(const std::vector<TRecordCell>& Cells)
   FRecords.push_back(TStoredRecord::Make(quint64(FRecords.size()) + 1, Cells, int(Cells.size()), FTexts));
 }
 
-void TvlxDBXMemoryRecords::Get(int Index, std::vector<TRecordCell>& Cells) const
+void TvlxDBXMemoryRecords::Get(int Index, std::vector<TRecordCell>& Cells)
 {
   FRecords[size_t(Index)]->CopyTo(Cells);
 }
@@ -37,10 +37,42 @@ void TvlxDBXMemoryRecords::Clear()
   FTexts.Clear();
 }
 
+void TvlxDBXBoundedRecords::Add(const std::vector<TRecordCell>& Cells)
+{
+  // Once one record has gone to the file every later one follows it, so the
+  // records stay in order: the first ones in memory, the rest in the file.
+  if (FFile.Count() == 0 && FMemoryUsed < FMemoryBytes) {
+    // What the record costs in memory, about: its block and pointer, a kind
+    // and a slot per cell, the texts' bytes and any blob.
+    qint64 bytes = 48 + 9 * qint64(Cells.size());
+    for (const TRecordCell& cell : Cells)
+      bytes += cell.Bytes().size() + (cell.Value().IsString() ? cell.Value().AsString().size() + 4 : 0);
+    FMemory.Add(Cells);
+    FMemoryUsed += bytes;
+    return;
+  }
+  FFile.Add(Cells);
+}
+
+void TvlxDBXBoundedRecords::Get(int Index, std::vector<TRecordCell>& Cells)
+{
+  if (Index < FMemory.Count())
+    FMemory.Get(Index, Cells);
+  else
+    FFile.Get(Index - FMemory.Count(), Cells);
+}
+
+void TvlxDBXBoundedRecords::Clear()
+{
+  FMemory.Clear();
+  FFile.Clear();
+  FMemoryUsed = 0;
+}
+
 // Reads the kept records from the first one on.
 class TvlxDBXDataset::TRecordsCursor : public TDataSet::TRecordCursor {
  public:
-  explicit TRecordsCursor(const TvlxDBXRecords& Records) : FRecords(Records) {}
+  explicit TRecordsCursor(TvlxDBXRecords& Records) : FRecords(Records) {}
   bool Fetch(std::vector<TRecordCell>& Cells) override
   {
     if (FNext >= FRecords.Count()) return false;
@@ -49,7 +81,7 @@ class TvlxDBXDataset::TRecordsCursor : public TDataSet::TRecordCursor {
   }
 
  private:
-  const TvlxDBXRecords& FRecords;
+  TvlxDBXRecords& FRecords;
   int FNext = 0;
 };
 

@@ -7,8 +7,9 @@
 // Tables read their records forward through a buffered cursor
 // (unidirectional, BufferRecords records kept behind the current one). A
 // query's result reaches the report through a client data set over the
-// query (TvlxDBXDataset): the query runs once, its records are kept, and
-// the data set walks them both ways with a window of the same size.
+// query (TvlxDBXDataset): the query runs once, its records are kept (in
+// memory up to a bound, the rest in a temporary file), and the data set
+// walks them both ways with a window of the same size.
 //
 // Named connections and drivers come from two ini files of ours in the
 // user's settings folder: "dbx-connections.ini" (a section per connection
@@ -23,6 +24,7 @@
 #include "data/vlxCustomDB.h"
 #include "data/vlxDBFamily.h"
 #include "platform/base/StringList.h"
+#include "platform/data/RecordFile.h"
 #include "platform/data/SqlDataSet.h"
 
 namespace velmora {
@@ -44,7 +46,7 @@ class TvlxDBXRecords {
   virtual void Add(const std::vector<TRecordCell>& Cells) = 0;
   virtual int Count() const = 0;
   // The cells of record Index (0 <= Index < Count).
-  virtual void Get(int Index, std::vector<TRecordCell>& Cells) const = 0;
+  virtual void Get(int Index, std::vector<TRecordCell>& Cells) = 0;
   virtual void Clear() = 0;
 };
 
@@ -53,12 +55,32 @@ class TvlxDBXMemoryRecords : public TvlxDBXRecords {
  public:
   void Add(const std::vector<TRecordCell>& Cells) override;
   int Count() const override { return int(FRecords.size()); }
-  void Get(int Index, std::vector<TRecordCell>& Cells) const override;
+  void Get(int Index, std::vector<TRecordCell>& Cells) override;
   void Clear() override;
 
  private:
   TRecordTexts FTexts;
   std::vector<TStoredRecord::TPtr> FRecords;
+};
+
+// The first records in memory, up to about `MemoryBytes`; the ones after
+// them in a temporary file of this user's (TRecordFile), so that a result
+// of any size costs bounded memory and still reads back by number.
+class TvlxDBXBoundedRecords : public TvlxDBXRecords {
+ public:
+  static constexpr qint64 kMemoryBytes = qint64(16) * 1024 * 1024;
+  explicit TvlxDBXBoundedRecords(qint64 MemoryBytes = kMemoryBytes) : FMemoryBytes(MemoryBytes) {}
+
+  void Add(const std::vector<TRecordCell>& Cells) override;
+  int Count() const override { return FMemory.Count() + FFile.Count(); }
+  void Get(int Index, std::vector<TRecordCell>& Cells) override;
+  void Clear() override;
+
+ private:
+  TvlxDBXMemoryRecords FMemory;
+  TRecordFile FFile;
+  qint64 FMemoryBytes;
+  qint64 FMemoryUsed = 0;
 };
 
 // A client data set over a dbExpress query: opening runs the query and
@@ -72,7 +94,7 @@ class TvlxDBXDataset : public TDataSet {
 
  public:
   explicit TvlxDBXDataset(TComponent* AOwner = nullptr, std::unique_ptr<TvlxDBXRecords> ARecords =
-                                                            std::make_unique<TvlxDBXMemoryRecords>());
+                                                            std::make_unique<TvlxDBXBoundedRecords>());
 
   // The query whose records the data set shows (not owned).
   TCustomSQLDataSet* Dataset() const { return FDataSet; }

@@ -157,11 +157,11 @@ quint64 TRecordTexts::Add(QStringView Text)
   quint64 where = 0;
   if (need > kBlockSize / 4) {
     where = kLarge | quint64(FLarge.size());
-    FLarge.push_back(std::make_unique<char[]>(need));
+    FLarge.push_back(std::make_unique_for_overwrite<char[]>(need));
     to = FLarge.back().get();
   } else {
     if (FUsed + need > kBlockSize) {
-      FBlocks.push_back(std::make_unique<char[]>(kBlockSize));
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
       FUsed = 0;
     }
     where = quint64(FBlocks.size() - 1) << 32 | quint64(FUsed);
