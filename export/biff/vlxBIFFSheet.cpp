@@ -293,6 +293,34 @@ void TBiffSheet::SerializeAll()
   FLastFound = 0;
 }
 
+void TBiffSheet::Renumber(const TBiffNumbering& Numbering)
+{
+  const auto xf = [&Numbering](int Index) {
+    return Index >= 0 && size_t(Index) < Numbering.XFs.size() ? Numbering.XFs[size_t(Index)] : Index;
+  };
+  const auto string = [&Numbering](int Index) {
+    return Index >= 0 && size_t(Index) < Numbering.Strings.size() ? Numbering.Strings[size_t(Index)] : Index;
+  };
+  for (const auto& row : FRows)
+    for (const auto& cell : row->Cells) {
+      cell->XF = xf(cell->XF);
+      if (auto* text = dynamic_cast<TBiffTextCell*>(cell.get())) text->SST = string(text->SST);
+    }
+  // Serialized: every cell record has its format after the row and the
+  // column, a text cell its string after that.
+  char* bytes = FSerialized.data();
+  for (qsizetype at = 0; at + 4 <= FSerialized.size();) {
+    const uint16_t id = qFromLittleEndian<uint16_t>(bytes + at);
+    const uint16_t size = qFromLittleEndian<uint16_t>(bytes + at + 2);
+    char* body = bytes + at + 4;
+    if ((id == Blank || id == Number || id == LabelSst || id == Formula) && size >= 6)
+      qToLittleEndian(uint16_t(xf(qFromLittleEndian<uint16_t>(body + 4))), body + 4);
+    if (id == LabelSst && size >= 10)
+      qToLittleEndian(uint32_t(string(int(qFromLittleEndian<uint32_t>(body + 6)))), body + 6);
+    at += 4 + size;
+  }
+}
+
 void TBiffSheet::Flush(TBiffStream& Stream)
 {
   if (Serialized()) {

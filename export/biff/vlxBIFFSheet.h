@@ -15,6 +15,7 @@
 namespace velmora {
 
 class TBiffWorkbook;
+struct TBiffNumbering;
 class TEscherGroup;
 class TEscherShape;
 
@@ -191,6 +192,10 @@ class TBiffSheet : public TBiffObject {
   const QByteArray& Records() const { return FSerialized; }
   // Hands the serialized substream over; the sheet is left empty.
   QByteArray TakeRecords() { return std::exchange(FSerialized, QByteArray()); }
+  // Gives the cells the numbers of another workbook (TBiffWorkbook::Adopt):
+  // the format of every cell and the string of every text cell, also in a
+  // sheet already serialized.
+  void Renumber(const TBiffNumbering& Numbering);
 
   int Kind = 0;  // worksheet
   TBiffSheetVisibility Visibility = svVisible;

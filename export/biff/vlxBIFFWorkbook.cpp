@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "export/biff/vlxBIFFRC4.h"
 #include "export/biff/vlxBIFFSheet.h"
@@ -51,6 +52,8 @@ constexpr uint16_t ExternSheet = 0x0017;
 
 constexpr int DefaultFonts = 4;
 constexpr int DefaultXFs = 16;
+// The palette's first colours, which AddColor never matches.
+constexpr int FixedColours = 7;
 constexpr int FirstCustomFormat = 164;
 
 // Fields in a fixed byte form for hashing.
@@ -289,47 +292,113 @@ int TBiffWorkbook::AddString(const QString& Str)
 {
   TBiffUCS::TBytes bytes;
   TBiffUCS::Encode(Str, true, true, QByteArray(), bytes);
-  return AddEncodedString(bytes);
+  std::lock_guard lock(FStringsLock);
+  return StoreString(bytes.constData(), size_t(bytes.size()));
 }
 
 int TBiffWorkbook::AddString(std::unique_ptr<TBiffUCS> Str)
 {
   TBiffUCS::TBytes bytes;
   Str->Encode(bytes);
-  return AddEncodedString(bytes);
+  std::lock_guard lock(FStringsLock);
+  return StoreString(bytes.constData(), size_t(bytes.size()));
 }
 
-int TBiffWorkbook::AddEncodedString(const TBiffUCS::TBytes& Bytes)
+int TBiffWorkbook::StoreString(const char* Bytes, size_t Size)
 {
-  const uint64_t wide = qHash(QByteArrayView(Bytes.constData(), Bytes.size()));
+  const uint64_t wide = qHash(QByteArrayView(Bytes, qsizetype(Size)));
   const uint32_t hash = uint32_t(wide ^ wide >> 32);
-  TStringShard& shard = FStringShards[hash % StringShards];
-  std::lock_guard lock(shard.Lock);
-  if (shard.Entries.size() * 2 >= shard.Table.size()) shard.Grow();
+  if (FStrings.size() * 2 >= FStringTable.size()) GrowStrings();
   for (size_t step = 0;; ++step) {
-    TStringSlot& slot = shard.Probe(hash, step);
+    TStringSlot& slot = ProbeString(hash, step);
     if (slot.Entry == 0) {
-      const int index = FSSTCount++;
-      shard.Entries.push_back(
-          {shard.Keep(Bytes.constData(), size_t(Bytes.size())), uint32_t(Bytes.size()), index});
-      slot = {hash, uint32_t(shard.Entries.size())};
-      return index;
+      FStrings.push_back({KeepString(Bytes, Size), uint32_t(Size)});
+      slot = {hash, uint32_t(FStrings.size())};
+      return int(FStrings.size() - 1);
     }
     if (slot.Hash != hash) continue;
-    const TStringEntry& kept = shard.Entries[slot.Entry - 1];
-    if (kept.Size == uint32_t(Bytes.size()) && std::memcmp(kept.Bytes, Bytes.constData(), kept.Size) == 0)
-      return kept.Index;
+    const TStringEntry& kept = FStrings[slot.Entry - 1];
+    if (kept.Size == uint32_t(Size) && std::memcmp(kept.Bytes, Bytes, Size) == 0) return int(slot.Entry - 1);
   }
 }
 
-void TBiffWorkbook::TStringShard::Grow()
+TBiffNumbering TBiffWorkbook::Adopt(const TBiffWorkbook& Page)
 {
-  std::vector<TStringSlot> old(std::max<size_t>(64, Table.size() * 2));
-  old.swap(Table);
+  // Page no longer changes: its registries are read without its locks.
+  // Colours first: fonts and cell formats name them by palette index (the
+  // fixed colours and the system ones beyond the palette stay as they are).
+  std::array<int, 64> colours{};
+  for (int i = 0; i < int(colours.size()); ++i)
+    colours[size_t(i)] = i < FixedColours || i >= Page.FPalUsed ? i : AddColor(int32_t(Page.FPalette[size_t(i)]));
+  const auto colour = [&colours](int Index) {
+    return Index >= 0 && Index < int(colours.size()) ? colours[size_t(Index)] : Index;
+  };
+  // Fonts by their number (there is no font 4).
+  std::vector<int> fonts(Page.FFonts.size() + 1);
+  std::iota(fonts.begin(), fonts.end(), 0);
+  for (size_t i = DefaultFonts; i < Page.FFonts.size(); ++i) {
+    auto font = std::make_unique<TBiffFont>();
+    font->Data = Page.FFonts[i]->Data;
+    font->Data.Color = uint16_t(colour(font->Data.Color));
+    font->Name = Page.FFonts[i]->Name;
+    fonts[i + 1] = AddFont(std::move(font));
+  }
+  const auto fontNumber = [&fonts](int Number) {
+    return Number >= 0 && Number < int(fonts.size()) ? fonts[size_t(Number)] : Number;
+  };
+  std::vector<std::pair<int, int>> formats;
+  for (const auto& format : Page.FFormats)
+    formats.emplace_back(format->Tag, AddFormat(format->Data()));
+  const auto formatNumber = [&formats](int Number) {
+    for (const auto& [from, to] : formats)
+      if (from == Number) return to;
+    return Number;
+  };
+  TBiffNumbering numbering;
+  numbering.XFs.resize(Page.FXFs.size());
+  std::iota(numbering.XFs.begin(), numbering.XFs.end(), 0);
+  for (size_t i = DefaultXFs; i < Page.FXFs.size(); ++i) {
+    auto xf = std::make_unique<TBiffXF>();
+    TBiffXfData& d = xf->Data;
+    d = Page.FXFs[i]->Data;
+    d.Font = uint16_t(fontNumber(d.Font));
+    d.Format = uint16_t(formatNumber(d.Format));
+    for (TBiffLine* line : {&d.L, &d.T, &d.R, &d.B, &d.D})
+      line->Color = uint8_t(colour(line->Color));
+    d.PattColor = uint8_t(colour(d.PattColor));
+    d.PattBgColor = uint8_t(colour(d.PattBgColor));
+    numbering.XFs[i] = AddXF(std::move(xf));
+  }
+  numbering.Strings.reserve(Page.FStrings.size());
+  std::lock_guard lock(FStringsLock);
+  QVarLengthArray<char, 256> rich;
+  for (const TStringEntry& entry : Page.FStrings) {
+    if (!(uint8_t(entry.Bytes[2]) & 0x08)) {
+      numbering.Strings.push_back(StoreString(entry.Bytes, entry.Size));
+      continue;
+    }
+    // A string with runs names a font in each run (the run's last two
+    // bytes).
+    rich.resize(qsizetype(entry.Size));
+    std::memcpy(rich.data(), entry.Bytes, entry.Size);
+    const int runs = qFromLittleEndian<uint16_t>(rich.constData() + 3);
+    for (int k = 0; k < runs; ++k) {
+      char* font = rich.data() + rich.size() - 4 * (runs - k) + 2;
+      qToLittleEndian(uint16_t(fontNumber(qFromLittleEndian<uint16_t>(font))), font);
+    }
+    numbering.Strings.push_back(StoreString(rich.constData(), size_t(rich.size())));
+  }
+  return numbering;
+}
+
+void TBiffWorkbook::GrowStrings()
+{
+  std::vector<TStringSlot> old(std::max<size_t>(64, FStringTable.size() * 2));
+  old.swap(FStringTable);
   for (const TStringSlot& moved : old) {
     if (moved.Entry == 0) continue;
     for (size_t step = 0;; ++step) {
-      TStringSlot& slot = Probe(moved.Hash, step);
+      TStringSlot& slot = ProbeString(moved.Hash, step);
       if (slot.Entry != 0) continue;
       slot = moved;
       break;
@@ -337,27 +406,30 @@ void TBiffWorkbook::TStringShard::Grow()
   }
 }
 
-TBiffWorkbook::TStringSlot& TBiffWorkbook::TStringShard::Probe(uint32_t Hash, size_t Step)
+TBiffWorkbook::TStringSlot& TBiffWorkbook::ProbeString(uint32_t Hash, size_t Step)
 {
-  // The low bits chose the shard; the others spread the strings over the
-  // table. Linear probing.
-  return Table[(Hash / StringShards + Step) & (Table.size() - 1)];
+  // Linear probing.
+  return FStringTable[(Hash + Step) & (FStringTable.size() - 1)];
 }
 
-const char* TBiffWorkbook::TStringShard::Keep(const char* Bytes, size_t Size)
+const char* TBiffWorkbook::KeepString(const char* Bytes, size_t Size)
 {
-  constexpr size_t BlockSize = 64 * 1024;
-  if (Size > Free) {
+  // Blocks grow with the table: a page's own workbook keeps a few
+  // kilobytes, the export's many megabytes in few blocks.
+  constexpr size_t FirstBlock = 4 * 1024;
+  constexpr size_t LargestBlock = 256 * 1024;
+  if (Size > FStringFree) {
+    const size_t grown = std::min(LargestBlock, FirstBlock << std::min<size_t>(6, FStringBlocks.size()));
     // A string larger than a block gets a block of its own.
-    const size_t size = std::max(BlockSize, Size);
-    Blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-    Next = Blocks.back().get();
-    Free = size;
+    const size_t size = std::max(grown, Size);
+    FStringBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    FStringNext = FStringBlocks.back().get();
+    FStringFree = size;
   }
-  char* kept = Next;
+  char* kept = FStringNext;
   std::memcpy(kept, Bytes, Size);
-  Next += Size;
-  Free -= Size;
+  FStringNext += Size;
+  FStringFree -= Size;
   return kept;
 }
 
@@ -404,10 +476,10 @@ int TBiffWorkbook::AddColor(int32_t Color)
 {
   const uint32_t rgb = uint32_t(ColorToRGB(Color)) & 0xFFFFFF;
   std::lock_guard lock(FColorsLock);
-  // The fixed colours 0 to 6 are never matched.
+  // The fixed colours are never matched.
   int best = -1;
   int bestDistance = 0;
-  for (int i = 7; i < FPalUsed; ++i) {
+  for (int i = FixedColours; i < FPalUsed; ++i) {
     const uint32_t x = FPalette[size_t(i)] ^ rgb;
     const int distance = int((x & 0xFF) + (x >> 8 & 0xFF) + (x >> 16 & 0xFF) + (x >> 24 & 0xFF));
     if (best < 0 || distance < bestDistance) {
@@ -620,27 +692,23 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     FEscher.Flush(drawing);
     Stream.Add(MsoDrawingGroup).Write(drawing.Bytes());
   }
-  if (FSSTCount > 0) {
-    std::vector<const TStringEntry*> strings(size_t(FSSTCount.load()));
-    for (const TStringShard& shard : FStringShards)
-      for (const TStringEntry& entry : shard.Entries)
-        strings[size_t(entry.Index)] = &entry;
+  if (!FStrings.empty()) {
     TBiffRecord sst = Stream.Add(SST);
     sst.WriteConst(uint32_t(StringsCount()), 4);
-    sst.WriteConst(uint32_t(strings.size()), 4);
+    sst.WriteConst(uint32_t(FStrings.size()), 4);
     // Strings that fit whole in the record being filled are gathered and
     // written in one piece; one that does not is split by FlushEncoded.
     QVarLengthArray<char, biffMaxRecordSize> gathered;
     int room = biffMaxRecordSize - Stream.Last().Size();
-    for (const TStringEntry* entry : strings) {
-      if (int(entry->Size) <= room) {
-        gathered.append(entry->Bytes, entry->Size);
-        room -= int(entry->Size);
+    for (const TStringEntry& entry : FStrings) {
+      if (int(entry.Size) <= room) {
+        gathered.append(entry.Bytes, entry.Size);
+        room -= int(entry.Size);
         continue;
       }
       if (!gathered.isEmpty()) Stream.Last().Write(gathered.constData(), gathered.size());
       gathered.clear();
-      TBiffUCS::FlushEncoded(Stream, entry->Bytes, entry->Size, true);
+      TBiffUCS::FlushEncoded(Stream, entry.Bytes, entry.Size, true);
       room = biffMaxRecordSize - Stream.Last().Size();
     }
     if (!gathered.isEmpty()) Stream.Last().Write(gathered.constData(), gathered.size());
@@ -652,17 +720,6 @@ void TBiffWorkbook::WriteGlobals(TBiffStream& Stream)
     FLinkTable->Flush(Stream);
   }
   Stream.AddEOF();
-}
-
-// --------------------------------------------------------- TBiffStringCache
-
-int TBiffStringCache::AddString(const QString& Str)
-{
-  TSlot& slot = FSlots[qHash(Str) % Slots];
-  if (slot.Index >= 0 && slot.Text == Str) return slot.Index;
-  slot.Index = FBook.AddString(Str);
-  slot.Text = Str;
-  return slot.Index;
 }
 
 // ---------------------------------------------------------- TBiffBookStream

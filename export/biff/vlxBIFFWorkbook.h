@@ -1,14 +1,15 @@
 // The in-memory model of one workbook and the writer of its globals: shared
 // strings, fonts, cell formats (XFs), number formats, the palette, styles,
 // sheets, the drawing layer, the link table of formulas and the cipher.
-// Converters fill it, from several threads at once when pages convert in
-// parallel: every registration takes the lock of what it changes, and equal
-// strings, fonts and XFs are stored once (the object handed in is freed).
+// Every registration takes the lock of what it changes, so that threads may
+// fill one workbook at once, and equal strings, fonts and XFs are stored
+// once (the object handed in is freed). Pages converted in parallel each
+// fill a workbook of their own, which the export's workbook adopts in page
+// order (Adopt).
 #pragma once
 
 #include <QString>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,12 +18,18 @@
 
 #include "export/biff/vlxBIFF.h"
 #include "export/biff/vlxEscher.h"
-#include "platform/base/CriticalSection.h"
 
 namespace velmora {
 
 class TBiffSheet;
 class TBiffRC4;
+
+// How the cell formats and shared strings of one workbook are numbered in
+// another (TBiffWorkbook::Adopt): the new number by the old one.
+struct TBiffNumbering {
+  std::vector<int> XFs;
+  std::vector<int> Strings;
+};
 
 enum TBiffFontEscapement { feNone, feSuperScript, feSubScript };
 enum TBiffFontFamily { ffNone, ffRoman, ffSwiss, ffModern, ffScript, ffDecorative };
@@ -183,6 +190,14 @@ class TBiffWorkbook : public TBiffObject {
   // same characters and runs) already there keeps its index.
   int AddString(const QString& Str);
   int AddString(std::unique_ptr<TBiffUCS> Str);
+  // Files the fonts, number formats, colours, cell formats and shared
+  // strings of Page (a workbook that one sheet was converted into on its
+  // own) here, each in Page's order, and tells how Page's numbers map to
+  // this workbook's (TBiffSheet::Renumber applies that to the sheet).
+  // Converting the pages of a report on several threads into workbooks of
+  // their own and adopting those in page order gives the workbook one
+  // thread gives.
+  TBiffNumbering Adopt(const TBiffWorkbook& Page);
   // The BIFF font number (there is no font 4).
   int AddFont(std::unique_ptr<TBiffFont> Font);
   // The XF number cells use.
@@ -228,48 +243,37 @@ class TBiffWorkbook : public TBiffObject {
 
  private:
   void WriteGlobals(TBiffStream& Stream);
-  int AddEncodedString(const TBiffUCS::TBytes& Bytes);
+  // The index of the string in record form (TBiffUCS::Encode, 16-bit
+  // count), filed when new; the caller holds FStringsLock.
+  int StoreString(const char* Bytes, size_t Size);
 
   template <class T>
   using TOwned = std::vector<std::unique_ptr<T>>;
   using THashIndex = std::unordered_multimap<uint32_t, TBiffObject*>;
 
-  // The shared strings, filed by hash in shards of their own lock, so that
-  // workers adding strings seldom wait for each other; each string takes
-  // the next index as it is added, and Flush writes them in index order. A
-  // string is kept in its record form (TBiffUCS::Encode), in blocks of its
-  // shard, so that writing the table copies bytes and freeing it frees a
-  // few blocks. A shard finds its strings by hash in a table of open
-  // addressing, whose slots hold the hash, so that a lookup seldom touches
+  // The shared strings in index order, each kept in its record form
+  // (TBiffUCS::Encode) in blocks, so that writing the table copies bytes
+  // and freeing it frees a few blocks; found by hash in a table of open
+  // addressing whose slots hold the hash, so that a lookup seldom touches
   // a string.
   struct TStringSlot {
     uint32_t Hash = 0;
-    uint32_t Entry = 0;  // the position in Entries plus one; 0: a free slot
+    uint32_t Entry = 0;  // the index plus one; 0: a free slot
   };
   struct TStringEntry {
     const char* Bytes;
     uint32_t Size;
-    int Index;
   };
-  // Each shard, and the count, on cache lines of their own: workers on
-  // different shards do not take each other's lines away.
-  struct alignas(64) TStringShard {
-    TCriticalSection Lock;
-    std::vector<TStringSlot> Table;  // a power of two, at most half full
-    std::vector<TStringEntry> Entries;
-    std::vector<std::unique_ptr<char[]>> Blocks;
-    char* Next = nullptr;  // the free end of the last block
-    size_t Free = 0;       // bytes left there
-
-    // Doubles the table.
-    void Grow();
-    TStringSlot& Probe(uint32_t Hash, size_t Step);
-    // A copy of the bytes in the shard's blocks.
-    const char* Keep(const char* Bytes, size_t Size);
-  };
-  static constexpr size_t StringShards = 64;
-  std::array<TStringShard, StringShards> FStringShards;
-  alignas(64) std::atomic<int> FSSTCount{0};
+  // Doubles the table.
+  void GrowStrings();
+  TStringSlot& ProbeString(uint32_t Hash, size_t Step);
+  // A copy of the bytes in the blocks.
+  const char* KeepString(const char* Bytes, size_t Size);
+  std::vector<TStringSlot> FStringTable;  // a power of two, at most half full
+  std::vector<TStringEntry> FStrings;
+  std::vector<std::unique_ptr<char[]>> FStringBlocks;
+  char* FStringNext = nullptr;  // the free end of the last block
+  size_t FStringFree = 0;       // bytes left there
   TBiffWindow FWin;
   TOwned<TBiffSheet> FSheets;
   TOwned<TBiffStyle> FStyles;
@@ -286,26 +290,6 @@ class TBiffWorkbook : public TBiffObject {
 
   std::mutex FStringsLock, FFontsLock, FXFsLock, FSheetsLock, FStylesLock, FColorsLock, FPicturesLock,
       FFormatsLock, FLinkLock;
-};
-
-// A worker's memory of the strings it added lately, so that a string that
-// comes back row after row (a city, a currency) is found without taking a
-// shard's lock, which the workers would otherwise all want for the same
-// few strings: a direct-mapped table holding the last string of each slot.
-class TBiffStringCache {
- public:
-  explicit TBiffStringCache(TBiffWorkbook& Book) : FBook(Book) {}
-  // As TBiffWorkbook::AddString.
-  int AddString(const QString& Str);
-
- private:
-  struct TSlot {
-    QString Text;
-    int Index = -1;
-  };
-  static constexpr size_t Slots = 1024;
-  TBiffWorkbook& FBook;
-  std::array<TSlot, Slots> FSlots;
 };
 
 // The workbook stream laid out but not gathered: the globals in a stream of

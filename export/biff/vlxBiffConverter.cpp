@@ -348,7 +348,7 @@ std::unique_ptr<TBiffSheet> TvlxBiffConverter::GetSheet()
   }
 
   try {
-    TvlxBiffStyles styles(matrix.StylesCount(), o.WorkBook, o.TSW);
+    TvlxBiffStyles styles(matrix.StylesCount(), Formats(), o.TSW);
     Extent.Cancelled = !(ExportCells(*sheet, styles) && SetColumnWidths(*sheet) && SetRowHeights(*sheet) &&
                          (!o.Pictures || ExportPictures(*sheet)));
   } catch (...) {
@@ -448,7 +448,7 @@ std::unique_ptr<TBiffCell> TvlxBiffConverter::MakeCell(TvlxIEMObject& Obj, int R
                                                                   Obj.RTL, vlxNumberFormatCode(*value)));
   if (text.isEmpty()) return std::make_unique<TBiffCell>(Row, Col, xf);
   BiffStripCR(text);
-  const int index = Options.Strings ? Options.Strings->AddString(text) : Options.WorkBook->AddString(text);
+  const int index = Formats()->AddString(text);
   return std::make_unique<TBiffTextCell>(Row, Col, index, xf);
 }
 
@@ -494,7 +494,7 @@ int TvlxBiffConverter::RichString(TvlxIEMObject& Obj, TvlxBiffStyles& Styles)
     text.chop(1);
   string->SetData(text);
   string->Len16 = true;
-  return Options.WorkBook->AddString(std::move(string));
+  return Formats()->AddString(std::move(string));
 }
 
 bool TvlxBiffConverter::SetColumnWidths(TBiffSheet& Sheet)

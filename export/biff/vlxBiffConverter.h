@@ -3,7 +3,8 @@
 // merged ranges, column widths, row heights, page breaks and pictures), and
 // the style mapper that turns the matrix's cell styles into the workbook's
 // cell formats, fonts and number formats. Converters of several threads may
-// fill one workbook at once: the workbook guards its own registries.
+// fill one workbook at once (the workbook guards its own registries), or
+// each a workbook of its own.
 #pragma once
 
 #include <QHash>
@@ -21,7 +22,6 @@
 namespace velmora {
 
 class TBiffSheet;
-class TBiffStringCache;
 class TBiffWorkbook;
 class TBiffCell;
 class TFont;
@@ -67,8 +67,10 @@ struct TvlxBiffPageOptions {
   bool Pictures = false;
   bool PageBreaks = false;
   TBiffWorkbook* WorkBook = nullptr;
-  // The converting thread's string cache (nullptr: none); not owned.
-  TBiffStringCache* Strings = nullptr;
+  // A workbook of the page's own that takes the cells' strings and formats
+  // (TBiffWorkbook::Adopt files them in WorkBook later); nullptr: WorkBook
+  // takes them. Not owned.
+  TBiffWorkbook* PageBook = nullptr;
   bool FitPages = false;
   int TSW = 0;  // pixel width of three blanks in the workbook's first font
   int ZCW = 0;  // pixel width of "0" in that font
@@ -155,6 +157,8 @@ class TvlxBiffConverter {
   bool PlacesPicture(int Index, TRect& Cells) const;
   std::unique_ptr<TBiffCell> MakeCell(TvlxIEMObject& Obj, int Row, int Col, TvlxBiffStyles& Styles);
   int RichString(TvlxIEMObject& Obj, TvlxBiffStyles& Styles);
+  // The workbook that takes the strings and formats of the cells.
+  TBiffWorkbook* Formats() const { return Options.PageBook ? Options.PageBook : Options.WorkBook; }
   // A progress window for one phase (none without ShowProgress); Step ticks
   // it and tells whether it was cancelled.
   void StartPhase(const char* Key, const char* English, int Count, int Every);

@@ -37,8 +37,8 @@ TDpDraft* TDpThread::PopDraft()
 {
   std::lock_guard lock(FCsDraftSheets);
   if (FStopping || FDraftSheets.empty()) return nullptr;
-  TDpDraft* draft = FDraftSheets.back();
-  FDraftSheets.pop_back();
+  TDpDraft* draft = FDraftSheets.front();
+  FDraftSheets.pop_front();
   if (FDraftSheets.empty() && !FForced) FEvNewDraft = false;
   return draft;
 }
@@ -70,6 +70,7 @@ void TDpThread::Execute()
       } catch (...) {
         draft->Error = std::current_exception();
       }
+      draft->FProcessed.store(true, std::memory_order_release);
       --FActiveDrafts;
       FPool.DraftProcessed();
     }

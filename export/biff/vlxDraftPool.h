@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,11 +27,18 @@ namespace velmora {
 
 class TDpDraftPool;
 
-// Base of the drafts: what the routine raised, if anything.
+// Base of the drafts: what the routine raised, if anything, and whether it
+// is done with the draft (what it wrote into the draft may be read then,
+// while the pool goes on with others).
 class TDpDraft {
  public:
   virtual ~TDpDraft();
   std::exception_ptr Error;
+  bool Processed() const { return FProcessed.load(std::memory_order_acquire); }
+
+ private:
+  friend class TDpThread;
+  std::atomic<bool> FProcessed{false};
 };
 
 using TDpProcessRoutine = std::function<void(TDpDraft& Draft)>;
@@ -47,7 +55,8 @@ class TDpThread {
 
   // Queues a draft (the 8th in the queue wakes the thread).
   void PushDraft(TDpDraft* Draft);
-  // The newest queued draft, or nullptr.
+  // The oldest queued draft, or nullptr: drafts are processed in the order
+  // added, so that the export can take the results in that order early.
   TDpDraft* PopDraft();
   // Wakes the thread for good: it works until its queue is empty, then ends.
   void ForceStart();
@@ -62,7 +71,7 @@ class TDpThread {
   TDpDraftPool& FPool;
   std::mutex FCsDraftSheets;  // guards the queue and the three flags
   std::condition_variable FWake;
-  std::vector<TDpDraft*> FDraftSheets;
+  std::deque<TDpDraft*> FDraftSheets;
   bool FEvNewDraft = false;  // manual-reset: work is waiting
   bool FForced = false;      // ForceStart was called: the event stays set
   bool FStopping = false;

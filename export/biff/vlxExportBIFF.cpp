@@ -302,6 +302,7 @@ bool TvlxBIFFExport::Start()
   TBiffFont* first = FWorkbook->GetFont(0);
   FZCW = first->StrWidth(QStringLiteral("0"));
   FTSW = first->StrWidth(QStringLiteral("   "));
+  FSheetsAdded = 0;
   if (UseParallelPages())
     FPool = std::make_unique<TDpDraftPool>(FParallelPages, [this](TDpDraft& Draft) { ExportPage(Draft); });
   return true;
@@ -368,13 +369,20 @@ TvlxView* TvlxBIFFExport::ExportedView(TvlxComponent* Obj, Extended Inaccuracy)
   return view;
 }
 
-TvlxBIFFExport::TWorker& TvlxBIFFExport::Worker()
+TvlxPageRebuilder& TvlxBIFFExport::WorkerRebuilder()
 {
   std::lock_guard lock(FWorkersLock);
-  TWorker& worker = FWorkers[std::this_thread::get_id()];
-  if (!worker.Strings) worker.Strings = std::make_unique<TBiffStringCache>(*FWorkbook);
-  if (!worker.Rebuilder && FRebuilder) worker.Rebuilder = FRebuilder->Sibling();
-  return worker;
+  std::unique_ptr<TvlxPageRebuilder>& rebuilder = FWorkers[std::this_thread::get_id()];
+  if (!rebuilder) rebuilder = FRebuilder->Sibling();
+  return *rebuilder;
+}
+
+void TvlxBIFFExport::ConvertDraft(TvlxDraftSheet& Draft)
+{
+  Draft.Matrix->Prepare();
+  Draft.Book = std::make_unique<TBiffWorkbook>();
+  Draft.Options.PageBook = Draft.Book.get();
+  Draft.Sheet = vlxConvertPage(Draft.Options, false, &Draft.Extent);
 }
 
 bool TvlxBIFFExport::FillFromStore(TvlxDraftSheet& Draft, TvlxPageRebuilder& Rebuilder, TCanvas* WorkCanvas)
@@ -459,6 +467,7 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
     draft->PageIndex = Index;
     draft->Options.PageId = Index;
     FPool->AddDraft(std::move(draft));
+    AddProcessedSheets(false);
     return;
   }
   if (!FMatrix) return;
@@ -496,6 +505,7 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
     draft->Options.Matrix = draft->Matrix.get();
     draft->Matrix->ShowProgress = false;
     FPool->AddDraft(std::move(draft));
+    AddProcessedSheets(false);
     return;
   }
   FMatrix = std::move(matrix);
@@ -507,9 +517,8 @@ void TvlxBIFFExport::FinishPage(TvlxComponent* Page, int Index)
 void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
 {
   auto& draft = static_cast<TvlxDraftSheet&>(Draft);
-  TWorker& worker = Worker();
   // The matrix goes whatever happens; a failure stays in the draft.
-  if (draft.PageIndex >= 0 && !FillFromStore(draft, *worker.Rebuilder, nullptr)) {
+  if (draft.PageIndex >= 0 && !FillFromStore(draft, WorkerRebuilder(), nullptr)) {
     // The page is done again on the export thread, with all its objects.
     draft.Returned = true;
     return;
@@ -523,17 +532,19 @@ void TvlxBIFFExport::ExportPage(TDpDraft& Draft)
     std::lock_guard lock(FDoneLock);
     FDonePages.push_back(std::move(draft.Page));
   }
-  matrix->Prepare();
-  draft.Options.Strings = worker.Strings.get();
-  draft.Sheet = vlxConvertPage(draft.Options, false, &draft.Extent);
-  // Its records are written here too: the export thread only copies them.
-  // A sheet that cannot be written is a failed page.
+  draft.Matrix = std::move(matrix);
+  // Its records are written here too: the export thread only copies them
+  // (and renumbers their formats and strings). A sheet that cannot be
+  // written is a failed page.
   try {
+    ConvertDraft(draft);
     draft.Sheet->Serialize();
   } catch (...) {
     draft.Sheet.reset();
+    draft.Matrix.reset();
     throw;
   }
+  draft.Matrix.reset();
   draft.Options.Matrix = nullptr;
 }
 
@@ -580,50 +591,61 @@ void TvlxBIFFExport::NoteLeftOut(const QString& Sheet, const TvlxBiffExtent& Ext
     FLeftOut.append(QStringLiteral("Sheet \"%1\": %2").arg(Sheet, picture));
 }
 
+void TvlxBIFFExport::AddProcessedSheets(bool All)
+{
+  const auto& drafts = FPool->Sheets();
+  for (; FSheetsAdded < drafts.size(); ++FSheetsAdded) {
+    auto& draft = static_cast<TvlxDraftSheet&>(*drafts[FSheetsAdded]);
+    // A page a worker returned is done once the workers are: the export
+    // thread's objects are not touched while they work.
+    if (!All && (!draft.Processed() || draft.Returned)) break;
+    if (draft.Returned) {
+      draft.Errors.Clear();
+      try {
+        TBitmap work;
+        work.SetWidth(1);
+        work.SetHeight(1);
+        FillFromStore(draft, *FRebuilder, work.Canvas());
+        ConvertDraft(draft);
+      } catch (...) {
+        draft.Error = std::current_exception();
+      }
+      draft.Matrix.reset();
+    } else if (draft.PageIndex >= 0 && draft.Sheet) {
+      ++FPagesFilledByWorkers;
+    }
+    if (Report) Report->Errors()->AddStrings(draft.Errors);
+    if (draft.Sheet) {
+      // The page's strings and formats join the workbook's in page order.
+      draft.Sheet->Renumber(FWorkbook->Adopt(*draft.Book));
+      draft.Book.reset();
+      // A worker's page is one sheet: what it had no room for is listed.
+      NoteLeftOut(draft.Sheet->Name, draft.Extent, true);
+      AddSheet(std::move(draft.Sheet));
+      continue;
+    }
+    // A failed page is listed, never silently left out.
+    QString reason = QStringLiteral("unknown error");
+    try {
+      if (draft.Error) std::rethrow_exception(draft.Error);
+    } catch (const Exception& e) {
+      reason = e.Message();
+    } catch (const std::exception& e) {
+      reason = QString::fromLocal8Bit(e.what());
+    }
+    FLeftOut.append(QStringLiteral("%1 %2: %3")
+                        .arg(vlxDialogText(9154, "Page"))
+                        .arg(draft.Options.PageId + 1)
+                        .arg(reason));
+  }
+}
+
 void TvlxBIFFExport::ConvertRemaining()
 {
   if (FPool) {
     FPool->WaitForThreads();
     FreeDonePages();
-    TBitmap work;
-    work.SetWidth(1);
-    work.SetHeight(1);
-    for (const auto& item : FPool->Sheets()) {
-      auto& draft = static_cast<TvlxDraftSheet&>(*item);
-      if (draft.Returned) {
-        draft.Errors.Clear();
-        try {
-          FillFromStore(draft, *FRebuilder, work.Canvas());
-          draft.Matrix->Prepare();
-          draft.Sheet = vlxConvertPage(draft.Options, false, &draft.Extent);
-        } catch (...) {
-          draft.Error = std::current_exception();
-        }
-        draft.Matrix.reset();
-      } else if (draft.PageIndex >= 0 && draft.Sheet) {
-        ++FPagesFilledByWorkers;
-      }
-      if (Report) Report->Errors()->AddStrings(draft.Errors);
-      if (draft.Sheet) {
-        // A worker's page is one sheet: what it had no room for is listed.
-        NoteLeftOut(draft.Sheet->Name, draft.Extent, true);
-        AddSheet(std::move(draft.Sheet));
-        continue;
-      }
-      // A failed page is listed, never silently left out.
-      QString reason = QStringLiteral("unknown error");
-      try {
-        if (draft.Error) std::rethrow_exception(draft.Error);
-      } catch (const Exception& e) {
-        reason = e.Message();
-      } catch (const std::exception& e) {
-        reason = QString::fromLocal8Bit(e.what());
-      }
-      FLeftOut.append(QStringLiteral("%1 %2: %3")
-                          .arg(vlxDialogText(9154, "Page"))
-                          .arg(draft.Options.PageId + 1)
-                          .arg(reason));
-    }
+    AddProcessedSheets(true);
     FPool.reset();
   }
   if (!FMatrix) return;

@@ -24,14 +24,15 @@ namespace velmora {
 class TBiffWorkbook;
 class TCanvas;
 class TvlxIEMatrix;
-class TBiffStringCache;
 class TvlxPageRebuilder;
 class TvlxReportPage;
 class TvlxView;
 
 // One page waiting for a worker: its matrix and conversion options, and
 // once processed the sheet (none when the conversion failed: the error is
-// kept in the draft). A page whose objects the matrix only reads (text
+// kept in the draft) with a workbook of its own for its strings and
+// formats, so that workers share nothing while they convert and the file
+// is the same whatever the number of workers. A page whose objects the matrix only reads (text
 // memos, straight lines) comes with the page itself and those objects: the
 // worker fills the matrix, and hands the page back to be freed on the
 // export thread. A page taken by its index (PageIndex) is rebuilt by the
@@ -47,6 +48,9 @@ class TvlxDraftSheet : public TDpDraft {
   std::unique_ptr<TvlxComponent> Page;
   std::vector<TvlxView*> Views;  // objects of Page, in export order
   std::unique_ptr<TBiffSheet> Sheet;
+  // The strings and formats of Sheet's cells, until the export's workbook
+  // adopts them in page order.
+  std::unique_ptr<TBiffWorkbook> Book;
   TvlxBiffExtent Extent;  // of the conversion into Sheet
   int PageIndex = -1;
   bool Returned = false;
@@ -134,13 +138,11 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // Rebuilds the draft's page with Rebuilder and fills a matrix of its own;
   // on a worker (no WorkCanvas) false when an object needs the export thread.
   bool FillFromStore(TvlxDraftSheet& Draft, TvlxPageRebuilder& Rebuilder, TCanvas* WorkCanvas);
-  // What each worker keeps for itself: its string cache and, while pages
-  // are taken by their index, its own rebuilder; made on its first page.
-  struct TWorker {
-    std::unique_ptr<TBiffStringCache> Strings;
-    std::unique_ptr<TvlxPageRebuilder> Rebuilder;
-  };
-  TWorker& Worker();
+  // What each worker keeps for itself while pages are taken by their
+  // index: its own rebuilder, made on its first page.
+  TvlxPageRebuilder& WorkerRebuilder();
+  // Converts the draft's matrix into its sheet and its own workbook.
+  void ConvertDraft(TvlxDraftSheet& Draft);
   // Adds a converted sheet under a name no other sheet has.
   void AddSheet(std::unique_ptr<TBiffSheet> Sheet);
   // Converts the range of Options into sheets: rows past a sheet's last row
@@ -150,6 +152,10 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // Lists what a sheet had no room for (its rows too with Rows): the export
   // ends with an error naming each place.
   void NoteLeftOut(const QString& Sheet, const TvlxBiffExtent& Extent, bool Rows);
+  // Adds the sheets of the drafts processed so far, in page order, to the
+  // workbook (the strings and formats of each adopted, the pages a worker
+  // returned done here); All: every draft, once the pool is done.
+  void AddProcessedSheets(bool All);
   void ConvertRemaining();
   // Adds the objects kept for a worker to the page's matrix (the page
   // turned out to need the export thread).
@@ -169,6 +175,7 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   QSet<QString> FSheetNames;  // upper case, of the sheets added
   std::unique_ptr<TvlxIEMatrix> FMatrix;
   std::unique_ptr<TDpDraftPool> FPool;
+  size_t FSheetsAdded = 0;  // the pool's drafts whose sheets were added
   TvlxPageInfo FLastPage;
   int FZCW = 0;
   int FTSW = 0;
@@ -184,7 +191,7 @@ class TvlxBIFFExport : public TvlxCustomExportFilter {
   // While the pages are taken by their index: the export thread's rebuilder.
   std::unique_ptr<TvlxPageRebuilder> FRebuilder;
   std::mutex FWorkersLock;
-  std::map<std::thread::id, TWorker> FWorkers;
+  std::map<std::thread::id, std::unique_ptr<TvlxPageRebuilder>> FWorkers;
   int FPageCount = 0;
 };
 

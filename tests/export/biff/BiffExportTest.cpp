@@ -249,7 +249,8 @@ TEST(BiffExport, OptionsAreChecked)
   EXPECT_FALSE(FileExists(prepared.Path("refused.xls")));
 }
 
-// Four workers give the same workbook, cell for cell, as the serial export.
+// Four workers give the same workbook as the serial export, cell for cell
+// and format for format.
 TEST(BiffExport, ParallelPagesMatchTheSerialExport)
 {
   TPreparedReport prepared(50, 6);
@@ -261,7 +262,7 @@ TEST(BiffExport, ParallelPagesMatchTheSerialExport)
   const QJsonObject a = readJson("xls_read.py", {prepared.Path("serial.xls")});
   const QJsonObject b = readJson("xls_read.py", {prepared.Path("parallel.xls")});
   EXPECT_EQ(sheetNames(b), pageNames(0, 50));
-  EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
+  EXPECT_EQ(a, b);
 }
 
 // Pages of memos handed over by the report's own store are filled into
@@ -283,7 +284,7 @@ TEST(BiffExport, PagesFilledByWorkersGiveTheSerialWorkbook)
     EXPECT_EQ(parallel.PagesFilledByWorkers(), 50);
     const QJsonObject b = readJson("xls_read.py", {prepared.Path("parallel.xls")});
     EXPECT_EQ(sheetNames(b), pageNames(0, 50));
-    EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
+    EXPECT_EQ(a, b);
   }
 }
 
@@ -309,7 +310,7 @@ TEST(BiffExport, PagesWithOtherObjectsAreFilledOnTheExportThread)
     const QJsonObject a = readJson("xls_read.py", {prepared.Path("serial.xls")});
     const QJsonObject b = readJson("xls_read.py", {prepared.Path("parallel.xls")});
     EXPECT_EQ(sheetNames(b), pageNames(0, 12));
-    EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
+    EXPECT_EQ(a, b);
   }
 }
 

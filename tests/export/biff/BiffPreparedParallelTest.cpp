@@ -1,7 +1,7 @@
-// A prepared report exported to a workbook by four workers that rebuild the
-// pages from the report's store themselves: the workbook equals the serial
-// one cell for cell, and a stop in the middle ends the export with the pages
-// so far. The ThreadSanitizer build runs this test too.
+// A prepared report exported to a workbook by one, two and four workers that
+// rebuild the pages from the report's store themselves: the workbook stream
+// equals the serial one byte for byte, and a stop in the middle ends the
+// export with the pages so far. The ThreadSanitizer build runs this test too.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -59,7 +59,7 @@ struct TPreparedList {
 // The workbooks are read only once every export ran: under ThreadSanitizer a
 // child process started between two exports (the reader) leaves the
 // sanitizer's record of the next pool's locks confused.
-TEST(BiffPreparedParallel, FourWorkersRebuildThePagesAndGiveTheSerialWorkbook)
+TEST(BiffPreparedParallel, WorkersRebuildThePagesAndWriteTheSerialWorkbook)
 {
   TPreparedList list(3000);
   ASSERT_TRUE(list.Prepared) << list.Report.Errors()->Text().toStdString();
@@ -79,15 +79,34 @@ TEST(BiffPreparedParallel, FourWorkersRebuildThePagesAndGiveTheSerialWorkbook)
   EXPECT_EQ(stopped.PagesFilledByWorkers(), 21);
   TvlxBIFFExport serial(nullptr);
   ASSERT_TRUE(list.Export(serial, "serial.xls"));
+  // One and two workers too: each page's strings and formats join the
+  // workbook in page order, whichever worker converted it.
+  for (int workers : {1, 2}) {
+    TvlxBIFFExport filter(nullptr);
+    filter.SetParallelPages(workers);
+    ASSERT_TRUE(list.Export(filter, QStringLiteral("%1.xls").arg(workers)));
+  }
 
   const QJsonObject a = readJson("xls_read.py", {list.Path("serial.xls")});
   const QJsonObject b = readJson("xls_read.py", {list.Path("parallel.xls")});
   EXPECT_EQ(b["sheets"].toArray().size(), pages);
-  EXPECT_EQ(sheetsWithoutFormats(a), sheetsWithoutFormats(b));
+  EXPECT_EQ(a, b);
   const QJsonObject c = readJson("xls_read.py", {list.Path("stopped.xls")});
-  const QJsonArray all = sheetsWithoutFormats(a);
+  const QJsonArray all = a["sheets"].toArray();
   QJsonArray first;
   for (qsizetype i = 0; i < 21 && i < all.size(); ++i)
     first.append(all[i]);
-  EXPECT_EQ(sheetsWithoutFormats(c), first);
+  EXPECT_EQ(c["sheets"].toArray(), first);
+  // Any number of workers writes the serial export's workbook stream byte
+  // for byte (the document properties hold the time of the export).
+  const auto workbook = [&list](const QString& Name) {
+    const QJsonObject read = readJson("ole_read.py", {list.Path(Name)});
+    return read["streams"].toObject()["Workbook"].toObject();
+  };
+  const QJsonObject serialStream = workbook("serial.xls");
+  EXPECT_GT(serialStream["size"].toInt(), 100000);
+  for (const QString name : {"parallel.xls", "1.xls", "2.xls"}) {
+    SCOPED_TRACE(qPrintable(name));
+    EXPECT_EQ(workbook(name), serialStream);
+  }
 }

@@ -78,23 +78,6 @@ std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id)
   return found;
 }
 
-QJsonArray sheetsWithoutFormats(const QJsonObject& Book)
-{
-  QJsonArray sheets;
-  for (const QJsonValue& value : Book["sheets"].toArray()) {
-    QJsonObject sheet = value.toObject();
-    QJsonArray cells;
-    for (const QJsonValue& cell : sheet["cells"].toArray()) {
-      QJsonArray c = cell.toArray();
-      c.removeLast();
-      cells.append(c);
-    }
-    sheet["cells"] = cells;
-    sheets.append(sheet);
-  }
-  return sheets;
-}
-
 void TStoppingExport::FinishPage(TvlxComponent* Page, int Index)
 {
   TvlxBIFFExport::FinishPage(Page, Index);

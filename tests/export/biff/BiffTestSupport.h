@@ -43,10 +43,6 @@ struct TRecordInfo {
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream);
 std::vector<TRecordInfo> biffRecords(const QByteArray& Stream, uint16_t Id);
 
-// The sheets of a workbook read by xls_read.py without the cell formats'
-// numbers (formats are registered in the order worker threads reach them).
-QJsonArray sheetsWithoutFormats(const QJsonObject& Book);
-
 // Stops the report after the page Index, as StopReport does from an event,
 // or (Raise) fails there as a page source would.
 class TStoppingExport : public TvlxBIFFExport {

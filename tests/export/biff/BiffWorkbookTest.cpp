@@ -42,6 +42,32 @@ std::unique_ptr<TBiffXF> xf(int Font, int Format, TBiffXFHAlign Align = xfhaLeft
   return x;
 }
 
+// Registers what a converted page would and fills its sheet; page 1 uses
+// some of page 0's colours, fonts and strings and new ones.
+void fillPage(TBiffWorkbook& Formats, TBiffSheet& Sheet, int Page)
+{
+  const int colour = Formats.AddColor(Page == 0 ? 0x0000FF : 0x00FF00);
+  const int shared = Formats.AddColor(0x123456);
+  const int bold = Formats.AddFont(font(Page == 0 ? "Arial" : "Courier New", 200, 700, uint16_t(colour)));
+  const int plain = Formats.AddFont(font("Times New Roman", 240, 400, uint16_t(shared)));
+  const int format = Formats.AddFormat(Page == 0 ? QStringLiteral("0.00%") : QStringLiteral("#,##0.000"));
+  auto framed = xf(bold, format);
+  framed->Data.B = {lsThin, uint8_t(shared)};
+  framed->Data.Patt = 1;
+  framed->Data.PattColor = uint8_t(colour);
+  framed->Data.PattBgColor = 65;
+  const int first = Formats.AddXF(std::move(framed));
+  const int second = Formats.AddXF(xf(plain, 0, xfhaRight));
+  auto rich = std::make_unique<TBiffUCS>(QStringLiteral("rich %1").arg(Page), true);
+  rich->AddFormat(0, uint16_t(bold));
+  rich->AddFormat(2, uint16_t(plain));
+  Sheet.AddCell(std::make_unique<TBiffTextCell>(0, 0, Formats.AddString(QStringLiteral("page %1").arg(Page)), first));
+  Sheet.AddCell(std::make_unique<TBiffTextCell>(0, 1, Formats.AddString(QStringLiteral("every page")), second));
+  Sheet.AddCell(std::make_unique<TBiffTextCell>(1, 0, Formats.AddString(std::move(rich)), second));
+  Sheet.AddCell(std::make_unique<TBiffNumberCell>(1, 1, 0.5, first));
+  Sheet.AddCell(std::make_unique<TBiffCell>(2, 0, second));
+}
+
 QJsonObject readBook(TBiffWorkbook& Book)
 {
   QTemporaryDir dir;
@@ -78,18 +104,31 @@ TEST(BiffWorkbook, SharedStringsAreStoredOnce)
   EXPECT_EQ(cells[2][3].toString(), "abd");
 }
 
-// A worker's string cache answers what the workbook answers, also for
-// strings that displaced each other in its slots.
-TEST(BiffWorkbook, StringCacheGivesTheWorkbooksIndices)
+// Pages converted each into a workbook of its own and adopted in page
+// order give the workbook that takes the pages one after the other: the
+// same colours, fonts, number formats, cell formats and strings (runs
+// naming fonts too), numbered alike, in sheets kept as cells or already
+// serialized.
+TEST(BiffWorkbook, PagesConvertedApartAndAdoptedInOrderGiveTheSameStream)
 {
-  TBiffWorkbook book;
-  TBiffStringCache cache(book);
-  for (int round = 0; round < 2; ++round)
-    for (int i = 0; i < 5000; ++i) {
-      const QString text = QStringLiteral("text %1").arg(i % 3000);
-      EXPECT_EQ(cache.AddString(text), book.AddString(text)) << qPrintable(text);
-    }
-  EXPECT_EQ(book.AddString(QStringLiteral("new")), 3000);
+  TBiffWorkbook direct;
+  for (int page = 0; page < 2; ++page) {
+    auto sheet = std::make_unique<TBiffSheet>(&direct);
+    fillPage(direct, *sheet, page);
+    direct.AddSheet(std::move(sheet));
+  }
+  TBiffWorkbook adopted;
+  for (int page = 0; page < 2; ++page) {
+    TBiffWorkbook own;
+    auto sheet = std::make_unique<TBiffSheet>(&adopted);
+    fillPage(own, *sheet, page);
+    if (page == 1) sheet->Serialize();
+    sheet->Renumber(adopted.Adopt(own));
+    adopted.AddSheet(std::move(sheet));
+  }
+  EXPECT_EQ(adopted.FontsCount(), 4 + 3);
+  EXPECT_EQ(adopted.XFsCount(), 16 + 3);
+  EXPECT_EQ(biffStream(adopted), biffStream(direct));
 }
 
 // The table's records hold exactly what writing its strings one by one

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -74,7 +75,7 @@ TEST(DraftPool, ThreeWorkersFivePagesStartOnlyWhenWaitedFor)
   expectAllProcessedInOrder(pool, 5);
 }
 
-TEST(DraftPool, OneWorkerStartsAtTheEighthDraftNewestFirst)
+TEST(DraftPool, OneWorkerStartsAtTheEighthDraftOldestFirst)
 {
   TRecorder recorder;
   TDpDraftPool pool(1, recorder.Routine());
@@ -82,11 +83,32 @@ TEST(DraftPool, OneWorkerStartsAtTheEighthDraftNewestFirst)
   EXPECT_EQ(recorder.Count.load(), 0);
   addDrafts(pool, 13, 7);
   pool.WaitForThreads();
-  ASSERT_EQ(recorder.Order.size(), 20u);
-  // The first draft taken is the newest queued at that time: the 8th or a
-  // later one, never one of the first seven.
-  EXPECT_GE(recorder.Order.front(), 7);
+  // One worker takes the drafts in the order they were added, so that the
+  // export can take each result as soon as those before it are done.
+  std::vector<int> added(20);
+  std::iota(added.begin(), added.end(), 0);
+  EXPECT_EQ(recorder.Order, added);
   expectAllProcessedInOrder(pool, 20);
+}
+
+// The export reads each draft's result as soon as it is processed, while
+// the workers go on with the next ones (ThreadSanitizer checks the hand-over).
+TEST(DraftPool, AProcessedDraftIsReadWhileThePoolGoesOn)
+{
+  TRecorder recorder;
+  TDpDraftPool pool(2, recorder.Routine());
+  size_t read = 0;
+  const auto readProcessed = [&] {
+    for (; read < pool.Sheets().size() && pool.Sheets()[read]->Processed(); ++read)
+      EXPECT_EQ(static_cast<const TNumberedDraft&>(*pool.Sheets()[read]).Result, int(read * read));
+  };
+  for (int i = 0; i < 200; ++i) {
+    pool.AddDraft(std::make_unique<TNumberedDraft>(i));
+    readProcessed();
+  }
+  pool.WaitForThreads();
+  readProcessed();
+  EXPECT_EQ(read, 200u);
 }
 
 TEST(DraftPool, ManyWorkersProcessEveryDraftOnce)
