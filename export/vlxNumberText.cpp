@@ -72,16 +72,20 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
   const TFormatSettings& settings = FormatSettings();
   const QChar decimal = Format && !Format->DecimalSeparator().isEmpty() ? Format->DecimalSeparator()[0]
                                                                         : settings.DecimalSeparator;
-  QString groups = vlxBlankGroupSeparators + settings.ThousandSeparator;
-  if (Format && !Format->ThousandSeparator().isEmpty()) groups += Format->ThousandSeparator()[0];
-  groups.remove(decimal);
-
   const qsizetype n = Text.size();
   qsizetype start = 0;
   while (start < n && !NumberTextIsDigit(Text[start]) &&
          !(Text[start] == decimal && start + 1 < n && NumberTextIsDigit(Text[start + 1])))
     ++start;
   if (start == n) return std::nullopt;
+  // Most texts that are no number fail here, before anything is built.
+  TNumberMarks marks;
+  const QStringView prefix = QStringView(Text).left(start);
+  if (!marks.Read(prefix, true)) return std::nullopt;
+
+  QString groups = vlxBlankGroupSeparators + settings.ThousandSeparator;
+  if (Format && !Format->ThousandSeparator().isEmpty()) groups += Format->ThousandSeparator()[0];
+  groups.remove(decimal);
 
   TvlxCellValue value;
   qsizetype i = start;
@@ -105,10 +109,8 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
       fraction += Text[i++];
   }
 
-  TNumberMarks marks;
-  const QString prefix = Text.left(start);
   const QString suffix = Text.mid(i);
-  if (!marks.Read(prefix, true) || !marks.Read(suffix, false)) return std::nullopt;
+  if (!marks.Read(suffix, false)) return std::nullopt;
   if (marks.Open != marks.Close || (marks.Open && marks.Minus) || (marks.Percent && marks.Currency))
     return std::nullopt;
 
@@ -137,13 +139,13 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
   value.Kind = marks.Percent ? TvlxValueKind::Percent : TvlxValueKind::Number;
   value.Value = marks.Percent ? number / 100 : number;
   value.Decimals = int(fraction.size());
-  value.Prefix = NumberTextWithoutSign(prefix);
+  value.Prefix = NumberTextWithoutSign(prefix.toString());
   value.Suffix = NumberTextWithoutSign(suffix);
   if (marks.Minus || marks.Open) {
-    value.NegativePrefix = prefix;
+    value.NegativePrefix = prefix.toString();
     value.NegativeSuffix = suffix;
   } else {
-    value.NegativePrefix = u'-' + prefix;
+    value.NegativePrefix = u'-' + prefix.toString();
     value.NegativeSuffix = suffix;
   }
   if (marks.Percent) {
