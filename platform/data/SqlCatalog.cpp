@@ -31,22 +31,29 @@ QSqlDatabase CatalogDatabase(const TSQLConnection& Connection)
   throw EDatabaseError(detail.isEmpty() ? What : What + QStringLiteral(": ") + detail);
 }
 
-// The rows of a catalog query run with bound values.
-std::vector<QVariantList> CatalogRows(const QSqlDatabase& Db, const QString& Sql, const QVariantList& Values)
+// The rows of a catalog query run with bound values, each call to the
+// server within the connection's time-out.
+std::vector<QVariantList> CatalogRows(TSQLConnection& Connection, const QSqlDatabase& Db, const QString& Sql,
+                                      const QVariantList& Values)
 {
   QSqlQuery query(Db);
   query.setForwardOnly(true);
-  if (!query.prepare(Sql)) CatalogError(QStringLiteral("Cannot read the catalog"), query.lastError().text());
+  Connection.PrepareStatement(query, Sql, -1);
   for (qsizetype i = 0; i < Values.size(); ++i)
     query.bindValue(int(i), Values[i]);
-  if (!query.exec()) CatalogError(QStringLiteral("Cannot read the catalog"), query.lastError().text());
   std::vector<QVariantList> rows;
-  while (query.next()) {
-    QVariantList row;
-    for (int c = 0; c < query.record().count(); ++c)
-      row << query.value(c);
-    rows.push_back(row);
-  }
+  const QString what = QStringLiteral("Cannot read the catalog");
+  const auto read = [&query, &rows] {
+    if (!query.exec()) return false;
+    while (query.next()) {
+      QVariantList row;
+      for (int c = 0; c < query.record().count(); ++c)
+        row << query.value(c);
+      rows.push_back(row);
+    }
+    return true;
+  };
+  if (!Connection.WaitForServer(read, &query, -1, what)) CatalogError(what, query.lastError().text());
   return rows;
 }
 
@@ -394,10 +401,10 @@ QVariant PgValue(const PGresult* Result, int Row, int Column, TFieldType Type)
 // The PostgreSQL routine of the name (exact, else folded) on the search
 // path: its name, schema, specific name, kind ("PROCEDURE", "FUNCTION")
 // and the type it returns; raises when there is none.
-QVariantList PgRoutine(const QSqlDatabase& Db, const QString& Procedure)
+QVariantList PgRoutine(TSQLConnection& Connection, const QSqlDatabase& Db, const QString& Procedure)
 {
   const std::vector<QVariantList> found = CatalogRows(
-      Db,
+      Connection, Db,
       QStringLiteral("SELECT routine_name, specific_schema, specific_name, routine_type, data_type "
                      "FROM information_schema.routines WHERE routine_name IN (?, ?) "
                      "AND routine_schema = ANY (current_schemas(false)) ORDER BY specific_name"),
@@ -427,20 +434,27 @@ std::vector<TSQLIndex> TSQLCatalog::Indexes(const QStringList& Table)
     if (indexes.empty() || indexes.back().Name != Name) indexes.push_back({Name, {}, false, Unique});
     indexes.back().Fields << Field;
   };
+  const QString what = QStringLiteral("Cannot read the indexes of \"%1\"").arg(table);
   if (FConnection.DriverName() == QLatin1String("QODBC")) {
-    TOdbcStatement statement(db);
-    statement.Check(
-        SQLStatisticsW(statement.Handle(), nullptr, 0, schema.isEmpty() ? nullptr : OdbcText(schema),
-                       schema.isEmpty() ? 0 : SQL_NTS, OdbcText(table), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK),
-        QStringLiteral("Cannot read the indexes of \"%1\"").arg(table));
-    while (statement.Fetch())
-      if (statement.Integer(7) != SQL_TABLE_STAT)
-        segment(statement.Text(6), statement.Text(9), statement.Integer(4) == SQL_FALSE);
+    FConnection.WaitForServer(
+        [&] {
+          TOdbcStatement statement(db);
+          statement.Check(
+              SQLStatisticsW(statement.Handle(), nullptr, 0, schema.isEmpty() ? nullptr : OdbcText(schema),
+                             schema.isEmpty() ? 0 : SQL_NTS, OdbcText(table), SQL_NTS, SQL_INDEX_ALL,
+                             SQL_QUICK),
+              what);
+          while (statement.Fetch())
+            if (statement.Integer(7) != SQL_TABLE_STAT)
+              segment(statement.Text(6), statement.Text(9), statement.Integer(4) == SQL_FALSE);
+          return true;
+        },
+        nullptr, -1, what);
   } else {
     switch (FConnection.Server()) {
       case ssSQLite:
         for (const QVariantList& row :
-             CatalogRows(db,
+             CatalogRows(FConnection, db,
                          QStringLiteral("SELECT il.name, ii.name, il.\"unique\" FROM pragma_index_list(?) il "
                                         "JOIN pragma_index_info(il.name) ii ORDER BY il.seq, ii.seqno"),
                          {table}))
@@ -448,7 +462,7 @@ std::vector<TSQLIndex> TSQLCatalog::Indexes(const QStringList& Table)
         break;
       case ssPostgreSQL:
         for (const QVariantList& row :
-             CatalogRows(db,
+             CatalogRows(FConnection, db,
                          QStringLiteral(
                              "SELECT i.relname, a.attname, x.indisunique FROM pg_index x "
                              "JOIN pg_class i ON i.oid = x.indexrelid "
@@ -464,7 +478,7 @@ std::vector<TSQLIndex> TSQLCatalog::Indexes(const QStringList& Table)
         break;
       case ssFirebird:
         for (const QVariantList& row : CatalogRows(
-                 db,
+                 FConnection, db,
                  QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME), i.RDB$UNIQUE_FLAG "
                                 "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s "
                                 "ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
@@ -482,7 +496,13 @@ std::vector<TSQLIndex> TSQLCatalog::Indexes(const QStringList& Table)
   QStringList escaped;
   for (const QString& part : Table)
     escaped << FConnection.QuoteIdentifier(part);
-  const QSqlIndex primary = db.primaryIndex(escaped.join(QLatin1Char('.')));
+  QSqlIndex primary;
+  FConnection.WaitForServer(
+      [&] {
+        primary = db.primaryIndex(escaped.join(QLatin1Char('.')));
+        return true;
+      },
+      nullptr, -1, what);
   QStringList fields;
   for (int i = 0; i < primary.count(); ++i)
     fields << primary.fieldName(i);
@@ -511,29 +531,36 @@ void TSQLCatalog::ProcedureParams(const QString& Procedure, TParams& Params)
   };
   // PostgreSQL's catalog tells more than ODBC's catalog functions do.
   if (FConnection.DriverName() == QLatin1String("QODBC") && server != ssPostgreSQL) {
-    TOdbcStatement statement(db);
-    statement.Check(SQLProcedureColumnsW(statement.Handle(), nullptr, 0, nullptr, 0, OdbcText(folded),
-                                         SQL_NTS, nullptr, 0),
-                    QStringLiteral("Cannot read the parameters of \"%1\"").arg(Procedure));
-    while (statement.Fetch()) {
-      static const TParamType kinds[] = {ptUnknown, ptInput, ptInputOutput, ptUnknown, ptOutput, ptResult};
-      const int kind = statement.Integer(5);
-      if (kind == SQL_RESULT_COL || kind < 0 || kind > 5) continue;
-      Params.CreateParam(OdbcFieldType(statement.Integer(6)), statement.Text(4), kinds[kind]);
-    }
+    const QString what = QStringLiteral("Cannot read the parameters of \"%1\"").arg(Procedure);
+    FConnection.WaitForServer(
+        [&] {
+          TOdbcStatement statement(db);
+          statement.Check(SQLProcedureColumnsW(statement.Handle(), nullptr, 0, nullptr, 0, OdbcText(folded),
+                                               SQL_NTS, nullptr, 0),
+                          what);
+          while (statement.Fetch()) {
+            static const TParamType kinds[] = {ptUnknown, ptInput,  ptInputOutput,
+                                               ptUnknown, ptOutput, ptResult};
+            const int kind = statement.Integer(5);
+            if (kind == SQL_RESULT_COL || kind < 0 || kind > 5) continue;
+            Params.CreateParam(OdbcFieldType(statement.Integer(6)), statement.Text(4), kinds[kind]);
+          }
+          return true;
+        },
+        nullptr, -1, what);
     return;
   }
   switch (server) {
     case ssFirebird: {
       const std::vector<QVariantList> found = CatalogRows(
-          db,
+          FConnection, db,
           QStringLiteral(
               "SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN (?, ?)"),
           {Procedure.trimmed(), folded});
       const QVariantList* name = CatalogPreferred(found, Procedure.trimmed());
       if (!name) missing();
       for (const QVariantList& row : CatalogRows(
-               db,
+               FConnection, db,
                QStringLiteral("SELECT TRIM(p.RDB$PARAMETER_NAME), p.RDB$PARAMETER_TYPE, f.RDB$FIELD_TYPE, "
                               "f.RDB$FIELD_SCALE, f.RDB$FIELD_SUB_TYPE FROM RDB$PROCEDURE_PARAMETERS p "
                               "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = p.RDB$FIELD_SOURCE "
@@ -545,14 +572,14 @@ void TSQLCatalog::ProcedureParams(const QString& Procedure, TParams& Params)
       return;
     }
     case ssPostgreSQL: {
-      const QVariantList routine = PgRoutine(db, Procedure);
+      const QVariantList routine = PgRoutine(FConnection, db, Procedure);
       static const struct {
         const char* Mode;
         TParamType Type;
       } modes[] = {{"IN", ptInput}, {"OUT", ptOutput}, {"INOUT", ptInputOutput}};
       bool outputs = false;
       for (const QVariantList& row : CatalogRows(
-               db,
+               FConnection, db,
                QStringLiteral(
                    "SELECT parameter_name, parameter_mode, data_type FROM information_schema.parameters "
                    "WHERE specific_schema = ? AND specific_name = ? ORDER BY ordinal_position"),
@@ -586,7 +613,8 @@ void TSQLCatalog::ExecProc(const QString& Procedure, TParams& Params, bool ByNam
   const QString failure = QStringLiteral("Cannot run the stored procedure \"%1\"").arg(Procedure);
 
   const bool odbc = FConnection.DriverName() == QLatin1String("QODBC");
-  const QVariantList routine = server == ssPostgreSQL ? PgRoutine(db, Procedure) : QVariantList();
+  const QVariantList routine =
+      server == ssPostgreSQL ? PgRoutine(FConnection, db, Procedure) : QVariantList();
   const bool isProcedure = routine.value(3).toString() == u"PROCEDURE";
   const QString routineName =
       server == ssPostgreSQL ? FConnection.QuoteIdentifier(routine.value(1).toString()) + QLatin1Char('.') +
@@ -615,10 +643,15 @@ void TSQLCatalog::ExecProc(const QString& Procedure, TParams& Params, bool ByNam
         (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
       throw EDatabaseError(QStringLiteral("The PostgreSQL connection is not open"));
     PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-    std::unique_ptr<PGresult, void (*)(PGresult*)> result(
-        PQexecParams(connection, text.toUtf8().constData(), int(values.size()), nullptr, values.data(),
-                     nullptr, nullptr, 0),
-        PQclear);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> result(nullptr, PQclear);
+    const QByteArray statement = text.toUtf8();
+    FConnection.WaitForServer(
+        [&] {
+          result.reset(PQexecParams(connection, statement.constData(), int(values.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0));
+          return true;
+        },
+        nullptr, -1, failure);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
       CatalogError(failure, QString::fromUtf8(result ? PQresultErrorMessage(result.get())
@@ -693,7 +726,7 @@ void TSQLCatalog::ExecProc(const QString& Procedure, TParams& Params, bool ByNam
                              .arg(FConnection.DriverName()));
   }
   QSqlQuery query(db);
-  if (!query.prepare(text)) CatalogError(failure, query.lastError().text());
+  FConnection.PrepareStatement(query, text, -1);
   for (size_t i = 0; i < bound.size(); ++i) {
     const TCallParam& p = *bound[i];
     TParam null(nullptr);
@@ -704,11 +737,20 @@ void TSQLCatalog::ExecProc(const QString& Procedure, TParams& Params, bool ByNam
       query.bindValue(int(i), given ? query.boundValue(int(i)) : CatalogOutputRoom(p.Type),
                       p.In() ? QSql::InOut : QSql::Out);
   }
-  if (!query.exec()) CatalogError(failure, query.lastError().text());
+  // The row a call returns is read within the wait too.
+  bool returned = false;
+  if (!FConnection.WaitForServer(
+          [&query, &returned] {
+            if (!query.exec()) return false;
+            returned = query.next();
+            return true;
+          },
+          &query, -1, failure))
+    CatalogError(failure, query.lastError().text());
   for (size_t i = 0; outputsBound && i < bound.size(); ++i)
     if (bound[i]->Out() && !query.boundValue(int(i)).isNull())
       CatalogTakeOutput(*bound[i], query.boundValue(int(i)));
-  if (query.next()) {
+  if (returned) {
     QStringList columns;
     QVariantList row;
     for (int c = 0; c < query.record().count(); ++c) {
@@ -723,18 +765,25 @@ std::vector<TFieldType> TSQLCatalog::StatementParamTypes(const QString& Statemen
 {
   std::vector<TFieldType> types;
   if (FConnection.DriverName() != QLatin1String("QODBC")) return types;
-  TOdbcStatement statement(CatalogDatabase(FConnection));
-  statement.Check(SQLPrepareW(statement.Handle(), OdbcText(Statement), SQL_NTS),
-                  QStringLiteral("Cannot prepare the statement"));
-  SQLSMALLINT count = 0;
-  statement.Check(SQLNumParams(statement.Handle(), &count), QStringLiteral("Cannot describe the statement"));
-  for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
-    SQLSMALLINT type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    const bool described =
-        SQL_SUCCEEDED(SQLDescribeParam(statement.Handle(), i, &type, &size, &digits, &nullable));
-    types.push_back(described ? OdbcFieldType(type) : ftUnknown);
-  }
+  const QSqlDatabase db = CatalogDatabase(FConnection);
+  FConnection.WaitForServer(
+      [&] {
+        TOdbcStatement statement(db);
+        statement.Check(SQLPrepareW(statement.Handle(), OdbcText(Statement), SQL_NTS),
+                        QStringLiteral("Cannot prepare the statement"));
+        SQLSMALLINT count = 0;
+        statement.Check(SQLNumParams(statement.Handle(), &count),
+                        QStringLiteral("Cannot describe the statement"));
+        for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
+          SQLSMALLINT type = 0, digits = 0, nullable = 0;
+          SQLULEN size = 0;
+          const bool described =
+              SQL_SUCCEEDED(SQLDescribeParam(statement.Handle(), i, &type, &size, &digits, &nullable));
+          types.push_back(described ? OdbcFieldType(type) : ftUnknown);
+        }
+        return true;
+      },
+      nullptr, -1, QStringLiteral("Cannot describe the statement"));
   return types;
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <limits>
 
 #include "platform/base/Finally.h"
 #include "platform/base/ProtectedStore.h"
@@ -326,7 +327,16 @@ QStringList TSQLConnection::TableNameParts(const QString& Name)
   for (const QString& part : parts)
     escaped << QuoteIdentifier(part);
   DrainStreams();
-  if (!DatabaseOf(FConnectionName).record(escaped.join(QLatin1Char('.'))).isEmpty()) return parts;
+  const QSqlDatabase db = DatabaseOf(FConnectionName);
+  const QString escapedName = escaped.join(QLatin1Char('.'));
+  bool exact = false;
+  WaitForServer(
+      [&] {
+        exact = !db.record(escapedName).isEmpty();
+        return true;
+      },
+      nullptr, -1, QStringLiteral("Cannot read the columns of \"%1\"").arg(Name));
+  if (exact) return parts;
   for (qsizetype i = 0; i < parts.size(); ++i)
     if (!quoted[size_t(i)]) parts[i] = server == ssFirebird ? parts[i].toUpper() : parts[i].toLower();
   return parts;
@@ -489,6 +499,13 @@ bool TSQLConnection::WaitForServer(const std::function<bool()>& Work, const QSql
   return result;
 }
 
+void TSQLConnection::PrepareStatement(QSqlQuery& Query, const QString& Text, int Seconds)
+{
+  const QString what = QStringLiteral("Cannot prepare the statement");
+  if (!WaitForServer([&Query, &Text] { return Query.prepare(Text); }, nullptr, Seconds, what))
+    SqlError(what, Query.lastError());
+}
+
 bool TSQLConnection::AskLogin(const QString& Database, QString& User, QString& Password) const
 {
   if (!FLoginPrompt || !GetUIServices().ModalWindowsAllowed()) return false;
@@ -501,8 +518,9 @@ bool TSQLConnection::AskLogin(const QString& Database, QString& User, QString& P
 void TSQLConnection::StartTransaction()
 {
   Open();
-  if (!DatabaseOf(FConnectionName).transaction())
-    SqlError(QStringLiteral("Cannot start a transaction"), DatabaseOf(FConnectionName).lastError());
+  QSqlDatabase db = DatabaseOf(FConnectionName);
+  const QString what = QStringLiteral("Cannot start a transaction");
+  if (!WaitForServer([&db] { return db.transaction(); }, nullptr, -1, what)) SqlError(what, db.lastError());
   FInTransaction = true;
 }
 
@@ -510,16 +528,18 @@ void TSQLConnection::Commit()
 {
   if (!FInTransaction) return;
   FInTransaction = false;
-  if (!DatabaseOf(FConnectionName).commit())
-    SqlError(QStringLiteral("Cannot commit"), DatabaseOf(FConnectionName).lastError());
+  QSqlDatabase db = DatabaseOf(FConnectionName);
+  const QString what = QStringLiteral("Cannot commit");
+  if (!WaitForServer([&db] { return db.commit(); }, nullptr, -1, what)) SqlError(what, db.lastError());
 }
 
 void TSQLConnection::Rollback()
 {
   if (!FInTransaction) return;
   FInTransaction = false;
-  if (!DatabaseOf(FConnectionName).rollback())
-    SqlError(QStringLiteral("Cannot roll back"), DatabaseOf(FConnectionName).lastError());
+  QSqlDatabase db = DatabaseOf(FConnectionName);
+  const QString what = QStringLiteral("Cannot roll back");
+  if (!WaitForServer([&db] { return db.rollback(); }, nullptr, -1, what)) SqlError(what, db.lastError());
 }
 
 int TSQLConnection::ExecSQL(const QString& SQL, TParams* Params)
@@ -530,7 +550,7 @@ int TSQLConnection::ExecSQL(const QString& SQL, TParams* Params)
   std::vector<QString> names;
   TParams scratch(nullptr);
   const QString text = scratch.ParseSQL(SQL, false, &names);
-  if (!query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), query.lastError());
+  PrepareStatement(query, text, -1);
   for (size_t i = 0; i < names.size(); ++i) {
     TParam* param = Params ? Params->FindParam(names[i]) : nullptr;
     if (!param) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names[i]));
@@ -547,8 +567,14 @@ void TSQLConnection::GetTableNames(TStrings& List, bool SystemTables)
   Open();
   DrainStreams();
   const QSqlDatabase db = DatabaseOf(FConnectionName);
-  QStringList names = db.tables(QSql::Tables) + db.tables(QSql::Views);
-  if (SystemTables) names += db.tables(QSql::SystemTables);
+  QStringList names;
+  WaitForServer(
+      [&] {
+        names = db.tables(QSql::Tables) + db.tables(QSql::Views);
+        if (SystemTables) names += db.tables(QSql::SystemTables);
+        return true;
+      },
+      nullptr, -1, QStringLiteral("Cannot read the table names"));
   names.sort(Qt::CaseInsensitive);
   List.BeginUpdate();
   List.Clear();
@@ -561,7 +587,14 @@ void TSQLConnection::GetFieldNames(const QString& TableName, TStrings& List)
 {
   Open();
   DrainStreams();
-  const QSqlRecord record = DatabaseOf(FConnectionName).record(TableName);
+  const QSqlDatabase db = DatabaseOf(FConnectionName);
+  QSqlRecord record;
+  WaitForServer(
+      [&] {
+        record = db.record(TableName);
+        return true;
+      },
+      nullptr, -1, QStringLiteral("Cannot read the columns of \"%1\"").arg(TableName));
   List.BeginUpdate();
   List.Clear();
   for (int i = 0; i < record.count(); ++i)
@@ -708,7 +741,7 @@ void TCustomSQLDataSet::PrepareQuery(QSqlQuery& Query)
   const QString text = scratch.ParseSQL(SortedCommandText(), false, &names);
   if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement available"));
   Query.setForwardOnly(true);
-  if (!Query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), Query.lastError());
+  FConnection->PrepareStatement(Query, text, FCommandTimeout);
   for (size_t i = 0; i < names.size(); ++i) {
     TParam* param = FParams->FindParam(names[i]);
     if (param && param->Bound()) {
@@ -770,50 +803,78 @@ void TCustomSQLDataSet::InitFieldDefs()
 }
 
 // Reads the rows of an executed statement as records of the dataset's kinds.
+// Rows are read in batches on a worker thread within the statement's
+// time-out (TSQLConnection::WaitForServer), so a server that stalls while
+// the rows stream is cut off as one that stalls while the statement runs.
 class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor, public TSQLStream {
  public:
   TQueryCursor(std::unique_ptr<QSqlQuery> Query, const TFieldDefs& Defs, qint64 MaxBlobSize,
-               std::vector<TSQLStream*>* Streams)
-      : FQuery(std::move(Query)), FMaxBlobSize(MaxBlobSize), FStreams(Streams)
+               TSQLConnection& Connection, int Seconds, bool Streams)
+      : FQuery(std::move(Query)), FMaxBlobSize(MaxBlobSize), FConnection(Connection), FSeconds(Seconds)
   {
     for (int c = 0; c < Defs.Count(); ++c) {
       FTypes.push_back(Defs.Items(c)->DataType());
       FNames.push_back(Defs.Items(c)->Name());
     }
-    if (FStreams) FStreams->push_back(this);
+    if (Streams) {
+      FStreams = &FConnection.FStreams;
+      FStreams->push_back(this);
+    }
   }
   ~TQueryCursor() override { Unlist(); }
 
   bool Fetch(std::vector<TRecordCell>& Cells) override
   {
-    if (FDrained) {
-      if (FRows.empty()) return false;
-      Cells = std::move(FRows.front());
-      FRows.pop_front();
-      return true;
-    }
-    if (!ReadRow(Cells)) {
+    if (FRows.empty() && !FAtEnd) ReadBatch(kBatchRows);
+    if (FRows.empty()) {
       Unlist();
       return false;
     }
+    Cells = std::move(FRows.front());
+    FRows.pop_front();
     return true;
   }
 
   void Drain() override
   {
-    std::vector<TRecordCell> cells;
-    while (ReadRow(cells))
-      FRows.push_back(std::move(cells));
+    while (!FAtEnd)
+      ReadBatch(std::numeric_limits<int>::max());
     FQuery->finish();
-    FDrained = true;
     Unlist();
   }
 
  private:
+  // Rows read in one wait: at most this many, and no more once their
+  // values hold about kBatchBytes.
+  static constexpr int kBatchRows = 1000;
+  static constexpr qint64 kBatchBytes = 4 * 1024 * 1024;
+
   void Unlist()
   {
     if (FStreams) std::erase(*FStreams, static_cast<TSQLStream*>(this));
     FStreams = nullptr;
+  }
+
+  // Reads up to `Rows` rows into FRows (fewer at the end of the result).
+  void ReadBatch(int Rows)
+  {
+    FConnection.WaitForServer(
+        [this, Rows] {
+          qint64 bytes = 0;
+          for (int n = 0; n < Rows && bytes < kBatchBytes; ++n) {
+            std::vector<TRecordCell> cells;
+            if (!ReadRow(cells)) {
+              FAtEnd = true;
+              break;
+            }
+            for (const TRecordCell& cell : cells)
+              bytes += 16 + cell.Bytes().size() +
+                       (cell.Value().IsString() ? 2 * cell.Value().AsString().size() : 0);
+            FRows.push_back(std::move(cells));
+          }
+          return true;
+        },
+        FQuery.get(), FSeconds, QStringLiteral("Cannot read the records"));
   }
 
   bool ReadRow(std::vector<TRecordCell>& Cells)
@@ -855,9 +916,11 @@ class TCustomSQLDataSet::TQueryCursor : public TDataSet::TRecordCursor, public T
   std::vector<TFieldType> FTypes;
   std::vector<QString> FNames;
   qint64 FMaxBlobSize;
-  std::vector<TSQLStream*>* FStreams;
-  std::deque<std::vector<TRecordCell>> FRows;
-  bool FDrained = false;
+  TSQLConnection& FConnection;
+  int FSeconds;
+  std::vector<TSQLStream*>* FStreams = nullptr;
+  std::deque<std::vector<TRecordCell>> FRows;  // read and not yet fetched
+  bool FAtEnd = false;
 };
 
 std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
@@ -874,8 +937,8 @@ std::unique_ptr<TDataSet::TRecordCursor> TCustomSQLDataSet::OpenCursor()
     throw EDatabaseError(QStringLiteral("The columns of the query changed while it was open"));
   const QString driver = FConnection->DriverName();
   const bool oneResult = driver == QLatin1String("QPSQL") || driver == QLatin1String("QMYSQL");
-  return std::make_unique<TQueryCursor>(std::move(query), FieldDefs(), FMaxBlobSize,
-                                        oneResult ? &FConnection->FStreams : nullptr);
+  return std::make_unique<TQueryCursor>(std::move(query), FieldDefs(), FMaxBlobSize, *FConnection,
+                                        FCommandTimeout, oneResult);
 }
 
 void TCustomSQLDataSet::InternalOpen()
@@ -919,7 +982,7 @@ void TSQLQuery::Prepare()
   TParams scratch(nullptr);
   const QString text = scratch.ParseSQL(FSQL.Text(), false);
   if (text.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("No SQL statement available"));
-  if (!query.prepare(text)) SqlError(QStringLiteral("Cannot prepare the statement"), query.lastError());
+  SQLConnection()->PrepareStatement(query, text, CommandTimeout());
 }
 
 // --- tables ------------------------------------------------------------------
@@ -1075,7 +1138,12 @@ void TSQLTable::RunOnTable(const QString& Statement, const QString& Failure)
 {
   TSQLConnection& connection = OpenConnection();
   QSqlQuery query(QSqlDatabase::database(connection.ConnectionName(), false));
-  if (!query.exec(Statement)) SqlError(Failure.arg(FTableName), query.lastError());
+  // Run as it is (a server may prepare no statement that changes a table),
+  // so the driver has no statement to cancel before it runs.
+  const QString what = Failure.arg(FTableName);
+  if (!connection.WaitForServer([&query, &Statement] { return query.exec(Statement); }, nullptr,
+                                CommandTimeout(), what))
+    SqlError(what, query.lastError());
 }
 
 void TSQLTable::CreateTable()

@@ -130,6 +130,18 @@ class TSQLConnection : public TComponent {
   // The name under which this connection is registered with QtSql.
   const QString& ConnectionName() const { return FConnectionName; }
 
+  // Runs a driver call that may wait for the server (see TSQLDriverCall)
+  // with a time-out of `Seconds` (the connection's CommandTimeout when
+  // negative); `Query` is the statement a cancel ends (nullptr: none yet).
+  // Every call that talks to the server goes through here. Raises
+  // EDatabaseError "<What> on <database>: ..." when it times out or is
+  // stopped, and while another call waits; what `Work` raises is raised.
+  bool WaitForServer(const std::function<bool()>& Work, const QSqlQuery* Query, int Seconds,
+                     const QString& What);
+  // Prepares `Text` on `Query` the same way; raises EDatabaseError with the
+  // server's message when it refuses.
+  void PrepareStatement(QSqlQuery& Query, const QString& Text, int Seconds);
+
   TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
 
  protected:
@@ -153,12 +165,6 @@ class TSQLConnection : public TComponent {
   // A setting of Params, or the property's value.
   QString Param(const char* Name, const QString& Fallback) const;
   int TimeoutParam(const char* Name, int Fallback) const;
-  // Runs a driver call that may wait for the server (see TSQLDriverCall)
-  // with a time-out of `Seconds` (the connection's CommandTimeout when
-  // negative). Raises EDatabaseError "<What> on <database>: ..." when it
-  // times out or is stopped, and while another call waits.
-  bool WaitForServer(const std::function<bool()>& Work, const QSqlQuery* Query, int Seconds,
-                     const QString& What);
   // Drivers that keep one result at a time (PostgreSQL, MySQL) cannot run
   // a statement while a forward-only result still streams: such results
   // are read to their end first (their datasets then read from memory).

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -166,10 +167,13 @@ void TSQLDriverCall::Cancel() const
 
 void TSQLDriverCall::ShutDownSockets() const
 {
-  if (!FSockets) return;
-  const TSocketInodes inodes = FSockets();
-  ForEachStreamSocket([&inodes](int Fd, quint64 Inode) {
-    if (std::binary_search(inodes.begin(), inodes.end(), Inode)) shutdown(Fd, SHUT_RDWR);
+  if (FSockets) ShutDown(FSockets());
+}
+
+void TSQLDriverCall::ShutDown(const TSocketInodes& Inodes)
+{
+  ForEachStreamSocket([&Inodes](int Fd, quint64 Inode) {
+    if (std::binary_search(Inodes.begin(), Inodes.end(), Inode)) shutdown(Fd, SHUT_RDWR);
   });
 }
 
@@ -182,6 +186,8 @@ TSQLDriverCall::TEnd TSQLDriverCall::Run(const std::function<bool()>& Work, bool
     std::condition_variable Finished;
     bool Done = false;
     bool Result = false;
+    std::exception_ptr Thrown;
+    bool Cancelled = false;  // the cancel request returned
   };
   TShared shared;
   // PostgreSQL's cancel request is read from the connection before the
@@ -190,16 +196,30 @@ TSQLDriverCall::TEnd TSQLDriverCall::Run(const std::function<bool()>& Work, bool
                                                     : nullptr);
   std::thread worker([&shared, &Work] {
     bool result = false;
+    std::exception_ptr thrown;
     try {
       result = Work();
     } catch (...) {
-      result = false;
+      thrown = std::current_exception();
     }
     const std::lock_guard<std::mutex> lock(shared.Lock);
     shared.Result = result;
+    shared.Thrown = thrown;
     shared.Done = true;
     shared.Finished.notify_all();
   });
+  // A cancel request waits for the server too (libpq's waits until the
+  // server closes the request's connection): it is sent from a thread of
+  // its own, and the sockets it opened are shut down with the call's when
+  // the server does not answer it either.
+  std::thread canceller;
+  TSocketInodes beforeCancel;
+  const auto cancelSockets = [&beforeCancel] {
+    TSocketInodes now = OpenSocketInodes(), added;
+    std::set_difference(now.begin(), now.end(), beforeCancel.begin(), beforeCancel.end(),
+                        std::back_inserter(added));
+    return added;
+  };
 
   const Clock::time_point start = Clock::now();
   Clock::time_point nextAsk = start + 250ms;
@@ -226,20 +246,37 @@ TSQLDriverCall::TEnd TSQLDriverCall::Run(const std::function<bool()>& Work, bool
         nextAsk = Clock::now() + 250ms;
       }
       if (end != ceDone) {
-        postgres.Send();
-        Cancel();
+        beforeCancel = OpenSocketInodes();
+        canceller = std::thread([this, &postgres, &shared] {
+          postgres.Send();
+          Cancel();
+          const std::lock_guard<std::mutex> done(shared.Lock);
+          shared.Cancelled = true;
+          shared.Finished.notify_all();
+        });
         cancelled = Clock::now();
       }
     } else if (!cut && now - cancelled >= 1s) {
       ShutDownSockets();
+      ShutDown(cancelSockets());
       cut = true;
     }
     lock.lock();
   }
   const bool result = shared.Result;
+  const std::exception_ptr thrown = shared.Thrown;
+  if (canceller.joinable() && !shared.Cancelled &&
+      !shared.Finished.wait_for(lock, 1s, [&shared] { return shared.Cancelled; })) {
+    lock.unlock();
+    ShutDown(cancelSockets());
+    lock.lock();
+  }
   lock.unlock();
   worker.join();
+  if (canceller.joinable()) canceller.join();
   if (failure) std::rethrow_exception(failure);
+  // What the call raised reaches the caller, unless it was cut short.
+  if (thrown && end == ceDone) std::rethrow_exception(thrown);
   Result = end == ceDone && result;
   return end;
 }

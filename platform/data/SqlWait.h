@@ -6,9 +6,10 @@
 // (a report shows its progress and keeps its windows answering) and may ask
 // to stop. At the time-out, or when asked to stop, the driver is told to
 // cancel (the server's cancel request for PostgreSQL, SQLCancel over ODBC,
-// the client library's cancel for Firebird and SQLite); a call that still
-// has not returned a second later has its sockets shut down, which ends
-// any wait on a server that never answers. Only one thread uses the driver
+// the client library's cancel for Firebird and SQLite, sent from a thread
+// of its own as it may wait for the server too); a call that still has not
+// returned a second later has its sockets (and the cancel's) shut down,
+// which ends any wait on a server that never answers. Only one thread uses the driver
 // at any time: the caller does not touch the connection while it waits.
 #pragma once
 
@@ -55,12 +56,15 @@ class TSQLDriverCall {
   // The statement that runs (ODBC cancels by the statement's handle).
   void SetStatement(const QSqlQuery& Query);
   // Runs `Work` and tells how the wait ended; `Result` is Work's result
-  // (false when the wait did not end by itself).
+  // (false when the wait did not end by itself). What Work raises is raised
+  // again here when the wait ended by itself.
   TEnd Run(const std::function<bool()>& Work, bool& Result);
 
  private:
   void Cancel() const;
   void ShutDownSockets() const;
+  // Shuts down the process's stream sockets of these inodes (sorted).
+  static void ShutDown(const TSocketInodes& Inodes);
 
   QSqlDatabase FDatabase;
   int FSeconds;

@@ -13,6 +13,7 @@
 #include "data/vlxIBXComponents.h"
 #include "platform/base/Streams.h"
 #include "platform/data/DBTables.h"
+#include "platform/data/SqlCatalog.h"
 #include "velmora.h"
 
 namespace velmora::test {
@@ -38,6 +39,78 @@ class SilentServer {
   {
     FProcess.kill();
     FProcess.waitForFinished(5000);
+  }
+
+  QString Port;
+
+ private:
+  QProcess FProcess;
+};
+
+// A proxy on loopback to a real server that stops passing anything on,
+// either way, once it is told to (Freeze): the server then seems to take
+// every request, the cancel request too, and never answer.
+class FreezingProxy {
+ public:
+  FreezingProxy(const QString& Host, const QString& Port)
+  {
+    FProcess.start(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import socket, sys, threading, time\n"
+                                   "frozen = threading.Event()\n"
+                                   "def commands():\n"
+                                   "    for line in sys.stdin:\n"
+                                   "        frozen.set()\n"
+                                   "        print('frozen', flush=True)\n"
+                                   "threading.Thread(target=commands, daemon=True).start()\n"
+                                   "def relay(a, b):\n"
+                                   "    try:\n"
+                                   "        while True:\n"
+                                   "            data = a.recv(65536)\n"
+                                   "            while frozen.is_set():\n"
+                                   "                time.sleep(3600)\n"
+                                   "            if not data:\n"
+                                   "                break\n"
+                                   "            b.sendall(data)\n"
+                                   "    except OSError:\n"
+                                   "        pass\n"
+                                   "s = socket.socket()\n"
+                                   "s.bind(('127.0.0.1', 0))\n"
+                                   "s.listen(16)\n"
+                                   "print(s.getsockname()[1], flush=True)\n"
+                                   "held = []\n"
+                                   "while True:\n"
+                                   "    c = s.accept()[0]\n"
+                                   "    held.append(c)\n"
+                                   "    if frozen.is_set():\n"
+                                   "        continue\n"
+                                   "    try:\n"
+                                   "        u = socket.create_connection(('%1', %2))\n"
+                                   "    except OSError as e:\n"
+                                   "        print(e, file=sys.stderr, flush=True)\n"
+                                   "        continue\n"
+                                   "    held.append(u)\n"
+                                   "    threading.Thread(target=relay, args=(c, u), daemon=True).start()\n"
+                                   "    threading.Thread(target=relay, args=(u, c), daemon=True).start()\n")
+                        .arg(Host, Port)});
+    if (FProcess.waitForReadyRead(30000)) this->Port = QString::fromLatin1(FProcess.readLine().trimmed());
+  }
+  ~FreezingProxy()
+  {
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+  }
+  // Empty when the proxy froze; else what went wrong.
+  QString Freeze()
+  {
+    FProcess.write("freeze\n");
+    FProcess.waitForBytesWritten(30000);
+    while (!FProcess.canReadLine())
+      if (!FProcess.waitForReadyRead(30000))
+        return QStringLiteral("the proxy did not answer (%1): %2")
+            .arg(FProcess.errorString(), QString::fromLocal8Bit(FProcess.readAllStandardError()));
+    const QByteArray line = FProcess.readLine().trimmed();
+    return line == "frozen" ? QString() : QString::fromLatin1(line);
   }
 
   QString Port;
@@ -216,6 +289,115 @@ TEST_F(ServerWait, TheHostStopsALongStatementFromItsProgressCallback)
                              "'%pg_sleep(30)%' AND state = 'active' AND pid <> "
                              "pg_backend_pid()"));
   EXPECT_EQ(busy.out.trimmed(), QByteArray("0")) << busy.err.constData();
+}
+
+// Every call that talks to the server keeps to the connection's time-out
+// once the server stops answering after the login: catalog reads, stored
+// procedures, table operations, transactions, preparing a statement and
+// the rows that stream after the first ones. Each ends with an error that
+// names the database and the time-out, and the cancel request the server
+// never answers holds nothing up.
+TEST_F(ServerWait, EveryCallGivesUpOnAServerThatStopsAnswering)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  const ToolResult made = pg.Psql(QStringLiteral(
+      "DROP TABLE IF EXISTS qwait_orders; CREATE TABLE qwait_orders (id integer PRIMARY KEY, item text);"
+      "CREATE OR REPLACE FUNCTION qwait_add(a integer, b integer) RETURNS integer AS "
+      "'SELECT a + b' LANGUAGE sql;"));
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  struct Case {
+    const char* Call;
+    // Runs on an open connection whose server has just stopped answering;
+    // `Ready` runs before it stops.
+    std::function<void(TSQLConnection&)> Ready, Run;
+  };
+  std::unique_ptr<TSQLQuery> rows;
+  std::unique_ptr<TSQLStoredProc> proc;
+  const std::vector<Case> cases = {
+      {"catalog read", nullptr,
+       [](TSQLConnection& c) { TSQLCatalog(c).Indexes({QStringLiteral("qwait_orders")}); }},
+      {"table names", nullptr,
+       [](TSQLConnection& c) {
+         TStringList names;
+         c.GetTableNames(names);
+       }},
+      {"field names", nullptr,
+       [](TSQLConnection& c) {
+         TStringList names;
+         c.GetFieldNames(QStringLiteral("qwait_orders"), names);
+       }},
+      {"stored procedure",
+       [&](TSQLConnection& c) {
+         proc = std::make_unique<TSQLStoredProc>();
+         proc->SetSQLConnection(&c);
+         proc->SetStoredProcName(QStringLiteral("qwait_add"));
+         proc->ParamByName(QStringLiteral("a"))->SetValue(Variant(1));
+         proc->ParamByName(QStringLiteral("b"))->SetValue(Variant(2));
+       },
+       [&](TSQLConnection&) { proc->ExecProc(); }},
+      {"empty table", nullptr,
+       [](TSQLConnection& c) {
+         TSQLTable table;
+         table.SetSQLConnection(&c);
+         table.SetTableName(QStringLiteral("\"qwait_orders\""));
+         table.EmptyTable();
+       }},
+      {"transaction", nullptr, [](TSQLConnection& c) { c.StartTransaction(); }},
+      {"prepare", nullptr,
+       [](TSQLConnection& c) {
+         TSQLQuery query;
+         query.SetSQLConnection(&c);
+         query.SQL().SetText(QStringLiteral("SELECT item FROM qwait_orders WHERE id = :id"));
+         query.Prepare();
+       }},
+      {"later rows",
+       [&](TSQLConnection& c) {
+         rows = std::make_unique<TSQLQuery>();
+         rows->SetSQLConnection(&c);
+         rows->SetUniDirectional(true);
+         rows->SQL().SetText(
+             QStringLiteral("SELECT n, repeat('x', 200) AS t FROM generate_series(1, 200000) n"));
+         rows->Open();
+       },
+       [&](TSQLConnection&) {
+         for (int n = 0; n < 200000 && !rows->Eof(); ++n)
+           rows->Next();
+         FAIL() << "every row came from a server that stopped answering";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Call);
+    FreezingProxy proxy(pg.Host, pg.Port);
+    ASSERT_FALSE(proxy.Port.isEmpty()) << "python3 did not start the proxy";
+    {
+      TSQLConnection connection;
+      connection.SetDriverName(QStringLiteral("QPSQL"));
+      connection.Params().SetText(
+          QStringLiteral("Database=%1\r\nHostName=127.0.0.1\r\nPort=%2\r\nUser_Name=%3\r\nPassword=\r\n"
+                         "CommandTimeout=2")
+              .arg(pg.Database, proxy.Port, pg.User));
+      connection.Open();
+      if (c.Ready) c.Ready(connection);
+      const QString frozen = proxy.Freeze();
+      ASSERT_TRUE(frozen.isEmpty()) << frozen.toStdString();
+      QElapsedTimer clock;
+      clock.start();
+      try {
+        c.Run(connection);
+        ADD_FAILURE() << "no error";
+      } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("no answer from the server within 2 s")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(pg.Database)) << e.Message().toStdString();
+      }
+      // Two seconds, then a second for the cancel; the rest is slack for a
+      // loaded machine.
+      EXPECT_LT(clock.elapsed(), 15000);
+      rows.reset();
+      proc.reset();
+    }
+  }
 }
 
 }  // namespace
