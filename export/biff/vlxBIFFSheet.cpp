@@ -273,9 +273,28 @@ TEscherShape* TBiffSheet::AddDrawing()
   return FOwner->AddShape(FDrawing);
 }
 
+void TBiffSheet::AddPicture(const QByteArray& Png, const TEscherShapePos& Pos)
+{
+  TEscherShape* shape = AddDrawing();
+  shape->Image = FOwner->AddBitmap(escherBlipPNG, Png);
+  shape->Pos = Pos;
+}
+
+void TBiffSheet::KeepPicture(const QByteArray& Png, const TEscherShapePos& Pos)
+{
+  FKeptPictures.emplace_back(Png, Pos);
+}
+
+void TBiffSheet::PlacePictures()
+{
+  for (const auto& [png, pos] : FKeptPictures)
+    AddPicture(png, pos);
+  FKeptPictures.clear();
+}
+
 void TBiffSheet::Serialize()
 {
-  if (!FDrawing) SerializeAll();
+  if (!FDrawing && FKeptPictures.empty()) SerializeAll();
 }
 
 void TBiffSheet::SerializeAll()

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "export/biff/vlxBIFF.h"
+#include "export/biff/vlxEscher.h"
 
 namespace velmora {
 
 class TBiffWorkbook;
 struct TBiffNumbering;
-class TEscherGroup;
-class TEscherShape;
 
 // The sheet's limits: rows 0..65,535 and columns 0..255.
 inline constexpr int biffMaxRows = 65536;
@@ -170,6 +169,13 @@ class TBiffSheet : public TBiffObject {
   void AddPageBreak(int Row);
   // A new picture shape of the sheet's drawing group.
   TEscherShape* AddDrawing();
+  // A PNG picture over the cells of Pos, filed in the workbook's drawing
+  // layer now, or (KeepPicture) once the sheet is taken into the workbook
+  // (PlacePictures): a sheet converted on a worker thread keeps its
+  // pictures, so that they are numbered in page order.
+  void AddPicture(const QByteArray& Png, const TEscherShapePos& Pos);
+  void KeepPicture(const QByteArray& Png, const TEscherShapePos& Pos);
+  void PlacePictures();
   int LastRowIndex() const { return Bounds.LastRow; }
 
   int RowsCount() const { return int(FRows.size()); }
@@ -182,7 +188,8 @@ class TBiffSheet : public TBiffObject {
   // Writes the substream now, into memory of its own, and frees the rows,
   // columns and merges: Flush then copies those bytes (a substream does not
   // depend on where it lies in the workbook stream). A sheet with pictures
-  // stays as it is: its drawing is written with the workbook's.
+  // (placed or kept) stays as it is: its drawing is written with the
+  // workbook's.
   void Serialize();
   // Serializes a sheet with pictures too: once the workbook's drawing layer
   // is written.
@@ -216,6 +223,7 @@ class TBiffSheet : public TBiffObject {
   std::vector<std::unique_ptr<TBiffColInfo>> FCols;
   std::vector<TBiffRange> FMerges;
   TEscherGroup* FDrawing = nullptr;  // owned by the workbook's drawing layer
+  std::vector<std::pair<QByteArray, TEscherShapePos>> FKeptPictures;
   std::vector<int> FPageBreaks;
   int FTextCellsCount = 0;
   size_t FLastFound = 0;  // where the next search by row number starts

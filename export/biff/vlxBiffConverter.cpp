@@ -590,13 +590,18 @@ bool TvlxBiffConverter::ExportPictures(TBiffSheet& Sheet)
         continue;
       }
       const QByteArray bytes(static_cast<const char*>(png.Memory()), qsizetype(png.Size()));
-      TEscherShape* shape = Sheet.AddDrawing();
-      shape->Image = o.WorkBook->AddBitmap(escherBlipPNG, bytes);
+      TEscherShapePos pos;
       // Where the sheet ends first, the picture ends with it.
-      shape->Pos.Left = uint16_t(left);
-      shape->Pos.Top = uint16_t(top);
-      shape->Pos.Right = uint16_t(std::min(left + cells.Width(), MaxColumns));
-      shape->Pos.Bottom = uint16_t(std::min(top + cells.Height(), MaxRows));
+      pos.Left = uint16_t(left);
+      pos.Top = uint16_t(top);
+      pos.Right = uint16_t(std::min(left + cells.Width(), MaxColumns));
+      pos.Bottom = uint16_t(std::min(top + cells.Height(), MaxRows));
+      // A page converted into a workbook of its own places its pictures
+      // when that workbook is adopted.
+      if (o.PageBook)
+        Sheet.KeepPicture(bytes, pos);
+      else
+        Sheet.AddPicture(bytes, pos);
     }
     if (!Step()) return false;
   }

@@ -616,9 +616,11 @@ void TvlxBIFFExport::AddProcessedSheets(bool All)
     }
     if (Report) Report->Errors()->AddStrings(draft.Errors);
     if (draft.Sheet) {
-      // The page's strings and formats join the workbook's in page order.
+      // The page's strings, formats and pictures join the workbook's in
+      // page order.
       draft.Sheet->Renumber(FWorkbook->Adopt(*draft.Book));
       draft.Book.reset();
+      draft.Sheet->PlacePictures();
       // A worker's page is one sheet: what it had no room for is listed.
       NoteLeftOut(draft.Sheet->Name, draft.Extent, true);
       AddSheet(std::move(draft.Sheet));

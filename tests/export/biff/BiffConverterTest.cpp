@@ -63,9 +63,22 @@ struct TConversion {
     o.Page.PaperHeight = 297;
     o.Page.LeftMargin = o.Page.RightMargin = o.Page.TopMargin = o.Page.BottomMargin = 10;
     if (Tweak) Tweak(o);
-    Book.AddSheet(vlxConvertPage(o, false, &Extent));
+    o.PageBook = Own;
+    std::unique_ptr<TBiffSheet> sheet = vlxConvertPage(o, false, &Extent);
+    if (Own) {
+      sheet->Serialize();
+      sheet->Renumber(Book.Adopt(*Own));
+      PicturesBeforePlacing = Book.Escher().ImageCount();
+      sheet->PlacePictures();
+    }
+    Book.AddSheet(std::move(sheet));
     return saveWorkbook(biffStream(Book), Dir);
   }
+
+  // Set: the page is converted into this workbook of its own, which Book
+  // then adopts, as the export's workers' pages are.
+  TBiffWorkbook* Own = nullptr;
+  int PicturesBeforePlacing = -1;
 
   TvlxBiffExtent Extent;  // of the last conversion
 
@@ -433,6 +446,40 @@ TEST(BiffConverter, SheetNamesAreValidAndUnique)
   EXPECT_EQ(vlxBiffUniqueSheetName(book, QStringLiteral("PAGE 0")), QStringLiteral("PAGE 0 (3)"));
   EXPECT_EQ(vlxBiffUniqueSheetName(book, QStringLiteral("A name of exactly thirty-one ch")),
             QStringLiteral("A name of exactly thirty-on (2)"));
+}
+
+// A page converted into a workbook of its own (as on a worker) and adopted
+// gives the stream of a page converted into the workbook itself: its
+// strings, formats and picture (placed only once the sheet is adopted).
+TEST(BiffConverter, APageConvertedApartGivesTheSameStreamOnceAdopted)
+{
+  QByteArray streams[2];
+  for (bool apart : {false, true}) {
+    SCOPED_TRACE(apart);
+    TConversion conversion;
+    TBiffWorkbook own;
+    if (apart) conversion.Own = &own;
+    conversion.Matrix.EMFPictures = true;
+    TvlxPictureView picture(nullptr);
+    picture.SetBounds(0, 0, 40, 30);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 200));
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    picture.Picture()->Assign(&bitmap);
+    conversion.Others.push_back(&picture);
+    conversion.Add(40, 0, 100, 30, QStringLiteral("beside"))->Font()->SetColor(clRed);
+    TvlxMemoView* amount = conversion.Add(140, 0, 60, 30, QStringLiteral("1,234.50"));
+    amount->DisplayFormat()->SetKind(fkNumeric);
+    amount->DisplayFormat()->SetFormatStr(QStringLiteral("%2.2n"));
+    conversion.Add(0, 30, 100, 20, QStringLiteral("below"))->SetColor(clYellow);
+    conversion.Convert([](TvlxBiffPageOptions& o) { o.Pictures = true; });
+    // Apart, the picture waits for the sheet to be adopted.
+    EXPECT_EQ(conversion.PicturesBeforePlacing, apart ? 0 : -1);
+    EXPECT_EQ(conversion.Book.Escher().ImageCount(), 1);
+    streams[apart ? 1 : 0] = biffStream(conversion.Book);
+  }
+  EXPECT_EQ(streams[1], streams[0]);
 }
 
 // A picture object is drawn into a PNG picture of the workbook's drawing

@@ -20,6 +20,7 @@
 #include "export/biff/vlxExportBIFF.h"
 #include "platform/base/Files.h"
 #include "platform/base/StringList.h"
+#include "support/SolidPicture.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -41,8 +42,9 @@ struct TBiffReportStore {
   TvlxPreviewPagesFactory Previous;
 };
 
-// What the rows of a prepared report hold besides a name and an amount.
-enum TBiffRowExtras { breNone, breLine, breLineAndRectangle };
+// What the rows of a prepared report hold besides a name and an amount
+// (brePicture: a picture of another colour on each page).
+enum TBiffRowExtras { breNone, breLine, breLineAndRectangle, brePicture };
 
 // A report of Pages prepared pages with Rows rows each: a name and an
 // amount (numeric display format) per row, and the Extras; in the report's
@@ -69,7 +71,9 @@ struct TPreparedReport {
     amount->DisplayFormat()->SetKind(fkNumeric);
     amount->DisplayFormat()->SetDecimalSeparator(QStringLiteral("."));
     amount->DisplayFormat()->SetFormatStr(QStringLiteral("%2.2n"));
-    if (Extras != breNone) {
+    TvlxPictureView* picture =
+        Extras == brePicture ? addSolidPicture(band, QStringLiteral("Logo"), 340, 2, 40, 16, Qt::blue) : nullptr;
+    if (Extras == breLine || Extras == breLineAndRectangle) {
       auto* line = new TvlxLineView(band);
       line->SetName(QStringLiteral("Underline"));
       line->SetBounds(0, 19, 320, 0);
@@ -91,6 +95,13 @@ struct TPreparedReport {
     store->AddSourcePage(page);
     store->BeginPass();
     for (int p = 0; p < Pages; ++p) {
+      if (picture) {
+        QImage image(40, 16, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(p * 29 % 360, 200, 200));
+        TBitmap bitmap;
+        bitmap.SetImage(image);
+        picture->Picture()->Assign(&bitmap);
+      }
       store->AddPage(page);
       for (int r = 0; r < Rows; ++r) {
         band->SetTop(r * 20);
@@ -312,6 +323,30 @@ TEST(BiffExport, PagesWithOtherObjectsAreFilledOnTheExportThread)
     EXPECT_EQ(sheetNames(b), pageNames(0, 12));
     EXPECT_EQ(a, b);
   }
+}
+
+// Pages with a picture on every row, of another colour on each page: any
+// number of workers writes the serial export's workbook stream byte for
+// byte, the pictures in page order.
+TEST(BiffExport, PagesWithPicturesGiveTheSerialWorkbookStream)
+{
+  TPreparedReport prepared(12, 3, true, brePicture);
+  const int workers[] = {0, 2, 3};
+  for (int count : workers) {
+    TvlxBIFFExport filter(nullptr);
+    filter.SetParallelPages(count);
+    ASSERT_TRUE(prepared.Export(filter, QStringLiteral("%1.xls").arg(count)));
+  }
+  const auto workbook = [&prepared](int Count) {
+    const QJsonObject read = readJson("ole_read.py", {prepared.Path(QStringLiteral("%1.xls").arg(Count))});
+    return read["streams"].toObject()["Workbook"].toObject();
+  };
+  const QJsonObject serial = workbook(0);
+  for (int count : workers) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(workbook(count), serial);
+  }
+  EXPECT_EQ(readJson("xls_read.py", {prepared.Path("3.xls")}), readJson("xls_read.py", {prepared.Path("0.xls")}));
 }
 
 TEST(BiffExport, FewPagesOnSeveralWorkersAndManyOnOne)
