@@ -1,6 +1,8 @@
 #include "export/vlxNumberText.h"
 
+#include <QVarLengthArray>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "core/vlxView.h"
@@ -123,9 +125,17 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
     significant.remove(0, 1);
   if (significant.size() > NumberTextMaxDigits) return std::nullopt;
 
-  bool ok = false;
-  double number = ((whole.isEmpty() ? QStringLiteral("0") : whole) + u'.' + fraction).toDouble(&ok);
-  if (!ok || !std::isfinite(number)) return std::nullopt;
+  // Only ASCII digits and one point: read as bytes, rounded correctly.
+  QVarLengthArray<char, 64> digits;
+  digits.append('0');
+  for (QChar c : whole)
+    digits.append(char(c.unicode()));
+  if (!fraction.isEmpty()) digits.append('.');
+  for (QChar c : fraction)
+    digits.append(char(c.unicode()));
+  double number = 0;
+  const auto read = std::from_chars(digits.cbegin(), digits.cend(), number);
+  if (read.ec != std::errc() || read.ptr != digits.cend() || !std::isfinite(number)) return std::nullopt;
   if (marks.Minus || marks.Open) number = -number;
   value.MinIntegerDigits = whole.isEmpty() ? 0 : whole[0] == u'0' ? int(whole.size()) : 1;
   // A number format that groups thousands groups them in every cell, also
