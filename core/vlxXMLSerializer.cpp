@@ -14,6 +14,7 @@
 #include "core/vlxReport.h"
 #include "core/vlxResources.h"
 #include "core/vlxUtils.h"
+#include "core/vlxWideStrings.h"
 #include "core/vlxXML.h"
 #include "platform/base/CodePages.h"
 #include "platform/base/Component.h"
@@ -697,27 +698,54 @@ void TvlxXMLSerializer::XMLToObj(QStringView Text, TPersistent* Obj)
 void TvlxXMLSerializer::XMLToObj(TvlxAttributeList& Attributes, TPersistent* Obj)
 {
   if (!Obj) return;
-  for (TvlxAttributeList::TItem& item : Attributes.FItems)
+  ApplyAttributes(Attributes, Obj, false);
+}
+
+void TvlxXMLSerializer::ApplyAttributes(TvlxAttributeList& Attributes, TPersistent* Obj, bool SkipMemoText)
+{
+  const std::type_info* type = &typeid(*Obj);
+  for (TvlxAttributeList::TItem& item : Attributes.FItems) {
+    // An undotted name resolved for this type goes straight to its property.
+    if (!item.Dotted && item.Type == type && item.Error.isEmpty()) {
+      if (SkipMemoText && (item.Action == aaMemoText || item.Action == aaMemoTextOld)) continue;
+      FAttributeOwner = Obj;
+      FAttributeName = item.Name;
+      try {
+        PerformAttribute(Obj, item.Action, item.Prop, item.Value, &item);
+      } catch (const Exception& e) {
+        AddError(e.Message());
+      } catch (const std::exception& e) {
+        AddError(QString::fromUtf8(e.what()));
+      }
+      continue;
+    }
     ApplyNamed(Obj, item.Name, item.Value, &item, &item, item.Error.isEmpty() ? nullptr : &item.Error);
+  }
 }
 
 void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, int NameIndex, QStringView Name,
                                        const QString& Value)
 {
   if (NameIndex < 0) return ApplyAttribute(Obj, Name, Value);
-  if (size_t(NameIndex) >= FIndexedRoutes.size()) FIndexedRoutes.resize(size_t(NameIndex) + 1);
-  std::vector<TIndexedRoute>& routes = FIndexedRoutes[size_t(NameIndex)];
+  ApplyNamed(Obj, Name, Value, &IndexedRoute(Obj, NameIndex, Name), nullptr, nullptr);
+}
+
+TvlxAttributeList::TRoute& TvlxXMLSerializer::IndexedRoute(TPersistent* Obj, int NameIndex, QStringView Name)
+{
+  std::vector<std::vector<TvlxAttributeRoutes::TIndexedRoute>>& table = FRoutes->FRoutes;
+  if (size_t(NameIndex) >= table.size()) table.resize(size_t(NameIndex) + 1);
+  std::vector<TvlxAttributeRoutes::TIndexedRoute>& routes = table[size_t(NameIndex)];
   const std::type_info* type = &typeid(*Obj);
-  auto found =
-      std::find_if(routes.begin(), routes.end(), [&](const TIndexedRoute& r) { return r.Of == type; });
+  auto found = std::find_if(routes.begin(), routes.end(),
+                            [&](const TvlxAttributeRoutes::TIndexedRoute& r) { return r.Of == type; });
   if (found == routes.end()) {
-    TIndexedRoute route;
+    TvlxAttributeRoutes::TIndexedRoute route;
     route.Of = type;
     route.Route.Dotted = Name.contains(QLatin1Char('.'));
     routes.push_back(std::move(route));
     found = routes.end() - 1;
   }
-  ApplyNamed(Obj, Name, Value, &found->Route, nullptr, nullptr);
+  return found->Route;
 }
 
 void TvlxXMLSerializer::ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value,
@@ -1095,6 +1123,16 @@ void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLI
            [&](std::vector<TvlxComponent*>& Loaded) { ReadItem(XMLItem, Root, nullptr, true, Loaded); });
 }
 
+void TvlxXMLSerializer::ReadRootComponent(TvlxComponent* Root, TvlxAttributeList& Attributes)
+{
+  if (!FOwner) FOwner = Root;
+  ReadTree(Root, [&](std::vector<TvlxComponent*>& Loaded) {
+    Root->SetIsLoading(true);
+    Loaded.push_back(Root);
+    XMLToObj(Attributes, Root);
+  });
+}
+
 void TvlxXMLSerializer::ReadTree(TvlxComponent* Root,
                                  const std::function<void(std::vector<TvlxComponent*>&)>& Read)
 {
@@ -1209,6 +1247,39 @@ TvlxComponent* TvlxXMLSerializer::ReadComponent(TvlxComponent* Root, TClass Clas
   }
   finish();
   return obj;
+}
+
+TvlxComponent* TvlxXMLSerializer::ReadComponent(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
+                                                std::span<const TvlxNumberedAttribute> Own, bool DontFixup)
+{
+  return ReadComponent(
+      Root, Class, nullptr,
+      [&](TvlxComponent* Obj) {
+        if (Base) {
+          // An own attribute resolved before as the memo's text replaces
+          // the lines whole: the base's text is not set first. Only where
+          // setting them has no other effect (plain memo lines).
+          const std::type_info* type = &typeid(*Obj);
+          bool skipMemoText = false;
+          for (const TvlxNumberedAttribute& own : Own) {
+            if (own.NameIndex < 0) continue;
+            const TvlxAttributeList::TRoute& route = IndexedRoute(Obj, own.NameIndex, own.Name);
+            if (!route.Dotted && route.Type == type &&
+                (route.Action == aaMemoText || route.Action == aaMemoTextOld))
+              skipMemoText = true;
+          }
+          if (skipMemoText && !FOldFormat) {
+            TStrings* lines = MemoLines(Obj);
+            skipMemoText = lines && lines->ClassType() == TvlxWideStrings::StaticClass();
+          } else {
+            skipMemoText = false;
+          }
+          ApplyAttributes(*Base, Obj, skipMemoText);
+        }
+        for (const TvlxNumberedAttribute& own : Own)
+          ApplyAttribute(Obj, own.NameIndex, own.Name, own.Value);
+      },
+      DontFixup);
 }
 
 TvlxComponent* TvlxXMLSerializer::ReadComponent(TvlxComponent* Root)

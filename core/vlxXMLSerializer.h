@@ -25,6 +25,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 #include <typeinfo>
 #include <vector>
 
@@ -65,6 +66,7 @@ class TvlxAttributeList {
 
  private:
   friend class TvlxXMLSerializer;
+  friend class TvlxAttributeRoutes;
   // How an attribute name applies to objects of one type, found once and
   // taken again for each object of that type.
   struct TRoute {
@@ -93,6 +95,33 @@ class TvlxAttributeList {
     qint64 Ordinal = 0;
   };
   std::vector<TItem> FItems;
+};
+
+// How the names of one name table apply to objects, by name number: per
+// number, one route for each type of object met (few: a name applies to
+// objects of a few classes). Learnt by TvlxXMLSerializer::ApplyAttribute
+// on first use; kept by whoever applies names of the table through many
+// serializers, so that each name is looked up once, not once per serializer.
+class TvlxAttributeRoutes {
+ public:
+  // Forgets every route (the name table changed).
+  void Clear() { FRoutes.clear(); }
+
+ private:
+  friend class TvlxXMLSerializer;
+  struct TIndexedRoute {
+    const std::type_info* Of = nullptr;
+    TvlxAttributeList::TRoute Route;
+  };
+  std::vector<std::vector<TIndexedRoute>> FRoutes;
+};
+
+// An attribute known by its number in a name table, with its name and its
+// unescaped value (TvlxXMLSerializer::ApplyAttribute by number).
+struct TvlxNumberedAttribute {
+  int NameIndex = -1;
+  QStringView Name;
+  QString Value;
 };
 
 // Supplies the object a component named `Name` is compared with while it is
@@ -124,6 +153,9 @@ class TvlxXMLSerializer : public TObject {
   // into Root, creating the components it names. A malformed document
   // raises "Invalid file format"; everything else goes to Errors.
   void ReadRootComponent(TvlxComponent* Root, TvlxXMLItem* XMLItem = nullptr);
+  // The same for an element of Root's own class with no children whose
+  // attributes are Attributes (parsed before).
+  void ReadRootComponent(TvlxComponent* Root, TvlxAttributeList& Attributes);
 
   // Class name and attribute text of one component (no Name, no children).
   QString WriteComponentStr(TvlxComponent* Component);
@@ -145,6 +177,12 @@ class TvlxXMLSerializer : public TObject {
   // ApplyAttribute) instead of read from a text.
   TvlxComponent* ReadComponent(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
                                const std::function<void(TvlxComponent*)>& Own, bool DontFixup);
+  // The same with the component's own attributes given by number, each
+  // applied as ApplyAttribute by number applies it. Base's memo text is
+  // left out where an own attribute sets the memo's lines again (they
+  // would be replaced whole).
+  TvlxComponent* ReadComponent(TvlxComponent* Root, TClass Class, TvlxAttributeList* Base,
+                               std::span<const TvlxNumberedAttribute> Own, bool DontFixup);
   // Applies one attribute (its value unescaped) as an attribute of a text is.
   void ApplyAttribute(TPersistent* Obj, QStringView Name, const QString& Value)
   {
@@ -154,6 +192,9 @@ class TvlxXMLSerializer : public TObject {
   // (one table for all such calls on this serializer): how each number
   // applies to each class is found once.
   void ApplyAttribute(TPersistent* Obj, int NameIndex, QStringView Name, const QString& Value);
+  // The routes ApplyAttribute by number learns and takes: Routes, which
+  // must outlive the calls (nullptr: the serializer's own).
+  void SetAttributeRoutes(TvlxAttributeRoutes* Routes) { FRoutes = Routes ? Routes : &FOwnRoutes; }
   // The same for the next element of Stream (its children are ignored).
   TvlxComponent* ReadComponent(TvlxComponent* Root);
   // Applies an attribute text to Obj and resolves its references.
@@ -215,6 +256,10 @@ class TvlxXMLSerializer : public TObject {
   // cache of its converted value).
   void ApplyNamed(TPersistent* Obj, QStringView Name, const QString& Value, TvlxAttributeList::TRoute* Route,
                   TvlxAttributeList::TItem* Item, const QString* Error);
+  // Applies Attributes to Obj, leaving out the memo text when SkipMemoText.
+  void ApplyAttributes(TvlxAttributeList& Attributes, TPersistent* Obj, bool SkipMemoText);
+  // The route ApplyAttribute by number takes for NameIndex on objects of Obj's type.
+  TvlxAttributeList::TRoute& IndexedRoute(TPersistent* Obj, int NameIndex, QStringView Name);
   // How an attribute named Name applies to objects of Obj's type.
   static int ResolveAttribute(TPersistent* Obj, QStringView Name, const TPropInfo*& Prop);
   void PerformAttribute(TPersistent* Obj, int Action, const TPropInfo* Prop, const QString& Value,
@@ -253,13 +298,9 @@ class TvlxXMLSerializer : public TObject {
   int FPropDataDepth = 0;
   // The classes this serializer wrote (WriteClassOf keeps them for the process).
   std::vector<const TWriteClass*> FWriteClasses;
-  // The routes of names applied by number: per number, one route for each
-  // type of object met (few: a name applies to objects of a few classes).
-  struct TIndexedRoute {
-    const std::type_info* Of = nullptr;
-    TvlxAttributeList::TRoute Route;
-  };
-  std::vector<std::vector<TIndexedRoute>> FIndexedRoutes;
+  // The routes of names applied by number (SetAttributeRoutes).
+  TvlxAttributeRoutes FOwnRoutes;
+  TvlxAttributeRoutes* FRoutes = &FOwnRoutes;
 };
 
 }  // namespace velmora

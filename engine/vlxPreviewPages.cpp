@@ -46,7 +46,8 @@ TvlxPreviewPages::TvlxPreviewPages(TvlxReport* AReport)
     : TvlxCustomPreviewPages(AReport),
       FDictionary(std::make_unique<TvlxDictionary>()),
       FPictureCache(std::make_unique<TvlxPictureCache>()),
-      FXMLDoc(std::make_unique<TvlxXMLDocument>())
+      FXMLDoc(std::make_unique<TvlxXMLDocument>()),
+      FAttributeRoutes(std::make_unique<TvlxAttributeRoutes>())
 {
   FXMLDoc->Root()->SetName(QStringLiteral("preparedreport"));
   CurPage = -1;
@@ -203,6 +204,7 @@ void TvlxPreviewPages::Clear()
   FCompact.clear();
   FElementNames.Clear();
   FAttributeNames.Clear();
+  FAttributeRoutes->Clear();
   FElementSources.clear();
   FSourceElements.clear();
   FDictionary->Clear();
@@ -878,7 +880,8 @@ TvlxSourceAttributes* TvlxPreviewPages::SourceAttributes(TvlxComponent* Source, 
   // A shared rebuild finds every entry made beforehand.
   if (Rebuild.Shared) return Rebuild.Shared->FSourceAttributes.find(Source)->second.get();
   std::unique_ptr<TvlxSourceAttributes>& entry = FSourceAttributes[Source];
-  if (!entry || entry->Text != Text) {
+  // The entry's text is most often the very string it was made from.
+  if (!entry || (!entry->Text.isSharedWith(Text) && entry->Text != Text)) {
     entry = std::make_unique<TvlxSourceAttributes>(Text);
     entry->Text = Text;
   }
@@ -915,6 +918,26 @@ void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, const QString* Name)
   }
 }
 
+bool TvlxPreviewPages::OwnAttributes(const TvlxPackedObject& Object,
+                                     std::vector<TvlxNumberedAttribute>& Own) const
+{
+  bool read = true;
+  Object.ForEachAttribute([&](int Name, int, QByteArrayView Raw) {
+    if (!read) return;
+    QString value = QString::fromUtf8(Raw);
+    if (value.contains(QLatin1Char('&'))) {
+      try {
+        value = vlxUnescapeXMLText(value);
+      } catch (const Exception&) {
+        read = false;
+        return;
+      }
+    }
+    Own.push_back(TvlxNumberedAttribute{Name, FAttributeNames.Name(Name), std::move(value)});
+  });
+  return read;
+}
+
 void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent,
                                       TvlxXMLSerializer& Serializer, const TRebuild& Rebuild)
 {
@@ -932,7 +955,11 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
       TClass cls = base->Class ? base->Class : FindClass(base->ClassName);
       if (Object.Raw()) {
         obj = Serializer.ReadComponentStr(Parent, cls, &base->Attributes, Object.Text(FAttributeNames), true);
+      } else if (std::vector<TvlxNumberedAttribute> own; OwnAttributes(Object, own)) {
+        obj = Serializer.ReadComponent(Parent, cls, &base->Attributes, own, true);
       } else {
+        // A value that cannot be read stops the object where reading it
+        // as text would.
         obj = Serializer.ReadComponent(
             Parent, cls, &base->Attributes,
             [&](TvlxComponent* Obj) {
@@ -1009,20 +1036,29 @@ void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, 
   copyErrors(serializer, Rebuild.Errors);
 }
 
-TvlxXMLDocument* TvlxPreviewPages::ParsedSourcePage(TvlxComponent* SourcePage)
+TvlxParsedSourcePage::TvlxParsedSourcePage() = default;
+TvlxParsedSourcePage::~TvlxParsedSourcePage() = default;
+
+TvlxParsedSourcePage& TvlxPreviewPages::ParsedSourcePage(TvlxComponent* SourcePage)
 {
-  std::unique_ptr<TvlxXMLDocument>& parsed = FSourcePageStreams[SourcePage];
-  if (!parsed) {
+  TvlxParsedSourcePage& parsed = FSourcePageStreams[SourcePage];
+  if (!parsed.Document) {
     TMemoryStream written;
     SourcePage->SaveToStream(written, false, true, false);
     written.SetPosition(0);
-    parsed = std::make_unique<TvlxXMLDocument>();
-    parsed->LoadFromStream(written);
+    parsed.Document = std::make_unique<TvlxXMLDocument>();
+    parsed.Document->LoadFromStream(written);
+    // A root of a registered class without children is read from its
+    // attributes alone: parsed once for every page rebuilt from it.
+    const TvlxXMLItem* root = parsed.Document->Root();
+    if (root->Count() == 0 && !SameName(root->Name(), u"inherited") && GetClass(root->Name()))
+      parsed.Attributes = std::make_unique<TvlxAttributeList>(root->Text());
   }
-  return parsed.get();
+  return parsed;
 }
 
-void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage, bool Shared)
+void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage,
+                                        const TvlxPageRebuilder* Shared)
 {
   if (!FKeepSourcePageStreams) {
     Page->Assign(SourcePage);
@@ -1030,12 +1066,20 @@ void TvlxPreviewPages::AssignSourcePage(TvlxComponent* Page, TvlxComponent* Sour
   }
   // What loading the written page would do, from its parsed form: a page
   // of no report reads its own items.
-  TvlxXMLDocument* parsed =
-      Shared ? FSourcePageStreams.find(SourcePage)->second.get() : ParsedSourcePage(SourcePage);
+  TvlxParsedSourcePage& parsed =
+      Shared ? FSourcePageStreams.find(SourcePage)->second : ParsedSourcePage(SourcePage);
   Page->Clear();
   TMemoryStream unused;
   TvlxXMLSerializer serializer(unused);
-  serializer.ReadRootComponent(Page, parsed->Root());
+  if (!parsed.Attributes) {
+    serializer.ReadRootComponent(Page, parsed.Document->Root());
+    return;
+  }
+  // A shared rebuild applies its rebuilder's own copy of the attributes
+  // (applying one learns how its names apply).
+  TvlxAttributeList* attributes =
+      Shared ? Shared->FPageAttributes.find(SourcePage)->second.get() : parsed.Attributes.get();
+  serializer.ReadRootComponent(Page, *attributes);
 }
 
 TvlxPreviewPages::TRebuild TvlxPreviewPages::OwnRebuild()
@@ -1062,7 +1106,7 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects*
     if (ok && source >= 0 && source < int(FSourcePages.size())) {
       TvlxComponent* sourcePage = FSourcePages[size_t(source)];
       page = static_cast<TvlxComponent*>(sourcePage->ClassType()->Create(nullptr));
-      AssignSourcePage(page, sourcePage, Rebuild.Shared != nullptr);
+      AssignSourcePage(page, sourcePage, Rebuild.Shared);
       try {
         page->SetName(sourcePage->Name());
       } catch (const Exception&) {
@@ -1073,6 +1117,8 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects*
     if (Objects) {
       TMemoryStream unused;
       TvlxXMLSerializer serializer(unused);
+      serializer.SetAttributeRoutes(Rebuild.Shared ? Rebuild.Shared->FAttributeRoutes.get()
+                                                   : FAttributeRoutes.get());
       Objects->ForEach(
           [&](const TvlxPackedObject& object) { RebuildCompact(object, page, serializer, Rebuild); });
       copyErrors(serializer, Rebuild.Errors);
@@ -1131,7 +1177,8 @@ std::unique_ptr<TvlxPageRebuilder> TvlxPreviewPages::SharedRebuilder()
   return std::unique_ptr<TvlxPageRebuilder>(new TvlxPageRebuilder(*this));
 }
 
-TvlxPageRebuilder::TvlxPageRebuilder(TvlxPreviewPages& Pages) : FPages(Pages)
+TvlxPageRebuilder::TvlxPageRebuilder(TvlxPreviewPages& Pages)
+    : FPages(Pages), FAttributeRoutes(std::make_unique<TvlxAttributeRoutes>())
 {
   // The attributes (and each attribute's route, learnt on first use) and
   // the names are this rebuilder's own.
@@ -1141,6 +1188,9 @@ TvlxPageRebuilder::TvlxPageRebuilder(TvlxPreviewPages& Pages) : FPages(Pages)
     entry->Name = QStringView(source->Name()).toString();
     FSourceAttributes.emplace(source, std::move(entry));
   }
+  for (const auto& [page, parsed] : FPages.FSourcePageStreams)
+    if (parsed.Attributes)
+      FPageAttributes.emplace(page, std::make_unique<TvlxAttributeList>(parsed.Document->Root()->Text()));
 }
 
 TvlxPageRebuilder::~TvlxPageRebuilder() = default;

@@ -26,6 +26,9 @@ class TvlxPictureCache;
 class TvlxXMLDocument;
 class TvlxXMLItem;
 class TvlxXMLSerializer;
+class TvlxAttributeList;
+class TvlxAttributeRoutes;
+struct TvlxNumberedAttribute;
 class TvlxPictureView;
 class TStream;
 class TStringList;
@@ -53,6 +56,17 @@ class TvlxPageExportTarget {
 // A source object's attributes, parsed once for rebuilding all its copies.
 struct TvlxSourceAttributes;
 
+// A source page written out and parsed once while an export runs, with the
+// root's attributes parsed for applying to every page rebuilt from it.
+struct TvlxParsedSourcePage {
+  TvlxParsedSourcePage();
+  ~TvlxParsedSourcePage();
+  std::unique_ptr<TvlxXMLDocument> Document;
+  // nullptr: the root is read as an element (it has children, or names no
+  // registered class).
+  std::unique_ptr<TvlxAttributeList> Attributes;
+};
+
 // Rebuilds the pages of a store that does not change meanwhile (an export
 // without a preview), on any thread at once: what rebuilding looks up on
 // first use was looked up beforehand, and the file cache is read under the
@@ -76,6 +90,10 @@ class TvlxPageRebuilder {
   explicit TvlxPageRebuilder(TvlxPreviewPages& Pages);
   TvlxPreviewPages& FPages;
   std::map<TvlxComponent*, std::unique_ptr<TvlxSourceAttributes>> FSourceAttributes;
+  // The source pages' root attributes (where they are read from them).
+  std::map<TvlxComponent*, std::unique_ptr<TvlxAttributeList>> FPageAttributes;
+  // How the attribute names of compact objects apply, learnt on first use.
+  std::unique_ptr<TvlxAttributeRoutes> FAttributeRoutes;
 };
 
 // An integer attribute of an item; Default when absent or not a number.
@@ -255,6 +273,9 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, const TRebuild& Rebuild);
   void RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent, TvlxXMLSerializer& Serializer,
                       const TRebuild& Rebuild);
+  // The own attributes of a compact object, unescaped; false when one
+  // cannot be read.
+  bool OwnAttributes(const TvlxPackedObject& Object, std::vector<TvlxNumberedAttribute>& Own) const;
   // A rebuilt object takes its source's name (Name) and its picture from
   // the cache.
   void FinishRebuilt(TvlxComponent* Obj, const QString* Name);
@@ -291,10 +312,10 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   std::vector<TvlxComponent*> FSourcePages;  // owned
   // While an export runs, the source pages do not change: each is written
   // out and parsed once for all the pages rebuilt from it.
-  std::map<TvlxComponent*, std::unique_ptr<TvlxXMLDocument>> FSourcePageStreams;
+  std::map<TvlxComponent*, TvlxParsedSourcePage> FSourcePageStreams;
   bool FKeepSourcePageStreams = false;
-  void AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage, bool Shared);
-  TvlxXMLDocument* ParsedSourcePage(TvlxComponent* SourcePage);
+  void AssignSourcePage(TvlxComponent* Page, TvlxComponent* SourcePage, const TvlxPageRebuilder* Shared);
+  TvlxParsedSourcePage& ParsedSourcePage(TvlxComponent* SourcePage);
   // Guards the file cache and the picture cache's streams, which rebuilding
   // on several threads reads.
   std::mutex FFileLock;
@@ -307,6 +328,8 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   std::vector<std::unique_ptr<TvlxPageObjects>> FCompact;
   TvlxNameTable FElementNames;                    // aliases and class names of compact objects
   TvlxNameTable FAttributeNames;                  // attribute names of compact objects
+  // How FAttributeNames apply to the objects rebuilt, learnt on first use.
+  std::unique_ptr<TvlxAttributeRoutes> FAttributeRoutes;
   std::vector<TvlxComponent*> FElementSources;    // found by ElementSource
   std::map<TvlxComponent*, int> FSourceElements;  // source copy -> element name
 };

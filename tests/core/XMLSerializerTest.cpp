@@ -391,6 +391,47 @@ TEST_F(Serializer, ParsedAttributesActAsTheirText)
                EClassNotFound);
 }
 
+TEST_F(Serializer, OwnAttributesByNumberReadAsTheirText)
+{
+  // Objects made from a parsed base and own attributes given by number are
+  // the objects the base and the own text make, also once the serializer
+  // knows how each number applies (the second round).
+  TvlxAttributeList base(u"Left=\"3\" Text=\"[base]\" HAlign=\"haRight\""_qs);
+  TvlxAttributeList baseOfText(u"Left=\"3\" Text=\"[base]\" HAlign=\"haRight\""_qs);
+  const QString names[] = {u"u"_qs, u"Left"_qs, u"x"_qs, u"Top"_qs};
+  struct TCase {
+    std::vector<std::pair<int, QString>> Own;
+  };
+  const TCase cases[] = {
+      {{{0, u"one"_qs}}},
+      {{{1, u"7"_qs}}},
+      {{{3, u"2,5"_qs}, {2, u"two\r\nlines"_qs}}},
+      {{{2, u""_qs}}},
+      {{}},
+  };
+  TMemoryStream dummy;
+  TvlxXMLSerializer byNumber(dummy);
+  TvlxXMLSerializer byText(dummy);
+  TvlxMasterData band(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    for (const TCase& c : cases) {
+      std::vector<TvlxNumberedAttribute> own;
+      QString text;
+      for (const auto& [index, value] : c.Own) {
+        own.push_back(TvlxNumberedAttribute{index, names[index], value});
+        text += names[index] + u"=\""_qs + vlxEscapeXMLText(value) + u"\" "_qs;
+      }
+      TvlxComponent* numbered =
+          byNumber.ReadComponent(&band, TvlxMemoView::StaticClass(), &base, std::span(own), true);
+      TvlxComponent* read =
+          byText.ReadComponentStr(&band, TvlxMemoView::StaticClass(), &baseOfText, text, true);
+      ASSERT_NE(numbered, nullptr);
+      EXPECT_EQ(byNumber.WriteComponentStr(numbered), byText.WriteComponentStr(read)) << text.toStdString();
+    }
+  }
+  EXPECT_EQ(byNumber.Errors()->Count(), 0) << byNumber.Errors()->Text().toStdString();
+}
+
 TEST_F(Serializer, DottedAttributesOfAParsedListReachEachObjectsOwnSubObjects)
 {
   // The way into the sub-objects is found once per type of object and then
