@@ -77,14 +77,34 @@ void TvlxHTMLTagsList::SetDefaults(TColor DefColor, int DefSize, TFontStyles Def
   FItems.clear();
 }
 
+std::unique_ptr<TvlxHTMLTags> TvlxHTMLTagsList::NewLineList()
+{
+  if (FSpare.empty()) return std::make_unique<TvlxHTMLTags>();
+  std::unique_ptr<TvlxHTMLTags> list = std::move(FSpare.back());
+  FSpare.pop_back();
+  return list;
+}
+
+void TvlxHTMLTagsList::Clear()
+{
+  // A few emptied lists are kept: most memos lay out one or two lines.
+  constexpr size_t kSpareLists = 4;
+  for (auto& list : FItems)
+    if (FSpare.size() < kSpareLists) {
+      list->Clear();
+      FSpare.push_back(std::move(list));
+    }
+  FItems.clear();
+}
+
 void TvlxHTMLTagsList::NewLine()
 {
-  if (!FItems.empty()) FItems.push_back(std::make_unique<TvlxHTMLTags>());
+  if (!FItems.empty()) FItems.push_back(NewLineList());
 }
 
 TvlxHTMLTag* TvlxHTMLTagsList::AddTag()
 {
-  if (FItems.empty()) FItems.push_back(std::make_unique<TvlxHTMLTags>());
+  if (FItems.empty()) FItems.push_back(NewLineList());
   return &FItems.back()->Add();
 }
 
@@ -140,9 +160,8 @@ void TvlxHTMLTagsList::DeleteFrom(int Index)
   if (Index >= 0 && Index < Count()) FItems.resize(size_t(Index));
 }
 
-void TvlxHTMLTagsList::AddPlain(QChar c)
+void TvlxHTMLTagsList::AddPlain()
 {
-  (void)c;
   TvlxHTMLTag* tag = AddTag();
   tag->Position = FPosition;
   tag->Size = FSize;
@@ -160,6 +179,21 @@ void TvlxHTMLTagsList::AddPlain(QChar c)
     tag->Default = FStyle == FDefStyle && FColor == FDefColor && FSize == FDefSize;
   tag->Small = FSize != FDefSize;
   ++FPosition;
+}
+
+void TvlxHTMLTagsList::AddPlainRun(int Count)
+{
+  if (Count <= 0) return;
+  AddPlain();
+  // The records after the first differ from it only in position: the state
+  // is the same, so each is the default against the one before.
+  TvlxHTMLTags& line = *FItems.back();
+  TvlxHTMLTag next = *line.GetItem(line.Count() - 1);
+  next.Default = true;
+  for (int k = 1; k < Count; ++k) {
+    next.Position = FPosition++;
+    line.Add() = next;
+  }
 }
 
 bool TvlxHTMLTagsList::TryTag(const QString& s, int i, int& length)
@@ -251,29 +285,34 @@ void TvlxHTMLTagsList::ExpandHTMLTags(QString& s)
 {
   const int lineStart = FPosition;
   const int n = int(s.size());
-  if (FItems.empty()) FItems.push_back(std::make_unique<TvlxHTMLTags>());
+  if (FItems.empty()) FItems.push_back(NewLineList());
   FItems.back()->Reserve(n);
   // The text without its tags, made only once a tag is found: most lines
   // have none and stay as they are.
   QString plain;
   bool tagged = false;
-  int i = 0;
-  while (i < n) {
+  // Plain characters are recorded a run at a time, each run before the tag
+  // that ends it changes the state.
+  int run = 0;
+  const auto endRun = [&](int End) {
+    AddPlainRun(End - run);
+    if (tagged) plain.append(QStringView(s).mid(run, End - run));
+  };
+  for (int i = FAllowTags ? int(s.indexOf(u'<')) : -1; i >= 0 && i < n; i = int(s.indexOf(u'<', i + 1))) {
+    endRun(i);
+    run = i;
     int length = 0;
-    if (FAllowTags && s.at(i) == u'<' && TryTag(s, i, length)) {
-      if (!tagged) {
-        plain = s.left(i);
-        plain.reserve(n);
-        tagged = true;
-      }
-      FPosition += length;
-      i += length;
-      continue;
+    if (!TryTag(s, i, length)) continue;
+    if (!tagged) {
+      plain = s.left(i);
+      plain.reserve(n);
+      tagged = true;
     }
-    AddPlain(s.at(i));
-    if (tagged) plain.append(s.at(i));
-    ++i;
+    FPosition += length;
+    run = i + length;
+    i = run - 1;
   }
+  endRun(n);
   if (!tagged && n > 0) return;
   if (tagged && !plain.isEmpty()) {
     s = plain;
@@ -281,7 +320,7 @@ void TvlxHTMLTagsList::ExpandHTMLTags(QString& s)
   }
   const int after = FPosition;
   FPosition = lineStart;
-  AddPlain(u' ');
+  AddPlain();
   FPosition = after;
   s = QStringLiteral(" ");
 }
@@ -294,9 +333,10 @@ int TvlxHTMLTagsList::MeasureLine(std::vector<int>& Advances, const QString& Lin
   const TvlxHTMLTags* tags =
       LineIndex >= 0 && LineIndex < Count() ? FItems[size_t(LineIndex)].get() : nullptr;
   const TFontStyles saved = Canvas.Font()->Style();
-  auto record = [&](int k) -> const TvlxHTMLTag* {
-    return tags && k < tags->Count() ? tags->GetItem(k) : nullptr;
-  };
+  // The line's records lie one after another.
+  const int records = tags ? tags->Count() : 0;
+  const TvlxHTMLTag* first = records > 0 ? tags->GetItem(0) : nullptr;
+  auto record = [&](int k) -> const TvlxHTMLTag* { return k < records ? first + k : nullptr; };
   auto styleAt = [&](int k) {
     const TvlxHTMLTag* tag = record(k);
     return tag ? tag->Style : saved;
@@ -529,7 +569,7 @@ void TvlxDrawText::AddLine(const QString& Line)
 
 void TvlxDrawText::SetText(const TStrings& Text)
 {
-  FPlainText.clear();
+  FPlainText.resize(0);  // keeps its room for the next memo
   FText->Clear();
   FHTMLTags.Clear();
   if (Text.Count() == 0) return;

@@ -108,7 +108,7 @@ class TvlxHTMLTagsList {
   void SplitLine(int Index, bool AddBreak);
   // Removes the line lists from Index on.
   void DeleteFrom(int Index);
-  void Clear() { FItems.clear(); }
+  void Clear();
 
   // The advances of the characters of `Line` (whose records are line list
   // `LineIndex`) on `Canvas`, each character measured in the style of its
@@ -120,7 +120,11 @@ class TvlxHTMLTagsList {
 
  private:
   bool TryTag(const QString& s, int i, int& length);
-  void AddPlain(QChar c);
+  void AddPlain();
+  // AddPlain for Count characters in the current state.
+  void AddPlainRun(int Count);
+  // An empty line list, reusing one given back by Clear.
+  std::unique_ptr<TvlxHTMLTags> NewLineList();
 
   bool FAllowTags = true;
   int FAddY = 0;
@@ -129,6 +133,9 @@ class TvlxHTMLTagsList {
   int FDefSize = 10;
   TFontStyles FDefStyle;
   std::vector<std::unique_ptr<TvlxHTMLTags>> FItems;
+  // Emptied line lists kept with their room: a layout is set up for every
+  // memo drawn.
+  std::vector<std::unique_ptr<TvlxHTMLTags>> FSpare;
   int FPosition = 1;
   int FSize = 10;
   TFontStyles FStyle;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/vlxMD5.h"
 #include "core/vlxUtils.h"
@@ -17,8 +18,12 @@ namespace {
 
 // Printable ASCII, the characters mapped without shaping.
 constexpr char16_t kAsciiStart = 0x20, kAsciiEnd = 0x7F;
+// A glyph width not asked for yet.
+constexpr int kUnmeasured = std::numeric_limits<int>::min();
 
-const char16_t* const kSimulatedStyleFaces[] = {
+// Views with their lengths known at compile time: the names are compared
+// for every memo drawn.
+constexpr QStringView kSimulatedStyleFaces[] = {
     u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF",        // MS Gothic (full-width letters)
     u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF",  // MS PGothic
     u"\uFF2D\uFF33 \u660E\u671D",                    // MS Mincho
@@ -64,8 +69,8 @@ QByteArray Hex4(std::uint32_t v)
 
 bool vlxPDFIsSimulatedStyleFace(const QString& FaceName)
 {
-  for (const char16_t* face : kSimulatedStyleFaces)
-    if (FaceName == QStringView(face)) return true;
+  for (QStringView face : kSimulatedStyleFaces)
+    if (FaceName == face) return true;
   return false;
 }
 
@@ -107,6 +112,7 @@ void TvlxPDFFont::Load(const TFontFace& Face, bool Bold, bool Italic)
   FUnitsPerEm = ownEm > 0 ? ownEm : 1000;
   FMetricsUnitsPerEm = FTextMetric.otmEMSquare > 0 ? FTextMetric.otmEMSquare : 1000;
   FSeen.fill(0, std::max(FTrueType->NumGlyphs(), 1));
+  FGlyphWidths.assign(std::size_t(FSeen.size()), kUnmeasured);
 
   FShaper = std::make_unique<TTextShaper>(FFontData, FFaceIndex);
   if (!FShaper->Substitutes()) {
@@ -133,7 +139,13 @@ bool TvlxPDFFont::HasGlyphsOf(const TFontFace& Face) const
 
 int TvlxPDFFont::GlyphWidth(std::uint16_t Glyph) const
 {
-  return int(std::lround(double(FShaper->GlyphAdvance(Glyph)) * 1000.0 / FShaper->UnitsPerEm()));
+  const auto measure = [&] {
+    return int(std::lround(double(FShaper->GlyphAdvance(Glyph)) * 1000.0 / FShaper->UnitsPerEm()));
+  };
+  if (Glyph >= FGlyphWidths.size()) return measure();
+  int& width = FGlyphWidths[Glyph];
+  if (width == kUnmeasured) width = measure();
+  return width;
 }
 
 bool TvlxPDFFont::Known(std::uint16_t Glyph) const
@@ -188,12 +200,16 @@ void TvlxPDFFont::ShapeRun(const QString& Text, int Start, int Length, bool Rtl,
 bool TvlxPDFFont::MapAscii(const QString& Text, QList<std::uint16_t>& Out)
 {
   if (FAsciiGlyphs.empty()) return false;
-  for (QChar c : Text)
-    if (c.unicode() < kAsciiStart || c.unicode() >= kAsciiEnd) return false;
-  Out.reserve(Text.size());
-  for (qsizetype i = 0; i < Text.size(); ++i) {
-    const std::uint16_t glyph = FAsciiGlyphs[Text[i].unicode() - kAsciiStart];
-    Out.append(glyph);
+  const auto* chars = reinterpret_cast<const char16_t*>(Text.utf16());
+  const qsizetype n = Text.size();
+  for (qsizetype i = 0; i < n; ++i)
+    if (chars[i] < kAsciiStart || chars[i] >= kAsciiEnd) return false;
+  const qsizetype start = Out.size();
+  Out.resize(start + n);
+  std::uint16_t* out = Out.data() + start;
+  for (qsizetype i = 0; i < n; ++i) {
+    const std::uint16_t glyph = FAsciiGlyphs[chars[i] - kAsciiStart];
+    out[i] = glyph;
     if (!Known(glyph)) Record(glyph, Text.mid(i, 1));
   }
   return true;

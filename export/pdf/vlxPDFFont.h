@@ -104,6 +104,9 @@ class TvlxPDFFont {
   QList<int> FWidths;
   QList<QString> FUsedAlphabetUnicode;
   QList<std::uint8_t> FSeen;  // one flag per glyph id of the font
+  // GlyphWidth by glyph id, filled as glyphs are asked for (kUnmeasured
+  // before): right-aligned memos measure every line they draw.
+  mutable std::vector<int> FGlyphWidths;
   // Lines shaped before, by paragraph direction: report texts repeat (field
   // values, headers), and shaping depends only on the text and direction.
   // Their glyphs are recorded already. Bounded: when full, the lines become

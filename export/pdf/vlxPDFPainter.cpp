@@ -48,8 +48,8 @@ QByteArray TvlxPDFPainter::Point(double x, double y) const
 
 QByteArray TvlxPDFPainter::PdfColor(TColor Color)
 {
-  if (Color == 0) return "0 0 0";
-  if (Color == 0xFFFFFF) return "1 1 1";
+  if (Color == 0) return QByteArrayLiteral("0 0 0");
+  if (Color == 0xFFFFFF) return QByteArrayLiteral("1 1 1");
   if (Color == FLastColor) return FLastColorText;
   const TColor rgb = ColorToRGB(Color);
   FLastColor = Color;

@@ -141,8 +141,16 @@ int TFontFallback::FaceOf(char32_t Character) const
 
 bool TFontFallback::Covers(QStringView Text) const
 {
-  for (qsizetype i = 0, units = 1; i < Text.size(); i += units)
-    if (FaceOf(CodePointAt(Text, i, units)) != 0) return false;
+  for (qsizetype i = 0, units = 1; i < Text.size(); i += units) {
+    // Latin characters read their choice directly: every memo line drawn
+    // asks.
+    if (const char16_t c = Text[i].unicode(); c < FLatin.size()) {
+      units = 1;
+      if (FLatin[c] != 0) return false;
+    } else if (FaceOf(CodePointAt(Text, i, units)) != 0) {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -216,6 +216,31 @@ TEST(DrawTextWrap, BlanksNowrapAndShortParagraphs)
   EXPECT_EQ(l.Lines(), QStringList({QStringLiteral("W")}));
 }
 
+// One layout serves memo after memo: a text laid out after a longer, tagged
+// one has exactly its own records, styled by its own tags.
+TEST(DrawTextWrap, LayoutReusedForTheNextTextKeepsNothingOfTheLast)
+{
+  Layout l;
+  l.Rect(l.ScreenWidth(QStringLiteral("aaa bbb")), 100);
+  l.Set(QStringLiteral("<font color=red>aaa bbb ccc</font>\r\n<u>x</u> y\r\nzz"));
+  ASSERT_EQ(l.Lines(), QStringList({QStringLiteral("aaa bbb"), QStringLiteral("ccc"), QStringLiteral("x y"),
+                                    QStringLiteral("zz")}));
+  l.Set(QStringLiteral("ab <u>c</u>"));
+  ASSERT_EQ(l.Lines(), QStringList({QStringLiteral("ab c")}));
+  TvlxHTMLTagsList& tags = l.text.HTMLTags();
+  ASSERT_EQ(tags.Count(), 1);
+  const TvlxHTMLTags& line = *tags.GetItem(0);
+  ASSERT_EQ(line.Count(), 4);
+  const int positions[] = {1, 2, 3, 7};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(line.GetItem(k)->Position, positions[k]);
+    EXPECT_EQ(line.GetItem(k)->Style, k == 3 ? TFontStyles({fsUnderline}) : TFontStyles());
+    EXPECT_EQ(line.GetItem(k)->Default, k != 3);
+  }
+  EXPECT_EQ(l.text.GetInBoundsText(), QStringLiteral("ab <u>c</u>\r\n"));
+}
+
 TEST(DrawTextWrap, LongLinesGrowTheBuffers)
 {
   Layout l;
