@@ -134,7 +134,37 @@ T* TStoredRecord::Tail(int Index) const
   return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(this)) + offset);
 }
 
-quint64 TRecordTexts::Add(QStringView Text)
+char* TRecordTexts::Room(size_t Size, size_t Alignment)
+{
+  if (Size > kBlockSize / 4) {
+    // Blocks of operator new[] are aligned for any record.
+    FLarge.push_back(std::make_unique_for_overwrite<char[]>(Size));
+    return FLarge.back().get();
+  }
+  size_t at = (FUsed + Alignment - 1) & ~(Alignment - 1);
+  if (at + Size > kBlockSize) {
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    at = 0;
+  }
+  FUsed = at + Size;
+  return FBlocks.back().get() + at;
+}
+
+void* TRecordTexts::Allocate(size_t Size)
+{
+  return Room(Size, 8);
+}
+
+const char** TRecordTexts::Recent(const char* Bytes, size_t Size)
+{
+  if (!FRecent) FRecent = std::make_unique<const char*[]>(kRecentCount);
+  quint32 hash = 2166136261u;
+  for (size_t i = 0; i < Size; ++i)
+    hash = (hash ^ quint8(Bytes[i])) * 16777619u;
+  return &FRecent[hash % kRecentCount];
+}
+
+const char* TRecordTexts::Add(QStringView Text)
 {
   // Mostly ASCII: copied as it is; other texts through the converter.
   QByteArray converted;
@@ -152,37 +182,38 @@ quint64 TRecordTexts::Add(QStringView Text)
     prefix[prefixSize++] = char((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0));
     if (rest < 0x80) break;
   }
-  const size_t need = size_t(prefixSize) + size_t(size);
-  char* to = nullptr;
-  quint64 where = 0;
-  if (need > kBlockSize / 4) {
-    where = kLarge | quint64(FLarge.size());
-    FLarge.push_back(std::make_unique_for_overwrite<char[]>(need));
-    to = FLarge.back().get();
-  } else {
-    if (FUsed + need > kBlockSize) {
-      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-      FUsed = 0;
+  // A short text is looked up among the ones kept a moment ago.
+  const char** recent = nullptr;
+  char local[kReusable];
+  if (size_t(size) <= kReusable) {
+    const char* bytes = converted.constData();
+    if (converted.isNull()) {
+      for (qsizetype i = 0; i < size; ++i)
+        local[i] = char(Text[i].unicode());
+      bytes = local;
     }
-    where = quint64(FBlocks.size() - 1) << 32 | quint64(FUsed);
-    to = FBlocks.back().get() + FUsed;
-    FUsed += need;
+    recent = Recent(bytes, size_t(size));
+    const char* known = *recent;
+    if (known && std::memcmp(known, prefix, size_t(prefixSize)) == 0 &&
+        std::memcmp(known + prefixSize, bytes, size_t(size)) == 0)
+      return known;
   }
-  std::memcpy(to, prefix, size_t(prefixSize));
-  to += prefixSize;
+  char* where = Room(size_t(prefixSize) + size_t(size), 1);
+  std::memcpy(where, prefix, size_t(prefixSize));
+  char* to = where + prefixSize;
   if (!converted.isNull()) {
     std::memcpy(to, converted.constData(), size_t(size));
   } else {
     for (qsizetype i = 0; i < size; ++i)
       to[i] = char(Text[i].unicode());
   }
+  if (recent) *recent = where;
   return where;
 }
 
-QString TRecordTexts::Get(quint64 Where) const
+QString TRecordTexts::Get(const char* Where)
 {
-  const char* at = Where & kLarge ? FLarge[size_t(Where & ~kLarge)].get()
-                                  : FBlocks[size_t(Where >> 32)].get() + (Where & 0xFFFFFFFFu);
+  const char* at = Where;
   quint32 size = 0;
   for (int shift = 0;; shift += 7) {
     const auto byte = quint8(*at++);
@@ -194,10 +225,49 @@ QString TRecordTexts::Get(quint64 Where) const
 
 void TRecordTexts::Clear()
 {
-  FBlocks.clear();
+  // The first block serves again (a dataset's filter tries records one by one).
+  if (FBlocks.size() > 1) FBlocks.resize(1);
   FLarge.clear();
-  FUsed = kBlockSize;
+  if (FRecent) std::fill_n(FRecent.get(), kRecentCount, nullptr);
+  FUsed = 0;
+  if (FBlocks.empty()) FUsed = kBlockSize;
 }
+
+namespace {
+// A text of up to 7 UTF-8 bytes as the 8 bytes of a slot: its size, then
+// its bytes. False for a longer text.
+bool ShortTextBits(const QString& text, qint64& bits)
+{
+  if (text.size() > 7) return false;
+  char slot[8] = {};
+  qsizetype size = text.size();
+  bool ascii = true;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    slot[i + 1] = char(c);
+  }
+  if (!ascii) {
+    const QByteArray converted = text.toUtf8();
+    if (converted.size() > 7) return false;
+    size = converted.size();
+    std::memcpy(slot + 1, converted.constData(), size_t(size));
+  }
+  slot[0] = char(size);
+  std::memcpy(&bits, slot, sizeof bits);
+  return true;
+}
+
+QString ShortText(qint64 bits)
+{
+  char slot[8];
+  std::memcpy(slot, &bits, sizeof slot);
+  return slot[0] == 0 ? QString(QLatin1String("")) : QString::fromUtf8(slot + 1, qsizetype(slot[0]));
+}
+}  // namespace
 
 TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCell>& Cells,
                                         int FirstCalculated, TRecordTexts& Texts)
@@ -235,9 +305,9 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
     if (kindOf(i) == kCell) tail += sizeof(TRecordCell);
   const size_t first = sizeof(TStoredRecord) + ((size + 7) & ~size_t(7));
   size_t at = first + 8 * size;
-  TPtr record(new (::operator new(at + tail)) TStoredRecord());
+  static_assert(alignof(TStoredRecord) <= 8 && alignof(TRecordCell) <= 8);
+  TPtr record(new (Texts.Allocate(at + tail)) TStoredRecord());
   record->FId = Id;
-  record->FTexts = &Texts;
   record->FCount = quint32(count);
   // Every kind reads Empty until its value is in place, so that a record
   // left half made frees only what it holds.
@@ -246,7 +316,7 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
   char* base = reinterpret_cast<char*>(record.get());
   for (int i = 0; i < count; ++i) {
     const Variant& value = Cells[size_t(i)].FValue;
-    const TKind kind = kindOf(i);
+    TKind kind = kindOf(i);
     qint64 bits = 0;
     switch (kind) {
       case kEmpty:
@@ -270,8 +340,15 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
       case kCurrency:
         bits = value.AsCurrencyScaled();
         break;
-      case kText:
-        bits = qint64(Texts.Add(value.AsString()));
+      case kText: {
+        const QString text = value.AsString();
+        if (ShortTextBits(text, bits))
+          kind = kShortText;
+        else
+          bits = qint64(reinterpret_cast<quintptr>(Texts.Add(text)));
+        break;
+      }
+      case kShortText:
         break;
       case kCell:
         new (base + at) TRecordCell(Cells[size_t(i)]);
@@ -293,9 +370,8 @@ TStoredRecord::~TStoredRecord()
 
 void TStoredRecord::TFree::operator()(TStoredRecord* Record) const noexcept
 {
-  if (!Record) return;
-  Record->~TStoredRecord();
-  ::operator delete(Record);
+  // The memory is the dataset's texts' until they are emptied.
+  if (Record) Record->~TStoredRecord();
 }
 
 Variant TStoredRecord::Value(int Index) const
@@ -323,7 +399,9 @@ Variant TStoredRecord::Value(int Index) const
     case kCurrency:
       return Variant::FromCurrencyScaled(bits);
     case kText:
-      return Variant(FTexts->Get(quint64(bits)));
+      return Variant(TRecordTexts::Get(reinterpret_cast<const char*>(quintptr(bits))));
+    case kShortText:
+      return Variant(ShortText(bits));
     case kCell:
       return Tail<TRecordCell>(Index)->Value();
   }

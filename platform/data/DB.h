@@ -127,34 +127,44 @@ struct TRecordData {
   std::vector<TRecordCell> Cells;
 };
 
-// The texts of a dataset's stored records in UTF-8, one after another in
-// large blocks, so that a text costs its bytes and a short length prefix.
-// The texts of records that go stay until the store is emptied.
+// The texts of a dataset's stored records in UTF-8, and the records
+// themselves, one after another in large blocks: a text costs its bytes and
+// a short length prefix, a record its slots. A short text kept a moment ago
+// is not kept again (names of places, codes and states repeat from record
+// to record). Texts and records that go stay until the store is emptied.
 class TRecordTexts {
  public:
   TRecordTexts() = default;
   TRecordTexts(const TRecordTexts&) = delete;
   TRecordTexts& operator=(const TRecordTexts&) = delete;
 
-  // Keeps a text; returns where it is.
-  quint64 Add(QStringView Text);
-  QString Get(quint64 Where) const;
+  // Keeps a text; returns where it is (until Clear).
+  const char* Add(QStringView Text);
+  static QString Get(const char* Where);
+  // Room for `Size` bytes aligned to 8, until Clear.
+  void* Allocate(size_t Size);
   void Clear();
 
  private:
+  char* Room(size_t Size, size_t Alignment);
+  const char** Recent(const char* Bytes, size_t Size);
+
   static constexpr size_t kBlockSize = 256 * 1024;
-  static constexpr quint64 kLarge = quint64(1) << 63;  // a text in a block of its own
+  static constexpr size_t kRecentCount = 512;  // texts remembered for reuse, by hash
+  static constexpr size_t kReusable = 48;      // longest text (bytes) looked up among them
   std::vector<std::unique_ptr<char[]>> FBlocks;
   std::vector<std::unique_ptr<char[]>> FLarge;
+  std::unique_ptr<const char*[]> FRecent;
   size_t FUsed = kBlockSize;  // bytes used in the last block
 };
 
-// A record as the store keeps it: one block holding its id and its values,
-// so that a stored row costs little more than its data. Whole numbers,
-// reals, dates, currency and Booleans take 8 bytes, texts 8 bytes and their
-// UTF-8 bytes in the dataset's texts; any other value, and every calculated
-// one, a whole cell. A stored record does not change, except its calculated
-// values, which are set in place.
+// A record as the store keeps it: one block in the dataset's texts holding
+// its id and its values, so that a stored row costs little more than its
+// data. Whole numbers, reals, dates, currency and Booleans take 8 bytes,
+// texts of up to 7 UTF-8 bytes too, longer texts 8 bytes and their UTF-8
+// bytes in the dataset's texts; any other value, and every calculated one, a
+// whole cell. A stored record does not change, except its calculated values,
+// which are set in place.
 class TStoredRecord {
  public:
   struct TFree {
@@ -163,7 +173,7 @@ class TStoredRecord {
   using TPtr = std::unique_ptr<TStoredRecord, TFree>;
 
   // A record of `Cells`; those from `FirstCalculated` on are calculated.
-  // Its texts go to `Texts`, which must outlive it.
+  // The record and its texts go to `Texts`, which must outlive it.
   static TPtr Make(quint64 Id, const std::vector<TRecordCell>& Cells, int FirstCalculated,
                    TRecordTexts& Texts);
 
@@ -178,7 +188,19 @@ class TStoredRecord {
   bool SetCalculated(int Index, const TRecordCell& Cell);
 
  private:
-  enum TKind : quint8 { kEmpty, kNull, kInt32, kInt64, kDouble, kDate, kBoolean, kCurrency, kText, kCell };
+  enum TKind : quint8 {
+    kEmpty,
+    kNull,
+    kInt32,
+    kInt64,
+    kDouble,
+    kDate,
+    kBoolean,
+    kCurrency,
+    kText,
+    kCell,
+    kShortText
+  };
   TStoredRecord() = default;
   ~TStoredRecord();
   TKind Kind(int Index) const;
@@ -187,7 +209,6 @@ class TStoredRecord {
   T* Tail(int Index) const;
 
   quint64 FId = 0;
-  const TRecordTexts* FTexts = nullptr;
   quint32 FCount = 0;  // the kinds (one byte each), the 8-byte slots and the tail follow
 };
 

@@ -941,12 +941,24 @@ TEST(ClientDataSet, CurrentRecordReadsFollowEveryChange)
 
 TEST(ClientDataSet, TextsComeBackAsTheyWereStored)
 {
-  // Texts of every size and script, one with a lone surrogate, and enough
-  // records to fill several blocks of the dataset's texts.
+  // Texts of every size and script, one with a lone surrogate, texts
+  // around 7 and 48 UTF-8 bytes, texts that repeat from record to record,
+  // and enough records to fill several blocks of the dataset's texts.
   QStringList texts = {QString(), QStringLiteral("plain"), QString::fromUtf8("Zürich Δ 東京 😀"),
                        QString(200000, u'x'), QString(QChar(0xD800)) + QStringLiteral("tail")};
+  const QStringList repeated = {QString(QLatin1String("")),
+                                QStringLiteral("1234567"),
+                                QStringLiteral("12345678"),
+                                QString::fromUtf8("Évora"),
+                                QString::fromUtf8("Setúbal"),
+                                QString::fromUtf8("€€"),
+                                QString::fromUtf8("😀😀"),
+                                QString(QChar(0)) + QStringLiteral("nul"),
+                                QString(48, u'm'),
+                                QString(49, u'm'),
+                                QString(47, u'm') + QString::fromUtf8("é")};
   for (int i = 0; i < 3000; ++i)
-    texts << QStringLiteral("Record %1 ").arg(i).repeated(10);
+    texts << QStringLiteral("Record %1 ").arg(i).repeated(10) << repeated[i % repeated.size()];
   Owned<TClientDataSet> ds(new TClientDataSet());
   ds->FieldDefs().Add(QStringLiteral("ID"), ftInteger);
   ds->FieldDefs().Add(QStringLiteral("TEXT"), ftString, 250000);
