@@ -80,7 +80,7 @@ void TvlxDBDataset::Notification(TComponent* AComponent, TOperation Operation)
     FSaveCloseEvent = nullptr;
     FBookmark.clear();
     FInitialized = false;
-    if (FFields) FFields->Clear();
+    ClearFieldMap();
   }
   if (AComponent == FDataSet) FDataSet = nullptr;
   if (AComponent == FDataSource) FDataSource = nullptr;
@@ -267,7 +267,7 @@ void TvlxDBDataset::GetFieldList(TStrings& List)
 
 void TvlxDBDataset::DataSetAfterOpen(TDataSet* DataSet)
 {
-  FFields->Clear();
+  ClearFieldMap();
   TStringList names;
   GetFieldList(names);
   for (int i = 0; i < names.Count(); ++i) {
@@ -285,14 +285,42 @@ void TvlxDBDataset::DataSetBeforeClose(TDataSet* DataSet)
   FBookmark.clear();
   FInitialized = false;
   // The platform frees the fields it made at opening: the map lets go of them.
-  FFields->Clear();
+  ClearFieldMap();
+}
+
+void TvlxDBDataset::ClearFieldMap()
+{
+  if (FFields) FFields->Clear();
+  FMapped.clear();
+}
+
+const TvlxDBDataset::TMapped* TvlxDBDataset::Mapped(const QString& FieldName) const
+{
+  for (const TMapped& mapped : FMapped)
+    if (mapped.Name == FieldName) return &mapped;
+  const int index = FFields->IndexOf(FieldName);
+  if (index < 0) return nullptr;
+  auto* field = static_cast<TField*>(FFields->Objects(index));
+  TRead read = TRead::Plain;
+  if (field && field->InheritsFrom(TFMTBCDField::StaticClass()))
+    read = TRead::FMTBCD;
+  else if (field && field->InheritsFrom(TLargeintField::StaticClass()))
+    read = TRead::Largeint;
+  else if (field && field->InheritsFrom(TSQLTimeStampField::StaticClass()))
+    read = TRead::TimeStamp;
+  else if (field && field->IsBlob())
+    read = IsWideField(field) ? TRead::WideBlob : TRead::Blob;
+  // Names made up on the fly (a script's) do not pile up.
+  if (FMapped.size() >= 256) FMapped.clear();
+  FMapped.push_back({FieldName, field, read});
+  return &FMapped.back();
 }
 
 TField* TvlxDBDataset::MappedField(const QString& FieldName, bool& Found) const
 {
-  const int index = FFields->IndexOf(FieldName);
-  Found = index >= 0;
-  return Found ? static_cast<TField*>(FFields->Objects(index)) : nullptr;
+  const TMapped* mapped = Mapped(FieldName);
+  Found = mapped != nullptr;
+  return mapped ? mapped->Field : nullptr;
 }
 
 QString TvlxDBDataset::FieldNotFound(const QString& FieldName)
@@ -307,27 +335,28 @@ QString TvlxDBDataset::FieldNotFound(const QString& FieldName)
 Variant TvlxDBDataset::Value(const QString& FieldName)
 {
   OpenIfNeeded();
-  bool found = false;
-  TField* field = MappedField(FieldName, found);
+  const TMapped* mapped = Mapped(FieldName);
+  TField* field = mapped ? mapped->Field : nullptr;
   if (!field) {
     FieldNotFound(FieldName);
     return Variant::Null();
   }
-  if (field->InheritsFrom(TFMTBCDField::StaticClass())) {
-    if (field->IsNull()) return Variant::Null();
-    return FBCDToCurrency ? Variant(field->AsCurrency()) : Variant(field->AsFloat());
-  }
-  if (field->InheritsFrom(TLargeintField::StaticClass())) {
-    if (field->IsNull()) return Variant::Null();
-    return Variant(static_cast<long long>(field->AsLargeInt()));
-  }
-  if (field->InheritsFrom(TSQLTimeStampField::StaticClass())) {
-    if (field->IsNull()) return Variant::Null();
-    return Variant::FromDate(field->AsDateTime());
-  }
-  if (field->IsBlob()) {
-    if (IsWideField(field)) return Variant(field->AsWideString());
-    return Variant::FromAnsiString(field->AsString());
+  switch (mapped->Read) {
+    case TRead::FMTBCD:
+      if (field->IsNull()) return Variant::Null();
+      return FBCDToCurrency ? Variant(field->AsCurrency()) : Variant(field->AsFloat());
+    case TRead::Largeint:
+      if (field->IsNull()) return Variant::Null();
+      return Variant(static_cast<long long>(field->AsLargeInt()));
+    case TRead::TimeStamp:
+      if (field->IsNull()) return Variant::Null();
+      return Variant::FromDate(field->AsDateTime());
+    case TRead::WideBlob:
+      return Variant(field->AsWideString());
+    case TRead::Blob:
+      return Variant::FromAnsiString(field->AsString());
+    case TRead::Plain:
+      break;
   }
   return field->Value();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "core/vlxDataSet.h"
 #include "platform/data/DB.h"
@@ -101,6 +102,18 @@ class TvlxDBDataset : public TvlxCustomDBDataSet {
   void OpenIfNeeded();
   // The field map entry of a report field name; nullptr when absent.
   TField* MappedField(const QString& FieldName, bool& Found) const;
+  // How Value reads a field, worked out once per field.
+  enum class TRead : quint8 { Plain, FMTBCD, Largeint, TimeStamp, WideBlob, Blob };
+  struct TMapped {
+    QString Name;  // the report field name as it was asked for
+    TField* Field;
+    TRead Read;
+  };
+  // The field map entry of a report field name, remembered by the name as
+  // asked for (a report reads the same names record after record); nullptr
+  // when the map has no such name. Forgotten whenever the map changes.
+  const TMapped* Mapped(const QString& FieldName) const;
+  void ClearFieldMap();
   // "Field not found: UserName."Name"" (also added to the report's errors).
   QString FieldNotFound(const QString& FieldName);
 
@@ -113,6 +126,7 @@ class TvlxDBDataset : public TvlxCustomDBDataSet {
   bool FOwnOpen = false;  // the report itself is opening the platform dataset
   TDataSetNotifyEvent FSaveOpenEvent;
   TDataSetNotifyEvent FSaveCloseEvent;
+  mutable std::vector<TMapped> FMapped;
 };
 
 }  // namespace velmora
