@@ -105,7 +105,7 @@ int TvlxBiffStyles::AddValueStyle(int StyleIndex, const TvlxIEMStyle* Style, boo
                                   const QString& Code)
 {
   if (!Style) return AddStyle(StyleIndex, Style, Background, RTL);
-  const QString key = QString::number(Key(StyleIndex, Background, RTL)) + u' ' + Code;
+  const std::pair<int, QString> key(Key(StyleIndex, Background, RTL), Code);
   if (const auto found = FValueCache.constFind(key); found != FValueCache.cend()) return *found;
   auto xf = std::make_unique<TBiffXF>();
   MakeFormat(*Style, Background, RTL, xf->Data);

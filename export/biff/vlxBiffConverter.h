@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/vlxPrinter.h"
@@ -108,7 +109,7 @@ class TvlxBiffStyles {
 
   std::vector<int> FCache;
   // Value formats by key and number format code.
-  QHash<QString, int> FValueCache;
+  QHash<std::pair<int, QString>, int> FValueCache;
   TBiffWorkbook* FWorkbook;
   int FTSW;
 };

@@ -32,12 +32,13 @@ class TvlxView;
 // once processed the sheet (none when the conversion failed: the error is
 // kept in the draft) with a workbook of its own for its strings and
 // formats, so that workers share nothing while they convert and the file
-// is the same whatever the number of workers. A page whose objects the matrix only reads (text
-// memos, straight lines) comes with the page itself and those objects: the
-// worker fills the matrix, and hands the page back to be freed on the
-// export thread. A page taken by its index (PageIndex) is rebuilt by the
-// worker itself, which does the whole page unless an object of it needs the
-// export thread (Returned: the export thread does that page at the end).
+// is the same whatever the number of workers. A page whose objects the
+// matrix only reads (text memos, straight lines) comes with the page
+// itself and those objects: the worker fills the matrix, and hands the
+// page back to be freed on the export thread. A page taken by its index
+// (PageIndex) is rebuilt by the worker itself, which does the whole page
+// unless an object of it needs the export thread (Returned: the export
+// thread does that page once the workers are done).
 class TvlxDraftSheet : public TDpDraft {
  public:
   TvlxDraftSheet();
