@@ -98,10 +98,11 @@ void TADOConnection::PrepareConnect()
   Translate(FConnectionString, odbc, user, password);
   // Results stream from the server as they are read, instead of the whole
   // result being held first: psqlODBC reads through a server cursor
-  // (UseDeclareFetch). Other drivers ignore a key they do not know; a
-  // string that sets it keeps its own value.
-  if (!TConnectionString(odbc).Contains(QStringLiteral("UseDeclareFetch")))
-    odbc += QStringLiteral(";UseDeclareFetch=1");
+  // (UseDeclareFetch), the SQLite driver steps through the statement
+  // (StepAPI). Other drivers ignore a key they do not know; a string that
+  // sets one keeps its own value.
+  for (const char* key : {"UseDeclareFetch", "StepAPI"})
+    if (!TConnectionString(odbc).Contains(QLatin1String(key))) odbc += QStringLiteral(";%1=1").arg(QLatin1String(key));
   // "Connect Timeout" (seconds) bounds the wait for the server.
   bool ok = false;
   const int seconds =

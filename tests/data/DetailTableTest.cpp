@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "DataFixture.h"
+#include "data/vlxADOComponents.h"
 
 namespace velmora::test {
 namespace {
@@ -67,6 +68,62 @@ TEST_F(DataReport, ADetailTableReadsOnlyTheRecordsOfItsMastersKey)
   // One index scan per customer; at most one pass over the whole table.
   EXPECT_GE(parts[0].toInt(), 300) << scans.constData();
   EXPECT_LE(parts[1].toLongLong(), 3000) << scans.constData();
+}
+
+// ADO on the SQLite ODBC driver: the master query steps through its rows
+// (the driver is asked to, instead of reading the whole result first)
+// while the detail table runs a statement of its own on the same
+// connection for every master row. Every master row still comes, each with
+// its details, well past the first batch of rows the master read.
+TEST_F(DataReport, AdoOnSqliteKeepsEveryMasterRowWhileItsDetailsAreRead)
+{
+  ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
+  constexpr int kCustomers = 1100;
+  const QString file = MakeSqlite(
+      QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);\n"
+                     "CREATE TABLE orders (customer_id INTEGER, item TEXT);\n"
+                     "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1)\n"
+                     "INSERT INTO customers SELECT n, 'Customer ' || n FROM c;\n"
+                     "INSERT INTO orders SELECT id, 'item ' || id FROM customers;\n"
+                     "CREATE INDEX orders_customer ON orders (customer_id);\n")
+          .arg(kCustomers)
+          .toUtf8());
+  auto* page = new TvlxDataPage(Report.get());
+  page->SetName(QStringLiteral("Data"));
+  auto* db = new TvlxADODatabase(page);
+  db->SetName(QStringLiteral("ADODatabase1"));
+  db->SetLoginPrompt(false);
+  db->SetDatabaseName(
+      QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file));
+  auto* customers = new TvlxADOQuery(page);
+  customers->SetName(QStringLiteral("ADOQuery1"));
+  customers->SetUserName(QStringLiteral("Customers"));
+  customers->SetDatabase(db);
+  TStringList sql;
+  sql.SetText(QStringLiteral("SELECT id, name FROM customers ORDER BY id"));
+  customers->SetSQL(&sql);
+  auto* orders = new TvlxADOTable(page);
+  orders->SetName(QStringLiteral("ADOTable1"));
+  orders->SetUserName(QStringLiteral("Orders"));
+  orders->SetDatabase(db);
+  orders->SetTableName(QStringLiteral("orders"));
+  orders->SetMaster(customers);
+  orders->SetMasterFields(QStringLiteral("customer_id=id"));
+  Report->DataSets()->Add(customers);
+  Report->DataSets()->Add(orders);
+  AddBand(customers, QStringLiteral("[Customers.\"name\"]"));
+  AddDetailBand(orders, QStringLiteral("[Orders.\"item\"]"));
+
+  const QStringList texts = PreparedTexts();
+  ASSERT_EQ(texts.size(), 2 * kCustomers);
+  for (int n = 1; n <= kCustomers; ++n) {
+    if (texts[2 * (n - 1)] == QStringLiteral("Customer %1").arg(n) &&
+        texts[2 * n - 1] == QStringLiteral("item %1").arg(n))
+      continue;
+    ADD_FAILURE() << "customer " << n << ": " << texts[2 * (n - 1)].toStdString() << " / "
+                  << texts[2 * n - 1].toStdString();
+    break;
+  }
 }
 
 }  // namespace

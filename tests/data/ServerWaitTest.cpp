@@ -5,15 +5,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <functional>
 
 #include "DataFixture.h"
+#include "core/vlxResources.h"
 #include "data/vlxADOComponents.h"
 #include "data/vlxBDEComponents.h"
 #include "data/vlxIBXComponents.h"
 #include "platform/base/Streams.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/SqlCatalog.h"
+#include "preview/vlxPreviewForm.h"
 #include "velmora.h"
 
 namespace velmora::test {
@@ -289,6 +292,55 @@ TEST_F(ServerWait, TheHostStopsALongStatementFromItsProgressCallback)
                              "'%pg_sleep(30)%' AND state = 'active' AND pid <> "
                              "pg_backend_pid()"));
   EXPECT_EQ(busy.out.trimmed(), QByteArray("0")) << busy.err.constData();
+}
+
+// ---- the user presses Cancel in the preview window -------------------------------------
+
+// The report's own window shows while the query waits for a statement that
+// sleeps for 30 s on the server: a second in, the user presses Cancel (the
+// close button reads Cancel while the report runs). The statement ends on
+// the server, the run ends long before the sleep would, and the error list
+// says the query was stopped.
+TEST_F(ServerWait, ThePreviewsCancelEndsALongStatement)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  TvlxDBXQuery* query = AddQuery(QStringLiteral("QPSQL"),
+                                 {QStringLiteral("Database=") + pg.Database,
+                                  QStringLiteral("HostName=") + pg.Host, QStringLiteral("Port=") + pg.Port,
+                                  QStringLiteral("User_Name=") + pg.User, QStringLiteral("Password=")},
+                                 QStringLiteral("SELECT 1 AS n FROM pg_sleep(30) AS previewsleep"));
+  AddBand(query, QStringLiteral("[Query.\"n\"]"));
+  Report->PreviewOptions()->SetModal(false);
+  Report->ShowPreparedReport();
+  auto* window = dynamic_cast<TvlxPreviewForm*>(Report->PreviewForm());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->Visible());
+  bool runningWhenPressed = false;
+  QString caption;
+  QTimer::singleShot(1000, [&] {
+    runningWhenPressed = window->PreviewControl()->Running();
+    caption = window->CancelB()->Caption();
+    window->CancelB()->Click();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(Report->PrepareReport(true));
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_TRUE(runningWhenPressed);
+  EXPECT_EQ(caption, vlxGlobalResources().Get(QStringLiteral("clCancel")));
+  const QString errors = Report->Errors()->Text();
+  EXPECT_TRUE(errors.contains(QStringLiteral("Cannot run the query on \"%1\": stopped").arg(pg.Database)))
+      << errors.toStdString();
+  // The statement ended on the server too.
+  const ToolResult busy =
+      pg.Psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%previewsleep%' "
+                             "AND state = 'active' AND pid <> pg_backend_pid()"));
+  EXPECT_EQ(busy.out.trimmed(), QByteArray("0")) << busy.err.constData();
+  if (Report->PreviewForm()) {
+    window->Close();
+    Application()->ProcessMessages();
+  }
 }
 
 // Every call that talks to the server keeps to the connection's time-out
