@@ -46,6 +46,19 @@ struct TConversion {
     return view;
   }
 
+  // Picture shows 40 × 30 pixels of blue at the top left, among Others.
+  void AddPicture(TvlxPictureView& Picture)
+  {
+    Matrix.EMFPictures = true;
+    Picture.SetBounds(0, 0, 40, 30);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 200));
+    TBitmap bitmap;
+    bitmap.SetImage(image);
+    Picture.Picture()->Assign(&bitmap);
+    Others.push_back(&Picture);
+  }
+
   // Adds the memos (and Others), converts, writes the workbook; its path.
   QString Convert(const std::function<void(TvlxBiffPageOptions&)>& Tweak = {})
   {
@@ -459,15 +472,8 @@ TEST(BiffConverter, APageConvertedApartGivesTheSameStreamOnceAdopted)
     TConversion conversion;
     TBiffWorkbook own;
     if (apart) conversion.Own = &own;
-    conversion.Matrix.EMFPictures = true;
     TvlxPictureView picture(nullptr);
-    picture.SetBounds(0, 0, 40, 30);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(0, 0, 200));
-    TBitmap bitmap;
-    bitmap.SetImage(image);
-    picture.Picture()->Assign(&bitmap);
-    conversion.Others.push_back(&picture);
+    conversion.AddPicture(picture);
     conversion.Add(40, 0, 100, 30, QStringLiteral("beside"))->Font()->SetColor(clRed);
     TvlxMemoView* amount = conversion.Add(140, 0, 60, 30, QStringLiteral("1,234.50"));
     amount->DisplayFormat()->SetKind(fkNumeric);
@@ -489,15 +495,8 @@ TEST(BiffConverter, PicturesArePlacedAsPng)
   for (bool pictures : {true, false}) {
     SCOPED_TRACE(pictures);
     TConversion conversion;
-    conversion.Matrix.EMFPictures = true;
     TvlxPictureView picture(nullptr);
-    picture.SetBounds(0, 0, 40, 30);
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(0, 0, 200));
-    TBitmap bitmap;
-    bitmap.SetImage(image);
-    picture.Picture()->Assign(&bitmap);
-    conversion.Others.push_back(&picture);
+    conversion.AddPicture(picture);
     conversion.Add(40, 0, 100, 30, QStringLiteral("beside"));
     const QString path = conversion.Convert([pictures](TvlxBiffPageOptions& o) { o.Pictures = pictures; });
     EXPECT_EQ(conversion.Book.Escher().ImageCount(), pictures ? 1 : 0);
