@@ -5,8 +5,12 @@
 // query's buffered cursor (dbExpress: the client data set over the query)
 // and prepared into pages with UseFileCache on. Prints rows per second (by
 // wall and by CPU time) and the peak resident memory of a fresh process per
-// size: the buffers and the page cache are bounded; the records dbExpress's
-// client data set keeps of the query's result grow with the table. "detail" runs a master-detail report instead: 300 customers, each
+// size: the buffers and the page cache are bounded, and so is the memory
+// part of the records dbExpress's client data set keeps of the query's
+// result (the rest goes to a temporary file). The SQLite ODBC driver reads
+// the whole result of a statement with parameters, as this one has, and
+// embedded Firebird sorts the result in the process. "detail" runs a
+// master-detail report instead: 300 customers, each
 // with its orders from a detail table linked by master fields (3,035
 // orders in all), and prints its time.
 //
