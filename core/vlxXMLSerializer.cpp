@@ -727,7 +727,21 @@ void TvlxXMLSerializer::ApplyAttribute(TPersistent* Obj, int NameIndex, QStringV
                                        const QString& Value)
 {
   if (NameIndex < 0) return ApplyAttribute(Obj, Name, Value);
-  ApplyNamed(Obj, Name, Value, &IndexedRoute(Obj, NameIndex, Name), nullptr, nullptr);
+  TvlxAttributeList::TRoute& route = IndexedRoute(Obj, NameIndex, Name);
+  // An undotted name resolved before for this type goes straight to its property.
+  if (!route.Dotted && route.Type == &typeid(*Obj)) {
+    FAttributeOwner = Obj;
+    FAttributeName = Name;
+    try {
+      PerformAttribute(Obj, route.Action, route.Prop, Value, nullptr);
+    } catch (const Exception& e) {
+      AddError(e.Message());
+    } catch (const std::exception& e) {
+      AddError(QString::fromUtf8(e.what()));
+    }
+    return;
+  }
+  ApplyNamed(Obj, Name, Value, &route, nullptr, nullptr);
 }
 
 TvlxAttributeList::TRoute& TvlxXMLSerializer::IndexedRoute(TPersistent* Obj, int NameIndex, QStringView Name)
