@@ -85,19 +85,24 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
   const QStringView prefix = QStringView(Text).left(start);
   if (!marks.Read(prefix, true)) return std::nullopt;
 
-  QString groups = vlxBlankGroupSeparators + settings.ThousandSeparator;
-  if (Format && !Format->ThousandSeparator().isEmpty()) groups += Format->ThousandSeparator()[0];
-  groups.remove(decimal);
+  // A group separator: a blank, the settings' or the format's thousands
+  // separator, never the decimal one.
+  const bool formatGroups = Format && !Format->ThousandSeparator().isEmpty();
+  const auto isGroup = [&](QChar c) {
+    return c != decimal && (NumberTextIsBlank(c) || c == settings.ThousandSeparator ||
+                            (formatGroups && c == Format->ThousandSeparator()[0]));
+  };
 
   TvlxCellValue value;
   qsizetype i = start;
   QString whole;
+  whole.reserve(n - start);
   while (i < n && NumberTextIsDigit(Text[i]))
     whole += Text[i++];
   const qsizetype firstGroup = whole.size();
   // Groups of three digits after the first, each after one separator.
   const auto digitAt = [&Text, n](qsizetype k) { return k < n && NumberTextIsDigit(Text[k]); };
-  while (!whole.isEmpty() && i < n && groups.contains(Text[i]) && digitAt(i + 1) && digitAt(i + 2) &&
+  while (!whole.isEmpty() && i < n && isGroup(Text[i]) && digitAt(i + 1) && digitAt(i + 2) &&
          digitAt(i + 3) && !digitAt(i + 4)) {
     whole += Text.mid(i + 1, 3);
     value.Grouping = true;
@@ -107,6 +112,7 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
   QString fraction;
   if (i < n && Text[i] == decimal && digitAt(i + 1)) {
     ++i;
+    fraction.reserve(n - i);
     while (i < n && NumberTextIsDigit(Text[i]))
       fraction += Text[i++];
   }
@@ -120,10 +126,12 @@ std::optional<TvlxCellValue> NumberValue(const QString& Text, const TvlxFormat* 
   // they belong to a code ("00123").
   const bool numeric = Format && Format->Kind() == fkNumeric;
   if (whole.size() > 1 && whole[0] == u'0' && (!numeric || value.Grouping)) return std::nullopt;
-  QString significant = whole + fraction;
-  while (significant.startsWith(u'0'))
-    significant.remove(0, 1);
-  if (significant.size() > NumberTextMaxDigits) return std::nullopt;
+  // The digits after the leading zeros of whole and fraction together.
+  qsizetype zeros = 0;
+  while (zeros < whole.size() + fraction.size() &&
+         (zeros < whole.size() ? whole[zeros] : fraction[zeros - whole.size()]) == u'0')
+    ++zeros;
+  if (whole.size() + fraction.size() - zeros > NumberTextMaxDigits) return std::nullopt;
 
   // Only ASCII digits and one point: read as bytes, rounded correctly.
   QVarLengthArray<char, 64> digits;
