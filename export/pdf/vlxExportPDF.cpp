@@ -215,6 +215,7 @@ bool TvlxPDFExport::Start()
   auto writer = std::make_unique<TvlxPDFWriter>();
   writer->Start(WriterOptions(), Stream, Stream ? QString() : FileName());
   FWriter = std::move(writer);
+  FMemoTexts.Clear();
   FPainter = TvlxPDFPainter();
   FFailed = false;
   return true;
@@ -279,6 +280,8 @@ void TvlxPDFExport::Finish()
   // and so is one whose pages failed to export (the driver calls Finish
   // also after an error), so no partial document replaces the target.
   std::unique_ptr<TvlxPDFWriter> writer = std::move(FWriter);
+  // The kept texts name the document's fonts.
+  FMemoTexts.Clear();
   // The export driver finishes the filter also from its handler of an error
   // raised outside the filter (a page that could not be read, say): the
   // document is then discarded too. A quiet stop by the user keeps the

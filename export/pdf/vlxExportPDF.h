@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/vlxContracts.h"
+#include "export/pdf/vlxPDFMemoText.h"
 #include "export/pdf/vlxPDFPainter.h"
 #include "export/pdf/vlxPDFWriter.h"
 
@@ -119,6 +120,8 @@ class TvlxPDFExport : public TvlxCustomExportFilter {
   TvlxCustomOutline* FOutlineSource = nullptr;
   TvlxCustomOutline* FOutlineUsed = nullptr;
   TvlxPDFPainter FPainter;
+  // The memo texts drawn in the running export's document.
+  TvlxPDFMemoTexts FMemoTexts;
   double FPageLeft = 0, FPageTop = 0;
   bool FOwnFile = false;
 };

@@ -17,7 +17,6 @@
 #include "objects/checkbox/vlxCheckBox.h"
 #include "platform/base/StringList.h"
 #include "platform/base/UIServices.h"
-#include "platform/graphics/FontFallback.h"
 #include "platform/graphics/Pictures.h"
 
 namespace velmora {
@@ -251,11 +250,6 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
     color = highlight->Color();
   }
 
-  TvlxDrawText& layout = Memo.DrawTextEngine();
-  layout.SetFont(font);
-  layout.SetOptions(Memo.WordWrap(), Memo.AllowHTMLTags(), Memo.RTLReading(), Memo.WordBreak(),
-                    Memo.Clipped(), Memo.Wysiwyg(), Memo.Rotation());
-  layout.SetGaps(Memo.ParagraphGap(), Memo.CharSpacing(), Memo.LineSpacing());
   TRect rect{vlxRound(L), vlxRound(T), vlxRound(L + W), vlxRound(T + H)};
   const TvlxFrameTypes sides = frame.Typ();
   if (sides.Contains(ftLeft)) rect.Left += vlxRound((FW - 1) / 2);
@@ -264,9 +258,8 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
   if (sides.Contains(ftBottom)) rect.Bottom -= vlxRound(FW / 2);
   const int gx = vlxRound(Memo.GapX()), gy = vlxRound(Memo.GapY());
   rect = TRect{rect.Left + gx, rect.Top + gy, rect.Right - gx + 1, rect.Bottom - gy + 1};
-  layout.SetDimensions(1, 1, 1, rect, rect);
-  layout.SetText(*Memo.Memo());
-  const double lh = layout.LineHeight();
+  TvlxPDFMemoText& text = FMemoTexts.Get(Memo, *font, rect, *FWriter);
+  const double lh = text.TextHeight + Memo.LineSpacing();
 
   if (color != clNone)
     o << p.PdfColor(color) << " rg\r\n"
@@ -308,17 +301,12 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
     }
   }
 
-  // The laid-out lines are read in place: the layout stays locked and
-  // unchanged until the memo is written.
-  const TvlxWideStrings& lines = layout.Lines();
-  const int n = lines.Count();
+  const int n = int(text.Lines.size());
   if (n > 0) {
     const TFontStyles style = font->Style();
     const bool bold = style.Contains(fsBold), italic = style.Contains(fsItalic);
-    const bool simulated = vlxPDFIsSimulatedStyleFace(font->Name());
-    TvlxPDFFont& pdfFont = FWriter->FontFor(font->Name(), bold, italic, style.Contains(fsUnderline),
-                                            style.Contains(fsStrikeOut));
-    const bool fakeBold = simulated && bold, fakeItalic = simulated && italic;
+    TvlxPDFFont& pdfFont = *text.Font;
+    const bool fakeBold = text.Simulated && bold, fakeItalic = text.Simulated && italic;
     const int size = font->Size();
     o << pdfFont.Name << " ";
     o.Int(size) << " Tf\r\n";
@@ -332,26 +320,13 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
     const bool lined = style.Contains(fsUnderline) || style.Contains(fsStrikeOut);
     const bool measure = hAlign == haRight || hAlign == haCenter || lined;
     const double z = hAlign == haRight ? cs : 0;
-    // The characters the memo's font lacks are drawn in the fallback fonts
-    // of the chain the text layout measured them with.
-    const TFontFallback& chain = TFontFallback::For(font->Name(), bold, italic);
     const TvlxPDFFont* selected = &pdfFont;
     for (int i = 0; i < n; ++i) {
-      const QString line = lines.Strings(i);
-      // An empty paragraph is laid out as one blank: nothing to write.
-      if (line.isEmpty() || line == QStringLiteral(" ")) continue;
+      TvlxPDFMemoLine& line = text.Lines[size_t(i)];
+      if (!line.Drawn) continue;
       const double P = i == 0 ? Memo.ParagraphGap() : 0;
-      const std::vector<TvlxPDFGlyphRun> runs = FWriter->ShapeLine(pdfFont, chain, line, Memo.RTLReading());
-      // The width of the line as drawn: shaping (Arabic joining forms) can
-      // make it differ from the width the layout measured.
-      double lw = 0;
-      if (measure) {
-        double points = 0;
-        for (const TvlxPDFGlyphRun& run : runs)
-          for (std::uint16_t glyph : run.Glyphs)
-            points += run.Font->GlyphWidth(glyph) * size / 1000.0 + cs;
-        lw = points / 0.75;
-      }
+      const std::vector<TvlxPDFGlyphRun>& runs = line.Runs;
+      const double lw = measure ? line.Width(size, cs) : 0;
       double x, y;
       if (angle == 0) {
         const double aw = C - 2 * Memo.GapX() - P;
