@@ -138,7 +138,10 @@ TSQLDriverCall::TSQLDriverCall(const QSqlDatabase& Database, int Seconds,
 
 void TSQLDriverCall::SetStatement(const QSqlQuery& Query)
 {
-  FStatement = Query.result() ? HandlePointer(Query.result()->handle(), "SQLHANDLE") : nullptr;
+  // Qt's ODBC driver hands its statement handle (SQLHANDLE) over as a
+  // plain void*.
+  if (!Query.result() || !FDatabase.driverName().startsWith(QLatin1String("QODBC"))) return;
+  FStatement = HandlePointer(Query.result()->handle(), "void*");
 }
 
 void TSQLDriverCall::Cancel() const

@@ -1,6 +1,7 @@
 // Connections never hang a report: a server that takes the connection and
 // never answers is given up at the connection's time-out, in every family,
 // and a statement that runs long is stopped when the host stops the report.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -258,40 +259,149 @@ std::string HostErrorText(VlInstance* vl)
   return text.c_str();
 }
 
+// A long statement ends when the host stops the report: one that sleeps
+// 30 s on the PostgreSQL server in every family that reaches it (dbExpress
+// directly, ADO through psqlODBC, a BDE alias on the PostgreSQL driver),
+// and nothing of it keeps running there; and a long count on the SQLite
+// ODBC driver (ODBC's own cancel of the statement).
 TEST_F(ServerWait, TheHostStopsALongStatementFromItsProgressCallback)
 {
   const PostgresServer pg = PostgresServer::FromEnvironment();
   ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
-  TvlxDBXQuery* query = AddQuery(QStringLiteral("QPSQL"),
-                                 {QStringLiteral("Database=") + pg.Database,
-                                  QStringLiteral("HostName=") + pg.Host, QStringLiteral("Port=") + pg.Port,
-                                  QStringLiteral("User_Name=") + pg.User, QStringLiteral("Password=")},
-                                 QStringLiteral("SELECT 1 AS n FROM pg_sleep(30)"));
-  AddBand(query, QStringLiteral("[Query.\"n\"]"));
+  ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
+  const QString select = QStringLiteral("SELECT 1 AS n FROM pg_sleep(30) AS hoststop");
+  struct Case {
+    const char* Family;
+    std::function<void(ServerWait&, TvlxDataPage*)> Build;
+  };
+  const std::vector<Case> cases = {
+      {"dbExpress",
+       [&](ServerWait& t, TvlxDataPage* page) {
+         auto* db = new TvlxDBXDatabase(page);
+         db->SetName(QStringLiteral("Database1"));
+         db->SetDriverName(QStringLiteral("QPSQL"));
+         TStringList params;
+         params.SetText(QStringLiteral("Database=%1\r\nHostName=%2\r\nPort=%3\r\nUser_Name=%4\r\nPassword=")
+                            .arg(pg.Database, pg.Host, pg.Port, pg.User));
+         db->SetParams(&params);
+         auto* query = new TvlxDBXQuery(page);
+         query->SetDatabase(db);
+         t.Use(query, select);
+       }},
+      {"ADO",
+       [&](ServerWait& t, TvlxDataPage* page) {
+         auto* db = new TvlxADODatabase(page);
+         db->SetName(QStringLiteral("ADODatabase1"));
+         db->SetLoginPrompt(false);
+         db->SetDatabaseName(
+             QStringLiteral("Provider=MSDASQL;Data Source=velmora_pg;User ID=%1;Password=").arg(pg.User));
+         auto* query = new TvlxADOQuery(page);
+         query->SetDatabase(db);
+         t.Use(query, select);
+       }},
+      {"ADO on SQLite",
+       [&](ServerWait& t, TvlxDataPage* page) {
+         auto* db = new TvlxADODatabase(page);
+         db->SetName(QStringLiteral("ADODatabase1"));
+         db->SetLoginPrompt(false);
+         db->SetDatabaseName(
+             QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=%1\"")
+                 .arg(Dir.filePath(QStringLiteral("count.db"))));
+         auto* query = new TvlxADOQuery(page);
+         query->SetDatabase(db);
+         t.Use(query,
+               QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
+                              "4000000000) SELECT count(*) AS n FROM c"));
+       }},
+      {"BDE",
+       [&](ServerWait& t, TvlxDataPage* page) {
+         QFile aliases(TSession::AliasFileName());
+         QDir().mkpath(QFileInfo(aliases).absolutePath());
+         EXPECT_TRUE(aliases.open(QIODevice::WriteOnly));
+         aliases.write(QStringLiteral("[SleepySales]\nDriver=QPSQL\nDatabase=%1\nHostName=%2\nPort=%3\n"
+                                      "User_Name=%4\n")
+                           .arg(pg.Database, pg.Host, pg.Port, pg.User)
+                           .toUtf8());
+         aliases.close();
+         auto* query = new TvlxBDEQuery(page);
+         query->SetDatabaseName(QStringLiteral("SleepySales"));
+         t.Use(query, select);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Family);
+    TearDown();
+    SetUp();
+    c.Build(*this, Page());
+    TMemoryStream text;
+    Report->SaveToStream(text);
+    const QByteArray xml(static_cast<const char*>(text.Memory()), int(text.Size()));
+
+    Stopping = Init(StopOnProgress, 41, 0);
+    ASSERT_NE(Stopping, nullptr);
+    ASSERT_EQ(LoadFromString(Stopping, xml.constData()), 1) << HostErrorText(Stopping);
+    ProgressCalls = 0;
+    StopClock.start();
+    EXPECT_EQ(PrepareReport(Stopping, 0), 0);
+    // The statement sleeps for 30 s on the server; stopped, it ends at once.
+    EXPECT_LT(StopClock.elapsed(), 20000);
+    EXPECT_GE(ProgressCalls, 1);
+    const std::string errors = HostErrorText(Stopping);
+    EXPECT_NE(errors.find("stopped"), std::string::npos) << errors;
+    EXPECT_EQ(Destroy(Stopping), 1);
+    Stopping = nullptr;
+    // The server ended the statement.
+    const ToolResult busy =
+        pg.Psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%hoststop%' AND "
+                               "state = 'active' AND pid <> pg_backend_pid()"));
+    EXPECT_EQ(busy.out.trimmed(), QByteArray("0")) << busy.err.constData();
+  }
+}
+
+// InterBase on embedded Firebird: a statement that counts billions of rows
+// ends when the host stops the report (the client library's cancel).
+TEST_F(ServerWait, FirebirdStatementEndsWhenTheHostStopsTheReport)
+{
+  const QString dir = Env("VELMORA_TEST_FB_DIR");
+  ASSERT_TRUE(Env("VELMORA_TEST_FB_ERROR").isEmpty()) << Env("VELMORA_TEST_FB_ERROR").toStdString();
+  ASSERT_FALSE(dir.isEmpty()) << "no Firebird for the tests: run them through scripts/test.sh";
+  const QString file =
+      QDir(dir).filePath(QStringLiteral("stop-%1.fdb").arg(QCoreApplication::applicationPid()));
+  QFile::remove(file);
+  const ToolResult made =
+      runTool(QStringLiteral("isql-fb"), {QStringLiteral("-q")},
+              QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA';\nCOMMIT;\n").arg(file).toUtf8());
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData() << made.out.constData();
+  TvlxDataPage* page = Page();
+  auto* db = new TvlxIBXDatabase(page);
+  db->SetName(QStringLiteral("IBXDatabase1"));
+  db->SetLoginPrompt(false);
+  db->SetDatabaseName(file);
+  TStringList params;
+  params.SetText(QStringLiteral("user_name=SYSDBA\r\npassword="));
+  db->SetParams(&params);
+  auto* query = new TvlxIBXQuery(page);
+  query->SetDatabase(db);
+  Use(query, QStringLiteral("SELECT COUNT(*) AS n FROM rdb$fields a CROSS JOIN rdb$fields b CROSS JOIN "
+                            "rdb$fields c CROSS JOIN rdb$fields d"));
   TMemoryStream text;
   Report->SaveToStream(text);
   const QByteArray xml(static_cast<const char*>(text.Memory()), int(text.Size()));
 
-  Stopping = Init(StopOnProgress, 41, 0);
+  Stopping = Init(StopOnProgress, 42, 0);
   ASSERT_NE(Stopping, nullptr);
   ASSERT_EQ(LoadFromString(Stopping, xml.constData()), 1) << HostErrorText(Stopping);
   ProgressCalls = 0;
   StopClock.start();
   EXPECT_EQ(PrepareReport(Stopping, 0), 0);
-  // The statement sleeps for 30 s on the server; stopped, it ends at once.
   EXPECT_LT(StopClock.elapsed(), 20000);
   EXPECT_GE(ProgressCalls, 1);
   const std::string errors = HostErrorText(Stopping);
   EXPECT_NE(errors.find("stopped"), std::string::npos) << errors;
-  // The connection is whole: the server ended the statement, and the next
-  // one runs.
+  EXPECT_NE(errors.find(file.toStdString()), std::string::npos) << errors;
   EXPECT_EQ(Destroy(Stopping), 1);
   Stopping = nullptr;
-  const ToolResult busy =
-      pg.Psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE query LIKE "
-                             "'%pg_sleep(30)%' AND state = 'active' AND pid <> "
-                             "pg_backend_pid()"));
-  EXPECT_EQ(busy.out.trimmed(), QByteArray("0")) << busy.err.constData();
+  QFile::remove(file);
 }
 
 // ---- the user presses Cancel in the preview window -------------------------------------
