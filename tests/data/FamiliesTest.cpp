@@ -564,6 +564,44 @@ TEST_F(SameReport, TheHostHandsAnAdoConnectionStringToTheTemplate)
   EXPECT_TRUE(text.out.contains("from the host's server")) << text.out.constData();
 }
 
+// A host gives a dbExpress database its login through the C API, as the
+// README says: SetProperty on the database's Params, one quoted line per
+// CR LF. The template names no user; the report then runs as the user the
+// host gave.
+TEST_F(SameReport, TheHostSetsALoginInTheDatabasesParams)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  const ToolResult role = pg.Psql(
+      QStringLiteral("DROP ROLE IF EXISTS velmora_host; CREATE ROLE velmora_host LOGIN PASSWORD 'h0st';"));
+  ASSERT_EQ(role.exitCode, 0) << role.err.constData();
+  TvlxDBXQuery* query = AddQuery(QStringLiteral("QPSQL"),
+                                 {QStringLiteral("Database=") + pg.Database,
+                                  QStringLiteral("HostName=") + pg.Host, QStringLiteral("Port=") + pg.Port},
+                                 QStringLiteral("SELECT 'run as ' || current_user AS who"));
+  AddBand(query, QStringLiteral("[Query.\"who\"]"));
+  const QByteArray xml = TemplateText(*Report);
+
+  VlInstance* vl = Init(nullptr, 34, 0);
+  ASSERT_NE(vl, nullptr);
+  ASSERT_EQ(LoadFromString(vl, xml.constData()), 1) << HostErrors(vl);
+  const QByteArray params = QStringLiteral(
+                                "'Database=%1'\r\n'HostName=%2'\r\n'Port=%3'\r\n'User_Name=velmora_host'"
+                                "\r\n'Password=h0st'")
+                                .arg(pg.Database, pg.Host, pg.Port)
+                                .toUtf8();
+  EXPECT_EQ(SetProperty(vl, "Database1", "Params", params.constData()), 1) << HostErrors(vl);
+  EXPECT_EQ(PrepareReport(vl, 0), 1) << HostErrors(vl);
+  const QString path = Dir.filePath(QStringLiteral("login.pdf"));
+  const QByteArray name = (QStringLiteral("'") + path + QStringLiteral("'")).toUtf8();
+  SetProperty(vl, "PDFExport", "FileName", name.constData());
+  SetProperty(vl, "PDFExport", "ShowDialog", "False");
+  EXPECT_EQ(DoExport(vl, "PDFEXPORT"), 1) << HostErrors(vl);
+  Destroy(vl);
+  const ToolResult text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  EXPECT_TRUE(text.out.contains("run as velmora_host")) << text.out.constData();
+}
+
 TEST(FamilyHolders, EachInstanceHasOneOfEachFamilyAndTheChainEmptiesInCreationOrder)
 {
   VlInstance* first = Init(nullptr, 32, 0);
