@@ -2,8 +2,9 @@
 // the list report over a query of N rows (SQLite direct through dbExpress,
 // a BDE alias and ADO over the SQLite ODBC driver; PostgreSQL direct and
 // over ODBC; embedded Firebird through InterBase), read forward through the
-// query's buffered cursor (dbExpress: the client data set over the query)
-// and prepared into pages with UseFileCache on. Prints rows per second (by
+// query's buffered cursor (dbExpress: the client data set over the query),
+// prepared into pages with UseFileCache on and exported to a PDF file.
+// Prints rows per second of preparing and from the data to the PDF file (by
 // wall and by CPU time) and the peak resident memory of a fresh process per
 // size: the buffers and the page cache are bounded, and so is the memory
 // part of the records dbExpress's client data set keeps of the query's
@@ -12,18 +13,18 @@
 // embedded Firebird sorts the result in the process. "detail" runs a
 // master-detail report instead: 300 customers, each
 // with its orders from a detail table linked by master fields (3,035
-// orders in all), and prints its time.
+// orders in all), and prints its time by the clock and by CPU time.
 //
 //   bench_database [rows|detail] [dbx|bde|ado|pg|pgodbc|ibx]
 //
 // The PostgreSQL, ODBC and Firebird families need the servers of the test
 // run (scripts/postgres-test-server.sh, odbc-test-setup.sh and
 // firebird-test-server.sh sourced into the shell).
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include "data/vlxBDEComponents.h"
 #include "data/vlxDBXComponents.h"
 #include "data/vlxIBXComponents.h"
+#include "export/pdf/vlxExportPDF.h"
 #include "platform/data/DBTables.h"
 
 using namespace velmora;
@@ -237,7 +239,7 @@ TvlxCustomTable* AddTable(TvlxDataPage* Data, TvlxCustomQuery* Like, const QStri
 void run(int rows, bool detail, const QString& family, int argc, char** argv)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   LibraryStartup();
   QTemporaryDir dir;
   const QString database = MakeTables(family, detail ? 1 : rows, dir.path());
@@ -259,7 +261,23 @@ void run(int rows, bool detail, const QString& family, int argc, char** argv)
       report.DataSets()->Add(query);
       BuildListPage(report);
       std::printf("%-7s", qPrintable(family));
+      const double cpuBefore = ProcessCpuSeconds();
+      QElapsedTimer timer;
+      timer.start();
       PrepareAndMeasure(report, rows, "rows");
+      TvlxPDFExport pdf(nullptr);
+      pdf.SetFileName(dir.filePath(QStringLiteral("bench.pdf")));
+      pdf.SetShowDialog(false);
+      pdf.SetShowProgress(false);
+      const bool exported = report.Export(&pdf);
+      const double seconds = timer.elapsed() / 1000.0;
+      const double cpu = ProcessCpuSeconds() - cpuBefore;
+      std::printf(
+          "%-7s%8d rows to PDF: %s in %.2f s (CPU %.2f s, %8.0f rows per CPU second), %lld bytes, "
+          "peak RSS %ld MB\n",
+          qPrintable(family), rows, exported ? "exported" : "FAILED", seconds, cpu, rows / qMax(cpu, 1e-6),
+          qlonglong(QFileInfo(pdf.FileName()).size()), PeakResidentMB());
+      if (!exported) std::printf("%s\n", qPrintable(report.Errors()->Text()));
     } else {
       TvlxCustomQuery* customers = AddQuery(data, connection, family, database, QStringLiteral("Customers"),
                                             QStringLiteral("SELECT ID, NAME FROM customers ORDER BY ID"));
@@ -281,12 +299,13 @@ void run(int rows, bool detail, const QString& family, int argc, char** argv)
       auto* items = ListBand<TvlxDetailData>(page, QStringLiteral("DetailData1"), 60, 20);
       items->SetDataSetName(QStringLiteral("Orders"));
       ListMemo(items, QStringLiteral("Memo2"), QStringLiteral("[Orders.\"ITEM\"]"), 20, 300);
+      const double cpuBefore = ProcessCpuSeconds();
       QElapsedTimer timer;
       timer.start();
       const bool ok = report.PrepareReport();
-      std::printf("%-7s master-detail 300 customers x 3035 orders: %s, %d pages in %.2f s\n",
+      std::printf("%-7s master-detail 300 customers x 3035 orders: %s, %d pages in %.2f s (CPU %.2f s)\n",
                   qPrintable(family), ok ? "prepared" : "FAILED", report.PreviewPages()->Count(),
-                  timer.elapsed() / 1000.0);
+                  timer.elapsed() / 1000.0, ProcessCpuSeconds() - cpuBefore);
       if (!ok) std::printf("%s\n", qPrintable(report.Errors()->Text()));
     }
   }
