@@ -156,9 +156,10 @@ void TSQLDriverCall::Cancel() const
     if (const auto interrupt =
             reinterpret_cast<TInterrupt>(DriverLibrarySymbol("libsqlite3.so.0", "sqlite3_interrupt")))
       interrupt(db);
-  } else if (handle.isValid() && qstrcmp(handle.typeName(), "isc_db_handle") == 0 &&
+  } else if (FDatabase.driverName().startsWith(QLatin1String("QIBASE")) && handle.isValid() &&
              handle.metaType().sizeOf() == int(sizeof(unsigned int))) {
-    // fb_cancel_operation(status, &database, fb_cancel_raise)
+    // Qt's Firebird driver hands its isc_db_handle over as a plain unsigned
+    // int. fb_cancel_operation(status, &database, fb_cancel_raise)
     using TCancel = intptr_t (*)(intptr_t*, unsigned int*, unsigned short);
     unsigned int db = *static_cast<const unsigned int*>(handle.constData());
     intptr_t status[20] = {};

@@ -262,14 +262,17 @@ std::string HostErrorText(VlInstance* vl)
 // A long statement ends when the host stops the report: one that sleeps
 // 30 s on the PostgreSQL server in every family that reaches it (dbExpress
 // directly, ADO through psqlODBC, a BDE alias on the PostgreSQL driver),
-// and nothing of it keeps running there; and a long count on the SQLite
-// ODBC driver (ODBC's own cancel of the statement).
+// and nothing of it keeps running there; and a long count on SQLite,
+// directly and through its ODBC driver.
 TEST_F(ServerWait, TheHostStopsALongStatementFromItsProgressCallback)
 {
   const PostgresServer pg = PostgresServer::FromEnvironment();
   ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
   ASSERT_FALSE(Env("ODBCSYSINI").isEmpty()) << "no ODBC configuration: run the tests through scripts/test.sh";
   const QString select = QStringLiteral("SELECT 1 AS n FROM pg_sleep(30) AS hoststop");
+  const QString count = QStringLiteral(
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4000000000) SELECT count(*) "
+      "AS n FROM c");
   struct Case {
     const char* Family;
     std::function<void(ServerWait&, TvlxDataPage*)> Build;
@@ -299,6 +302,18 @@ TEST_F(ServerWait, TheHostStopsALongStatementFromItsProgressCallback)
          query->SetDatabase(db);
          t.Use(query, select);
        }},
+      {"dbExpress on SQLite",
+       [&](ServerWait& t, TvlxDataPage* page) {
+         auto* db = new TvlxDBXDatabase(page);
+         db->SetName(QStringLiteral("Database1"));
+         db->SetDriverName(QStringLiteral("QSQLITE"));
+         TStringList params;
+         params.Add(QStringLiteral("Database=") + Dir.filePath(QStringLiteral("count.db")));
+         db->SetParams(&params);
+         auto* query = new TvlxDBXQuery(page);
+         query->SetDatabase(db);
+         t.Use(query, count);
+       }},
       {"ADO on SQLite",
        [&](ServerWait& t, TvlxDataPage* page) {
          auto* db = new TvlxADODatabase(page);
@@ -309,9 +324,7 @@ TEST_F(ServerWait, TheHostStopsALongStatementFromItsProgressCallback)
                  .arg(Dir.filePath(QStringLiteral("count.db"))));
          auto* query = new TvlxADOQuery(page);
          query->SetDatabase(db);
-         t.Use(query,
-               QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
-                              "4000000000) SELECT count(*) AS n FROM c"));
+         t.Use(query, count);
        }},
       {"BDE",
        [&](ServerWait& t, TvlxDataPage* page) {
