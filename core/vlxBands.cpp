@@ -159,11 +159,10 @@ void TvlxDataBand::Notification(TComponent* AComponent, TOperation Operation)
 
 // ---------------------------------------------------------------- TvlxGroupHeader
 
-QString TvlxGroupHeader::Diff(TvlxComponent* AComponent)
+void TvlxGroupHeader::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = inherited::Diff(AComponent);
-  if (FDrillDown) result += QStringLiteral(" DrillName=\"") + FDrillName + QLatin1Char('"');
-  return result;
+  inherited::WriteDiff(AComponent, Writer);
+  if (FDrillDown) Writer.Add(QLatin1String("DrillName"), FDrillName);
 }
 
 // ---------------------------------------------------------------- TvlxNullBand

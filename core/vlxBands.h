@@ -386,8 +386,8 @@ class TvlxGroupHeader : public TvlxBand {
     VELMORA_PROP(DrillName);
   }
 
-  // The band's difference text, then DrillName="..." when DrillDown is set.
-  QString Diff(TvlxComponent* AComponent) override;
+  // The band's difference, then DrillName="..." when DrillDown is set.
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
 
   const QString& Condition() const { return FCondition; }
   void SetCondition(const QString& Value) { FCondition = Value; }

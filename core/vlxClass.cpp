@@ -29,11 +29,6 @@ namespace velmora {
 
 namespace {
 
-QString BoolText(bool Value)
-{
-  return Value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 // Names of report objects compare with ASCII case folding.
 bool SameAsciiText(QStringView A, QStringView B)
 {
@@ -75,19 +70,6 @@ int AlignOf(TvlxComponent* Obj)
 
 }  // namespace
 
-QString vlxDiffAttr(const QString& Name, const QString& Value)
-{
-  // Built in one buffer: prepared pages write one for every changed value.
-  QString result;
-  result.reserve(Name.size() + Value.size() + 4);
-  result += QLatin1Char(' ');
-  result += Name;
-  result += QLatin1String("=\"");
-  result += Value;
-  result += QLatin1Char('"');
-  return result;
-}
-
 bool vlxValuesDiffer(Extended A, Extended B)
 {
   return std::fabs(A - B) > 0.0001;
@@ -98,20 +80,13 @@ Extended vlxRoundTo8Places(Extended X)
   return double(RoundHalfEven(X * 100000000.0)) / 100000000.0;
 }
 
-QString vlxFontAttributesDiff(const TFont* Font, const TFont* Other)
+void vlxWriteFontDiff(const TFont* Font, const TFont* Other, TvlxDiffWriter& Writer)
 {
-  QString result;
-  if (Font->Name() != Other->Name())
-    result += vlxDiffAttr(QStringLiteral("Font.Name"), vlxEscapeXMLText(Font->Name()));
-  if (Font->Size() != Other->Size())
-    result += vlxDiffAttr(QStringLiteral("Font.Size"), IntToStr(Font->Size()));
-  if (Font->Color() != Other->Color())
-    result += vlxDiffAttr(QStringLiteral("Font.Color"), IntToStr(Font->Color()));
-  if (Font->Style() != Other->Style())
-    result += vlxDiffAttr(QStringLiteral("Font.Style"), IntToStr(Font->Style().ToInt()));
-  if (Font->Charset() != Other->Charset())
-    result += vlxDiffAttr(QStringLiteral("Font.Charset"), IntToStr(Font->Charset()));
-  return result;
+  if (Font->Name() != Other->Name()) Writer.AddText(QLatin1String("Font.Name"), Font->Name());
+  if (Font->Size() != Other->Size()) Writer.AddInt(QLatin1String("Font.Size"), Font->Size());
+  if (Font->Color() != Other->Color()) Writer.AddInt(QLatin1String("Font.Color"), Font->Color());
+  if (Font->Style() != Other->Style()) Writer.AddInt(QLatin1String("Font.Style"), Font->Style().ToInt());
+  if (Font->Charset() != Other->Charset()) Writer.AddInt(QLatin1String("Font.Charset"), Font->Charset());
 }
 
 // ---------------------------------------------------------------- TvlxFrameLine
@@ -144,18 +119,16 @@ bool TvlxFrameLine::IsWidthStored() const
   return !FFrame || FWidth != FFrame->Width();
 }
 
-QString TvlxFrameLine::Diff(const TvlxFrameLine* ALine, const QString& LineName, bool ColorChanged,
-                            bool StyleChanged, bool WidthChanged) const
+void TvlxFrameLine::WriteDiff(const TvlxFrameLine* ALine, const TDiffNames& Names, bool ColorChanged,
+                              bool StyleChanged, bool WidthChanged, TvlxDiffWriter& Writer) const
 {
-  QString result;
   const bool colorDiffers = ColorChanged ? IsColorStored() : FColor != ALine->FColor;
-  if (colorDiffers) result += vlxDiffAttr(LineName + QStringLiteral(".Color"), IntToStr(FColor));
+  if (colorDiffers) Writer.AddInt(Names.Color, FColor);
   const bool styleDiffers = StyleChanged ? IsStyleStored() : FStyle != ALine->FStyle;
-  if (styleDiffers) result += vlxDiffAttr(LineName + QStringLiteral(".Style"), IntToStr(int(FStyle)));
+  if (styleDiffers) Writer.AddInt(Names.Style, int(FStyle));
   const bool widthDiffers = WidthChanged ? (FFrame && vlxValuesDiffer(FWidth, FFrame->Width()))
                                          : vlxValuesDiffer(FWidth, ALine->FWidth);
-  if (widthDiffers) result += vlxDiffAttr(LineName + QStringLiteral(".Width"), FloatToStr(FWidth));
-  return result;
+  if (widthDiffers) Writer.AddFloat(Names.Width, FWidth);
 }
 
 // ---------------------------------------------------------------- TvlxFrame
@@ -202,31 +175,35 @@ void TvlxFrame::SetWidth(Extended Value)
     line->SetWidth(Value);
 }
 
-QString TvlxFrame::Diff(const TvlxFrame* AFrame) const
+void TvlxFrame::WriteDiff(const TvlxFrame* AFrame, TvlxDiffWriter& Writer) const
 {
-  QString result;
+  static constexpr TvlxFrameLine::TDiffNames left{QLatin1String("Frame.LeftLine.Color"),
+                                                  QLatin1String("Frame.LeftLine.Style"),
+                                                  QLatin1String("Frame.LeftLine.Width")};
+  static constexpr TvlxFrameLine::TDiffNames top{QLatin1String("Frame.TopLine.Color"),
+                                                 QLatin1String("Frame.TopLine.Style"),
+                                                 QLatin1String("Frame.TopLine.Width")};
+  static constexpr TvlxFrameLine::TDiffNames right{QLatin1String("Frame.RightLine.Color"),
+                                                   QLatin1String("Frame.RightLine.Style"),
+                                                   QLatin1String("Frame.RightLine.Width")};
+  static constexpr TvlxFrameLine::TDiffNames bottom{QLatin1String("Frame.BottomLine.Color"),
+                                                    QLatin1String("Frame.BottomLine.Style"),
+                                                    QLatin1String("Frame.BottomLine.Width")};
   const bool colorChanged = FColor != AFrame->FColor;
   const bool styleChanged = FStyle != AFrame->FStyle;
   const bool widthChanged = vlxValuesDiffer(FWidth, AFrame->FWidth);
-  if (colorChanged) result += vlxDiffAttr(QStringLiteral("Frame.Color"), IntToStr(FColor));
-  if (FDropShadow != AFrame->FDropShadow)
-    result += vlxDiffAttr(QStringLiteral("Frame.DropShadow"), BoolText(FDropShadow));
-  if (FShadowColor != AFrame->FShadowColor)
-    result += vlxDiffAttr(QStringLiteral("Frame.ShadowColor"), IntToStr(FShadowColor));
+  if (colorChanged) Writer.AddInt(QLatin1String("Frame.Color"), FColor);
+  if (FDropShadow != AFrame->FDropShadow) Writer.AddBool(QLatin1String("Frame.DropShadow"), FDropShadow);
+  if (FShadowColor != AFrame->FShadowColor) Writer.AddInt(QLatin1String("Frame.ShadowColor"), FShadowColor);
   if (vlxValuesDiffer(FShadowWidth, AFrame->FShadowWidth))
-    result += vlxDiffAttr(QStringLiteral("Frame.ShadowWidth"), FloatToStr(FShadowWidth));
-  if (styleChanged) result += vlxDiffAttr(QStringLiteral("Frame.Style"), IntToStr(int(FStyle)));
-  if (FTyp != AFrame->FTyp) result += vlxDiffAttr(QStringLiteral("Frame.Typ"), IntToStr(FTyp.ToInt()));
-  if (widthChanged) result += vlxDiffAttr(QStringLiteral("Frame.Width"), FloatToStr(FWidth));
-  result += FLeftLine.Diff(&AFrame->FLeftLine, QStringLiteral("Frame.LeftLine"), colorChanged, styleChanged,
-                           widthChanged);
-  result += FTopLine.Diff(&AFrame->FTopLine, QStringLiteral("Frame.TopLine"), colorChanged, styleChanged,
-                          widthChanged);
-  result += FRightLine.Diff(&AFrame->FRightLine, QStringLiteral("Frame.RightLine"), colorChanged,
-                            styleChanged, widthChanged);
-  result += FBottomLine.Diff(&AFrame->FBottomLine, QStringLiteral("Frame.BottomLine"), colorChanged,
-                             styleChanged, widthChanged);
-  return result;
+    Writer.AddFloat(QLatin1String("Frame.ShadowWidth"), FShadowWidth);
+  if (styleChanged) Writer.AddInt(QLatin1String("Frame.Style"), int(FStyle));
+  if (FTyp != AFrame->FTyp) Writer.AddInt(QLatin1String("Frame.Typ"), FTyp.ToInt());
+  if (widthChanged) Writer.AddFloat(QLatin1String("Frame.Width"), FWidth);
+  FLeftLine.WriteDiff(&AFrame->FLeftLine, left, colorChanged, styleChanged, widthChanged, Writer);
+  FTopLine.WriteDiff(&AFrame->FTopLine, top, colorChanged, styleChanged, widthChanged, Writer);
+  FRightLine.WriteDiff(&AFrame->FRightLine, right, colorChanged, styleChanged, widthChanged, Writer);
+  FBottomLine.WriteDiff(&AFrame->FBottomLine, bottom, colorChanged, styleChanged, widthChanged, Writer);
 }
 
 // ---------------------------------------------------------------- TvlxComponent
@@ -641,17 +618,29 @@ void TvlxComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDe
 
 QString TvlxComponent::Diff(TvlxComponent* AComponent)
 {
-  return BaseDiff(AComponent);
+  TvlxDiffText text;
+  WriteDiff(AComponent, text);
+  return std::move(text.Text());
+}
+
+void TvlxComponent::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
+{
+  WriteBaseDiff(AComponent, Writer);
 }
 
 QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
 {
-  if (!AComponent) return QString();
-  QString result;
-  if (vlxValuesDiffer(FLeft, AComponent->FLeft))
-    result += vlxDiffAttr(QStringLiteral("l"), FloatToStr(FLeft));
+  TvlxDiffText text;
+  WriteBaseDiff(AComponent, text);
+  return std::move(text.Text());
+}
+
+void TvlxComponent::WriteBaseDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
+{
+  if (!AComponent) return;
+  if (vlxValuesDiffer(FLeft, AComponent->FLeft)) Writer.AddFloat(QLatin1String("l"), FLeft);
   if (InheritsFrom(TvlxBand::StaticClass()) || vlxValuesDiffer(FTop, AComponent->FTop))
-    result += vlxDiffAttr(QStringLiteral("t"), FloatToStr(FTop));
+    Writer.AddFloat(QLatin1String("t"), FTop);
   // AutoWidth is looked up by name only for a width that differs: most
   // objects keep their source's width.
   const auto autoWidth = [this] {
@@ -660,15 +649,12 @@ QString TvlxComponent::BaseDiff(TvlxComponent* AComponent)
     return prop && prop->Kind() == tkEnumeration && GetOrdProp(this, prop) != 0;
   };
   if (vlxValuesDiffer(FWidth, AComponent->FWidth) && !autoWidth())
-    result += vlxDiffAttr(QStringLiteral("w"), FloatToStr(FWidth));
-  if (vlxValuesDiffer(FHeight, AComponent->FHeight))
-    result += vlxDiffAttr(QStringLiteral("h"), FloatToStr(FHeight));
-  if (FVisible != AComponent->FVisible) result += vlxDiffAttr(QStringLiteral("Visible"), BoolText(FVisible));
-  if (!FParentFont) result += vlxFontAttributesDiff(FFont, AComponent->FFont);
-  if (FParentFont != AComponent->FParentFont)
-    result += vlxDiffAttr(QStringLiteral("ParentFont"), BoolText(FParentFont));
-  if (Tag() != AComponent->Tag()) result += vlxDiffAttr(QStringLiteral("Tag"), IntToStr(Tag()));
-  return result;
+    Writer.AddFloat(QLatin1String("w"), FWidth);
+  if (vlxValuesDiffer(FHeight, AComponent->FHeight)) Writer.AddFloat(QLatin1String("h"), FHeight);
+  if (FVisible != AComponent->FVisible) Writer.AddBool(QLatin1String("Visible"), FVisible);
+  if (!FParentFont) vlxWriteFontDiff(FFont, AComponent->FFont, Writer);
+  if (FParentFont != AComponent->FParentFont) Writer.AddBool(QLatin1String("ParentFont"), FParentFont);
+  if (Tag() != AComponent->Tag()) Writer.AddInt(QLatin1String("Tag"), Tag());
 }
 
 QString TvlxComponent::AllDiff(TvlxComponent* AComponent)
@@ -687,11 +673,17 @@ QString TvlxComponent::AllDiff(TvlxComponent* AComponent)
     result = result.mid(blank + 1);
     if (result.endsWith(QLatin1String("/>"))) result.chop(2);
   }
-  if (AComponent) result += QLatin1Char(' ') + BaseDiff(AComponent);
-  if (dynamic_cast<TvlxNullBand*>(this))
-    result += vlxDiffAttr(QStringLiteral("l"), FloatToStr(FLeft)) +
-              vlxDiffAttr(QStringLiteral("t"), FloatToStr(FTop));
-  return result;
+  TvlxDiffText text;
+  text.Text() = std::move(result);
+  if (AComponent) {
+    text.Text() += QLatin1Char(' ');
+    WriteBaseDiff(AComponent, text);
+  }
+  if (dynamic_cast<TvlxNullBand*>(this)) {
+    text.Add(QLatin1String("l"), FloatToStr(FLeft));
+    text.Add(QLatin1String("t"), FloatToStr(FTop));
+  }
+  return std::move(text.Text());
 }
 
 void TvlxComponent::AlignChildren()

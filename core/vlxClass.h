@@ -17,6 +17,7 @@
 #include <QString>
 #include <vector>
 
+#include "core/vlxDiffWriter.h"
 #include "platform/base/Component.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/TypInfo.h"
@@ -68,15 +69,12 @@ struct TvlxPoint {
 
 // True when the two values differ by more than 0.0001 (difference texts).
 bool vlxValuesDiffer(Extended A, Extended B);
-// One attribute of a prepared object's difference text, ` Name="Value"`
-// (Value already escaped).
-QString vlxDiffAttr(const QString& Name, const QString& Value);
 // X rounded to 8 decimal places, halves to even.
 Extended vlxRoundTo8Places(Extended X);
 
-// The font attributes of a difference text in which `Font` differs from
+// The font attributes of a difference in which `Font` differs from
 // `Other`: Font.Name, Font.Size, Font.Color, Font.Style, Font.Charset.
-QString vlxFontAttributesDiff(const TFont* Font, const TFont* Other);
+void vlxWriteFontDiff(const TFont* Font, const TFont* Other, TvlxDiffWriter& Writer);
 
 class TvlxFrame;
 
@@ -106,11 +104,17 @@ class TvlxFrameLine : public TPersistent {
   Extended Width() const { return FWidth; }
   void SetWidth(Extended Value) { FWidth = Value; }
 
-  // The attributes LineName.Color/.Style/.Width of a difference text: for a
-  // value whose frame value changed, written when it differs from the own
-  // frame's value; otherwise when it differs from ALine's.
-  QString Diff(const TvlxFrameLine* ALine, const QString& LineName, bool ColorChanged, bool StyleChanged,
-               bool WidthChanged) const;
+  // The attribute names of one line in a difference: Frame.LeftLine.Color...
+  struct TDiffNames {
+    QLatin1String Color;
+    QLatin1String Style;
+    QLatin1String Width;
+  };
+  // The line's Color/Style/Width attributes of a difference: for a value
+  // whose frame value changed, written when it differs from the own frame's
+  // value; otherwise when it differs from ALine's.
+  void WriteDiff(const TvlxFrameLine* ALine, const TDiffNames& Names, bool ColorChanged, bool StyleChanged,
+                 bool WidthChanged, TvlxDiffWriter& Writer) const;
 
  private:
   bool IsColorStored() const;
@@ -176,8 +180,8 @@ class TvlxFrame : public TPersistent {
   TvlxFrameLine* BottomLine() const { return &FBottomLine; }
   void SetBottomLine(TvlxFrameLine* Value) { FBottomLine.Assign(Value); }
 
-  // The Frame.* attributes of a difference text against AFrame.
-  QString Diff(const TvlxFrame* AFrame) const;
+  // The Frame.* attributes of a difference against AFrame.
+  void WriteDiff(const TvlxFrame* AFrame, TvlxDiffWriter& Writer) const;
 
  private:
   bool IsShadowWidthStored() const { return FShadowWidth != 4; }
@@ -244,9 +248,14 @@ class TvlxComponent : public TComponent {
   // keeps DataSet), else among the report's enabled datasets (nullptr).
   TvlxDataSet* FindDataSet(TvlxDataSet* DataSet, const QString& DSName) const;
 
-  // Difference texts against another instance (prepared pages).
-  virtual QString Diff(TvlxComponent* AComponent);
+  // Differences from another instance (prepared pages), as texts or into a
+  // writer: the attributes of each class in which this object differs
+  // (WriteDiff), of the component alone (WriteBaseDiff), or every stored
+  // value followed by the component's difference (AllDiff).
+  QString Diff(TvlxComponent* AComponent);
+  virtual void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer);
   QString BaseDiff(TvlxComponent* AComponent);
+  void WriteBaseDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer);
   QString AllDiff(TvlxComponent* AComponent);
 
   virtual void AlignChildren();

@@ -36,10 +36,9 @@ QString Described(const char* Key, const char* English)
   return vlxResourceText(QString::fromLatin1(Key), QString::fromLatin1(English));
 }
 
-QString FontStyleAttr(TvlxDMPFontStyles Mine, TvlxDMPFontStyles Theirs)
+void WriteFontStyleDiff(TvlxDMPFontStyles Mine, TvlxDMPFontStyles Theirs, TvlxDiffWriter& Writer)
 {
-  if (Mine == Theirs) return QString();
-  return QStringLiteral(" FontStyle=\"%1\"").arg(Mine.ToInt());
+  if (Mine != Theirs) Writer.AddInt(QLatin1String("FontStyle"), Mine.ToInt());
 }
 
 TvlxDMPPage* DotMatrixPageOf(const TvlxComponent* Obj)
@@ -237,12 +236,11 @@ QString TvlxDMPMemoView::GetoutBoundText() const
   return result;
 }
 
-QString TvlxDMPMemoView::Diff(TvlxComponent* AComponent)
+void TvlxDMPMemoView::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = TvlxCustomMemoView::Diff(AComponent);
+  TvlxCustomMemoView::WriteDiff(AComponent, Writer);
   if (auto* other = dynamic_cast<TvlxDMPMemoView*>(AComponent))
-    result += FontStyleAttr(FFontStyle, other->FFontStyle);
-  return result;
+    WriteFontStyleDiff(FFontStyle, other->FFontStyle, Writer);
 }
 
 // ---- TvlxDMPLineView -------------------------------------------------------------------------
@@ -289,12 +287,11 @@ void TvlxDMPLineView::SetParentFont(bool Value)
   if (TvlxDMPPage* page = DotMatrixPageOf(this)) FFontStyle = page->FontStyle();
 }
 
-QString TvlxDMPLineView::Diff(TvlxComponent* AComponent)
+void TvlxDMPLineView::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = TvlxCustomLineView::Diff(AComponent);
+  TvlxCustomLineView::WriteDiff(AComponent, Writer);
   if (auto* other = dynamic_cast<TvlxDMPLineView*>(AComponent))
-    result += FontStyleAttr(FFontStyle, other->FFontStyle);
-  return result;
+    WriteFontStyleDiff(FFontStyle, other->FFontStyle, Writer);
 }
 
 // ---- TvlxDMPCommand --------------------------------------------------------------------------
@@ -321,13 +318,11 @@ QString TvlxDMPCommand::ToChr() const
   return QString::fromLatin1(vlxDecodeDMPCommand(FCommand));
 }
 
-QString TvlxDMPCommand::Diff(TvlxComponent* AComponent)
+void TvlxDMPCommand::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = TvlxView::Diff(AComponent);
+  TvlxView::WriteDiff(AComponent, Writer);
   auto* other = dynamic_cast<TvlxDMPCommand*>(AComponent);
-  if (other && FCommand != other->FCommand)
-    result += Attr(QStringLiteral("Command"), vlxEscapeXMLText(FCommand));
-  return result;
+  if (other && FCommand != other->FCommand) Writer.AddText(QLatin1String("Command"), FCommand);
 }
 
 // ---- registration ----------------------------------------------------------------------------

@@ -91,7 +91,7 @@ class TvlxDMPMemoView : public TvlxCustomMemoView {
   }
 
   QString GetDescription() const override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
   // The frame lies half a cell outside the text.
   void DrawFrame() override;
   // Rounded to whole rows / whole columns.
@@ -138,7 +138,7 @@ class TvlxDMPLineView : public TvlxCustomLineView {
   }
 
   QString GetDescription() const override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
   // Lines run through the middle of cells: Left and Top go to the middle of
   // their cell; Width is whole columns (truncated with Align baWidth).
   void SetLeft(Extended Value) override;
@@ -164,7 +164,7 @@ class TvlxDMPCommand : public TvlxView {
   static void DeclareProperties(TPublisher& P) { VELMORA_PROP(Command); }
 
   QString GetDescription() const override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
   // Whole columns and rows, rounded.
   void SetLeft(Extended Value) override;
   void SetTop(Extended Value) override;

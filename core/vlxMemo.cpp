@@ -526,60 +526,57 @@ QString TvlxCustomMemoView::WrapText(bool WrapWords)
 
 // ---- difference text ------------------------------------------------------------------------
 
-QString TvlxCustomMemoView::Diff(TvlxComponent* AComponent)
+void TvlxCustomMemoView::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = TvlxStretcheable::Diff(AComponent);
-  // Told by the class registry, as TvlxView::Diff does.
+  TvlxStretcheable::WriteDiff(AComponent, Writer);
+  // Told by the class registry, as TvlxView::WriteDiff does.
   auto* other = AComponent && AComponent->InheritsFrom(TvlxCustomMemoView::StaticClass())
                     ? static_cast<TvlxCustomMemoView*>(AComponent)
                     : nullptr;
-  if (!other) return result;
+  if (!other) return;
   auto floatAttr = [&](const char* name, Extended mine, Extended theirs) {
-    if (vlxValuesDiffer(mine, theirs)) result += Attr(QString::fromLatin1(name), FloatToStr(mine));
+    if (vlxValuesDiffer(mine, theirs)) Writer.AddFloat(QLatin1String(name), mine);
   };
   auto boolAttr = [&](const char* name, bool mine, bool theirs) {
-    if (mine != theirs) result += Attr(QString::fromLatin1(name), BoolText(mine));
+    if (mine != theirs) Writer.AddBool(QLatin1String(name), mine);
   };
   boolAttr("AutoWidth", FAutoWidth, other->FAutoWidth);
   floatAttr("CharSpacing", FCharSpacing, other->FCharSpacing);
   floatAttr("GapX", FGapX, other->FGapX);
   floatAttr("GapY", FGapY, other->FGapY);
-  if (FHAlign != other->FHAlign) result += Attr(QStringLiteral("HAlign"), IntToStr(int(FHAlign)));
+  if (FHAlign != other->FHAlign) Writer.AddInt(QLatin1String("HAlign"), int(FHAlign));
   boolAttr("Highlight.Active", FHighlight.Active(), other->FHighlight.Active());
   floatAttr("LineSpacing", FLineSpacing, other->FLineSpacing);
   boolAttr("UseDefaultCharset", FUseDefaultCharset, other->FUseDefaultCharset);
-  QString text;
   if (FMemo.Count() == 1) {
-    text = FMemo.Strings(0);
+    Writer.AddText(QLatin1String("u"), FMemo.Strings(0));
   } else if (FMemo.Count() > 1) {
-    text = FMemo.Text();
+    QString text = FMemo.Text();
     text.chop(2);
+    Writer.AddText(QLatin1String("u"), text);
+  } else {
+    Writer.Add(QLatin1String("u"), QStringView());
   }
-  result += Attr(QStringLiteral("u"), vlxEscapeXMLText(text));
   floatAttr("ParagraphGap", FParagraphGap, other->FParagraphGap);
-  if (FRotation != other->FRotation) result += Attr(QStringLiteral("Rotation"), IntToStr(FRotation));
+  if (FRotation != other->FRotation) Writer.AddInt(QLatin1String("Rotation"), FRotation);
   boolAttr("RTLReading", FRTLReading, other->FRTLReading);
   boolAttr("Underlines", FUnderlines, other->FUnderlines);
-  if (FVAlign != other->FVAlign) result += Attr(QStringLiteral("VAlign"), IntToStr(int(FVAlign)));
+  if (FVAlign != other->FVAlign) Writer.AddInt(QLatin1String("VAlign"), int(FVAlign));
   boolAttr("WordWrap", FWordWrap, other->FWordWrap);
   const TvlxFormat* mine = &FDisplayFormat;
   const TvlxFormat* theirs = &other->FDisplayFormat;
-  if (mine->Kind() != theirs->Kind())
-    result += Attr(QStringLiteral("DisplayFormat.Kind"), IntToStr(int(mine->Kind())));
+  if (mine->Kind() != theirs->Kind()) Writer.AddInt(QLatin1String("DisplayFormat.Kind"), int(mine->Kind()));
   if (mine->DecimalSeparator() != theirs->DecimalSeparator())
-    result +=
-        Attr(QStringLiteral("DisplayFormat.DecimalSeparator"), vlxEscapeXMLText(mine->DecimalSeparator()));
+    Writer.AddText(QLatin1String("DisplayFormat.DecimalSeparator"), mine->DecimalSeparator());
   if (mine->ThousandSeparator() != theirs->ThousandSeparator())
-    result +=
-        Attr(QStringLiteral("DisplayFormat.ThousandSeparator"), vlxEscapeXMLText(mine->ThousandSeparator()));
+    Writer.AddText(QLatin1String("DisplayFormat.ThousandSeparator"), mine->ThousandSeparator());
   if (mine->FormatStr() != theirs->FormatStr())
-    result += Attr(QStringLiteral("DisplayFormat.FormatStr"), vlxEscapeXMLText(mine->FormatStr()));
-  if (FFirstParaBreak) result += Attr(QStringLiteral("FirstParaBreak"), QStringLiteral("1"));
-  if (FLastParaBreak) result += Attr(QStringLiteral("LastParaBreak"), QStringLiteral("1"));
+    Writer.AddText(QLatin1String("DisplayFormat.FormatStr"), mine->FormatStr());
+  if (FFirstParaBreak) Writer.AddBool(QLatin1String("FirstParaBreak"), true);
+  if (FLastParaBreak) Writer.AddBool(QLatin1String("LastParaBreak"), true);
   // The next part of a split memo begins inside the paragraph this one ends in.
   FFirstParaBreak = FLastParaBreak;
   FLastParaBreak = false;
-  return result;
 }
 
 }  // namespace velmora

@@ -36,7 +36,7 @@ class TvlxCustomMemoView : public TvlxStretcheable {
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   QString GetDescription() const override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
   void Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) override;
   // Saves the text (not for memos bound to a data field); AfterPrint puts it back.
   void BeforePrint() override;

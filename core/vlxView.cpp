@@ -91,11 +91,6 @@ void TvlxView::Notification(TComponent* AComponent, TOperation Operation)
   if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
-QString TvlxView::Attr(const QString& Name, const QString& Value)
-{
-  return vlxDiffAttr(Name, Value);
-}
-
 void TvlxView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY)
 {
   BeginDraw(Canvas, ScaleX, ScaleY, OffsetX, OffsetY);
@@ -358,25 +353,23 @@ void TvlxView::ExpandTextExpressions(QString& S)
   }
 }
 
-QString TvlxView::Diff(TvlxComponent* AComponent)
+void TvlxView::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = TvlxReportComponent::Diff(AComponent);
+  TvlxReportComponent::WriteDiff(AComponent, Writer);
   // Told by the class registry: dynamic_cast compares type names along the
   // class chain, and every prepared object is compared with its source.
   auto* other = AComponent && AComponent->InheritsFrom(TvlxView::StaticClass())
                     ? static_cast<TvlxView*>(AComponent)
                     : nullptr;
-  if (!other) return result;
-  if (FBrushStyle != other->FBrushStyle)
-    result += Attr(QStringLiteral("BrushStyle"), IntToStr(int(FBrushStyle)));
-  if (FAlign != other->FAlign) result += Attr(QStringLiteral("Align"), IntToStr(int(FAlign)));
-  if (FColor != other->FColor) result += Attr(QStringLiteral("Color"), IntToStr(FColor));
-  result += FFrame.Diff(&other->FFrame);
-  if (FCursor != other->FCursor) result += Attr(QStringLiteral("Cursor"), IntToStr(FCursor));
-  if (FPrintable != other->FPrintable) result += Attr(QStringLiteral("Printable"), BoolText(FPrintable));
-  if (FTagStr != other->FTagStr) result += Attr(QStringLiteral("TagStr"), vlxEscapeXMLText(FTagStr));
-  if (FURL != other->FURL) result += Attr(QStringLiteral("URL"), vlxEscapeXMLText(FURL));
-  return result;
+  if (!other) return;
+  if (FBrushStyle != other->FBrushStyle) Writer.AddInt(QLatin1String("BrushStyle"), int(FBrushStyle));
+  if (FAlign != other->FAlign) Writer.AddInt(QLatin1String("Align"), int(FAlign));
+  if (FColor != other->FColor) Writer.AddInt(QLatin1String("Color"), FColor);
+  FFrame.WriteDiff(&other->FFrame, Writer);
+  if (FCursor != other->FCursor) Writer.AddInt(QLatin1String("Cursor"), FCursor);
+  if (FPrintable != other->FPrintable) Writer.AddBool(QLatin1String("Printable"), FPrintable);
+  if (FTagStr != other->FTagStr) Writer.AddText(QLatin1String("TagStr"), FTagStr);
+  if (FURL != other->FURL) Writer.AddText(QLatin1String("URL"), FURL);
 }
 
 // ---- TvlxShapeView -----------------------------------------------------------------------
@@ -399,12 +392,11 @@ QString TvlxShapeView::GetDescription() const
   return Described("obShape", "Shape object");
 }
 
-QString TvlxShapeView::Diff(TvlxComponent* AComponent)
+void TvlxShapeView::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
-  QString result = TvlxView::Diff(AComponent);
+  TvlxView::WriteDiff(AComponent, Writer);
   auto* other = dynamic_cast<TvlxShapeView*>(AComponent);
-  if (other && FShape != other->FShape) result += Attr(QStringLiteral("Shape"), IntToStr(int(FShape)));
-  return result;
+  if (other && FShape != other->FShape) Writer.AddInt(QLatin1String("Shape"), int(FShape));
 }
 
 void TvlxShapeView::DrawShape()
@@ -825,16 +817,14 @@ void TvlxPictureView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Ex
   DrawFrame();
 }
 
-QString TvlxPictureView::Diff(TvlxComponent* AComponent)
+void TvlxPictureView::WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer)
 {
   // The prepared pages keep changed pictures in their picture cache and set
   // ImageIndex; until then the flag stays for them to see.
-  QString result = TvlxView::Diff(AComponent);
-  result += Attr(QStringLiteral("ImageIndex"), IntToStr(FImageIndex));
-  if (FTransparent) result += Attr(QStringLiteral("Transparent"), BoolText(true));
-  if (FTransparentColor != clWhite)
-    result += Attr(QStringLiteral("TransparentColor"), IntToStr(FTransparentColor));
-  return result;
+  TvlxView::WriteDiff(AComponent, Writer);
+  Writer.AddInt(QLatin1String("ImageIndex"), FImageIndex);
+  if (FTransparent) Writer.AddBool(QLatin1String("Transparent"), true);
+  if (FTransparentColor != clWhite) Writer.AddInt(QLatin1String("TransparentColor"), FTransparentColor);
 }
 
 }  // namespace velmora

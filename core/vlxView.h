@@ -146,7 +146,7 @@ class TvlxView : public TvlxReportComponent {
   void GetData() override;
   // Restores TagStr and URL.
   void AfterPrint() override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
 
   // Device geometry: (FX, FY)-(FX1, FY1), the frame width, scales, offsets.
   virtual void BeginDraw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX,
@@ -203,12 +203,6 @@ class TvlxView : public TvlxReportComponent {
   Extended FScaleX = 1, FScaleY = 1, FOffsetX = 0, FOffsetY = 0;
   TCanvas* FCanvas = nullptr;
 
- protected:
-  // Adds " Name="Value"" to a difference text.
-  static QString Attr(const QString& Name, const QString& Value);
-  // "1" or "0".
-  static QString BoolText(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
-
  private:
   void DrawSide(int Side, const bool Drawn[4]);
 
@@ -255,7 +249,7 @@ class TvlxShapeView : public TvlxView {
   void DesignCreate(quint16 Flags) override;
   QString GetDescription() const override;
   void Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
 
   int Curve() const { return FCurve; }
   void SetCurve(int Value) { FCurve = Value; }
@@ -386,7 +380,7 @@ class TvlxPictureView : public TvlxView {
   // Loads the picture from FileLink or the bound blob field; a picture that
   // cannot be read is listed in the report's errors.
   void GetData() override;
-  QString Diff(TvlxComponent* AComponent) override;
+  void WriteDiff(TvlxComponent* AComponent, TvlxDiffWriter& Writer) override;
 
   // Loads the picture from S, told by its first bytes (after an optional
   // 8-byte blob header): 0 on success, E_INVALIDARG (the picture cleared)

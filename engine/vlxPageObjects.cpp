@@ -108,6 +108,13 @@ int TvlxNameTable::Intern(QStringView Name)
   return Intern(Name.toString());
 }
 
+int TvlxNameTable::Intern(QLatin1String Name)
+{
+  for (size_t i = 0; i < FNames.size(); ++i)
+    if (FNames[i].size() == Name.size() && FNames[i] == Name) return int(i);
+  return Intern(QString(Name));
+}
+
 void TvlxNameTable::Clear()
 {
   FNames.clear();
@@ -140,6 +147,41 @@ QString TvlxPackedObject::Text(const TvlxNameTable& Names) const
     text.append('"');
   });
   return QString::fromUtf8(text);
+}
+
+// ---- TvlxPackedAttributes
+
+void TvlxPackedAttributes::Add(QLatin1String Name, QStringView Value)
+{
+  // What splitPlain would not take apart makes the object's text kept whole.
+  for (const QChar c : Value)
+    if (c.unicode() < u' ' || c == u'"') FPlain = false;
+  const qsizetype start = FValues.size();
+  appendUtf8(FValues, Value);
+  FAttributes.push_back(TAttribute{Name, start, FValues.size() - start});
+  // ' Name="Value"', the blank before the first trimmed off.
+  FTextSize += (FAttributes.size() > 1 ? 1 : 0) + Name.size() + 3 + Value.size();
+}
+
+void TvlxPackedAttributes::Clear()
+{
+  FAttributes.clear();
+  FValues.resize(0);
+  FTextSize = 0;
+  FPlain = true;
+}
+
+QString TvlxPackedAttributes::Text() const
+{
+  QString text;
+  for (const TAttribute& attribute : FAttributes) {
+    if (!text.isEmpty()) text += QLatin1Char(' ');
+    text += attribute.Name;
+    text += QLatin1String("=\"");
+    text += QString::fromUtf8(FValues.constData() + attribute.Start, attribute.Size);
+    text += QLatin1Char('"');
+  }
+  return text;
 }
 
 // ---- TvlxPageObjects
@@ -176,6 +218,26 @@ void TvlxPageObjects::BeginObject(int Element, QStringView Text, TvlxNameTable& 
       writeNumber(FBytes, std::uint32_t(size));
       FBytes.append(value);
     }
+  }
+}
+
+void TvlxPageObjects::BeginObject(int Element, const TvlxPackedAttributes& Attributes,
+                                  TvlxNameTable& AttributeNames)
+{
+  if (!Attributes.Plain()) {
+    BeginObject(Element, Attributes.Text(), AttributeNames);
+    return;
+  }
+  if (FOpen.empty()) ++FCount;
+  FModified = true;
+  FOpen.push_back(FBytes.size());
+  FBytes.append(4, '\0');
+  writeNumber(FBytes, std::uint32_t(Element));
+  writeNumber(FBytes, std::uint32_t(Attributes.FAttributes.size()) << 1);
+  for (const TvlxPackedAttributes::TAttribute& attribute : Attributes.FAttributes) {
+    writeNumber(FBytes, std::uint32_t(AttributeNames.Intern(attribute.Name)) << 2);
+    writeNumber(FBytes, std::uint32_t(attribute.Size));
+    FBytes.append(Attributes.FValues.constData() + attribute.Start, attribute.Size);
   }
 }
 

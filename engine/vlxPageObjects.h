@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/vlxDiffWriter.h"
+
 namespace velmora {
 
 class TvlxXMLItem;
@@ -24,6 +26,7 @@ class TvlxNameTable {
  public:
   int Intern(const QString& Name);
   int Intern(QStringView Name);
+  int Intern(QLatin1String Name);
   const QString& Name(int Index) const { return FNames[size_t(Index)]; }
   // The index of Name, or -1.
   int Find(const QString& Name) const { return FIndex.value(Name, -1); }
@@ -64,11 +67,43 @@ class TvlxPackedObject {
   bool FRaw = false;
 };
 
+// The attributes of one object as they are written (a prepared object's
+// difference), kept until TvlxPageObjects::BeginObject stores them as it
+// would store them from their text, without that text being made.
+class TvlxPackedAttributes final : public TvlxDiffWriter {
+ public:
+  // Name is a literal: it is kept by its address until the next Clear.
+  void Add(QLatin1String Name, QStringView Value) override;
+  // Empties it for the next object.
+  void Clear();
+  // The length of the attribute text (UTF-16 units).
+  qsizetype TextSize() const { return FTextSize; }
+
+ private:
+  friend class TvlxPageObjects;
+  // Whether the text would be a plain sequence of name="value" pairs.
+  bool Plain() const { return FPlain; }
+  // The attribute text, for an object whose text is kept whole.
+  QString Text() const;
+
+  struct TAttribute {
+    QLatin1String Name;
+    qsizetype Start;  // the value in FValues, UTF-8
+    qsizetype Size;
+  };
+  std::vector<TAttribute> FAttributes;
+  QByteArray FValues;
+  qsizetype FTextSize = 0;
+  bool FPlain = true;
+};
+
 class TvlxPageObjects {
  public:
   // Starts an object (a child of the last object begun and not ended, or a
   // top-level object) named by element index, with its attribute text.
   void BeginObject(int Element, QStringView Text, TvlxNameTable& AttributeNames);
+  // The same with the attributes as they were written.
+  void BeginObject(int Element, const TvlxPackedAttributes& Attributes, TvlxNameTable& AttributeNames);
   void EndObject();
   // Appends an XML item's tree as top-level object (element names interned).
   void AppendItem(const TvlxXMLItem* Item, TvlxNameTable& Elements, TvlxNameTable& AttributeNames);

@@ -719,17 +719,32 @@ TvlxComponent* TvlxPreviewPages::PreparedSource(TvlxComponent* Obj)
   return source && FSourceTexts.count(source) ? source : nullptr;
 }
 
+bool TvlxPreviewPages::DiffHasAllValues(TvlxComponent* Obj, TvlxComponent* Source) const
+{
+  if (!Source) return true;
+  // The first pass of two writes only the component's own difference.
+  if (Engine && Engine->DoublePass() && !Engine->FinalPass) return false;
+  return Obj->vlComponentStyle().Contains(csDefaultDiff);
+}
+
+void TvlxPreviewPages::WriteDiff(TvlxComponent* Obj, TvlxComponent* Source, TvlxDiffWriter& Writer)
+{
+  if (Engine && Engine->DoublePass() && !Engine->FinalPass)
+    Obj->WriteBaseDiff(Source, Writer);
+  else
+    Obj->WriteDiff(Source, Writer);
+}
+
 QString TvlxPreviewPages::DiffText(TvlxComponent* Obj, TvlxComponent* Source)
 {
   QString text;
-  if (!Source)
-    text = Obj->AllDiff(nullptr);
-  else if (Engine && Engine->DoublePass() && !Engine->FinalPass)
-    text = Obj->BaseDiff(Source);
-  else if (Obj->vlComponentStyle().Contains(csDefaultDiff))
+  if (DiffHasAllValues(Obj, Source)) {
     text = Obj->AllDiff(Source);
-  else
-    text = Obj->Diff(Source);
+  } else {
+    TvlxDiffText diff;
+    WriteDiff(Obj, Source, diff);
+    text = std::move(diff.Text());
+  }
   // Trimmed in place: the text is this function's own.
   return std::move(text).trimmed();
 }
@@ -764,9 +779,19 @@ void TvlxPreviewPages::WriteCompact(TvlxComponent* Obj, TvlxPageObjects& Page)
   } else {
     element = FElementNames.Intern(Obj->ClassName());
   }
-  const QString text = DiffText(Obj, source);
-  Page.BeginObject(element, text, FAttributeNames);
-  AddToXMLSize(FElementNames.Name(element).size(), text.size());
+  qsizetype textSize = 0;
+  if (DiffHasAllValues(Obj, source)) {
+    const QString text = DiffText(Obj, source);
+    Page.BeginObject(element, text, FAttributeNames);
+    textSize = text.size();
+  } else {
+    // Written from the object's properties straight into the page.
+    FPackedAttributes.Clear();
+    WriteDiff(Obj, source, FPackedAttributes);
+    Page.BeginObject(element, FPackedAttributes, FAttributeNames);
+    textSize = FPackedAttributes.TextSize();
+  }
+  AddToXMLSize(FElementNames.Name(element).size(), textSize);
   // A child that fails leaves the objects written so far complete.
   TFinally end([&] { Page.EndObject(); });
   for (TvlxComponent* child : Obj->Objects())

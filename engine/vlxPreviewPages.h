@@ -257,8 +257,13 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   void WriteObject(TvlxComponent* Obj, TvlxXMLItem* Parent, bool WholePage);
   void WriteCompact(TvlxComponent* Obj, TvlxPageObjects& Page);
   // Writing a prepared object: its picture into the cache, its source copy
-  // (nullptr when none), the element name and the difference text.
+  // (nullptr when none), the element name and the difference text. The
+  // difference is every stored value (AllDiff) without a source and for a
+  // class that asks for it; else the attributes in which Obj differs, which
+  // WriteDiff hands to a writer.
   TvlxComponent* PreparedSource(TvlxComponent* Obj);
+  bool DiffHasAllValues(TvlxComponent* Obj, TvlxComponent* Source) const;
+  void WriteDiff(TvlxComponent* Obj, TvlxComponent* Source, TvlxDiffWriter& Writer);
   QString DiffText(TvlxComponent* Obj, TvlxComponent* Source);
   void AddToXMLSize(qsizetype NameSize, qsizetype TextSize);
   // Where a rebuild sends its errors (nullptr: nowhere), and the rebuilder
@@ -326,8 +331,9 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   // Beside each item of "previewpages": its objects in compact form, or
   // nullptr when the item holds them.
   std::vector<std::unique_ptr<TvlxPageObjects>> FCompact;
-  TvlxNameTable FElementNames;                    // aliases and class names of compact objects
-  TvlxNameTable FAttributeNames;                  // attribute names of compact objects
+  TvlxNameTable FElementNames;             // aliases and class names of compact objects
+  TvlxNameTable FAttributeNames;           // attribute names of compact objects
+  TvlxPackedAttributes FPackedAttributes;  // the object being written, reused
   // How FAttributeNames apply to the objects rebuilt, learnt on first use.
   std::unique_ptr<TvlxAttributeRoutes> FAttributeRoutes;
   std::vector<TvlxComponent*> FElementSources;    // found by ElementSource

@@ -296,25 +296,33 @@ TEST_F(ComponentTree, BaseDiff)
   EXPECT_FALSE(a->BaseDiff(b).contains(QStringLiteral(" w=")));
 }
 
+// The Frame.* attributes of A's difference from B as text.
+QString frameDiff(const TvlxFrame& A, const TvlxFrame& B)
+{
+  TvlxDiffText text;
+  A.WriteDiff(&B, text);
+  return text.Text();
+}
+
 TEST_F(ComponentTree, FrameDiff)
 {
   TvlxFrame a, b;
-  EXPECT_EQ(a.Diff(&b), QString());
+  EXPECT_EQ(frameDiff(a, b), QString());
   a.SetColor(255);
   a.SetTyp(TvlxFrameTypes{ftLeft, ftTop});
   a.SetWidth(2);
   a.TopLine()->SetColor(clBlack);
   a.SetDropShadow(true);
   // Colour and width changed for the frame: only TopLine deviates from the new colour.
-  EXPECT_EQ(a.Diff(&b),
+  EXPECT_EQ(frameDiff(a, b),
             QStringLiteral(" Frame.Color=\"255\" Frame.DropShadow=\"1\" Frame.Typ=\"5\" Frame.Width=\"2\""
                            " Frame.TopLine.Color=\"0\""));
   TvlxFrame c;
   c.BottomLine()->SetStyle(fsDot);
-  EXPECT_EQ(c.Diff(&b), QStringLiteral(" Frame.BottomLine.Style=\"2\""));
+  EXPECT_EQ(frameDiff(c, b), QStringLiteral(" Frame.BottomLine.Style=\"2\""));
   TvlxFrame d;
   d.Assign(&a);
-  EXPECT_EQ(d.Diff(&a), QString());
+  EXPECT_EQ(frameDiff(d, a), QString());
   EXPECT_EQ(d.TopLine()->Color(), clBlack);
 }
 

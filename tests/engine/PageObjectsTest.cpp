@@ -69,4 +69,43 @@ TEST(PageObjects, ItemTextsComeBackByteForByte)
   EXPECT_EQ(holder.GetItem(0)->GetItem(5)->Text(), texts[5]);
 }
 
+// Attributes written one by one are stored as their difference text would
+// be: the same bytes, also where the text is kept whole.
+TEST(PageObjects, WrittenAttributesAreStoredAsTheirText)
+{
+  struct TCase {
+    std::vector<std::pair<const char*, QString>> Attributes;
+  };
+  const std::vector<TCase> cases = {
+      {{}},
+      {{{"t", QStringLiteral("24")}}},
+      {{{"l", QStringLiteral("1")}, {"u", QStringLiteral("Évora, 東京")}, {"Tag", QStringLiteral("-3")}}},
+      {{{"u", QString(300, u'x')}, {"w", QStringLiteral("3")}}},
+      {{{"t", QStringLiteral("0")}, {"DrillName", QStringLiteral("a\" b=\"c")}}},  // a quote: kept whole
+      {{{"u", QStringLiteral("a\tb")}, {"h", QStringLiteral("2")}}},               // a tab: kept whole
+  };
+  TvlxNameTable elements, textNames, writtenNames;
+  TvlxPageObjects fromText, written;
+  TvlxPackedAttributes attributes;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    TvlxDiffText text;
+    attributes.Clear();
+    for (const auto& [name, value] : cases[i].Attributes) {
+      text.Add(QLatin1String(name), value);
+      attributes.Add(QLatin1String(name), value);
+    }
+    const QString trimmed = text.Text().trimmed();
+    EXPECT_EQ(attributes.TextSize(), trimmed.size()) << i;
+    const int element = elements.Intern(QStringLiteral("m%1").arg(i));
+    fromText.BeginObject(element, trimmed, textNames);
+    written.BeginObject(element, attributes, writtenNames);
+    fromText.EndObject();
+    written.EndObject();
+  }
+  EXPECT_EQ(written.Bytes(), fromText.Bytes());
+  ASSERT_EQ(writtenNames.Count(), textNames.Count());
+  for (int i = 0; i < textNames.Count(); ++i)
+    EXPECT_EQ(writtenNames.Name(i), textNames.Name(i));
+}
+
 }  // namespace
