@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/vlxChecksum.h"
@@ -179,8 +180,45 @@ QString vlxSlashToBackslash(const QString& Text)
 
 // ---- numbers -------------------------------------------------------------------
 
+namespace {
+
+// The plain decimals of positions and sizes ("-12", "70.5", "3,25", blanks
+// anywhere) read without building a text: false for any other text, which
+// the general reading takes. Both readings round the same decimal number to
+// the nearest double.
+bool vlxParsePlainDecimal(const QString& Text, Extended& Value)
+{
+  char digits[32];
+  int n = 0;
+  int before = 0;  // digits before the point
+  int after = 0;   // ... and after it
+  bool point = false;
+  for (const QChar c : Text) {
+    const char16_t u = c.unicode();
+    if (u == u' ') continue;
+    if (n == int(sizeof digits)) return false;
+    if (u >= u'0' && u <= u'9') {
+      ++(point ? after : before);
+      digits[n++] = char(u);
+    } else if (u == u'-' && n == 0) {
+      digits[n++] = '-';
+    } else if ((u == u'.' || u == u',') && !point && before > 0) {
+      point = true;
+      digits[n++] = '.';
+    } else {
+      return false;
+    }
+  }
+  if (before == 0 || (point && after == 0)) return false;
+  const std::from_chars_result read = std::from_chars(digits, digits + n, Value);
+  return read.ec == std::errc() && read.ptr == digits + n;
+}
+
+}  // namespace
+
 Extended vlxParseFloat(const QString& Text)
 {
+  if (Extended value = 0; vlxParsePlainDecimal(Text, value)) return value;
   const QChar separator = FormatSettings().DecimalSeparator;
   QString text;
   text.reserve(Text.size());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <optional>
 
 #include "core/vlxClass.h"
@@ -187,6 +188,43 @@ TEST(UtilsNumbers, ParseFloatAcceptsEitherSeparator)
     EXPECT_THROW(vlxParseFloat(QStringLiteral("abc")), EConvertError);
     EXPECT_TRUE(vlxIsFloatText(QStringLiteral("3,0")));
     EXPECT_FALSE(vlxIsFloatText(QString()));
+  }
+}
+
+TEST(UtilsNumbers, ParseFloatReadsPlainDecimalsAsTheGeneralReading)
+{
+  // Plain decimals take a shorter way: the same double, bit for bit, as
+  // the general reading of the same text; the rest still raises.
+  DecimalSeparator use(u'.');
+  const char* texts[] = {"0",
+                         "-0",
+                         "70",
+                         "-12",
+                         "718.11",
+                         "3,25",
+                         " 1 234.5 ",
+                         "0.1",
+                         "-0.0",
+                         "007.50",
+                         "123456789012345678901234567.5",
+                         "2.675",
+                         "1e3",
+                         "+5",
+                         "9007199254740993"};
+  for (const char* text : texts) {
+    const QString value = QString::fromLatin1(text);
+    QString general = value;
+    general.remove(u' ').replace(u',', u'.');
+    const double expected = StrToFloat(general);
+    const double read = vlxParseFloat(value);
+    EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    EXPECT_EQ(read, expected) << text;
+  }
+  for (const char* text : {"-", "5.", ".5", "1-2", "--1", "1,2,3", "12345678901234567890123456789012345"}) {
+    double general = 0;
+    EXPECT_EQ(vlxIsFloatText(QString::fromLatin1(text)),
+              TryStrToFloat(QString::fromLatin1(text).replace(u',', u'.'), general))
+        << text;
   }
 }
 
