@@ -200,6 +200,14 @@ void TvlxFrame::WriteDiff(const TvlxFrame* AFrame, TvlxDiffWriter& Writer) const
   if (styleChanged) Writer.AddInt(QLatin1String("Frame.Style"), int(FStyle));
   if (FTyp != AFrame->FTyp) Writer.AddInt(QLatin1String("Frame.Typ"), FTyp.ToInt());
   if (widthChanged) Writer.AddFloat(QLatin1String("Frame.Width"), FWidth);
+  // Most views keep their source's frame: then no line differs either.
+  const auto same = [](const TvlxFrameLine& A, const TvlxFrameLine& B) {
+    return A.Color() == B.Color() && A.Style() == B.Style() && !vlxValuesDiffer(A.Width(), B.Width());
+  };
+  if (!colorChanged && !styleChanged && !widthChanged && same(FLeftLine, AFrame->FLeftLine) &&
+      same(FTopLine, AFrame->FTopLine) && same(FRightLine, AFrame->FRightLine) &&
+      same(FBottomLine, AFrame->FBottomLine))
+    return;
   FLeftLine.WriteDiff(&AFrame->FLeftLine, left, colorChanged, styleChanged, widthChanged, Writer);
   FTopLine.WriteDiff(&AFrame->FTopLine, top, colorChanged, styleChanged, widthChanged, Writer);
   FRightLine.WriteDiff(&AFrame->FRightLine, right, colorChanged, styleChanged, widthChanged, Writer);

@@ -33,6 +33,16 @@ void writeNumber(QByteArray& Out, std::uint32_t Value)
   Out.append(char(Value));
 }
 
+// The same into room already made; At moves past it.
+void putNumber(char*& At, std::uint32_t Value)
+{
+  while (Value >= 0x80) {
+    *At++ = char(std::uint8_t(Value) | 0x80);
+    Value >>= 7;
+  }
+  *At++ = char(Value);
+}
+
 void appendUtf8(QByteArray& Out, QStringView Text)
 {
   // Attribute texts are almost always ASCII: copied without a converter.
@@ -110,8 +120,16 @@ int TvlxNameTable::Intern(QStringView Name)
 
 int TvlxNameTable::Intern(QLatin1String Name)
 {
+  // Compared unit by unit: the names are a few short ASCII words.
+  const auto same = [&Name](const QString& Known) {
+    if (Known.size() != Name.size()) return false;
+    const QChar* known = Known.constData();
+    for (qsizetype i = 0; i < Name.size(); ++i)
+      if (known[i].unicode() != char16_t(std::uint8_t(Name[i].toLatin1()))) return false;
+    return true;
+  };
   for (size_t i = 0; i < FNames.size(); ++i)
-    if (FNames[i].size() == Name.size() && FNames[i] == Name) return int(i);
+    if (same(FNames[i])) return int(i);
   return Intern(QString(Name));
 }
 
@@ -230,15 +248,26 @@ void TvlxPageObjects::BeginObject(int Element, const TvlxPackedAttributes& Attri
   }
   if (FOpen.empty()) ++FCount;
   FModified = true;
-  FOpen.push_back(FBytes.size());
-  FBytes.append(4, '\0');
-  writeNumber(FBytes, std::uint32_t(Element));
-  writeNumber(FBytes, std::uint32_t(Attributes.FAttributes.size()) << 1);
+  const qsizetype start = FBytes.size();
+  FOpen.push_back(start);
+  // Room made once for the most the object's head can take (a number is at
+  // most 5 bytes), given back at the end.
+  qsizetype room = 4 + 5 + 5;
+  for (const TvlxPackedAttributes::TAttribute& attribute : Attributes.FAttributes)
+    room += 5 + 5 + attribute.Size;
+  FBytes.resize(start + room);
+  char* at = FBytes.data() + start;
+  std::memset(at, 0, 4);
+  at += 4;
+  putNumber(at, std::uint32_t(Element));
+  putNumber(at, std::uint32_t(Attributes.FAttributes.size()) << 1);
   for (const TvlxPackedAttributes::TAttribute& attribute : Attributes.FAttributes) {
-    writeNumber(FBytes, std::uint32_t(AttributeNames.Intern(attribute.Name)) << 2);
-    writeNumber(FBytes, std::uint32_t(attribute.Size));
-    FBytes.append(Attributes.FValues.constData() + attribute.Start, attribute.Size);
+    putNumber(at, std::uint32_t(AttributeNames.Intern(attribute.Name)) << 2);
+    putNumber(at, std::uint32_t(attribute.Size));
+    std::memcpy(at, Attributes.FValues.constData() + attribute.Start, size_t(attribute.Size));
+    at += attribute.Size;
   }
+  FBytes.truncate(at - FBytes.constData());
 }
 
 void TvlxPageObjects::EndObject()
