@@ -260,7 +260,9 @@ TSQLDriverCall::TEnd TSQLDriverCall::Run(const std::function<bool()>& Work, bool
         });
         cancelled = Clock::now();
       }
-    } else if (!cut && now - cancelled >= 1s) {
+    } else if (!cut && (now - cancelled >= 1s || !FDatabase.isValid())) {
+      // A call without a connection (connecting) has nothing the driver
+      // could cancel: its sockets are shut down at once.
       ShutDownSockets();
       ShutDown(cancelSockets());
       cut = true;

@@ -8,8 +8,8 @@
 // cancel (the server's cancel request for PostgreSQL, SQLCancel over ODBC,
 // the client library's cancel for Firebird and SQLite, sent from a thread
 // of its own as it may wait for the server too); a call that still has not
-// returned a second later has its sockets (and the cancel's) shut down,
-// which ends any wait on a server that never answers. Only one thread uses the driver
+// returned a second later (a connect: at once) has its sockets (and the
+// cancel's) shut down, which ends any wait on a server that never answers. Only one thread uses the driver
 // at any time: the caller does not touch the connection while it waits.
 #pragma once
 
