@@ -18,6 +18,8 @@ namespace {
 constexpr qsizetype kMemoTextKeptLength = 256;
 // The texts of one generation.
 constexpr size_t kMemoTextGeneration = 2048;
+// Report fonts whose document fonts are kept.
+constexpr size_t kMemoTextFontUses = 16;
 // Slots of the hashes of texts met (a power of two).
 constexpr size_t kMemoTextMetSlots = 4096;
 
@@ -151,6 +153,7 @@ void TvlxPDFMemoTexts::Clear()
   FTexts.clear();
   FTextsBefore.clear();
   std::fill(FMet.begin(), FMet.end(), 0);
+  FFontUses.clear();
   FUnkept = TvlxPDFMemoText();
 }
 
@@ -174,14 +177,12 @@ void TvlxPDFMemoTexts::Shape(TvlxCustomMemoView& Memo, TFont& Font, const TRect&
   const int n = lines.Count();
   Text.Lines.resize(size_t(n));
   if (n == 0) return;
-  const TFontStyles style = Font.Style();
-  const bool bold = style.Contains(fsBold), italic = style.Contains(fsItalic);
-  Text.Simulated = vlxPDFIsSimulatedStyleFace(Font.Name());
-  Text.Font =
-      &Writer.FontFor(Font.Name(), bold, italic, style.Contains(fsUnderline), style.Contains(fsStrikeOut));
+  const TFontUse& use = FontUse(Font, Writer);
+  Text.Simulated = use.Simulated;
+  Text.Font = use.Font;
   // The characters the memo's font lacks are drawn in the fallback fonts
   // of the chain the text layout measured them with.
-  const TFontFallback& chain = TFontFallback::For(Font.Name(), bold, italic);
+  const TFontFallback& chain = *use.Chain;
   for (int i = 0; i < n; ++i) {
     const QString line = lines.Strings(i);
     // An empty paragraph is laid out as one blank: nothing to write.
@@ -190,6 +191,23 @@ void TvlxPDFMemoTexts::Shape(TvlxCustomMemoView& Memo, TFont& Font, const TRect&
     shaped.Drawn = true;
     shaped.Runs = Writer.ShapeLine(*Text.Font, chain, line, Memo.RTLReading());
   }
+}
+
+const TvlxPDFMemoTexts::TFontUse& TvlxPDFMemoTexts::FontUse(const TFont& Font, TvlxPDFWriter& Writer)
+{
+  const TFontStyles style = Font.Style();
+  for (const TFontUse& use : FFontUses)
+    if (use.Style == style.ToInt() && use.Name == Font.Name()) return use;
+  if (FFontUses.size() >= kMemoTextFontUses) FFontUses.clear();
+  const bool bold = style.Contains(fsBold), italic = style.Contains(fsItalic);
+  TFontUse use;
+  use.Name = Font.Name();
+  use.Style = style.ToInt();
+  use.Font =
+      &Writer.FontFor(Font.Name(), bold, italic, style.Contains(fsUnderline), style.Contains(fsStrikeOut));
+  use.Chain = &TFontFallback::For(Font.Name(), bold, italic);
+  use.Simulated = vlxPDFIsSimulatedStyleFace(Font.Name());
+  return FFontUses.emplace_back(std::move(use));
 }
 
 }  // namespace velmora

@@ -19,6 +19,7 @@ namespace velmora {
 
 class TvlxCustomMemoView;
 class TvlxPDFFont;
+class TFontFallback;
 
 // One laid-out line of a memo.
 class TvlxPDFMemoLine {
@@ -89,15 +90,27 @@ class TvlxPDFMemoTexts {
   };
   using TTexts = std::unordered_map<TKey, TvlxPDFMemoText, THash>;
 
+  // A report font's document font and fallback chain.
+  struct TFontUse {
+    QString Name;
+    std::uint32_t Style = 0;
+    TvlxPDFFont* Font = nullptr;
+    const TFontFallback* Chain = nullptr;
+    bool Simulated = false;
+  };
+
   // Lays out and shapes a memo's text into Text.
-  static void Shape(TvlxCustomMemoView& Memo, TFont& Font, const TRect& Rect, TvlxPDFWriter& Writer,
-                    TvlxPDFMemoText& Text);
+  void Shape(TvlxCustomMemoView& Memo, TFont& Font, const TRect& Rect, TvlxPDFWriter& Writer,
+             TvlxPDFMemoText& Text);
+  // The document font and fallback chain of a report font, found once.
+  const TFontUse& FontUse(const TFont& Font, TvlxPDFWriter& Writer);
 
   TTexts FTexts;
   TTexts FTextsBefore;
   // The hashes of texts met, one slot per hash's low bits.
   std::vector<std::uint64_t> FMet;
   TvlxPDFMemoText FUnkept;  // the last text not kept
+  std::vector<TFontUse> FFontUses;
 };
 
 }  // namespace velmora
