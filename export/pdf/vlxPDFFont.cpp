@@ -251,10 +251,15 @@ QByteArray TvlxPDFFont::HexGlyphs(const QList<std::uint16_t>& Glyphs)
 
 void TvlxPDFFont::AppendHexGlyphs(QByteArray& Out, const QList<std::uint16_t>& Glyphs)
 {
-  static const char digits[] = "0123456789ABCDEF";
   const qsizetype start = Out.size();
   Out.resize(start + Glyphs.size() * 4 + 2);
-  char* p = Out.data() + start;
+  WriteHexGlyphs(Out.data() + start, Glyphs);
+}
+
+char* TvlxPDFFont::WriteHexGlyphs(char* Out, const QList<std::uint16_t>& Glyphs)
+{
+  static const char digits[] = "0123456789ABCDEF";
+  char* p = Out;
   *p++ = '<';
   for (std::uint16_t g : Glyphs) {
     *p++ = digits[g >> 12];
@@ -262,7 +267,8 @@ void TvlxPDFFont::AppendHexGlyphs(QByteArray& Out, const QList<std::uint16_t>& G
     *p++ = digits[g >> 4 & 15];
     *p++ = digits[g & 15];
   }
-  *p = '>';
+  *p++ = '>';
+  return p;
 }
 
 QByteArray TvlxPDFFont::GetFontName() const

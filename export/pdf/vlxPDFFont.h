@@ -55,6 +55,9 @@ class TvlxPDFFont {
   static QByteArray HexGlyphs(const QList<std::uint16_t>& Glyphs);
   // The same appended to Out.
   static void AppendHexGlyphs(QByteArray& Out, const QList<std::uint16_t>& Glyphs);
+  // The same written at Out, which has room for the four digits per glyph
+  // and the two brackets; returns the end of what was written.
+  static char* WriteHexGlyphs(char* Out, const QList<std::uint16_t>& Glyphs);
   // Advance of a glyph in thousandths of an em.
   int GlyphWidth(std::uint16_t Glyph) const;
 

@@ -71,6 +71,20 @@ class TContentOut {
     Put(Text.constData(), Text.size());
     return *this;
   }
+  // Glyph ids as a hexadecimal string operand.
+  TContentOut& Glyphs(const QList<std::uint16_t>& Glyphs)
+  {
+    const qsizetype size = Glyphs.size() * 4 + 2;
+    if (FSize + size > qsizetype(sizeof FBuffer)) {
+      Flush();
+      if (size > qsizetype(sizeof FBuffer)) {
+        TvlxPDFFont::AppendHexGlyphs(FOut, Glyphs);
+        return *this;
+      }
+    }
+    FSize = TvlxPDFFont::WriteHexGlyphs(FBuffer + FSize, Glyphs) - FBuffer;
+    return *this;
+  }
   void Flush()
   {
     if (FSize == 0) return;
@@ -355,9 +369,7 @@ void TvlxPDFExport::RenderMemo(TvlxCustomMemoView& Memo)
           o.Int(size) << " Tf\r\n";
           selected = run.Font;
         }
-        o.Flush();
-        TvlxPDFFont::AppendHexGlyphs(out, run.Glyphs);
-        o << " Tj\r\n";
+        o.Glyphs(run.Glyphs) << " Tj\r\n";
       }
       o << "ET\r\n";
       if (fakeBold) o << "0 Tr\r\n";
