@@ -946,6 +946,7 @@ void TvlxPreviewPages::FinishRebuilt(TvlxComponent* Obj, const QString* Name)
 bool TvlxPreviewPages::OwnAttributes(const TvlxPackedObject& Object,
                                      std::vector<TvlxNumberedAttribute>& Own) const
 {
+  Own.clear();
   bool read = true;
   Object.ForEachAttribute([&](int Name, int, QByteArrayView Raw) {
     if (!read) return;
@@ -964,7 +965,8 @@ bool TvlxPreviewPages::OwnAttributes(const TvlxPackedObject& Object,
 }
 
 void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent,
-                                      TvlxXMLSerializer& Serializer, const TRebuild& Rebuild)
+                                      TvlxXMLSerializer& Serializer, const TRebuild& Rebuild,
+                                      std::vector<TvlxNumberedAttribute>& Own)
 {
   const QString& name = FElementNames.Name(Object.Element());
   TvlxComponent* source =
@@ -980,8 +982,8 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
       TClass cls = base->Class ? base->Class : FindClass(base->ClassName);
       if (Object.Raw()) {
         obj = Serializer.ReadComponentStr(Parent, cls, &base->Attributes, Object.Text(FAttributeNames), true);
-      } else if (std::vector<TvlxNumberedAttribute> own; OwnAttributes(Object, own)) {
-        obj = Serializer.ReadComponent(Parent, cls, &base->Attributes, own, true);
+      } else if (OwnAttributes(Object, Own)) {
+        obj = Serializer.ReadComponent(Parent, cls, &base->Attributes, Own, true);
       } else {
         // A value that cannot be read stops the object where reading it
         // as text would.
@@ -1011,7 +1013,7 @@ void TvlxPreviewPages::RebuildCompact(const TvlxPackedObject& Object, TvlxCompon
   if (!obj) return;
   FinishRebuilt(obj, RebuiltName(source, base, Rebuild));
   Object.ForEachChild(
-      [&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer, Rebuild); });
+      [&](const TvlxPackedObject& child) { RebuildCompact(child, obj, Serializer, Rebuild, Own); });
 }
 
 void TvlxPreviewPages::RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, const TRebuild& Rebuild)
@@ -1144,8 +1146,9 @@ TvlxComponent* TvlxPreviewPages::RebuildPage(TvlxXMLItem* Item, TvlxPageObjects*
       TvlxXMLSerializer serializer(unused);
       serializer.SetAttributeRoutes(Rebuild.Shared ? Rebuild.Shared->FAttributeRoutes.get()
                                                    : FAttributeRoutes.get());
+      std::vector<TvlxNumberedAttribute> own;
       Objects->ForEach(
-          [&](const TvlxPackedObject& object) { RebuildCompact(object, page, serializer, Rebuild); });
+          [&](const TvlxPackedObject& object) { RebuildCompact(object, page, serializer, Rebuild, own); });
       copyErrors(serializer, Rebuild.Errors);
     } else {
       RebuildObjects(Item, page, Rebuild);

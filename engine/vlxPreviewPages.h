@@ -276,10 +276,12 @@ class TvlxPreviewPages : public TvlxCustomPreviewPages {
   TRebuild OwnRebuild();
   TvlxComponent* RebuildPage(TvlxXMLItem* Item, TvlxPageObjects* Objects, const TRebuild& Rebuild);
   void RebuildObjects(TvlxXMLItem* Item, TvlxComponent* Parent, const TRebuild& Rebuild);
+  // Own is room for each object's own attributes, kept from one object to
+  // the next (an object's are applied before its children are rebuilt).
   void RebuildCompact(const TvlxPackedObject& Object, TvlxComponent* Parent, TvlxXMLSerializer& Serializer,
-                      const TRebuild& Rebuild);
-  // The own attributes of a compact object, unescaped; false when one
-  // cannot be read.
+                      const TRebuild& Rebuild, std::vector<TvlxNumberedAttribute>& Own);
+  // The own attributes of a compact object, unescaped, into Own (emptied
+  // first); false when one cannot be read.
   bool OwnAttributes(const TvlxPackedObject& Object, std::vector<TvlxNumberedAttribute>& Own) const;
   // A rebuilt object takes its source's name (Name) and its picture from
   // the cache.
