@@ -207,11 +207,7 @@ QString TvlxPackedAttributes::Text() const
 void TvlxPageObjects::BeginObject(int Element, QStringView Text, TvlxNameTable& AttributeNames)
 {
   thread_local std::vector<TSpan> spans;
-  if (FOpen.empty()) ++FCount;
-  FModified = true;
-  FOpen.push_back(FBytes.size());
-  FBytes.append(4, '\0');
-  writeNumber(FBytes, std::uint32_t(Element));
+  BeginHeader(Element);
   if (!splitPlain(Text, spans)) {
     writeNumber(FBytes, 1);
     QByteArray raw = Text.toUtf8();
@@ -246,20 +242,15 @@ void TvlxPageObjects::BeginObject(int Element, const TvlxPackedAttributes& Attri
     BeginObject(Element, Attributes.Text(), AttributeNames);
     return;
   }
-  if (FOpen.empty()) ++FCount;
-  FModified = true;
+  BeginHeader(Element);
   const qsizetype start = FBytes.size();
-  FOpen.push_back(start);
-  // Room made once for the most the object's head can take (a number is at
-  // most 5 bytes), given back at the end.
-  qsizetype room = 4 + 5 + 5;
+  // Room made once for the most the rest of the object's head can take (a
+  // number is at most 5 bytes), given back at the end.
+  qsizetype room = 5;
   for (const TvlxPackedAttributes::TAttribute& attribute : Attributes.FAttributes)
     room += 5 + 5 + attribute.Size;
   FBytes.resize(start + room);
   char* at = FBytes.data() + start;
-  std::memset(at, 0, 4);
-  at += 4;
-  putNumber(at, std::uint32_t(Element));
   putNumber(at, std::uint32_t(Attributes.FAttributes.size()) << 1);
   for (const TvlxPackedAttributes::TAttribute& attribute : Attributes.FAttributes) {
     putNumber(at, std::uint32_t(AttributeNames.Intern(attribute.Name)) << 2);
@@ -270,12 +261,34 @@ void TvlxPageObjects::BeginObject(int Element, const TvlxPackedAttributes& Attri
   FBytes.truncate(at - FBytes.constData());
 }
 
+void TvlxPageObjects::BeginHeader(int Element)
+{
+  if (FOpen.empty())
+    ++FCount;
+  else
+    FOpen.back().Children = true;
+  FModified = true;
+  // Room for the byte count of an object with children; EndObject drops it
+  // for an object without, whose end is where its attributes end.
+  TOpen open;
+  open.Start = FBytes.size();
+  writeNumber(FBytes, std::uint32_t(Element) << 1 | 1);
+  open.Size = FBytes.size();
+  FBytes.append(4, '\0');
+  FOpen.push_back(open);
+}
+
 void TvlxPageObjects::EndObject()
 {
-  const qsizetype start = FOpen.back();
+  const TOpen open = FOpen.back();
   FOpen.pop_back();
-  const auto size = std::uint32_t(FBytes.size() - start - 4);
-  std::memcpy(FBytes.data() + start, &size, 4);
+  if (open.Children) {
+    const auto size = std::uint32_t(FBytes.size() - open.Size - 4);
+    std::memcpy(FBytes.data() + open.Size, &size, 4);
+  } else {
+    FBytes.remove(open.Size, 4);
+    FBytes[open.Start] = char(FBytes[open.Start] & ~1);
+  }
   FSize = FBytes.size();
 }
 
@@ -307,26 +320,30 @@ void TvlxPageObjects::ToItems(TvlxXMLItem* Parent, const TvlxNameTable& Elements
 TvlxPackedObject TvlxPageObjects::Read(const char* At)
 {
   TvlxPackedObject object;
-  std::uint32_t size = 0;
-  std::memcpy(&size, At, 4);
-  At += 4;
-  object.FEnd = At + size;
-  object.FElement = int(vlxpacked::ReadNumber(At));
+  const std::uint32_t element = vlxpacked::ReadNumber(At);
+  object.FElement = int(element >> 1);
+  if (element & 1) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, At, 4);
+    At += 4;
+    object.FEnd = At + size;
+  }
   const std::uint32_t head = vlxpacked::ReadNumber(At);
   if (head & 1) {
     object.FRaw = true;
     object.FAttrCount = int(vlxpacked::ReadNumber(At));
     object.FAttrs = At;
-    object.FChildren = At + object.FAttrCount;
-    return object;
-  }
-  object.FAttrCount = int(head >> 1);
-  object.FAttrs = At;
-  for (int i = 0; i < object.FAttrCount; ++i) {
-    vlxpacked::ReadNumber(At);
-    At += vlxpacked::ReadNumber(At);
+    At += object.FAttrCount;
+  } else {
+    object.FAttrCount = int(head >> 1);
+    object.FAttrs = At;
+    for (int i = 0; i < object.FAttrCount; ++i) {
+      vlxpacked::ReadNumber(At);
+      At += vlxpacked::ReadNumber(At);
+    }
   }
   object.FChildren = At;
+  if (!(element & 1)) object.FEnd = At;
   return object;
 }
 

@@ -150,9 +150,18 @@ class TvlxPageObjects {
 
  private:
   static TvlxPackedObject Read(const char* At);
+  // Starts an object: its element and room for its byte count.
+  void BeginHeader(int Element);
 
   QByteArray FBytes;
-  std::vector<qsizetype> FOpen;  // starts of the objects begun and not ended
+  // An object begun and not ended: where it starts, where its byte count
+  // goes, and whether a child was begun in it.
+  struct TOpen {
+    qsizetype Start = 0;
+    qsizetype Size = 0;
+    bool Children = false;
+  };
+  std::vector<TOpen> FOpen;
   int FCount = 0;
   qsizetype FSize = 0;  // byte count, also while unloaded
   std::int64_t FOffset = -1;
