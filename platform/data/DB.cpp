@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -115,15 +116,24 @@ void TRecordCell::SetBytes(const QByteArray& Bytes)
   FValue = Bytes.isEmpty() ? Variant() : Variant::FromInterface(std::make_shared<TCellBytes>(Bytes), false);
 }
 
+size_t TStoredRecord::SlotsAt(size_t Count)
+{
+  return (offsetof(TStoredRecord, FKinds) + Count + 7) & ~size_t(7);
+}
+
+quint8* TStoredRecord::Kinds() const
+{
+  return const_cast<quint8*>(reinterpret_cast<const quint8*>(this)) + offsetof(TStoredRecord, FKinds);
+}
+
 TStoredRecord::TKind TStoredRecord::Kind(int Index) const
 {
-  return TKind(reinterpret_cast<const quint8*>(this + 1)[Index]);
+  return TKind(Kinds()[Index]);
 }
 
 char* TStoredRecord::Slot(int Index) const
 {
-  const size_t kinds = (size_t(FCount) + 7) & ~size_t(7);
-  return const_cast<char*>(reinterpret_cast<const char*>(this + 1)) + kinds + 8 * size_t(Index);
+  return const_cast<char*>(reinterpret_cast<const char*>(this)) + SlotsAt(FCount) + 8 * size_t(Index);
 }
 
 template <class T>
@@ -273,6 +283,7 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
                                         int FirstCalculated, TRecordTexts& Texts)
 {
   const size_t size = Cells.size();
+  if (size > kMaxCells) DatabaseError(QStringLiteral("A record has more than %1 values").arg(kMaxCells));
   const int count = int(size);
   auto kindOf = [&](int i) {
     if (i >= FirstCalculated) return kCell;
@@ -303,15 +314,14 @@ TStoredRecord::TPtr TStoredRecord::Make(quint64 Id, const std::vector<TRecordCel
   size_t tail = 0;
   for (int i = 0; i < count; ++i)
     if (kindOf(i) == kCell) tail += sizeof(TRecordCell);
-  const size_t first = sizeof(TStoredRecord) + ((size + 7) & ~size_t(7));
-  size_t at = first + 8 * size;
+  size_t at = SlotsAt(size) + 8 * size;
   static_assert(alignof(TStoredRecord) <= 8 && alignof(TRecordCell) <= 8);
   TPtr record(new (Texts.Allocate(at + tail)) TStoredRecord());
   record->FId = Id;
-  record->FCount = quint32(count);
+  record->FCount = quint16(count);
   // Every kind reads Empty until its value is in place, so that a record
   // left half made frees only what it holds.
-  auto* kinds = reinterpret_cast<quint8*>(record.get() + 1);
+  quint8* kinds = record->Kinds();
   std::memset(kinds, kEmpty, size);
   char* base = reinterpret_cast<char*>(record.get());
   for (int i = 0; i < count; ++i) {

@@ -160,7 +160,8 @@ class TRecordTexts {
 
 // A record as the store keeps it: one block in the dataset's texts holding
 // its id and its values, so that a stored row costs little more than its
-// data. Whole numbers, reals, dates, currency and Booleans take 8 bytes,
+// data: a header of 16 bytes that holds the kinds of up to six values, then
+// the values. Whole numbers, reals, dates, currency and Booleans take 8 bytes,
 // texts of up to 7 UTF-8 bytes too, longer texts 8 bytes and their UTF-8
 // bytes in the dataset's texts; any other value, and every calculated one, a
 // whole cell. A stored record does not change, except its calculated values,
@@ -201,15 +202,22 @@ class TStoredRecord {
     kCell,
     kShortText
   };
+  static constexpr size_t kMaxCells = 0xFFFF;
   TStoredRecord() = default;
   ~TStoredRecord();
+  // Where the 8-byte slots of a record of Count cells start.
+  static size_t SlotsAt(size_t Count);
+  quint8* Kinds() const;
   TKind Kind(int Index) const;
   char* Slot(int Index) const;
   template <class T>
   T* Tail(int Index) const;
 
   quint64 FId = 0;
-  quint32 FCount = 0;  // the kinds (one byte each), the 8-byte slots and the tail follow
+  quint16 FCount = 0;
+  // The kinds (one byte each) start here and go on past the header for more
+  // than six cells; the 8-byte slots and the tail follow.
+  quint8 FKinds[6] = {};
 };
 
 // --- field definitions -------------------------------------------------------
