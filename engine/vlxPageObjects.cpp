@@ -283,8 +283,18 @@ void TvlxPageObjects::EndObject()
   const TOpen open = FOpen.back();
   FOpen.pop_back();
   if (open.Children) {
-    const auto size = std::uint32_t(FBytes.size() - open.Size - 4);
-    std::memcpy(FBytes.data() + open.Size, &size, 4);
+    // The byte count in as many bytes as it needs (at most 5).
+    char size[5];
+    int length = 0;
+    for (auto rest = std::uint32_t(FBytes.size() - open.Size - 4);; rest >>= 7) {
+      size[length++] = char((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0));
+      if (rest < 0x80) break;
+    }
+    if (length < 4)
+      FBytes.remove(open.Size, 4 - length);
+    else if (length > 4)
+      FBytes.insert(open.Size, length - 4, '\0');
+    std::memcpy(FBytes.data() + open.Size, size, size_t(length));
   } else {
     FBytes.remove(open.Size, 4);
     FBytes[open.Start] = char(FBytes[open.Start] & ~1);
@@ -323,9 +333,7 @@ TvlxPackedObject TvlxPageObjects::Read(const char* At)
   const std::uint32_t element = vlxpacked::ReadNumber(At);
   object.FElement = int(element >> 1);
   if (element & 1) {
-    std::uint32_t size = 0;
-    std::memcpy(&size, At, 4);
-    At += 4;
+    const std::uint32_t size = vlxpacked::ReadNumber(At);
     object.FEnd = At + size;
   }
   const std::uint32_t head = vlxpacked::ReadNumber(At);

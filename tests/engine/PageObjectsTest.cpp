@@ -108,4 +108,52 @@ TEST(PageObjects, WrittenAttributesAreStoredAsTheirText)
     EXPECT_EQ(writtenNames.Name(i), textNames.Name(i));
 }
 
+// Objects with and without children read back the same whatever the size of
+// their children and the number of their element (one byte or more).
+TEST(PageObjects, NestedObjectsOfEverySizeComeBack)
+{
+  TvlxNameTable elements, names;
+  for (int i = 0; i < 200; ++i)
+    elements.Intern(QStringLiteral("e%1").arg(i));
+  TvlxPageObjects page;
+  // A band with a few children, one with enough to need a long byte count,
+  // and children that have children of their own.
+  const int counts[] = {0, 1, 3, 700};
+  for (int c : counts) {
+    page.BeginObject(199 - c % 100, QStringLiteral("t=\"%1\"").arg(c), names);
+    for (int k = 0; k < c; ++k) {
+      page.BeginObject(k % 200, QStringLiteral("u=\"child %1\" l=\"%2\"").arg(k).arg(k * 3), names);
+      if (k % 7 == 1) {
+        page.BeginObject(150, QStringLiteral("u=\"inner\""), names);
+        page.EndObject();
+      }
+      page.EndObject();
+    }
+    page.EndObject();
+  }
+  ASSERT_EQ(page.Count(), 4);
+  TvlxXMLItem parent;
+  page.ToItems(&parent, elements, names);
+  ASSERT_EQ(parent.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const int c = counts[i];
+    const TvlxXMLItem* band = parent.GetItem(i);
+    EXPECT_EQ(band->Name(), QStringLiteral("e%1").arg(199 - c % 100));
+    EXPECT_EQ(band->Text(), QStringLiteral("t=\"%1\"").arg(c));
+    ASSERT_EQ(band->Count(), c);
+    for (int k = 0; k < c; ++k) {
+      const TvlxXMLItem* child = band->GetItem(k);
+      EXPECT_EQ(child->Name(), QStringLiteral("e%1").arg(k % 200));
+      EXPECT_EQ(child->Text(), QStringLiteral("u=\"child %1\" l=\"%2\"").arg(k).arg(k * 3));
+      ASSERT_EQ(child->Count(), k % 7 == 1 ? 1 : 0);
+      if (child->Count() == 1) EXPECT_EQ(child->GetItem(0)->Name(), QStringLiteral("e150"));
+    }
+  }
+  page.Truncate(3);
+  TvlxXMLItem shorter;
+  page.ToItems(&shorter, elements, names);
+  ASSERT_EQ(shorter.Count(), 3);
+  EXPECT_EQ(shorter.GetItem(2)->Count(), 3);
+}
+
 }  // namespace
