@@ -326,6 +326,8 @@ QStringList TSQLConnection::TableNameParts(const QString& Name)
   QStringList escaped;
   for (const QString& part : parts)
     escaped << QuoteIdentifier(part);
+  const auto known = FTableNameParts.find(Name);
+  if (known != FTableNameParts.end()) return known->second;
   DrainStreams();
   const QSqlDatabase db = DatabaseOf(FConnectionName);
   const QString escapedName = escaped.join(QLatin1Char('.'));
@@ -336,9 +338,10 @@ QStringList TSQLConnection::TableNameParts(const QString& Name)
         return true;
       },
       nullptr, -1, QStringLiteral("Cannot read the columns of \"%1\"").arg(Name));
-  if (exact) return parts;
-  for (qsizetype i = 0; i < parts.size(); ++i)
-    if (!quoted[size_t(i)]) parts[i] = server == ssFirebird ? parts[i].toUpper() : parts[i].toLower();
+  if (!exact)
+    for (qsizetype i = 0; i < parts.size(); ++i)
+      if (!quoted[size_t(i)]) parts[i] = server == ssFirebird ? parts[i].toUpper() : parts[i].toLower();
+  FTableNameParts.emplace(Name, parts);
   return parts;
 }
 
@@ -451,6 +454,7 @@ void TSQLConnection::SetConnected(bool Value)
     for (TCustomSQLDataSet* set : sets)
       set->Close();
     FInTransaction = false;
+    TablesChanged();
     {
       QSqlDatabase db = DatabaseOf(FConnectionName);
       db.close();
@@ -501,6 +505,8 @@ bool TSQLConnection::WaitForServer(const std::function<bool()>& Work, const QSql
 
 void TSQLConnection::PrepareStatement(QSqlQuery& Query, const QString& Text, int Seconds)
 {
+  // Only a query leaves the tables as they are.
+  if (!Text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) TablesChanged();
   const QString what = QStringLiteral("Cannot prepare the statement");
   if (!WaitForServer([&Query, &Text] { return Query.prepare(Text); }, nullptr, Seconds, what))
     SqlError(what, Query.lastError());
@@ -537,6 +543,8 @@ void TSQLConnection::Rollback()
 {
   if (!FInTransaction) return;
   FInTransaction = false;
+  // A rollback may undo a table created or dropped in the transaction.
+  TablesChanged();
   QSqlDatabase db = DatabaseOf(FConnectionName);
   const QString what = QStringLiteral("Cannot roll back");
   if (!WaitForServer([&db] { return db.rollback(); }, nullptr, -1, what)) SqlError(what, db.lastError());
@@ -1137,6 +1145,7 @@ QString SqlTableColumnType(TSQLServer Server, const TFieldDef& Def)
 void TSQLTable::RunOnTable(const QString& Statement, const QString& Failure)
 {
   TSQLConnection& connection = OpenConnection();
+  connection.TablesChanged();
   QSqlQuery query(QSqlDatabase::database(connection.ConnectionName(), false));
   // Run as it is (a server may prepare no statement that changes a table),
   // so the driver has no statement to cancel before it runs.

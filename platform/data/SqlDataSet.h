@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/base/StringList.h"
@@ -114,8 +115,13 @@ class TSQLConnection : public TComponent {
   // schema-qualified name, quotes dropped: a part written without quotes
   // follows the server's case rule (upper case on Firebird, lower case on
   // PostgreSQL) unless the server has a table of exactly the written name.
-  // Raises EDatabaseError for a name a quote could end.
+  // Raises EDatabaseError for a name a quote could end. A name is looked up
+  // on the server once while connected (a detail table reopens for every
+  // master record), and again after a statement that may change tables.
   QStringList TableNameParts(const QString& Name);
+  // Tables may have been created, dropped or renamed: names are looked up
+  // on the server again.
+  void TablesChanged() { FTableNameParts.clear(); }
   // The same name quoted as an identifier of the server, ready for SQL.
   QString TableIdentifier(const QString& Name);
   // A part quoted as an identifier of the server.
@@ -191,6 +197,7 @@ class TSQLConnection : public TComponent {
   TStringList FParams;
   std::vector<TCustomSQLDataSet*> FDataSets;
   std::vector<TSQLStream*> FStreams;
+  std::map<QString, QStringList> FTableNameParts;  // names found on the server, by the name written
 };
 
 // Binds values to a prepared statement and reads a driver's values as ours.

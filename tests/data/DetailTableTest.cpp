@@ -12,6 +12,7 @@
 #include "data/vlxBDEComponents.h"
 #include "data/vlxIBXComponents.h"
 #include "platform/data/DBTables.h"
+#include "platform/data/SqlDataSet.h"
 
 namespace velmora::test {
 namespace {
@@ -295,6 +296,42 @@ TEST_F(DataReport, AdoOnSqliteKeepsEveryMasterRowWhileItsDetailsAreRead)
                   << texts[2 * n - 1].toStdString();
     break;
   }
+}
+
+// A table's name is looked up on the server once while connected (a detail
+// table reopens for every master record), and again once a statement may
+// have changed the tables, or after connecting again.
+TEST_F(DataReport, TableNamesAreLookedUpAgainAfterAStatementThatMayChangeTables)
+{
+  const PostgresServer pg = PostgresServer::FromEnvironment();
+  ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
+  const QString create =
+      QStringLiteral("DROP TABLE IF EXISTS \"Dt_Named\"; CREATE TABLE \"Dt_Named\" (id int);");
+  const ToolResult made = pg.Psql(create);
+  ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+  TSQLConnection connection;
+  connection.SetDriverName(QStringLiteral("QPSQL"));
+  connection.SetHostName(pg.Host);
+  connection.SetPort(pg.Port.toInt());
+  connection.SetDatabaseName(pg.Database);
+  connection.SetUserName(pg.User);
+  connection.Open();
+  const QString folded = QStringLiteral("\"dt_named\"");
+  const QString exact = QStringLiteral("\"Dt_Named\"");
+  EXPECT_EQ(connection.TableIdentifier(QStringLiteral("Dt_Named")), exact);
+  TSQLTable table(nullptr);
+  table.SetSQLConnection(&connection);
+  table.SetTableName(QStringLiteral("Dt_Named"));
+  table.DeleteTable();
+  EXPECT_EQ(connection.TableIdentifier(QStringLiteral("Dt_Named")), folded);
+  // Made by another connection: found after connecting again.
+  const ToolResult remade = pg.Psql(create);
+  ASSERT_EQ(remade.exitCode, 0) << remade.err.constData();
+  connection.Close();
+  connection.Open();
+  EXPECT_EQ(connection.TableIdentifier(QStringLiteral("Dt_Named")), exact);
+  table.DeleteTable();
+  connection.Close();
 }
 
 }  // namespace
