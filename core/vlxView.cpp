@@ -33,21 +33,28 @@ QString Described(const char* Key, const char* English)
 
 // ---- TvlxHighlight / TvlxFormat --------------------------------------------------------
 
-TvlxHighlight::TvlxHighlight() : FFont(std::make_unique<TFont>())
-{
-  FFont->SetName(QStringLiteral("Arial"));
-  FFont->SetPixelsPerInch(96);
-  FFont->SetSize(10);
-  FFont->SetColor(clRed);
-  FFont->SetCharset(DEFAULT_CHARSET);
-}
+TvlxHighlight::TvlxHighlight() = default;
 
 TvlxHighlight::~TvlxHighlight() = default;
+
+TFont* TvlxHighlight::Font() const
+{
+  if (!FFont) {
+    FFont = std::make_unique<TFont>();
+    FFont->SetName(QStringLiteral("Arial"));
+    FFont->SetPixelsPerInch(96);
+    FFont->SetSize(10);
+    FFont->SetColor(clRed);
+    FFont->SetCharset(DEFAULT_CHARSET);
+  }
+  return FFont.get();
+}
 
 void TvlxHighlight::Assign(TPersistent* Source)
 {
   if (auto* other = dynamic_cast<TvlxHighlight*>(Source)) {
-    FFont->Assign(other->FFont.get());
+    // Two highlights whose fonts were never made keep theirs unmade.
+    if (FFont || other->FFont) Font()->Assign(other->Font());
     FColor = other->FColor;
     FCondition = other->FCondition;
     return;

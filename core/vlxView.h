@@ -56,14 +56,16 @@ class TvlxHighlight : public TPersistent {
   void SetColor(TColor Value) { FColor = Value; }
   const QString& Condition() const { return FCondition; }
   void SetCondition(const QString& Value) { FCondition = Value; }
-  TFont* Font() const { return FFont.get(); }
-  void SetFont(TFont* Value) { FFont->Assign(Value); }
+  // Made on first use: most highlights of a prepared page are never asked
+  // for their font, and every memo has one.
+  TFont* Font() const;
+  void SetFont(TFont* Value) { Font()->Assign(Value); }
 
  private:
   bool FActive = false;
   TColor FColor = clTransparent;
   QString FCondition;
-  std::unique_ptr<TFont> FFont;
+  mutable std::unique_ptr<TFont> FFont;
 };
 
 // How a memo turns a value into text.
