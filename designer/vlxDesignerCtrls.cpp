@@ -40,7 +40,7 @@ void TvlxRuler::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 void TvlxRuler::MouseMove(TShiftState Shift, int X, int Y)
 {
   TPanel::MouseMove(Shift, X, Y);
-  if (FDragging) OnGuideDrag(this, ClientToScreen(TPoint(X, Y)), false);
+  if (FDragging) OnGuideDrag(this, ClientToScreen(Point(X, Y)), false);
 }
 
 void TvlxRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -49,7 +49,7 @@ void TvlxRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (Button != mbLeft || !FDragging) return;
   FDragging = false;
   SetCursor(crDefault);
-  if (OnGuideDrag) OnGuideDrag(this, ClientToScreen(TPoint(X, Y)), true);
+  if (OnGuideDrag) OnGuideDrag(this, ClientToScreen(Point(X, Y)), true);
 }
 
 void TvlxRuler::SetOffset(int Value)

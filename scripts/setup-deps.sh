@@ -6,7 +6,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git lld
+  build-essential clang libclang-rt-14-dev cmake ninja-build ccache pkg-config git lld
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins
   zlib1g-dev libjpeg-dev libqrencode-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev

@@ -11,13 +11,19 @@ bash scripts/setup-deps.sh
 # root are hashed relative to it.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
+# The sanitized build compiles with clang: under AddressSanitizer and
+# UndefinedBehaviorSanitizer it takes half the CPU time of gcc over the test
+# units and a third over the library's.
 build=${VELMORA_BUILD_DIR:-$root/build/asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build"
 # The workbook export's workers are the one part that runs on several
 # threads: the pool's tests and a parallel export of a prepared report,
 # built again with ThreadSanitizer (only the libraries the export links:
-# about 5 minutes of compiling on one core without a compiler cache).
+# about 5 minutes of compiling on one core without a compiler cache). It
+# stays with gcc: clang 14's ThreadSanitizer runtime fails a check of its
+# own in a child process that the tests start after threads have run.
 tsan_build=${VELMORA_TSAN_BUILD_DIR:-$root/build/tsan}
 cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON
 cmake --build "$tsan_build"

@@ -2,10 +2,10 @@
 # Installs the library into a fresh prefix with cmake --install, builds the
 # sample host against the installed files only (pkg-config --cflags --libs
 # velmora), runs it, and has SampleCheck.sh read its PDF back.
-# Usage: InstallCheck.sh CMAKE BUILD_DIR SOURCE_DIR [EXTRA_CFLAGS...]
+# Usage: InstallCheck.sh CMAKE BUILD_DIR SOURCE_DIR CC [EXTRA_CFLAGS...]
 set -euo pipefail
-cmake=$1 build=$2 source=$3
-shift 3
+cmake=$1 build=$2 source=$3 cc=$4
+shift 4
 dir=$(mktemp -d -t vlinstall.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 prefix=$dir/prefix
@@ -26,7 +26,7 @@ ls "$libdir"/libvelmora.so.0.* > /dev/null
 mkdir "$dir/sample"
 cp "$source/examples/customers/customers.vl3" "$source/examples/customers/customers.db" "$dir/sample/"
 # shellcheck disable=SC2046 # pkg-config prints several words on purpose
-cc "$@" -o "$dir/sample/customers" "$source/examples/customers/customers.c" \
+"$cc" "$@" -o "$dir/sample/customers" "$source/examples/customers/customers.c" \
   $(pkg-config --cflags --libs velmora) $(pkg-config --cflags --libs sqlite3)
 export LD_LIBRARY_PATH=$libdir
 # Read whole before grep: grep -q leaving a pipe early kills the writer with

@@ -432,7 +432,7 @@ int32_t OnPreviewEvent(int32_t, int32_t event, int32_t)
   TvlxCustomPreviewForm* form = reinterpret_cast<THarbourVL*>(OperationsHost)->Report()->PreviewForm();
   Own.Seen = form != nullptr;
   if (form) {
-    Own.Bounds = TRect(form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height());
+    Own.Bounds = Rect(form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height());
     Own.HasIcon = form->Widget() && !form->Widget()->windowIcon().isNull();
   }
   return 0;
@@ -459,7 +459,7 @@ TEST(HostPreview, OwnWindowTakesIconAndBoundsAndTheEmbeddedFormTakesThePages)
   EXPECT_EQ(vlSetBounds(OperationsHost, 10, 20, 300, 200), 1);
   EXPECT_EQ(ShowPreparedReport(OperationsHost, 0), -1);
   EXPECT_TRUE(Own.Seen);
-  EXPECT_EQ(Own.Bounds, TRect(10, 20, 310, 220));
+  EXPECT_EQ(Own.Bounds, Rect(10, 20, 310, 220));
   EXPECT_TRUE(Own.HasIcon);
 
   // A host window: the embedded form shows the report's pages from now on.

@@ -199,7 +199,7 @@ TEST(Docking, LayoutsReadBackByConfigparser)
     vlxRestoreDockSiteLayout(&ini, site);
     vlxRestoreFormLayout(&ini, &form);
   }
-  EXPECT_EQ(toolbar->BoundsRect(), TRect(11, 2, 241, 29));
+  EXPECT_EQ(toolbar->BoundsRect(), Rect(11, 2, 241, 29));
   EXPECT_EQ(toolbar->Parent(), bar);
   EXPECT_EQ(site->SavedSize(), 180);
   EXPECT_EQ(form.Left(), 30);
@@ -229,7 +229,7 @@ TEST(Docking, MissingValuesAndFloatingToolBars)
     EXPECT_FALSE(toolbar->Floating());
   }
   // A floating tool bar comes back floating at its window's place.
-  toolbar->ManualFloat(TRect(200, 150, 420, 180));
+  toolbar->ManualFloat(Rect(200, 150, 420, 180));
   {
     TIniFile ini(path);
     vlxSaveToolbarLayout(&ini, toolbar);
@@ -242,7 +242,7 @@ TEST(Docking, MissingValuesAndFloatingToolBars)
     vlxRestoreToolbarLayout(&ini, toolbar);
   }
   EXPECT_TRUE(toolbar->Floating());
-  EXPECT_EQ(toolbar->FloatingRect(), TRect(200, 150, 420, 180));
+  EXPECT_EQ(toolbar->FloatingRect(), Rect(200, 150, 420, 180));
   // An MDI child keeps its bounds.
   TForm child(nullptr);
   child.SetFormStyle(fsMDIChild);

@@ -272,7 +272,7 @@ TEST(BiffConverter, AnObjectOverSeveralCellsIsMergedOnce)
   conversion.Add(300, 0, 50, 20, QStringLiteral("d"));
   conversion.Add(300, 20, 50, 20, QStringLiteral("e"));
   const QJsonObject sheet = firstSheet(conversion.Read(conversion.Convert()));
-  EXPECT_EQ(sheet["merged"].toArray(), (QJsonArray{QJsonArray{0, 2, 0, 3}}));
+  EXPECT_EQ(sheet["merged"].toArray(), (QJsonArray{QJsonValue(QJsonArray{0, 2, 0, 3})}));
   const QJsonArray first = cellAt(sheet, 0, 0);
   EXPECT_EQ(first[3].toString(), QStringLiteral("wide"));
   for (int r = 0; r < 2; ++r)

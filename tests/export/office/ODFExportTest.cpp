@@ -46,7 +46,7 @@ void FillPage(TvlxBand* Band, int Page)
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetSize(40, 40);
   bitmap->Canvas()->Brush()->SetColor(clRed);
-  bitmap->Canvas()->FillRect(TRect(0, 0, 40, 40));
+  bitmap->Canvas()->FillRect(Rect(0, 0, 40, 40));
   picture->Picture()->Assign(bitmap.get());
 }
 
