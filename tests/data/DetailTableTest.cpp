@@ -17,30 +17,36 @@
 namespace velmora::test {
 namespace {
 
-// The customers and orders of the tests on the test run's PostgreSQL
-// server, made anew so that the server counts the reads of the orders from
-// nothing: 300 customers, 3,000 orders, the orders indexed by customer.
-ToolResult MakePostgresOrders(const PostgresServer& pg)
+// The customers and orders of a test on the test run's PostgreSQL server,
+// made anew so that the server counts the reads of the orders from nothing:
+// 300 customers, 3,000 orders, the orders indexed by customer. Each test
+// names its own tables (PREFIX_customers, PREFIX_orders): test shards run at
+// once against the one server.
+ToolResult MakePostgresOrders(const PostgresServer& pg, const QString& prefix)
 {
-  return pg.Psql(QStringLiteral(
-      "DROP TABLE IF EXISTS dt_customers, dt_orders;"
-      "CREATE TABLE dt_customers (id int PRIMARY KEY, name text);"
-      "CREATE TABLE dt_orders (id int, customer_id int, item text);"
-      "INSERT INTO dt_customers SELECT n, 'Customer ' || n FROM generate_series(1, 300) n;"
-      "INSERT INTO dt_orders SELECT n, n % 300 + 1, 'item ' || n FROM generate_series(1, 3000) n;"
-      "CREATE INDEX ON dt_orders (customer_id); ANALYZE dt_orders;"));
+  return pg.Psql(
+      QStringLiteral(
+          "DROP TABLE IF EXISTS %1_customers, %1_orders;"
+          "CREATE TABLE %1_customers (id int PRIMARY KEY, name text);"
+          "CREATE TABLE %1_orders (id int, customer_id int, item text);"
+          "INSERT INTO %1_customers SELECT n, 'Customer ' || n FROM generate_series(1, 300) n;"
+          "INSERT INTO %1_orders SELECT n, n % 300 + 1, 'item ' || n FROM generate_series(1, 3000) n;"
+          "CREATE INDEX ON %1_orders (customer_id); ANALYZE %1_orders;")
+          .arg(prefix));
 }
 
 // Checks that the report read the orders by the customer's key: one index
 // scan per customer, at most one pass over the whole table. The server's
 // counts arrive when the report's connections have ended.
-void ExpectOrdersReadByKey(const PostgresServer& pg)
+void ExpectOrdersReadByKey(const PostgresServer& pg, const QString& prefix)
 {
   QByteArray scans;
   for (int i = 0; i < 60; ++i) {
-    const ToolResult counts = pg.Psql(QStringLiteral(
-        "SELECT coalesce(idx_scan, 0) || ' ' || coalesce(seq_tup_read, 0) FROM pg_stat_user_tables "
-        "WHERE relname = 'dt_orders'"));
+    const ToolResult counts = pg.Psql(
+        QStringLiteral(
+            "SELECT coalesce(idx_scan, 0) || ' ' || coalesce(seq_tup_read, 0) FROM pg_stat_user_tables "
+            "WHERE relname = '%1_orders'")
+            .arg(prefix));
     scans = counts.out.trimmed();
     if (scans.split(' ').value(0).toInt() >= 300) break;
     QThread::msleep(500);
@@ -71,7 +77,7 @@ TEST_F(DataReport, ADetailTableReadsOnlyTheRecordsOfItsMastersKey)
 {
   const PostgresServer pg = PostgresServer::FromEnvironment();
   ASSERT_TRUE(pg.Error.isEmpty()) << pg.Error.toStdString();
-  const ToolResult made = MakePostgresOrders(pg);
+  const ToolResult made = MakePostgresOrders(pg, QStringLiteral("dt_dbx"));
   ASSERT_EQ(made.exitCode, 0) << made.err.constData();
 
   TvlxDBXQuery* customers =
@@ -79,12 +85,12 @@ TEST_F(DataReport, ADetailTableReadsOnlyTheRecordsOfItsMastersKey)
                {QStringLiteral("Database=") + pg.Database, QStringLiteral("HostName=") + pg.Host,
                 QStringLiteral("Port=") + pg.Port, QStringLiteral("User_Name=") + pg.User,
                 QStringLiteral("Password=")},
-               QStringLiteral("SELECT id, name FROM dt_customers ORDER BY id"));
+               QStringLiteral("SELECT id, name FROM dt_dbx_customers ORDER BY id"));
   auto* orders = new TvlxDBXTable(Database->Parent());
   orders->SetName(QStringLiteral("Orders"));
   orders->SetUserName(QStringLiteral("Orders"));
   orders->SetDatabase(Database);
-  orders->SetTableName(QStringLiteral("dt_orders"));
+  orders->SetTableName(QStringLiteral("dt_dbx_orders"));
   orders->SetMaster(customers);
   orders->SetMasterFields(QStringLiteral("customer_id=id"));
   Report->DataSets()->Add(orders);
@@ -93,7 +99,7 @@ TEST_F(DataReport, ADetailTableReadsOnlyTheRecordsOfItsMastersKey)
 
   ExpectCustomersWithTheirOrders(PreparedTexts());
   Report.reset();
-  ExpectOrdersReadByKey(pg);
+  ExpectOrdersReadByKey(pg, QStringLiteral("dt_dbx"));
 }
 
 // The other families that reach a server read their detail tables by the
@@ -144,7 +150,7 @@ TEST_F(DataReport, AdoAndBdeDetailTablesReadOnlyTheRecordsOfTheirMastersKey)
     SCOPED_TRACE(c.Family);
     TearDown();
     SetUp();
-    const ToolResult made = MakePostgresOrders(pg);
+    const ToolResult made = MakePostgresOrders(pg, QStringLiteral("dt_odbc"));
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     auto* page = new TvlxDataPage(Report.get());
     page->SetName(QStringLiteral("Data"));
@@ -152,11 +158,11 @@ TEST_F(DataReport, AdoAndBdeDetailTablesReadOnlyTheRecordsOfTheirMastersKey)
     customers->SetName(QStringLiteral("CustomersQuery"));
     customers->SetUserName(QStringLiteral("Customers"));
     TStringList sql;
-    sql.SetText(QStringLiteral("SELECT id, name FROM dt_customers ORDER BY id"));
+    sql.SetText(QStringLiteral("SELECT id, name FROM dt_odbc_customers ORDER BY id"));
     customers->SetSQL(&sql);
     orders->SetName(QStringLiteral("OrdersTable"));
     orders->SetUserName(QStringLiteral("Orders"));
-    orders->SetTableName(QStringLiteral("dt_orders"));
+    orders->SetTableName(QStringLiteral("dt_odbc_orders"));
     orders->SetMaster(customers);
     orders->SetMasterFields(QStringLiteral("customer_id=id"));
     Report->DataSets()->Add(customers);
@@ -165,7 +171,7 @@ TEST_F(DataReport, AdoAndBdeDetailTablesReadOnlyTheRecordsOfTheirMastersKey)
     AddDetailBand(orders, QStringLiteral("[Orders.\"item\"]"));
     ExpectCustomersWithTheirOrders(PreparedTexts());
     Report.reset();
-    ExpectOrdersReadByKey(pg);
+    ExpectOrdersReadByKey(pg, QStringLiteral("dt_odbc"));
   }
 }
 
