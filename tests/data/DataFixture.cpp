@@ -121,6 +121,26 @@ void DataReport::AddDetailBand(TvlxDataSet* DataSet, const QString& Text)
   memo->SetText(Text);
 }
 
+void DataReport::AddCustomersAndOrders(TvlxCustomQuery* Customers, TvlxCustomTable* Orders,
+                                       const QString& Sql, const QString& Table, const QString& MasterFields,
+                                       const QString& NameField, const QString& ItemField)
+{
+  Customers->SetName(QStringLiteral("CustomersQuery"));
+  Customers->SetUserName(QStringLiteral("Customers"));
+  TStringList sql;
+  sql.SetText(Sql);
+  Customers->SetSQL(&sql);
+  Orders->SetName(QStringLiteral("OrdersTable"));
+  Orders->SetUserName(QStringLiteral("Orders"));
+  Orders->SetTableName(Table);
+  Orders->SetMaster(Customers);
+  Orders->SetMasterFields(MasterFields);
+  Report->DataSets()->Add(Customers);
+  Report->DataSets()->Add(Orders);
+  AddBand(Customers, QStringLiteral("[Customers.\"%1\"]").arg(NameField));
+  AddDetailBand(Orders, QStringLiteral("[Orders.\"%1\"]").arg(ItemField));
+}
+
 QStringList DataReport::PreparedTexts()
 {
   QStringList lines;

@@ -69,6 +69,13 @@ class DataReport : public ::testing::Test {
   void AddBand(TvlxDataSet* DataSet, const QString& Text);
   // Under AddBand's master band, a detail band that prints `Text` per record of `DataSet`.
   void AddDetailBand(TvlxDataSet* DataSet, const QString& Text);
+  // Customers by `Sql` (user name "Customers") and their orders from `Table`
+  // linked by `MasterFields` (user name "Orders"), both of one family, joined
+  // to the report's datasets: a master band prints `NameField` of each
+  // customer, a detail band `ItemField` of each of its orders.
+  void AddCustomersAndOrders(TvlxCustomQuery* Customers, TvlxCustomTable* Orders, const QString& Sql,
+                             const QString& Table, const QString& MasterFields, const QString& NameField,
+                             const QString& ItemField);
   // Prepares the report and returns the text of its pages' memos, one per line.
   QStringList PreparedTexts();
 

@@ -155,20 +155,10 @@ TEST_F(DataReport, AdoAndBdeDetailTablesReadOnlyTheRecordsOfTheirMastersKey)
     auto* page = new TvlxDataPage(Report.get());
     page->SetName(QStringLiteral("Data"));
     const auto [customers, orders] = c.Build(page);
-    customers->SetName(QStringLiteral("CustomersQuery"));
-    customers->SetUserName(QStringLiteral("Customers"));
-    TStringList sql;
-    sql.SetText(QStringLiteral("SELECT id, name FROM dt_odbc_customers ORDER BY id"));
-    customers->SetSQL(&sql);
-    orders->SetName(QStringLiteral("OrdersTable"));
-    orders->SetUserName(QStringLiteral("Orders"));
-    orders->SetTableName(QStringLiteral("dt_odbc_orders"));
-    orders->SetMaster(customers);
-    orders->SetMasterFields(QStringLiteral("customer_id=id"));
-    Report->DataSets()->Add(customers);
-    Report->DataSets()->Add(orders);
-    AddBand(customers, QStringLiteral("[Customers.\"name\"]"));
-    AddDetailBand(orders, QStringLiteral("[Orders.\"item\"]"));
+    AddCustomersAndOrders(customers, orders,
+                          QStringLiteral("SELECT id, name FROM dt_odbc_customers ORDER BY id"),
+                          QStringLiteral("dt_odbc_orders"), QStringLiteral("customer_id=id"),
+                          QStringLiteral("name"), QStringLiteral("item"));
     ExpectCustomersWithTheirOrders(PreparedTexts());
     Report.reset();
     ExpectOrdersReadByKey(pg, QStringLiteral("dt_odbc"));
@@ -209,23 +199,12 @@ TEST_F(DataReport, FirebirdDetailTableReadsOnlyTheRecordsOfItsMastersKey)
   params.SetText(QStringLiteral("user_name=SYSDBA\r\npassword="));
   db->SetParams(&params);
   auto* customers = new TvlxIBXQuery(page);
-  customers->SetName(QStringLiteral("CustomersQuery"));
-  customers->SetUserName(QStringLiteral("Customers"));
   customers->SetDatabase(db);
-  TStringList sql;
-  sql.SetText(QStringLiteral("SELECT id, name FROM customers ORDER BY id"));
-  customers->SetSQL(&sql);
   auto* orders = new TvlxIBXTable(page);
-  orders->SetName(QStringLiteral("OrdersTable"));
-  orders->SetUserName(QStringLiteral("Orders"));
   orders->SetDatabase(db);
-  orders->SetTableName(QStringLiteral("ORDERS"));
-  orders->SetMaster(customers);
-  orders->SetMasterFields(QStringLiteral("CUSTOMER_ID=ID"));
-  Report->DataSets()->Add(customers);
-  Report->DataSets()->Add(orders);
-  AddBand(customers, QStringLiteral("[Customers.\"NAME\"]"));
-  AddDetailBand(orders, QStringLiteral("[Orders.\"ITEM\"]"));
+  AddCustomersAndOrders(customers, orders, QStringLiteral("SELECT id, name FROM customers ORDER BY id"),
+                        QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER_ID=ID"), QStringLiteral("NAME"),
+                        QStringLiteral("ITEM"));
   ExpectCustomersWithTheirOrders(PreparedTexts());
 
   // The reads of this connection so far, in its transaction.
@@ -274,23 +253,12 @@ TEST_F(DataReport, AdoOnSqliteKeepsEveryMasterRowWhileItsDetailsAreRead)
   db->SetDatabaseName(
       QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=%1\"").arg(file));
   auto* customers = new TvlxADOQuery(page);
-  customers->SetName(QStringLiteral("ADOQuery1"));
-  customers->SetUserName(QStringLiteral("Customers"));
   customers->SetDatabase(db);
-  TStringList sql;
-  sql.SetText(QStringLiteral("SELECT id, name FROM customers ORDER BY id"));
-  customers->SetSQL(&sql);
   auto* orders = new TvlxADOTable(page);
-  orders->SetName(QStringLiteral("ADOTable1"));
-  orders->SetUserName(QStringLiteral("Orders"));
   orders->SetDatabase(db);
-  orders->SetTableName(QStringLiteral("orders"));
-  orders->SetMaster(customers);
-  orders->SetMasterFields(QStringLiteral("customer_id=id"));
-  Report->DataSets()->Add(customers);
-  Report->DataSets()->Add(orders);
-  AddBand(customers, QStringLiteral("[Customers.\"name\"]"));
-  AddDetailBand(orders, QStringLiteral("[Orders.\"item\"]"));
+  AddCustomersAndOrders(customers, orders, QStringLiteral("SELECT id, name FROM customers ORDER BY id"),
+                        QStringLiteral("orders"), QStringLiteral("customer_id=id"), QStringLiteral("name"),
+                        QStringLiteral("item"));
 
   const QStringList texts = PreparedTexts();
   ASSERT_EQ(texts.size(), 2 * kCustomers);
